@@ -1,0 +1,99 @@
+#include "AppRun.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
+{
+    AppOptions options;
+    options.smoke = qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1");
+    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (at >= 0 && at + 1 < arguments.size())
+        options.screenshotPath = arguments.at(at + 1);
+    return options;
+}
+
+namespace {
+
+void saveScreenshotWhenDrawn(QQuickWindow *window, const QString &path)
+{
+    // Give the scene a few frames to settle, then grab and quit.
+    QTimer::singleShot(1500, window, [window, path] {
+        const QImage image = window->grabWindow();
+        const bool saved = !image.isNull() && image.save(path, "PNG");
+        if (!saved)
+            qWarning("Could not save the screenshot to %s", qPrintable(path));
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+} // namespace
+
+int runApp(int argc, char **argv)
+{
+    QApplication::setApplicationName(QStringLiteral("VorlixDesktop"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vorlix Desktop"));
+    QApplication::setOrganizationDomain(QStringLiteral("quindarvel.com"));
+    QApplication::setDesktopFileName(QStringLiteral("vorlix-desktop"));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));
+
+    const AppOptions options = AppOptions::fromEnvironmentAndArguments(app.arguments());
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindow.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+
+    if (options.smoke) {
+        // Start-up check: no timers of our own, no polling; leave on our own.
+        QTimer::singleShot(500, &app, [] { QCoreApplication::exit(0); });
+        return app.exec();
+    }
+
+    if (!options.screenshotPath.isEmpty()) {
+        if (!window)
+            return 1;
+        window->show();
+        saveScreenshotWhenDrawn(window, options.screenshotPath);
+        return app.exec();
+    }
+
+    QSystemTrayIcon tray(app.windowIcon());
+    QMenu menu;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray.setToolTip(QStringLiteral("Vorlix Desktop"));
+        menu.addAction(QStringLiteral("Open Vorlix"), window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Quit"), &app, &QCoreApplication::quit);
+        tray.setContextMenu(&menu);
+        QObject::connect(&tray, &QSystemTrayIcon::activated, window, [window](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+        });
+        tray.show();
+    } else if (window) {
+        // Without a tray the main window is the only way in.
+        window->show();
+        QObject::connect(window, &QWindow::visibleChanged, &app, [](bool visible) {
+            if (!visible)
+                QCoreApplication::quit();
+        });
+    }
+    return app.exec();
+}

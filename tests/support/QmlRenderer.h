@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+// Renders QML offscreen into an image, for screenshot tests and review material.
+namespace QmlRenderer {
+
+// Loads `qml` (source text) or `url` into a window of the given size, waits
+// until it has been drawn and grabs it. `error` receives QML errors, if any.
+QImage renderSource(QQmlEngine &engine, const QByteArray &qml, QSize size, QString *error = nullptr,
+                    const QVariantMap &initialProperties = {});
+QImage renderUrl(QQmlEngine &engine, const QUrl &url, QSize size, QString *error = nullptr,
+                 const QVariantMap &initialProperties = {});
+
+// Grabs an already shown window once its next frame is drawn.
+QImage grab(QQuickWindow *window);
+
+// Writes `image` as PNG into $VORLIX_TEST_OUTPUT_DIR (or the temp folder) and
+// returns the file's path.
+QString saveToTestOutput(const QImage &image, const QString &fileName);
+
+} // namespace QmlRenderer

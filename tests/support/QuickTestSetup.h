@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/TempHome.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <memory>
+
+// Setup object for Qt Quick Tests: a temporary home before anything runs, and
+// the import path of the app's static QML modules.
+class QuickTestSetup : public QObject {
+    Q_OBJECT
+public:
+    QuickTestSetup() : m_home(std::make_unique<TempHome>()) {}
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A fresh temporary home for one test process: HOME, VORLIX_HOME and the XDG
+// folders all point inside it, so no test ever reads or writes the user's own.
+// The previous values come back when it is destroyed.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+    QString home() const;          // $HOME
+    QString vorlixHome() const;    // $VORLIX_HOME
+    QString path(const QString &relative) const;  // under root()
+
+    // Sets an environment variable for the life of this fixture.
+    void setEnv(const char *name, const QString &value);
+    void unsetEnv(const char *name);
+
+    // The process-wide fixture installed by VORLIX_TEST_MAIN.
+    static TempHome *current();
+
+private:
+    void remember(const char *name);
+    QTemporaryDir m_dir;
+    QHash<QByteArray, std::optional<QByteArray>> m_saved;
+};
