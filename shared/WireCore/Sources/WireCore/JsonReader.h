@@ -1,0 +1,136 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+// Reads the fields of one JSON object from the wire into plain values.
+//
+// Strict mode: a required field that is missing, or any field of the wrong
+// type, is an error (the first one is kept, with its key path). Lenient mode: a
+// field of the wrong type reads as absent; only a missing required field is an
+// error. In both modes JSON null reads as absent, and an integer must be a whole
+// number inside the asked range.
+class JsonReader {
+public:
+    enum class Mode { Strict, Lenient };
+
+    JsonReader(const nlohmann::json &object, Mode mode = Mode::Strict, QString path = {});
+
+    // Parses UTF-8 text; anything but a JSON object is an error.
+    static std::optional<nlohmann::json> parseObject(const QByteArray &text, QString *error = nullptr);
+    static std::optional<nlohmann::json> parse(const QByteArray &text, QString *error = nullptr);
+
+    bool ok() const { return m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+    Mode mode() const { return m_mode; }
+    const nlohmann::json &object() const { return *m_object; }
+
+    bool has(const char *key) const;  // present and not null
+
+    QString requiredString(const char *key);
+    std::optional<QString> optionalString(const char *key);
+
+    bool requiredBool(const char *key);
+    std::optional<bool> optionalBool(const char *key);
+
+    int64_t requiredInt(const char *key, int64_t min = std::numeric_limits<int64_t>::min(),
+                        int64_t max = std::numeric_limits<int64_t>::max());
+    std::optional<int64_t> optionalInt(const char *key, int64_t min = std::numeric_limits<int64_t>::min(),
+                                       int64_t max = std::numeric_limits<int64_t>::max());
+
+    double requiredDouble(const char *key);  // any finite JSON number
+    std::optional<double> optionalDouble(const char *key);
+
+    // Nested values: the raw JSON (object / array), or absent.
+    const nlohmann::json *requiredObject(const char *key);
+    const nlohmann::json *optionalObject(const char *key);
+    const nlohmann::json *requiredArray(const char *key);
+    const nlohmann::json *optionalArray(const char *key);
+
+    std::optional<QStringList> optionalStringList(const char *key);
+
+    // Reads each element of an array with `read`; in strict mode the first
+    // failing element fails the whole list, in lenient mode it is skipped.
+    template <typename T>
+    std::optional<std::vector<T>> optionalList(const char *key,
+                                               const std::function<std::optional<T>(JsonReader &)> &read);
+    template <typename T>
+    std::vector<T> requiredList(const char *key, const std::function<std::optional<T>(JsonReader &)> &read);
+
+    // A reader for a nested object, sharing this reader's mode and path.
+    JsonReader nested(const nlohmann::json &object, const QString &key) const;
+
+    // Records an error (first one wins).
+    void fail(const QString &message);
+    void failAt(const char *key, const QString &message);
+
+    static QString toQString(const nlohmann::json &value);  // a string value
+
+private:
+    const nlohmann::json *lookup(const char *key) const;
+    void wrongType(const char *key, const char *expected);
+    QString keyPath(const char *key) const;
+
+    const nlohmann::json *m_object;
+    Mode m_mode;
+    QString m_path;
+    QString m_error;
+};
+
+template <typename T>
+std::optional<std::vector<T>> JsonReader::optionalList(const char *key,
+                                                       const std::function<std::optional<T>(JsonReader &)> &read)
+{
+    const nlohmann::json *array = optionalArray(key);
+    if (!array)
+        return std::nullopt;
+    std::vector<T> out;
+    out.reserve(array->size());
+    int index = 0;
+    for (const auto &element : *array) {
+        const QString elementPath = keyPath(key) + QStringLiteral("[%1]").arg(index++);
+        if (!element.is_object()) {
+            if (m_mode == Mode::Strict) {
+                fail(elementPath + QStringLiteral(": expected an object"));
+                return std::nullopt;
+            }
+            continue;
+        }
+        JsonReader child(element, m_mode, elementPath);
+        std::optional<T> value = read(child);
+        if (!value || !child.ok()) {
+            if (m_mode == Mode::Strict) {
+                fail(child.ok() ? elementPath + QStringLiteral(": invalid element") : child.error());
+                return std::nullopt;
+            }
+            continue;
+        }
+        out.push_back(std::move(*value));
+    }
+    return out;
+}
+
+template <typename T>
+std::vector<T> JsonReader::requiredList(const char *key, const std::function<std::optional<T>(JsonReader &)> &read)
+{
+    if (!has(key)) {
+        failAt(key, QStringLiteral("missing"));
+        return {};
+    }
+    auto list = optionalList<T>(key, read);
+    if (!list) {
+        if (ok())
+            failAt(key, QStringLiteral("expected an array"));
+        return {};
+    }
+    return std::move(*list);
+}

@@ -1,0 +1,102 @@
+#include "support/TestMain.h"
+
+#include <WireCore/JsonReader.h>
+
+struct Item {
+    QString name;
+    int64_t size = 0;
+};
+
+class JsonReaderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void integers_data();
+    void integers();
+    void nullIsAbsentAndTypesByMode();
+    void listsStrictAndLenient();
+    void rejectsNonObjectsAndBadText();
+};
+
+void JsonReaderTest::integers_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("plain") << QByteArray(R"({"n":42})") << true << qint64(42);
+    QTest::newRow("whole float") << QByteArray(R"({"n":3.0})") << true << qint64(3);
+    QTest::newRow("fraction") << QByteArray(R"({"n":3.5})") << false << qint64(0);
+    QTest::newRow("above range") << QByteArray(R"({"n":2147483648})") << false << qint64(0);
+    QTest::newRow("below range") << QByteArray(R"({"n":-2147483649})") << false << qint64(0);
+    QTest::newRow("huge unsigned") << QByteArray(R"({"n":18446744073709551615})") << false << qint64(0);
+    QTest::newRow("string") << QByteArray(R"({"n":"5"})") << false << qint64(0);
+    QTest::newRow("missing") << QByteArray(R"({})") << false << qint64(0);
+}
+
+void JsonReaderTest::integers()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    QFETCH(qint64, value);
+    auto parsed = JsonReader::parseObject(json);
+    QVERIFY(parsed);
+    JsonReader reader(*parsed);
+    const int64_t n = reader.requiredInt("n", INT32_MIN, INT32_MAX);
+    QCOMPARE(reader.ok(), ok);
+    if (ok)
+        QCOMPARE(qint64(n), value);
+    else
+        QVERIFY(reader.error().startsWith(QStringLiteral("n: ")));
+}
+
+void JsonReaderTest::nullIsAbsentAndTypesByMode()
+{
+    auto parsed = JsonReader::parseObject(R"({"a":null,"b":7,"c":"x"})");
+    QVERIFY(parsed);
+    JsonReader strict(*parsed);
+    QVERIFY(!strict.optionalString("a"));
+    QVERIFY(strict.ok());
+    QVERIFY(!strict.optionalString("b"));
+    QVERIFY(!strict.ok());
+    QCOMPARE(strict.error(), QStringLiteral("b: expected a string"));
+
+    JsonReader lenient(*parsed, JsonReader::Mode::Lenient);
+    QVERIFY(!lenient.optionalString("b"));
+    QCOMPARE(lenient.optionalString("c"), std::optional<QString>(QStringLiteral("x")));
+    QVERIFY(lenient.ok());
+    lenient.requiredString("a");
+    QCOMPARE(lenient.error(), QStringLiteral("a: missing"));
+}
+
+void JsonReaderTest::listsStrictAndLenient()
+{
+    auto parsed = JsonReader::parseObject(R"({"items":[{"name":"a","size":1},{"name":2},5,{"name":"c","size":3}]})");
+    QVERIFY(parsed);
+    const std::function<std::optional<Item>(JsonReader &)> read = [](JsonReader &r) -> std::optional<Item> {
+        Item item{r.requiredString("name"), r.requiredInt("size", 0)};
+        if (!r.ok())
+            return std::nullopt;
+        return item;
+    };
+    JsonReader lenient(*parsed, JsonReader::Mode::Lenient);
+    auto items = lenient.optionalList<Item>("items", read);
+    QVERIFY(items);
+    QCOMPARE(items->size(), size_t(2));
+    QCOMPARE(items->at(1).name, QStringLiteral("c"));
+
+    JsonReader strict(*parsed);
+    QVERIFY(!strict.optionalList<Item>("items", read));
+    QCOMPARE(strict.error(), QStringLiteral("items[1].name: expected a string"));
+}
+
+void JsonReaderTest::rejectsNonObjectsAndBadText()
+{
+    QString error;
+    QVERIFY(!JsonReader::parseObject("[1,2]", &error));
+    QCOMPARE(error, QStringLiteral("expected a JSON object"));
+    QVERIFY(!JsonReader::parseObject("{\"a\":", &error));
+    QCOMPARE(error, QStringLiteral("not valid JSON"));
+    QVERIFY(!JsonReader::parseObject("{\"a\":\"\xff\"}", &error));
+}
+
+VORLIX_TEST_MAIN_CORE(JsonReaderTest)
+#include "JsonReaderTest.moc"
