@@ -1,0 +1,72 @@
+#include "UserDefaults.h"
+
+#include <QFileInfo>
+
+UserDefaults::UserDefaults(const QString &filePath)
+    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    , m_path(filePath)
+{
+}
+
+QVariant UserDefaults::value(const QString &key, const QVariant &fallback) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->value(key, fallback);
+}
+
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->setValue(key, value);
+    return syncLocked();
+}
+
+bool UserDefaults::remove(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->remove(key);
+    return syncLocked();
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->contains(key);
+}
+
+QString UserDefaults::filePath() const
+{
+    return m_path;
+}
+
+bool UserDefaults::isUsable(QString *why) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QFileInfo file(m_path);
+    const QFileInfo folder(file.absolutePath());
+    auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!folder.isDir())
+        return fail(QStringLiteral("its folder does not exist"));
+    if (!folder.isWritable())
+        return fail(QStringLiteral("its folder is not writable"));
+    if (file.exists() && (!file.isFile() || !file.isReadable()))
+        return fail(QStringLiteral("the file cannot be read"));
+    if (m_settings->status() != QSettings::NoError)
+        return fail(QStringLiteral("the file is not a readable preferences file"));
+    return true;
+}
+
+bool UserDefaults::syncLocked()
+{
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // QSettings keeps its first error; start over from what is on disk so the
+    // failed change is not reported as kept and later writes are judged afresh.
+    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    return false;
+}
