@@ -66,6 +66,13 @@ public:
     template <typename T>
     std::vector<T> requiredList(const char *key, const std::function<std::optional<T>(JsonReader &)> &read);
 
+    // Reads a bare JSON array of objects with `read`, strictly: anything but an
+    // array, or the first failing element, fails the whole list (error set).
+    template <typename T>
+    static std::optional<std::vector<T>> readArray(const nlohmann::json &array,
+                                                   const std::function<std::optional<T>(JsonReader &)> &read,
+                                                   QString *error = nullptr);
+
     // A reader for a nested object, sharing this reader's mode and path.
     JsonReader nested(const nlohmann::json &object, const QString &key) const;
 
@@ -133,4 +140,30 @@ std::vector<T> JsonReader::requiredList(const char *key, const std::function<std
         return {};
     }
     return std::move(*list);
+}
+
+template <typename T>
+std::optional<std::vector<T>> JsonReader::readArray(const nlohmann::json &array,
+                                                    const std::function<std::optional<T>(JsonReader &)> &read,
+                                                    QString *error)
+{
+    if (!array.is_array()) {
+        if (error)
+            *error = QStringLiteral("value: expected an array");
+        return std::nullopt;
+    }
+    std::vector<T> out;
+    out.reserve(array.size());
+    int index = 0;
+    for (const auto &element : array) {
+        JsonReader child(element, Mode::Strict, QStringLiteral("[%1]").arg(index++));
+        std::optional<T> value = child.ok() ? read(child) : std::nullopt;
+        if (!value || !child.ok()) {
+            if (error)
+                *error = child.ok() ? child.m_path + QStringLiteral(": invalid element") : child.error();
+            return std::nullopt;
+        }
+        out.push_back(std::move(*value));
+    }
+    return out;
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// A JSON value of any kind (tool inputs): a boolean, a 64-bit integer, a
+// double, a text, a map, an array or null. Encodes back to the same kind.
+class AnyCodable {
+public:
+    enum class Kind { Null, Bool, Int, Double, Text, Map, Array };
+
+    AnyCodable() = default;
+    // Reading never fails: integers outside the 64-bit signed range read as doubles.
+    static AnyCodable fromJson(const nlohmann::json &value);
+    nlohmann::json toJson() const { return m_value; }
+
+    Kind kind() const;
+    std::optional<bool> toBool() const;
+    std::optional<int64_t> toInt() const;
+    std::optional<double> toDouble() const;
+    std::optional<QString> toText() const;
+    std::optional<QMap<QString, AnyCodable>> toMap() const;
+    std::optional<QList<AnyCodable>> toArray() const;
+
+    bool operator==(const AnyCodable &) const = default;
+
+private:
+    nlohmann::json m_value;
+};
