@@ -14,9 +14,9 @@ namespace {
 
 std::mutex g_mutex;
 Backend g_backend;
-// Ids handed out this run, by device-id path, so a file that cannot be written
-// still yields one stable id per run.
-QHash<QString, QString> g_issuedIDs;
+// Ids that could not be stored, by device-id path, so the instance keeps one
+// id for the rest of the run instead of a new one per call.
+QHash<QString, QString> g_unsavedIDs;
 
 Backend currentBackend()
 {
@@ -63,17 +63,15 @@ QString isolatedDeviceID(const DesktopIsolation::Context &context)
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QString stored = QString::fromUtf8(file.read(4096)).trimmed();
-        if (!stored.isEmpty()) {
-            g_issuedIDs.insert(path, stored);
+        if (!stored.isEmpty())
             return stored;
-        }
     }
-    if (auto it = g_issuedIDs.constFind(path); it != g_issuedIDs.cend())
+    if (auto it = g_unsavedIDs.constFind(path); it != g_unsavedIDs.cend())
         return it.value();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     DesktopIsolation::ensurePrivateFolder(context.stateDirectory);
-    AtomicFileWriter::write(path, id.toUtf8(), 0600, 0700);
-    g_issuedIDs.insert(path, id);
+    if (!AtomicFileWriter::write(path, id.toUtf8(), 0600, 0700))
+        g_unsavedIDs.insert(path, id);
     return id;
 }
 

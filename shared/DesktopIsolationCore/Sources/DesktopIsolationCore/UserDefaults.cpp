@@ -17,15 +17,24 @@ QVariant UserDefaults::value(const QString &key, const QVariant &fallback) const
 bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> before = currentLocked(key);
     m_settings->setValue(key, value);
-    return syncLocked();
+    return syncLocked(key, before);
 }
 
 bool UserDefaults::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> before = currentLocked(key);
     m_settings->remove(key);
-    return syncLocked();
+    return syncLocked(key, before);
+}
+
+std::optional<QVariant> UserDefaults::currentLocked(const QString &key) const
+{
+    if (!m_settings->contains(key))
+        return std::nullopt;
+    return m_settings->value(key);
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -60,13 +69,18 @@ bool UserDefaults::isUsable(QString *why) const
     return true;
 }
 
-bool UserDefaults::syncLocked()
+bool UserDefaults::syncLocked(const QString &key, const std::optional<QVariant> &before)
 {
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError)
         return true;
-    // QSettings keeps its first error; start over from what is on disk so the
-    // failed change is not reported as kept and later writes are judged afresh.
+    // The change did not reach the disk: undo it in memory, so readers never
+    // see a value that is not kept, and start a fresh QSettings (it keeps its
+    // first error for good) so later writes are judged on their own.
+    if (before)
+        m_settings->setValue(key, *before);
+    else
+        m_settings->remove(key);
     m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     return false;
 }

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 // The preferences store: one INI file behind a lock, written through to disk
 // after every change so an abrupt end loses nothing. Usable from any thread.
@@ -27,7 +28,8 @@ public:
     bool isUsable(QString *why = nullptr) const;
 
 private:
-    bool syncLocked();
+    std::optional<QVariant> currentLocked(const QString &key) const;
+    bool syncLocked(const QString &key, const std::optional<QVariant> &before);
 
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;

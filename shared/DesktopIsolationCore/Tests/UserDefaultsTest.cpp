@@ -1,0 +1,75 @@
+#include <DesktopIsolationCore/UserDefaults.h>
+
+#include "support/TestMain.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QFile>
+#include <QThread>
+
+class UserDefaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valuesReachTheFileAtOnce()
+    {
+        const QString path = TempHome::current()->path(QStringLiteral("prefs/one.ini"));
+        UserDefaults store(path);
+        QVERIFY(store.setValue(QStringLiteral("appLanguage"), QStringLiteral("ja")));
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        QVERIFY(store.setValue(QStringLiteral("com.quindarvel.vorlix-status.crashReport.lastAppCheck"), when));
+        QCOMPARE(store.value(QStringLiteral("missing"), 7).toInt(), 7);
+
+        // A second store (another process, or the next launch) sees it without any flush.
+        UserDefaults reader(path);
+        QCOMPARE(reader.value(QStringLiteral("appLanguage")).toString(), QStringLiteral("ja"));
+        QCOMPARE(reader.value(QStringLiteral("com.quindarvel.vorlix-status.crashReport.lastAppCheck")).toDateTime(), when);
+
+        QVERIFY(store.remove(QStringLiteral("appLanguage")));
+        QVERIFY(!store.contains(QStringLiteral("appLanguage")));
+        QVERIFY(!UserDefaults(path).contains(QStringLiteral("appLanguage")));
+        QCOMPARE(store.filePath(), path);
+    }
+
+    void failedWriteIsReported()
+    {
+        // The folder cannot exist: a file stands where it would be.
+        const QString blocker = TempHome::current()->path(QStringLiteral("blocker"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        UserDefaults store(blocker + QStringLiteral("/prefs.ini"));
+        QVERIFY(!store.isUsable());
+        QVERIFY(!store.setValue(QStringLiteral("k"), 1));
+        QVERIFY(!store.contains(QStringLiteral("k")));
+        // It keeps reporting, and recovers once the folder can exist.
+        QVERIFY(!store.setValue(QStringLiteral("k"), 2));
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(store.setValue(QStringLiteral("k"), 3));
+        QCOMPARE(UserDefaults(blocker + QStringLiteral("/prefs.ini")).value(QStringLiteral("k")).toInt(), 3);
+    }
+
+    void concurrentWritersLoseNothing()
+    {
+        const QString path = TempHome::current()->path(QStringLiteral("prefs/threads.ini"));
+        UserDefaults store(path);
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.append(QThread::create([&store, t] {
+                for (int i = 0; i < 25; ++i)
+                    store.setValue(QStringLiteral("t%1/k%2").arg(t).arg(i), i);
+            }));
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(30000));
+            delete thread;
+        }
+        UserDefaults reader(path);
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(reader.value(QStringLiteral("t%1/k24").arg(t)).toInt(), 24);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(UserDefaultsTest)
+#include "UserDefaultsTest.moc"
