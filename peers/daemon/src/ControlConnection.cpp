@@ -1,0 +1,310 @@
+#include "ControlConnection.h"
+
+#include "AsyncWork.h"
+#include "CommandHandlers.h"
+#include "ControlServer.h"
+#include "DaemonContext.h"
+#include "PaneWatcher.h"
+#include "TerminalAttach.h"
+
+#include <WireCore/JsonReader.h>
+
+#include <QCryptographicHash>
+#include <QLocalSocket>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr qsizetype kMaxLineBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
+
+std::string s(const QString &text) { return text.toStdString(); }
+
+bool tokensEqual(const QString &a, const QString &b)
+{
+    // Compare digests so the time taken does not depend on where they differ.
+    const QByteArray da = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray db = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < da.size(); ++i)
+        diff |= static_cast<unsigned char>(da[i] ^ db[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+ControlConnection::ControlConnection(QLocalSocket *socket, ControlServer &server, QObject *parent)
+    : QObject(parent), m_socket(socket), m_server(server)
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QLocalSocket::readyRead, this, &ControlConnection::readLines);
+    connect(m_socket, &QLocalSocket::disconnected, this, [this]() {
+        closeAll();
+        deleteLater();
+    });
+    readLines();
+}
+
+ControlConnection::~ControlConnection()
+{
+    closeAll();
+}
+
+void ControlConnection::readLines()
+{
+    if (m_closed)
+        return;
+    m_buffer += m_socket->readAll();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = m_buffer.indexOf('\n', start);
+        if (nl < 0)
+            break;
+        const QByteArray line = m_buffer.mid(start, nl - start);
+        start = nl + 1;
+        handleLine(line);
+        if (m_closed)
+            return;
+    }
+    m_buffer.remove(0, start);
+    if (m_buffer.size() > kMaxLineBytes) {
+        replyError(std::nullopt, QStringLiteral("request line too long"));
+        m_socket->disconnectFromServer();
+        closeAll();
+    }
+}
+
+void ControlConnection::handleLine(const QByteArray &line)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    QString parseError;
+    const auto frame = JsonReader::parseObject(line, &parseError);
+    if (!frame) {
+        replyError(std::nullopt, QStringLiteral("malformed request: %1").arg(parseError));
+        return;
+    }
+    JsonReader reader(*frame);
+    const auto id = reader.optionalString("id");
+    const QString zav = reader.requiredString("zav");
+    const auto token = reader.optionalString("token");
+    const json *args = reader.optionalObject("args");
+    if (!id) {
+        replyError(std::nullopt, QStringLiteral("malformed request: missing id"));
+        return;
+    }
+    if (!reader.ok()) {
+        replyError(id, QStringLiteral("malformed request: %1").arg(reader.error()));
+        return;
+    }
+    const QString &required = m_server.context().controlToken();
+    if (!required.isEmpty() && (!token || !tokensEqual(*token, required))) {
+        replyError(id, QStringLiteral("unauthorized: the control token is missing or wrong"));
+        return;
+    }
+    handleRequest(*id, zav, args ? *args : json::object());
+}
+
+void ControlConnection::handleRequest(const QString &id, const QString &zav, const json &args)
+{
+    if (zav == QLatin1String("cancel"))
+        return cancel(id);
+    if (zav == QLatin1String("watch"))
+        return startWatch(id);
+    if (zav == QLatin1String("terminal-attach"))
+        return startAttach(id, args);
+    if (zav == QLatin1String("terminal-input"))
+        return terminalInput(id, args);
+    if (zav == QLatin1String("terminal-detach"))
+        return terminalDetach(id, args);
+    if (!CommandHandlers::isUnary(zav)) {
+        replyError(id, QStringLiteral("unsupported command: %1").arg(zav.left(64)));
+        return;
+    }
+    DaemonContext *context = &m_server.context();
+    AsyncWork::run(
+        this, [context, zav, args]() { return CommandHandlers::handle(*context, zav, args); },
+        [this, id](const CommandOutcome &outcome) {
+            if (outcome.ok)
+                replyData(id, outcome.data);
+            else
+                replyError(id, outcome.error);
+        });
+}
+
+void ControlConnection::startWatch(const QString &id)
+{
+    if (m_streams.contains(id)) {
+        replyError(id, QStringLiteral("a stream with this id is already open"));
+        return;
+    }
+    const QByteArray head = QByteArray("{\"id\":") + QByteArray::fromStdString(json(s(id)).dump()) + ",\"ok\":true,\"event\":";
+    QPointer<ControlConnection> self(this);
+    const quint64 handle = m_server.watcher().add([self, head](const QByteArray &event) {
+        if (self)
+            self->writeRaw(head + event + '}');
+    });
+    m_streams.insert(id, Stream{handle, {}});
+}
+
+void ControlConnection::startAttach(const QString &id, const json &args)
+{
+    if (m_streams.contains(id)) {
+        replyError(id, QStringLiteral("a stream with this id is already open"));
+        return;
+    }
+    JsonReader reader(args);
+    TerminalAttach::Options options;
+    options.paneId = reader.requiredString("paneId");
+    options.mode = reader.optionalString("mode").value_or(QStringLiteral("takeover"));
+    if (auto cols = reader.optionalInt("cols", 1, 10000))
+        options.cols = int(*cols);
+    if (auto rows = reader.optionalInt("rows", 1, 10000))
+        options.rows = int(*rows);
+    if (auto limit = reader.optionalInt("historyLimit", 0, 1000000))
+        options.historyLimit = int(*limit);
+    if (!reader.ok()) {
+        replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
+        return;
+    }
+    QPointer<ControlConnection> self(this);
+    auto *attach = new TerminalAttach(
+        m_server.context(), id, options,
+        [self, id](const QByteArray &frame) {
+            if (self)
+                self->write({{"id", s(id)}, {"ok", true}, {"event", {{"data", frame.toBase64().toStdString()}}}});
+        },
+        [self, id](const std::optional<QString> &error) {
+            if (!self)
+                return;
+            if (error)
+                self->replyError(id, *error);
+            else
+                self->write({{"id", s(id)}, {"done", true}});
+            self->endStream(id);
+        },
+        this);
+    m_streams.insert(id, Stream{0, attach});
+    m_server.registerAttach(attach);
+    attach->start();
+}
+
+void ControlConnection::terminalInput(const QString &id, const json &args)
+{
+    JsonReader reader(args);
+    const QString sessionId = reader.requiredString("sessionId");
+    const QString data = reader.requiredString("data");
+    if (!reader.ok()) {
+        replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
+        return;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        replyError(id, QStringLiteral("invalid arguments: data is not valid base64"));
+        return;
+    }
+    TerminalAttach *attach = m_server.attach(sessionId);
+    if (!attach) {
+        replyError(id, QStringLiteral("terminal channel is disconnected: no such terminal session"));
+        return;
+    }
+    attach->input(decoded.decoded);
+    replyData(id, json::object());
+}
+
+void ControlConnection::terminalDetach(const QString &id, const json &args)
+{
+    JsonReader reader(args);
+    const QString sessionId = reader.requiredString("sessionId");
+    if (!reader.ok()) {
+        replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
+        return;
+    }
+    if (TerminalAttach *attach = m_server.attach(sessionId)) {
+        // The stream ends without a final frame: the client has stopped reading it.
+        const QString attachId = attach->attachId();
+        attach->stop();
+        m_server.unregisterAttach(sessionId);
+        attach->deleteLater();
+        for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
+            if (it->attach == attach) {
+                m_streams.erase(it);
+                break;
+            }
+        }
+        Q_UNUSED(attachId);
+    }
+    replyData(id, json::object());
+}
+
+void ControlConnection::cancel(const QString &id)
+{
+    if (!m_streams.contains(id))
+        return;
+    const Stream stream = m_streams.value(id);
+    if (stream.attach)
+        stream.attach->stop();
+    endStream(id);
+    write({{"id", s(id)}, {"done", true}});
+}
+
+void ControlConnection::endStream(const QString &id)
+{
+    auto it = m_streams.find(id);
+    if (it == m_streams.end())
+        return;
+    const Stream stream = *it;
+    m_streams.erase(it);
+    if (stream.watchHandle)
+        m_server.watcher().remove(stream.watchHandle);
+    if (stream.attach) {
+        m_server.unregisterAttach(stream.attach->sessionId());
+        stream.attach->deleteLater();
+    }
+}
+
+void ControlConnection::write(const json &frame)
+{
+    writeRaw(QByteArray::fromStdString(frame.dump(-1, ' ', false, json::error_handler_t::replace)));
+}
+
+void ControlConnection::writeRaw(const QByteArray &line)
+{
+    if (m_closed || m_socket->state() != QLocalSocket::ConnectedState)
+        return;
+    m_socket->write(line + '\n');
+    if (m_socket->bytesToWrite() > kMaxUnsentBytes) {
+        // A client that does not read its replies loses its connection.
+        m_socket->abort();
+        closeAll();
+        deleteLater();
+    }
+}
+
+void ControlConnection::replyData(const QString &id, json data)
+{
+    write({{"id", s(id)}, {"ok", true}, {"data", std::move(data)}});
+}
+
+void ControlConnection::replyError(const std::optional<QString> &id, const QString &error)
+{
+    json frame{{"ok", false}, {"error", s(error)}};
+    if (id)
+        frame["id"] = s(*id);
+    write(frame);
+}
+
+void ControlConnection::closeAll()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    const auto ids = m_streams.keys();
+    for (const QString &id : ids) {
+        const Stream stream = m_streams.value(id);
+        if (stream.attach)
+            stream.attach->stop();
+        endStream(id);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+class ControlServer;
+class QLocalSocket;
+class TerminalAttach;
+
+// One client connection: reads request lines, answers each by its id, and
+// carries the streams ("watch", "terminal-attach") opened on it until they
+// end, are cancelled, or the client goes away.
+class ControlConnection : public QObject {
+    Q_OBJECT
+public:
+    ControlConnection(QLocalSocket *socket, ControlServer &server, QObject *parent = nullptr);
+    ~ControlConnection() override;
+
+private:
+    struct Stream {
+        quint64 watchHandle = 0;
+        QPointer<TerminalAttach> attach;
+    };
+
+    void readLines();
+    void handleLine(const QByteArray &line);
+    void handleRequest(const QString &id, const QString &zav, const nlohmann::json &args);
+    void startWatch(const QString &id);
+    void startAttach(const QString &id, const nlohmann::json &args);
+    void terminalInput(const QString &id, const nlohmann::json &args);
+    void terminalDetach(const QString &id, const nlohmann::json &args);
+    void cancel(const QString &id);
+    void endStream(const QString &id);
+
+    void write(const nlohmann::json &frame);
+    void writeRaw(const QByteArray &line);
+    void replyData(const QString &id, nlohmann::json data);
+    void replyError(const std::optional<QString> &id, const QString &error);
+    void closeAll();
+
+    QLocalSocket *m_socket;
+    ControlServer &m_server;
+    QByteArray m_buffer;
+    QHash<QString, Stream> m_streams;
+    bool m_closed = false;
+};

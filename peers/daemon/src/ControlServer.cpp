@@ -1,0 +1,89 @@
+#include "ControlServer.h"
+
+#include "ControlConnection.h"
+#include "PaneWatcher.h"
+#include "TerminalAttach.h"
+
+#include <QFile>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The peer's user id, from the kernel's credentials of the socket.
+bool peerIsThisUser(qintptr descriptor)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::getuid();
+}
+
+} // namespace
+
+ControlServer::ControlServer(DaemonContext &context, QObject *parent)
+    : QObject(parent), m_context(context), m_watcher(new PaneWatcher(context, 1000, this))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &ControlServer::acceptConnections);
+}
+
+ControlServer::~ControlServer()
+{
+    close();
+}
+
+bool ControlServer::listen(const QString &path, QString *error)
+{
+    // Any socket file left at the path is stale: the caller holds the daemon lock.
+    QFile::remove(path);
+    const mode_t previous = ::umask(0077);
+    const bool ok = m_server.listen(path);
+    ::umask(previous);
+    if (!ok) {
+        *error = QStringLiteral("cannot listen on %1: %2").arg(path, m_server.errorString());
+        return false;
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    return true;
+}
+
+void ControlServer::close()
+{
+    const QString path = m_server.fullServerName();
+    if (m_server.isListening()) {
+        m_server.close();
+        QFile::remove(path);
+    }
+}
+
+void ControlServer::acceptConnections()
+{
+    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new ControlConnection(socket, *this, this);
+    }
+}
+
+void ControlServer::registerAttach(TerminalAttach *attach)
+{
+    m_attaches.insert(attach->sessionId(), attach);
+}
+
+void ControlServer::unregisterAttach(const QString &sessionId)
+{
+    m_attaches.remove(sessionId);
+}
+
+TerminalAttach *ControlServer::attach(const QString &sessionId) const
+{
+    return m_attaches.value(sessionId).data();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SendDeduplicator.h"
+#include "TmuxClient.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+// What every part of a running daemon shares. Thread-safe: command handlers
+// use it from worker threads.
+class DaemonContext {
+public:
+    DaemonContext(QString tmuxBinary, QString tmuxSocket, QString controlToken);
+
+    const TmuxClient &tmux() const { return m_tmux; }
+    SendDeduplicator &sends() { return m_sends; }
+    const QString &daemonSessionId() const { return m_sessionId; }
+    // Empty when requests need no token.
+    const QString &controlToken() const { return m_token; }
+    bool selfVouchApproves() const { return m_selfVouchApproves; }
+
+    // When this daemon first saw a pane, in seconds since the epoch.
+    double registeredAt(const QString &paneId);
+
+private:
+    TmuxClient m_tmux;
+    SendDeduplicator m_sends;
+    QString m_sessionId;
+    QString m_token;
+    bool m_selfVouchApproves = false;
+    QMutex m_mutex;
+    QHash<QString, double> m_registered;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where the daemon keeps its files: everything lives under the home folder
+// ($VORLIX_HOME, else $MOSSY_LANTERN_HOME, else ~/.vorlix).
+namespace DaemonPaths {
+
+QString home();
+// Why the home folder cannot be used (empty, or not an absolute path); empty when it can.
+QString homeProblem();
+QString daemonFolder();      // <home>/daemon (0700)
+QString controlSocket();     // <home>/daemon/control.sock (0600)
+QString tmuxSocket();        // <home>/daemon/tmux.sock: the private tmux server
+QString pidFile();           // <home>/daemon/daemon.pid, locked while the daemon runs
+QString supervisorPidFile(); // <home>/daemon/supervisor.pid (fallback supervisor)
+QString imagesFolder();      // <home>/daemon/images (0700): images delivered to panes
+QString logFile();           // <home>/daemon/daemon.log (fallback supervisor output)
+QString controlTokenFile();  // <home>/daemon/control-token.env (0600), read by the service unit
+QString installedBinary();   // <home>/bin/vorlix
+
+} // namespace DaemonPaths

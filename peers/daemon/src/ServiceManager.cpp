@@ -1,0 +1,283 @@
+#include "ServiceManager.h"
+
+#include "ControlRequest.h"
+#include "DaemonLock.h"
+#include "DaemonPaths.h"
+#include "ServiceLabel.h"
+#include "SystemdUnit.h"
+
+#include <Platform/AtomicFileWriter.h>
+#include <Platform/ProcessRunner.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStartWaitMs = 15000;
+constexpr int kStopWaitMs = 10000;
+
+ProcessResult systemctl(const QStringList &args)
+{
+    ProcessRequest request;
+    request.program = QStringLiteral("systemctl");
+    request.arguments = QStringList{QStringLiteral("--user")} + args;
+    request.timeout = std::chrono::seconds(20);
+    return SystemProcessRunner::shared().run(request);
+}
+
+bool daemonAnswers(int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    do {
+        if (ControlRequest::send(DaemonPaths::controlSocket(), QStringLiteral("ping"), nlohmann::json::object(), 1500).ok)
+            return true;
+        QThread::msleep(200);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+bool waitUntilStopped(int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (!DaemonLock::holder(DaemonPaths::pidFile()) && !DaemonLock::holder(DaemonPaths::supervisorPidFile()))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+// Stops the fallback supervisor and a daemon that runs outside any service manager.
+bool stopProcesses(bool *wasRunning)
+{
+    if (auto supervisor = DaemonLock::holder(DaemonPaths::supervisorPidFile())) {
+        ::kill(pid_t(*supervisor), SIGTERM);
+        *wasRunning = true;
+    }
+    if (auto daemon = DaemonLock::holder(DaemonPaths::pidFile())) {
+        ::kill(pid_t(*daemon), SIGTERM);
+        *wasRunning = true;
+    }
+    return waitUntilStopped(kStopWaitMs);
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+namespace ServiceManager {
+
+QString daemonBinary()
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString installed = DaemonPaths::installedBinary();
+    const QString canonicalInstalled = QFileInfo(installed).canonicalFilePath();
+    if (!canonicalInstalled.isEmpty() && canonicalInstalled == QFileInfo(self).canonicalFilePath())
+        return installed;
+    return self;
+}
+
+bool userSystemdAvailable()
+{
+    // Test hosts never reach the user's own service manager.
+    if (qEnvironmentVariableIsSet("VORLIX_TEST_HOST"))
+        return false;
+    if (QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty())
+        return false;
+    return systemctl({QStringLiteral("show-environment")}).succeeded();
+}
+
+Status status()
+{
+    Status s;
+    s.pid = DaemonLock::holder(DaemonPaths::pidFile());
+    s.running = s.pid.has_value();
+    return s;
+}
+
+int stop(QString *message)
+{
+    bool wasRunning = false;
+    if (userSystemdAvailable()) {
+        const QString unit = ServiceLabel::current() + QStringLiteral(".service");
+        if (QFileInfo::exists(ServiceLabel::unitPath(ServiceLabel::current()))) {
+            wasRunning = status().running;
+            systemctl({QStringLiteral("stop"), unit});
+        }
+    }
+    if (!stopProcesses(&wasRunning)) {
+        const auto pid = DaemonLock::holder(DaemonPaths::pidFile());
+        *message = pid ? QStringLiteral("The daemon did not stop (pid %1).").arg(*pid)
+                       : QStringLiteral("The daemon's supervisor did not stop.");
+        return 1;
+    }
+    *message = wasRunning ? QStringLiteral("Daemon stopped.") : QStringLiteral("Daemon is not running.");
+    return 0;
+}
+
+int installService(QString *message)
+{
+    if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty()) {
+        *message = problem;
+        return 1;
+    }
+    const QString home = DaemonPaths::home();
+    const QString binary = daemonBinary();
+    const QString label = ServiceLabel::current();
+    if (auto made = AtomicFileWriter::ensureFolder(DaemonPaths::daemonFolder(), 0700, true); !made) {
+        *message = made.errorText;
+        return 1;
+    }
+    // The token reaches the service through a private file, never the unit itself.
+    const QString token = qEnvironmentVariable("CONTROL_TOKEN");
+    if (!token.isEmpty()) {
+        if (auto written = AtomicFileWriter::write(DaemonPaths::controlTokenFile(),
+                                                   "CONTROL_TOKEN=" + token.toUtf8() + '\n', 0600, 0700);
+            !written) {
+            *message = written.errorText;
+            return 1;
+        }
+    } else {
+        QFile::remove(DaemonPaths::controlTokenFile());
+    }
+    const QString unitPath = ServiceLabel::unitPath(label);
+    if (auto written = AtomicFileWriter::write(
+            unitPath, SystemdUnit::text(binary, home, DaemonPaths::controlTokenFile()).toUtf8(), 0644, 0755);
+        !written) {
+        *message = written.errorText;
+        return 1;
+    }
+
+    if (userSystemdAvailable()) {
+        bool ignored = false;
+        if (DaemonLock::holder(DaemonPaths::supervisorPidFile()))
+            stopProcesses(&ignored);
+        const QString unit = label + QStringLiteral(".service");
+        systemctl({QStringLiteral("daemon-reload")});
+        systemctl({QStringLiteral("enable"), unit});
+        const ProcessResult restarted = systemctl({QStringLiteral("restart"), unit});
+        if (!restarted.succeeded()) {
+            *message = QStringLiteral("systemctl --user restart %1 failed: %2")
+                           .arg(unit, QString::fromUtf8(restarted.standardError).trimmed());
+            return 1;
+        }
+    } else {
+        bool ignored = false;
+        if (!stopProcesses(&ignored)) {
+            *message = QStringLiteral("The running daemon did not stop; the service was not restarted.");
+            return 1;
+        }
+        QProcess supervisor;
+        supervisor.setProgram(binary);
+        supervisor.setArguments({QStringLiteral("daemon"), QStringLiteral("supervise")});
+        supervisor.setStandardInputFile(QProcess::nullDevice());
+        supervisor.setStandardOutputFile(DaemonPaths::logFile(), QIODevice::Append);
+        supervisor.setStandardErrorFile(DaemonPaths::logFile(), QIODevice::Append);
+        qint64 pid = 0;
+        if (!supervisor.startDetached(&pid)) {
+            *message = QStringLiteral("cannot start the daemon supervisor: %1").arg(supervisor.errorString());
+            return 1;
+        }
+    }
+    if (!daemonAnswers(kStartWaitMs)) {
+        *message = QStringLiteral("Service installed (%1), but the daemon did not answer within %2 s.")
+                       .arg(label, QString::number(kStartWaitMs / 1000));
+        return 1;
+    }
+    const auto pid = status().pid;
+    *message = QStringLiteral("Service installed (%1); the daemon is running (pid %2).")
+                   .arg(label, pid ? QString::number(*pid) : QStringLiteral("unknown"));
+    return 0;
+}
+
+int supervise()
+{
+    ::setsid();
+    if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty())
+        return 1;
+    if (!AtomicFileWriter::ensureFolder(DaemonPaths::daemonFolder(), 0700, true))
+        return 1;
+    DaemonLock lock(DaemonPaths::supervisorPidFile());
+    QString error;
+    if (!lock.acquire(&error)) {
+        qWarning("vorlix supervisor: %s", qPrintable(error));
+        return 2;
+    }
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+
+    bool stopping = false;
+    int backoffMs = 1000;
+    QElapsedTimer runTime;
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("daemon"), QStringLiteral("start")});
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setStandardInputFile(QProcess::nullDevice());
+    auto startChild = [&]() {
+        if (stopping)
+            return;
+        runTime.start();
+        child.start();
+    };
+    QObject::connect(&child, &QProcess::finished, qApp, [&]() {
+        if (stopping) {
+            QCoreApplication::quit();
+            return;
+        }
+        backoffMs = runTime.elapsed() > 60000 ? 1000 : std::min(backoffMs * 2, 30000);
+        QTimer::singleShot(backoffMs, qApp, startChild);
+    });
+    QObject::connect(&child, &QProcess::errorOccurred, qApp, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart && !stopping)
+            QTimer::singleShot(backoffMs = std::min(backoffMs * 2, 30000), qApp, startChild);
+    });
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, qApp, [&]() {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        }
+        stopping = true;
+        if (child.state() == QProcess::NotRunning) {
+            QCoreApplication::quit();
+            return;
+        }
+        child.terminate();
+        QTimer::singleShot(kStopWaitMs, qApp, [&]() { child.kill(); });
+    });
+    startChild();
+    const int status = QCoreApplication::exec();
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(2000);
+    }
+    return status;
+}
+
+} // namespace ServiceManager

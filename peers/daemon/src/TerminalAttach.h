@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+class DaemonContext;
+
+// One "terminal-attach" stream: the pane's history, then its live output,
+// read through a tmux control-mode client of the daemon's server; the
+// terminal frames that come back through "terminal-input" drive the pane.
+class TerminalAttach : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString paneId;
+        QString mode;
+        std::optional<int> cols;
+        std::optional<int> rows;
+        int historyLimit = 2000;
+    };
+    // `emitFrame` receives each terminal frame for the client; `finish`
+    // ends the stream, with an error text or normally.
+    TerminalAttach(DaemonContext &context, QString attachId, Options options,
+                   std::function<void(const QByteArray &)> emitFrame,
+                   std::function<void(const std::optional<QString> &)> finish, QObject *parent = nullptr);
+    ~TerminalAttach() override;
+
+    const QString &attachId() const { return m_attachId; }
+    QString sessionId() const { return QStringLiteral("local-") + m_attachId; }
+
+    void start();
+    // One frame sent by the client.
+    void input(const QByteArray &frame);
+    // Ends the stream without a final frame (the client detached or went away).
+    void stop();
+
+private:
+    enum class State { Starting, Capturing, Live, Ended };
+
+    void onControlOutput();
+    void handleControlLine(const QByteArray &line);
+    void beginCapture();
+    void sendInitial(const QString &error, const QByteArray &history, const QByteArray &cursor, int cols, int rows);
+    void sendKeys(const QByteArray &bytes);
+    void writeCommand(const QString &command);
+    void resize(int cols, int rows);
+    void historyMore();
+    void checkPaneGone();
+    void end(const std::optional<QString> &error, bool paneClosed = false);
+
+    DaemonContext &m_context;
+    QString m_attachId;
+    Options m_options;
+    std::function<void(const QByteArray &)> m_emit;
+    std::function<void(const std::optional<QString> &)> m_finish;
+    State m_state = State::Starting;
+    QString m_sessionTarget;
+    QProcess *m_control = nullptr;
+    QByteArray m_lineBuffer;
+    QByteArray m_pendingOutput;  // live output that arrived while the history was captured
+    int m_historySent = 0;
+    bool m_checkQueued = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// One pane of the daemon's tmux server, as tmux reports it.
+struct TmuxPane {
+    QString paneId;        // "%3"
+    QString sessionId;     // "$0"
+    QString sessionName;
+    qint64 windowIndex = 0;
+    QString windowId;      // "@1"
+    QString windowName;
+    qint64 paneIndex = 0;
+    QString paneTitle;
+    QString currentPath;
+    QString currentCommand;
+    qint64 paneWidth = 0;
+    qint64 paneHeight = 0;
+};

@@ -1,0 +1,159 @@
+#include "ToolMain.h"
+
+#include "BuildInfo.h"
+#include "ControlRequest.h"
+#include "DaemonPaths.h"
+#include "DaemonRunner.h"
+#include "RestartTransaction.h"
+#include "ServiceManager.h"
+
+#include <QTextStream>
+
+namespace {
+
+constexpr int kUsage = 64;
+
+void out(const QString &text)
+{
+    QTextStream(stdout) << text << Qt::flush;
+}
+
+void err(const QString &text)
+{
+    QTextStream(stderr) << text << Qt::flush;
+}
+
+int usage()
+{
+    err(QStringLiteral(
+        "usage: vorlix --version\n"
+        "       vorlix daemon run|start|status|stop|install-service\n"
+        "       vorlix daemon restart-transaction --daemon-bin PATH --previous-bin PATH\n"
+        "       vorlix daemon auto-attach [--json]\n"
+        "       vorlix panes --json\n"
+        "       vorlix skills sync\n"));
+    return kUsage;
+}
+
+int restartTransaction(const QStringList &args)
+{
+    QString daemonBin, previousBin;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--daemon-bin") && i + 1 < args.size())
+            daemonBin = args[++i];
+        else if (args[i] == QLatin1String("--previous-bin") && i + 1 < args.size())
+            previousBin = args[++i];
+        else
+            return usage();
+    }
+    if (daemonBin.isEmpty() || previousBin.isEmpty())
+        return usage();
+    out(RestartTransaction::script(daemonBin, previousBin));
+    return 0;
+}
+
+int panesJson()
+{
+    const auto reply = ControlRequest::send(DaemonPaths::controlSocket(), QStringLiteral("list-panes"));
+    if (!reply.ok) {
+        err(QStringLiteral("vorlix: %1\n").arg(reply.error));
+        return 1;
+    }
+    const nlohmann::json panes = reply.data.is_object() ? reply.data.value("panes", nlohmann::json()) : nlohmann::json();
+    if (!panes.is_array()) {
+        err(QStringLiteral("vorlix: the daemon sent no pane list\n"));
+        return 1;
+    }
+    out(QString::fromStdString(panes.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) + QLatin1Char('\n'));
+    return 0;
+}
+
+int autoAttach(bool json)
+{
+    // The daemon serves its own tmux server; there is nothing to attach
+    // beyond making sure it answers and reporting what it serves.
+    const auto reply = ControlRequest::send(DaemonPaths::controlSocket(), QStringLiteral("list-panes"));
+    const int panes = reply.ok && reply.data.is_object() && reply.data.value("panes", nlohmann::json()).is_array()
+        ? int(reply.data["panes"].size())
+        : 0;
+    if (json) {
+        nlohmann::json result{{"ok", reply.ok}, {"panes", panes}};
+        if (!reply.ok)
+            result["error"] = reply.error.toStdString();
+        out(QString::fromStdString(result.dump()) + QLatin1Char('\n'));
+    } else {
+        out(reply.ok ? QStringLiteral("The daemon serves %1 pane(s).\n").arg(panes)
+                     : QStringLiteral("The daemon is not reachable: %1\n").arg(reply.error));
+    }
+    return reply.ok ? 0 : 1;
+}
+
+} // namespace
+
+namespace ToolMain {
+
+QString versionText()
+{
+    return QStringLiteral("vorlix %1\ncommits: %2\nsha: %3\nbuilt: %4\n")
+        .arg(QStringLiteral(VORLIX_VERSION), QStringLiteral(VORLIX_BUILD_COMMITS), QStringLiteral(VORLIX_BUILD_SHA),
+             QStringLiteral(VORLIX_BUILD_TIME));
+}
+
+QString statusText()
+{
+    const auto status = ServiceManager::status();
+    QString text;
+    text += QStringLiteral("launchd loaded : %1\n").arg(status.running ? QStringLiteral("yes") : QStringLiteral("no"));
+    text += QStringLiteral("pid : %1\n").arg(status.pid ? QString::number(*status.pid) : QString());
+    text += QStringLiteral("paired : no\n");
+    text += QStringLiteral("version : %1\n").arg(QStringLiteral(VORLIX_VERSION));
+    text += QStringLiteral("ios connected : no\n");
+    return text;
+}
+
+int run(const QStringList &arguments)
+{
+    const QStringList a = arguments;
+    if (a == QStringList{QStringLiteral("--version")}) {
+        out(versionText());
+        return 0;
+    }
+    if (a.size() >= 2 && a[0] == QLatin1String("daemon")) {
+        const QString sub = a[1];
+        const QStringList rest = a.mid(2);
+        if ((sub == QLatin1String("run") || sub == QLatin1String("start")) && rest.isEmpty())
+            return DaemonRunner::run();
+        if (sub == QLatin1String("status") && rest.isEmpty()) {
+            out(statusText());
+            return 0;
+        }
+        if (sub == QLatin1String("stop") && rest.isEmpty()) {
+            QString message;
+            const int status = ServiceManager::stop(&message);
+            (status == 0 ? out : err)(message + QLatin1Char('\n'));
+            return status;
+        }
+        if (sub == QLatin1String("install-service") && rest.isEmpty()) {
+            QString message;
+            const int status = ServiceManager::installService(&message);
+            (status == 0 ? out : err)(message + QLatin1Char('\n'));
+            return status;
+        }
+        if (sub == QLatin1String("supervise") && rest.isEmpty())
+            return ServiceManager::supervise();
+        if (sub == QLatin1String("restart-transaction"))
+            return restartTransaction(rest);
+        if (sub == QLatin1String("auto-attach") && (rest.isEmpty() || rest == QStringList{QStringLiteral("--json")}))
+            return autoAttach(!rest.isEmpty());
+        return usage();
+    }
+    if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
+        return panesJson();
+    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
+        out(QStringLiteral("No skills to sync.\n"));
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace ToolMain
