@@ -1,0 +1,89 @@
+#pragma once
+
+#include "LineAccumulator.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QSocketNotifier;
+class QTimer;
+
+// One client connection to the daemon's Unix-domain stream socket that sends
+// text lines and delivers the lines it receives. It serves exactly one
+// exchange and is never reused.
+//
+// The connection runs on the thread of its `queue` object: start() must be
+// called there, and every handler is called there. close() may be called from
+// any thread; it is carried out on the queue.
+//
+// Before the connection reports ready it checks that the process at the other
+// end runs as this user, so a token is never sent to someone else's socket.
+class NDJSONConnection : public std::enable_shared_from_this<NDJSONConnection> {
+public:
+    using ReadyHandler = std::function<void()>;
+    using LineHandler = std::function<void(const QByteArray &line)>;  // UTF-8, without the LF
+    using CloseHandler = std::function<void(std::exception_ptr error)>;
+
+    static constexpr int kConnectTimeoutMs = 2000;
+    static constexpr int kMaxSocketPathBytes = 103;
+    static constexpr int kReadChunkBytes = 65536;
+
+    // Throws DaemonUnavailable when no file exists at the path or the path is
+    // too long; nothing is opened yet.
+    static std::shared_ptr<NDJSONConnection> create(const QString &socketPath, QObject *queue);
+    ~NDJSONConnection();
+
+    NDJSONConnection(const NDJSONConnection &) = delete;
+    NDJSONConnection &operator=(const NDJSONConnection &) = delete;
+
+    // Stores the handlers, starts the connect deadline and dials. Called once.
+    void start(ReadyHandler onReady, LineHandler onLine, CloseHandler onClose);
+    // Appends one LF and sends; a send failure closes the connection.
+    void sendLine(const QByteArray &utf8Text);
+    // Closes at most once and calls the close handler with the error.
+    void finish(std::exception_ptr error = nullptr);
+    // finish() from any thread, carried out on the queue.
+    void close(std::exception_ptr error = nullptr);
+
+    bool isReady() const { return m_ready; }
+    bool isFinished() const { return m_finished; }
+    const QString &socketPath() const { return m_socketPath; }
+    QObject *queue() const { return m_queue; }
+
+    // For tests: a smaller line cap.
+    void setMaxLineBytes(qsizetype bytes) { m_accumulator = LineAccumulator(bytes); }
+
+private:
+    NDJSONConnection(QString socketPath, QObject *queue);
+    void dial();
+    void becomeReady();
+    void dialFailed(int code);
+    void onReadable();
+    void onWritable();
+    void flushWrites();
+    void releaseResources();
+
+    QString m_socketPath;
+    QPointer<QObject> m_queue;
+    int m_fd = -1;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer *m_connectTimer = nullptr;
+    QTimer *m_retryTimer = nullptr;
+    LineAccumulator m_accumulator;
+    QByteArray m_outgoing;
+    qsizetype m_outgoingPos = 0;
+    bool m_started = false;
+    bool m_dialing = false;
+    bool m_ready = false;
+    bool m_finished = false;
+    ReadyHandler m_onReady;
+    LineHandler m_onLine;
+    CloseHandler m_onClose;
+};
