@@ -1,0 +1,134 @@
+#include "LanguageManager.h"
+
+#include "PlaceholderFormatter.h"
+#include "SetupChecklistContract.h"
+
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QVariantMap>
+
+namespace {
+
+std::optional<QString> copyText(const QString &code, const QString &key)
+{
+    const auto &copy = SetupChecklistContract::localizedCopy();
+    const auto language = copy.constFind(code);
+    if (language == copy.constEnd())
+        return std::nullopt;
+    const auto text = language->constFind(key);
+    if (text == language->constEnd())
+        return std::nullopt;
+    return *text;
+}
+
+AppLanguage initialLanguage(const UserDefaults &defaults)
+{
+    const QVariant stored = defaults.value(QString::fromLatin1(LanguageManager::defaultsKey));
+    const QString rawValue = stored.isValid() ? stored.toString() : QStringLiteral("system");
+    return AppLanguage::fromRawValue(rawValue).value_or(AppLanguage::system);
+}
+
+} // namespace
+
+LanguageManager &LanguageManager::shared()
+{
+    static LanguageManager *instance = [] {
+        auto *manager = new LanguageManager(Dependencies{nullptr, {}, StringTables::resourceFolders()});
+        // The one instance belongs to the GUI thread whoever asks first.
+        if (QCoreApplication *app = QCoreApplication::instance(); app && manager->thread() != app->thread())
+            manager->moveToThread(app->thread());
+        return manager;
+    }();
+    return *instance;
+}
+
+LanguageManager *LanguageManager::create(QQmlEngine *, QJSEngine *)
+{
+    LanguageManager *manager = &shared();
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
+}
+
+LanguageManager::LanguageManager(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_defaults(dependencies.defaults)
+    , m_preferredLanguages(std::move(dependencies.preferredLanguages))
+    , m_tables(std::move(dependencies.tableFolders))
+    , m_selected(AppLanguage::system)
+{
+    m_selected.store(initialLanguage(defaults()));
+}
+
+UserDefaults &LanguageManager::defaults() const
+{
+    return m_defaults ? *m_defaults : DesktopIsolation::defaults();
+}
+
+AppLanguage LanguageManager::selectedLanguage() const
+{
+    return AppLanguage(static_cast<AppLanguage::Case>(m_selected.load()));
+}
+
+void LanguageManager::setSelectedLanguage(AppLanguage language)
+{
+    m_selected.store(language);
+    if (!defaults().setValue(QString::fromLatin1(defaultsKey), language.rawValue()))
+        qWarning("Could not save the interface language");
+    Q_EMIT languageChanged();
+}
+
+void LanguageManager::setLanguage(const QString &rawValue)
+{
+    if (const std::optional<AppLanguage> language = AppLanguage::fromRawValue(rawValue))
+        setSelectedLanguage(*language);
+}
+
+QStringList LanguageManager::preferredLanguages() const
+{
+    return m_preferredLanguages ? m_preferredLanguages() : QLocale::system().uiLanguages();
+}
+
+AppLanguage LanguageManager::resolvedLanguage() const
+{
+    const AppLanguage selected = selectedLanguage();
+    if (selected != AppLanguage::system)
+        return selected;
+    return AppLanguage::resolvedSystemLanguage(preferredLanguages());
+}
+
+QLocale LanguageManager::locale() const
+{
+    const AppLanguage selected = selectedLanguage();
+    if (selected == AppLanguage::system)
+        return QLocale::system();
+    return QLocale(selected.rawValue());
+}
+
+QVariantList LanguageManager::choices() const
+{
+    QVariantList list;
+    for (const AppLanguage language : AppLanguage::allCases())
+        list.append(QVariantMap{{QStringLiteral("code"), language.rawValue()},
+                                {QStringLiteral("name"), language.displayName()}});
+    return list;
+}
+
+QString LanguageManager::L(const QString &key) const
+{
+    const QString english = QStringLiteral("en");
+    const QString code = resolvedLanguage().rawValue();
+    const std::optional<QString> englishCopy = copyText(english, key);
+    const std::optional<QString> languageCopy = copyText(code, key);
+    const QString englishText = m_tables.text(english, key).value_or(englishCopy.value_or(key));
+    if (const std::optional<QString> tableText = m_tables.text(code, key))
+        return *tableText;
+    return languageCopy.value_or(englishText);
+}
+
+QString LanguageManager::format(const QString &key, const QVariantList &values) const
+{
+    return PlaceholderFormatter::format(L(key), values, locale());
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "AppLanguage.h"
+#include "StringTables.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <atomic>
+#include <functional>
+
+class UserDefaults;
+
+// The app's interface language and the one lookup of every user-visible text.
+//
+// A key is answered by, first to last: the effective language's string table,
+// the compiled copy in that language, the English string table, the compiled
+// English copy, and finally the key itself. The choice is kept under
+// "appLanguage" in the preferences store and applies at once.
+//
+// From QML (singleton `LanguageManager` of `Vorlix.Foundation`): a binding
+// follows a change of language when it reads `language`, for example
+//     text: LanguageManager.language, LanguageManager.L("setup.state.complete")
+//     text: LanguageManager.language, LanguageManager.format("macos.board.to_review", [count])
+class LanguageManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The raw value of the choice: "system", "en", "zh-Hans", "ja", "ko", "de".
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(QLocale locale READ locale NOTIFY languageChanged)
+    // The picker's entries, in order: [{ code, name }].
+    Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+
+public:
+    struct Dependencies {
+        // The preferences store (the app's isolation-aware one when null).
+        UserDefaults *defaults = nullptr;
+        // The user's ordered preferred languages (the platform's list when empty).
+        std::function<QStringList()> preferredLanguages;
+        // String-table folders (the app's resource folders by default).
+        QStringList tableFolders;
+    };
+
+    // The app's one instance, over the isolation-aware preferences store.
+    static LanguageManager &shared();
+    static LanguageManager *create(QQmlEngine *, QJSEngine *);
+
+    // A separate manager (tests, tools); a given store must outlive it.
+    explicit LanguageManager(Dependencies dependencies, QObject *parent = nullptr);
+
+    AppLanguage selectedLanguage() const;
+    // Stores the choice and saves it, also when it is already the choice.
+    void setSelectedLanguage(AppLanguage language);
+
+    QString language() const { return selectedLanguage().rawValue(); }
+    // An unknown raw value leaves the choice as it is.
+    void setLanguage(const QString &rawValue);
+
+    // The language texts are shown in: the choice, or for `system` the one the
+    // user's preferred languages resolve to (worked out on every use).
+    AppLanguage resolvedLanguage() const;
+    // The locale texts are formatted in: the platform's for `system`, else
+    // the chosen language's.
+    QLocale locale() const;
+    QVariantList choices() const;
+
+    // The text of a key in the effective language; never fails.
+    Q_INVOKABLE QString L(const QString &key) const;
+    // The text of a key with its placeholders filled from `values`, formatted
+    // in `locale()`.
+    Q_INVOKABLE QString format(const QString &key, const QVariantList &values) const;
+
+    static constexpr const char *defaultsKey = "appLanguage";
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    QStringList preferredLanguages() const;
+    UserDefaults &defaults() const;
+
+    UserDefaults *m_defaults;
+    std::function<QStringList()> m_preferredLanguages;
+    StringTables m_tables;
+    std::atomic<int> m_selected;
+};

@@ -1,0 +1,144 @@
+#include "support/TestMain.h"
+
+#include <Foundation/PlaceholderFormatter.h>
+#include <Foundation/SetupChecklistContract.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QStringList kLanguages{"en", "de", "ja", "ko", "zh-Hans"};
+
+// The placeholders of a text as a comparable signature: position and kind,
+// in position order (translations may reorder them).
+QString signature(const QString &text, bool *malformed)
+{
+    QList<PlaceholderFormatter::Placeholder> found = PlaceholderFormatter::placeholders(text, malformed);
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.position != b.position ? a.position < b.position : int(a.kind) < int(b.kind);
+    });
+    QStringList parts;
+    for (const auto &placeholder : found)
+        parts << QStringLiteral("%1:%2").arg(placeholder.position).arg(int(placeholder.kind));
+    return parts.join(QLatin1Char(','));
+}
+
+// Every key in all languages, no empty text, the same placeholders everywhere.
+void checkTables(const QHash<QString, QHash<QString, QString>> &tables, const QString &where)
+{
+    QCOMPARE(tables.size(), kLanguages.size());
+    const QHash<QString, QString> &english = tables.value(QStringLiteral("en"));
+    for (const QString &language : kLanguages) {
+        QVERIFY2(tables.contains(language), qPrintable(where + ": no table for " + language));
+        const QHash<QString, QString> &table = tables.value(language);
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            QVERIFY2(english.contains(it.key()), qPrintable(where + ": " + it.key() + " only in " + language));
+    }
+    for (auto it = english.constBegin(); it != english.constEnd(); ++it) {
+        bool malformed = false;
+        const QString expected = signature(it.value(), &malformed);
+        QVERIFY2(!malformed, qPrintable(where + ": stray % in en " + it.key()));
+        for (const QString &language : kLanguages) {
+            const QString text = tables.value(language).value(it.key());
+            QVERIFY2(!text.isEmpty(), qPrintable(where + ": " + it.key() + " has no " + language + " text"));
+            QVERIFY2(signature(text, &malformed) == expected && !malformed,
+                     qPrintable(where + ": placeholders of " + it.key() + " differ in " + language));
+        }
+    }
+}
+
+} // namespace
+
+class LocalizedCopyTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void copyHasEveryKeyInEveryLanguage();
+    void keysFollowTheNamingRules();
+    void answersSetupStateInEveryLanguage();
+    void shippedStringTablesAreComplete();
+};
+
+void LocalizedCopyTest::copyHasEveryKeyInEveryLanguage()
+{
+    const auto &copy = SetupChecklistContract::localizedCopy();
+    QCOMPARE(SetupChecklistContract::copyLanguages(), kLanguages);
+    for (const QString &language : kLanguages)
+        QCOMPARE(copy.value(language).size(), 315);
+    checkTables(copy, QStringLiteral("copy"));
+    // Built once: the same object on every call.
+    QCOMPARE(&SetupChecklistContract::localizedCopy(), &copy);
+}
+
+void LocalizedCopyTest::keysFollowTheNamingRules()
+{
+    const QRegularExpression segment(QStringLiteral("^(?:[a-z0-9_]+|tmuxSource)$"));
+    int camelCase = 0;
+    for (const QString &key : SetupChecklistContract::localizedCopy().value(QStringLiteral("en")).keys()) {
+        const QStringList segments = key.split(QLatin1Char('.'));
+        QVERIFY2(segments.size() >= 2, qPrintable(key));
+        for (const QString &part : segments)
+            QVERIFY2(segment.match(part).hasMatch(), qPrintable(key));
+        if (segments.first() == QLatin1String("tmuxSource"))
+            ++camelCase;
+    }
+    QCOMPARE(camelCase, 3);
+}
+
+void LocalizedCopyTest::answersSetupStateInEveryLanguage()
+{
+    const auto &copy = SetupChecklistContract::localizedCopy();
+    const QString key = QStringLiteral("setup.state.complete");
+    QCOMPARE(copy.value("en").value(key), QStringLiteral("Complete"));
+    QCOMPARE(copy.value("de").value(key), QStringLiteral("Abgeschlossen"));
+    QCOMPARE(copy.value("ja").value(key), QStringLiteral("完了"));
+    QCOMPARE(copy.value("ko").value(key), QStringLiteral("완료"));
+    QCOMPARE(copy.value("zh-Hans").value(key), QStringLiteral("已完成"));
+    QCOMPARE(copy.value("en").value("macos.setup.ready_of_total"), QStringLiteral("%1$d of %2$d ready"));
+    QCOMPARE(copy.value("en").value("crew.agent_count_format"), QStringLiteral("%d agents"));
+}
+
+// Every area's "strings/<code>.json" in the source tree: one flat object per
+// language, all five present, each key in all five with matching placeholders.
+void LocalizedCopyTest::shippedStringTablesAreComplete()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    const QDir app(source + QStringLiteral("/VorlixDesktop"));
+    int folders = 0;
+    for (const QString &area : app.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir strings(app.filePath(area + QStringLiteral("/strings")));
+        if (!strings.exists())
+            continue;
+        ++folders;
+        QHash<QString, QHash<QString, QString>> tables;
+        for (const QString &language : kLanguages) {
+            QFile file(strings.filePath(language + QStringLiteral(".json")));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+                     qPrintable(file.fileName() + ": " + error.errorString()));
+            QHash<QString, QString> table;
+            const QJsonObject object = document.object();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                QVERIFY2(it.value().isString(), qPrintable(file.fileName() + ": " + it.key()));
+                table.insert(it.key(), it.value().toString());
+            }
+            tables.insert(language, table);
+        }
+        checkTables(tables, strings.path());
+        for (const QString &name : strings.entryList({QStringLiteral("*.json")}, QDir::Files))
+            QVERIFY2(kLanguages.contains(name.chopped(5)), qPrintable(strings.filePath(name)));
+    }
+    QVERIFY(folders >= 1);
+}
+
+VORLIX_TEST_MAIN_CORE(LocalizedCopyTest)
+#include "LocalizedCopyTest.moc"
