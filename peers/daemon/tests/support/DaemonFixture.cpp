@@ -1,0 +1,139 @@
+#include "DaemonFixture.h"
+
+#include "RawControlClient.h"
+
+#include <Platform/ProcessRunner.h>
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+QProcessEnvironment environmentWith(const QStringList &extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : extra) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    return env;
+}
+
+QString home()
+{
+    return qEnvironmentVariable("VORLIX_HOME");
+}
+
+} // namespace
+
+DaemonFixture::DaemonFixture()
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyRead, [this]() { m_log += m_process.readAll(); });
+    // The daemon ends with the test process, even when the test crashes.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+DaemonFixture::~DaemonFixture()
+{
+    stop();
+    killTmuxServer();
+}
+
+QString DaemonFixture::binary()
+{
+    return qEnvironmentVariable("VORLIX_DAEMON_BIN");
+}
+
+QString DaemonFixture::socketPath()
+{
+    return home() + QStringLiteral("/daemon/control.sock");
+}
+
+QString DaemonFixture::tmuxSocket()
+{
+    return home() + QStringLiteral("/daemon/tmux.sock");
+}
+
+bool DaemonFixture::start(const QStringList &extraEnv)
+{
+    m_process.setProcessEnvironment(environmentWith(extraEnv));
+    m_process.start(binary(), {QStringLiteral("daemon"), QStringLiteral("run")});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        if (QFileInfo::exists(socketPath())) {
+            RawControlClient client;
+            if (client.connect(socketPath())) {
+                nlohmann::json request{{"id", "probe"}, {"zav", "ping"}, {"args", nlohmann::json::object()}};
+                for (const QString &entry : extraEnv) {
+                    if (entry.startsWith(QLatin1String("CONTROL_TOKEN=")))
+                        request["token"] = entry.mid(14).toStdString();
+                }
+                client.send(request);
+                if (client.waitFor("probe"))
+                    return true;
+            }
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void DaemonFixture::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    m_log += m_process.readAll();
+}
+
+void DaemonFixture::killTmuxServer()
+{
+    if (QFileInfo::exists(tmuxSocket()))
+        tmux({QStringLiteral("kill-server")});
+}
+
+QString DaemonFixture::log() const
+{
+    return QString::fromUtf8(m_log);
+}
+
+int DaemonFixture::runTool(const QStringList &args, QByteArray *out, QByteArray *err, const QStringList &extraEnv,
+                           std::chrono::milliseconds timeout)
+{
+    ProcessRequest request;
+    request.program = binary();
+    request.arguments = args;
+    request.environment = environmentWith(extraEnv).toStringList();
+    request.timeout = timeout;
+    const ProcessResult result = SystemProcessRunner::shared().run(request);
+    if (out)
+        *out = result.standardOutput;
+    if (err)
+        *err = result.standardError;
+    return result.outcome == ProcessResult::Outcome::Exited ? result.exitCode : -1;
+}
+
+QByteArray DaemonFixture::tmux(const QStringList &args)
+{
+    ProcessRequest request;
+    request.program = QStandardPaths::findExecutable(QStringLiteral("tmux"));
+    request.arguments = QStringList{QStringLiteral("-S"), tmuxSocket()} + args;
+    request.timeout = std::chrono::seconds(10);
+    return SystemProcessRunner::shared().run(request).standardOutput;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+// A `vorlix daemon run` started for one test in the test's temporary home,
+// and the private tmux server it drives. Both are stopped when the fixture
+// goes away, whatever the outcome of the test; the daemon also dies with the
+// test process.
+class DaemonFixture {
+public:
+    DaemonFixture();
+    ~DaemonFixture();
+    DaemonFixture(const DaemonFixture &) = delete;
+    DaemonFixture &operator=(const DaemonFixture &) = delete;
+
+    static QString binary();  // the built `vorlix`
+    static QString socketPath();
+    static QString tmuxSocket();
+
+    // Starts the daemon (extra environment entries KEY=VALUE) and waits until it answers.
+    bool start(const QStringList &extraEnv = {});
+    // Stops the daemon (SIGTERM) and waits for it to end; the tmux server stays.
+    void stop();
+    void killTmuxServer();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 pid() const { return m_process.processId(); }
+    QString log() const;
+
+    // Runs the tool with arguments; returns the exit status and fills the outputs.
+    static int runTool(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
+                       const QStringList &extraEnv = {}, std::chrono::milliseconds timeout = std::chrono::seconds(40));
+    // Runs tmux against the private server.
+    static QByteArray tmux(const QStringList &args);
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
