@@ -77,12 +77,25 @@ QStringList StringTables::resourceFolders()
 
 std::shared_ptr<const StringTables::Table> StringTables::load(const QString &path)
 {
+    // Built-in resources never change: one look per path, absent ones included.
+    const bool builtIn = path.startsWith(QLatin1Char(':'));
+    if (builtIn) {
+        QMutexLocker lock(&cacheMutex());
+        const auto it = cache().constFind(path);
+        if (it != cache().constEnd())
+            return it->table;
+    }
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.isFile()) {
+        if (builtIn) {
+            QMutexLocker lock(&cacheMutex());
+            cache().insert(path, CachedTable{});
+        }
         return nullptr;
+    }
     const qint64 size = info.size();
     const QDateTime modified = info.lastModified();
-    {
+    if (!builtIn) {
         QMutexLocker lock(&cacheMutex());
         const auto it = cache().constFind(path);
         if (it != cache().constEnd() && it->size == size && it->modified == modified)

@@ -30,7 +30,8 @@ public:
     // non-empty string are ignored.
     std::optional<QString> text(const QString &code, const QString &key) const;
 
-    // Reads one table file; opened files are kept by path, size and time.
+    // Reads one table file, or none. Built-in files are read once; files on
+    // disk again when their size or time changes.
     static std::shared_ptr<const Table> load(const QString &path);
 
 private:

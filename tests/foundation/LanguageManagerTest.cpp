@@ -290,6 +290,7 @@ void LanguageManagerTest::usableFromQml()
             property string complete: LanguageManager.language, LanguageManager.L("setup.state.complete")
             property string ready: LanguageManager.language, LanguageManager.format("macos.setup.ready_of_total", [2, 4])
             property int choices: LanguageManager.choices.length
+            property string localeName: LanguageManager.locale.name
             function choose(code) { LanguageManager.language = code }
         }
     )", QUrl(QStringLiteral("qrc:/LanguageManagerTest.qml")));
@@ -303,6 +304,7 @@ void LanguageManagerTest::usableFromQml()
     QCOMPARE(shared.language(), QStringLiteral("ja"));
     QCOMPARE(object->property("complete").toString(), QStringLiteral("完了"));
     QCOMPARE(object->property("ready").toString(), QStringLiteral("4 件中 2 件準備完了"));
+    QCOMPARE(object->property("localeName").toString(), QStringLiteral("ja_JP"));
     shared.setSelectedLanguage(AppLanguage::chineseSimplified);
     QCOMPARE(object->property("complete").toString(), QStringLiteral("已完成"));
 }
