@@ -1,0 +1,17 @@
+#include "CrashReportingPrivacy.h"
+
+#include "DiagnosticsSettingsFile.h"
+
+namespace CrashReportingPrivacy {
+
+bool isEnabled()
+{
+    return DiagnosticsSettingsFile::boolValue(QString::fromLatin1(key)).value_or(true);
+}
+
+bool setEnabled(bool enabled, QString *error)
+{
+    return DiagnosticsSettingsFile::setBool(QString::fromLatin1(key), enabled, error);
+}
+
+} // namespace CrashReportingPrivacy

@@ -1,0 +1,82 @@
+#include "DiagnosticsSettingsFile.h"
+
+#include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/AtomicFileWriter.h>
+#include <WireCore/JsonReader.h>
+
+#include <QFile>
+#include <QMutex>
+
+namespace DiagnosticsSettingsFile {
+
+namespace {
+
+QMutex &fileLock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+QString path()
+{
+    return VorlixIdentity::resolveHome() + QStringLiteral("/diagnostics.json");
+}
+
+std::optional<bool> boolValue(const QString &key)
+{
+    QMutexLocker lock(&fileLock());
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto object = JsonReader::parseObject(file.readAll());
+    if (!object)
+        return std::nullopt;
+    JsonReader reader(*object, JsonReader::Mode::Lenient);
+    return reader.optionalBool(key.toUtf8().constData());
+}
+
+bool setBool(const QString &key, bool value, QString *error)
+{
+    QMutexLocker lock(&fileLock());
+    const QString filePath = path();
+    nlohmann::json object = nlohmann::json::object();
+    QFile file(filePath);
+    if (file.exists()) {
+        // A file that exists but cannot be read may hold other switches: leave it alone.
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString());
+            return false;
+        }
+        const QByteArray existing = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            if (error)
+                *error = QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString());
+            return false;
+        }
+        // Anything but a JSON object is replaced.
+        if (auto parsed = JsonReader::parseObject(existing))
+            object = std::move(*parsed);
+    }
+    object[key.toStdString()] = value;
+
+    std::string data;
+    try {
+        data = object.dump();
+    } catch (const nlohmann::json::exception &failure) {
+        if (error)
+            *error = QStringLiteral("Could not encode %1: %2").arg(filePath, QString::fromUtf8(failure.what()));
+        return false;
+    }
+    const auto written = AtomicFileWriter::write(filePath, QByteArray::fromStdString(data), 0644, 0700);
+    if (!written) {
+        if (error)
+            *error = written.errorText;
+        return false;
+    }
+    return true;
+}
+
+} // namespace DiagnosticsSettingsFile

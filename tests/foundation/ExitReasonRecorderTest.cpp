@@ -1,0 +1,147 @@
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QString exePath(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+} // namespace
+
+class ExitReasonRecorderTest : public QObject {
+    Q_OBJECT
+
+private:
+    int m_run = 0;
+
+    // Starts the child in a home of its own; returns that home.
+    QString startChild(QProcess &child, const QString &mode, const QString &recorderSetting = QString())
+    {
+        const QString home = TempHome::current()->path(QStringLiteral("child-%1").arg(++m_run));
+        QDir().mkpath(home);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORLIX_HOME"), home);
+        if (recorderSetting.isNull())
+            env.remove(QStringLiteral("VORLIX_EXIT_REASON_RECORDER"));
+        else
+            env.insert(QStringLiteral("VORLIX_EXIT_REASON_RECORDER"), recorderSetting);
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(EXIT_REASON_CHILD), {mode});
+        if (!child.waitForStarted(10000))
+            return {};
+        while (!child.canReadLine()) {
+            if (!child.waitForReadyRead(10000))
+                return {};
+        }
+        if (child.readLine() != "ready\n")
+            return {};
+        return home;
+    }
+
+    static QString logOf(const QString &home)
+    {
+        QFile file(home + QStringLiteral("/logs/zav-diag.log"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+private slots:
+    void signalLineNamesTheSender_data()
+    {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    }
+    void signalLineNamesTheSender()
+    {
+        QFETCH(int, signo);
+        QFETCH(QString, name);
+        QProcess child;
+        const QString home = startChild(child, QStringLiteral("wait"));
+        QVERIFY(!home.isEmpty());
+        const qint64 childPid = child.processId();
+        QCOMPARE(::kill(pid_t(childPid), signo), 0);
+        QVERIFY(child.waitForFinished(10000));
+
+        // The default action ran after the line was written: the child died of the signal.
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), signo);
+
+        const QString expected = QStringLiteral("EXIT-REASON kind=signal signo=%1 name=%2 pid=%3 sender_pid=%4 sender=%5 "
+                                                "sender_ppid=%6 sender_parent=%7\n")
+                                     .arg(signo)
+                                     .arg(name)
+                                     .arg(childPid)
+                                     .arg(::getpid())
+                                     .arg(exePath(::getpid()))
+                                     .arg(::getppid())
+                                     .arg(exePath(::getppid()).isEmpty() ? QStringLiteral("?") : exePath(::getppid()));
+        // Parents that cannot be read show their short name instead of a path.
+        const QString log = logOf(home);
+        const QString firstPart = expected.section(QStringLiteral(" sender_parent="), 0, 0);
+        QVERIFY2(log.contains(firstPart), qPrintable(log));
+        if (!exePath(::getppid()).isEmpty())
+            QVERIFY2(log.contains(expected), qPrintable(log));
+        // The same line goes to standard error.
+        QVERIFY(QString::fromUtf8(child.readAllStandardError()).contains(firstPart));
+    }
+
+    void orderlyQuitWritesBothTerminationLinesAndOneArmedLine()
+    {
+        QProcess child;
+        const QString home = startChild(child, QStringLiteral("twice"));
+        QVERIFY(!home.isEmpty());
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString log = logOf(home);
+        QCOMPARE(log.count(QStringLiteral("EXIT-REASON recorder armed signals=SIGTERM,SIGINT,SIGHUP,SIGQUIT fd=")), 1);
+        static const QRegularExpression willTerminate(QStringLiteral(
+            R"(\] EXIT-REASON kind=applicationWillTerminate pid=\d+ uptime_s=\d+ detail=NSApplication\.willTerminateNotification\n)"));
+        static const QRegularExpression atExit(
+            QStringLiteral(R"(\] EXIT-REASON kind=atexit pid=\d+ uptime_s=\d+ detail=exit\(\) reached\n)"));
+        const auto quitAt = willTerminate.match(log);
+        const auto exitAt = atExit.match(log);
+        QVERIFY2(quitAt.hasMatch(), qPrintable(log));
+        QVERIFY2(exitAt.hasMatch(), qPrintable(log));
+        QVERIFY(quitAt.capturedStart() < exitAt.capturedStart());
+    }
+
+    void switchedOffRecordsNothing_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("armed");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("empty") << "" << true;
+    }
+    void switchedOffRecordsNothing()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, armed);
+        QProcess child;
+        const QString home = startChild(child, QStringLiteral("wait"), setting);
+        QVERIFY(!home.isEmpty());
+        QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(logOf(home).contains(QStringLiteral("EXIT-REASON kind=signal signo=15")), armed);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(ExitReasonRecorderTest)
+#include "ExitReasonRecorderTest.moc"
