@@ -1,0 +1,67 @@
+#include "RelayPeerScript.h"
+
+#include "RelayPeer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace RelayPeerScript {
+
+QString load(RelayPeer &peer, const QByteArray &scriptJson)
+{
+    const auto script = nlohmann::json::parse(scriptJson.constBegin(), scriptJson.constEnd(), nullptr, false);
+    if (!script.is_object() || !script.contains("routes") || !script["routes"].is_array())
+        return QStringLiteral("the script must be an object with a \"routes\" array");
+    int index = 0;
+    for (const auto &r : script["routes"]) {
+        const QString where = QStringLiteral("routes[%1]").arg(index++);
+        if (!r.is_object() || !r.value("path", nlohmann::json()).is_string())
+            return where + QStringLiteral(": needs a \"path\" text");
+        const QByteArray method = QByteArray::fromStdString(r.value("method", std::string("GET")));
+        const QByteArray path = QByteArray::fromStdString(r["path"].get<std::string>());
+        const int status = r.value("status", 200);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (r.contains("headers") && r["headers"].is_object()) {
+            for (auto it = r["headers"].begin(); it != r["headers"].end(); ++it) {
+                if (it.value().is_string())
+                    headers.append(qMakePair(QByteArray::fromStdString(it.key()),
+                                             QByteArray::fromStdString(it.value().get<std::string>())));
+            }
+        }
+        if (r.value("stream", false)) {
+            if (headers.isEmpty())
+                headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/event-stream")));
+            peer.stream(method, path, status, headers);
+            QList<QPair<QByteArray, QByteArray>> events;
+            if (r.contains("events") && r["events"].is_array()) {
+                for (const auto &e : r["events"]) {
+                    if (!e.is_object())
+                        continue;
+                    events.append(qMakePair(QByteArray::fromStdString(e.value("event", std::string())),
+                                            QByteArray::fromStdString(e.value("data", std::string()))));
+                }
+            }
+            QObject::connect(&peer, &RelayPeer::streamOpened, &peer, [events, method, path](RelayPeerStream *s) {
+                if (s->request().method != method && method != "*")
+                    return;
+                for (const auto &e : events)
+                    s->sendEvent(e.second, e.first);
+            });
+            continue;
+        }
+        RelayPeerReply reply;
+        reply.status = status;
+        reply.headers = headers;
+        if (r.contains("json")) {
+            reply.body = QByteArray::fromStdString(r["json"].dump());
+            reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        } else if (r.contains("body") && r["body"].is_string()) {
+            reply.body = QByteArray::fromStdString(r["body"].get<std::string>());
+        }
+        reply.delayMs = r.value("delayMs", 0);
+        reply.dropConnection = r.value("drop", false);
+        peer.on(method, path, reply);
+    }
+    return {};
+}
+
+} // namespace RelayPeerScript

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <optional>
+
+class JsonReader;
+
+// The resolution of one approval request.
+struct DeviceApprovalResolvedEvent {
+    QString requestId;
+    QString outcome;
+
+    static std::optional<DeviceApprovalResolvedEvent> read(JsonReader &reader);
+    nlohmann::json toJson() const;
+
+    bool operator==(const DeviceApprovalResolvedEvent &) const = default;
+};

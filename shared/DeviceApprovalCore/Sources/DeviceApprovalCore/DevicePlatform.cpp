@@ -1,0 +1,52 @@
+#include "DevicePlatform.h"
+
+namespace {
+QString capitalised(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool startOfWord = true;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            out += startOfWord ? c.toUpper() : c.toLower();
+            startOfWord = false;
+        } else {
+            out += c;
+            startOfWord = true;
+        }
+    }
+    return out;
+}
+} // namespace
+
+QString DevicePlatform::displayName() const
+{
+    if (rawValue == QLatin1String("ios"))
+        return QStringLiteral("iPhone/iPad");
+    if (rawValue == QLatin1String("android"))
+        return QStringLiteral("Android");
+    if (rawValue == QLatin1String("macos"))
+        return QStringLiteral("Mac");
+    if (rawValue == QLatin1String("windows"))
+        return QStringLiteral("Windows");
+    if (rawValue == QLatin1String("web"))
+        return QStringLiteral("Web browser");
+    if (rawValue.isEmpty())
+        return QStringLiteral("Unknown device");
+    return capitalised(rawValue);
+}
+
+QString DevicePlatform::sfSymbolName() const
+{
+    if (rawValue == QLatin1String("ios"))
+        return QStringLiteral("iphone");
+    if (rawValue == QLatin1String("android"))
+        return QStringLiteral("candybarphone");
+    if (rawValue == QLatin1String("macos"))
+        return QStringLiteral("desktopcomputer");
+    if (rawValue == QLatin1String("windows"))
+        return QStringLiteral("pc");
+    if (rawValue == QLatin1String("web"))
+        return QStringLiteral("globe");
+    return QStringLiteral("questionmark.circle");
+}

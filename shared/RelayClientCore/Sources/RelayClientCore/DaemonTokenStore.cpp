@@ -1,0 +1,45 @@
+#include "DaemonTokenStore.h"
+
+#include "CredentialAccessGuard.h"
+#include "RelayAuthTokenStore.h"
+
+#include <QFile>
+#include <QStringConverter>
+#include <QStringList>
+
+namespace DaemonTokenStore {
+
+QString envFilePath() { return RelayAuthTokenStore::folderPath() + QStringLiteral("/daemon/.env"); }
+
+std::optional<QString> read()
+{
+    const QString path = envFilePath();
+    if (!CredentialAccessGuard::permits(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return std::nullopt;
+    static const QLatin1String prefix("DAEMON_TOKEN=");
+    for (const QString &raw : text.split(QLatin1Char('\n'), Qt::KeepEmptyParts)) {
+        qsizetype start = 0;
+        qsizetype end = raw.size();
+        while (start < end && (raw.at(start) == QLatin1Char(' ') || raw.at(start) == QLatin1Char('\t')))
+            ++start;
+        while (end > start && (raw.at(end - 1) == QLatin1Char(' ') || raw.at(end - 1) == QLatin1Char('\t')))
+            --end;
+        const QString line = raw.mid(start, end - start);
+        if (!line.startsWith(prefix))
+            continue;
+        const QString value = line.mid(prefix.size());
+        if (value.isEmpty())
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace DaemonTokenStore

@@ -1,0 +1,68 @@
+#include "EnrollmentFlights.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QHash>
+#include <QMutex>
+#include <QPromise>
+
+#include <memory>
+
+namespace {
+QMutex g_mutex;
+QHash<QString, QFuture<EnrollmentWireResult>> g_pending;
+
+QCoro::Task<> fly(QString key, std::function<QCoro::Task<EnrollmentWireResult>()> operation,
+                  std::shared_ptr<QPromise<EnrollmentWireResult>> promise)
+{
+    std::exception_ptr failure;
+    std::optional<EnrollmentWireResult> result;
+    try {
+        result = co_await operation();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        QMutexLocker lock(&g_mutex);
+        g_pending.remove(key);
+    }
+    if (failure)
+        promise->setException(failure);
+    else
+        promise->addResult(*result);
+    promise->finish();
+}
+} // namespace
+
+namespace EnrollmentFlights {
+
+QCoro::Task<EnrollmentWireResult> run(const QString &key,
+                                      std::function<QCoro::Task<EnrollmentWireResult>()> operation)
+{
+    QFuture<EnrollmentWireResult> future;
+    bool start = false;
+    auto promise = std::make_shared<QPromise<EnrollmentWireResult>>();
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto it = g_pending.constFind(key);
+        if (it != g_pending.constEnd()) {
+            future = *it;
+        } else {
+            promise->start();
+            future = promise->future();
+            g_pending.insert(key, future);
+            start = true;
+        }
+    }
+    if (start)
+        fly(key, std::move(operation), promise);  // eager; runs on its own
+    co_return co_await future;
+}
+
+int inFlight()
+{
+    QMutexLocker lock(&g_mutex);
+    return int(g_pending.size());
+}
+
+} // namespace EnrollmentFlights

@@ -1,0 +1,352 @@
+#include "RelayClient.h"
+
+#include "EnrollmentPendingBackoff.h"
+#include "FileRelayUserTokenStore.h"
+#include "KeychainRelayDeviceIDStore.h"
+#include "RelayTransportError.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QThread>
+
+struct RelayClient::State {
+    QUrl baseURL;
+    Credential credential;
+    QPointer<QNetworkAccessManager> session;
+    bool hasOwnSession = false;
+    std::shared_ptr<RelayUserTokenStore> tokenStore;
+    std::shared_ptr<RelayDeviceIDStore> deviceIDStore;
+    std::atomic<bool> lastTasksFeedTruncated{false};
+};
+
+namespace {
+
+bool isPathByteAllowed(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("-._~!$&'()*+,;=:@/").contains(c);
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Percent-encodes what a URL path does not allow; "%XX" already there stays.
+QByteArray encodePathCharacters(const QByteArray &path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char c = path.at(i);
+        if (c == '%' && i + 2 < path.size() && isHex(path.at(i + 1)) && isHex(path.at(i + 2))) {
+            out += c;
+        } else if (c != '%' && isPathByteAllowed(c)) {
+            out += c;
+        } else {
+            out += '%';
+            out += QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
+        }
+    }
+    return out;
+}
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> stringMember(const nlohmann::json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool needsReenrolment(const RelayClient &client, const RelayResponse &response)
+{
+    if (!response.isHttp || response.status != 403)
+        return false;
+    const auto json = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    if (!json.is_object())
+        return false;
+    if (stringMember(json, "error") != QStringLiteral("device_not_approved"))
+        return false;
+    if (client.credential().isToken())
+        return false;
+    const auto status = stringMember(json, "status");
+    return status != QStringLiteral("pending") && status != QStringLiteral("denied");
+}
+
+QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, RelayRequest request)
+{
+    if (!session)
+        throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("network session is gone"));
+    QPointer<QNetworkReply> reply = request.body
+                                        ? session->sendCustomRequest(request.request, request.method, *request.body)
+                                        : session->sendCustomRequest(request.request, request.method);
+    if (!reply->isFinished())
+        co_await qCoro(reply.data()).waitForFinished();
+    if (!reply)
+        throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("request was cancelled"));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply.data(),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    RelayResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            throw RelayTransportError(reply->error(), reply->errorString());
+        response.body = reply->readAll();
+        co_return response;
+    }
+    response.isHttp = true;
+    response.status = status.toInt();
+    response.headers = reply->rawHeaderPairs();
+    response.body = reply->readAll();
+    co_return response;
+}
+
+QCoro::Task<RelayResponse> performOn(RelayClient client, RelayRequest request, bool retried)
+{
+    RelayResponse response = co_await client.sendOnce(request);
+    if (retried || !needsReenrolment(client, response))
+        co_return response;
+    co_await client.enrollCurrentDevice(false, QDateTime::currentDateTimeUtc());
+    RelayRequest again = request;
+    if (const auto token = client.tokenStore()->read())
+        again.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    co_return co_await performOn(client, std::move(again), true);
+}
+
+// Markup (a proxy's error page, say) reduced to its text.
+QString plainTextOf(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!(trimmed.startsWith(QLatin1Char('<')) && trimmed.endsWith(QLatin1Char('>'))))
+        return text;
+    static const QRegularExpression blocks(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QString plain = trimmed;
+    plain.remove(blocks);
+    plain.replace(tags, QStringLiteral(" "));
+    plain.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&nbsp;"), QLatin1String(" "))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return plain.replace(spaces, QStringLiteral(" ")).trimmed();
+}
+
+} // namespace
+
+RelayClient::RelayClient(QUrl baseURL, Credential credential, QNetworkAccessManager *session,
+                         std::shared_ptr<RelayUserTokenStore> tokenStore,
+                         std::shared_ptr<RelayDeviceIDStore> deviceIDStore)
+    : d(std::make_shared<State>())
+{
+    d->baseURL = std::move(baseURL);
+    d->credential = std::move(credential);
+    d->session = session;
+    d->hasOwnSession = session != nullptr;
+    d->tokenStore = tokenStore ? std::move(tokenStore) : std::make_shared<FileRelayUserTokenStore>();
+    d->deviceIDStore = deviceIDStore ? std::move(deviceIDStore) : std::make_shared<KeychainRelayDeviceIDStore>();
+}
+
+const QUrl &RelayClient::baseURL() const { return d->baseURL; }
+const RelayClient::Credential &RelayClient::credential() const { return d->credential; }
+const std::shared_ptr<RelayUserTokenStore> &RelayClient::tokenStore() const { return d->tokenStore; }
+const std::shared_ptr<RelayDeviceIDStore> &RelayClient::deviceIDStore() const { return d->deviceIDStore; }
+
+QNetworkAccessManager *RelayClient::session() const
+{
+    if (d->hasOwnSession)
+        return d->session.data();
+    return sharedSession();
+}
+
+std::optional<QString> RelayClient::bearer() const
+{
+    if (d->credential.isToken())
+        return d->credential.token;
+    return d->tokenStore->read();
+}
+
+bool RelayClient::isAuthenticated() const
+{
+    return d->credential.isToken() || d->tokenStore->read().has_value();
+}
+
+bool RelayClient::lastTasksFeedTruncated() const { return d->lastTasksFeedTruncated.load(); }
+void RelayClient::setLastTasksFeedTruncated(bool truncated) const { d->lastTasksFeedTruncated.store(truncated); }
+
+QNetworkAccessManager *RelayClient::sharedSession()
+{
+    static thread_local QPointer<QNetworkAccessManager> perThread;
+    if (!perThread) {
+        auto *nam = new QNetworkAccessManager;
+        QThread *thread = QThread::currentThread();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && thread == app->thread())
+            nam->setParent(app);
+        else
+            QObject::connect(thread, &QThread::finished, nam, &QObject::deleteLater);
+        perThread = nam;
+    }
+    return perThread.data();
+}
+
+QNetworkAccessManager *RelayClient::terminalSession()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        QCoreApplication *app = QCoreApplication::instance();
+        auto *nam = new QNetworkAccessManager;
+        if (app) {
+            nam->moveToThread(app->thread());
+            nam->setParent(app);
+        }
+        nam->setCookieJar(new QNetworkCookieJar(nam));
+        shared = nam;
+    }
+    return shared.data();
+}
+
+RelayRequest RelayClient::authed(const QString &path, const QByteArray &method,
+                                 const std::optional<QByteArray> &body) const
+{
+    const qsizetype question = path.indexOf(QLatin1Char('?'));
+    const QString pathPart = question < 0 ? path : path.left(question);
+
+    QUrl url = d->baseURL;
+    url.setQuery(QString());
+    url.setFragment(QString());
+    QString basePath = url.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    QByteArray encoded = encodePathCharacters(pathPart.toUtf8());
+    if (!encoded.startsWith('/'))
+        encoded.prepend('/');
+    url.setPath(basePath + QString::fromLatin1(encoded), QUrl::TolerantMode);
+    if (question >= 0) {
+        QUrl withQuery = url;
+        withQuery.setQuery(path.mid(question + 1), QUrl::TolerantMode);
+        if (withQuery.isValid())
+            url = withQuery;
+    }
+
+    RelayRequest request;
+    request.request.setUrl(url);
+    request.request.setTransferTimeout(requestTimeoutMs);
+    // Never carry the bearer token to another origin.
+    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.method = method;
+    if (body) {
+        request.body = *body;
+        request.request.setRawHeader("Content-Type", "application/json");
+    }
+    if (const auto token = bearer())
+        request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    return request;
+}
+
+QCoro::Task<RelayResponse> RelayClient::performRequest(RelayRequest request, bool retried) const
+{
+    return performOn(*this, std::move(request), retried);
+}
+
+QCoro::Task<RelayResponse> RelayClient::sendOnce(RelayRequest request) const
+{
+    return sendOn(QPointer<QNetworkAccessManager>(session()), std::move(request));
+}
+
+QString RelayClient::bodyMessage(const QByteArray &body, int status)
+{
+    const auto text = strictUtf8(body);
+    if (!text)
+        return QStringLiteral("HTTP ") + QString::number(status);
+    QString message = plainTextOf(*text);
+    if (message.size() > maxBodyMessageLength) {
+        qsizetype cut = maxBodyMessageLength;
+        if (message.at(cut - 1).isHighSurrogate())
+            --cut;
+        message = message.left(cut) + QChar(0x2026);
+    }
+    return message;
+}
+
+void RelayClient::assertOK(const RelayResponse &response)
+{
+    if (!response.isHttp)
+        throw RelayError(-1, QStringLiteral("no HTTP response"));
+    if (response.status >= 200 && response.status <= 299)
+        return;
+    const auto json = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    if (json.is_object()) {
+        if (stringMember(json, "error") == QStringLiteral("daemon_capability_required")) {
+            const QString machine = stringMember(json, "machineName").value_or(QStringLiteral("this Mac"));
+            const QString current = stringMember(json, "currentVersion").value_or(QStringLiteral("unknown"));
+            const QString required = stringMember(json, "requiredVersion").value_or(QStringLiteral("1.1.227"));
+            throw RelayError(response.status, QStringLiteral("Update Vorlix on %1 to use this action (current %2, "
+                                                             "required %3).")
+                                                  .arg(machine, current, required));
+        }
+        QString message;
+        if (const auto m = stringMember(json, "message"))
+            message = *m;
+        else if (const auto e = stringMember(json, "error"))
+            message = *e;
+        else
+            message = bodyMessage(response.body, response.status);
+        throw RelayError(response.status, message, stringMember(json, "reason"));
+    }
+    throw RelayError(response.status, bodyMessage(response.body, response.status));
+}
+
+QCoro::Task<QByteArray> RelayClient::call(const QByteArray &method, const QString &path,
+                                          std::optional<QByteArray> body, bool reenrol) const
+{
+    const RelayClient self = *this;
+    RelayRequest request = self.authed(path, method, body);
+    const RelayResponse response = reenrol ? co_await self.performRequest(std::move(request))
+                                           : co_await self.sendOnce(std::move(request));
+    assertOK(response);
+    co_return response.body;
+}
+
+nlohmann::json RelayClient::decodeObject(const QByteArray &body)
+{
+    QString error;
+    auto object = JsonReader::parseObject(body, &error);
+    if (!object)
+        throw RelayDecodingError(error.isEmpty() ? QStringLiteral("the reply is not a JSON object") : error);
+    return std::move(*object);
+}
+
+QByteArray RelayClient::jsonBody(const nlohmann::json &value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
+}
+
+void RelayClient::logout() const
+{
+    EnrollmentPendingBackoff::shared().reset();
+    d->tokenStore->clear();
+}
+
+QString RelayClient::stableDeviceID() { return KeychainRelayDeviceIDStore().deviceID(); }

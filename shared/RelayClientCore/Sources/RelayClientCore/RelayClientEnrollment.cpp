@@ -1,0 +1,108 @@
+#include "RelayClient.h"
+
+#include "EnrollmentFlights.h"
+#include "EnrollmentPendingBackoff.h"
+#include "EnrollmentRetryGate.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace {
+
+QString rateLimitedMessage(int64_t seconds)
+{
+    return QStringLiteral("rate_limited; retry after %1 seconds").arg(seconds);
+}
+
+// The wait a 429 asks for: "Retry-After" when it is a decimal integer, else the
+// body's "retry_after_seconds", else 60; kept between 0 and the longest wait.
+int64_t retryAfterSeconds(const RelayResponse &response)
+{
+    constexpr int64_t longest = EnrollmentRetryGate::maxWaitSeconds;
+    if (const auto header = response.header("Retry-After"); header && !header->isEmpty()) {
+        static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+        const QString text = QString::fromLatin1(*header);
+        if (decimal.match(text).hasMatch()) {
+            if (text.startsWith(QLatin1Char('-')))
+                return 0;
+            bool ok = false;
+            const qlonglong value = text.toLongLong(&ok);
+            return ok ? std::clamp<int64_t>(value, 0, longest) : longest;
+        }
+    }
+    const auto json = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    if (json.is_object()) {
+        const auto it = json.find("retry_after_seconds");
+        if (it != json.end() && it->is_number_integer()) {
+            if (it->is_number_unsigned())
+                return int64_t(std::min<uint64_t>(it->get<uint64_t>(), uint64_t(longest)));
+            return std::clamp<int64_t>(it->get<int64_t>(), 0, longest);
+        }
+    }
+    return 60;
+}
+
+QString deviceName()
+{
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? QStringLiteral("Mac") : host;
+}
+
+} // namespace
+
+QCoro::Task<RelayDeviceApproval> RelayClient::enrollCurrentDevice(bool reuseRecentPending, QDateTime now) const
+{
+    const RelayClient self = *this;
+    const QString deviceID = self.deviceIDStore()->deviceID();
+    const QString backoffKey = self.baseURL().toString(QUrl::FullyEncoded) + QLatin1Char('|') + deviceID;
+    EnrollmentPendingBackoff &backoff = EnrollmentPendingBackoff::shared();
+    if (reuseRecentPending) {
+        if (const auto recent = backoff.recent(backoffKey, now))
+            co_return recent->approval;
+    }
+    const QString flightKey = backoffKey + QLatin1Char('|') + self.bearer().value_or(QString());
+    const EnrollmentWireResult result =
+        co_await EnrollmentFlights::run(flightKey, [self, deviceID] { return self.performEnrollment(deviceID); });
+    // A client acting with a given token (the daemon's) must not replace the
+    // signed-in account's token.
+    if (!self.credential().isToken())
+        self.tokenStore()->save(result.token);
+    backoff.record(backoffKey, result, now);
+    co_return result.approval;
+}
+
+QCoro::Task<EnrollmentWireResult> RelayClient::performEnrollment(const QString &deviceID) const
+{
+    const RelayClient self = *this;
+    if (const auto left = EnrollmentRetryGate::remainingSeconds(QDateTime::currentDateTimeUtc()))
+        throw RelayError(429, rateLimitedMessage(*left));
+
+    const nlohmann::json body = {
+        {"deviceId", deviceID.toStdString()},
+        {"platform", "macos"},
+        {"deviceName", deviceName().toStdString()},
+        {"appVersion", QCoreApplication::applicationVersion().toStdString()},
+        {"appBuild", qApp ? qApp->property("applicationBuild").toString().toStdString() : std::string()},
+    };
+    const RelayResponse response =
+        co_await self.sendOnce(self.authed(QStringLiteral("/api/devices/enroll"), "POST", jsonBody(body)));
+    if (response.isHttp && response.status == 429) {
+        const int64_t wait = retryAfterSeconds(response);
+        const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        EnrollmentRetryGate::setDeadline(now + double(std::max<int64_t>(wait, 1)));
+        throw RelayError(429, rateLimitedMessage(wait));
+    }
+    assertOK(response);
+    co_return decode<EnrollmentWireResult>(response.body, &EnrollmentWireResult::read);
+}
+
+QCoro::Task<RelayDeviceApproval> RelayClient::currentDeviceApproval() const
+{
+    const RelayClient self = *this;
+    const RelayResponse response = co_await self.sendOnce(self.authed(QStringLiteral("/api/devices/status"), "GET"));
+    assertOK(response);
+    co_return decode<RelayDeviceApproval>(response.body, &RelayDeviceApproval::readStatus);
+}

@@ -1,0 +1,135 @@
+#include "RelayClient.h"
+
+#include "RelayDaemonIdentity.h"
+#include "RelayMacReplacementRequired.h"
+#include "RelayPairCode.h"
+#include "RelayPairInit.h"
+
+namespace {
+
+const QByteArray kEmptyObject = QByteArrayLiteral("{}");
+
+std::optional<RelayPairInit> readPairInit(JsonReader &reader)
+{
+    RelayPairInit r{reader.requiredString("token"), reader.requiredString("expires_at")};
+    if (!reader.ok())
+        return std::nullopt;
+    return r;
+}
+
+std::optional<RelayPairCode> readPairCode(JsonReader &reader)
+{
+    RelayPairCode r{reader.requiredString("short_code"), reader.requiredString("expires_at")};
+    if (!reader.ok())
+        return std::nullopt;
+    return r;
+}
+
+std::optional<RelayDaemonIdentity> readIdentity(JsonReader &reader)
+{
+    RelayDaemonIdentity r;
+    r.userID = reader.requiredInt("user_id");
+    r.daemonID = reader.optionalInt("daemon_id");
+    r.revoked = reader.requiredBool("revoked");
+    if (!reader.ok())
+        return std::nullopt;
+    return r;
+}
+
+// The candidates of a 403 "phone_pairing_required" refusal, when it lists any.
+QList<RelayMacRecoveryCandidate> replacementCandidates(const RelayResponse &response)
+{
+    const auto object = JsonReader::parseObject(response.body);
+    if (!object)
+        return {};
+    JsonReader reader(*object);
+    const QString error = reader.requiredString("error");
+    const auto candidates = reader.optionalList<RelayMacRecoveryCandidate>("recovery_candidates",
+                                                                           &RelayMacRecoveryCandidate::read);
+    if (!reader.ok() || error != QLatin1String("phone_pairing_required") || !candidates)
+        return {};
+    return QList<RelayMacRecoveryCandidate>(candidates->begin(), candidates->end());
+}
+
+} // namespace
+
+QCoro::Task<RelayPairInit> RelayClient::pairInit(const QString &machineUUID) const
+{
+    const RelayClient self = *this;
+    const QByteArray body = jsonBody({{"machine_uuid", machineUUID.toStdString()}});
+    const RelayResponse response =
+        co_await self.performRequest(self.authed(QStringLiteral("/api/daemons/pair-init"), "POST", body));
+    if (response.isHttp && response.status == 403) {
+        const auto candidates = replacementCandidates(response);
+        if (!candidates.isEmpty())
+            throw RelayMacReplacementRequired(candidates);
+    }
+    assertOK(response);
+    co_return decode<RelayPairInit>(response.body, &readPairInit);
+}
+
+QCoro::Task<QString> RelayClient::replaceMac(int64_t oldDaemonID, const QString &machineUUID,
+                                             const QString &machineName, const std::optional<QString> &password) const
+{
+    const RelayClient self = *this;
+    nlohmann::json body = {{"old_daemon_id", oldDaemonID},
+                           {"machine_uuid", machineUUID.toStdString()},
+                           {"machine_name", machineName.toStdString()}};
+    if (password && !password->isEmpty())
+        body["password"] = password->toStdString();
+    const QByteArray bytes = jsonBody(body);
+    const RelayResponse response =
+        co_await self.performRequest(self.authed(QStringLiteral("/api/daemons/replace"), "POST", bytes));
+    assertOK(response);
+    co_return decode<QString>(response.body, [](JsonReader &reader) -> std::optional<QString> {
+        const QString token = reader.requiredString("daemon_token");
+        return reader.ok() ? std::optional(token) : std::nullopt;
+    });
+}
+
+QCoro::Task<RelayPairCode> RelayClient::pairCodeInit() const
+{
+    const RelayClient self = *this;
+    const RelayResponse response = co_await self.performRequest(
+        self.authed(QStringLiteral("/api/daemons/pair-code-init"), "POST", kEmptyObject));
+    assertOK(response);
+    co_return decode<RelayPairCode>(response.body, &readPairCode);
+}
+
+QCoro::Task<RelayDaemonIdentity> RelayClient::daemonIdentity() const
+{
+    const RelayClient self = *this;
+    const RelayResponse response =
+        co_await self.performRequest(self.authed(QStringLiteral("/api/daemons/whoami"), "GET"));
+    assertOK(response);
+    co_return decode<RelayDaemonIdentity>(response.body, &readIdentity);
+}
+
+QCoro::Task<void> RelayClient::requestDeviceRecovery() const
+{
+    const RelayClient self = *this;
+    const RelayResponse response = co_await self.sendOnce(
+        self.authed(QStringLiteral("/api/devices/recovery/request"), "POST", kEmptyObject));
+    assertOK(response);
+}
+
+QCoro::Task<int64_t> RelayClient::confirmDeviceRecovery(const QString &code) const
+{
+    const RelayClient self = *this;
+    const QByteArray body = jsonBody({{"code", code.toStdString()}});
+    const RelayResponse response =
+        co_await self.sendOnce(self.authed(QStringLiteral("/api/devices/recovery/confirm"), "POST", body));
+    assertOK(response);
+    co_return decode<int64_t>(response.body, [](JsonReader &reader) -> std::optional<int64_t> {
+        const int64_t readyAt = reader.requiredInt("readyAt");
+        return reader.ok() ? std::optional(readyAt) : std::nullopt;
+    });
+}
+
+QCoro::Task<void> RelayClient::completeDeviceRecovery() const
+{
+    const RelayClient self = *this;
+    const RelayResponse response = co_await self.sendOnce(
+        self.authed(QStringLiteral("/api/devices/recovery/complete"), "POST", kEmptyObject));
+    assertOK(response);
+}
