@@ -1,5 +1,9 @@
 #include "AppRun.h"
 
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Foundation/AppVersionInfo.h>
+#include <Foundation/SystemKeychain.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
@@ -7,6 +11,8 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <cstdio>
 
 AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
 {
@@ -36,6 +42,16 @@ void saveScreenshotWhenDrawn(QQuickWindow *window, const QString &path)
 
 int runApp(int argc, char **argv)
 {
+    // Launch safety comes first: an isolated instance that is not set up as it
+    // must be never starts.
+    const DesktopIsolation::SealOutcome sealed =
+        DesktopIsolation::seal(QProcessEnvironment::systemEnvironment(), AppVersionInfo::bundleIdentifier());
+    if (sealed.kind == DesktopIsolation::SealOutcome::Kind::violation) {
+        std::fprintf(stderr, "[desktop-isolation] %s\n", sealed.message.toUtf8().constData());
+        return 1;
+    }
+    SystemKeychain::install();
+
     QApplication::setApplicationName(QStringLiteral("VorlixDesktop"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlix Desktop"));
     QApplication::setOrganizationDomain(QStringLiteral("quindarvel.com"));

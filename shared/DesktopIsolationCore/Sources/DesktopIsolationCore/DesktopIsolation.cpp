@@ -3,6 +3,7 @@
 #include "UserDefaults.h"
 #include "VorlixIdentity.h"
 
+#include <Platform/AtomicFileWriter.h>
 #include <Platform/XdgPaths.h>
 
 #include <QCryptographicHash>
@@ -210,7 +211,8 @@ bool ensurePrivateFolder(const QString &path)
     const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
     if (native.isEmpty())
         return false;
-    QDir().mkpath(QString::fromLocal8Bit(native));
+    // Missing parents are created 0700 as well.
+    AtomicFileWriter::ensureFolder(QString::fromLocal8Bit(native), 0700);
     struct stat st{};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;

@@ -1,0 +1,90 @@
+#include "ZavDiagFile.h"
+
+#include "LogRotation.h"
+#include "SerialWorkQueue.h"
+
+#include <DesktopIsolationCore/VorlixIdentity.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+SerialWorkQueue &fileQueue()
+{
+    // Never destroyed: exit handlers write through it after static destructors run.
+    static auto *queue = new SerialWorkQueue(QStringLiteral("com.quindarvel.vorlix.cmddiag.file"));
+    return *queue;
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+// Runs on the file queue.
+void writeLine(const QString &message, const QDateTime &at)
+{
+    static bool checkedSize = false;
+    const QByteArray line = (QLatin1Char('[') + at.toString(Qt::ISODate) + QStringLiteral("] ") + message
+                             + QLatin1Char('\n')).toUtf8();
+    writeAll(STDERR_FILENO, (QStringLiteral("VORLIX-ZAV-DIAG: ") + message + QLatin1Char('\n')).toUtf8());
+
+    const QString path = ZavDiagFile::path();
+    if (!checkedSize) {
+        checkedSize = true;
+        LogRotation::moveAsideIfLarger(path, ZavDiagFile::rotationLimit);
+    }
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    // One append per line, so lines written from a signal handler through
+    // another descriptor never land inside this one.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    writeAll(fd, line);
+    ::close(fd);
+}
+
+} // namespace
+
+namespace ZavDiagFile {
+
+QString path()
+{
+    static const QString value = VorlixIdentity::resolveHome() + QStringLiteral("/logs/zav-diag.log");
+    return value;
+}
+
+bool verbose()
+{
+    static const bool value = QFileInfo::exists(VorlixIdentity::resolveHome() + QStringLiteral("/zav-diag.enabled"));
+    return value;
+}
+
+void log(const QString &message)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    fileQueue().post([message, now] { writeLine(message, now); });
+}
+
+void logNow(const QString &message)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    fileQueue().postAndWait([message, now] { writeLine(message, now); });
+}
+
+} // namespace ZavDiagFile

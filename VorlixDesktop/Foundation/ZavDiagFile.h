@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The general diagnostic log, <home>/logs/zav-diag.log. Lines are written in
+// submission order on a queue of their own; every message is also echoed to
+// standard error. Never pass tokens, passwords or request bodies.
+namespace ZavDiagFile {
+
+// Fixed at first use.
+QString path();
+// True when <home>/zav-diag.enabled existed at first use.
+bool verbose();
+
+// Returns at once; the line reaches the file later.
+void log(const QString &message);
+// Returns once the line is written (or the write failed). For exit paths.
+void logNow(const QString &message);
+
+// Above this size the log is moved aside to zav-diag.1.log at the first write
+// of a run.
+inline constexpr qint64 rotationLimit = 10 * 1024 * 1024;
+
+} // namespace ZavDiagFile

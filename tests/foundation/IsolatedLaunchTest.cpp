@@ -1,0 +1,92 @@
+// Starts the built app as an isolated instance and checks what it sets up.
+#include "support/TestMain.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+QProcessEnvironment isolatedEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("VORLIX_HOME"), home + QStringLiteral("/.vorlix-dev"));
+    env.insert(QStringLiteral("VORLIX_DESKTOP_ISOLATED"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VORLIX_DESKTOP_BUILD_SMOKE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DAEMON_TOKEN"), QStringLiteral("must-not-leak"));
+    return env;
+}
+
+QFileDevice::Permissions ownerOnly()
+{
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ExeUser;
+}
+
+} // namespace
+
+class IsolatedLaunchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesIsolationRecordAndPrivateFolders()
+    {
+        const QString home = TempHome::current()->path(QStringLiteral("iso-account"));
+        QVERIFY(QDir().mkpath(home));
+        QProcess app;
+        app.setProcessEnvironment(isolatedEnvironment(home));
+        app.start(QStringLiteral(VORLIX_APP), {});
+        QVERIFY(app.waitForStarted(10000));
+        const qint64 pid = app.processId();
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        const QString state = home + QStringLiteral("/.vorlix-dev/desktop-isolated");
+        QFile file(state + QStringLiteral("/isolation.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const auto json = nlohmann::json::parse(text.toStdString());
+        std::vector<std::string> keys;
+        qsizetype lastAt = -1;
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            keys.push_back(it.key());
+            const qsizetype at = text.indexOf(QByteArray("\"") + it.key().c_str() + "\"");
+            QVERIFY(at > lastAt);  // in sorted order in the file itself
+            lastAt = at;
+        }
+        QCOMPARE(keys, (std::vector<std::string>{"accountHome", "appHome", "launchLabel", "pid", "preferences",
+                                                 "sealed", "tmuxSocketDirectory", "vorlixHome"}));
+        QCOMPARE(json["accountHome"].get<std::string>(), home.toStdString());
+        QVERIFY(json["sealed"].get<bool>());
+        QVERIFY(QString::fromStdString(json["launchLabel"].get<std::string>()).startsWith(QStringLiteral("com.vorlix.daemon.test.")));
+        QCOMPARE(json["pid"].get<qint64>(), pid);
+
+        const QString tmux = QString::fromStdString(json["tmuxSocketDirectory"].get<std::string>());
+        for (const QString &folder : {home + QStringLiteral("/.vorlix-dev"), state, home, tmux})
+            QCOMPARE(QFile::permissions(folder), ownerOnly());
+        QDir(tmux).removeRecursively();
+    }
+
+    void requiredSealOnProductionIdentifierRefusesToStart()
+    {
+        const QString home = TempHome::current()->path(QStringLiteral("iso-refused"));
+        QVERIFY(QDir().mkpath(home));
+        QProcessEnvironment env = isolatedEnvironment(home);
+        env.insert(QStringLiteral("VORLIX_DESKTOP_REQUIRE_SEALED"), QStringLiteral("1"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VORLIX_APP), {});
+        QVERIFY(app.waitForFinished(30000));
+        QVERIFY(app.exitCode() != 0);
+        QVERIFY(app.readAllStandardError().contains("VORLIX_DESKTOP_REQUIRE_SEALED=1 but this bundle carries the production identifier"));
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.vorlix-dev")));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(IsolatedLaunchTest)
+#include "IsolatedLaunchTest.moc"

@@ -1,0 +1,91 @@
+#include <Foundation/SystemKeychain.h>
+
+#include <Platform/FallbackSecretStore.h>
+#include <Platform/FileSecretStore.h>
+#include <Platform/InMemorySecretStore.h>
+
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace IsolatedKeychain;
+
+namespace {
+const Query deviceQuery{QStringLiteral("com.quindarvel.vorlix-status"), QStringLiteral("device-id")};
+}
+
+class SystemKeychainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statusCodes()
+    {
+        const Backend backend = SystemKeychain::backendFor(std::make_shared<InMemorySecretStore>());
+        QByteArray data;
+        QCOMPARE(backend.copyMatching(deviceQuery, &data), ItemNotFound);
+        QCOMPARE(backend.add(deviceQuery, "id-1"), Success);
+        QCOMPARE(backend.add(deviceQuery, "id-2"), DuplicateItem);
+        QCOMPARE(backend.copyMatching(deviceQuery, &data), Success);
+        QCOMPARE(data, QByteArray("id-1"));
+        QCOMPARE(backend.remove(deviceQuery), Success);
+        QCOMPARE(backend.remove(deviceQuery), ItemNotFound);
+
+        auto silent = std::make_shared<InMemorySecretStore>();
+        silent->setAvailable(false);
+        const Backend unavailable = SystemKeychain::backendFor(silent);
+        QCOMPARE(unavailable.copyMatching(deviceQuery, &data), InteractionNotAllowed);
+        QCOMPARE(unavailable.add(deviceQuery, "x"), InteractionNotAllowed);
+    }
+
+    void withoutSecretServiceTheIdLivesInAPrivateFile()
+    {
+        const QString folder = TempHome::current()->path(QStringLiteral("secrets"));
+        auto service = std::make_shared<InMemorySecretStore>();
+        service->setAvailable(false);
+        auto files = std::make_shared<FileSecretStore>(folder);
+        const Backend backend = SystemKeychain::backendFor(std::make_shared<FallbackSecretStore>(service, files));
+        QCOMPARE(backend.add(deviceQuery, "device-A"), Success);
+
+        const QString path = files->pathFor(deviceQuery.service, deviceQuery.account);
+        QVERIFY(path.startsWith(folder + QLatin1Char('/')));
+        QVERIFY(!path.contains(QStringLiteral("device-id")));  // names are digests
+        QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::Permissions(0x0600));
+        QCOMPARE(QFile::permissions(folder) & 0x0777, QFileDevice::Permissions(0x0700));
+
+        // A Secret Service appears later: the same id is still found, and not
+        // replaced by a second one.
+        service->setAvailable(true);
+        QByteArray data;
+        QCOMPARE(backend.copyMatching(deviceQuery, &data), Success);
+        QCOMPARE(data, QByteArray("device-A"));
+        QCOMPARE(backend.add(deviceQuery, "device-B"), DuplicateItem);
+        QCOMPARE(service->itemCount(), 0);
+
+        // A fresh store over the same folder (the next launch) reads it too.
+        const Backend next = SystemKeychain::backendFor(
+            std::make_shared<FallbackSecretStore>(std::make_shared<InMemorySecretStore>(), std::make_shared<FileSecretStore>(folder)));
+        QCOMPARE(next.copyMatching(deviceQuery, &data), Success);
+        QCOMPARE(data, QByteArray("device-A"));
+        QCOMPARE(next.remove(deviceQuery), Success);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void secretServiceIsPreferredWhenItAnswers()
+    {
+        auto service = std::make_shared<InMemorySecretStore>();
+        auto files = std::make_shared<FileSecretStore>(TempHome::current()->path(QStringLiteral("secrets-2")));
+        const Backend backend = SystemKeychain::backendFor(std::make_shared<FallbackSecretStore>(service, files));
+        QCOMPARE(backend.add(deviceQuery, "in-service"), Success);
+        QCOMPARE(service->itemCount(), 1);
+        QVERIFY(!QFile::exists(files->pathFor(deviceQuery.service, deviceQuery.account)));
+    }
+
+    void fallbackFolderIsUnderTheUsersDataFolder()
+    {
+        QCOMPARE(SystemKeychain::fallbackFolder(), TempHome::current()->path(QStringLiteral("xdg/data/VorlixDesktop/keychain")));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(SystemKeychainTest)
+#include "SystemKeychainTest.moc"
