@@ -271,6 +271,14 @@ int supervise()
         child.terminate();
         QTimer::singleShot(kStopWaitMs, qApp, [&]() { child.kill(); });
     });
+    // A supervisor whose home folder went away has nothing left to serve.
+    QTimer homeCheck;
+    QObject::connect(&homeCheck, &QTimer::timeout, qApp, [&]() {
+        if (QFileInfo::exists(DaemonPaths::daemonFolder()))
+            return;
+        onSignal(SIGTERM);
+    });
+    homeCheck.start(5000);
     startChild();
     const int status = QCoreApplication::exec();
     if (child.state() != QProcess::NotRunning) {

@@ -114,10 +114,10 @@ QString DaemonFixture::log() const
 }
 
 int DaemonFixture::runTool(const QStringList &args, QByteArray *out, QByteArray *err, const QStringList &extraEnv,
-                           std::chrono::milliseconds timeout)
+                           std::chrono::milliseconds timeout, const QString &program)
 {
     ProcessRequest request;
-    request.program = binary();
+    request.program = program.isEmpty() ? binary() : program;
     request.arguments = args;
     request.environment = environmentWith(extraEnv).toStringList();
     request.timeout = timeout;

@@ -32,9 +32,10 @@ public:
     qint64 pid() const { return m_process.processId(); }
     QString log() const;
 
-    // Runs the tool with arguments; returns the exit status and fills the outputs.
+    // Runs the tool (or `program`, another copy of it) with arguments; returns the exit status and fills the outputs.
     static int runTool(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
-                       const QStringList &extraEnv = {}, std::chrono::milliseconds timeout = std::chrono::seconds(40));
+                       const QStringList &extraEnv = {}, std::chrono::milliseconds timeout = std::chrono::seconds(40),
+                       const QString &program = {});
     // Runs tmux against the private server.
     static QByteArray tmux(const QStringList &args);
 

@@ -1,0 +1,267 @@
+// The `vorlix` tool's command lines: what they print, their exit status, the
+// service they install and the restart transaction they render.
+#include "support/DaemonFixture.h"
+#include "support/TestMain.h"
+
+#include "DaemonLock.h"
+#include "ServiceLabel.h"
+#include "SystemdUnit.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+QString home() { return qEnvironmentVariable("VORLIX_HOME"); }
+QString installed() { return home() + QStringLiteral("/bin/vorlix"); }
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The value of one " : " line of `daemon status`.
+QString statusValue(const QByteArray &text, const QString &key)
+{
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.split(QStringLiteral(" : "));
+        if (parts.size() == 2 && parts[0].trimmed() == key)
+            return parts[1].trimmed();
+    }
+    return QStringLiteral("<missing>");
+}
+
+bool runBash(const QString &script, QByteArray *output, const QStringList &env = {})
+{
+    QProcess bash;
+    bash.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : env)
+        e.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    bash.setProcessEnvironment(e);
+    bash.start(QStringLiteral("/bin/bash"), {script});
+    if (!bash.waitForFinished(90000))
+        return false;
+    *output = bash.readAll();
+    return bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
+}
+
+} // namespace
+
+class ToolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        QVERIFY(QDir().mkpath(home() + QStringLiteral("/bin")));
+        QFile::remove(installed());
+        QVERIFY(QFile::copy(DaemonFixture::binary(), installed()));
+    }
+
+    void cleanup()
+    {
+        // Whatever a test left running goes: supervisor, daemon, tmux server.
+        DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("stop")});
+        for (const QString &file : {QStringLiteral("/daemon/supervisor.pid"), QStringLiteral("/daemon/daemon.pid")}) {
+            if (auto pid = DaemonLock::holder(home() + file))
+                ::kill(pid_t(*pid), SIGKILL);
+        }
+        DaemonFixture::tmux({QStringLiteral("kill-server")});
+    }
+
+    void versionLines()
+    {
+        QByteArray out;
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("--version")}, &out), 0);
+        const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.value(0).startsWith(QLatin1String("vorlix ")));
+        bool ok = false;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("commits: ")))
+                line.mid(9).toLongLong(&ok);
+            if (line.startsWith(QLatin1String("built: ")))
+                QVERIFY(QDateTime::fromString(line.mid(7), Qt::ISODate).isValid());
+            if (line.startsWith(QLatin1String("sha: ")))
+                QVERIFY(line.size() > 5);
+        }
+        QVERIFY2(ok, out.constData());
+        QVERIFY(!out.contains('\r'));
+    }
+
+    void statusWhenNothingRuns()
+    {
+        QByteArray out;
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out), 0);
+        QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("no"));
+        QCOMPARE(statusValue(out, QStringLiteral("pid")), QString());
+        QCOMPARE(statusValue(out, QStringLiteral("paired")), QStringLiteral("no"));
+        QVERIFY(!statusValue(out, QStringLiteral("version")).isEmpty());
+        // Linux reports no macOS permission grants at all.
+        QCOMPARE(statusValue(out, QStringLiteral("automation")), QStringLiteral("<missing>"));
+    }
+
+    void commandsThatNeedTheDaemonFailWithoutIt()
+    {
+        QByteArray out, err;
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("panes"), QStringLiteral("--json")}, &out, &err), 1);
+        QVERIFY(out.isEmpty());
+        QVERIFY2(err.contains("socket not reachable"), err.constData());
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("auto-attach"), QStringLiteral("--json")}, &out), 1);
+        const auto json = nlohmann::json::parse(out.constBegin(), out.constEnd(), nullptr, false);
+        QCOMPARE(json.value("ok", true), false);
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("stop")}, &out), 0);
+        QVERIFY(out.contains("not running"));
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("skills"), QStringLiteral("sync")}), 0);
+    }
+
+    void unknownCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("daemon alone") << QStringList{QStringLiteral("daemon")};
+        QTest::newRow("unknown daemon command") << QStringList{QStringLiteral("daemon"), QStringLiteral("explode")};
+        QTest::newRow("panes without json") << QStringList{QStringLiteral("panes")};
+        QTest::newRow("status with extra") << QStringList{QStringLiteral("daemon"), QStringLiteral("status"), QStringLiteral("x")};
+        QTest::newRow("transaction without previous")
+            << QStringList{QStringLiteral("daemon"), QStringLiteral("restart-transaction"), QStringLiteral("--daemon-bin"), QStringLiteral("/x")};
+    }
+
+    void unknownCommandLines()
+    {
+        QFETCH(QStringList, args);
+        QByteArray err;
+        QCOMPARE(DaemonFixture::runTool(args, nullptr, &err), 64);
+        QVERIFY(err.contains("usage:"));
+    }
+
+    void serviceLabels_data()
+    {
+        QTest::addColumn<QString>("vorlixHome");
+        QTest::addColumn<QString>("processHome");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("isolated home") << "/Users/dev/.vorlix-dev" << "/Users/dev" << "com.vorlix.daemon.test.77929e07bbab";
+        QTest::newRow("unnormalised") << "/Users/dev/./x/../.vorlix-dev" << "/Users/dev/" << "com.vorlix.daemon.test.77929e07bbab";
+        QTest::newRow("account home") << "/nonexistent-account/.vorlix" << "/nonexistent-account" << "com.vorlix.daemon";
+        QTest::newRow("inside account home") << "/nonexistent-account/.vorlix/dev" << "/elsewhere" << "com.vorlix.daemon";
+    }
+
+    void serviceLabels()
+    {
+        QFETCH(QString, vorlixHome);
+        QFETCH(QString, processHome);
+        QFETCH(QString, label);
+        QCOMPARE(ServiceLabel::forHomes(vorlixHome, processHome, QStringLiteral("/nonexistent-account")), label);
+    }
+
+    void unitQuoting()
+    {
+        QCOMPARE(SystemdUnit::quoted(QStringLiteral("/opt/vorlix/bin/vorlix"), true), QStringLiteral("/opt/vorlix/bin/vorlix"));
+        QCOMPARE(SystemdUnit::quoted(QStringLiteral("/a b/%h$x\"q"), true), QStringLiteral("\"/a b/%%h$$x\\\"q\""));
+        QCOMPARE(SystemdUnit::quoted(QStringLiteral("VORLIX_HOME=/a b/$x"), false), QStringLiteral("\"VORLIX_HOME=/a b/$x\""));
+    }
+
+    void installServiceRunsAndStopsTheDaemon()
+    {
+        QByteArray out, err;
+        const QStringList token{QStringLiteral("CONTROL_TOKEN=tool-token")};
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("install-service")}, &out, &err, token,
+                                        std::chrono::seconds(40), installed()),
+                 0);
+
+        // The unit the app checks: this install's executable, started with "daemon start", kept alive, this home.
+        const QString label = ServiceLabel::current();
+        QVERIFY(label.startsWith(QLatin1String("com.vorlix.daemon.test.")));
+        const QString unit = QString::fromUtf8(readFile(ServiceLabel::unitPath(label)));
+        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=%1 daemon start\n").arg(installed())), qPrintable(unit));
+        QVERIFY(unit.contains(QLatin1String("\nRestart=always\n")));
+        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=VORLIX_HOME=%1\n").arg(home())));
+        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=MOSSY_LANTERN_HOME=%1\n").arg(home())));
+        QVERIFY(!unit.contains(QLatin1String("tool-token")));
+        const QString tokenFile = home() + QStringLiteral("/daemon/control-token.env");
+        QCOMPARE(readFile(tokenFile), QByteArray("CONTROL_TOKEN=tool-token\n"));
+        QCOMPARE(modeOf(tokenFile), 0600);
+
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out), 0);
+        QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("yes"));
+        const qint64 pid = statusValue(out, QStringLiteral("pid")).toLongLong();
+        QVERIFY(pid > 0);
+
+        // The token reaches the tool through its environment.
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("panes"), QStringLiteral("--json")}, &out, &err), 1);
+        QVERIFY2(err.contains("unauthorized"), err.constData());
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("panes"), QStringLiteral("--json")}, &out, &err, token), 0);
+        QCOMPARE(out.trimmed(), QByteArray("[]"));
+
+        // The supervisor brings a daemon that died back.
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(QTest::qWaitFor([&] {
+            DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out);
+            const qint64 now = statusValue(out, QStringLiteral("pid")).toLongLong();
+            return now > 0 && now != pid;
+        }, 15000));
+
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("stop")}, &out), 0);
+        QVERIFY2(out.contains("Daemon stopped."), out.constData());
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out), 0);
+        QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("no"));
+        QVERIFY(!DaemonLock::holder(home() + QStringLiteral("/daemon/supervisor.pid")));
+        QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/daemon/control.sock")));
+    }
+
+    void restartTransactionSwapsOrRollsBack()
+    {
+        const QString previous = home() + QStringLiteral("/bin/.vorlix.previous 1'x");
+        QVERIFY(QFile::copy(installed(), previous));
+        QByteArray script;
+        QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("restart-transaction"),
+                                         QStringLiteral("--daemon-bin"), installed(), QStringLiteral("--previous-bin"), previous},
+                                        &script),
+                 0);
+        QVERIFY(script.contains("vorlix daemon restart transaction"));
+        const QString scriptPath = home() + QStringLiteral("/bin/.vorlix.restart-tx.sh");
+        QFile file(scriptPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+
+        // A healthy new daemon: the transaction succeeds and consumes the backup.
+        QByteArray output;
+        QVERIFY2(runBash(scriptPath, &output), output.constData());
+        QVERIFY(!QFileInfo::exists(previous));
+        QByteArray out;
+        DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out);
+        QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("yes"));
+
+        // A new executable that does not run: the previous one comes back and serves.
+        const QByteArray good = readFile(installed());
+        QVERIFY(QFile::rename(installed(), previous));
+        QFile broken(installed());
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("#!/bin/sh\nexit 3\n");
+        broken.close();
+        broken.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!runBash(scriptPath, &output));
+        QVERIFY2(output.contains("restoring the previous executable"), output.constData());
+        QCOMPARE(readFile(installed()), good);
+        DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out);
+        QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("yes"));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(ToolTest)
+#include "ToolTest.moc"
