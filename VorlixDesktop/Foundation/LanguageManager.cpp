@@ -36,7 +36,7 @@ AppLanguage initialLanguage(const UserDefaults &defaults)
 LanguageManager &LanguageManager::shared()
 {
     static LanguageManager *instance = [] {
-        auto *manager = new LanguageManager(Dependencies{nullptr, {}, StringTables::resourceFolders()});
+        auto *manager = new LanguageManager(Dependencies{nullptr, {}, StringTables::appFolders()});
         // The one instance belongs to the GUI thread whoever asks first.
         if (QCoreApplication *app = QCoreApplication::instance(); app && manager->thread() != app->thread())
             manager->moveToThread(app->thread());

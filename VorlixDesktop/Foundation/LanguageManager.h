@@ -42,7 +42,7 @@ public:
         UserDefaults *defaults = nullptr;
         // The user's ordered preferred languages (the platform's list when empty).
         std::function<QStringList()> preferredLanguages;
-        // String-table folders (the app's resource folders by default).
+        // String-table folders, searched in order.
         QStringList tableFolders;
     };
 

@@ -1,5 +1,7 @@
 #include "StringTables.h"
 
+#include "AppResourceBundle.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -57,6 +59,17 @@ std::shared_ptr<const StringTables::Table> parseTable(const QString &path)
 StringTables::StringTables(QStringList folders)
     : m_folders(std::move(folders))
 {
+}
+
+QStringList StringTables::appFolders()
+{
+    QStringList folders;
+    if (const std::optional<QString> bundle = AppResourceBundle::resolved()) {
+        const QString folder = *bundle + QStringLiteral("/strings");
+        if (QFileInfo(folder).isDir())
+            folders.append(folder);
+    }
+    return folders + resourceFolders();
 }
 
 QStringList StringTables::resourceFolders()

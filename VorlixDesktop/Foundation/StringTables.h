@@ -9,17 +9,20 @@
 
 // The per-language string tables that extend and override the compiled copy:
 // "<code>.json" files (one flat JSON object of key → text) in a list of
-// folders. The app's folders are the "strings" folders of its resource tree
-// (":/Vorlix/<Area>/strings"), Foundation's first; every area may ship its own.
-// When several folders hold a table for one language, they are merged and the
-// earlier folder wins a key they share.
+// folders. The app's folders are the "strings" folder of the installed
+// resource bundle, when there is one, then the "strings" folders of the
+// built-in resources (":/Vorlix/<Area>/strings"), Foundation's first; every
+// area may ship its own. When several folders hold a table for one language,
+// they are merged and the earlier folder wins a key they share.
 class StringTables {
 public:
     using Table = QHash<QString, QString>;
 
     explicit StringTables(QStringList folders);
 
-    // The app's table folders found in the resources.
+    // The app's table folders: the resource bundle's, then the built-in ones.
+    static QStringList appFolders();
+    // The built-in table folders.
     static QStringList resourceFolders();
 
     const QStringList &folders() const { return m_folders; }
