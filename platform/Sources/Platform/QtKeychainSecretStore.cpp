@@ -49,6 +49,9 @@ SecretStore::Status statusOf(const JobOutcome &outcome, std::atomic<bool> &unava
     case QKeychain::EntryNotFound: return SecretStore::Status::NotFound;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
+    // What QtKeychain reports on Linux when neither a Secret Service nor
+    // KWallet answers on the session bus (or there is no bus).
+    case QKeychain::OtherError:
         unavailable = true;
         return SecretStore::Status::Unavailable;
     default: return SecretStore::Status::Failed;
