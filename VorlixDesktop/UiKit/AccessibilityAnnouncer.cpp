@@ -1,0 +1,28 @@
+#include "AccessibilityAnnouncer.h"
+
+#include <QAccessible>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+AccessibilityAnnouncer *AccessibilityAnnouncer::instance()
+{
+    static AccessibilityAnnouncer *announcer = new AccessibilityAnnouncer;
+    return announcer;
+}
+
+AccessibilityAnnouncer *AccessibilityAnnouncer::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(instance(), QQmlEngine::CppOwnership);
+    return instance();
+}
+
+void AccessibilityAnnouncer::announce(QQuickItem *source, const QString &text)
+{
+    if (source && QAccessible::isActive()) {
+        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(source)) {
+            QAccessibleEvent event(iface, QAccessible::Alert);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    Q_EMIT announced(text, highPriority);
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorlix.UiKit
+
+// The body of a window-attached alert: title, message and its buttons, the
+// first of them the default (prominent) one.
+Item {
+    id: panel
+    property string title
+    property string message
+    property var buttons: ["OK"]
+    signal chosen(int index)
+
+    implicitWidth: 360
+    implicitHeight: column.implicitHeight + 40
+
+    VovevCard { anchors.fill: parent }
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 10
+        Text {
+            objectName: "alertTitle"
+            Layout.fillWidth: true
+            text: panel.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: FontScale.subtitle
+            color: VovevTheme.textPrimary
+        }
+        Text {
+            objectName: "alertMessage"
+            Layout.fillWidth: true
+            visible: panel.message !== ""
+            text: panel.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: FontScale.bodyRegular
+            color: VovevTheme.textMuted
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 6
+            spacing: 8
+            layoutDirection: Qt.RightToLeft
+            Repeater {
+                model: panel.buttons
+                GlassButton {
+                    required property int index
+                    required property var modelData
+                    objectName: "alertButton" + index
+                    kind: index === 0 ? GlassButtonStyle.Prominent : GlassButtonStyle.Quiet
+                    text: String(modelData)
+                    onClicked: panel.chosen(index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include "BlurredPhoto.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The photo is blurred at a reduced size; the blur hides the lost detail.
+constexpr int workingLongSide = 640;
+
+QImage loadImage(const QUrl &url)
+{
+    QString path;
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (url.scheme() == QLatin1String("qrc"))
+        path = QLatin1Char(':') + url.path();
+    else
+        return {};  // Photos are local files; nothing is fetched.
+    QImage image(path);
+    return image;
+}
+
+void boxBlurLine(const QRgb *in, QRgb *out, int length, int stride, int radius)
+{
+    const int window = 2 * radius + 1;
+    int sums[4] = {0, 0, 0, 0};
+    const auto at = [&](int i) { return in[std::clamp(i, 0, length - 1) * stride]; };
+    for (int i = -radius; i <= radius; ++i) {
+        const QRgb p = at(i);
+        sums[0] += qRed(p); sums[1] += qGreen(p); sums[2] += qBlue(p); sums[3] += qAlpha(p);
+    }
+    for (int i = 0; i < length; ++i) {
+        out[i * stride] = qRgba(sums[0] / window, sums[1] / window, sums[2] / window, sums[3] / window);
+        const QRgb add = at(i + radius + 1);
+        const QRgb sub = at(i - radius);
+        sums[0] += qRed(add) - qRed(sub);
+        sums[1] += qGreen(add) - qGreen(sub);
+        sums[2] += qBlue(add) - qBlue(sub);
+        sums[3] += qAlpha(add) - qAlpha(sub);
+    }
+}
+
+} // namespace
+
+BlurredPhoto::BlurredPhoto(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAntialiasing(false);
+}
+
+void BlurredPhoto::setSource(const QUrl &source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    Q_EMIT sourceChanged();
+    rebuild();
+}
+
+void BlurredPhoto::setBlurRadius(double radius)
+{
+    if (!std::isfinite(radius))
+        radius = 0;
+    radius = std::clamp(radius, 0.0, 200.0);
+    if (qFuzzyCompare(radius + 1, m_blurRadius + 1))
+        return;
+    m_blurRadius = radius;
+    Q_EMIT blurRadiusChanged();
+    rebuild();
+}
+
+void BlurredPhoto::blur(QImage &image, int radius)
+{
+    if (radius <= 0 || image.isNull())
+        return;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<QRgb> scratch(static_cast<size_t>(std::max(w, h)));
+    std::vector<QRgb> column(static_cast<size_t>(h));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            std::copy(row, row + w, scratch.begin());
+            boxBlurLine(scratch.data(), row, w, 1, radius);
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                scratch[size_t(y)] = reinterpret_cast<const QRgb *>(image.constScanLine(y))[x];
+            boxBlurLine(scratch.data(), column.data(), h, 1, radius);
+            for (int y = 0; y < h; ++y)
+                reinterpret_cast<QRgb *>(image.scanLine(y))[x] = column[size_t(y)];
+        }
+    }
+}
+
+void BlurredPhoto::rebuild()
+{
+    const bool wasReady = isReady();
+    m_blurred = QImage();
+    QImage image = loadImage(m_source);
+    if (!image.isNull()) {
+        const int longSide = std::max(image.width(), image.height());
+        double scale = 1.0;
+        if (longSide > workingLongSide) {
+            scale = double(workingLongSide) / longSide;
+            image = image.scaled(image.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        // Three box passes of radius r spread about like a Gaussian of sigma ~ r.
+        blur(image, int(std::lround(m_blurRadius * scale / 2.0)));
+        m_blurred = image;
+    }
+    if (wasReady != isReady())
+        Q_EMIT readyChanged();
+    update();
+}
+
+void BlurredPhoto::paint(QPainter *painter)
+{
+    if (m_blurred.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const QSizeF target = size();
+    const QSizeF source = m_blurred.size();
+    const double scale = std::max(target.width() / source.width(), target.height() / source.height());
+    const QSizeF covered(target.width() / scale, target.height() / scale);
+    const QRectF from((source.width() - covered.width()) / 2, (source.height() - covered.height()) / 2,
+                      covered.width(), covered.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), target), m_blurred, from);
+}

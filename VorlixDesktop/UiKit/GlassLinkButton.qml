@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+
+// A button drawn as an inline link: accent text, underlined while hovered.
+Button {
+    id: control
+    hoverEnabled: true
+    padding: 0
+    font: FontScale.body
+    readonly property color textColor: enabled ? VovevTheme.accent : VovevTheme.textMuted
+    readonly property bool underlined: hovered && enabled
+    Accessible.name: text
+    contentItem: Text {
+        text: control.text
+        textFormat: Text.PlainText
+        font.family: control.font.family
+        font.pixelSize: control.font.pixelSize
+        font.weight: control.font.weight
+        font.underline: control.underlined
+        color: control.textColor
+    }
+    background: Item {}
+}

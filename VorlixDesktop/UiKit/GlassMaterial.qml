@@ -1,0 +1,53 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Vorlix.UiKit
+
+// The blur under every glass surface: the wallpaper layer behind it, blurred.
+// Without a wallpaper layer it draws nothing and the tint above it shows alone.
+Item {
+    id: material
+    readonly property Item photoLayer: WallpaperEnvironment.photoLayer
+    // Shader effects need a GPU scene graph; the software renderer shows the
+    // (already blurred) wallpaper layer through the tint instead.
+    readonly property bool shadersAvailable: GraphicsInfo.api !== GraphicsInfo.Software
+        && GraphicsInfo.api !== GraphicsInfo.Unknown
+    readonly property bool blurring: shadersAvailable && photoLayer !== null && photoLayer.visible
+        && width > 0 && height > 0
+    property real blurRadius: 32
+    property rect sourceArea: Qt.rect(0, 0, width, height)
+
+    function track() {
+        if (!blurring)
+            return
+        const p = material.mapToItem(photoLayer, 0, 0)
+        const next = Qt.rect(p.x, p.y, material.width, material.height)
+        if (next.x !== sourceArea.x || next.y !== sourceArea.y
+                || next.width !== sourceArea.width || next.height !== sourceArea.height)
+            sourceArea = next
+    }
+    onWidthChanged: track()
+    onHeightChanged: track()
+    onBlurringChanged: track()
+    Component.onCompleted: track()
+    Connections {
+        target: material.blurring ? material.Window.window : null
+        function onAfterAnimating() { material.track() }
+    }
+
+    ShaderEffectSource {
+        id: slice
+        anchors.fill: parent
+        visible: false
+        sourceItem: material.blurring ? material.photoLayer : null
+        sourceRect: material.sourceArea
+        live: true
+    }
+    FastBlur {
+        anchors.fill: parent
+        visible: material.blurring
+        source: slice
+        radius: material.blurRadius
+        transparentBorder: false
+        cached: false
+    }
+}

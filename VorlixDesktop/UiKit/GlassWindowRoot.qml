@@ -1,0 +1,62 @@
+import QtQuick
+import Vorlix.UiKit
+
+// The root of every page frame, sheet and panel. Over a wallpaper: the photo
+// layer, a dark adaptive glass page surface and the dark scheme for all of it;
+// otherwise a plain glass surface in the app's scheme.
+Item {
+    id: root
+    // true or false decides; undefined lets the wallpaper environment decide.
+    property var wallpaperActive: undefined
+    // Names the surface in the wallpaper compose log.
+    property string surface: "glass-window-root"
+    default property alias content: contentArea.data
+    readonly property alias contentItem: contentArea
+
+    readonly property bool active: wallpaperActive === undefined || wallpaperActive === null
+        ? WallpaperEnvironment.active : !!wallpaperActive
+    readonly property bool hasImage: WallpaperEnvironment.image.toString() !== ""
+    readonly property var tintOverride: WallpaperEnvironment.pageGlassTintOverride
+    readonly property real pageTintOpacity: active
+        ? (tintOverride === undefined || tintOverride === null ? 0.6 : tintOverride) : 0.82
+
+    VovevTheme.scheme: active ? VovevTheme.Dark : VovevTheme.Inherit
+    VovevTheme.foreground: active ? VovevTheme.textPrimaryOnWallpaper : undefined
+    WallpaperEnvironment.photoLayer: root.active && underlay.hasImage ? underlay : null
+
+    function noteComposition() { WallpaperComposeLog.note(surface, active, hasImage) }
+    Component.onCompleted: noteComposition()
+    onActiveChanged: noteComposition()
+    onHasImageChanged: noteComposition()
+    onSurfaceChanged: noteComposition()
+
+    Item {
+        anchors.fill: parent
+        visible: root.active
+        WallpaperBackdropUnderlay {
+            id: underlay
+            anchors.fill: parent
+        }
+    }
+    WallpaperAdaptiveSurface {
+        objectName: "wallpaperPageSurface"
+        anchors.fill: parent
+        visible: root.active
+        tint: VovevTheme.base
+        tintOpacity: root.pageTintOpacity
+        cornerRadius: 0
+        sheen: true
+        lightRole: "page"
+    }
+    VovevGlass {
+        objectName: "plainPageSurface"
+        anchors.fill: parent
+        visible: !root.active
+        tint: VovevTheme.base
+        tintOpacity: 0.82
+    }
+    Item {
+        id: contentArea
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "InheritedAttached.h"
+
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// `RunningPulse.*` on any item: the shared pulse of the nearest
+// RunningPulseDriver above it. Outside any driver the phase is false and the
+// level 0, so nothing pulses.
+class RunningPulseAttached : public InheritedAttached {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QObject *driver READ driver WRITE setDriver NOTIFY driverChanged)
+    Q_PROPERTY(bool phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(double level READ level NOTIFY levelChanged)
+public:
+    explicit RunningPulseAttached(QObject *owner);
+
+    QObject *driver() const { return m_driver; }
+    void setDriver(QObject *driver);
+    bool phase() const;
+    double level() const;
+
+Q_SIGNALS:
+    void driverChanged();
+    void phaseChanged();
+    void levelChanged();
+
+protected:
+    void resolve() override;
+
+private:
+    std::optional<QPointer<QObject>> m_setDriver;
+    QPointer<QObject> m_driver;
+    QList<QMetaObject::Connection> m_driverConnections;
+};

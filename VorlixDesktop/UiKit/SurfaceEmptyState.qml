@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorlix.UiKit
+
+// What a page shows when it has nothing to list, is signed out or cannot
+// load: a large symbol, a title, an explanation and up to two buttons.
+Item {
+    id: state
+    property string icon
+    property string title
+    property string message
+    property var actionTitle: undefined
+    property var actionIcon: undefined
+    property var action: undefined
+    property var secondaryTitle: undefined
+    property var secondaryAction: undefined
+
+    readonly property bool hasPrimary: typeof action === "function" && actionTitle !== undefined && actionTitle !== null
+    readonly property bool hasSecondary: typeof secondaryAction === "function"
+        && secondaryTitle !== undefined && secondaryTitle !== null
+
+    implicitWidth: stack.implicitWidth + 48
+    implicitHeight: stack.implicitHeight + 48
+
+    ColumnLayout {
+        id: stack
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, Math.max(0, state.width - 48))
+        spacing: 12
+
+        SymbolIcon {
+            objectName: "emptyStateIcon"
+            Layout.alignment: Qt.AlignHCenter
+            name: state.icon
+            size: 38
+            color: VovevTheme.textMuted
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 320
+            spacing: 4
+            Text {
+                objectName: "emptyStateTitle"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 320
+                text: state.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font: FontScale.subtitle
+                color: VovevTheme.textPrimary
+            }
+            Text {
+                objectName: "emptyStateMessage"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 320
+                Layout.preferredWidth: Math.min(implicitWidth, 320)
+                text: state.message
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font: FontScale.caption
+                color: VovevTheme.textMuted
+            }
+        }
+        GlassButton {
+            objectName: "emptyStatePrimary"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            visible: state.hasPrimary
+            kind: GlassButtonStyle.Prominent
+            text: state.hasPrimary ? state.actionTitle : ""
+            iconName: state.actionIcon !== undefined && state.actionIcon !== null ? state.actionIcon : "arrow.right.circle.fill"
+            onClicked: if (state.hasPrimary) state.action()
+        }
+        GlassButton {
+            objectName: "emptyStateSecondary"
+            Layout.alignment: Qt.AlignHCenter
+            visible: state.hasSecondary
+            kind: GlassButtonStyle.Quiet
+            text: state.hasSecondary ? state.secondaryTitle : ""
+            onClicked: if (state.hasSecondary) state.secondaryAction()
+        }
+    }
+}

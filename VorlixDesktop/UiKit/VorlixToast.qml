@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import Vorlix.UiKit
+
+// A short capsule-shaped notice (success, info or error) with an optional
+// inline action. It speaks its text to assistive technologies when it comes
+// on screen. Texts arrive localised and are shown verbatim.
+Control {
+    id: toast
+    objectName: "vorlix-toast"
+
+    property string text
+    // "success", "info" or "error"
+    property string kind: "info"
+    property var actionTitle: undefined
+    property var action: undefined
+
+    readonly property bool hasAction: typeof action === "function"
+        && actionTitle !== undefined && actionTitle !== null && actionTitle !== ""
+    readonly property color tone: kind === "success" ? VovevTheme.statusOk
+        : kind === "error" ? VovevTheme.statusErr : VovevTheme.textMuted
+    readonly property string symbol: kind === "success" ? "checkmark"
+        : kind === "error" ? "exclamationmark.triangle" : "info.circle"
+
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 8
+    bottomPadding: 8
+    font: FontScale.toast
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+
+    Component.onCompleted: AccessibilityAnnouncer.announce(toast, text)
+
+    contentItem: Row {
+        spacing: 8
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: toast.symbol
+            size: 12
+            color: toast.tone
+        }
+        Text {
+            objectName: "toastText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: toast.text
+            textFormat: Text.PlainText
+            font: toast.font
+            color: toast.tone
+        }
+        GlassLinkButton {
+            objectName: "toastAction"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: toast.hasAction
+            text: toast.hasAction ? toast.actionTitle : ""
+            onClicked: if (toast.hasAction) toast.action()
+        }
+    }
+
+    background: Item {
+        implicitHeight: 28
+        Rectangle {
+            id: capsule
+            anchors.fill: parent
+            radius: height / 2
+            color: VovevColor.opacity(VovevTheme.panel, 0.62)
+        }
+        Item {
+            id: material
+            anchors.fill: parent
+            visible: WallpaperEnvironment.photoLayer !== null && GraphicsInfo.api !== GraphicsInfo.Software
+                && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.enabled: visible
+            layer.effect: OpacityMask {
+                maskSource: Rectangle { width: material.width; height: material.height; radius: height / 2 }
+            }
+            GlassMaterial { anchors.fill: parent; opacity: 0.6 }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: "transparent"
+            border.width: 1
+            border.color: VovevTheme.hairline
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// Numbers that keep text over a wallpaper photo readable: the smallest
+// darkening that reaches a contrast ratio of 4.5, scaled with the user's
+// wallpaper transparency but never below that floor. Pure functions.
+namespace WallpaperSurfaceTokens {
+
+using Rgb = std::array<double, 3>;  // 0...255 per channel
+
+enum class SurfaceRole {
+    Card,
+    Lane,
+    ChartTrack,
+    ChipOverlay,
+    ControlField,
+    ControlFieldOnBareBackdrop,
+    BareBackdropInteraction,
+};
+
+enum class LightSurfaceRole { Page, SidebarChrome, SidebarBand };
+
+constexpr double targetContrast = 4.5;
+
+QString rawValue(SurfaceRole role);
+std::optional<SurfaceRole> surfaceRoleFromRaw(const QString &raw);
+double baseScrimOpacity(SurfaceRole role);
+
+// The opaque dark fill of card glass and terminal scrims: 10, 14, 20.
+const QColor &cardGlassDarkFill();
+constexpr Rgb cardGlassDarkFillRgb{10.0, 14.0, 20.0};
+
+// Negative or not-a-number becomes 0, above 1 becomes 1.
+double clamp01(double value);
+
+double cardGlassRelLum(double red, double green, double blue);
+double contrastRatio(double a, double b);
+Rgb photoColor(double luminance);
+
+double islandScrimCrossover(double photoLuminance);
+double terminalScrimCrossover(double photoLuminance);
+Rgb cardGlassSurface(double photoLuminance, double fillScrim);
+double cardGlassScrimCrossover(double photoLuminance);
+
+double scaledTint(double base, double floor, double transparency);
+double scrim(SurfaceRole role, std::optional<double> luminance, double transparency);
+
+// Light-scheme wash of the wallpaper-adaptive surface: base and floor per role.
+double lightRoleBase(LightSurfaceRole role);
+double lightRoleFloor(LightSurfaceRole role);
+
+// The backdrop dim multiplier derived from a transparency setting.
+double dimAmount(double transparency);
+
+} // namespace WallpaperSurfaceTokens

@@ -1,0 +1,61 @@
+#include "WindowAttachedAlert.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QWindow>
+
+QObject *WindowAttachedAlert::hostWindow(const std::optional<Candidate> &key, const std::optional<Candidate> &main,
+                                         const QList<Candidate> &windows)
+{
+    const auto qualifies = [](const Candidate &c) {
+        return c.window && c.visible && !c.minimized && !c.panel && c.canBecomeMain && !c.hasSheet;
+    };
+    if (key && qualifies(*key))
+        return key->window;
+    if (main && qualifies(*main))
+        return main->window;
+    for (const Candidate &c : windows) {
+        if (qualifies(c))
+            return c.window;
+    }
+    return nullptr;
+}
+
+WindowAttachedAlert::Candidate WindowAttachedAlert::describe(QWindow *window)
+{
+    Candidate c;
+    c.window = window;
+    if (!window)
+        return c;
+    const Qt::WindowType type = window->type();
+    c.visible = window->isVisible();
+    c.minimized = window->windowStates().testFlag(Qt::WindowMinimized);
+    c.panel = type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen
+        || window->flags().testFlag(Qt::FramelessWindowHint);
+    c.canBecomeMain = type == Qt::Window || type == Qt::Dialog;
+    c.hasSheet = window->property(sheetProperty).toBool();
+    return c;
+}
+
+QQuickWindow *WindowAttachedAlert::hostWindow() const
+{
+    std::optional<Candidate> key;
+    std::optional<Candidate> main;
+    QList<Candidate> all;
+    if (QWindow *focus = QGuiApplication::focusWindow())
+        key = describe(focus);
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!qobject_cast<QQuickWindow *>(window))
+            continue;
+        all << describe(window);
+        if (!main && window->objectName() == QLatin1String("mainWindow"))
+            main = describe(window);
+    }
+    return qobject_cast<QQuickWindow *>(hostWindow(key, main, all));
+}
+
+void WindowAttachedAlert::markSheet(QWindow *window, bool shown) const
+{
+    if (window)
+        window->setProperty(sheetProperty, shown);
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtTest
+import Vorlix.UiKit
+
+TestCase {
+    id: testCase
+    name: "GlassButton"
+    width: 400
+    height: 300
+    visible: true
+    when: windowShown
+
+    Component { id: buttonComponent; GlassButton { x: 40; y: 40; text: "Restart Daemon" } }
+    Component { id: linkComponent; GlassLinkButton { x: 40; y: 120; text: "Open the board" } }
+
+    function fillOf(button) { return button.background.color }
+    function borderOf(button) { return button.background.children[0].border.color }
+    function sameColor(a, b) { return Qt.colorEqual(a, b) }
+    function outside() { mouseMove(testCase, 5, 5) }
+
+    function test_quietRestHoverPressRelease() {
+        const button = createTemporaryObject(buttonComponent, testCase)
+        outside()
+        tryVerify(() => sameColor(fillOf(button), button.VovevTheme.hoverFill))
+        verify(sameColor(borderOf(button), button.VovevTheme.hairline))
+
+        mouseMove(button, 10, 5)
+        tryVerify(() => button.hovered)
+        tryVerify(() => sameColor(fillOf(button), button.VovevTheme.pressedFill))
+
+        mousePress(button, 10, 5)
+        tryVerify(() => sameColor(fillOf(button), VovevColor.opacity(button.VovevTheme.accent, 0.22)))
+        tryVerify(() => sameColor(borderOf(button), VovevColor.opacity(button.VovevTheme.accent, 0.45)))
+
+        mouseRelease(button, 10, 5)
+        tryVerify(() => sameColor(fillOf(button), button.VovevTheme.pressedFill))
+        outside()
+        tryVerify(() => sameColor(fillOf(button), button.VovevTheme.hoverFill))
+    }
+
+    function test_disabledProminentNeverChanges() {
+        const button = createTemporaryObject(buttonComponent, testCase,
+                                             { kind: GlassButtonStyle.Prominent, enabled: false })
+        let clicks = 0
+        button.clicked.connect(() => ++clicks)
+        tryVerify(() => sameColor(fillOf(button), button.VovevTheme.hoverFill))
+        verify(sameColor(button.foregroundColor, button.VovevTheme.textMuted))
+        verify(sameColor(borderOf(button), "transparent"))
+        mouseMove(button, 10, 5)
+        mouseClick(button, 10, 5)
+        wait(50)
+        verify(sameColor(fillOf(button), button.VovevTheme.hoverFill))
+        compare(clicks, 0)
+    }
+
+    function test_disabledQuietHoverKeepsRestFill() {
+        const button = createTemporaryObject(buttonComponent, testCase, { enabled: false })
+        mouseMove(button, 10, 5)
+        wait(50)
+        verify(sameColor(fillOf(button), button.VovevTheme.hoverFill))
+    }
+
+    function test_prominentIsAccentAndFollowsTheTheme() {
+        const button = createTemporaryObject(buttonComponent, testCase, { kind: GlassButtonStyle.Prominent })
+        tryVerify(() => sameColor(fillOf(button), ThemeAccentBridge.accent))
+        verify(sameColor(button.foregroundColor, button.VovevTheme.base))
+        const before = ThemeManager.colorTheme
+        ThemeManager.colorTheme = "coral"
+        tryVerify(() => sameColor(fillOf(button), Qt.rgba(201 / 255, 100 / 255, 66 / 255, 1)))
+        ThemeManager.colorTheme = before
+    }
+
+    function test_sizes() {
+        const plain = createTemporaryObject(buttonComponent, testCase)
+        compare(plain.leftPadding, 12)
+        compare(plain.topPadding, 6)
+        const compact = createTemporaryObject(buttonComponent, testCase, { compact: true })
+        compare(compact.leftPadding, 6)
+        compare(compact.topPadding, 3)
+        compare(compact.font.pixelSize, 10)
+        compare(compact.font.weight, Font.DemiBold)
+        const icon = createTemporaryObject(buttonComponent, testCase,
+                                           { compact: true, rowControl: GlassButtonStyle.IconRowControl, iconName: "gearshape" })
+        compare(icon.width, 28)
+        compare(icon.height, 28)
+        const text = createTemporaryObject(buttonComponent, testCase,
+                                           { rowControl: GlassButtonStyle.TextRowControl, text: "Open" })
+        text.font.pixelSize = 22
+        compare(text.height, 28)
+        compare(text.leftPadding, 12)
+        compare(plain.background.radius, 0)
+    }
+
+    function test_linkUnderlinesOnlyWhenEnabledAndHovered() {
+        const link = createTemporaryObject(linkComponent, testCase)
+        verify(sameColor(link.textColor, link.VovevTheme.accent))
+        mouseMove(link, 5, 5)
+        tryVerify(() => link.underlined)
+        verify(sameColor(link.textColor, link.VovevTheme.accent))
+        outside()
+        tryVerify(() => !link.underlined)
+        link.enabled = false
+        mouseMove(link, 5, 5)
+        wait(50)
+        verify(!link.underlined)
+        verify(sameColor(link.textColor, link.VovevTheme.textMuted))
+    }
+}
