@@ -1,21 +1,31 @@
 #include "AppVersionFacts.h"
 
-#include <QCoreApplication>
+#include "AppVersionInfo.h"
+
+#include <QVariant>
 
 namespace AppVersionFacts {
 
+namespace {
+
+std::optional<QString> infoString(const char *key)
+{
+    const QVariant value = AppVersionInfo::infoDictionary().value(QLatin1String(key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
 std::optional<QString> versionIfKnown()
 {
-    const QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        return std::nullopt;
-    return version;
+    return infoString("CFBundleShortVersionString");
 }
 
 std::optional<QString> buildIfKnown()
 {
-    // This build carries no separate build number yet.
-    return std::nullopt;
+    return infoString("CFBundleVersion");
 }
 
 } // namespace AppVersionFacts

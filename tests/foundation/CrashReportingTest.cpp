@@ -1,3 +1,4 @@
+#include "Foundation/AppVersionFacts.h"
 #include "Foundation/CrashReportManager.h"
 #include "Foundation/CrashReportingPrivacy.h"
 #include "Foundation/CrashReportingSettings.h"
@@ -190,7 +191,6 @@ private slots:
         writeFile(folder + "/VorlixStatus-1.ips", report("VorlixStatus", "EXC_CRASH"), old.addSecs(60));
         writeFile(folder + "/vorlix-1.ips", report("vorlix", "EXC_BREAKPOINT"), old.addSecs(30));
         writeFile(folder + "/other.ips", report("Finder", "EXC_CRASH"), old);
-        QCoreApplication::setApplicationVersion("2.5.0");
 
         const QDateTime before = QDateTime::currentDateTimeUtc();
         CrashReportManager::runLaunchChecks();
@@ -201,7 +201,7 @@ private slots:
         QMap<QString, QString> sourceByName;
         for (const json &record : records) {
             sourceByName.insert(text(record["error"]["name"]), text(record["source"]));
-            QCOMPARE(text(record["app_version"]), QStringLiteral("2.5.0"));
+            QCOMPARE(text(record["app_version"]), AppVersionFacts::version());
         }
         QCOMPARE(sourceByName.value("EXC_BAD_ACCESS"), QStringLiteral("app"));
         QCOMPARE(sourceByName.value("EXC_CRASH"), QStringLiteral("app"));

@@ -1,3 +1,4 @@
+#include "Foundation/AppVersionFacts.h"
 #include "Foundation/CrashReportManager.h"
 #include "Foundation/EuStackSampleText.h"
 #include "Foundation/HangDetectorCore.h"
@@ -247,12 +248,13 @@ private slots:
 
         const QString log = readText(logPath);
         static const QRegularExpression heading(QString::fromUtf8(
-            R"(===== MAIN-THREAD HANG DETECTED at \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \(unresponsive \x{2265}(\d+)ms, pid (\d+), version dev\) =====\n)"
+            R"(===== MAIN-THREAD HANG DETECTED at \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \(unresponsive \x{2265}(\d+)ms, pid (\d+), version ([^)]+)\) =====\n)"
             R"(\(sample unavailable \x{2014} /usr/bin/sample failed to run\)\n===== END HANG REPORT =====\n)"));
         const auto match = heading.match(log);
         QVERIFY2(match.hasMatch(), qPrintable(log));
         QVERIFY(match.captured(1).toLongLong() >= 1000);
         QCOMPARE(match.captured(2).toLongLong(), qint64(::getpid()));
+        QCOMPARE(match.captured(3), AppVersionFacts::buildIfKnown().value_or(QStringLiteral("dev")));
         QCOMPARE(log.count("MAIN-THREAD HANG DETECTED"), 1);
 
         const QStringList lines = recorder.lines();
