@@ -98,8 +98,9 @@ void ControlConnection::handleLine(const QByteArray &line)
         replyError(id, QStringLiteral("malformed request: %1").arg(reader.error()));
         return;
     }
+    // A cancel line carries no token; it can only end a stream this connection opened.
     const QString &required = m_server.context().controlToken();
-    if (!required.isEmpty() && (!token || !tokensEqual(*token, required))) {
+    if (!required.isEmpty() && zav != QLatin1String("cancel") && (!token || !tokensEqual(*token, required))) {
         replyError(id, QStringLiteral("unauthorized: the control token is missing or wrong"));
         return;
     }
@@ -168,6 +169,10 @@ void ControlConnection::startAttach(const QString &id, const json &args)
         replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
         return;
     }
+    if (m_server.attach(QStringLiteral("local-") + id)) {
+        replyError(id, QStringLiteral("a terminal session with this id is already open"));
+        return;
+    }
     QPointer<ControlConnection> self(this);
     auto *attach = new TerminalAttach(
         m_server.context(), id, options,
@@ -223,7 +228,6 @@ void ControlConnection::terminalDetach(const QString &id, const json &args)
     }
     if (TerminalAttach *attach = m_server.attach(sessionId)) {
         // The stream ends without a final frame: the client has stopped reading it.
-        const QString attachId = attach->attachId();
         attach->stop();
         m_server.unregisterAttach(sessionId);
         attach->deleteLater();
@@ -233,7 +237,6 @@ void ControlConnection::terminalDetach(const QString &id, const json &args)
                 break;
             }
         }
-        Q_UNUSED(attachId);
     }
     replyData(id, json::object());
 }

@@ -185,7 +185,16 @@ private slots:
         const auto none = ask({{"id", "T1"}, {"zav", "ping"}, {"args", json::object()}});
         const auto wrong = ask({{"id", "T2"}, {"zav", "ping"}, {"args", json::object()}, {"token", "s3crex"}});
         const auto right = ask({{"id", "T3"}, {"zav", "ping"}, {"args", json::object()}, {"token", "s3cret"}});
+        // The cancel line of a stream carries no token and still ends it.
+        RawControlClient watcher;
+        watcher.connect(DaemonFixture::socketPath());
+        watcher.send({{"id", "TW"}, {"zav", "watch"}, {"args", json::object()}, {"token", "s3cret"}});
+        const auto snapshot = watcher.waitFor(QStringLiteral("TW"));
+        watcher.sendRaw(R"({"id":"TW","zav":"cancel"})" "\n");
+        const auto cancelled = watcher.waitUntil([](const json &line) { return str(line, "id") == "TW" && line.contains("done"); });
         m_daemon->stop();
+        QVERIFY(snapshot && snapshot->value("ok", false));
+        QVERIFY(cancelled);
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
         QVERIFY(none && wrong && right);
         QCOMPARE(none->value("ok", true), false);
