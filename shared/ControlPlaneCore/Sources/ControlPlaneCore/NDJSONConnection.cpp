@@ -22,9 +22,15 @@ namespace {
 // retried until it succeeds or the connect deadline ends it.
 constexpr int kDialRetryMs = 20;
 
+// Deleted at once on its own thread (also from inside its own signal, which
+// Qt allows), else handed to that thread.
 void disposeLater(QObject *object)
 {
-    if (object)
+    if (!object)
+        return;
+    if (QThread::currentThread() == object->thread())
+        delete object;
+    else
         object->deleteLater();
 }
 }
@@ -88,6 +94,12 @@ void NDJSONConnection::start(ReadyHandler onReady, LineHandler onLine, CloseHand
     m_onClose = std::move(onClose);
     m_started = true;
 
+    // A local socket usually connects at once; otherwise the dial goes on
+    // under the connect deadline.
+    auto keepAlive = shared_from_this();
+    dial();
+    if (m_ready || m_finished)
+        return;
     std::weak_ptr<NDJSONConnection> weak = weak_from_this();
     m_connectTimer = new QTimer;
     m_connectTimer->setSingleShot(true);
@@ -99,14 +111,6 @@ void NDJSONConnection::start(ReadyHandler onReady, LineHandler onLine, CloseHand
                 QStringLiteral("connect timeout after %1ms").arg(kConnectTimeoutMs))));
     });
     m_connectTimer->start(kConnectTimeoutMs);
-
-    QMetaObject::invokeMethod(
-        m_queue.data(),
-        [weak] {
-            if (auto self = weak.lock())
-                self->dial();
-        },
-        Qt::QueuedConnection);
 }
 
 void NDJSONConnection::dial()

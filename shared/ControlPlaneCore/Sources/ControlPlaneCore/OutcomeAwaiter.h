@@ -5,15 +5,19 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
+#include <atomic>
 #include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 
-// Suspends a coroutine until its ResumeOnce guard completes, then resumes it
-// on the thread of `context` (always through that thread's event loop, never
-// inside the completing call, whatever thread completed it).
+// Suspends a coroutine until its ResumeOnce guard completes. A completion on
+// the thread of `context` resumes the coroutine there and then; one from
+// another thread is handed to that thread's event loop. A completion that
+// happens while the coroutine is still suspending (a cancellation that came
+// first) does not suspend it at all.
 template <typename Outcome>
 class OutcomeAwaiter {
 public:
@@ -24,24 +28,36 @@ public:
 
     bool await_ready() const noexcept { return false; }
 
-    void await_suspend(std::coroutine_handle<> handle)
+    bool await_suspend(std::coroutine_handle<> handle)
     {
-        auto slot = m_slot;
+        auto state = m_state;
         QPointer<QObject> context(m_context);
-        m_guard->arm([slot, handle, context](Outcome outcome) {
-            *slot = std::move(outcome);
-            QMetaObject::invokeMethod(
-                context.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        m_guard->arm([state, handle, context](Outcome outcome) {
+            state->outcome = std::move(outcome);
+            int expected = Suspending;
+            if (state->phase.compare_exchange_strong(expected, CompletedEarly))
+                return;  // await_suspend will not suspend
+            if (context && QThread::currentThread() == context->thread())
+                handle.resume();
+            else
+                QMetaObject::invokeMethod(context.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         });
         if (m_afterArm)
             m_afterArm();
+        int expected = Suspending;
+        return state->phase.compare_exchange_strong(expected, Suspended);
     }
 
-    Outcome await_resume() { return std::move(**m_slot); }
+    Outcome await_resume() { return std::move(*m_state->outcome); }
 
 private:
+    enum Phase { Suspending, Suspended, CompletedEarly };
+    struct State {
+        std::atomic<int> phase{Suspending};
+        std::optional<Outcome> outcome;
+    };
     std::shared_ptr<ResumeOnce<Outcome>> m_guard;
     QObject *m_context;
     std::function<void()> m_afterArm;
-    std::shared_ptr<std::optional<Outcome>> m_slot = std::make_shared<std::optional<Outcome>>();
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };

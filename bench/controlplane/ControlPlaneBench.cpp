@@ -1,0 +1,239 @@
+// Control-plane client beside its floors:
+// - a unary "ping" through ControlPlaneClient against a local peer, and the
+//   same exchange with plain POSIX calls (connect, write a line, read a line, close);
+// - decoding a "list-panes" reply of 500 panes into PaneEntry records, and a
+//   bare nlohmann::json::parse of the same text.
+// Ends with one "ratio NAME VALUE" line per comparison (median over median).
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/UnaryResponse.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+QString g_socketPath;
+
+// The peer: one connection at a time; reads a line, answers a ping reply with
+// the request's id, then waits for the client to close.
+class PingPeer {
+public:
+    explicit PingPeer(const QString &path)
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
+        ::unlink(address.sun_path);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(m_listener, 64) != 0)
+            std::perror("bench peer");
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PingPeer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+
+private:
+    void serve()
+    {
+        char buffer[4096];
+        while (!m_stop) {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            std::string line;
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;
+                line.append(buffer, size_t(n));
+                if (line.find('\n') != std::string::npos)
+                    break;
+            }
+            const size_t at = line.find("\"id\":\"");
+            const std::string id = at == std::string::npos ? std::string() : line.substr(at + 6, 36);
+            const std::string reply = "{\"id\":\"" + id + "\",\"ok\":true,\"data\":{\"alive\":true,\"ts\":1.0}}\n";
+            ssize_t ignored = ::write(fd, reply.data(), reply.size());
+            (void)ignored;
+            while (::read(fd, buffer, sizeof(buffer)) > 0) {
+            }
+            ::close(fd);
+        }
+    }
+
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    auto driver = [&]() -> QCoro::Task<> {
+        result = co_await std::move(task);
+        loop.quit();
+    }();
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+void BM_UnaryPing(benchmark::State &state)
+{
+    // One event loop runs the whole measurement, as in the app.
+    ControlPlaneClient client(g_socketPath, QStringLiteral("token"), 10.0);
+    auto loop = [&]() -> QCoro::Task<bool> {
+        for (auto _ : state) {
+            const PingResult ping = co_await client.ping();
+            benchmark::DoNotOptimize(ping.ts);
+        }
+        co_return true;
+    };
+    run(loop());
+}
+
+void BM_PosixFloor(benchmark::State &state)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, g_socketPath.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
+    const std::string request =
+        "{\"args\":{},\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\",\"token\":\"token\",\"zav\":\"ping\"}\n";
+    char buffer[4096];
+    for (auto _ : state) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+            state.SkipWithError("connect failed");
+            ::close(fd);
+            break;
+        }
+        ssize_t ignored = ::write(fd, request.data(), request.size());
+        (void)ignored;
+        std::string line;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            line.append(buffer, size_t(n));
+            if (line.find('\n') != std::string::npos)
+                break;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(line.data());
+    }
+}
+
+std::string panesReply(const std::string &id)
+{
+    nlohmann::json panes = nlohmann::json::array();
+    for (int i = 0; i < 500; ++i) {
+        nlohmann::json pane = {
+            {"paneId", "%" + std::to_string(i)}, {"label", "agent " + std::to_string(i)}, {"registeredAt", 1765700000.25 + i},
+            {"sessionName", "vorlix"}, {"windowIndex", i / 4}, {"windowId", "@" + std::to_string(i / 4)},
+            {"windowName", "crew-" + std::to_string(i / 4)}, {"windowKind", "group"}, {"soloWindow", false},
+            {"paneIndex", i % 4}, {"paneTitle", "claude"}, {"cwdBasename", "project"}, {"zav", "claude"},
+            {"topicPreview", "Refactoring the pane roster and its grouping rules"}, {"paneWidth", 120},
+            {"role", "worker"}, {"crewId", "crew-7"}, {"crewProject", "vorlix"}, {"contextPct", 0.42},
+            {"model", "claude-opus"}, {"modelLabel", "Opus"}, {"load", "light"}, {"agentKind", "claude"},
+            {"assignment", {{"paneId", "%" + std::to_string(i)}, {"task", "Write tests"}, {"state", "active"},
+                            {"assignedAt", 1765700100.5}, {"queuePos", 0}}},
+            {"crew", {{"crewId", "crew-7"}, {"project", "vorlix"}, {"managerPaneId", "%0"}, {"lifecycle", "active"},
+                      {"createdBy", "user"}, {"createdAt", 1765690000.0}}},
+            {"paneLabel", {{"paneId", "%" + std::to_string(i)}, {"customName", "Agent"}}},
+        };
+        panes.push_back(std::move(pane));
+    }
+    return nlohmann::json{{"id", id}, {"ok", true}, {"data", {{"panes", panes}}}}.dump();
+}
+
+const std::string &panesText()
+{
+    static const std::string text = panesReply("0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B");
+    return text;
+}
+
+void BM_DecodePanes(benchmark::State &state)
+{
+    const QByteArray line = QByteArray::fromStdString(panesText());
+    const QString id = QStringLiteral("0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B");
+    for (auto _ : state) {
+        std::optional<UnaryResponse> response = UnaryResponse::parse(line, id);
+        std::vector<PaneEntry> panes = ControlPlaneClient::readPaneList(response->data);
+        benchmark::DoNotOptimize(panes.data());
+    }
+}
+
+void BM_BareParse(benchmark::State &state)
+{
+    const std::string &text = panesText();
+    for (auto _ : state) {
+        nlohmann::json json = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+}
+
+BENCHMARK(BM_UnaryPing)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PosixFloor)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePanes)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareParse)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+
+// Keeps the median of every benchmark while printing as usual.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vorlix-bench-XXXXXX"));
+    g_socketPath = dir.path() + QStringLiteral("/control.sock");
+    PingPeer peer(g_socketPath);
+
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto ratio = [&](const char *name, const char *project, const char *floor) {
+        const auto a = reporter.medians.find(project);
+        const auto b = reporter.medians.find(floor);
+        if (a != reporter.medians.end() && b != reporter.medians.end() && b->second > 0)
+            std::printf("ratio %s %.2f\n", name, a->second / b->second);
+    };
+    ratio("unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor");
+    ratio("pane_decode_500", "BM_DecodePanes", "BM_BareParse");
+    return 0;
+}
