@@ -337,10 +337,10 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
 // returns its pane id.
 std::optional<QString> spawnWindow(const TmuxClient &tmux, const QString &windowName, QString *error)
 {
-    const QString home = QDir::homePath();
+    const QString home = TmuxClient::formatLiteral(QDir::homePath());
     QStringList nameArgs;
     if (!windowName.isEmpty())
-        nameArgs << QStringLiteral("-n") << windowName;
+        nameArgs << QStringLiteral("-n") << TmuxClient::formatLiteral(windowName);
     const QStringList windowArgs = QStringList{QStringLiteral("new-window"), QStringLiteral("-P"), QStringLiteral("-F"),
                                                QStringLiteral("#{pane_id}"), QStringLiteral("-c"), home,
                                                QStringLiteral("-t"), QLatin1Char('=') + kSessionName + QLatin1Char(':')}

@@ -159,12 +159,13 @@ void ControlConnection::startAttach(const QString &id, const json &args)
     TerminalAttach::Options options;
     options.paneId = reader.requiredString("paneId");
     options.mode = reader.optionalString("mode").value_or(QStringLiteral("takeover"));
-    if (auto cols = reader.optionalInt("cols", 1, 10000))
-        options.cols = int(*cols);
-    if (auto rows = reader.optionalInt("rows", 1, 10000))
-        options.rows = int(*rows);
-    if (auto limit = reader.optionalInt("historyLimit", 0, 1000000))
-        options.historyLimit = int(*limit);
+    // Sizes and limits outside what a terminal can be are ignored, not refused.
+    const auto inRange = [](std::optional<int64_t> v, int64_t lo, int64_t hi) {
+        return v && *v >= lo && *v <= hi ? std::optional<int>(int(*v)) : std::nullopt;
+    };
+    options.cols = inRange(reader.optionalInt("cols"), 1, 10000);
+    options.rows = inRange(reader.optionalInt("rows"), 1, 10000);
+    options.historyLimit = inRange(reader.optionalInt("historyLimit"), 0, 1000000).value_or(options.historyLimit);
     if (!reader.ok()) {
         replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
         return;

@@ -56,6 +56,13 @@ bool TmuxClient::isKeyName(const QString &key)
     return re.match(key).hasMatch();
 }
 
+QString TmuxClient::formatLiteral(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('#'), QStringLiteral("##"));
+    return out;
+}
+
 TmuxClient::Result TmuxClient::run(const QStringList &args, std::chrono::milliseconds timeout) const
 {
     Result result;

@@ -34,6 +34,9 @@ public:
     static bool isPaneId(const QString &id);    // "%" and digits
     static bool isWindowId(const QString &id);  // "@" and digits
     static bool isKeyName(const QString &key);  // a plain tmux key name such as "Enter" or "C-u"
+    // Text for an argument tmux expands as a format (window names, start
+    // folders): "#" doubled, so "#(...)" and "#{...}" stay literal.
+    static QString formatLiteral(const QString &text);
 
     const QString &binary() const { return m_binary; }
     const QString &socketPath() const { return m_socket; }

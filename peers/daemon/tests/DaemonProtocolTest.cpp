@@ -207,7 +207,10 @@ private slots:
     {
         const QString shell = spawnShell();
         QVERIFY(QRegularExpression(QStringLiteral("^%\\d+$")).match(shell).hasMatch());
-        const json plain = request(QStringLiteral("spawn-plain-terminal"), {{"windowName", "Build logs"}});
+        // A window name is taken literally, never as a tmux format that could run a command.
+        const QString marker = QDir::homePath() + QStringLiteral("/format-ran");
+        const std::string name = ("Build #(touch " + marker + ")#{pane_id}").toStdString();
+        const json plain = request(QStringLiteral("spawn-plain-terminal"), {{"windowName", name}});
         QCOMPARE(plain["data"].value("ok", false), true);
         const std::string plainId = str(plain["data"], "paneId");
 
@@ -231,10 +234,12 @@ private slots:
             }
             if (str(p, "paneId") == plainId) {
                 sawPlain = true;
-                QCOMPARE(str(p, "windowName"), std::string("Build logs"));
+                QCOMPARE(str(p, "windowName"), name);
             }
         }
         QVERIFY(sawShell && sawPlain);
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(marker));
 
         // The tool prints the same list.
         QByteArray out;
