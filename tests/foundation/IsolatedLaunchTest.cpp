@@ -33,12 +33,24 @@ class IsolatedLaunchTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void writesIsolationRecordAndPrivateFolders_data()
+    {
+        QTest::addColumn<bool>("chosenState");
+        QTest::newRow("derived state folder") << false;
+        QTest::newRow("launcher's state folder") << true;
+    }
     void writesIsolationRecordAndPrivateFolders()
     {
-        const QString home = TempHome::current()->path(QStringLiteral("iso-account"));
+        QFETCH(bool, chosenState);
+        const QString home = TempHome::current()->path(QStringLiteral("iso-account-%1").arg(chosenState));
         QVERIFY(QDir().mkpath(home));
+        QProcessEnvironment env = isolatedEnvironment(home);
+        const QString state = chosenState ? home + QStringLiteral("/run/state")
+                                          : home + QStringLiteral("/.vorlix-dev/desktop-isolated");
+        if (chosenState)
+            env.insert(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"), state);
         QProcess app;
-        app.setProcessEnvironment(isolatedEnvironment(home));
+        app.setProcessEnvironment(env);
         app.start(QStringLiteral(VORLIX_APP), {});
         QVERIFY(app.waitForStarted(10000));
         const qint64 pid = app.processId();
@@ -46,7 +58,6 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 
-        const QString state = home + QStringLiteral("/.vorlix-dev/desktop-isolated");
         QFile file(state + QStringLiteral("/isolation.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
@@ -67,7 +78,8 @@ private slots:
         QCOMPARE(json["pid"].get<qint64>(), pid);
 
         const QString tmux = QString::fromStdString(json["tmuxSocketDirectory"].get<std::string>());
-        for (const QString &folder : {home + QStringLiteral("/.vorlix-dev"), state, home, tmux})
+        QCOMPARE(QString::fromStdString(json["preferences"].get<std::string>()), state + QStringLiteral("/preferences.ini"));
+        for (const QString &folder : {state, home, tmux})
             QCOMPARE(QFile::permissions(folder), ownerOnly());
         QDir(tmux).removeRecursively();
     }

@@ -177,6 +177,27 @@ private slots:
         QCOMPARE(c->accountHome, c->stateDirectory + QStringLiteral("/account-home"));
     }
 
+    void launcherChosenStateFolder()
+    {
+        QProcessEnvironment env = isolatedEnv(m_real + QStringLiteral("/.dev"));
+        env.insert(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"), QStringLiteral("/run/root/./state/"));
+        const auto c = DesktopIsolation::context(env, m_real, m_real);
+        QVERIFY(c);
+        QCOMPARE(c->stateDirectory, QStringLiteral("/run/root/state"));
+        QCOMPARE(c->accountHome, QStringLiteral("/run/root/state/account-home"));
+        QCOMPARE(c->defaultsSuitePath(), QStringLiteral("/run/root/state/preferences"));
+        // The label and socket folder still follow the homes.
+        QCOMPARE(*c->launchLabel, DesktopIsolation::scopedLaunchLabel(m_real + QStringLiteral("/.dev"), c->accountHome));
+        QVERIFY(c->tmuxSocketDirectory.endsWith(suffixOf(m_real + QStringLiteral("/.dev"), m_real)));
+
+        auto *t = TempHome::current();
+        t->setEnv("VORLIX_DESKTOP_ISOLATED", QStringLiteral("1"));
+        t->setEnv("VORLIX_DESKTOP_STATE_DIR", t->path(QStringLiteral("chosen-state")));
+        QCOMPARE(DesktopIsolation::current()->stateDirectory, t->path(QStringLiteral("chosen-state")));
+        t->unsetEnv("VORLIX_DESKTOP_STATE_DIR");
+        QCOMPARE(DesktopIsolation::current()->stateDirectory, t->vorlixHome() + QStringLiteral("/desktop-isolated"));
+    }
+
     void currentFollowsLiveEnvironment()
     {
         auto *t = TempHome::current();

@@ -151,6 +151,9 @@ std::optional<Context> context(const QProcessEnvironment &env, const QString &ap
     c.stateDirectory = insideProduction
         ? QStringLiteral("/tmp/vorlix-desktop-quarantine-") + uidText() + QLatin1Char('-') + suffix
         : vorlixHome + QStringLiteral("/desktop-isolated");
+    // A launcher (./run, the test fixtures) may name the state folder itself.
+    if (const QString chosen = env.value(QLatin1String(stateDirectoryKey)); !chosen.isEmpty())
+        c.stateDirectory = lexicallyNormalized(chosen, cwd);
     c.accountHome = sameHome ? c.stateDirectory + QStringLiteral("/account-home") : a;
     if (!insideProduction)
         c.launchLabel = scopedLaunchLabel(vorlixHome, c.accountHome);
@@ -171,7 +174,8 @@ std::optional<Context> current()
         return std::nullopt;
     const QString home = qEnvironmentVariable("VORLIX_HOME");
     const QString mossy = qEnvironmentVariable("MOSSY_LANTERN_HOME");
-    const QString key = home + QChar(u'\0') + mossy;
+    const QString stateDir = qEnvironmentVariable(stateDirectoryKey);
+    const QString key = home + QChar(u'\0') + mossy + QChar(u'\0') + stateDir;
 
     std::lock_guard lock(s.mutex);
     if (s.cachedKey == key && s.cachedContext)
@@ -180,6 +184,8 @@ std::optional<Context> current()
     env.insert(QLatin1String(flagKey), QStringLiteral("1"));
     env.insert(QStringLiteral("VORLIX_HOME"), home);
     env.insert(QStringLiteral("MOSSY_LANTERN_HOME"), mossy);
+    if (!stateDir.isEmpty())
+        env.insert(QLatin1String(stateDirectoryKey), stateDir);
     s.cachedKey = key;
     s.cachedContext = context(env, appHomeDirectory(), passwdHomeDirectory());
     return s.cachedContext;

@@ -19,6 +19,9 @@ namespace DesktopIsolation {
 
 inline constexpr char flagKey[] = "VORLIX_DESKTOP_ISOLATED";
 inline constexpr char requireSealedKey[] = "VORLIX_DESKTOP_REQUIRE_SEALED";
+// When set (non-empty), the isolated instance's state folder, instead of the
+// one derived from its Vorlix home.
+inline constexpr char stateDirectoryKey[] = "VORLIX_DESKTOP_STATE_DIR";
 inline constexpr char productionLaunchLabel[] = "com.vorlix.daemon";
 inline constexpr char legacyLaunchLabel[] = "com.qev.mossy-lantern-daemon";
 inline constexpr char testLabelPrefix[] = "com.vorlix.daemon.test.";
@@ -53,7 +56,8 @@ struct Context {
 // real home; none unless the environment marks an isolated instance.
 std::optional<Context> context(const QProcessEnvironment &environment, const QString &appHome,
                                const QString &passwdHome);
-// This process's context (cached per pair of home variables); none in production.
+// This process's context (cached per value of the home and state-folder
+// variables); none in production.
 std::optional<Context> current();
 bool isIsolated();
 // Forces current() (to a context, or to production with nullopt) until called
