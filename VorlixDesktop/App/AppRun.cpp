@@ -2,6 +2,9 @@
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/AppVersionInfo.h>
+#include <Foundation/CrashReportManager.h>
+#include <Foundation/ExitReasonRecorder.h>
+#include <Foundation/HangWatchdog.h>
 #include <Foundation/SystemKeychain.h>
 
 #include <QApplication>
@@ -50,6 +53,8 @@ int runApp(int argc, char **argv)
         std::fprintf(stderr, "[desktop-isolation] %s\n", sealed.message.toUtf8().constData());
         return 1;
     }
+    // From here on the diagnostic log says why the app ended.
+    ExitReasonRecorder::install();
     SystemKeychain::install();
 
     QApplication::setApplicationName(QStringLiteral("VorlixDesktop"));
@@ -61,6 +66,11 @@ int runApp(int argc, char **argv)
     app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));
 
     const AppOptions options = AppOptions::fromEnvironmentAndArguments(app.arguments());
+    if (!options.smoke) {
+        if (qEnvironmentVariable(DesktopIsolation::flagKey) != QLatin1String("1"))
+            CrashReportManager::runLaunchChecks();
+        HangWatchdog::shared().start();
+    }
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

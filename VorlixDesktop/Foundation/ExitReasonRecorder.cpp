@@ -5,6 +5,7 @@
 #include <ExitReasonCore/ExitReasonCore.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,9 +247,11 @@ void install()
     }
 
     qAddPreRoutine(&observeWillTerminate);
-    // The diagnostic log's writer must outlive the exit hook, so it is started
-    // (by the armed line) before the hook is registered.
+    // Exit hooks run after the statics created later than their registration
+    // are gone. Start the log's writer (with the armed line) and Qt's date
+    // formatting first, so both still work when the exit line is written.
     ZavDiagFile::log(ExitReasonCore::armedLine(g_logFD));
+    (void)QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     std::atexit(&atExit);
 }
 
