@@ -35,6 +35,9 @@ ControlServer::ControlServer(DaemonContext &context, QObject *parent)
 ControlServer::~ControlServer()
 {
     close();
+    // Connections end their streams through the watcher and the attach table,
+    // so they go first, while both still exist.
+    qDeleteAll(findChildren<ControlConnection *>(Qt::FindDirectChildrenOnly));
 }
 
 bool ControlServer::listen(const QString &path, QString *error)

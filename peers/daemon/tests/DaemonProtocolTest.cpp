@@ -413,6 +413,23 @@ private slots:
         QVERIFY(c.waitUntil([](const json &line) { return str(line, "id") == "ATT" && line.value("done", false); }));
     }
 
+    void stopsCleanlyWithOpenStreams()
+    {
+        const QString pane = spawnShell();
+        auto watchConnection = client();
+        watchConnection->send({{"id", "SW"}, {"zav", "watch"}, {"args", json::object()}});
+        QVERIFY(watchConnection->waitFor(QStringLiteral("SW")));
+        auto attachConnection = client();
+        attachConnection->send({{"id", "SA"}, {"zav", "terminal-attach"},
+                                {"args", {{"paneId", pane.toStdString()}, {"mode", "takeover"}, {"force", true}, {"open", true}}}});
+        QVERIFY(attachConnection->waitFor(QStringLiteral("SA")));
+        QVERIFY2(m_daemon->stop(), qPrintable(m_daemon->log()));
+        QVERIFY(!QFileInfo::exists(DaemonFixture::socketPath()));
+        // The panes outlive the daemon, and the next daemon serves them again.
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+        QCOMPARE(request(QStringLiteral("capture"), {{"paneId", pane.toStdString()}}).value("ok", false), true);
+    }
+
     void terminalAttachRefusesUnknownPane()
     {
         auto connection = client();

@@ -90,16 +90,19 @@ bool DaemonFixture::start(const QStringList &extraEnv)
     return false;
 }
 
-void DaemonFixture::stop()
+bool DaemonFixture::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
-        return;
+        return false;
     m_process.terminate();
     if (!m_process.waitForFinished(10000)) {
         m_process.kill();
         m_process.waitForFinished(3000);
+        m_log += m_process.readAll();
+        return false;
     }
     m_log += m_process.readAll();
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
 void DaemonFixture::killTmuxServer()

@@ -26,7 +26,8 @@ public:
     // Starts the daemon (extra environment entries KEY=VALUE) and waits until it answers.
     bool start(const QStringList &extraEnv = {});
     // Stops the daemon (SIGTERM) and waits for it to end; the tmux server stays.
-    void stop();
+    // True when it ended cleanly (status 0).
+    bool stop();
     void killTmuxServer();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
