@@ -21,8 +21,8 @@ Item {
         ? (tintOverride === undefined || tintOverride === null ? 0.6 : tintOverride) : 0.82
 
     VovevTheme.scheme: active ? VovevTheme.Dark : VovevTheme.Inherit
-    VovevTheme.foreground: active ? VovevTheme.textPrimaryOnWallpaper : undefined
-    WallpaperEnvironment.photoLayer: root.active && underlay.hasImage ? underlay : null
+    VovevTheme.foregroundToken: active ? "textPrimaryOnWallpaper" : ""
+    WallpaperEnvironment.photoLayer: underlay.item && underlay.item.hasImage ? underlay.item : null
 
     function noteComposition() { WallpaperComposeLog.note(surface, active, hasImage) }
     Component.onCompleted: noteComposition()
@@ -30,13 +30,11 @@ Item {
     onHasImageChanged: noteComposition()
     onSurfaceChanged: noteComposition()
 
-    Item {
+    Loader {
+        id: underlay
         anchors.fill: parent
-        visible: root.active
-        WallpaperBackdropUnderlay {
-            id: underlay
-            anchors.fill: parent
-        }
+        active: root.active
+        sourceComponent: WallpaperBackdropUnderlay {}
     }
     WallpaperAdaptiveSurface {
         objectName: "wallpaperPageSurface"

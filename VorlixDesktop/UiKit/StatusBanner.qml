@@ -12,34 +12,33 @@ Rectangle {
     readonly property color toneColor: tone === "warning" ? VovevTheme.statusWarn : VovevTheme.statusErr
 
     Layout.fillWidth: true
-    implicitWidth: row.implicitWidth + 24
-    implicitHeight: row.implicitHeight + 24
+    implicitWidth: symbol.implicitWidth + 8 + message.implicitWidth + 24
+    implicitHeight: Math.max(symbol.implicitHeight, message.implicitHeight) + 24
     radius: 0
     color: VovevColor.opacity(toneColor, 0.1)
     border.width: 1
     border.color: VovevColor.opacity(toneColor, 0.35)
 
-    RowLayout {
-        id: row
-        anchors.fill: parent
-        anchors.margins: 12
-        spacing: 8
-        SymbolIcon {
-            objectName: "bannerIcon"
-            Layout.alignment: Qt.AlignTop
-            name: banner.icon
-            size: 13
-            color: banner.toneColor
-        }
-        Text {
-            objectName: "bannerMessage"
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignTop
-            text: banner.message
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: FontScale.paragraph
-            color: VovevTheme.textPrimary
-        }
+    SymbolIcon {
+        id: symbol
+        objectName: "bannerIcon"
+        x: 12
+        y: 12
+        height: message.lineCount > 0 ? message.implicitHeight / message.lineCount : implicitHeight
+        name: banner.icon
+        size: 13
+        color: banner.toneColor
+    }
+    Text {
+        id: message
+        objectName: "bannerMessage"
+        x: symbol.x + symbol.width + 8
+        y: 12
+        width: Math.max(0, banner.width - x - 12)
+        text: banner.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: FontScale.paragraph
+        color: VovevTheme.textPrimary
     }
 }

@@ -43,6 +43,26 @@ void VovevThemeAttached::resetForeground()
     invalidateAll();
 }
 
+void VovevThemeAttached::setForegroundToken(const QString &token)
+{
+    if (token.isEmpty()) {
+        resetForegroundToken();
+        return;
+    }
+    if (m_explicitForegroundToken == token)
+        return;
+    m_explicitForegroundToken = token;
+    invalidateAll();
+}
+
+void VovevThemeAttached::resetForegroundToken()
+{
+    if (!m_explicitForegroundToken)
+        return;
+    m_explicitForegroundToken.reset();
+    invalidateAll();
+}
+
 QColor VovevThemeAttached::accent() const { return colorThemeAccent(ThemeAccentBridge::theme()); }
 
 void VovevThemeAttached::resolve()
@@ -50,20 +70,30 @@ void VovevThemeAttached::resolve()
     std::optional<bool> dark;
     if (m_explicitScheme != Inherit)
         dark = m_explicitScheme == Dark;
+    // The nearest explicit foreground wins, whether a colour or a token.
     std::optional<QColor> foreground = m_explicitForeground;
-    if (!dark || !foreground) {
+    std::optional<QString> foregroundToken = m_explicitForegroundToken;
+    bool foregroundFound = foreground || foregroundToken;
+    if (!dark || !foregroundFound) {
         walkAncestors([&](InheritedAttached *same, QObject *) {
             if (auto *theme = static_cast<VovevThemeAttached *>(same)) {
                 if (!dark && theme->m_explicitScheme != Inherit)
                     dark = theme->m_explicitScheme == Dark;
-                if (!foreground && theme->m_explicitForeground)
+                if (!foregroundFound && (theme->m_explicitForeground || theme->m_explicitForegroundToken)) {
                     foreground = theme->m_explicitForeground;
+                    foregroundToken = theme->m_explicitForegroundToken;
+                    foregroundFound = true;
+                }
             }
-            return dark.has_value() && foreground.has_value();
+            return dark.has_value() && foregroundFound;
         });
     }
     const bool resolvedDark = dark.value_or(ThemeManager::shared()->isDark());
-    const QColor resolvedForeground = foreground.value_or(VovevPalette::textPrimary().resolve(resolvedDark));
+    QColor resolvedForeground = VovevPalette::textPrimary().resolve(resolvedDark);
+    if (foreground)
+        resolvedForeground = *foreground;
+    else if (foregroundToken)
+        resolvedForeground = VovevPalette::token(*foregroundToken).resolve(resolvedDark);
     if (resolvedDark != m_dark) {
         m_dark = resolvedDark;
         Q_EMIT paletteChanged();

@@ -19,6 +19,7 @@ class VovevThemeAttached : public InheritedAttached {
     Q_PROPERTY(Scheme scheme READ scheme WRITE setScheme NOTIFY schemeChanged)
     Q_PROPERTY(bool dark READ isDark NOTIFY paletteChanged)
     Q_PROPERTY(QColor foreground READ foreground WRITE setForeground RESET resetForeground NOTIFY foregroundChanged)
+    Q_PROPERTY(QString foregroundToken READ foregroundToken WRITE setForegroundToken RESET resetForegroundToken NOTIFY foregroundChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY accentChanged)
     Q_PROPERTY(int motionDuration READ motionDuration CONSTANT)
     Q_PROPERTY(int pulseDuration READ pulseDuration CONSTANT)
@@ -79,6 +80,10 @@ public:
     QColor foreground() const { return m_foreground; }
     void setForeground(const QColor &color);
     void resetForeground();
+    // A token name as the inherited foreground, resolved in each item's own scheme.
+    QString foregroundToken() const { return m_explicitForegroundToken.value_or(QString()); }
+    void setForegroundToken(const QString &token);
+    void resetForegroundToken();
     QColor accent() const;
     int motionDuration() const { return VovevPalette::motionDurationMs; }
     int pulseDuration() const { return VovevPalette::pulseDurationMs; }
@@ -141,6 +146,7 @@ protected:
 private:
     Scheme m_explicitScheme = Inherit;
     std::optional<QColor> m_explicitForeground;
+    std::optional<QString> m_explicitForegroundToken;
     bool m_dark = false;
     QColor m_foreground;
 };

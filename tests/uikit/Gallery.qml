@@ -104,9 +104,11 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 20
             spacing: 16
+            readonly property real columnWidth: (width - 2 * spacing) / 3
 
             ColumnLayout {
-                Layout.preferredWidth: 400
+                Layout.preferredWidth: parent.columnWidth
+                Layout.maximumWidth: parent.columnWidth
                 Layout.alignment: Qt.AlignTop
                 spacing: 16
 
@@ -162,7 +164,8 @@ Item {
             }
 
             ColumnLayout {
-                Layout.preferredWidth: 400
+                Layout.preferredWidth: parent.columnWidth
+                Layout.maximumWidth: parent.columnWidth
                 Layout.alignment: Qt.AlignTop
                 spacing: 16
 
@@ -221,6 +224,7 @@ Item {
                             content: Item {
                                 implicitWidth: 250
                                 implicitHeight: 90
+                                Rectangle { anchors.fill: parent; color: VovevTheme.panel }
                                 VovevCard { anchors.fill: parent }
                                 Column {
                                     anchors.centerIn: parent
@@ -244,7 +248,8 @@ Item {
             }
 
             ColumnLayout {
-                Layout.fillWidth: true
+                Layout.preferredWidth: parent.columnWidth
+                Layout.maximumWidth: parent.columnWidth
                 Layout.alignment: Qt.AlignTop
                 spacing: 16
 

@@ -1,0 +1,110 @@
+#include "support/TestMain.h"
+
+#include <UiKit/ActionableFailureResolver.h>
+#include <UiKit/WindowAttachedAlert.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
+
+class ViewHelpersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hostWindow_data();
+    void hostWindow();
+    void failureRowNamesItsActionByCode();
+};
+
+using Candidate = WindowAttachedAlert::Candidate;
+Q_DECLARE_METATYPE(Candidate)
+Q_DECLARE_METATYPE(std::optional<Candidate>)
+
+static QObject keyWindow, mainWindow, first, second;
+
+static Candidate good(QObject *w) { return {w, true, false, false, true, false}; }
+
+void ViewHelpersTest::hostWindow_data()
+{
+    QTest::addColumn<std::optional<Candidate>>("key");
+    QTest::addColumn<std::optional<Candidate>>("main");
+    QTest::addColumn<QList<Candidate>>("windows");
+    QTest::addColumn<QObject *>("expected");
+
+    Candidate panelKey = good(&keyWindow);
+    panelKey.panel = true;
+    Candidate sheetKey = good(&keyWindow);
+    sheetKey.hasSheet = true;
+    Candidate minimizedMain = good(&mainWindow);
+    minimizedMain.minimized = true;
+    Candidate hiddenFirst = good(&first);
+    hiddenFirst.visible = false;
+    Candidate auxiliary = good(&second);
+    auxiliary.canBecomeMain = false;
+
+    QTest::newRow("key window") << std::optional(good(&keyWindow)) << std::optional(good(&mainWindow))
+                                << QList<Candidate>{good(&first)} << static_cast<QObject *>(&keyWindow);
+    QTest::newRow("panel key falls to main") << std::optional(panelKey) << std::optional(good(&mainWindow))
+                                             << QList<Candidate>{} << static_cast<QObject *>(&mainWindow);
+    QTest::newRow("key with a sheet falls to main") << std::optional(sheetKey) << std::optional(good(&mainWindow))
+                                                    << QList<Candidate>{} << static_cast<QObject *>(&mainWindow);
+    QTest::newRow("minimised main falls to the list")
+        << std::optional(panelKey) << std::optional(minimizedMain) << QList<Candidate>{good(&first)}
+        << static_cast<QObject *>(&first);
+    QTest::newRow("invisible head of the list is skipped")
+        << std::optional<Candidate>() << std::optional<Candidate>() << QList<Candidate>{hiddenFirst, good(&second)}
+        << static_cast<QObject *>(&second);
+    QTest::newRow("nothing qualifies") << std::optional(sheetKey) << std::optional(minimizedMain)
+                                       << QList<Candidate>{hiddenFirst, auxiliary} << static_cast<QObject *>(nullptr);
+}
+
+void ViewHelpersTest::hostWindow()
+{
+    QFETCH(std::optional<Candidate>, key);
+    QFETCH(std::optional<Candidate>, main);
+    QFETCH(QList<Candidate>, windows);
+    QFETCH(QObject *, expected);
+    QCOMPARE(WindowAttachedAlert::hostWindow(key, main, windows), expected);
+}
+
+void ViewHelpersTest::failureRowNamesItsActionByCode()
+{
+    QString remedied;
+    ActionableFailureResolver::setResolver([](const QString &raw, bool) {
+        ActionableFailureResolver::Resolved r;
+        r.message = QStringLiteral("Sign in again to reach the relay.");
+        if (raw.contains(QLatin1String("401"))) {
+            r.actionTitle = QStringLiteral("Sign In");
+            r.action = ActionableFailureResolver::Action::Remedy;
+            r.code = QStringLiteral("signed-out");
+        }
+        return r;
+    });
+    ActionableFailureResolver::setRemedyHandler([&](const QString &code) { remedied = code; });
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vorlix.UiKit\nActionableFailureRow { width: 400; raw: \"HTTP 401\" }",
+                      QUrl(QStringLiteral("qrc:/row.qml")));
+    std::unique_ptr<QObject> row(component.create());
+    QVERIFY2(row, qPrintable(component.errorString()));
+    auto *button = row->findChild<QQuickItem *>(QStringLiteral("failure-action-signed-out"));
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Sign In"));
+    QMetaObject::invokeMethod(button, "clicked");
+    QCOMPARE(remedied, QStringLiteral("signed-out"));
+
+    // A failure the resolver does not recognise, with no retry: symbol and message only.
+    row->setProperty("raw", QStringLiteral("something else"));
+    QVERIFY(!row->findChild<QQuickItem *>(QStringLiteral("failure-action-retry"))->isVisible());
+
+    ActionableFailureResolver::setResolver({});
+    ActionableFailureResolver::setRemedyHandler({});
+}
+
+VORLIX_TEST_MAIN_GUI(ViewHelpersTest)
+#include "ViewHelpersTest.moc"

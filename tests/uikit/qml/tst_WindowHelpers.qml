@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import Vorlix.UiKit
+
+TestCase {
+    id: testCase
+    name: "WindowHelpers"
+    width: 500
+    height: 400
+    visible: true
+    when: windowShown
+
+    Component {
+        id: scrollers
+        Item {
+            anchors.fill: parent
+            property alias probe: probe
+            property alias near: near
+            property alias far: far
+            ListView {
+                width: 100; height: 100; model: 50
+                delegate: Text { text: index }
+                ScrollBar.vertical: ScrollBar { id: near }
+            }
+            Item {
+                x: 300
+                Item {
+                    ListView {
+                        width: 100; height: 100; model: 50
+                        delegate: Text { text: index }
+                        ScrollBar.vertical: ScrollBar { id: far; policy: ScrollBar.AlwaysOn }
+                    }
+                }
+            }
+            ThinScrollerProbe { id: probe }
+        }
+    }
+    SignalSpy { id: passSpy; signalName: "passFinished" }
+
+    function test_probeThinsEveryScrollerOfTheWindow() {
+        const holder = createTemporaryObject(scrollers, testCase)
+        passSpy.target = holder.probe
+        passSpy.clear()
+        holder.probe.refresh()
+        passSpy.wait(2000)
+        verify(passSpy.signalArguments[passSpy.count - 1][0] >= 2)
+        compare(holder.far.policy, ScrollBar.AsNeeded)
+        compare(holder.far.contentItem.implicitWidth, 4)
+        compare(holder.near.contentItem.implicitWidth, 4)
+    }
+
+    Component { id: alertComponent; WindowAlert { title: "Quit Vorlix?"; message: "Two agents are working."; buttons: ["Quit", "Cancel"] } }
+    SignalSpy { id: completedSpy; signalName: "completed" }
+
+    function findIn(root, name) {
+        if (root.objectName === name)
+            return root
+        for (let i = 0; i < root.children.length; ++i) {
+            const f = findIn(root.children[i], name)
+            if (f)
+                return f
+        }
+        return null
+    }
+
+    function test_alertAttachesToTheWindowAndReportsOnce() {
+        const alert = createTemporaryObject(alertComponent, testCase)
+        completedSpy.target = alert
+        completedSpy.clear()
+        alert.present()
+        verify(alert.showing)
+        verify(alert.host !== null)
+        const sheet = findIn(alert.host.contentItem, "windowAlertSheet")
+        verify(sheet !== null)
+        // A second alert cannot attach to a window that already shows one.
+        verify(WindowAttachedAlert.hostWindow() !== alert.host)
+        const cancel = findIn(sheet, "alertButton1")
+        mouseClick(cancel)
+        compare(completedSpy.count, 1)
+        compare(completedSpy.signalArguments[0][0], 1)
+        verify(!alert.showing)
+        alert.dismiss()
+        compare(completedSpy.count, 1)
+    }
+
+    function test_dismissEndsTheSheetWithTheStopResponse() {
+        const alert = createTemporaryObject(alertComponent, testCase)
+        completedSpy.target = alert
+        completedSpy.clear()
+        alert.present()
+        alert.dismiss()
+        compare(completedSpy.count, 1)
+        compare(completedSpy.signalArguments[0][0], alert.stopResponse)
+        alert.dismiss()
+        compare(completedSpy.count, 1)
+    }
+}
