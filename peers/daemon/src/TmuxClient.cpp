@@ -161,7 +161,7 @@ std::optional<TmuxPane> TmuxClient::pane(const QString &paneId, QString *error) 
                           paneFormatString()});
     if (!r.ok) {
         if (error)
-            *error = QStringLiteral("pane not found: %1").arg(paneId);
+            *error = m_binary.isEmpty() ? r.error : QStringLiteral("pane not found: %1").arg(paneId);
         return std::nullopt;
     }
     auto parsed = parsePaneLine(QString::fromUtf8(r.output).trimmed());
