@@ -264,6 +264,14 @@ private slots:
     {
         TempHome *home = TempHome::current();
         QCOMPARE(ControlPlaneClient::defaultSocketPath(), home->vorlixHome() + QStringLiteral("/daemon/control.sock"));
+        const QString vorlixHome = home->vorlixHome();
+        home->unsetEnv("VORLIX_HOME");
+        home->setEnv("MOSSY_LANTERN_HOME", home->path(QStringLiteral("mossy")));
+        QCOMPARE(ControlPlaneClient::defaultSocketPath(), home->path(QStringLiteral("mossy/daemon/control.sock")));
+        home->setEnv("VORLIX_HOME", QString());  // set but empty still counts
+        QCOMPARE(ControlPlaneClient::defaultSocketPath(), QStringLiteral("/daemon/control.sock"));
+        home->unsetEnv("MOSSY_LANTERN_HOME");
+        home->setEnv("VORLIX_HOME", vorlixHome);
         home->setEnv("CONTROL_TOKEN", QString());
         QCOMPARE(ControlPlaneClient::environmentToken(), std::optional<QString>(QString()));
         home->unsetEnv("CONTROL_TOKEN");

@@ -5,7 +5,8 @@
 #include "OutcomeAwaiter.h"
 #include "RecordJson.h"
 
-#include <QDir>
+#include <DesktopIsolationCore/VorlixIdentity.h>
+
 #include <QPointer>
 #include <QTimer>
 
@@ -505,12 +506,5 @@ QCoro::Task<AttachInfoResult> ControlPlaneClient::attachInfo(std::optional<QStri
 
 QString ControlPlaneClient::defaultSocketPath()
 {
-    QString home;
-    if (qEnvironmentVariableIsSet("VORLIX_HOME"))
-        home = qEnvironmentVariable("VORLIX_HOME");
-    else if (qEnvironmentVariableIsSet("MOSSY_LANTERN_HOME"))
-        home = qEnvironmentVariable("MOSSY_LANTERN_HOME");
-    else
-        home = QDir::homePath() + QStringLiteral("/.vorlix");
-    return home + QStringLiteral("/daemon/control.sock");
+    return VorlixIdentity::resolveHome() + QStringLiteral("/daemon/control.sock");
 }

@@ -89,7 +89,7 @@ public:
     ControlPlaneClient(QString socketPath, std::optional<QString> token, double requestTimeout,
                        QObject *parent = nullptr);
 
-    // "daemon/control.sock" under the home folder.
+    // "daemon/control.sock" under the home folder (VorlixIdentity::resolveHome).
     static QString defaultSocketPath();
     // The CONTROL_TOKEN environment variable (an empty value is a token).
     static std::optional<QString> environmentToken();
