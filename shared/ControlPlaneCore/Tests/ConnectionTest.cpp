@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -169,6 +171,43 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return closed.has_value(); }, 5000));
         QCOMPARE(*closed, QStringLiteral("ControlPlaneError: protocol error: reply line longer than 4096 bytes"));
         QVERIFY(peer.session(0)->waitForClose());
+    }
+
+    void peerOfAnotherUserGetsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to listen as another user");
+        const QString path = socketPath(QStringLiteral("other.sock"));
+        const QByteArray native = QFile::encodeName(path);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The peer's credentials are taken when it listens.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, native.constData(), sizeof(address.sun_path));
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::setgid(65534) != 0 ||
+                ::setuid(65534) != 0 || ::listen(fd, 4) != 0)
+                ::_exit(1);
+            for (int i = 0; i < 300; ++i)
+                ::usleep(100000);
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
+        QTest::qWait(100);  // let it reach listen()
+
+        QObject queue;
+        auto connection = NDJSONConnection::create(path, &queue);
+        bool ready = false;
+        std::optional<QString> closed;
+        connection->start([&] { ready = true; }, [](const QByteArray &) {},
+                          [&](std::exception_ptr error) { closed = describe(error); });
+        QVERIFY(QTest::qWaitFor([&] { return closed.has_value(); }, 5000));
+        QCOMPARE(*closed, QStringLiteral("DaemonUnavailable: socket peer runs as another user (uid 65534): ") + path);
+        QVERIFY(!ready);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
     }
 
     void connectDeadline()
