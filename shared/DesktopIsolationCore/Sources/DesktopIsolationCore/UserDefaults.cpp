@@ -2,8 +2,21 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// Every change is synced under the store's lock; QSettings' own deferred sync
+// (an event to its thread) would run outside it, so it gets no events.
+std::unique_ptr<QSettings> openSettings(const QString &path)
+{
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings->moveToThread(nullptr);
+    return settings;
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_settings(openSettings(filePath))
     , m_path(filePath)
 {
 }
@@ -81,6 +94,6 @@ bool UserDefaults::syncLocked(const QString &key, const std::optional<QVariant> 
         m_settings->setValue(key, *before);
     else
         m_settings->remove(key);
-    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    m_settings = openSettings(m_path);
     return false;
 }
