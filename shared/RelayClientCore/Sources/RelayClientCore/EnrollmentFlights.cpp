@@ -9,8 +9,13 @@
 #include <memory>
 
 namespace {
+struct Flight {
+    QFuture<EnrollmentWireResult> future;
+    int participants = 0;
+};
+
 QMutex g_mutex;
-QHash<QString, QFuture<EnrollmentWireResult>> g_pending;
+QHash<QString, Flight> g_pending;
 
 QCoro::Task<> fly(QString key, std::function<QCoro::Task<EnrollmentWireResult>()> operation,
                   std::shared_ptr<QPromise<EnrollmentWireResult>> promise)
@@ -44,18 +49,21 @@ QCoro::Task<EnrollmentWireResult> run(const QString &key,
     auto promise = std::make_shared<QPromise<EnrollmentWireResult>>();
     {
         QMutexLocker lock(&g_mutex);
-        const auto it = g_pending.constFind(key);
-        if (it != g_pending.constEnd()) {
-            future = *it;
+        const auto it = g_pending.find(key);
+        if (it != g_pending.end()) {
+            future = it->future;
+            it->participants++;
         } else {
             promise->start();
             future = promise->future();
-            g_pending.insert(key, future);
+            g_pending.insert(key, Flight{future, 1});
             start = true;
         }
     }
-    if (start)
-        fly(key, std::move(operation), promise);  // eager; runs on its own
+    if (start) {
+        // Eager: it runs on its own, whatever happens to this caller.
+        [[maybe_unused]] QCoro::Task<> flight = fly(key, std::move(operation), promise);
+    }
     co_return co_await future;
 }
 
@@ -63,6 +71,13 @@ int inFlight()
 {
     QMutexLocker lock(&g_mutex);
     return int(g_pending.size());
+}
+
+int participants(const QString &key)
+{
+    QMutexLocker lock(&g_mutex);
+    const auto it = g_pending.constFind(key);
+    return it == g_pending.constEnd() ? 0 : it->participants;
 }
 
 } // namespace EnrollmentFlights

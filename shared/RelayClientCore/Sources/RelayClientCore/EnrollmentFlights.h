@@ -17,7 +17,8 @@ namespace EnrollmentFlights {
 QCoro::Task<EnrollmentWireResult> run(const QString &key,
                                       std::function<QCoro::Task<EnrollmentWireResult>()> operation);
 
-// Flights in progress (for tests).
+// Flights in progress, and the callers sharing the one for `key` (for tests).
 int inFlight();
+int participants(const QString &key);
 
 } // namespace EnrollmentFlights

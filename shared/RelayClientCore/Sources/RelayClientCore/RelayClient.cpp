@@ -323,8 +323,12 @@ QCoro::Task<QByteArray> RelayClient::call(const QByteArray &method, const QStrin
 {
     const RelayClient self = *this;
     RelayRequest request = self.authed(path, method, body);
-    const RelayResponse response = reenrol ? co_await self.performRequest(std::move(request))
-                                           : co_await self.sendOnce(std::move(request));
+    RelayResponse response;
+    // Not a conditional expression: GCC 12 mishandles co_await inside "?:".
+    if (reenrol)
+        response = co_await self.performRequest(std::move(request));
+    else
+        response = co_await self.sendOnce(std::move(request));
     assertOK(response);
     co_return response.body;
 }
