@@ -373,6 +373,24 @@ private slots:
         QCOMPARE(IsolatedKeychain::isolatedDeviceID(c), fresh);
     }
 
+    void stateFolderThatIsALinkIsNotTrusted()
+    {
+        auto *t = TempHome::current();
+        const QString elsewhere = t->path(QStringLiteral("planted"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QFile planted(elsewhere + QStringLiteral("/device-id"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("planted-id");
+        planted.close();
+        Context c = labelledContext();
+        c.stateDirectory = t->path(QStringLiteral("state-link"));
+        QVERIFY(QFile::link(elsewhere, c.stateDirectory));
+        const QString id = IsolatedKeychain::isolatedDeviceID(c);
+        QVERIFY(id != QStringLiteral("planted-id"));
+        QCOMPARE(IsolatedKeychain::isolatedDeviceID(c), id);
+        QCOMPARE(QFileInfo(elsewhere + QStringLiteral("/device-id")).size(), qint64(10));
+    }
+
     void unwritableDeviceIDStaysStableForTheRun()
     {
         Context c = labelledContext();

@@ -268,7 +268,7 @@ SealOutcome seal(const QProcessEnvironment &environment, const std::optional<QSt
     if (const std::optional<QString> message = sealViolation(*c, environment, bundleIdentifier))
         return SealOutcome::violation(*message);
 
-    ensurePrivateFolder(c->stateDirectory);
+    const bool stateFolderIsOurs = ensurePrivateFolder(c->stateDirectory);
     ensurePrivateFolder(c->accountHome);
     ensurePrivateFolder(c->tmuxSocketDirectory);
 
@@ -289,8 +289,9 @@ SealOutcome seal(const QProcessEnvironment &environment, const std::optional<QSt
     record["preferences"] = (c->defaultsSuitePath() + QStringLiteral(".ini")).toStdString();
     record["appHome"] = appHomeDirectory().toStdString();
     const std::string text = record.dump(2) + "\n";
-    AtomicFileWriter::write(c->stateDirectory + QStringLiteral("/isolation.json"),
-                            QByteArray::fromStdString(text), 0600, 0700);
+    if (stateFolderIsOurs)
+        AtomicFileWriter::write(c->stateDirectory + QStringLiteral("/isolation.json"),
+                                QByteArray::fromStdString(text), 0600, 0700);
     return SealOutcome::sealedWith(*c);
 }
 

@@ -60,17 +60,21 @@ QString isolatedDeviceID(const DesktopIsolation::Context &context)
 {
     const QString path = context.deviceIDPath();
     std::lock_guard lock(g_mutex);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString stored = QString::fromUtf8(file.read(4096)).trimmed();
-        if (!stored.isEmpty())
-            return stored;
+    // A state folder that is not this user's own (say, one placed in /tmp by
+    // someone else) is neither trusted nor written to.
+    const bool folderIsOurs = DesktopIsolation::ensurePrivateFolder(context.stateDirectory);
+    if (folderIsOurs) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString stored = QString::fromUtf8(file.read(4096)).trimmed();
+            if (!stored.isEmpty())
+                return stored;
+        }
     }
     if (auto it = g_unsavedIDs.constFind(path); it != g_unsavedIDs.cend())
         return it.value();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    DesktopIsolation::ensurePrivateFolder(context.stateDirectory);
-    if (!AtomicFileWriter::write(path, id.toUtf8(), 0600, 0700))
+    if (!folderIsOurs || !AtomicFileWriter::write(path, id.toUtf8(), 0600, 0700))
         g_unsavedIDs.insert(path, id);
     return id;
 }
