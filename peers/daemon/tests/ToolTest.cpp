@@ -1,6 +1,7 @@
 // The `vorlix` tool's command lines: what they print, their exit status, the
 // service they install and the restart transaction they render.
 #include "support/DaemonFixture.h"
+#include "support/TestReaper.h"
 #include "support/TestMain.h"
 
 #include "DaemonLock.h"
@@ -13,7 +14,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <QStandardPaths>
+
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -64,14 +68,23 @@ bool runBash(const QString &script, QByteArray *output, const QStringList &env =
 class ToolTest : public QObject {
     Q_OBJECT
 
+    // Stops what the tool started should this process die before cleanup.
+    std::unique_ptr<TestReaper> m_reaper;
+
 private slots:
     void initTestCase()
     {
+        m_reaper = std::make_unique<TestReaper>(QList<QStringList>{
+            {DaemonFixture::binary(), QStringLiteral("daemon"), QStringLiteral("stop")},
+            {QStandardPaths::findExecutable(QStringLiteral("tmux")), QStringLiteral("-S"), DaemonFixture::tmuxSocket(),
+             QStringLiteral("kill-server")}});
         QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
         QVERIFY(QDir().mkpath(home() + QStringLiteral("/bin")));
         QFile::remove(installed());
         QVERIFY(QFile::copy(DaemonFixture::binary(), installed()));
     }
+
+    void cleanupTestCase() { m_reaper.reset(); }
 
     void cleanup()
     {

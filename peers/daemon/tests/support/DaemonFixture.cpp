@@ -1,6 +1,7 @@
 #include "DaemonFixture.h"
 
 #include "RawControlClient.h"
+#include "TestReaper.h"
 
 #include <Platform/ProcessRunner.h>
 
@@ -34,6 +35,9 @@ QString home()
 } // namespace
 
 DaemonFixture::DaemonFixture()
+    : m_reaper(std::make_unique<TestReaper>(QList<QStringList>{
+          {QStandardPaths::findExecutable(QStringLiteral("tmux")), QStringLiteral("-S"), tmuxSocket(),
+           QStringLiteral("kill-server")}}))
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this]() { m_log += m_process.readAll(); });

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
+
+class TestReaper;
 
 // A `vorlix daemon run` started for one test in the test's temporary home,
 // and the private tmux server it drives. Both are stopped when the fixture
@@ -41,6 +44,7 @@ public:
     static QByteArray tmux(const QStringList &args);
 
 private:
+    std::unique_ptr<TestReaper> m_reaper;  // kills the tmux server should the test process die
     QProcess m_process;
     QByteArray m_log;
 };
