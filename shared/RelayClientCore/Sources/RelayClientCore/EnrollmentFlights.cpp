@@ -23,7 +23,8 @@ QCoro::Task<> fly(QString key, std::function<QCoro::Task<EnrollmentWireResult>()
     std::exception_ptr failure;
     std::optional<EnrollmentWireResult> result;
     try {
-        result = co_await operation();
+        QCoro::Task<EnrollmentWireResult> running = operation();
+        result = co_await running;
     } catch (...) {
         failure = std::current_exception();
     }

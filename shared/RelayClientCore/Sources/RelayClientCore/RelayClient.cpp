@@ -120,14 +120,19 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
 
 QCoro::Task<RelayResponse> performOn(RelayClient client, RelayRequest request, bool retried)
 {
-    RelayResponse response = co_await client.sendOnce(request);
+    // Arguments are named locals: no temporary lives across a suspension.
+    QCoro::Task<RelayResponse> sending = client.sendOnce(request);
+    RelayResponse response = co_await sending;
     if (retried || !needsReenrolment(client, response))
         co_return response;
-    co_await client.enrollCurrentDevice(false, QDateTime::currentDateTimeUtc());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QCoro::Task<RelayDeviceApproval> enrolling = client.enrollCurrentDevice(false, now);
+    co_await enrolling;
     RelayRequest again = request;
     if (const auto token = client.tokenStore()->read())
         again.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    co_return co_await performOn(client, std::move(again), true);
+    QCoro::Task<RelayResponse> resending = performOn(client, std::move(again), true);
+    co_return co_await resending;
 }
 
 // Markup (a proxy's error page, say) reduced to its text.
@@ -323,12 +328,9 @@ QCoro::Task<QByteArray> RelayClient::call(const QByteArray &method, const QStrin
 {
     const RelayClient self = *this;
     RelayRequest request = self.authed(path, method, body);
-    RelayResponse response;
-    // Not a conditional expression: GCC 12 mishandles co_await inside "?:".
-    if (reenrol)
-        response = co_await self.performRequest(std::move(request));
-    else
-        response = co_await self.sendOnce(std::move(request));
+    QCoro::Task<RelayResponse> sending = reenrol ? self.performRequest(std::move(request))
+                                                 : self.sendOnce(std::move(request));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return response.body;
 }

@@ -48,6 +48,11 @@ struct RelayDaemonIdentity;
 // sendOnce()) + assertOK(), or the call() shortcut that chains them, so every
 // relay request shares one bearer rule, time-out and error wording. Values put
 // into paths or queries go through RelayPath.
+//
+// In coroutines, start an awaited call into a named task first
+// (`auto sending = self.performRequest(request); auto reply = co_await sending;`)
+// and never co_await inside "?:": GCC 12 can destroy the temporaries of a
+// co_await expression twice.
 class RelayClient {
 public:
     // How the client authenticates.

@@ -45,7 +45,8 @@ QCoro::Task<RelayClient::Account> RelayClient::completeAuth(QString path, nlohma
 {
     const RelayClient self = *this;
     const QByteArray bytes = jsonBody(body);
-    const RelayResponse response = co_await self.performRequest(self.authed(path, "POST", bytes));
+    QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(path, "POST", bytes));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     const AuthReply reply = decode<AuthReply>(response.body, &readAuthReply);
     EnrollmentPendingBackoff::shared().reset();
@@ -92,7 +93,8 @@ QCoro::Task<RelayClient::Account> RelayClient::signInWithGoogle(const QString &i
 QCoro::Task<RelayClient::Account> RelayClient::me() const
 {
     const RelayClient self = *this;
-    const RelayResponse response = co_await self.performRequest(self.authed(QStringLiteral("/api/auth/me"), "GET"));
+    QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/auth/me"), "GET"));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return decode<Account>(response.body, &readAccount);
 }

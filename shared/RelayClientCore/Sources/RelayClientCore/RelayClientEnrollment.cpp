@@ -64,8 +64,11 @@ QCoro::Task<RelayDeviceApproval> RelayClient::enrollCurrentDevice(bool reuseRece
             co_return recent->approval;
     }
     const QString flightKey = backoffKey + QLatin1Char('|') + self.bearer().value_or(QString());
-    const EnrollmentWireResult result =
-        co_await EnrollmentFlights::run(flightKey, [self, deviceID] { return self.performEnrollment(deviceID); });
+    std::function<QCoro::Task<EnrollmentWireResult>()> operation = [self, deviceID] {
+        return self.performEnrollment(deviceID);
+    };
+    QCoro::Task<EnrollmentWireResult> flight = EnrollmentFlights::run(flightKey, std::move(operation));
+    const EnrollmentWireResult result = co_await flight;
     // A client acting with a given token (the daemon's) must not replace the
     // signed-in account's token.
     if (!self.credential().isToken())
@@ -87,8 +90,9 @@ QCoro::Task<EnrollmentWireResult> RelayClient::performEnrollment(const QString &
         {"appVersion", QCoreApplication::applicationVersion().toStdString()},
         {"appBuild", qApp ? qApp->property("applicationBuild").toString().toStdString() : std::string()},
     };
-    const RelayResponse response =
-        co_await self.sendOnce(self.authed(QStringLiteral("/api/devices/enroll"), "POST", jsonBody(body)));
+    QCoro::Task<RelayResponse> sending =
+        self.sendOnce(self.authed(QStringLiteral("/api/devices/enroll"), "POST", jsonBody(body)));
+    const RelayResponse response = co_await sending;
     if (response.isHttp && response.status == 429) {
         const int64_t wait = retryAfterSeconds(response);
         const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -102,7 +106,8 @@ QCoro::Task<EnrollmentWireResult> RelayClient::performEnrollment(const QString &
 QCoro::Task<RelayDeviceApproval> RelayClient::currentDeviceApproval() const
 {
     const RelayClient self = *this;
-    const RelayResponse response = co_await self.sendOnce(self.authed(QStringLiteral("/api/devices/status"), "GET"));
+    QCoro::Task<RelayResponse> sending = self.sendOnce(self.authed(QStringLiteral("/api/devices/status"), "GET"));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return decode<RelayDeviceApproval>(response.body, &RelayDeviceApproval::readStatus);
 }

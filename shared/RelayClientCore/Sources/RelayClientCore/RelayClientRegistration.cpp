@@ -57,8 +57,8 @@ QCoro::Task<RelayPairInit> RelayClient::pairInit(const QString &machineUUID) con
 {
     const RelayClient self = *this;
     const QByteArray body = jsonBody({{"machine_uuid", machineUUID.toStdString()}});
-    const RelayResponse response =
-        co_await self.performRequest(self.authed(QStringLiteral("/api/daemons/pair-init"), "POST", body));
+    QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/pair-init"), "POST", body));
+    const RelayResponse response = co_await sending;
     if (response.isHttp && response.status == 403) {
         const auto candidates = replacementCandidates(response);
         if (!candidates.isEmpty())
@@ -78,8 +78,8 @@ QCoro::Task<QString> RelayClient::replaceMac(int64_t oldDaemonID, const QString 
     if (password && !password->isEmpty())
         body["password"] = password->toStdString();
     const QByteArray bytes = jsonBody(body);
-    const RelayResponse response =
-        co_await self.performRequest(self.authed(QStringLiteral("/api/daemons/replace"), "POST", bytes));
+    QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/replace"), "POST", bytes));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return decode<QString>(response.body, [](JsonReader &reader) -> std::optional<QString> {
         const QString token = reader.requiredString("daemon_token");
@@ -90,8 +90,9 @@ QCoro::Task<QString> RelayClient::replaceMac(int64_t oldDaemonID, const QString 
 QCoro::Task<RelayPairCode> RelayClient::pairCodeInit() const
 {
     const RelayClient self = *this;
-    const RelayResponse response = co_await self.performRequest(
+    QCoro::Task<RelayResponse> sending = self.performRequest(
         self.authed(QStringLiteral("/api/daemons/pair-code-init"), "POST", kEmptyObject));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return decode<RelayPairCode>(response.body, &readPairCode);
 }
@@ -99,8 +100,8 @@ QCoro::Task<RelayPairCode> RelayClient::pairCodeInit() const
 QCoro::Task<RelayDaemonIdentity> RelayClient::daemonIdentity() const
 {
     const RelayClient self = *this;
-    const RelayResponse response =
-        co_await self.performRequest(self.authed(QStringLiteral("/api/daemons/whoami"), "GET"));
+    QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/whoami"), "GET"));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return decode<RelayDaemonIdentity>(response.body, &readIdentity);
 }
@@ -108,8 +109,9 @@ QCoro::Task<RelayDaemonIdentity> RelayClient::daemonIdentity() const
 QCoro::Task<void> RelayClient::requestDeviceRecovery() const
 {
     const RelayClient self = *this;
-    const RelayResponse response = co_await self.sendOnce(
+    QCoro::Task<RelayResponse> sending = self.sendOnce(
         self.authed(QStringLiteral("/api/devices/recovery/request"), "POST", kEmptyObject));
+    const RelayResponse response = co_await sending;
     assertOK(response);
 }
 
@@ -117,8 +119,8 @@ QCoro::Task<int64_t> RelayClient::confirmDeviceRecovery(const QString &code) con
 {
     const RelayClient self = *this;
     const QByteArray body = jsonBody({{"code", code.toStdString()}});
-    const RelayResponse response =
-        co_await self.sendOnce(self.authed(QStringLiteral("/api/devices/recovery/confirm"), "POST", body));
+    QCoro::Task<RelayResponse> sending = self.sendOnce(self.authed(QStringLiteral("/api/devices/recovery/confirm"), "POST", body));
+    const RelayResponse response = co_await sending;
     assertOK(response);
     co_return decode<int64_t>(response.body, [](JsonReader &reader) -> std::optional<int64_t> {
         const int64_t readyAt = reader.requiredInt("readyAt");
@@ -129,7 +131,8 @@ QCoro::Task<int64_t> RelayClient::confirmDeviceRecovery(const QString &code) con
 QCoro::Task<void> RelayClient::completeDeviceRecovery() const
 {
     const RelayClient self = *this;
-    const RelayResponse response = co_await self.sendOnce(
+    QCoro::Task<RelayResponse> sending = self.sendOnce(
         self.authed(QStringLiteral("/api/devices/recovery/complete"), "POST", kEmptyObject));
+    const RelayResponse response = co_await sending;
     assertOK(response);
 }
