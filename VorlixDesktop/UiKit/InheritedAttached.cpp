@@ -27,7 +27,7 @@ QHash<RegistryKey, InheritedAttached *> &registry()
 
 } // namespace
 
-InheritedAttached::InheritedAttached(QObject *owner) : QObject(owner)
+InheritedAttached::InheritedAttached(QObject *owner) : QObject(owner), m_owner(owner)
 {
     connect(hub(), &InvalidationHub::invalidated, this, &InheritedAttached::onInvalidated);
 }

@@ -16,7 +16,7 @@ class InheritedAttached : public QObject {
 public:
     ~InheritedAttached() override;
 
-    QObject *owner() const { return parent(); }
+    QObject *owner() const { return m_owner; }
 
     // The next object up the tree: parent item, then window, then QObject parent.
     static QObject *ancestorOf(QObject *object);
@@ -43,6 +43,7 @@ private:
     void watch(QObject *object);
     void clearWatches();
 
+    QObject *const m_owner;
     const QMetaObject *m_kind = nullptr;
     QList<QMetaObject::Connection> m_watches;
     bool m_resolving = false;
