@@ -1,0 +1,60 @@
+// Device approvals: pending requests, approve, deny, the account's devices, revoke.
+#include "RelayClient.h"
+
+#include "RelayPath.h"
+
+#include <WireCore/JsonReader.h>
+
+namespace {
+
+template <typename T>
+QList<T> envelopeList(const QByteArray &body, const char *key, std::optional<T> (*read)(JsonReader &))
+{
+    return RelayClient::decode<QList<T>>(body, [key, read](JsonReader &reader) -> std::optional<QList<T>> {
+        auto list = reader.requiredList<T>(key, read);
+        if (!reader.ok())
+            return std::nullopt;
+        return QList<T>(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    });
+}
+
+QByteArray requestIdBody(const QString &requestId)
+{
+    return RelayClient::jsonBody({{"requestId", requestId.toStdString()}});
+}
+
+}  // namespace
+
+QCoro::Task<QList<DeviceApprovalPendingRequest>> RelayClient::fetchPendingDeviceApprovals() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices/pending"));
+    co_return envelopeList<DeviceApprovalPendingRequest>(body, "pending", &DeviceApprovalPendingRequest::read);
+}
+
+QCoro::Task<void> RelayClient::approveDeviceRequest(const QString &requestId) const
+{
+    const RelayClient self = *this;
+    co_await self.call("POST", QStringLiteral("/api/devices/approve"), requestIdBody(requestId));
+}
+
+QCoro::Task<void> RelayClient::denyDeviceRequest(const QString &requestId) const
+{
+    const RelayClient self = *this;
+    co_await self.call("POST", QStringLiteral("/api/devices/deny"), requestIdBody(requestId));
+}
+
+QCoro::Task<QList<UserDevice>> RelayClient::fetchUserDevices() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices"));
+    co_return envelopeList<UserDevice>(body, "devices", &UserDevice::read);
+}
+
+QCoro::Task<void> RelayClient::revokeDevice(const QString &deviceId) const
+{
+    const RelayClient self = *this;
+    // The id is chosen by the enrolling device: one segment, so it cannot name another endpoint.
+    const QString path = QStringLiteral("/api/devices/") + RelayPath::segment(deviceId) + QStringLiteral("/revoke");
+    co_await self.call("POST", path, QByteArray("{}"));
+}

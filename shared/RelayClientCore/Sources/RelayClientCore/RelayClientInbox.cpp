@@ -1,0 +1,161 @@
+// Inbox threads and messages, decisions, replies, notifications, file
+// downloads and the live change stream.
+#include "RelayClient.h"
+
+#include "InboxReplyResponse.h"
+#include "NotificationsEnvelope.h"
+#include "RelayPath.h"
+
+#include <QLocale>
+#include <QNetworkRequest>
+
+#include <cmath>
+
+namespace {
+
+QString threadPath(const QString &slug)
+{
+    return QStringLiteral("/api/inbox/threads/") + RelayPath::segment(slug);
+}
+
+// A double as its shortest round-trip text, whole numbers with ".0" (12345 -> "12345.0").
+QString doubleText(double value)
+{
+    if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 1e16)
+        return QString::number(value, 'f', 0) + QStringLiteral(".0");
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Rounded to the nearest whole number, an exact half to the even one ("%.0f").
+QString wholeNumberText(double value)
+{
+    return QString::number(std::nearbyint(value), 'f', 0);
+}
+
+RelayRequest inboxRead(const RelayClient &client, const QString &path)
+{
+    RelayRequest request = client.authed(path, "GET");
+    for (const auto &[name, value] : RelayClient::inboxCapabilityHeaders())
+        request.request.setRawHeader(name, value);
+    return request;
+}
+
+}  // namespace
+
+const QString RelayClient::decisionDeviceName = QStringLiteral("Mac");
+
+const QList<QPair<QByteArray, QByteArray>> &RelayClient::inboxCapabilityHeaders()
+{
+    static const QList<QPair<QByteArray, QByteArray>> headers{{"X-Vorlix-Inbox-Caps", "answer-marker"}};
+    return headers;
+}
+
+QCoro::Task<QList<InboxThread>> RelayClient::fetchInboxThreads(const std::optional<QString> &scope) const
+{
+    const RelayClient self = *this;
+    QString path = QStringLiteral("/api/inbox/threads");
+    if (scope)
+        path += QStringLiteral("?scope=") + RelayPath::queryValue(*scope);
+    const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
+    assertOK(response);
+    co_return decodeList<InboxThread>(response.body, readInboxThread);
+}
+
+QCoro::Task<QList<InboxMessage>> RelayClient::fetchInboxMessages(const QString &slug, std::optional<double> before,
+                                                                 int64_t limit) const
+{
+    const RelayClient self = *this;
+    QString path = threadPath(slug) + QStringLiteral("/messages?limit=") + QString::number(limit);
+    if (before)
+        path += QStringLiteral("&before=") + RelayPath::queryValue(doubleText(*before));
+    const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
+    assertOK(response);
+    co_return decodeList<InboxMessage>(response.body, readInboxMessage);
+}
+
+QCoro::Task<InboxMessage> RelayClient::answerInboxDecision(const QString &slug, double messageId,
+                                                           const QString &key) const
+{
+    const RelayClient self = *this;
+    const QString path = threadPath(slug) + QStringLiteral("/messages/")
+                         + RelayPath::segment(wholeNumberText(messageId)) + QStringLiteral("/decision");
+    const QByteArray body = jsonBody({{"k", key.toStdString()}, {"device", decisionDeviceName.toStdString()}});
+    RelayRequest request = self.authed(path, "POST", body);
+    request.request.setTransferTimeout(30000);
+    const RelayResponse response = co_await self.performRequest(std::move(request));
+    assertOK(response);
+    co_return decode<InboxReplyResponse>(response.body, readInboxReplyResponse).message;
+}
+
+QCoro::Task<InboxMessage> RelayClient::replyToInboxThread(const QString &slug, const QString &text) const
+{
+    const RelayClient self = *this;
+    const QString path = threadPath(slug) + QStringLiteral("/reply");
+    const QByteArray request = jsonBody({{"text", text.toStdString()}});
+    const QByteArray body = co_await self.call("POST", path, request);
+    co_return decode<InboxReplyResponse>(body, readInboxReplyResponse).message;
+}
+
+QCoro::Task<void> RelayClient::markInboxRead(const QString &slug, std::optional<double> upToId) const
+{
+    const RelayClient self = *this;
+    const QString path = threadPath(slug) + QStringLiteral("/read");
+    nlohmann::json body = nlohmann::json::object();
+    if (upToId)
+        body["upToId"] = *upToId;
+    co_await self.call("POST", path, jsonBody(body));
+}
+
+QCoro::Task<void> RelayClient::deleteInboxThread(const QString &slug) const
+{
+    const RelayClient self = *this;
+    RelayRequest request = self.authed(threadPath(slug), "DELETE");
+    const RelayResponse response = co_await self.performRequest(std::move(request));
+    if (response.isHttp && response.status == 404)
+        co_return;  // already gone
+    assertOK(response);
+}
+
+QCoro::Task<QList<PlatformNotification>> RelayClient::fetchNotifications() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/notifications"));
+    co_return decode<NotificationsEnvelope>(body, readNotificationsEnvelope).notifications;
+}
+
+QCoro::Task<void> RelayClient::markNotificationRead(const QString &id) const
+{
+    const RelayClient self = *this;
+    const QByteArray body = jsonBody({{"id", id.toStdString()}});
+    co_await self.call("POST", QStringLiteral("/api/notifications/read"), body);
+}
+
+QCoro::Task<void> RelayClient::markAllNotificationsRead() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = jsonBody({{"all", true}});
+    co_await self.call("POST", QStringLiteral("/api/notifications/read"), body);
+}
+
+QCoro::Task<RelayFileDownload> RelayClient::downloadFile(const QString &token) const
+{
+    const RelayClient self = *this;
+    RelayRequest request = self.authed(QStringLiteral("/api/files/") + RelayPath::segment(token), "GET");
+    const RelayResponse response = co_await self.performRequest(std::move(request));
+    assertOK(response);
+    RelayFileDownload download;
+    download.data = response.body;
+    const auto type = response.header("Content-Type");
+    download.mimeType = type ? QString::fromUtf8(*type) : QStringLiteral("application/octet-stream");
+    const auto disposition = response.header("Content-Disposition");
+    download.filename = RelayFileDownload::filenameFromDisposition(disposition ? QString::fromUtf8(*disposition)
+                                                                               : QString());
+    co_return download;
+}
+
+std::unique_ptr<InboxChangeStream> RelayClient::inboxChangeStream() const
+{
+    RelayRequest request = inboxRead(*this, QStringLiteral("/api/inbox/stream"));
+    request.request.setTransferTimeout(0);  // open for as long as the relay keeps it
+    return std::make_unique<InboxChangeStream>(session(), request.request);
+}

@@ -1,0 +1,61 @@
+// The account's Macs, their listening ports, and relay tunnels.
+#include "RelayClient.h"
+
+#include "RelayPath.h"
+
+namespace {
+
+QString macPath(int64_t daemonId, const char *tail)
+{
+    // An id that did not read comes out as 0; never address "/api/daemons/0/...".
+    if (daemonId < 1)
+        throw RelayError(-1, QStringLiteral("invalid Mac id"));
+    return QStringLiteral("/api/daemons/%1/%2").arg(daemonId).arg(QLatin1String(tail));
+}
+
+}  // namespace
+
+QCoro::Task<QList<RelayDaemon>> RelayClient::fetchDaemons() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/daemons"));
+    co_return decodeList<RelayDaemon>(body, readRelayDaemon);
+}
+
+QCoro::Task<DaemonPortsResponse> RelayClient::fetchDaemonPorts(int64_t daemonId) const
+{
+    const RelayClient self = *this;
+    const QString path = macPath(daemonId, "ports");
+    const QByteArray body = co_await self.call("GET", path);
+    co_return decode<DaemonPortsResponse>(body, readDaemonPortsResponse);
+}
+
+QCoro::Task<void> RelayClient::pinLocalServerPort(int64_t daemonId, int64_t port, const QString &label) const
+{
+    const RelayClient self = *this;
+    const QString path = macPath(daemonId, "pin-port");
+    const QByteArray body = jsonBody({{"port", port}, {"label", label.toStdString()}});
+    co_await self.call("POST", path, body);
+}
+
+QCoro::Task<TunnelEntry> RelayClient::openTunnel(int64_t daemonId, int64_t localPort) const
+{
+    const RelayClient self = *this;
+    const QByteArray body = jsonBody({{"daemonId", daemonId}, {"localPort", localPort}});
+    const QByteArray reply = co_await self.call("POST", QStringLiteral("/api/tunnels"), body);
+    co_return decode<TunnelEntry>(reply, readTunnelEntry);
+}
+
+QCoro::Task<void> RelayClient::closeTunnel(const QString &slug) const
+{
+    const RelayClient self = *this;
+    const QString path = QStringLiteral("/api/tunnels/") + RelayPath::segment(slug);
+    co_await self.call("DELETE", path);
+}
+
+QCoro::Task<QList<TunnelEntry>> RelayClient::listTunnels() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/tunnels"));
+    co_return decodeList<TunnelEntry>(body, readTunnelEntry);
+}

@@ -1,0 +1,116 @@
+// The agent teams' task board: feed, history, detail, create, verify,
+// advance, reopen, screenshots and delete.
+#include "RelayClient.h"
+
+#include "RelayPath.h"
+#include "RelayTaskEventsEnvelope.h"
+#include "RelayTasksEnvelope.h"
+
+namespace {
+
+QString taskPath(const QString &id)
+{
+    return QStringLiteral("/api/tasks/") + RelayPath::segment(id);
+}
+
+QCoro::Task<void> patchTask(RelayClient client, QString id, nlohmann::json body)
+{
+    const QString path = taskPath(id);
+    co_await client.call("PATCH", path, RelayClient::jsonBody(body));
+}
+
+}  // namespace
+
+QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTasks() const
+{
+    const RelayClient self = *this;
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/tasks?scope=active&type=demand"));
+    RelayTasksEnvelope envelope = decode<RelayTasksEnvelope>(body, readRelayTasksEnvelope);
+    self.setLastTasksFeedTruncated(envelope.meta && envelope.meta->truncated);
+    co_return std::move(envelope.tasks);
+}
+
+QCoro::Task<QList<RelayTaskEvent>> RelayClient::fetchTaskEvents(const QString &id) const
+{
+    const RelayClient self = *this;
+    const QString path = taskPath(id) + QStringLiteral("/events");
+    const QByteArray body = co_await self.call("GET", path);
+    co_return decode<RelayTaskEventsEnvelope>(body, readRelayTaskEventsEnvelope).events;
+}
+
+QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTaskDetail(const QString &id) const
+{
+    const RelayClient self = *this;
+    const QString path = taskPath(id) + QStringLiteral("?include=children");
+    const QByteArray body = co_await self.call("GET", path);
+    if (const auto json = JsonReader::parse(body)) {
+        if (json->is_object()) {
+            JsonReader reader(*json);
+            auto envelope = readRelayTasksEnvelope(reader);
+            if (envelope && reader.ok())
+                co_return std::move(envelope->tasks);
+        } else if (auto list = JsonReader::readArray<RelayTaskItem>(*json, readRelayTaskItem)) {
+            co_return QList<RelayTaskItem>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+        }
+    }
+    co_return QList<RelayTaskItem>();
+}
+
+QCoro::Task<RelayTaskItem> RelayClient::createTask(const QString &title, const QString &agentTeam,
+                                                   const std::optional<QString> &priority) const
+{
+    const RelayClient self = *this;
+    nlohmann::json body = {{"title", title.toStdString()}, {"agentTeam", agentTeam.toStdString()}};
+    if (priority)
+        body["priority"] = priority->toStdString();
+    const QByteArray reply = co_await self.call("POST", QStringLiteral("/api/tasks"), jsonBody(body));
+    co_return decode<RelayTaskItem>(reply, readRelayTaskItem);
+}
+
+QCoro::Task<void> RelayClient::verifyTask(const QString &id) const
+{
+    return patchTask(*this, id, {{"action", "verify"}});
+}
+
+QCoro::Task<void> RelayClient::advanceTaskStatus(const QString &id, const QString &status) const
+{
+    return patchTask(*this, id, {{"status", status.toStdString()}});
+}
+
+QCoro::Task<void> RelayClient::reopenTask(const QString &id, const std::optional<QString> &note,
+                                          const QList<RelayImageAttachment> &images) const
+{
+    nlohmann::json body = {{"action", "reopen"}};
+    if (note) {
+        const QString trimmed = note->trimmed();
+        if (!trimmed.isEmpty())
+            body["note"] = trimmed.toStdString();
+    }
+    if (!images.isEmpty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto &image : images)
+            list.push_back({{"base64", image.base64.toStdString()}, {"ext", image.ext.toStdString()}});
+        body["images"] = std::move(list);
+    }
+    return patchTask(*this, id, std::move(body));
+}
+
+QCoro::Task<QByteArray> RelayClient::fetchImageData(const QString &path) const
+{
+    const RelayClient self = *this;
+    // The path comes from the relay: it stays a path on the relay (no dot
+    // segments that climb out of it), whatever it holds.
+    const QString pathPart = path.section(QLatin1Char('?'), 0, 0);
+    const QStringList segments = pathPart.split(QLatin1Char('/'));
+    if (!path.startsWith(QLatin1Char('/')) || pathPart.contains(QLatin1Char('\\'))
+        || segments.contains(QStringLiteral("..")) || segments.contains(QStringLiteral(".")))
+        throw RelayError(-1, QStringLiteral("invalid path segment"));
+    co_return co_await self.call("GET", path);
+}
+
+QCoro::Task<void> RelayClient::deleteTask(const QString &id) const
+{
+    const RelayClient self = *this;
+    const QString path = taskPath(id);
+    co_await self.call("DELETE", path);
+}
