@@ -38,7 +38,6 @@ struct ReplyCloser {
     ~ReplyCloser()
     {
         if (reply) {
-            reply->disconnect();
             reply->abort();
             reply->deleteLater();
         }
