@@ -24,7 +24,10 @@ Item {
     VovevTheme.foregroundToken: active ? "textPrimaryOnWallpaper" : ""
     WallpaperEnvironment.photoLayer: underlay.item && underlay.item.hasImage ? underlay.item : null
 
-    function noteComposition() { WallpaperComposeLog.note(surface, active, hasImage) }
+    // Noted once the current round of changes has settled, so a wallpaper being
+    // set or cleared logs its end state, not the steps in between.
+    function logComposition() { WallpaperComposeLog.note(surface, active, hasImage) }
+    function noteComposition() { Qt.callLater(logComposition) }
     Component.onCompleted: noteComposition()
     onActiveChanged: noteComposition()
     onHasImageChanged: noteComposition()

@@ -20,8 +20,9 @@ Item {
     enabled: false
     clip: true
 
-    Component.onCompleted: WallpaperComposeLog.note("backdrop-underlay", WallpaperEnvironment.active, hasImage)
-    onHasImageChanged: WallpaperComposeLog.note("backdrop-underlay", WallpaperEnvironment.active, hasImage)
+    function logComposition() { WallpaperComposeLog.note("backdrop-underlay", WallpaperEnvironment.active, hasImage) }
+    Component.onCompleted: Qt.callLater(logComposition)
+    onHasImageChanged: Qt.callLater(logComposition)
 
     BlurredPhoto {
         id: photo

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include <UiKit/ActionableFailureResolver.h>
+#include <UiKit/SharedWallpaper.h>
 #include <UiKit/WindowAttachedAlert.h>
 
 #include <QQmlComponent>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void hostWindow_data();
     void hostWindow();
     void failureRowNamesItsActionByCode();
+    void glassRootLogsEachCompositionOnce();
 };
 
 using Candidate = WindowAttachedAlert::Candidate;
@@ -104,6 +106,48 @@ void ViewHelpersTest::failureRowNamesItsActionByCode()
 
     ActionableFailureResolver::setResolver({});
     ActionableFailureResolver::setRemedyHandler({});
+}
+
+namespace {
+QStringList g_composeLines;
+QtMessageHandler g_previousHandler = nullptr;
+void captureCompose(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "com.quindarvel.vorlix.wallpaper-compose") {
+        g_composeLines << message;
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+void ViewHelpersTest::glassRootLogsEachCompositionOnce()
+{
+    g_previousHandler = qInstallMessageHandler(captureCompose);
+    SharedWallpaper::instance()->set(QUrl::fromLocalFile(QStringLiteral("/nonexistent/photo.png")), 0.5);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vorlix.UiKit\n"
+                      "GlassWindowRoot { width: 100; height: 100; surface: \"setup-page-scaffold\" }",
+                      QUrl(QStringLiteral("qrc:/root.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QCoreApplication::processEvents();
+    root->setProperty("width", 200);  // a redraw with the same combination logs nothing
+    QCoreApplication::processEvents();
+    SharedWallpaper::instance()->clear();
+    QCoreApplication::processEvents();
+    SharedWallpaper::instance()->set(QUrl::fromLocalFile(QStringLiteral("/nonexistent/photo.png")), 0.5);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(g_previousHandler);
+    SharedWallpaper::instance()->clear();
+
+    const QStringList mine = g_composeLines.filter(QStringLiteral("surface=setup-page-scaffold"));
+    QCOMPARE(mine, QStringList({QStringLiteral("surface=setup-page-scaffold TINT=1 PHOTO=1"),
+                                QStringLiteral("surface=setup-page-scaffold TINT=0 PHOTO=0")}));
+    QCOMPARE(g_composeLines.filter(QStringLiteral("surface=backdrop-underlay TINT=1 PHOTO=1")).size(), 1);
 }
 
 VORLIX_TEST_MAIN_GUI(ViewHelpersTest)

@@ -52,6 +52,17 @@ TestCase {
 
     Component { id: plainItem; Item {} }
 
+    function test_unsetSchemeFollowsTheAppPreference() {
+        const item = createTemporaryObject(plainItem, testCase)
+        const before = ThemeManager.preference
+        ThemeManager.preference = "dark"
+        verify(item.VovevTheme.dark)
+        ThemeManager.preference = "light"
+        verify(!item.VovevTheme.dark)
+        verify(Qt.colorEqual(item.VovevTheme.foreground, Qt.rgba(27 / 255, 36 / 255, 48 / 255, 1)))
+        ThemeManager.preference = before
+    }
+
     function test_wallpaperEnvironmentDefaults() {
         const item = createTemporaryObject(plainItem, testCase)
         verify(!item.WallpaperEnvironment.active)
