@@ -6,6 +6,7 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Platform/FakeSystemAppearance.h>
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -180,13 +181,12 @@ void ThemeManagerTest::effectiveSchemeFollowsThePreference()
 
 void ThemeManagerTest::failedWriteIsReported()
 {
-    // A store whose folder does not exist cannot be written.
-    UserDefaults broken(m_dir->filePath(QStringLiteral("missing/folder/suite.ini")));
+    // A store whose file is a folder cannot be written.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("taken.ini")));
+    UserDefaults broken(m_dir->filePath(QStringLiteral("taken.ini")));
     ThemeManager manager(broken, nullptr, [] { return false; });
     QVERIFY(manager.saveError().isEmpty());
     manager.setColorTheme(ColorTheme::Sage);
-    if (broken.contains(ThemeManager::colorThemeKey))
-        QSKIP("this store creates missing folders");
     QVERIFY(!manager.saveError().isEmpty());
     QCOMPARE(manager.colorTheme(), ColorTheme::Sage);
 }
