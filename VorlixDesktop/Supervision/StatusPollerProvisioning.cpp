@@ -1,0 +1,489 @@
+#include "StatusPoller.h"
+
+#include "ProvisionLogging.h"
+
+#include <DaemonProvisionCore/CompanionFiles.h>
+#include <DaemonProvisionCore/DaemonRestart.h>
+#include <DaemonProvisionCore/FileOperationError.h>
+#include <DaemonProvisionCore/ReleaseSignature.h>
+#include <DaemonProvisionCore/ServiceDefinition.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/ProcessRunner.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using DaemonProvision::Failure;
+
+namespace {
+
+// The restart transaction starts the new daemon and, when it does not come
+// up, the previous one: long enough for both, never unbounded.
+constexpr auto transactionTimeLimit = 180s;
+constexpr auto postProvisionTimeLimit = 60s;
+
+QString sig(const QString &path) { return DaemonProvision::signaturePath(path); }
+
+bool exists(const QString &path) { return DaemonProvision::existsNoFollow(path); }
+
+// Writes the restart script: created afresh (never through an existing
+// file or link), readable and runnable by the user alone.
+bool writeScriptExclusively(const QString &path, const QString &text, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    ssize_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            ::unlink(native.constData());
+            return false;
+        }
+        done += n;
+    }
+    if (::fchmod(fd, 0700) != 0 || ::close(fd) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(native.constData());
+        return false;
+    }
+    return true;
+}
+
+// Copies `from` (and its signature) to `to` through a staging name, then
+// moves both into place.
+void stageInto(const QString &from, const QString &staging, const QString &to)
+{
+    using namespace DaemonProvision;
+    removeFile(staging);
+    removeFile(sig(staging));
+    copyFile(from, staging);
+    setMode(staging, executableMode);
+    if (exists(sig(from))) {
+        copyFile(sig(from), sig(staging));
+        setMode(sig(staging), 0644);
+    }
+    renameOver(staging, to);
+    if (exists(sig(staging)))
+        renameOver(sig(staging), sig(to));
+    else
+        removeFile(sig(to));
+}
+
+class Pass {
+public:
+    Pass(const QString &home, const StatusPoller::ProvisionEffects &effects) : m_home(home), m_effects(effects)
+    {
+        m_clock.start();
+    }
+
+    void phase(const char *name)
+    {
+        StatusPoller::persistDaemonProvisionDiagnostic(QStringLiteral("phase=%1 elapsedMs=%2")
+                                                           .arg(QLatin1String(name))
+                                                           .arg(m_clock.elapsed()));
+    }
+
+    // Puts the backed-up binary (and its signature) back over the installed one.
+    void restorePrevious(const std::optional<QString> &backup, const QString &installed,
+                         const std::optional<QString> &script)
+    {
+        if (!backup || !exists(*backup))
+            return;
+        ::unlink(QFile::encodeName(installed).constData());
+        ::rename(QFile::encodeName(*backup).constData(), QFile::encodeName(installed).constData());
+        if (exists(sig(*backup)))
+            ::rename(QFile::encodeName(sig(*backup)).constData(), QFile::encodeName(sig(installed)).constData());
+        else
+            ::unlink(QFile::encodeName(sig(installed)).constData());
+        if (script)
+            ::unlink(QFile::encodeName(*script).constData());
+        qCCritical(lcDaemonProvision,
+                   "provisionDaemonIfNeeded: candidate rejected before restart — previous daemon binary restored at "
+                   "%s; the running daemon was never touched",
+                   qPrintable(installed));
+    }
+
+    void restoreCompanions(const QString &binDir)
+    {
+        if (!m_snapshot)
+            return;
+        try {
+            DaemonProvision::restoreDaemonCompanions(*m_snapshot, binDir);
+        } catch (const FileOperationError &e) {
+            m_snapshotRetained = true;
+            qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded: companion rollback failed; backup retained at %s: %s",
+                       qPrintable(m_snapshot->directory), qPrintable(e.description()));
+        }
+    }
+
+    ~Pass()
+    {
+        if (m_snapshot && !m_snapshotRetained)
+            DaemonProvision::discardDaemonCompanionSnapshot(*m_snapshot);
+    }
+
+    ProvisionWorkOutcome run(const std::optional<QString> &embedded, const std::optional<QString> &embeddedTmux,
+                             const std::optional<QString> &resourceDir);
+
+private:
+    ProvisionWorkOutcome failedClosed(const QString &description)
+    {
+        qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded failed closed: %s", qPrintable(description));
+        return ProvisionWorkOutcome::fail(Failure::replacementFailed);
+    }
+
+    QString m_home;
+    const StatusPoller::ProvisionEffects &m_effects;
+    QElapsedTimer m_clock;
+    std::optional<DaemonProvision::CompanionSnapshot> m_snapshot;
+    bool m_snapshotRetained = false;
+};
+
+ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std::optional<QString> &embeddedTmux,
+                               const std::optional<QString> &resourceDir)
+{
+    using namespace DaemonProvision;
+    const QString pid = QString::number(::getpid());
+    const QString binDir = m_home + QStringLiteral("/bin");
+    const QString installed = binDir + QStringLiteral("/vorlix");
+    const QString installedTmux = binDir + QStringLiteral("/tmux-bundled");
+    const QString backupPath = binDir + QStringLiteral("/.vorlix.previous.") + pid;
+    const QString scriptPath = binDir + QStringLiteral("/.vorlix.restart-tx.") + pid + QStringLiteral(".sh");
+    const QString staging = binDir + QStringLiteral("/vorlix.upgrade-tmp");
+
+    if (!VorlixIdentity::provisioningPermitted(m_home, m_effects.realHome)) {
+        if (VorlixIdentity::provisioningTargetIsRedirected(m_home)) {
+            qCCritical(lcDaemonProvision,
+                       "performProvisionWork: REFUSED — this process was launched with VORLIX_HOME/MOSSY_LANTERN_HOME="
+                       "'%s' but home resolution followed the running daemon's record to '%s'; not replacing the "
+                       "daemon of an install this process was not pointed at.",
+                       qPrintable(VorlixIdentity::explicitEnvHome().value_or(QString())), qPrintable(m_home));
+            return ProvisionWorkOutcome::fail(Failure::redirectedHomeRefused);
+        }
+        qCCritical(lcDaemonProvision,
+                   "performProvisionWork: REFUSED — running in a test host without an isolated VORLIX_HOME; would "
+                   "have written to '%s'. Set a scratch VORLIX_HOME for provisioning tests.",
+                   qPrintable(m_home));
+        return ProvisionWorkOutcome::fail(Failure::testHostRefused);
+    }
+
+    phase("inventory.begin");
+    const bool embeddedExists = embedded && QFileInfo::exists(*embedded);
+    const bool installedExists = QFileInfo::exists(installed);
+    bool embeddedTrusted = false;
+    bool binariesDiffer = true;
+    if (embeddedExists) {
+        embeddedTrusted = m_effects.isTrusted(*embedded);
+        binariesDiffer = daemonNeedsRefresh(installed, *embedded);
+    }
+    bool installedTrusted = false;
+    bool embeddedOlder = false;
+    std::optional<QString> pinDigest;
+    if (installedExists) {
+        installedTrusted = (!binariesDiffer && embeddedTrusted) ? true : m_effects.isTrusted(installed);
+        if (embeddedTrusted && installedTrusted && binariesDiffer)
+            embeddedOlder = embeddedBuildIsOlder(installed, *embedded);
+        pinDigest = activeRollbackPinDigest(m_home, installed);
+    }
+    phase("inventory.end");
+    const Action decided = action(installedExists, embeddedExists, installedTrusted, embeddedTrusted, binariesDiffer,
+                                  embeddedOlder, pinDigest.has_value());
+
+    if (decided.kind == Action::Kind::fail)
+        return ProvisionWorkOutcome::fail(decided.failure);
+
+    if (decided.kind == Action::Kind::keepInstalled) {
+        try {
+            if (embeddedTmux)
+                syncBundledTmux(*embeddedTmux, installedTmux);
+            syncBundledDaemonSidecars(resourceDir, binDir);
+        } catch (const FileOperationError &e) {
+            qCWarning(lcDaemonProvision, "provisionDaemonIfNeeded failed to synchronize bundled tmux: %s",
+                      qPrintable(e.description()));
+            return ProvisionWorkOutcome::fail(Failure::sidecarSyncFailed);
+        }
+        phase("sidecars.end");
+        return ProvisionWorkOutcome::keepInstalled(embeddedOlder, pinDigest);
+    }
+
+    if (!embedded)
+        return ProvisionWorkOutcome::fail(Failure::embeddedMissing);
+    bool migrates = false;
+    std::optional<QString> notice;
+    if (decided.kind == Action::Kind::replaceWithEmbedded && decided.migratesUntrustedIdentity) {
+        notice = untrustedReplacementNotice(installed, shortDigestHex(installed), *embedded,
+                                            shortDigestHex(*embedded));
+        qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded: %s", qPrintable(*notice));
+        migrates = true;
+    }
+    if (!QDir().mkpath(binDir))
+        return failedClosed(QStringLiteral("cannot create ") + binDir);
+
+    bool daemonRunning = false;
+    std::optional<QString> script;
+    if (installedExists && m_effects.daemonIsRunning(m_home)) {
+        daemonRunning = true;
+        if (const auto text = renderRestartTransaction(*embedded, installed, backupPath)) {
+            QString error;
+            if (writeScriptExclusively(scriptPath, *text, &error))
+                script = scriptPath;
+            else
+                qCWarning(lcDaemonProvision, "provisionDaemonIfNeeded: could not write restart transaction: %s",
+                          qPrintable(error));
+        }
+    }
+    phase("restart-render.end");
+    const RestartPlan plan = restartPlan(daemonRunning, script);
+    if (plan.kind == RestartPlan::Kind::refuse) {
+        qCCritical(lcDaemonProvision,
+                   "provisionDaemonIfNeeded: REFUSING to replace a RUNNING daemon at %s — the trusted embedded binary "
+                   "could not render the restart transaction, so there is no safe rollback path. The running daemon "
+                   "is left in place.",
+                   qPrintable(installed));
+        return ProvisionWorkOutcome::fail(Failure::liveReplaceRefused);
+    }
+
+    if (!installedExists) {
+        try {
+            if (installFreshBinary(*embedded, installed) == FreshInstallOutcome::keptExisting)
+                qCInfo(lcDaemonProvision, "provisionDaemonIfNeeded: a daemon binary appeared during the fresh install; "
+                                          "verifying it instead of failing");
+            else if (exists(sig(*embedded)))
+                syncBundledTmux(sig(*embedded), sig(installed), 0644);
+        } catch (const FileOperationError &e) {
+            return failedClosed(e.description());
+        }
+        StatusPoller::stripQuarantineFile(installed);
+        if (!m_effects.isTrusted(installed)) {
+            qCWarning(lcDaemonProvision,
+                      "provisionDaemonIfNeeded failed closed: installed daemon failed Developer ID verification");
+            return ProvisionWorkOutcome::fail(Failure::replacementFailed);
+        }
+        if (!runVersionCommand(installed)) {
+            qCCritical(lcDaemonProvision,
+                       "provisionDaemonIfNeeded failed closed: fresh daemon verifies but does not execute (--version "
+                       "failed)");
+            return ProvisionWorkOutcome::fail(Failure::replacementFailed);
+        }
+        try {
+            if (embeddedTmux)
+                syncBundledTmux(*embeddedTmux, installedTmux);
+            syncBundledDaemonSidecars(resourceDir, binDir);
+        } catch (const FileOperationError &e) {
+            return failedClosed(e.description());
+        }
+        return ProvisionWorkOutcome::provisioned(migrates, true, nullptr, notice);
+    }
+
+    // Replacement. The installed binary is always backed up first, running or
+    // not, so a copy that fails its checks can be rolled back.
+    const std::optional<QString> backup = backupPath;
+    try {
+        removeFile(backupPath);
+        removeFile(sig(backupPath));
+        copyFile(installed, backupPath);
+        setMode(backupPath, executableMode);
+        if (exists(sig(installed)))
+            copyFile(sig(installed), sig(backupPath));
+    } catch (const FileOperationError &e) {
+        ::unlink(QFile::encodeName(backupPath).constData());
+        if (script)
+            ::unlink(QFile::encodeName(*script).constData());
+        return failedClosed(e.description());
+    }
+    try {
+        stageInto(*embedded, staging, installed);
+    } catch (const FileOperationError &e) {
+        restorePrevious(backup, installed, script);
+        return failedClosed(e.description());
+    }
+    phase("binary-swap.end");
+    StatusPoller::stripQuarantineFile(installed);
+    if (!m_effects.isTrusted(installed)) {
+        qCWarning(lcDaemonProvision, "provisionDaemonIfNeeded failed closed: copied daemon failed Developer ID verification");
+        restorePrevious(backup, installed, script);
+        return ProvisionWorkOutcome::fail(Failure::replacementFailed);
+    }
+    if (!runVersionCommand(installed)) {
+        qCCritical(lcDaemonProvision,
+                   "provisionDaemonIfNeeded failed closed: installed daemon verifies but does not execute (--version "
+                   "failed) — refusing to hand it to the service manager");
+        restorePrevious(backup, installed, script);
+        return ProvisionWorkOutcome::fail(Failure::replacementFailed);
+    }
+    phase("binary-verify.end");
+    if (daemonRunning) {
+        try {
+            m_snapshot = snapshotDaemonCompanions(binDir);
+        } catch (const FileOperationError &e) {
+            restorePrevious(backup, installed, script);
+            return failedClosed(e.description());
+        }
+    }
+    phase("sidecars.end");
+    try {
+        if (embeddedTmux)
+            syncBundledTmux(*embeddedTmux, installedTmux);
+        syncBundledDaemonSidecars(resourceDir, binDir);
+    } catch (const FileOperationError &e) {
+        restoreCompanions(binDir);
+        restorePrevious(backup, installed, script);
+        return failedClosed(e.description());
+    }
+
+    if (plan.kind == RestartPlan::Kind::transaction) {
+        phase("restart-transaction.begin");
+        ProcessRequest request;
+        request.program = QStringLiteral("/bin/bash");
+        request.arguments = {plan.scriptPath};
+        request.timeout = transactionTimeLimit;
+        const ProcessResult result = SystemProcessRunner::shared().run(request);
+        if (result.outcome == ProcessResult::Outcome::FailedToStart) {
+            restoreCompanions(binDir);
+            restorePrevious(backup, installed, script);
+            return failedClosed(result.errorText);
+        }
+        phase("restart-transaction.end");
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString output = decoder(result.standardOutput + result.standardError);
+        static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+        if (!decoder.hasError()) {
+            for (const QString &line : output.split(breaks, Qt::SkipEmptyParts))
+                StatusPoller::persistDaemonProvisionDiagnostic(QStringLiteral("restartTx ") + line);
+        }
+        ::unlink(QFile::encodeName(plan.scriptPath).constData());
+        const int status = result.outcome == ProcessResult::Outcome::Exited ? result.exitCode : -1;
+        if (status == 0) {
+            ::unlink(QFile::encodeName(sig(backupPath)).constData());
+            ::unlink(QFile::encodeName(backupPath).constData());
+            return ProvisionWorkOutcome::provisioned(migrates, false, nullptr, notice);
+        }
+        restoreCompanions(binDir);
+        // The script put the previous executable back; its signature goes back with it.
+        if (exists(sig(backupPath)))
+            ::rename(QFile::encodeName(sig(backupPath)).constData(), QFile::encodeName(sig(installed)).constData());
+        qCCritical(lcDaemonProvision,
+                   "provisionDaemonIfNeeded: restart transaction exited %d — the new daemon did not reach the required "
+                   "local/paired health gate; previous binary and companions restored",
+                   status);
+        return ProvisionWorkOutcome::fail(Failure::replacementRolledBack);
+    }
+
+    // The daemon was not running: the new binary passed its checks, the backup is no longer needed.
+    ::unlink(QFile::encodeName(sig(backupPath)).constData());
+    ::unlink(QFile::encodeName(backupPath).constData());
+    const QString unit = m_effects.unitPath();
+    if (plistMatchesInstall(unit, installed, m_home)) {
+        phase("existing-plist.fast-path");
+        return ProvisionWorkOutcome::provisioned(migrates, false, nullptr, notice);
+    }
+    std::shared_ptr<SpawnedProcess> process;
+    const QStringList arguments{QStringLiteral("daemon"), QStringLiteral("install-service")};
+    if (DesktopIsolation::permitsDaemonCommand(arguments))
+        process = SpawnedProcess::start(installed, arguments);
+    phase("install-service.spawned");
+    return ProvisionWorkOutcome::provisioned(migrates, false, process, notice);
+}
+
+} // namespace
+
+StatusPoller::ProvisionEffects StatusPoller::ProvisionEffects::system()
+{
+    ProvisionEffects effects;
+    effects.isTrusted = [](const QString &path) { return DaemonProvision::hasTrustedReleaseSignature(path); };
+    effects.daemonIsRunning = [](const QString &home) { return DaemonProvision::daemonIsRunning(home); };
+    effects.unitPath = [] { return DesktopIsolation::daemonPlistPath(VorlixIdentity::userHome()); };
+    effects.realHome = VorlixIdentity::userHome() + QStringLiteral("/.vorlix");
+    return effects;
+}
+
+ProvisionWorkOutcome StatusPoller::performProvisionWork(const QString &vorlixHome,
+                                                        const std::optional<QString> &embedded,
+                                                        const std::optional<QString> &embeddedTmux,
+                                                        const std::optional<QString> &embeddedResourceDir)
+{
+    return performProvisionWork(vorlixHome, embedded, embeddedTmux, embeddedResourceDir, ProvisionEffects::system());
+}
+
+ProvisionWorkOutcome StatusPoller::performProvisionWork(const QString &vorlixHome,
+                                                        const std::optional<QString> &embedded,
+                                                        const std::optional<QString> &embeddedTmux,
+                                                        const std::optional<QString> &embeddedResourceDir,
+                                                        const ProvisionEffects &effects)
+{
+    try {
+        Pass pass(vorlixHome, effects);
+        return pass.run(embedded, embeddedTmux, embeddedResourceDir);
+    } catch (const std::exception &e) {
+        qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded failed closed: %s", e.what());
+        return ProvisionWorkOutcome::fail(Failure::replacementFailed);
+    }
+}
+
+void StatusPoller::schedulePostProvisionTasks(const std::optional<QString> &shippedSkillsDir)
+{
+    if (!DesktopIsolation::permits(DesktopIsolation::HostAction::skillInstall))
+        return;
+    UserDefaults &defaults = DesktopIsolation::defaults();
+    if (defaults.value(QLatin1String(postProvisionTasksDoneKey)).toBool())
+        return;
+    defaults.setValue(QLatin1String(postProvisionTasksDoneKey), true);
+    const QString bin = daemonBin();
+    const QString home = VorlixIdentity::userHome();
+    const QString searchPath = QStringLiteral(
+        "/home/linuxbrew/.linuxbrew/bin:/home/linuxbrew/.linuxbrew/sbin:/usr/local/bin:/usr/local/sbin:/usr/bin:/bin");
+    std::ignore = QtConcurrent::run([bin, home, searchPath, shippedSkillsDir] {
+        const QStringList environment{QStringLiteral("HOME=") + home, QStringLiteral("PATH=") + searchPath};
+        for (const QStringList &arguments : {QStringList{QStringLiteral("daemon"), QStringLiteral("auto-attach"),
+                                                         QStringLiteral("--json")},
+                                             QStringList{QStringLiteral("skills"), QStringLiteral("sync")}}) {
+            ProcessRequest request;
+            request.program = bin;
+            request.arguments = arguments;
+            request.environment = environment;
+            request.timeout = postProvisionTimeLimit;
+            SystemProcessRunner::shared().run(request);
+        }
+        // Only the skill files that ship with the app are installed; nothing is downloaded.
+        if (!shippedSkillsDir)
+            return;
+        const QString source = *shippedSkillsDir + QStringLiteral("/lantern-await");
+        const QString target = home + QStringLiteral("/.claude/skills/lantern-await");
+        if (!QFileInfo(source).isDir() || !QDir().mkpath(target))
+            return;
+        for (const QString &name : {QStringLiteral("SKILL.md"), QStringLiteral("emit.sh"), QStringLiteral("resolve.sh")}) {
+            try {
+                DaemonProvision::syncBundledTmux(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name,
+                                                 name.endsWith(QLatin1String(".sh")) ? 0755 : 0644);
+            } catch (const FileOperationError &) {
+            }
+        }
+    });
+}

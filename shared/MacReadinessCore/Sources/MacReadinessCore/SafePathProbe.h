@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Finds command-line tools without ever starting a login shell: first in the
+// folders where package managers and version managers put executables, then
+// through /usr/bin/which with an augmented PATH and a hard time limit.
+namespace SafePathProbe {
+
+const QSet<QString> &forbiddenLoginShellFlags();
+
+QStringList candidateDirectories(const QString &home);
+bool existsInCandidateDirs(const QString &tool, const QString &home);
+bool isOnPath(const QString &tool, const QString &home);
+QString augmentedPATH(const QString &home, const std::optional<QString> &basePath);
+std::optional<QString> executablePathWithoutProcess(const QString &tool, const QString &home,
+                                                    const std::optional<QString> &pathValue);
+bool onPathViaWhich(const QString &tool, const QString &home, double timeoutSeconds);
+
+// Whether the current user may execute the file at `path`.
+bool isExecutable(const QString &path);
+
+} // namespace SafePathProbe

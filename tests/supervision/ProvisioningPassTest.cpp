@@ -1,0 +1,193 @@
+#include "support/TestMain.h"
+#include "support/TestSigningKey.h"
+
+#include <Supervision/StatusPoller.h>
+
+#include <DaemonProvisionCore/DaemonRestart.h>
+#include <DaemonProvisionCore/ReleaseSignature.h>
+#include <Platform/ProcessRunner.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+using namespace std::chrono_literals;
+using Kind = ProvisionWorkOutcome::Kind;
+using Failure = DaemonProvision::Failure;
+
+// One provisioning pass after another in a scratch home, against the real
+// reference daemon signed with a test key.
+class ProvisioningPassTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void refusesTheRealHome();
+    void installsKeepsRollsBackAndReplaces();
+    void untrustedEmbeddedIsRefused();
+
+private:
+    QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeEmbedded(const QByteArray &bytes)
+    {
+        QFile f(m_embedded);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(m_key.signFile(m_embedded));
+    }
+    ProvisionWorkOutcome pass()
+    {
+        return StatusPoller::performProvisionWork(m_home, m_embedded, std::nullopt, m_appDir, m_effects);
+    }
+    ProcessResult tool(const QStringList &arguments)
+    {
+        ProcessRequest request;
+        request.program = m_installed;
+        request.arguments = arguments;
+        request.timeout = 60s;
+        return SystemProcessRunner::shared().run(request);
+    }
+    QString log() { return QString::fromUtf8(readAll(StatusPoller::provisionLogPath())); }
+
+    TestSigningKey m_key;
+    QString m_home;
+    QString m_appDir;
+    QString m_embedded;
+    QString m_installed;
+    QByteArray m_original;
+    bool m_rejectCopy = false;
+    StatusPoller::ProvisionEffects m_effects;
+};
+
+void ProvisioningPassTest::initTestCase()
+{
+    TempHome *temp = TempHome::current();
+    m_home = temp->path(QStringLiteral("scratch-vorlix"));
+    temp->setEnv("VORLIX_HOME", m_home);
+    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs")));
+    m_appDir = temp->path(QStringLiteral("app"));
+    QVERIFY(QDir().mkpath(m_appDir));
+    m_embedded = m_appDir + QStringLiteral("/vorlix");
+    m_installed = m_home + QStringLiteral("/bin/vorlix");
+    m_original = readAll(QStringLiteral(VORLIX_DAEMON_BIN));
+    QVERIFY(!m_original.isEmpty());
+    writeEmbedded(m_original);
+
+    m_effects = StatusPoller::ProvisionEffects::system();
+    const auto verifier = DaemonProvision::ed25519Verifier(m_key.publicKey());
+    m_effects.isTrusted = [this, verifier](const QString &path) {
+        // Stands for a copy that arrives damaged: the installed copy of the
+        // embedded build fails its check while the embedded one passes.
+        if (m_rejectCopy && path == m_installed && readAll(path) == readAll(m_embedded))
+            return false;
+        return DaemonProvision::hasTrustedReleaseSignature(path, verifier);
+    };
+    m_effects.daemonIsRunning = [](const QString &home) {
+        return DaemonProvision::supervisedDaemonPid(home).has_value();
+    };
+}
+
+void ProvisioningPassTest::cleanupTestCase()
+{
+    if (QFile::exists(m_installed))
+        tool({QStringLiteral("daemon"), QStringLiteral("stop")});
+}
+
+void ProvisioningPassTest::refusesTheRealHome()
+{
+    StatusPoller::ProvisionEffects effects = m_effects;
+    effects.realHome = m_home;
+    const ProvisionWorkOutcome outcome = StatusPoller::performProvisionWork(m_home, m_embedded, std::nullopt,
+                                                                            m_appDir, effects);
+    QCOMPARE(outcome.kind, Kind::fail);
+    QCOMPARE(outcome.failure, Failure::testHostRefused);
+    QVERIFY(!QFile::exists(m_home + QStringLiteral("/bin")));
+}
+
+void ProvisioningPassTest::installsKeepsRollsBackAndReplaces()
+{
+    // Fresh install: no restart, nothing started.
+    ProvisionWorkOutcome outcome = pass();
+    QCOMPARE(outcome.kind, Kind::provisioned);
+    QVERIFY(outcome.isFreshInstall);
+    QVERIFY(!outcome.installServiceProcess);
+    QCOMPARE(readAll(m_installed), m_original);
+    QCOMPARE(readAll(DaemonProvision::signaturePath(m_installed)), readAll(DaemonProvision::signaturePath(m_embedded)));
+    QVERIFY(QFileInfo(m_installed).isExecutable());
+    QVERIFY(log().contains(QLatin1String("phase=inventory.begin elapsedMs=")));
+    QVERIFY(log().contains(QLatin1String("phase=restart-render.end elapsedMs=")));
+    QVERIFY(!log().contains(QLatin1String("phase=binary-swap.end")));
+
+    // Unchanged: kept.
+    outcome = pass();
+    QCOMPARE(outcome.kind, Kind::keepInstalled);
+    QVERIFY(!outcome.embeddedIsOlder);
+    QVERIFY(log().contains(QLatin1String("phase=sidecars.end")));
+
+    // Start the installed daemon.
+    const ProcessResult started = tool({QStringLiteral("daemon"), QStringLiteral("install-service")});
+    QVERIFY2(started.succeeded(), started.standardError.constData());
+    const auto runningPid = DaemonProvision::supervisedDaemonPid(m_home);
+    QVERIFY(runningPid);
+
+    // A newer build whose installed copy fails its check: rolled back, the old daemon keeps running.
+    const QByteArray newer = m_original + QByteArray("\n# newer build\n");
+    writeEmbedded(newer);
+    m_rejectCopy = true;
+    outcome = pass();
+    m_rejectCopy = false;
+    QCOMPARE(outcome.kind, Kind::fail);
+    QCOMPARE(outcome.failure, Failure::replacementFailed);
+    QCOMPARE(readAll(m_installed), m_original);
+    QVERIFY(m_effects.isTrusted(m_installed));
+    QCOMPARE(DaemonProvision::supervisedDaemonPid(m_home), runningPid);
+    QVERIFY(tool({QStringLiteral("--version")}).succeeded());
+    QVERIFY(log().contains(QLatin1String("phase=binary-swap.end")));
+    const QStringList leftovers = QDir(m_home + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers, (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
+
+    // The same newer build, intact: replaced through the restart transaction.
+    outcome = pass();
+    QCOMPARE(outcome.kind, Kind::provisioned);
+    QVERIFY(!outcome.isFreshInstall);
+    QCOMPARE(readAll(m_installed), newer);
+    QVERIFY(m_effects.isTrusted(m_installed));
+    const QString text = log();
+    QVERIFY(text.contains(QLatin1String("phase=binary-verify.end")));
+    QVERIFY(text.contains(QLatin1String("phase=restart-transaction.begin")));
+    QVERIFY(text.contains(QLatin1String("phase=restart-transaction.end")));
+    QVERIFY(text.contains(QLatin1String("restartTx restart: the new daemon answers")));
+    const auto newPid = DaemonProvision::supervisedDaemonPid(m_home);
+    QVERIFY(newPid);
+    QCOMPARE(DaemonProvision::runningProcessPath(*newPid), std::optional<QString>(m_installed));
+    QCOMPARE(QDir(m_home + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
+
+    // Every record is one timestamped line.
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(QDateTime::fromString(line.section(QLatin1Char(' '), 0, 0), Qt::ISODate).isValid(), qPrintable(line));
+}
+
+void ProvisioningPassTest::untrustedEmbeddedIsRefused()
+{
+    const QByteArray before = readAll(m_installed);
+    QByteArray tampered = readAll(m_embedded);
+    tampered.append("tampered");
+    QFile f(m_embedded);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(tampered);
+    f.close();
+    const ProvisionWorkOutcome outcome = pass();
+    QCOMPARE(outcome.kind, Kind::fail);
+    QCOMPARE(outcome.failure, Failure::embeddedUntrusted);
+    QCOMPARE(readAll(m_installed), before);
+}
+
+VORLIX_TEST_MAIN_CORE(ProvisioningPassTest)
+#include "ProvisioningPassTest.moc"

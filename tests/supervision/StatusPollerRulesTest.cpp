@@ -1,0 +1,275 @@
+#include "support/TestMain.h"
+
+#include <Supervision/DaemonStatusSnapshot.h>
+#include <Supervision/StatusPoller.h>
+
+#include <DaemonProvisionCore/DaemonProvision.h>
+#include <RelayClientCore/RelayError.h>
+
+#include <QDir>
+#include <nlohmann/json.hpp>
+#include <QFile>
+
+Q_DECLARE_METATYPE(DaemonQuitWork)
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class StatusPollerRulesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void statusSnapshot_data();
+    void statusSnapshot();
+    void statusGrantsAreSticky();
+    void statusProcessOfMissingTool();
+    void quitWork_data();
+    void quitWork();
+    void activeServing();
+    void customAgentFile();
+    void agentRootPublishing();
+    void daemonToken();
+    void provisionLog();
+    void registrationMessage();
+    void commandRuns();
+};
+
+void StatusPollerRulesTest::statusSnapshot_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<qlonglong>("pid");  // -1: none
+    QTest::addColumn<bool>("paired");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("loaded with pid") << "launchd loaded : yes\npid : 4242\n" << true << 4242LL << false << "";
+    QTest::newRow("not loaded keeps pid") << "launchd loaded : no\npid : 4242\n" << false << 4242LL << false << "";
+    QTest::newRow("empty pid") << "launchd loaded : yes\npid : \n" << false << -1LL << false << "";
+    QTest::newRow("lone minus") << "launchd loaded : yes\npid : -\n" << false << -1LL << false << "";
+    QTest::newRow("plus sign") << "launchd loaded : yes\npid : +17\n" << true << 17LL << false << "";
+    QTest::newRow("letter in pid") << "launchd loaded : yes\npid : 12a\n" << false << -1LL << false << "";
+    QTest::newRow("overflow") << "launchd loaded : yes\npid : 99999999999999999999\n" << false << -1LL << false << "";
+    QTest::newRow("colon after key") << "launchd loaded: yes\npid : 5\n" << false << 5LL << false << "";
+    QTest::newRow("padded") << "   launchd loaded    :    yes  \n\tpid : 5\t\n" << true << 5LL << false << "";
+    QTest::newRow("paired upper case") << "paired : YES\n" << false << -1LL << false << "";
+    QTest::newRow("paired") << "paired : yes\nversion : 1.2.3\n" << false << -1LL << true << "1.2.3";
+    QTest::newRow("version with separator") << "version : a : b\n" << false << -1LL << false << "";
+    QTest::newRow("crlf") << "launchd loaded : yes\r\npid : 5\r\n" << false << -1LL << false << "";
+    QTest::newRow("empty") << "" << false << -1LL << false << "";
+}
+
+void StatusPollerRulesTest::statusSnapshot()
+{
+    QFETCH(QString, text);
+    const DaemonStatusSnapshot s = DaemonStatusSnapshot::parse(text);
+    QTEST(s.isRunning, "running");
+    QFETCH(qlonglong, pid);
+    QCOMPARE(s.pid, pid < 0 ? std::nullopt : std::optional<int64_t>(pid));
+    QTEST(s.isPaired, "paired");
+    QTEST(s.version, "version");
+}
+
+void StatusPollerRulesTest::statusGrantsAreSticky()
+{
+    auto s = DaemonStatusSnapshot::parse(QStringLiteral("automation : granted\nautomation : maybe\n"
+                                                        "accessibility : Granted\nios connected : no\n"));
+    QCOMPARE(s.daemonAutomationGranted, std::optional<bool>(true));
+    QCOMPARE(s.daemonAccessibilityGranted, std::nullopt);
+    QCOMPARE(s.daemonIosConnected, std::optional<bool>(false));
+    s = DaemonStatusSnapshot::parse(QStringLiteral("automation : granted\nautomation : denied\n"));
+    QCOMPARE(s.daemonAutomationGranted, std::optional<bool>(false));
+}
+
+void StatusPollerRulesTest::statusProcessOfMissingTool()
+{
+    QCOMPARE(StatusPoller::runDaemonStatusProcess(TempHome::current()->path(QStringLiteral("missing/vorlix"))),
+             std::nullopt);
+    const QString script = TempHome::current()->path(QStringLiteral("tools/status.sh"));
+    writeFile(script, "#!/bin/sh\nprintf 'launchd loaded : yes\\npid : 77\\n'\nexit 3\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const auto text = StatusPoller::runDaemonStatusProcess(script);
+    QVERIFY(text);
+    QCOMPARE(DaemonStatusSnapshot::parse(*text).pid, std::optional<int64_t>(77));
+}
+
+void StatusPollerRulesTest::quitWork_data()
+{
+    QTest::addColumn<QString>("json");  // "<none>" for no output
+    QTest::addColumn<bool>("agent");
+    QTest::addColumn<bool>("serving");
+    QTest::addColumn<DaemonQuitWork>("expected");
+    QTest::newRow("empty idle") << "[]" << false << false << DaemonQuitWork::noLiveWork();
+    QTest::newRow("empty serving") << "[]" << false << true << DaemonQuitWork::activeConnection();
+    QTest::newRow("two panes") << "[{},{}]" << false << false << DaemonQuitWork::livePanes(2);
+    QTest::newRow("object") << "{}" << false << false << DaemonQuitWork::unknown();
+    QTest::newRow("number inside") << "[1]" << false << false << DaemonQuitWork::unknown();
+    QTest::newRow("truncated") << "[{\"id\":" << false << false << DaemonQuitWork::unknown();
+    QTest::newRow("none but agent") << "<none>" << true << false << DaemonQuitWork::activeConnection();
+}
+
+void StatusPollerRulesTest::quitWork()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, agent);
+    QFETCH(bool, serving);
+    const std::optional<QString> panes = json == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(json);
+    QTEST(StatusPoller::quitWork(panes, agent, serving), "expected");
+}
+
+void StatusPollerRulesTest::activeServing()
+{
+    const QString log = TempHome::current()->path(QStringLiteral("logs/daemon-stdout.log"));
+    QVERIFY(!StatusPoller::computeActiveServing(log));
+
+    // The tail starts inside a three-byte character and still counts.
+    QByteArray bytes(65536 - 40, 'x');
+    bytes.prepend("\xe2\x82\xac");  // the cut falls after the first byte
+    bytes.append("\nfocus-pane %3 \xe2\x82\xac\n");
+    writeFile(log, QByteArray("old\n") + bytes);
+    QVERIFY(StatusPoller::computeActiveServing(log));
+
+    // Touched long ago: not recent.
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-61), QFileDevice::FileModificationTime));
+    f.close();
+    QVERIFY(!StatusPoller::computeActiveServing(log));
+
+    // A marker on the 51st line from the end is not seen.
+    QByteArray lines("STORE-READ pane\n");
+    for (int i = 0; i < 50; ++i)
+        lines += "idle\n";
+    lines.chop(1);
+    writeFile(log, lines);
+    QVERIFY(!StatusPoller::computeActiveServing(log));
+}
+
+void StatusPollerRulesTest::customAgentFile()
+{
+    QCOMPARE(StatusPoller::parseCustomAgentBinaryPath(
+                 R"({"agents":[{"id":"custom","binary":""},{"id":"custom","binary":"/opt/a/claude"}]})"),
+             std::optional<QString>(QStringLiteral("/opt/a/claude")));
+    QCOMPARE(StatusPoller::parseCustomAgentBinaryPath("not json"), std::nullopt);
+
+    // Other entries and keys stay; old custom entries are replaced by one new one.
+    const auto merged = StatusPoller::mergingCustomAgentBinaryPath(
+        QStringLiteral("/tools/bin/codex"),
+        QByteArray(R"({"theme":"dark","agents":[{"id":"custom","binary":"/a"},{"id":"codex","x":1},{"id":"custom"}]})"));
+    QVERIFY(merged);
+    const auto document = nlohmann::json::parse(merged->toStdString());
+    QVERIFY(document["theme"] == "dark");
+    QCOMPARE(document["agents"].size(), size_t(2));
+    QVERIFY(document["agents"][0]["id"] == "codex");
+    QVERIFY(document["agents"][1]["displayName"] == "codex");
+    QVERIFY(document["agents"][1]["binary"] == "/tools/bin/codex");
+    QVERIFY(document["agents"][1]["enabled"] == true);
+    // A file that is not an agent list is never overwritten.
+    QCOMPARE(StatusPoller::mergingCustomAgentBinaryPath(QStringLiteral("/x"), QByteArray("{broken")), std::nullopt);
+    QVERIFY(StatusPoller::mergingCustomAgentBinaryPath(QStringLiteral("/x"), std::nullopt));
+
+    const QString file = StatusPoller::agentListPath();
+    writeFile(file, "{broken");
+    QString error;
+    QVERIFY(!StatusPoller::saveCustomAgentBinaryPath(QStringLiteral("/x"), &error));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{broken"));
+    kept.close();
+    QVERIFY(QFile::remove(file));
+    QVERIFY(StatusPoller::saveCustomAgentBinaryPath(QStringLiteral("/x/agent"), &error));
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(StatusPoller::parseCustomAgentBinaryPath(saved.readAll()), std::optional<QString>(QStringLiteral("/x/agent")));
+
+    // A custom tool that is not executable is ignored by detection.
+    QVERIFY(StatusPoller::saveCustomAgentBinaryPath(file, &error));
+    QVERIFY(!QFileInfo(file).isExecutable());
+}
+
+void StatusPollerRulesTest::agentRootPublishing()
+{
+    const std::optional<QString> root(QStringLiteral("/work/project"));
+    QVERIFY(StatusPoller::shouldPublishAgentRoot(root, std::nullopt, true));
+    QVERIFY(!StatusPoller::shouldPublishAgentRoot(root, root, true));
+    QVERIFY(!StatusPoller::shouldPublishAgentRoot(root, std::nullopt, false));
+    QVERIFY(!StatusPoller::shouldPublishAgentRoot(QString(), std::nullopt, true));
+}
+
+void StatusPollerRulesTest::daemonToken()
+{
+    const QString env = TempHome::current()->vorlixHome() + QStringLiteral("/daemon/.env");
+    QCOMPARE(StatusPoller::localDaemonToken(), std::nullopt);
+    writeFile(env, "OTHER=1\nDAEMON_TOKEN=   \n");
+    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>(QString()));
+    writeFile(env, "OTHER=1\r\nDAEMON_TOKEN=\tabc \r\n");
+    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>(QStringLiteral("abc")));
+    writeFile(env, "OTHER=1\n");
+    QCOMPARE(StatusPoller::localDaemonToken(), std::nullopt);
+}
+
+void StatusPollerRulesTest::provisionLog()
+{
+    TempHome *temp = TempHome::current();
+    // An empty folder variable falls back to the default folder, never the working folder.
+    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", QString());
+    QVERIFY(StatusPoller::provisionLogPath().startsWith(temp->root()));
+    QVERIFY(StatusPoller::provisionLogPath().endsWith(QLatin1String("/VorlixDesktop/daemon-provision.log")));
+
+    const QString folder = temp->path(QStringLiteral("fresh/logs"));
+    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", folder);
+    StatusPoller::persistDaemonProvisionFailure(DaemonProvision::Failure::embeddedMissing, std::nullopt);
+    StatusPoller::persistDaemonProvisionFailure(DaemonProvision::Failure::liveReplaceRefused,
+                                                QStringLiteral("shown"));
+    QFile f(folder + QStringLiteral("/daemon-provision.log"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].section(QLatin1Char(' '), 0, 0).endsWith(QLatin1Char('Z')));
+    QCOMPARE(lines[0].section(QLatin1Char(' '), 1),
+             QStringLiteral("failure=embeddedMissing reason=") + DaemonProvision::failureReason(DaemonProvision::Failure::embeddedMissing));
+    QVERIFY(lines[1].section(QLatin1Char(' '), 1).startsWith(
+        QLatin1String("failure=liveReplaceRefused disposition=shown reason=Vorlix found")));
+}
+
+void StatusPollerRulesTest::registrationMessage()
+{
+    auto identity = [](const QString &key) { return key; };
+    QCOMPARE(StatusPoller::registrationFailureMessage(RelayError(401, QStringLiteral("recent_authentication_required")),
+                                                      identity),
+             QStringLiteral("Sign in again, or enter your account password to replace this Mac."));
+    QCOMPARE(StatusPoller::registrationFailureMessage(RelayError(500, QStringLiteral("boom")), identity),
+             QStringLiteral("Registration failed (HTTP 500): boom"));
+}
+
+void StatusPollerRulesTest::commandRuns()
+{
+    const QString script = TempHome::current()->path(QStringLiteral("tools/noisy.sh"));
+    // A tool that writes far more than a pipe holds to both streams is not blocked.
+    writeFile(script, "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' e >&2\necho done\nexit 3\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const auto shortRun = StatusPoller::runDaemonCommand(script, {QStringLiteral("panes"), QStringLiteral("--json")});
+    QVERIFY(shortRun);
+    QCOMPARE(shortRun->status, 3);
+    QCOMPARE(shortRun->output, QStringLiteral("done\n"));
+    const DaemonCommandResult full = StatusPoller::runDaemonCommandFull(script, {QStringLiteral("daemon")});
+    QCOMPARE(full.exitCode, 3);
+    QCOMPARE(full.standardError.size(), 1000000);
+    QCOMPARE(StatusPoller::runDaemonCommand(script + QStringLiteral(".missing"), {}), std::nullopt);
+    QVERIFY(StatusPoller::runDaemonCommandFull(script + QStringLiteral(".missing"), {}).launchError);
+    QCOMPARE(StatusPoller::pidAgeSeconds(999999999), std::nullopt);
+    QVERIFY(StatusPoller::pidAgeSeconds(QCoreApplication::applicationPid()).value_or(-1) >= 0);
+    QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".missing"), 65536), std::nullopt);
+    writeFile(script + QStringLiteral(".ten"), "0123456789");
+    QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".ten"), 65536), std::optional<QByteArray>("0123456789"));
+    QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
+}
+
+VORLIX_TEST_MAIN_CORE(StatusPollerRulesTest)
+#include "StatusPollerRulesTest.moc"
