@@ -41,7 +41,9 @@ QString load(RelayPeer &peer, const QByteArray &scriptJson)
                 }
             }
             QObject::connect(&peer, &RelayPeer::streamOpened, &peer, [events, method, path](RelayPeerStream *s) {
-                if (s->request().method != method && method != "*")
+                const QByteArray &seen = s->request().encodedPath;
+                const bool pathMatches = path.endsWith('*') ? seen.startsWith(path.chopped(1)) : seen == path;
+                if ((s->request().method != method && method != "*") || !pathMatches)
                     return;
                 for (const auto &e : events)
                     s->sendEvent(e.second, e.first);
