@@ -120,7 +120,7 @@ private slots:
         DesktopIsolation::setContextForTesting(labelledContext());
         QCOMPARE(DesktopIsolation::launchLabel(), label);
         QCOMPARE(DesktopIsolation::daemonPlistPath(QStringLiteral("/ignored")),
-                 QStringLiteral("/iso/.config/systemd/user/com.vorlix.daemon.service"));
+                 QStringLiteral("/iso/.config/systemd/user/") + label + QStringLiteral(".service"));
         DesktopIsolation::setContextForTesting(quarantinedContext());
         QCOMPARE(DesktopIsolation::launchLabel(), QStringLiteral("com.vorlix.daemon.test.unavailable"));
     }

@@ -151,6 +151,8 @@ private slots:
         QTest::addColumn<QByteArray>("pid");
         QTest::addColumn<bool>("follows");
         QTest::newRow("self") << QByteArray::number(::getpid()) << true;
+        // init: alive whether the probe succeeds (root) or is refused (EPERM).
+        QTest::newRow("init") << QByteArray("1") << true;
         QTest::newRow("zero") << QByteArray("0") << false;
         QTest::newRow("negative") << QByteArray("-5") << false;
         QTest::newRow("above 32 bit") << QByteArray::number(qint64(INT_MAX) + 1 + ::getpid()) << false;

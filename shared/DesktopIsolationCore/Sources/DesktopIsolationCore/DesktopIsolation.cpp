@@ -45,7 +45,9 @@ QString Context::launchAgentsDirectory() const
 
 QString Context::daemonPlistPath() const
 {
-    return launchAgentsDirectory() + QLatin1Char('/') + QLatin1String(daemonPlistFileName);
+    // The unit is named after the instance's own label, as the daemon's tool writes it.
+    const QString label = launchLabel.value_or(QLatin1String(productionLaunchLabel));
+    return launchAgentsDirectory() + QLatin1Char('/') + label + QStringLiteral(".service");
 }
 
 QString Context::defaultsSuitePath() const

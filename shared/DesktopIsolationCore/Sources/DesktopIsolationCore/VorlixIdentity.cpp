@@ -29,15 +29,14 @@ bool isolatedFlagSet()
         && qgetenv("VORLIX_DESKTOP_ISOLATED") == QByteArrayLiteral("1");
 }
 
-// A live daemon of this user. A process of another user (EPERM) is a reused
-// pid, not our daemon.
+// A signal-0 probe: the process exists, ours or (EPERM) another user's.
 bool daemonIsAlive(int64_t pid)
 {
     if (pid < std::numeric_limits<int32_t>::min() || pid > std::numeric_limits<int32_t>::max())
         return false;
     if (pid <= 0)
         return false;
-    return ::kill(pid_t(pid), 0) == 0;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 void writeToStandardError(const QByteArray &bytes)
