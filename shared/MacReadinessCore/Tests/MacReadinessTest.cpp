@@ -1,0 +1,152 @@
+#include "support/TestMain.h"
+
+#include <MacReadinessCore/CrewDepsProbe.h>
+#include <MacReadinessCore/MacReadinessProbe.h>
+#include <MacReadinessCore/SafePathProbe.h>
+
+#include <Platform/AtomicFileWriter.h>
+
+#include <QDir>
+
+namespace {
+
+QString makeTool(const QString &relative)
+{
+    const QString path = TempHome::current()->path(relative);
+    AtomicFileWriter::write(path, "#!/bin/sh\nexit 0\n", 0755, 0755);
+    return path;
+}
+
+} // namespace
+
+class MacReadinessTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void candidateFolders();
+    void lookupWithoutProcess();
+    void whichLookup();
+    void readiness();
+    void crewDeps_data();
+    void crewDeps();
+};
+
+void MacReadinessTest::candidateFolders()
+{
+    const QString home = TempHome::current()->path(QStringLiteral("h1"));
+    QCOMPARE(SafePathProbe::candidateDirectories(home).size(), 12);
+    for (const char *v : {"v20.5.1", "v9.11.2", "v18.17.0"})
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.nvm/versions/node/") + QLatin1String(v) + QStringLiteral("/bin")));
+    const QStringList dirs = SafePathProbe::candidateDirectories(home);
+    QCOMPARE(dirs.size(), 15);
+    QCOMPARE(dirs.mid(12), (QStringList{home + QStringLiteral("/.nvm/versions/node/v18.17.0/bin"),
+                                        home + QStringLiteral("/.nvm/versions/node/v20.5.1/bin"),
+                                        home + QStringLiteral("/.nvm/versions/node/v9.11.2/bin")}));
+    QVERIFY(SafePathProbe::augmentedPATH(home, std::nullopt).endsWith(QLatin1Char(':')));
+    QVERIFY(SafePathProbe::augmentedPATH(home, QStringLiteral("/a:/b")).endsWith(QLatin1String("/bin:/a:/b")));
+    QVERIFY(SafePathProbe::candidateDirectories(home + QLatin1Char('/')).first().contains(QLatin1String("//")));
+}
+
+void MacReadinessTest::lookupWithoutProcess()
+{
+    const QString home = TempHome::current()->path(QStringLiteral("h2"));
+    const QString custom = makeTool(QStringLiteral("custom/bin/vorlix-probe-tool"));
+    const QString local = makeTool(QStringLiteral("h2/.local/bin/vorlix-probe-other"));
+    makeTool(QStringLiteral("custom/bin/vorlix-probe-other"));
+    const QString pathValue = TempHome::current()->path(QStringLiteral("custom/bin")) + QStringLiteral("::/usr/bin");
+    QCOMPARE(SafePathProbe::executablePathWithoutProcess(QStringLiteral("vorlix-probe-tool"), home, pathValue),
+             std::optional<QString>(custom));
+    // Candidate folders come before PATH.
+    QCOMPARE(SafePathProbe::executablePathWithoutProcess(QStringLiteral("vorlix-probe-other"), home, pathValue),
+             std::optional<QString>(local));
+    QCOMPARE(SafePathProbe::executablePathWithoutProcess(custom, QStringLiteral("/nowhere"), std::nullopt),
+             std::optional<QString>(custom));
+    QCOMPARE(SafePathProbe::executablePathWithoutProcess(QStringLiteral("vorlix-probe-absent"), home, pathValue),
+             std::nullopt);
+    QVERIFY(SafePathProbe::existsInCandidateDirs(QStringLiteral("vorlix-probe-other"), home));
+    QVERIFY(!SafePathProbe::existsInCandidateDirs(QStringLiteral("vorlix-probe-tool"), home));
+    // Not executable: not found.
+    AtomicFileWriter::write(home + QStringLiteral("/bin/plain"), "x", 0644, 0755);
+    QVERIFY(!SafePathProbe::existsInCandidateDirs(QStringLiteral("plain"), home));
+}
+
+void MacReadinessTest::whichLookup()
+{
+    const QString home = TempHome::current()->path(QStringLiteral("h3"));
+    QVERIFY(SafePathProbe::onPathViaWhich(QStringLiteral("sh"), home, 2.0));
+    QVERIFY(!SafePathProbe::onPathViaWhich(QStringLiteral("vorlix-no-such-tool"), home, 2.0));
+    QVERIFY(SafePathProbe::forbiddenLoginShellFlags().contains(QStringLiteral("--login")));
+}
+
+void MacReadinessTest::readiness()
+{
+    QStringList asked;
+    auto only = [&asked](QStringList present) {
+        return [&asked, present](const QString &tool) {
+            asked.append(tool);
+            return present.contains(tool);
+        };
+    };
+    MacReadiness r = MacReadinessProbe::probe(true, only({QStringLiteral("gemini-cli")}));
+    QVERIFY(r.tmuxInstalled);
+    QVERIFY(!asked.contains(QStringLiteral("tmux")));
+    QCOMPARE(r.agentCliFound, std::optional<QString>(QStringLiteral("gemini")));
+    r = MacReadinessProbe::probe(false, only({QStringLiteral("codex"), QStringLiteral("claude")}));
+    QVERIFY(!r.tmuxInstalled);
+    QCOMPARE(r.agentCliFound, std::optional<QString>(QStringLiteral("claude")));
+    r = MacReadinessProbe::probe(false, only({QStringLiteral("cursor-agent")}));
+    QCOMPARE(r.agentCliFound, std::optional<QString>(QStringLiteral("cursor")));
+    QCOMPARE(MacReadinessProbe::probe(false, only({})).agentCliFound, std::nullopt);
+}
+
+void MacReadinessTest::crewDeps_data()
+{
+    QTest::addColumn<QStringList>("jq");
+    QTest::addColumn<bool>("bundled");
+    QTest::addColumn<bool>("wrapper");
+    QTest::addColumn<QStringList>("git");
+    QTest::addColumn<bool>("developerDir");
+    QTest::addColumn<QString>("key");
+    const QStringList shim{QStringLiteral("/usr/bin/git")};
+    QTest::newRow("ready") << QStringList{QStringLiteral("/usr/bin/jq")} << false << false
+                           << QStringList{QStringLiteral("/opt/git")} << false << "checklist.row.crew_deps.detail.ready";
+    QTest::newRow("shim without developer dir") << QStringList{QStringLiteral("/usr/bin/jq")} << false << false << shim
+                                                << false << "checklist.row.crew_deps.detail.developer_tools_missing";
+    QTest::newRow("shim with developer dir") << QStringList{QStringLiteral("/usr/bin/jq")} << false << false << shim
+                                             << true << "checklist.row.crew_deps.detail.ready";
+    QTest::newRow("private jq unused") << QStringList{} << true << false << QStringList{QStringLiteral("/opt/git")}
+                                       << false << "checklist.row.crew_deps.detail.jq_missing";
+    QTest::newRow("private jq used") << QStringList{} << true << true << QStringList{QStringLiteral("/opt/git")} << false
+                                     << "checklist.row.crew_deps.detail.ready";
+    QTest::newRow("nothing") << QStringList{} << false << false << QStringList{} << false
+                             << "checklist.row.crew_deps.detail.both_missing";
+}
+
+void MacReadinessTest::crewDeps()
+{
+    QFETCH(QStringList, jq);
+    QFETCH(bool, bundled);
+    QFETCH(bool, wrapper);
+    QFETCH(QStringList, git);
+    QFETCH(bool, developerDir);
+    CrewDepsProbe::Environment env;
+    env.resolve = [&](const QString &tool) {
+        if (tool == QLatin1String("jq"))
+            return jq;
+        return git;  // python3 and git alike
+    };
+    env.bundledJqPath = [&]() -> std::optional<QString> {
+        return bundled ? std::optional<QString>(QStringLiteral("/v/bin/jq-bundled")) : std::nullopt;
+    };
+    env.crewScriptsUseBundledJq = [&] { return wrapper; };
+    env.developerDir = [&]() -> std::optional<QString> {
+        return developerDir ? std::optional<QString>(QStringLiteral("/dev")) : std::nullopt;
+    };
+    env.isExecutable = [](const QString &path) { return path.startsWith(QLatin1String("/dev/usr/bin/")); };
+    env.shims = {QStringLiteral("/usr/bin/python3"), QStringLiteral("/usr/bin/git")};
+    QTEST(CrewDepsProbe::probe(env).detailKey(), "key");
+    // On Linux nothing is a stand-in: a found git counts.
+    QVERIFY(CrewDepsProbe::developerToolsShims().isEmpty());
+}
+
+VORLIX_TEST_MAIN_CORE(MacReadinessTest)
+#include "MacReadinessTest.moc"
