@@ -37,6 +37,7 @@ private Q_SLOTS:
     void statusCheckOverTheWire();
     void transportFailureIsNotARelayError();
     void logoutForgetsTokenAndPendingEnrolments();
+    void tokenWithLineBreakCannotAddHeaders();
 
 private:
     RelayClient keychainClient(std::shared_ptr<InMemoryRelayUserTokenStore> store = nullptr) const;
@@ -263,6 +264,7 @@ void RelayPipelineTest::concurrentCallersShareOneEnrolment()
 
     const QString flightKey = m_peer->baseUrl().toString(QUrl::FullyEncoded) + "|dev-1|" + m_tokenA;
     QVERIFY(RelayPeer::waitUntil([&] { return EnrollmentFlights::participants(flightKey) == 3; }, 10000));
+    QVERIFY(m_peer->waitForHeld(1));
     QCOMPARE(m_peer->heldExchanges().size(), 1);
     m_peer->on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}}));
     m_peer->heldExchanges().first()->reply(
@@ -381,6 +383,20 @@ void RelayPipelineTest::logoutForgetsTokenAndPendingEnrolments()
     QVERIFY(!client.isAuthenticated());
     QVERIFY(EnrollmentPendingBackoff::shared().isEmpty());
     QVERIFY(m_peer->requests().isEmpty());
+}
+
+void RelayPipelineTest::tokenWithLineBreakCannotAddHeaders()
+{
+    m_peer->on("GET", "/h", RelayPeerReply::json(200, Json::object()));
+    auto store = std::make_shared<InMemoryRelayUserTokenStore>(QStringLiteral("tok\n"));
+    QVERIFY(!runTask(keychainClient(store).call("GET", QStringLiteral("/h"))).error);
+    store->save(QStringLiteral("tok\r\nX-Injected: 1"));
+    QVERIFY(!runTask(keychainClient(store).call("GET", QStringLiteral("/h"))).error);
+    const auto seen = m_peer->requests();
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).header("Authorization"), QByteArray("Bearer tok"));
+    QVERIFY(!seen.at(1).hasHeader("Authorization"));
+    QVERIFY(!seen.at(1).hasHeader("X-Injected"));
 }
 
 VORLIX_TEST_MAIN_CORE(RelayPipelineTest)

@@ -129,8 +129,10 @@ QCoro::Task<RelayResponse> performOn(RelayClient client, RelayRequest request, b
     QCoro::Task<RelayDeviceApproval> enrolling = client.enrollCurrentDevice(false, now);
     co_await enrolling;
     RelayRequest again = request;
-    if (const auto token = client.tokenStore()->read())
-        again.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (const auto token = client.tokenStore()->read()) {
+        if (const auto value = RelayClient::authorizationValue(*token))
+            again.request.setRawHeader("Authorization", *value);
+    }
     QCoro::Task<RelayResponse> resending = performOn(client, std::move(again), true);
     co_return co_await resending;
 }
@@ -265,9 +267,21 @@ RelayRequest RelayClient::authed(const QString &path, const QByteArray &method,
         request.body = *body;
         request.request.setRawHeader("Content-Type", "application/json");
     }
-    if (const auto token = bearer())
-        request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (const auto token = bearer()) {
+        if (const auto value = authorizationValue(*token))
+            request.request.setRawHeader("Authorization", *value);
+    }
     return request;
+}
+
+std::optional<QByteArray> RelayClient::authorizationValue(const QString &token)
+{
+    const QByteArray bytes = token.trimmed().toUtf8();
+    for (const char c : bytes) {
+        if (uchar(c) < 0x20 || c == 0x7f)
+            return std::nullopt;
+    }
+    return QByteArrayLiteral("Bearer ") + bytes;
 }
 
 QCoro::Task<RelayResponse> RelayClient::performRequest(RelayRequest request, bool retried) const

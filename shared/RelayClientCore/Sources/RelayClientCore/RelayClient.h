@@ -126,6 +126,12 @@ public:
     // Sends once, without the re-enrolment retry.
     QCoro::Task<RelayResponse> sendOnce(RelayRequest request) const;
 
+    // The "Authorization" value for a token: "Bearer " + the token without
+    // surrounding white space. Absent when a control character (a line break,
+    // say) remains inside, so a token can never add or end headers. Every
+    // request that carries a bearer token sets it through this.
+    static std::optional<QByteArray> authorizationValue(const QString &token);
+
     // Returns for an HTTP 2xx reply; throws RelayError otherwise.
     static void assertOK(const RelayResponse &response);
 
