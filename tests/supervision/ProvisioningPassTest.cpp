@@ -25,6 +25,8 @@ private Q_SLOTS:
     void refusesTheRealHome();
     void installsKeepsRollsBackAndReplaces();
     void untrustedEmbeddedIsRefused();
+    void failedTransactionRestoresThePrevious();
+    void buildTreeDaemonIsSigned();
 
 private:
     QByteArray readAll(const QString &path)
@@ -187,6 +189,40 @@ void ProvisioningPassTest::untrustedEmbeddedIsRefused()
     QCOMPARE(outcome.kind, Kind::fail);
     QCOMPARE(outcome.failure, Failure::embeddedUntrusted);
     QCOMPARE(readAll(m_installed), before);
+}
+
+void ProvisioningPassTest::failedTransactionRestoresThePrevious()
+{
+    // A newer build whose restart transaction fails its health gate: the
+    // script puts the previous executable back and exits 3.
+    const QByteArray before = readAll(m_installed);
+    const auto runningPid = DaemonProvision::supervisedDaemonPid(m_home);
+    QVERIFY(runningPid);
+    writeEmbedded(QByteArray(R"SH(#!/bin/bash
+if [ "$1" = "--version" ]; then printf 'vorlix 9\ncommits: 999999\nsha: feed\nbuilt: 2030-01-01T00:00:00Z\n'; exit 0; fi
+if [ "$1 $2" = "daemon restart-transaction" ]; then
+  printf '#!/bin/bash\n# vorlix daemon restart transaction\necho "restart: health gate failed"\n'
+  printf 'mv -f -- %q %q\nexit 3\n' "$6" "$4"
+  exit 0
+fi
+exit 1
+)SH"));
+    const ProvisionWorkOutcome outcome = pass();
+    QCOMPARE(outcome.kind, Kind::fail);
+    QCOMPARE(outcome.failure, Failure::replacementRolledBack);
+    QCOMPARE(readAll(m_installed), before);
+    QVERIFY(m_effects.isTrusted(m_installed));
+    QCOMPARE(DaemonProvision::supervisedDaemonPid(m_home), runningPid);
+    QVERIFY(log().contains(QLatin1String("restartTx restart: health gate failed")));
+    QCOMPARE(QDir(m_home + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
+}
+
+void ProvisioningPassTest::buildTreeDaemonIsSigned()
+{
+    // The build signs the daemon it ships with the development release key.
+    QVERIFY(DaemonProvision::hasTrustedReleaseSignature(QStringLiteral(VORLIX_DAEMON_BIN)));
+    QVERIFY(!DaemonProvision::hasTrustedReleaseSignature(m_embedded));
 }
 
 VORLIX_TEST_MAIN_CORE(ProvisioningPassTest)
