@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +14,8 @@
 extern char **environ;
 
 std::shared_ptr<SpawnedProcess> SpawnedProcess::start(const QString &program, const QStringList &arguments,
-                                                      const QStringList &environment)
+                                                      const QStringList &environment,
+                                                      std::chrono::milliseconds timeLimit)
 {
     std::vector<QByteArray> argStorage;
     argStorage.push_back(QFile::encodeName(program));
@@ -43,7 +45,7 @@ std::shared_ptr<SpawnedProcess> SpawnedProcess::start(const QString &program, co
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return nullptr;
-    return std::shared_ptr<SpawnedProcess>(new SpawnedProcess(pid));
+    return std::shared_ptr<SpawnedProcess>(new SpawnedProcess(pid, std::chrono::steady_clock::now() + timeLimit));
 }
 
 SpawnedProcess::~SpawnedProcess()
@@ -51,8 +53,19 @@ SpawnedProcess::~SpawnedProcess()
     if (reap(false))
         return;
     const pid_t pid = m_pid;
-    std::thread([pid] {
+    const auto deadline = m_deadline;
+    // The child stays unreaped until this thread reaps it, so its pid cannot be reused before the kill.
+    std::thread([pid, deadline] {
         int status = 0;
+        for (;;) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR))
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();

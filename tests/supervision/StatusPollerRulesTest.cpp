@@ -1,6 +1,8 @@
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
+#include <Supervision/EmbeddedDaemon.h>
+#include <Supervision/SpawnedProcess.h>
 #include <Supervision/StatusPoller.h>
 
 #include <DaemonProvisionCore/DaemonProvision.h>
@@ -9,6 +11,9 @@
 #include <QDir>
 #include <nlohmann/json.hpp>
 #include <QFile>
+#include <QThread>
+
+#include <csignal>
 
 Q_DECLARE_METATYPE(DaemonQuitWork)
 
@@ -40,6 +45,10 @@ private Q_SLOTS:
     void provisionLog();
     void registrationMessage();
     void commandRuns();
+    void spawnedProcesses();
+    void agentDetection();
+    void embeddedDaemonLocation();
+    void postProvisionTasksRunOnce();
 };
 
 void StatusPollerRulesTest::statusSnapshot_data()
@@ -269,6 +278,74 @@ void StatusPollerRulesTest::commandRuns()
     writeFile(script + QStringLiteral(".ten"), "0123456789");
     QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".ten"), 65536), std::optional<QByteArray>("0123456789"));
     QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
+}
+
+void StatusPollerRulesTest::spawnedProcesses()
+{
+    auto quick = SpawnedProcess::start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")});
+    QVERIFY(quick);
+    QVERIFY(quick->waitForFinished(10000));
+    QCOMPARE(quick->exitCode(), 4);
+    QVERIFY(!SpawnedProcess::start(QStringLiteral("/nonexistent/tool"), {}));
+
+    // A dropped handle still ends and reaps a child that outlives its time limit.
+    pid_t pid = 0;
+    {
+        auto slow = SpawnedProcess::start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {},
+                                          std::chrono::milliseconds(200));
+        QVERIFY(slow);
+        pid = slow->pid();
+        QVERIFY(slow->isRunning());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);
+}
+
+void StatusPollerRulesTest::agentDetection()
+{
+    // tmux is found through the search path; a stand-in prints pane commands.
+    const QString tmux = TempHome::current()->path(QStringLiteral("tools/fake-tmux"));
+    writeFile(tmux, "#!/bin/sh\nprintf 'bash\\nclaude-helper\\n'\n");
+    QFile::setPermissions(tmux, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const QString home = TempHome::current()->home();
+    QVERIFY(!StatusPoller::detectAgentRunning(tmux, home));
+    writeFile(tmux, "#!/bin/sh\nprintf 'bash\\n Claude \\n'\n");
+    QVERIFY(StatusPoller::detectAgentRunning(tmux, home));
+    QVERIFY(!StatusPoller::detectAgentRunning(tmux + QStringLiteral(".missing"), home));
+
+    // A chosen tool that is executable counts at once.
+    const QString agent = TempHome::current()->path(QStringLiteral("tools/my-agent"));
+    writeFile(agent, "#!/bin/sh\n");
+    QFile::setPermissions(agent, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    QFile::remove(StatusPoller::agentListPath());
+    QVERIFY(StatusPoller::saveCustomAgentBinaryPath(agent));
+    QVERIFY(StatusPoller::detectAgentBinary(home));
+}
+
+void StatusPollerRulesTest::embeddedDaemonLocation()
+{
+    const QString daemon = TempHome::current()->path(QStringLiteral("shipped/vorlix"));
+    writeFile(daemon, "daemon");
+    TempHome::current()->setEnv(EmbeddedDaemon::environmentKey, daemon);
+    QCOMPARE(EmbeddedDaemon::path(), std::optional<QString>(daemon));
+    QCOMPARE(EmbeddedDaemon::resourceDir(), std::optional<QString>(QFileInfo(daemon).path()));
+    TempHome::current()->unsetEnv(EmbeddedDaemon::environmentKey);
+}
+
+void StatusPollerRulesTest::postProvisionTasksRunOnce()
+{
+    // Only the skill files that ship with the app are installed, once per preferences store.
+    const QString shipped = TempHome::current()->path(QStringLiteral("shipped-skills"));
+    for (const char *name : {"SKILL.md", "emit.sh", "resolve.sh"})
+        writeFile(shipped + QStringLiteral("/lantern-await/") + QLatin1String(name), QByteArray("v1 ") + name);
+    const QString target = TempHome::current()->home() + QStringLiteral("/.claude/skills/lantern-await");
+    StatusPoller::schedulePostProvisionTasks(shipped);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/resolve.sh")), 20000);
+    QVERIFY(QFileInfo(target + QStringLiteral("/emit.sh")).isExecutable());
+    QVERIFY(!QFileInfo(target + QStringLiteral("/SKILL.md")).isExecutable());
+    QVERIFY(QFile::remove(target + QStringLiteral("/SKILL.md")));
+    StatusPoller::schedulePostProvisionTasks(shipped);
+    QTest::qWait(300);
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SKILL.md")));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerRulesTest)
