@@ -26,6 +26,7 @@ private Q_SLOTS:
     void installsKeepsRollsBackAndReplaces();
     void untrustedEmbeddedIsRefused();
     void failedTransactionRestoresThePrevious();
+    void replacesAStoppedDaemon();
     void buildTreeDaemonIsSigned();
 
 private:
@@ -216,6 +217,37 @@ exit 1
     QVERIFY(log().contains(QLatin1String("restartTx restart: health gate failed")));
     QCOMPARE(QDir(m_home + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
+}
+
+void ProvisioningPassTest::replacesAStoppedDaemon()
+{
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
+    QVERIFY(!DaemonProvision::supervisedDaemonPid(m_home));
+
+    // Not running: the new binary is handed to the tool's service installation.
+    writeEmbedded(m_original + QByteArray("\n# stopped, then newer\n"));
+    ProvisionWorkOutcome outcome = pass();
+    QCOMPARE(outcome.kind, Kind::provisioned);
+    QVERIFY(!outcome.isFreshInstall);
+    QVERIFY(outcome.installServiceProcess);
+    QVERIFY(log().contains(QLatin1String("phase=install-service.spawned")));
+    QVERIFY(outcome.installServiceProcess->waitForFinished(60000));
+    QCOMPARE(outcome.installServiceProcess->exitCode(), 0);
+    QVERIFY(DaemonProvision::supervisedDaemonPid(m_home));
+
+    // The unit the tool wrote matches this install: the next replacement takes the fast path.
+    const QString units = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/systemd/user");
+    const QStringList written = QDir(units).entryList({QStringLiteral("*.service")}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    StatusPoller::ProvisionEffects effects = m_effects;
+    effects.unitPath = [units, written] { return units + QLatin1Char('/') + written.first(); };
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
+    writeEmbedded(m_original + QByteArray("\n# newest\n"));
+    outcome = StatusPoller::performProvisionWork(m_home, m_embedded, std::nullopt, m_appDir, effects);
+    QCOMPARE(outcome.kind, Kind::provisioned);
+    QVERIFY(!outcome.installServiceProcess);
+    QVERIFY(log().contains(QLatin1String("phase=existing-plist.fast-path")));
+    QCOMPARE(readAll(m_installed), m_original + QByteArray("\n# newest\n"));
 }
 
 void ProvisioningPassTest::buildTreeDaemonIsSigned()
