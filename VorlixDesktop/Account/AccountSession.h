@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <optional>
+
+class ActiveMachineStore;
+class RelaySettings;
+
+// Which account is signed in on this computer, as the stored account token
+// names it, and whether the relay has confirmed it in this run. Every change
+// of account is announced as "vorlix.accountDidSignIn". Main thread only.
+class AccountSession : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(QVariant accountID READ accountIDValue NOTIFY accountIDChanged)
+    Q_PROPERTY(IdentityState identityState READ identityState NOTIFY identityStateChanged)
+    Q_PROPERTY(QString identityName READ identityName NOTIFY identityStateChanged)
+    Q_PROPERTY(QString identityEmail READ identityEmail NOTIFY identityStateChanged)
+public:
+    enum class IdentityState { Validated, SignedOut, Checking };
+    Q_ENUM(IdentityState)
+
+    struct AccountIdentity {
+        QString name;
+        std::optional<QString> email;
+        bool operator==(const AccountIdentity &) const = default;
+    };
+
+    // Derives the account from the stored token. Null collaborators mean the
+    // shared ones.
+    explicit AccountSession(RelaySettings *relaySettings = nullptr, ActiveMachineStore *machines = nullptr,
+                            QObject *parent = nullptr);
+
+    static AccountSession &shared();
+    static AccountSession *create(QQmlEngine *, QJSEngine *);
+
+    bool isSignedIn() const { return m_isSignedIn; }
+    std::optional<int64_t> accountID() const { return m_accountID; }
+    QVariant accountIDValue() const { return m_accountID ? QVariant(qint64(*m_accountID)) : QVariant(); }
+    IdentityState identityState() const { return m_state; }
+    // The confirmed identity (Validated only).
+    const std::optional<AccountIdentity> &identity() const { return m_identity; }
+    QString identityName() const { return m_identity ? m_identity->name : QString(); }
+    QString identityEmail() const { return m_identity ? m_identity->email.value_or(QString()) : QString(); }
+    bool isValidatingIdentity() const { return m_isValidating; }
+
+    // Offered the first-Mac bootstrap at the last sign-in (read by registration).
+    bool firstMacBootstrapOffered() const { return m_firstMacBootstrapOffered; }
+    void setFirstMacBootstrapOffered(bool offered) { m_firstMacBootstrapOffered = offered; }
+
+    // Re-derives the account from the stored token; announces nothing.
+    Q_INVOKABLE void refresh();
+    // Records a confirmed account. Without an id, the stored token's; when
+    // there is none either, the session is signed out.
+    void markSignedIn(std::optional<int64_t> accountID, const QString &name, const std::optional<QString> &email);
+    // Forgets the account in this session (the token file stays).
+    Q_INVOKABLE void markSignedOut();
+    // Asks the relay to confirm the stored account once per pending check.
+    Q_INVOKABLE void validateStoredIdentity();
+    QCoro::Task<> validateStoredIdentityAsync();
+
+    static std::optional<int64_t> storedUserID();
+
+Q_SIGNALS:
+    void isSignedInChanged();
+    void accountIDChanged();
+    void identityStateChanged();
+
+private:
+    void apply(bool signedIn, std::optional<int64_t> id, IdentityState state,
+               std::optional<AccountIdentity> identity);
+    RelaySettings &relaySettings() const;
+    ActiveMachineStore &machines() const;
+
+    RelaySettings *m_relaySettings = nullptr;
+    ActiveMachineStore *m_machines = nullptr;
+    bool m_isSignedIn = false;
+    std::optional<int64_t> m_accountID;
+    IdentityState m_state = IdentityState::SignedOut;
+    std::optional<AccountIdentity> m_identity;
+    bool m_isValidating = false;
+    bool m_firstMacBootstrapOffered = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+class LanguageManager;
+
+// Why the web sign-in with Apple did not return an account token.
+class AppleWebSignInError : public std::exception {
+public:
+    enum class Kind { RelayError, NotConfigured, Cancelled, SessionFailed, NoToken };
+
+    explicit AppleWebSignInError(Kind kind, QString relayMessage = {});
+
+    Kind kind() const { return m_kind; }
+    const QString &relayMessage() const { return m_relayMessage; }
+    // Empty for SessionFailed (its text is localised, see userMessage).
+    QString errorDescription() const;
+    QString userMessage(const LanguageManager &language) const;
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_relayMessage;
+    QByteArray m_what;
+};

@@ -1,0 +1,188 @@
+#include "GoogleSignInCoordinator.h"
+
+#include "AccountBuildSettings.h"
+#include "DesktopUrlOpener.h"
+#include "GoogleSignInError.h"
+#include "WebSignInRandom.h"
+
+#include <RelayClientCore/RelayClient.h>
+#include <RelayClientCore/RelayTransportError.h>
+#include <WireCore/JsonReader.h>
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+
+namespace {
+
+std::optional<QString> queryValue(const QUrlQuery &query, const QString &name)
+{
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+        if (item.first == name)
+            return item.second;
+    }
+    return std::nullopt;
+}
+
+const QByteArray donePage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Vorlix</title></head>"
+    "<body><p>Sign-in finished. You can close this window and return to Vorlix.</p></body></html>";
+
+} // namespace
+
+GoogleSignInCoordinator::GoogleSignInCoordinator(UrlOpener *opener, QNetworkAccessManager *session, QObject *parent)
+    : QObject(parent), m_opener(opener ? opener : &DesktopUrlOpener::shared()), m_session(session)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &GoogleSignInCoordinator::acceptConnection);
+}
+
+GoogleSignInCoordinator::~GoogleSignInCoordinator() = default;
+
+QUrl GoogleSignInCoordinator::authorizationURL(const GoogleOAuthConfig &config, const QString &redirectURI,
+                                               const QString &challenge, const QString &state)
+{
+    QUrl url(AccountBuildSettings::googleAuthBase() + QStringLiteral("/o/oauth2/v2/auth"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("client_id"), config.clientId);
+    query.addQueryItem(QStringLiteral("redirect_uri"), redirectURI);
+    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
+    query.addQueryItem(QStringLiteral("scope"), QStringLiteral("openid email profile"));
+    query.addQueryItem(QStringLiteral("code_challenge"), challenge);
+    query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+    query.addQueryItem(QStringLiteral("state"), state);
+    url.setQuery(query);
+    return url;
+}
+
+QByteArray GoogleSignInCoordinator::formBody(const QList<QPair<QString, QString>> &fields)
+{
+    QList<QByteArray> parts;
+    for (const auto &[name, value] : fields)
+        parts << name.toUtf8() + '=' + value.toUtf8().toPercentEncoding(QByteArray(), "-._~");
+    return parts.join('&');
+}
+
+void GoogleSignInCoordinator::cancel()
+{
+    if (m_waiting)
+        Q_EMIT redirectReceived(QUrl());
+}
+
+void GoogleSignInCoordinator::acceptConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(10000, socket, [guard] {
+            if (guard)
+                guard->abort();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, guard] {
+            if (guard)
+                readRequest(guard);
+        });
+    }
+}
+
+void GoogleSignInCoordinator::readRequest(QTcpSocket *socket)
+{
+    QByteArray buffer = socket->property("request").toByteArray() + socket->readAll();
+    if (buffer.size() > maxRequestBytes) {
+        socket->abort();
+        return;
+    }
+    socket->setProperty("request", buffer);
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+    const QUrl target = requestLine.size() == 3 ? QUrl::fromEncoded(requestLine.at(1), QUrl::StrictMode) : QUrl();
+    const bool isRedirect = requestLine.value(0) == "GET" && target.isValid() && target.path() == QLatin1String("/oauth2");
+    if (!isRedirect) {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                  "Connection: close\r\nContent-Length: "
+                  + QByteArray::number(donePage.size()) + "\r\n\r\n" + donePage);
+    socket->disconnectFromHost();
+    if (m_waiting)
+        Q_EMIT redirectReceived(target);
+}
+
+QCoro::Task<QString> GoogleSignInCoordinator::obtainIdToken()
+{
+    const std::optional<GoogleOAuthConfig> config = GoogleOAuthConfig::current();
+    if (!config)
+        throw GoogleSignInError(GoogleSignInError::Kind::NotConfigured);
+    const QString verifier = WebSignInRandom::pkceVerifier();
+    const QString challenge = WebSignInRandom::pkceChallenge(verifier);
+    const QString state = WebSignInRandom::state();
+    m_server.close();
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
+    const QString redirectURI = QStringLiteral("http://127.0.0.1:%1/oauth2").arg(m_server.serverPort());
+    m_waiting = true;
+    QPointer<GoogleSignInCoordinator> self(this);
+    if (!m_opener->open(authorizationURL(*config, redirectURI, challenge, state))) {
+        m_waiting = false;
+        m_server.close();
+        throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
+    }
+    const auto redirect = co_await qCoro(this, &GoogleSignInCoordinator::redirectReceived, m_timeout);
+    if (!self)
+        throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
+    m_waiting = false;
+    m_server.close();
+    if (!redirect || redirect->isEmpty())
+        throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
+    const QUrlQuery query(*redirect);
+    const auto returnedState = queryValue(query, QStringLiteral("state"));
+    if (!returnedState || *returnedState != state)
+        throw GoogleSignInError(GoogleSignInError::Kind::TokenExchangeFailed, QStringLiteral("state mismatch"));
+    // The user declined on Google's page.
+    if (queryValue(query, QStringLiteral("error")))
+        throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
+    const auto code = queryValue(query, QStringLiteral("code"));
+    if (!code || code->isEmpty())
+        throw GoogleSignInError(GoogleSignInError::Kind::TokenExchangeFailed,
+                                QStringLiteral("no authorization code in callback"));
+    co_return co_await exchange(*code, verifier, redirectURI, config->clientId);
+}
+
+QCoro::Task<QString> GoogleSignInCoordinator::exchange(QString code, QString verifier, QString redirectURI,
+                                                       QString clientId)
+{
+    QNetworkRequest request(QUrl(AccountBuildSettings::googleTokenBase() + QStringLiteral("/token")));
+    request.setTransferTimeout(tokenExchangeTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const QByteArray body = formBody({{QStringLiteral("code"), code},
+                                      {QStringLiteral("client_id"), clientId},
+                                      {QStringLiteral("redirect_uri"), redirectURI},
+                                      {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                                      {QStringLiteral("code_verifier"), verifier}});
+    QNetworkAccessManager *session = m_session ? m_session : RelayClient::sharedSession();
+    QNetworkReply *reply = session->post(request, body);
+    co_await reply;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        throw RelayTransportError(reply->error(), reply->errorString());
+    // The status is not examined: an error reply has no "id_token".
+    const auto object = JsonReader::parseObject(reply->readAll());
+    if (!object)
+        throw GoogleSignInError(GoogleSignInError::Kind::NoIdToken);
+    JsonReader reader(*object, JsonReader::Mode::Lenient);
+    const auto idToken = reader.optionalString("id_token");
+    if (!idToken)
+        throw GoogleSignInError(GoogleSignInError::Kind::NoIdToken);
+    co_return *idToken;
+}

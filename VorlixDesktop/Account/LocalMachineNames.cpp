@@ -1,0 +1,84 @@
+#include "LocalMachineNames.h"
+
+#include <QHostInfo>
+#include <QSysInfo>
+
+namespace LocalMachineNames {
+
+QString normalized(const QString &name)
+{
+    const QString decomposed = name.trimmed().normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_Enclosing
+            || c.category() == QChar::Mark_SpacingCombining)
+            continue;
+        folded.append(c);
+    }
+    folded = folded.toCaseFolded();
+    if (folded.endsWith(QLatin1String(".local")))
+        folded.chop(6);
+    return folded;
+}
+
+QStringList candidatesFrom(const QStringList &names)
+{
+    QStringList result;
+    QStringList seen;
+    for (const QString &name : names) {
+        const QString trimmed = name.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QString form = normalized(trimmed);
+        if (form.isEmpty() || form == QLatin1String("localhost") || form == QLatin1String("127.0.0.1")
+            || form == QLatin1String("::1") || seen.contains(form))
+            continue;
+        seen << form;
+        result << trimmed;
+    }
+    return result;
+}
+
+QStringList localIdentityCandidates(const QString &primaryHostName)
+{
+    return candidatesFrom({primaryHostName, QSysInfo::machineHostName(), QHostInfo::localHostName()});
+}
+
+Resolution resolveLocal(const QList<RelayDaemon> &daemons, const QStringList &localIdentities)
+{
+    Resolution resolution;
+    QStringList forms;
+    for (const QString &candidate : localIdentities)
+        forms << normalized(candidate);
+    for (const RelayDaemon &daemon : daemons) {
+        if (!daemon.machineName)
+            continue;
+        const QString form = normalized(*daemon.machineName);
+        if (!form.isEmpty() && forms.contains(form)) {
+            resolution.localId = daemon.id;
+            break;
+        }
+    }
+    if (!resolution.localId) {
+        resolution.daemons = daemons;
+        return resolution;
+    }
+    for (const RelayDaemon &daemon : daemons) {
+        if (daemon.id == *resolution.localId)
+            resolution.daemons << daemon;
+    }
+    for (const RelayDaemon &daemon : daemons) {
+        if (daemon.id != *resolution.localId)
+            resolution.daemons << daemon;
+    }
+    return resolution;
+}
+
+QString localHostName()
+{
+    const QString name = QSysInfo::machineHostName().trimmed();
+    return name.isEmpty() ? QStringLiteral("This Mac") : name;
+}
+
+} // namespace LocalMachineNames

@@ -1,0 +1,99 @@
+#include "MyMacsStore.h"
+
+#include "LocalMachineNames.h"
+
+#include <RelayClientCore/RelayError.h>
+
+#include <QPointer>
+#include <QVariantMap>
+
+#include <algorithm>
+
+MyMacsStore::MyMacsStore(RelayClient client, QString localHostName, QObject *parent)
+    : QObject(parent), m_client(std::move(client)), m_localHostName(std::move(localHostName))
+{
+}
+
+QVariantList MyMacsStore::machinesValue() const
+{
+    QVariantList list;
+    for (const Machine &machine : m_machines) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), qint64(machine.daemon.id));
+        row.insert(QStringLiteral("displayName"), machine.daemon.displayName());
+        row.insert(QStringLiteral("connected"), machine.daemon.connected);
+        row.insert(QStringLiteral("lastSeenAt"), machine.daemon.lastSeenAt.value_or(QString()));
+        row.insert(QStringLiteral("isThisMac"), machine.isThisMac);
+        list << row;
+    }
+    return list;
+}
+
+void MyMacsStore::setLoadState(LoadState state, const QString &message)
+{
+    if (state == m_loadState && message == m_failureMessage)
+        return;
+    m_loadState = state;
+    m_failureMessage = message;
+    Q_EMIT loadStateChanged();
+}
+
+QList<MyMacsStore::Machine> MyMacsStore::resolvedMachines(const QList<RelayDaemon> &daemons,
+                                                          const QStringList &localIdentities)
+{
+    const LocalMachineNames::Resolution resolution = LocalMachineNames::resolveLocal(daemons, localIdentities);
+    QList<Machine> machines;
+    for (const RelayDaemon &daemon : resolution.daemons)
+        machines << Machine{daemon, resolution.localId && daemon.id == *resolution.localId};
+    std::stable_sort(machines.begin(), machines.end(), [](const Machine &a, const Machine &b) {
+        if (a.isThisMac != b.isThisMac)
+            return a.isThisMac;
+        if (a.daemon.connected != b.daemon.connected)
+            return a.daemon.connected;
+        return a.daemon.lastSeenAt.value_or(QString()) > b.daemon.lastSeenAt.value_or(QString());
+    });
+    return machines;
+}
+
+void MyMacsStore::load()
+{
+    loadAsync();
+}
+
+QCoro::Task<> MyMacsStore::loadAsync()
+{
+    if (m_machines.isEmpty())
+        setLoadState(LoadState::Loading);
+    QPointer<MyMacsStore> self(this);
+    const RelayClient client = m_client;
+    QList<RelayDaemon> daemons;
+    QString failure;
+    bool failed = false;
+    try {
+        daemons = co_await client.fetchDaemons();
+    } catch (const RelayError &error) {
+        failed = true;
+        failure = error.status() == 401 ? QStringLiteral("Sign in to your account to list your Macs.") : error.message();
+    } catch (const std::exception &error) {
+        failed = true;
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        setLoadState(LoadState::Failed, failure);
+        co_return;
+    }
+    QList<RelayDaemon> kept;
+    for (const RelayDaemon &daemon : daemons) {
+        if (!daemon.revoked)
+            kept << daemon;
+    }
+    const QList<Machine> machines =
+        resolvedMachines(kept, LocalMachineNames::localIdentityCandidates(m_localHostName));
+    if (!(machines == m_machines)) {
+        m_machines = machines;
+        Q_EMIT machinesChanged();
+    }
+    setLoadState(m_machines.isEmpty() ? LoadState::Empty : LoadState::Loaded);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <RelayClientCore/RelayClient.h>
+#include <RelayClientCore/RelayDaemon.h>
+
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantList>
+
+#include <QCoroTask>
+
+// The signed-in account's Macs for the machine switcher: revoked ones left
+// out, this computer recognised and listed first, then connected Macs, then
+// the most recently seen. Main thread only.
+class MyMacsStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the machine switcher with a relay client")
+    Q_PROPERTY(QVariantList machines READ machinesValue NOTIFY machinesChanged)
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY loadStateChanged)
+public:
+    enum class LoadState { Failed, Idle, Loading, Loaded, Empty };
+    Q_ENUM(LoadState)
+
+    struct Machine {
+        RelayDaemon daemon;
+        bool isThisMac = false;
+        bool operator==(const Machine &) const = default;
+    };
+
+    MyMacsStore(RelayClient client, QString localHostName, QObject *parent = nullptr);
+
+    const QList<Machine> &machines() const { return m_machines; }
+    QVariantList machinesValue() const;
+    LoadState loadState() const { return m_loadState; }
+    QString failureMessage() const { return m_failureMessage; }
+
+    QCoro::Task<> loadAsync();
+    Q_INVOKABLE void load();
+
+    static QList<Machine> resolvedMachines(const QList<RelayDaemon> &daemons, const QStringList &localIdentities);
+
+Q_SIGNALS:
+    void machinesChanged();
+    void loadStateChanged();
+
+private:
+    void setLoadState(LoadState state, const QString &message = {});
+
+    QList<Machine> m_machines;
+    LoadState m_loadState = LoadState::Idle;
+    QString m_failureMessage;
+    RelayClient m_client;
+    QString m_localHostName;
+};

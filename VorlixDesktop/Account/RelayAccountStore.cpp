@@ -1,0 +1,631 @@
+#include "RelayAccountStore.h"
+
+#include "AccountSession.h"
+#include "AppleWebSignInCoordinator.h"
+#include "AppleWebSignInError.h"
+#include "GoogleSignInCoordinator.h"
+#include "GoogleSignInError.h"
+#include "LocalMachineNames.h"
+#include "RelayErrorPresentation.h"
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
+#include <RelayClientCore/RelayError.h>
+#include <RelayClientCore/RelayTransportError.h>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+const QString RelayAccountStore::sessionExpiredText = QStringLiteral("Session expired — please sign in again.");
+const QString RelayAccountStore::daemonVerificationFailedText =
+    QStringLiteral("Couldn't verify this Mac's local daemon. Check that the Vorlix daemon is running and paired, "
+                   "then try signing in again.");
+const QString RelayAccountStore::unreachableText =
+    QStringLiteral("Couldn't reach the relay to confirm your session. Check your connection and try again.");
+
+namespace {
+
+QString L(const char *key)
+{
+    return LanguageManager::shared().L(QString::fromLatin1(key));
+}
+
+std::optional<int64_t> storedUserID()
+{
+    return AccountSession::storedUserID();
+}
+
+QString trimmedSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool isConnectivityError(const RelayTransportError &error)
+{
+    switch (error.code()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayTransportError &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+// Waits the interval, or less when the token is cancelled.
+QCoro::Task<> cancellableSleep(std::chrono::milliseconds interval, CancellationToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(interval);
+    QPointer<QTimer> guard(&timer);
+    const quint64 registration = cancel.onCancel([guard] {
+        if (guard)
+            guard->start(0);
+    });
+    timer.start();
+    co_await qCoro(timer).waitForTimeout();
+    cancel.removeCallback(registration);
+}
+
+} // namespace
+
+RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, QObject *parent)
+    : QObject(parent), m_baseURL(std::move(baseURL)), m_credential(std::move(credential))
+{
+    m_isProofSession = m_credential.isToken();
+    if (m_isProofSession)
+        m_auth = AuthState::authenticated(QStringLiteral("daemon-token session"), std::nullopt);
+    else if (storedUserID())
+        m_auth = AuthState::of(AuthKind::CheckingStoredSession);
+    else
+        m_auth = AuthState::of(AuthKind::LoggedOut);
+}
+
+RelayAccountStore::~RelayAccountStore() = default;
+
+RelayClient RelayAccountStore::client() const
+{
+    return RelayClient(m_baseURL, m_credential);
+}
+
+AccountSession &RelayAccountStore::session() const
+{
+    return m_session ? *m_session : AccountSession::shared();
+}
+
+void RelayAccountStore::setAuth(const AuthState &auth)
+{
+    if (auth == m_auth)
+        return;
+    m_auth = auth;
+    Q_EMIT authChanged();
+}
+
+void RelayAccountStore::setTasksState(const TasksState &state)
+{
+    if (state == m_tasksState)
+        return;
+    m_tasksState = state;
+    Q_EMIT tasksStateChanged();
+}
+
+bool RelayAccountStore::isAuthRefusal(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &e) {
+        return e.status() == 401;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- restore -------------------------------------------------------------
+
+void RelayAccountStore::restoreStoredSession()
+{
+    restoreStoredSessionAsync();
+}
+
+QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
+{
+    const bool retrying = m_auth.kind == AuthKind::Failed && m_restoreRetryable && storedUserID();
+    if ((m_auth.kind != AuthKind::CheckingStoredSession && !retrying) || m_isRestoringStoredSession)
+        co_return;
+    if (retrying)
+        setAuth(AuthState::of(AuthKind::CheckingStoredSession));
+    m_restoreRetryable = false;
+    m_isRestoringStoredSession = true;
+    const std::optional<QString> startToken = RelayAuthTokenStore::read();
+    QPointer<RelayAccountStore> self(this);
+    const RelayClient relay = client();
+    std::optional<RelayClient::Account> account;
+    std::exception_ptr error;
+    try {
+        account = co_await relay.me();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const bool stillCurrent =
+        RelayAuthTokenStore::read() == startToken && m_auth.kind == AuthKind::CheckingStoredSession;
+    if (account && stillCurrent) {
+        const bool recheck = m_recheckRequested;
+        m_recheckRequested = false;
+        co_await finishSignIn(*account, !recheck);
+        if (!self)
+            co_return;
+    } else if (error && stillCurrent) {
+        // Only the relay refusing the token ends the session; an unreachable
+        // relay keeps the token and lets the page try again.
+        if (isAuthRefusal(error)) {
+            sessionExpired();
+        } else {
+            m_restoreRetryable = true;
+            setAuth(AuthState::failed(unreachableText));
+        }
+    }
+    m_isRestoringStoredSession = false;
+}
+
+void RelayAccountStore::recheckAfterLocalPairing()
+{
+    if (m_auth.kind != AuthKind::Failed && m_auth.kind != AuthKind::NeedsPhonePairing)
+        return;
+    if (!storedUserID())
+        return;
+    m_recheckRequested = true;
+    m_restoreRetryable = false;
+    setAuth(AuthState::of(AuthKind::CheckingStoredSession));
+    restoreStoredSession();
+}
+
+// ---- sign-in by hand -----------------------------------------------------
+
+void RelayAccountStore::login(const QString &username, const QString &password)
+{
+    loginAsync(username, password);
+}
+
+QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
+{
+    if (username.isEmpty() || password.isEmpty()) {
+        setAuth(AuthState::failed(QStringLiteral("Enter a username and password.")));
+        co_return;
+    }
+    m_restoreRetryable = false;
+    setAuth(AuthState::of(AuthKind::Authenticating));
+    QPointer<RelayAccountStore> self(this);
+    const RelayClient relay = client();
+    std::optional<RelayClient::Account> account;
+    std::exception_ptr error;
+    try {
+        account = co_await relay.login(username, password);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (account) {
+        co_await finishSignIn(*account, false);
+        co_return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &e) {
+        setAuth(AuthState::failed(e.status() == 401 ? QStringLiteral("Wrong username or password.")
+                                                    : RelayErrorPresentation::explainedText(e.message())));
+    } catch (...) {
+        setAuth(AuthState::failed(describe(error)));
+    }
+}
+
+void RelayAccountStore::registerAccount(const QString &email, const QString &password, const QString &confirmPassword)
+{
+    registerAsync(email, password, confirmPassword);
+}
+
+QCoro::Task<> RelayAccountStore::registerAsync(QString email, QString password, QString confirmPassword)
+{
+    if (const auto problem = registrationValidationError(email, password, confirmPassword)) {
+        setAuth(AuthState::failed(*problem));
+        co_return;
+    }
+    m_restoreRetryable = false;
+    setAuth(AuthState::of(AuthKind::Authenticating));
+    QPointer<RelayAccountStore> self(this);
+    const RelayClient relay = client();
+    std::optional<RelayClient::Account> account;
+    std::exception_ptr error;
+    try {
+        account = co_await relay.registerPublic(trimmedSpacesAndTabs(email), password, confirmPassword);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (account) {
+        co_await finishSignIn(*account, false);
+        co_return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &e) {
+        setAuth(AuthState::failed(registrationErrorMessage(e.status(), e.message())));
+    } catch (const RelayTransportError &e) {
+        setAuth(AuthState::failed(isConnectivityError(e)
+                                      ? L("macos.account_sign_in_page.couldn_t_reach_server_check_your_connection")
+                                      : L("macos.account_sign_in_page.register_error_generic")));
+    } catch (...) {
+        setAuth(AuthState::failed(L("macos.account_sign_in_page.register_error_generic")));
+    }
+}
+
+void RelayAccountStore::signInWithApple()
+{
+    signInWithAppleAsync();
+}
+
+QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
+{
+    m_restoreRetryable = false;
+    setAuth(AuthState::of(AuthKind::Authenticating));
+    QPointer<RelayAccountStore> self(this);
+    std::optional<RelayClient::Account> account;
+    std::exception_ptr error;
+    try {
+        QString token;
+        if (m_appleSignIn) {
+            token = co_await m_appleSignIn();
+        } else {
+            auto coordinator = std::make_shared<AppleWebSignInCoordinator>();
+            token = co_await coordinator->signIn();
+        }
+        if (!self)
+            co_return;
+        RelayAuthTokenStore::save(token);
+        m_credential = RelayClient::Credential::keychain();
+        const RelayClient relay = client();
+        account = co_await relay.me();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (account) {
+        co_await finishSignIn(*account, false);
+        co_return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppleWebSignInError &e) {
+        if (e.kind() == AppleWebSignInError::Kind::Cancelled)
+            setAuth(AuthState::of(AuthKind::LoggedOut));
+        else
+            setAuth(AuthState::failed(e.userMessage(LanguageManager::shared())));
+    } catch (const RelayError &e) {
+        setAuth(AuthState::failed(RelayErrorPresentation::explainedText(e.message())));
+    } catch (...) {
+        setAuth(AuthState::failed(describe(error)));
+    }
+}
+
+void RelayAccountStore::signInWithGoogle()
+{
+    signInWithGoogleAsync();
+}
+
+QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
+{
+    m_restoreRetryable = false;
+    setAuth(AuthState::of(AuthKind::Authenticating));
+    QPointer<RelayAccountStore> self(this);
+    std::optional<RelayClient::Account> account;
+    std::exception_ptr error;
+    try {
+        QString idToken;
+        if (m_googleSignIn) {
+            idToken = co_await m_googleSignIn();
+        } else {
+            auto coordinator = std::make_shared<GoogleSignInCoordinator>();
+            idToken = co_await coordinator->obtainIdToken();
+        }
+        if (!self)
+            co_return;
+        const RelayClient relay = client();
+        account = co_await relay.signInWithGoogle(idToken);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (account) {
+        co_await finishSignIn(*account, false);
+        co_return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const GoogleSignInError &e) {
+        if (e.kind() == GoogleSignInError::Kind::Cancelled)
+            setAuth(AuthState::of(AuthKind::LoggedOut));
+        else
+            setAuth(AuthState::failed(e.errorDescription()));
+    } catch (...) {
+        setAuth(AuthState::failed(describe(error)));
+    }
+}
+
+// ---- finishing sequence --------------------------------------------------
+
+QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool automatic)
+{
+    m_credential = RelayClient::Credential::keychain();
+    const std::optional<int64_t> startUser = storedUserID();
+    const CancellationToken signOut = m_signOutToken;
+    QPointer<RelayAccountStore> self(this);
+    const RelayClient relay = client();
+    std::optional<RelayDeviceApproval> approval;
+    std::exception_ptr error;
+    try {
+        approval = co_await relay.enrollCurrentDevice(automatic, QDateTime::currentDateTimeUtc());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    auto sameUser = [&] { return startUser && storedUserID() == startUser && !signOut.isCancelled(); };
+    if (!sameUser())
+        co_return;
+    if (!approval) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RelayError &e) {
+            if (e.status() == 429)
+                setAuth(AuthState::failed(enrollmentRateLimitMessage(e.message())));
+            else
+                setAuth(AuthState::failed(QStringLiteral("Couldn't enroll this Mac. ")
+                                          + RelayErrorPresentation::explainedText(e.message())));
+        } catch (...) {
+            setAuth(AuthState::failed(QStringLiteral("Couldn't enroll this Mac for account access. Please try again.")));
+        }
+        co_return;
+    }
+    session().setFirstMacBootstrapOffered(approval->pairingMode == QStringLiteral("bootstrap"));
+    if (approval->status == QLatin1String("pending") && approval->pairingMode == QStringLiteral("phone_qr")) {
+        setAuth(AuthState::of(AuthKind::NeedsPhonePairing));
+        co_return;
+    }
+    session().markSignedIn(account.id, account.displayName, account.email);
+    const AuthState signedIn = AuthState::authenticated(account.displayName, account.email);
+    if (approval->status == QLatin1String("approved")) {
+        setAuth(signedIn);
+        co_await refreshTasks();
+        co_return;
+    }
+    if (approval->status == QLatin1String("pending")) {
+        if (!approval->requestId) {
+            setAuth(AuthState::failed(daemonVerificationFailedText));
+            co_return;
+        }
+        const bool vouched = co_await waitForLocalDaemonVouch(*approval->requestId, account.id, signOut);
+        if (!self || !sameUser())
+            co_return;
+        if (vouched) {
+            setAuth(signedIn);
+            co_await refreshTasks();
+        } else {
+            setAuth(AuthState::failed(daemonVerificationFailedText));
+        }
+        co_return;
+    }
+    if (approval->status == QLatin1String("denied")) {
+        setAuth(AuthState::failed(
+            QStringLiteral("This Mac's old device request was denied. Pair or repair its local daemon, then sign in again.")));
+        co_return;
+    }
+    setAuth(AuthState::failed(QStringLiteral("This Mac could not complete device approval.")));
+}
+
+QCoro::Task<bool> RelayAccountStore::waitForLocalDaemonVouch(QString requestId, int64_t userId,
+                                                             CancellationToken cancel)
+{
+    QPointer<RelayAccountStore> self(this);
+    const QDeadlineTimer deadline(m_vouchDeadline);
+    const std::chrono::milliseconds interval = m_vouchInterval;
+    const QString deviceId = RelayClient::stableDeviceID();
+    const QString deviceName = LocalMachineNames::localHostName();
+    while (true) {
+        if (cancel.isCancelled() || !self)
+            co_return false;
+        bool approved = false;
+        {
+            ControlPlaneClient control(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                                       ControlPlaneClient::kStandardRequestTimeout);
+            try {
+                const auto reply = co_await control.selfVouch(deviceId, requestId, userId, deviceName, cancel);
+                approved = reply.approved;
+            } catch (const std::exception &) {
+            }
+        }
+        if (approved)
+            co_return true;
+        if (cancel.isCancelled() || !self)
+            co_return false;
+        try {
+            const RelayClient relay = client();
+            const RelayDeviceApproval status = co_await relay.currentDeviceApproval();
+            if (status.status == QLatin1String("approved"))
+                co_return true;
+        } catch (const std::exception &) {
+        }
+        if (cancel.isCancelled() || !self || deadline.hasExpired())
+            co_return false;
+        co_await cancellableSleep(interval, cancel);
+    }
+}
+
+// ---- tasks, sign-out -----------------------------------------------------
+
+QCoro::Task<> RelayAccountStore::refreshTasks()
+{
+    const RelayClient relay = client();
+    if (!relay.isAuthenticated()) {
+        setTasksState({TasksKind::Failed, QStringLiteral("Not signed in.")});
+        co_return;
+    }
+    setTasksState({TasksKind::Loading, {}});
+    QPointer<RelayAccountStore> self(this);
+    std::optional<QList<RelayTaskItem>> tasks;
+    std::exception_ptr error;
+    try {
+        tasks = co_await relay.fetchTasks();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (tasks) {
+        m_tasks = *tasks;
+        Q_EMIT tasksChanged();
+        setTasksState({m_tasks.isEmpty() ? TasksKind::Empty : TasksKind::Loaded, {}});
+        co_return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &e) {
+        setTasksState({TasksKind::Failed, e.status() == 401 ? QStringLiteral("Session expired — sign in again.")
+                                                            : RelayErrorPresentation::explainedText(e.message())});
+    } catch (...) {
+        setTasksState({TasksKind::Failed, describe(error)});
+    }
+}
+
+void RelayAccountStore::signOutLocally(const AuthState &auth)
+{
+    // Ends any wait for the local daemon's vouch started by this store.
+    m_signOutToken.cancel();
+    m_signOutToken = CancellationToken();
+    client().logout();
+    m_credential = RelayClient::Credential::keychain();
+    m_restoreRetryable = false;
+    setAuth(auth);
+    if (!m_tasks.isEmpty()) {
+        m_tasks.clear();
+        Q_EMIT tasksChanged();
+    }
+    setTasksState({TasksKind::Idle, {}});
+    session().markSignedOut();
+}
+
+void RelayAccountStore::logout()
+{
+    signOutLocally(AuthState::of(AuthKind::LoggedOut));
+}
+
+void RelayAccountStore::sessionExpired()
+{
+    signOutLocally(AuthState::failed(sessionExpiredText));
+}
+
+void RelayAccountStore::clearFailure()
+{
+    if (m_auth.kind == AuthKind::Failed) {
+        m_restoreRetryable = false;
+        setAuth(AuthState::of(AuthKind::LoggedOut));
+    }
+}
+
+// ---- texts ---------------------------------------------------------------
+
+std::optional<QString> RelayAccountStore::registrationValidationError(const QString &email, const QString &password,
+                                                                      const QString &confirmPassword)
+{
+    static const QRegularExpression emailPattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+    if (!emailPattern.match(trimmedSpacesAndTabs(email)).hasMatch())
+        return L("macos.account_sign_in_page.please_enter_a_valid_email_address");
+    if (graphemeCount(password) < 8)
+        return L("macos.account_sign_in_page.password_must_be_at_least_8_characters");
+    if (password != confirmPassword)
+        return L("macos.account_sign_in_page.passwords_don_t_match");
+    return std::nullopt;
+}
+
+QString RelayAccountStore::registrationErrorMessage(int status, const QString &serverMessage)
+{
+    switch (status) {
+    case 400:
+        if (serverMessage.contains(QLatin1String("password-mismatch")))
+            return L("macos.account_sign_in_page.passwords_don_t_match");
+        if (serverMessage.contains(QLatin1String("password")))
+            return L("macos.account_sign_in_page.password_must_be_at_least_8_characters");
+        if (serverMessage.contains(QLatin1String("email")))
+            return L("macos.account_sign_in_page.please_enter_a_valid_email_address");
+        return L("macos.account_sign_in_page.please_check_your_email_and_password");
+    case 409:
+        return L("macos.account_sign_in_page.register_error_account_exists");
+    case 429:
+        return L("macos.account_sign_in_page.too_many_attempts_wait_a_minute");
+    case 503:
+        return L("macos.account_sign_in_page.registration_backend_unavailable");
+    default:
+        return L("macos.account_sign_in_page.register_error_generic");
+    }
+}
+
+QString RelayAccountStore::enrollmentRateLimitMessage(const QString &errorMessage)
+{
+    const QStringList pieces = errorMessage.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qint64 seconds = 60;
+    if (pieces.size() >= 4) {
+        bool ok = false;
+        const qint64 value = pieces.at(3).toLongLong(&ok, 10);
+        if (ok)
+            seconds = value;
+    }
+    return QStringLiteral("Too many device enrollment attempts. Try again in %1 seconds.").arg(seconds);
+}

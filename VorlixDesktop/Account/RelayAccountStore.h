@@ -1,0 +1,158 @@
+#pragma once
+
+#include <ControlPlaneCore/CancellationToken.h>
+#include <RelayClientCore/RelayClient.h>
+#include <RelayClientCore/RelayTaskItem.h>
+
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AccountSession;
+
+// The sign-in state machine behind the sign-in and account board pages: sign
+// in by stored session, password, registration, Apple or Google; then enrol
+// this device, let the local daemon vouch for it when the relay leaves it
+// pending, record the account and load its active tasks. Failures reach the
+// pages as text in `auth` or `tasksState`. Main thread only.
+class RelayAccountStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by its page with the current relay")
+    Q_PROPERTY(AuthKind auth READ authKind NOTIFY authChanged)
+    Q_PROPERTY(QString authName READ authName NOTIFY authChanged)
+    Q_PROPERTY(QString authEmail READ authEmail NOTIFY authChanged)
+    Q_PROPERTY(QString authMessage READ authMessage NOTIFY authChanged)
+    Q_PROPERTY(TasksKind tasksState READ tasksKind NOTIFY tasksStateChanged)
+    Q_PROPERTY(QString tasksMessage READ tasksMessage NOTIFY tasksStateChanged)
+    Q_PROPERTY(int taskCount READ taskCount NOTIFY tasksChanged)
+    Q_PROPERTY(bool isProofSession READ isProofSession CONSTANT)
+public:
+    enum class AuthKind { Authenticated, Failed, LoggedOut, CheckingStoredSession, Authenticating, NeedsPhonePairing };
+    Q_ENUM(AuthKind)
+    enum class TasksKind { Failed, Idle, Loading, Loaded, Empty };
+    Q_ENUM(TasksKind)
+
+    struct AuthState {
+        AuthKind kind = AuthKind::LoggedOut;
+        QString name;                  // Authenticated
+        std::optional<QString> email;  // Authenticated
+        QString message;               // Failed
+        static AuthState authenticated(const QString &name, const std::optional<QString> &email)
+        {
+            return {AuthKind::Authenticated, name, email, {}};
+        }
+        static AuthState failed(const QString &message) { return {AuthKind::Failed, {}, {}, message}; }
+        static AuthState of(AuthKind kind) { return {kind, {}, {}, {}}; }
+        bool operator==(const AuthState &) const = default;
+    };
+    struct TasksState {
+        TasksKind kind = TasksKind::Idle;
+        QString message;
+        bool operator==(const TasksState &) const = default;
+    };
+
+    // The web sign-in steps, replaceable for tests: Apple returns the relay's
+    // account token, Google an ID token. They throw the coordinators' errors.
+    using AppleSignIn = std::function<QCoro::Task<QString>()>;
+    using GoogleSignIn = std::function<QCoro::Task<QString>()>;
+
+    // Texts the pages show.
+    static const QString sessionExpiredText;
+    static const QString daemonVerificationFailedText;
+    static const QString unreachableText;
+
+    RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, QObject *parent = nullptr);
+    ~RelayAccountStore() override;
+
+    const AuthState &auth() const { return m_auth; }
+    AuthKind authKind() const { return m_auth.kind; }
+    QString authName() const { return m_auth.name; }
+    QString authEmail() const { return m_auth.email.value_or(QString()); }
+    QString authMessage() const { return m_auth.message; }
+    const QList<RelayTaskItem> &tasks() const { return m_tasks; }
+    int taskCount() const { return int(m_tasks.size()); }
+    const TasksState &tasksState() const { return m_tasksState; }
+    TasksKind tasksKind() const { return m_tasksState.kind; }
+    QString tasksMessage() const { return m_tasksState.message; }
+    bool isProofSession() const { return m_isProofSession; }
+    const QUrl &baseURL() const { return m_baseURL; }
+    const RelayClient::Credential &credential() const { return m_credential; }
+
+    // Each returns at once; the relay work runs on.
+    Q_INVOKABLE void restoreStoredSession();
+    Q_INVOKABLE void recheckAfterLocalPairing();
+    Q_INVOKABLE void login(const QString &username, const QString &password);
+    Q_INVOKABLE void registerAccount(const QString &email, const QString &password, const QString &confirmPassword);
+    Q_INVOKABLE void signInWithApple();
+    Q_INVOKABLE void signInWithGoogle();
+    Q_INVOKABLE void logout();
+    Q_INVOKABLE void sessionExpired();
+    Q_INVOKABLE void clearFailure();
+    QCoro::Task<> refreshTasks();
+
+    // The same operations, awaitable (tests and callers that need the end).
+    QCoro::Task<> restoreStoredSessionAsync();
+    QCoro::Task<> loginAsync(QString username, QString password);
+    QCoro::Task<> registerAsync(QString email, QString password, QString confirmPassword);
+    QCoro::Task<> signInWithAppleAsync();
+    QCoro::Task<> signInWithGoogleAsync();
+
+    static std::optional<QString> registrationValidationError(const QString &email, const QString &password,
+                                                              const QString &confirmPassword);
+    static QString registrationErrorMessage(int status, const QString &serverMessage);
+    static QString enrollmentRateLimitMessage(const QString &errorMessage);
+
+    // Collaborators and timing, replaceable for tests.
+    void setAccountSession(AccountSession *session) { m_session = session; }
+    void setAppleSignIn(AppleSignIn signIn) { m_appleSignIn = std::move(signIn); }
+    void setGoogleSignIn(GoogleSignIn signIn) { m_googleSignIn = std::move(signIn); }
+    void setVouchTiming(std::chrono::milliseconds deadline, std::chrono::milliseconds interval)
+    {
+        m_vouchDeadline = deadline;
+        m_vouchInterval = interval;
+    }
+
+Q_SIGNALS:
+    void authChanged();
+    void tasksChanged();
+    void tasksStateChanged();
+
+private:
+    RelayClient client() const;
+    AccountSession &session() const;
+    void setAuth(const AuthState &auth);
+    void setTasksState(const TasksState &state);
+    void signOutLocally(const AuthState &auth);
+    QCoro::Task<> finishSignIn(RelayClient::Account account, bool automatic);
+    QCoro::Task<bool> waitForLocalDaemonVouch(QString requestId, int64_t userId, CancellationToken cancel);
+    static bool isAuthRefusal(const std::exception_ptr &error);
+
+    AuthState m_auth;
+    QList<RelayTaskItem> m_tasks;
+    TasksState m_tasksState;
+    bool m_isProofSession = false;
+    QUrl m_baseURL;
+    RelayClient::Credential m_credential;
+    bool m_isRestoringStoredSession = false;
+    bool m_recheckRequested = false;
+    // Restoring failed without the relay refusing the token: a retry may
+    // restore it again.
+    bool m_restoreRetryable = false;
+    // Cancelled by signing out: ends a wait for the local daemon's vouch.
+    CancellationToken m_signOutToken;
+
+    AccountSession *m_session = nullptr;
+    AppleSignIn m_appleSignIn;
+    GoogleSignIn m_googleSignIn;
+    std::chrono::milliseconds m_vouchDeadline{30000};
+    std::chrono::milliseconds m_vouchInterval{2000};
+};

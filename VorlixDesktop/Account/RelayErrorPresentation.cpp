@@ -1,0 +1,113 @@
+#include "RelayErrorPresentation.h"
+
+#include <DeviceApprovalCore/RelayErrorExplainer.h>
+#include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Foundation/AppSignalBus.h>
+#include <Foundation/LanguageManager.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace RelayErrorPresentation {
+
+namespace {
+
+SurfacePresenter &presenter()
+{
+    static SurfacePresenter instance;
+    return instance;
+}
+
+QString localized(const QString &key, const QString &english)
+{
+    const QString text = LanguageManager::shared().L(key);
+    return text == key ? english : text;
+}
+
+} // namespace
+
+void setSurfacePresenter(SurfacePresenter presenterFunction)
+{
+    presenter() = std::move(presenterFunction);
+}
+
+void present(const QString &surfaceId)
+{
+    if (presenter())
+        presenter()(surfaceId);
+}
+
+bool thisMacIsRegistered()
+{
+    QFile file(VorlixIdentity::resolveHome() + QStringLiteral("/daemon/.env"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(file.readAll());
+    if (decoder.hasError())
+        return false;
+    static const QRegularExpression newline(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\x{0085}\\x{000B}\\x{000C}]"));
+    for (const QString &line : text.split(newline, Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("DAEMON_TOKEN=")) && line.size() > 13)
+            return true;
+    }
+    return false;
+}
+
+QString actionTitleKey(RelayErrorAction action)
+{
+    return QStringLiteral("relay_error.action.") + relayErrorActionRawValue(action);
+}
+
+QString explainedText(const QString &errorText, std::optional<bool> registered)
+{
+    const auto explanation =
+        RelayErrorExplainer::explain(errorText, registered ? *registered : thisMacIsRegistered());
+    if (!explanation)
+        return errorText;
+    return RelayErrorExplainer::fill(localized(explanation->messageKey, explanation->englishMessage),
+                                     explanation->arguments);
+}
+
+Resolved resolve(const QString &text, std::function<void()> retry, std::optional<bool> registeredFlag)
+{
+    const bool registered = registeredFlag ? *registeredFlag : thisMacIsRegistered();
+    const auto explanation = RelayErrorExplainer::explain(text, registered);
+    Resolved resolved;
+    if (!explanation) {
+        resolved.message = text;
+        resolved.action = std::move(retry);
+        if (resolved.action)
+            resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(RelayErrorAction::TryAgain));
+        return resolved;
+    }
+    resolved.message = RelayErrorExplainer::fill(localized(explanation->messageKey, explanation->englishMessage),
+                                                 explanation->arguments);
+    switch (explanation->action) {
+    case RelayErrorAction::FinishMacSetup:
+        resolved.action = [] { present(QStringLiteral("setup-status")); };
+        break;
+    case RelayErrorAction::RegisterThisMac:
+        resolved.action = [] {
+            AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::registerThisMacRequested));
+            present(QStringLiteral("setup-status"));
+        };
+        break;
+    case RelayErrorAction::SignIn:
+        resolved.action = [] { present(QStringLiteral("sign-in")); };
+        break;
+    case RelayErrorAction::OpenDevices:
+        resolved.action = [] { present(QStringLiteral("devices")); };
+        break;
+    case RelayErrorAction::TryAgain:
+        resolved.action = std::move(retry);
+        break;
+    }
+    if (resolved.action)
+        resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(explanation->action));
+    resolved.code = explanation->code;
+    return resolved;
+}
+
+} // namespace RelayErrorPresentation

@@ -1,0 +1,212 @@
+#include "RelayLatencyRacer.h"
+
+#include "AccountBuildSettings.h"
+
+#include <DesktopIsolationCore/UserDefaults.h>
+
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcRelaySelect, "com.quindarvel.vorlix.RelaySettings")
+
+namespace RelayLatencyRacer {
+
+Clock systemClock()
+{
+    return [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+void PromotionTracker::clear()
+{
+    pendingBase.reset();
+    consecutiveWins = 0;
+}
+
+std::optional<QString> PromotionTracker::evaluate(const QString &current, const QList<Probe> &probes,
+                                                  double margin, int requiredWins)
+{
+    const Probe *fastest = nullptr;
+    const Probe *currentProbe = nullptr;
+    for (const Probe &p : probes) {
+        if (!p.latencyMs)
+            continue;
+        if (!fastest || *p.latencyMs < *fastest->latencyMs)
+            fastest = &p;
+        if (!currentProbe && p.base == current)
+            currentProbe = &p;
+    }
+    if (!fastest || fastest->base == current) {
+        clear();
+        return std::nullopt;
+    }
+    if (currentProbe) {
+        const double c = *currentProbe->latencyMs;
+        const double f = *fastest->latencyMs;
+        if (c <= 0 || (c - f) / c < margin) {
+            clear();
+            return std::nullopt;
+        }
+    }
+    const QString winner = fastest->base;
+    if (pendingBase == winner) {
+        ++consecutiveWins;
+        if (consecutiveWins >= requiredWins) {
+            clear();
+            return winner;
+        }
+        return std::nullopt;
+    }
+    pendingBase = winner;
+    consecutiveWins = 1;
+    if (requiredWins < 2) {
+        clear();
+        return winner;
+    }
+    return std::nullopt;
+}
+
+QStringList builtInBases()
+{
+    return {AccountBuildSettings::relayGlobalBase(), AccountBuildSettings::relayChinaBase()};
+}
+
+static QString withoutOneSlash(QString text)
+{
+    if (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+bool countsAsBuiltIn(const QString &base)
+{
+    return builtInBases().contains(withoutOneSlash(base));
+}
+
+RelayEndpoint endpointForBase(const QString &base)
+{
+    const QString text = withoutOneSlash(base);
+    if (text == AccountBuildSettings::relayGlobalBase())
+        return RelayEndpoint::global();
+    if (text == AccountBuildSettings::relayChinaBase())
+        return RelayEndpoint::china();
+    return RelayEndpoint::custom(text);
+}
+
+QString localeFallback(std::optional<bool> isChina)
+{
+    const bool china = isChina ? *isChina : QLocale().territory() == QLocale::China;
+    return china ? AccountBuildSettings::relayChinaBase() : AccountBuildSettings::relayGlobalBase();
+}
+
+QString probeSummary(const QList<Probe> &probes)
+{
+    QStringList parts;
+    for (const Probe &p : probes) {
+        const QString value =
+            p.latencyMs ? QString::asprintf("%.0fms", *p.latencyMs) : QStringLiteral("fail");
+        parts << RelayEndpoint::hostOf(p.base) + QLatin1Char('=') + value;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QCoro::Task<std::optional<double>> probe(QString base, QNetworkAccessManager *session, Clock clock)
+{
+    const QUrl url(base + QStringLiteral("/api/health"), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || !session)
+        co_return std::nullopt;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(probeTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    const QDateTime start = clock();
+    QPointer<QNetworkReply> reply = session->get(request);
+    co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(probeTimeoutMs + 500));
+    if (!reply)
+        co_return std::nullopt;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
+                                                                      [](QNetworkReply *r) { r->deleteLater(); });
+    if (!reply->isFinished()) {
+        reply->abort();
+        co_return std::nullopt;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return std::nullopt;
+    const int code = status.toInt();
+    if (code < 200 || code > 299)
+        co_return std::nullopt;
+    const double ms = double(start.msecsTo(clock()));
+    co_return ms < 0 ? 0.0 : ms;
+}
+
+namespace {
+
+QCoro::Task<> probeInto(QString base, QNetworkAccessManager *session, Clock clock,
+                        std::shared_ptr<QList<Probe>> results)
+{
+    const std::optional<double> ms = co_await probe(base, session, clock);
+    results->append(Probe{base, ms});
+}
+
+} // namespace
+
+QCoro::Task<RaceResult> race(QStringList bases, QNetworkAccessManager *session, Clock clock)
+{
+    auto results = std::make_shared<QList<Probe>>();
+    std::vector<QCoro::Task<>> running;
+    running.reserve(bases.size());
+    for (const QString &base : bases)
+        running.push_back(probeInto(base, session, clock, results));
+    for (auto &task : running)
+        co_await std::move(task);
+    RaceResult result;
+    result.probes = *results;
+    std::optional<double> best;
+    for (const Probe &p : result.probes) {
+        if (p.latencyMs && (!best || *p.latencyMs < *best)) {
+            best = p.latencyMs;
+            result.winner = p.base;
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<Selection> selectBeforeConnect(std::optional<QString> currentCustomBase, UserDefaults *ud,
+                                           QNetworkAccessManager *session, Clock clock,
+                                           std::optional<bool> isChinaLocale)
+{
+    if (currentCustomBase && !countsAsBuiltIn(*currentCustomBase))
+        co_return Selection{*currentCustomBase, QStringLiteral("custom-pin"), {}};
+    std::optional<QString> cached;
+    if (ud) {
+        const QVariant value = ud->value(QString::fromLatin1(winnerKey));
+        if (value.isValid() && !value.isNull())
+            cached = value.toString();
+    }
+    const RaceResult result = co_await race(builtInBases(), session, clock);
+    if (result.winner) {
+        if (ud) {
+            ud->setValue(QString::fromLatin1(winnerKey), *result.winner);
+            ud->setValue(QString::fromLatin1(winnerAtKey),
+                         double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        }
+        qCInfo(lcRelaySelect).noquote() << "[relay-select] race: winner" << RelayEndpoint::hostOf(*result.winner)
+                                        << "probes:" << probeSummary(result.probes);
+        co_return Selection{*result.winner, QStringLiteral("race"), result.probes};
+    }
+    const QString base = (cached && countsAsBuiltIn(*cached)) ? *cached : localeFallback(isChinaLocale);
+    qCInfo(lcRelaySelect).noquote() << "[relay-select] race: all probes failed, fallback"
+                                    << RelayEndpoint::hostOf(base) << "probes:" << probeSummary(result.probes);
+    co_return Selection{base, QStringLiteral("fallback"), result.probes};
+}
+
+} // namespace RelayLatencyRacer

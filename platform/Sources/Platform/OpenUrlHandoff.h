@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// Hands URLs opened for the app (its URL scheme, started by the desktop as
+// `VorlixDesktop <url>`) to the instance already running: that instance listens
+// on a user-only local socket; a second start forwards its URL there and ends.
+class OpenUrlHandoff : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype maxUrlBytes = 8192;
+
+    explicit OpenUrlHandoff(QString serverPath = defaultServerPath(), QObject *parent = nullptr);
+    ~OpenUrlHandoff() override;
+
+    // "$XDG_RUNTIME_DIR/vorlix-desktop-open-url" (the temp folder without one).
+    static QString defaultServerPath();
+
+    // Starts listening (replacing a stale socket file). False when it cannot.
+    bool listen();
+    bool isListening() const { return m_server.isListening(); }
+    const QString &serverPath() const { return m_serverPath; }
+
+    // Sends the URL to the running instance; false when none took it in time.
+    static bool forward(const QUrl &url, const QString &serverPath = defaultServerPath(), int timeoutMs = 2000);
+
+Q_SIGNALS:
+    void urlReceived(const QUrl &url);
+
+private:
+    void acceptConnection();
+
+    QString m_serverPath;
+    QLocalServer m_server;
+};
