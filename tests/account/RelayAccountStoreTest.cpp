@@ -170,6 +170,19 @@ private Q_SLOTS:
         QCOMPARE(store->authKind(), Auth::Authenticated);
         QCOMPARE(store->tasksKind(), RelayAccountStore::TasksKind::Empty);
         QVERIFY(m_session->isSignedIn());
+        // The daemon's answer decided it: the relay still calls the device pending.
+        QCOMPARE(m_relay.count("GET", "/api/devices/status"), 0);
+    }
+
+    void daemonThatDoesNotVouchLeavesTheDevicePending()
+    {
+        DaemonFixture daemon;
+        QVERIFY2(daemon.start(), qPrintable(daemon.log()));
+        scriptSignIn(QStringLiteral("pending"));
+        auto store = makeStore();
+        AsyncWait::wait(store->loginAsync(QStringLiteral("ann"), QStringLiteral("pw")), std::chrono::seconds(30));
+        QCOMPARE(store->authMessage(), RelayAccountStore::daemonVerificationFailedText);
+        QVERIFY(m_relay.count("GET", "/api/devices/status") >= 2);
     }
 
     void pendingDeviceWithoutDaemonFails()
