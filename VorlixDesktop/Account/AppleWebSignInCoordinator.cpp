@@ -5,6 +5,8 @@
 #include "DesktopUrlOpener.h"
 #include "WebSignInRandom.h"
 
+#include <Platform/OpenUrlHandoff.h>
+
 #include <QList>
 #include <QUrlQuery>
 
@@ -63,6 +65,12 @@ bool AppleWebSignInCoordinator::handleCallbackURL(const QUrl &url)
         }
     }
     return false;
+}
+
+void AppleWebSignInCoordinator::acceptCallbacksFrom(OpenUrlHandoff &handoff)
+{
+    QObject::connect(&handoff, &OpenUrlHandoff::urlReceived, &handoff,
+                     [](const QUrl &url) { handleCallbackURL(url); });
 }
 
 void AppleWebSignInCoordinator::cancel()

@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+class OpenUrlHandoff;
 class UrlOpener;
 
 // Sign in with Apple through the web: opens Apple's authorization page in the
@@ -35,6 +36,8 @@ public:
     // Delivers a URL opened for the app to the sign-in waiting on its scheme;
     // false when none is waiting for it.
     static bool handleCallbackURL(const QUrl &url);
+    // Routes the URLs a second start of the app hands over to handleCallbackURL.
+    static void acceptCallbacksFrom(OpenUrlHandoff &handoff);
 
     static QUrl authorizationURL(const AppleWebConfig &config, const QString &state);
 

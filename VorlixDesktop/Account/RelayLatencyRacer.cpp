@@ -199,12 +199,12 @@ QCoro::Task<Selection> selectBeforeConnect(std::optional<QString> currentCustomB
             ud->setValue(QString::fromLatin1(winnerAtKey),
                          double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
         }
-        qCInfo(lcRelaySelect).noquote() << "[relay-select] race: winner" << RelayEndpoint::hostOf(*result.winner)
+        qCInfo(lcRelaySelect).noquote() << "[relay-select] macOS race: winner" << RelayEndpoint::hostOf(*result.winner)
                                         << "probes:" << probeSummary(result.probes);
         co_return Selection{*result.winner, QStringLiteral("race"), result.probes};
     }
     const QString base = (cached && countsAsBuiltIn(*cached)) ? *cached : localeFallback(isChinaLocale);
-    qCInfo(lcRelaySelect).noquote() << "[relay-select] race: all probes failed, fallback"
+    qCInfo(lcRelaySelect).noquote() << "[relay-select] macOS race: all probes failed, fallback"
                                     << RelayEndpoint::hostOf(base) << "probes:" << probeSummary(result.probes);
     co_return Selection{base, QStringLiteral("fallback"), result.probes};
 }

@@ -300,7 +300,7 @@ QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote(QNetworkAccessM
     const auto promoted = m_tracker.evaluate(current, result.probes, promotionMargin, promotionRequiredWins);
     if (!promoted)
         co_return m_endpoint;
-    qCInfo(lcRelaySelect).noquote() << "[relay-select] promote:" << RelayEndpoint::hostOf(current) << "->"
+    qCInfo(lcRelaySelect).noquote() << "[relay-select] macOS promote:" << RelayEndpoint::hostOf(current) << "->"
                                     << RelayEndpoint::hostOf(*promoted)
                                     << "probes:" << RelayLatencyRacer::probeSummary(result.probes);
     UserDefaults &ud = DesktopIsolation::defaults();

@@ -119,8 +119,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         OpenUrlHandoff handoff(folder.filePath(QStringLiteral("open-url")));
         QVERIFY(handoff.listen());
-        connect(&handoff, &OpenUrlHandoff::urlReceived, this,
-                [](const QUrl &url) { QVERIFY(AppleWebSignInCoordinator::handleCallbackURL(url)); });
+        AppleWebSignInCoordinator::acceptCallbacksFrom(handoff);
         std::thread forwarder;
         QUrl authorize;
         InMemoryUrlOpener browser([&](const QUrl &url) {
