@@ -7,12 +7,14 @@
 #include <Foundation/HangWatchdog.h>
 #include <Foundation/SystemKeychain.h>
 
+#include <Shell/MainWindowController.h>
+#include <Shell/StatusTray.h>
+
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -74,10 +76,13 @@ int runApp(int argc, char **argv)
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQmlComponent mainWindowContent(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindowView.qml")));
+    if (mainWindowContent.isError()) {
+        std::fprintf(stderr, "%s\n", mainWindowContent.errorString().toUtf8().constData());
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    }
+    MainWindowController &mainWindow = MainWindowController::shared();
+    mainWindow.configure(&mainWindowContent);
 
     if (options.smoke) {
         // Start-up check: no timers of our own, no polling; leave on our own.
@@ -86,40 +91,12 @@ int runApp(int argc, char **argv)
     }
 
     if (!options.screenshotPath.isEmpty()) {
-        if (!window)
-            return 1;
-        window->show();
-        saveScreenshotWhenDrawn(window, options.screenshotPath);
+        mainWindow.show();
+        saveScreenshotWhenDrawn(mainWindow.window(), options.screenshotPath);
         return app.exec();
     }
 
-    QSystemTrayIcon tray(app.windowIcon());
-    QMenu menu;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray.setToolTip(QStringLiteral("Vorlix Desktop"));
-        menu.addAction(QStringLiteral("Open Vorlix"), window, [window] {
-            window->show();
-            window->raise();
-            window->requestActivate();
-        });
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Quit"), &app, &QCoreApplication::quit);
-        tray.setContextMenu(&menu);
-        QObject::connect(&tray, &QSystemTrayIcon::activated, window, [window](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) {
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
-        });
-        tray.show();
-    } else if (window) {
-        // Without a tray the main window is the only way in.
-        window->show();
-        QObject::connect(window, &QWindow::visibleChanged, &app, [](bool visible) {
-            if (!visible)
-                QCoreApplication::quit();
-        });
-    }
+    StatusTray tray(mainWindow, engine);
+    tray.start();
     return app.exec();
 }

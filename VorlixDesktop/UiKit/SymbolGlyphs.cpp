@@ -45,6 +45,19 @@ QString SymbolGlyphs::glyphFor(const QString &symbolName)
         {QStringLiteral("delete.left"), QStringLiteral("\u232B")},
         {QStringLiteral("person.2.slash"), QStringLiteral("\u2298")},
         {QStringLiteral("server.rack"), QStringLiteral("\u2261")},
+        {QStringLiteral("terminal"), QStringLiteral("\u2328")},
+        {QStringLiteral("person.3"), QStringLiteral("\u263A")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("\u229E")},
+        {QStringLiteral("chart.bar.xaxis"), QStringLiteral("\u2587")},
+        {QStringLiteral("checkmark.shield"), QStringLiteral("\u2714")},
+        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("\u2692")},
+        {QStringLiteral("checklist"), QStringLiteral("\u2630")},
+        {QStringLiteral("chevron.left"), QStringLiteral("\u2039")},
+        {QStringLiteral("globe"), QStringLiteral("\u25CE")},
+        {QStringLiteral("eject"), QStringLiteral("\u23CF")},
+        {QStringLiteral("macwindow"), QStringLiteral("\u25A3")},
+        {QStringLiteral("macwindow.badge.plus"), QStringLiteral("\u25A2")},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("\u21E5")},
     };
     return table.value(symbolName, QStringLiteral("\u2022"));
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "LoginItemService.h"
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QQmlEngine>
+
+#include <memory>
+#include <optional>
+
+class UserDefaults;
+
+// The app's login-item registration: a start-up policy (on by default, an
+// explicit "off" respected, a registration of another copy repaired), the
+// settings switch, and the state and last error for display.
+class LaunchAtLoginSettings : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY statusChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+public:
+    enum class Status { notRegistered, enabled, requiresApproval, notFound };
+    Q_ENUM(Status)
+    static constexpr const char *ownerPreferenceKey = "launchAtLogin.ownerPreference";
+    static constexpr const char *recordedBundleURLKey = "launchAtLogin.recordedBundleURL";
+
+    static LaunchAtLoginSettings &shared();
+    static LaunchAtLoginSettings *create(QQmlEngine *, QJSEngine *);
+    LaunchAtLoginSettings(std::unique_ptr<LoginItemService> service, UserDefaults &defaults, QString currentBundleURL,
+                          QObject *parent = nullptr);
+    ~LaunchAtLoginSettings() override;
+
+    static Status statusFromRaw(int raw);
+    // Whether a copy at this URL is installed where the policy may register it.
+    static bool isInstalledLocation(const QString &bundleURL, const QString &home);
+
+    Status status() const { return m_status; }
+    bool isEnabled() const { return m_status == Status::enabled; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    std::optional<bool> ownerPreference() const;
+
+    Q_INVOKABLE void setEnabled(bool on);
+    void applyLaunchPolicy(const QProcessEnvironment &environment, const QString &home);
+
+Q_SIGNALS:
+    void statusChanged();
+    void lastErrorChanged();
+
+private:
+    void performRegister();
+    void refreshStatus();
+    void setLastError(const std::optional<QString> &error);
+
+    std::unique_ptr<LoginItemService> m_service;
+    UserDefaults &m_defaults;
+    QString m_currentBundleURL;
+    Status m_status = Status::notRegistered;
+    std::optional<QString> m_lastError;
+};

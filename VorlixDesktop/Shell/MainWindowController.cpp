@@ -1,0 +1,136 @@
+#include "MainWindowController.h"
+
+#include "MainWindowForegroundTracker.h"
+#include "WindowActivationPolicy.h"
+
+#include <Foundation/LanguageManager.h>
+#include <Foundation/ZavDiagFile.h>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QScreen>
+
+namespace {
+QString word(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+} // namespace
+
+MainWindowController &MainWindowController::shared()
+{
+    static MainWindowController *instance = new MainWindowController(WindowActivationPolicy::shared());
+    return *instance;
+}
+
+MainWindowController::MainWindowController(WindowActivationPolicy &policy, QObject *parent)
+    : QObject(parent), m_policy(policy)
+{
+}
+
+MainWindowController::~MainWindowController()
+{
+    if (m_content)
+        delete m_content.data();
+}
+
+void MainWindowController::configure(QQmlComponent *rootView)
+{
+    ZavDiagFile::log(QStringLiteral("MAIN-WINDOW configure entered pending=%1 hasWindow=%2")
+                         .arg(word(m_pendingShow), word(m_window != nullptr)));
+    m_rootView = rootView;
+    if (m_window)
+        installContent();
+    if (m_pendingShow) {
+        m_pendingShow = false;
+        auto completion = std::move(m_pendingCompletion);
+        m_pendingCompletion = {};
+        show(std::move(completion));
+    }
+}
+
+bool MainWindowController::show(std::function<void()> onPresented)
+{
+    ZavDiagFile::log(QStringLiteral("MAIN-WINDOW show entered hasRoot=%1 pending=%2 hasWindow=%3")
+                         .arg(word(m_rootView != nullptr), word(m_pendingShow), word(m_window != nullptr)));
+    if (!m_rootView) {
+        ZavDiagFile::log(QStringLiteral("MAIN-WINDOW show branch=pending-no-root"));
+        m_pendingShow = true;
+        m_pendingCompletion = std::move(onPresented);
+        return false;
+    }
+    ZavDiagFile::log(QStringLiteral("MAIN-WINDOW show branch=present"));
+    if (!m_window) {
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->setTitle(QString::fromUtf8(windowTitle));
+        m_window->resize(1040, 660);
+        m_window->setMinimumSize(QSize(900, 480));
+        m_window->setColor(Qt::black);
+        m_window->installEventFilter(this);
+        installContent();
+        MainWindowForegroundTracker::shared().track(m_window.get());
+        Q_EMIT windowBuilt(m_window.get());
+    }
+    m_policy.apply(true);
+    if (QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m_window->setPosition(area.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
+    }
+    const bool wasVisible = m_window->isVisible();
+    m_window->show();
+    if (!wasVisible)
+        m_policy.windowOpened();
+    m_window->raise();
+    m_window->requestActivate();
+    if (onPresented)
+        onPresented();
+    return true;
+}
+
+void MainWindowController::installContent()
+{
+    if (!m_window || !m_rootView)
+        return;
+    QQmlEngine *engine = m_rootView->engine();
+    QObject *object = m_rootView->beginCreate(engine ? engine->rootContext() : nullptr);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        if (object)
+            delete object;
+        qWarning("Main window: the root view is not an item: %s", qPrintable(m_rootView->errorString()));
+        return;
+    }
+    item->setParentItem(m_window->contentItem());
+    m_rootView->completeCreate();
+    if (m_content)
+        delete m_content.data();
+    m_content = item;
+    QQuickItem *root = m_window->contentItem();
+    auto fit = [item = QPointer<QQuickItem>(item), root] {
+        if (item)
+            item->setSize(root->size());
+    };
+    connect(root, &QQuickItem::widthChanged, item, fit);
+    connect(root, &QQuickItem::heightChanged, item, fit);
+    fit();
+}
+
+bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.get()) {
+        if (event->type() == QEvent::Close)
+            windowWillClose();
+        else if (event->type() == QEvent::Hide)
+            m_policy.windowClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindowController::windowWillClose()
+{
+    m_pendingShow = false;
+    m_pendingCompletion = {};
+    m_policy.windowClosed();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <functional>
+#include <memory>
+
+class WindowActivationPolicy;
+
+// Owns the single main window. The window is built on the first show after a
+// root view has been configured; a show asked for earlier is remembered and
+// carried out once the root arrives. Closing hides the window; the next show
+// brings the same window back, centred. GUI thread only.
+class MainWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *windowTitle = "Vorlix \u2014 Live Terminal";
+    static MainWindowController &shared();
+    explicit MainWindowController(WindowActivationPolicy &policy, QObject *parent = nullptr);
+    ~MainWindowController() override;
+
+    // The root view: a component creating the window's content item. The
+    // component must outlive its use here.
+    void configure(QQmlComponent *rootView);
+    // True when the window was presented now, false when the request waits
+    // for a root view.
+    bool show(std::function<void()> onPresented = {});
+
+    QQuickWindow *window() const { return m_window.get(); }
+    QQuickItem *contentItem() const { return m_content; }
+    bool hasPendingShow() const { return m_pendingShow; }
+
+Q_SIGNALS:
+    void windowBuilt(QQuickWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void installContent();
+    void windowWillClose();
+
+    WindowActivationPolicy &m_policy;
+    QPointer<QQmlComponent> m_rootView;
+    std::unique_ptr<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_content;
+    bool m_pendingShow = false;
+    std::function<void()> m_pendingCompletion;
+};

@@ -1,0 +1,132 @@
+#include "MainWindowRouter.h"
+
+#include "VorlixSurface.h"
+
+#include <Foundation/LanguageManager.h>
+
+namespace {
+const QString liveTerminal = QStringLiteral("terminal-viewer");
+const QString alias = QStringLiteral("my-macs");
+} // namespace
+
+MainWindowRouter &MainWindowRouter::shared()
+{
+    static MainWindowRouter *instance = new MainWindowRouter;
+    return *instance;
+}
+
+MainWindowRouter *MainWindowRouter::create(QQmlEngine *, QJSEngine *)
+{
+    MainWindowRouter *router = &shared();
+    QJSEngine::setObjectOwnership(router, QJSEngine::CppOwnership);
+    return router;
+}
+
+MainWindowRouter::MainWindowRouter(QObject *parent) : QObject(parent) {}
+
+const QSet<QString> &MainWindowRouter::extraSurfaceIDs()
+{
+    static const QSet<QString> ids{QStringLiteral("sign-in"), QStringLiteral("pair-qr-admission")};
+    return ids;
+}
+
+bool MainWindowRouter::isRoutable(const QString &id)
+{
+    const QString target = id == alias ? QStringLiteral("local-servers") : id;
+    return VorlixSurface::find(target).has_value() || extraSurfaceIDs().contains(target);
+}
+
+void MainWindowRouter::setSelectedSurface(const QString &id)
+{
+    if (id == m_selected)
+        return;
+    m_selected = id;
+    Q_EMIT backDestinationChanged();
+    Q_EMIT selectedSurfaceChanged();
+}
+
+void MainWindowRouter::setReturnPath(const QStringList &path)
+{
+    if (path == m_returnPath)
+        return;
+    m_returnPath = path;
+    Q_EMIT returnPathChanged();
+    Q_EMIT backDestinationChanged();
+}
+
+void MainWindowRouter::setSettingsTab(const QString &tab)
+{
+    if (tab == m_settingsTab)
+        return;
+    m_settingsTab = tab;
+    Q_EMIT settingsTabChanged();
+}
+
+std::optional<QString> MainWindowRouter::backDestination() const
+{
+    if (!showsPushedPage())
+        return std::nullopt;
+    return m_returnPath.isEmpty() ? liveTerminal : m_returnPath.constLast();
+}
+
+void MainWindowRouter::present(const QString &id)
+{
+    QString target = id == alias ? QStringLiteral("local-servers") : id;
+    if (!isRoutable(target))
+        target = liveTerminal;
+    if (target == m_selected)
+        return;
+    // The return path changes first, so observers of the new surface already
+    // see where its back button leads.
+    QStringList path = m_returnPath;
+    if (extraSurfaceIDs().contains(target))
+        path.append(m_selected);
+    else
+        path.clear();
+    setReturnPath(path);
+    setSelectedSurface(target);
+}
+
+void MainWindowRouter::goBack()
+{
+    if (!showsPushedPage())
+        return;
+    QStringList path = m_returnPath;
+    const QString destination = path.isEmpty() ? liveTerminal : path.takeLast();
+    setReturnPath(path);
+    setSelectedSurface(destination);
+}
+
+QString MainWindowRouter::titleFor(const QString &id) const
+{
+    const auto surface = VorlixSurface::find(id);
+    return surface ? LanguageManager::shared().L(surface->title) : id;
+}
+
+QString MainWindowRouter::originTitle() const
+{
+    const auto destination = backDestination();
+    if (!destination)
+        return {};
+    if (*destination == QLatin1String("settings"))
+        return LanguageManager::shared().L(QStringLiteral("macos.settings_view.settings"));
+    if (*destination == QLatin1String("sign-in"))
+        return LanguageManager::shared().L(QStringLiteral("macos.account_sign_in_page.sign_in"));
+    return titleFor(*destination);
+}
+
+QVariantList MainWindowRouter::surfaceRows() const
+{
+    QVariantList rows;
+    for (const VorlixSurface &s : VorlixSurface::surfaces())
+        rows.append(s.toVariantMap());
+    return rows;
+}
+
+QVariantList MainWindowRouter::setupRows() const
+{
+    QVariantList rows;
+    for (const VorlixSurface &s : VorlixSurface::setup())
+        rows.append(s.toVariantMap());
+    return rows;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// The one navigation model of the main window: which surface is shown, and
+// where a pushed page (sign-in, phone pairing) returns to. Nothing persists:
+// every launch starts on Live Terminal. GUI thread only.
+class MainWindowRouter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString selectedSurface READ selectedSurface WRITE setSelectedSurface NOTIFY selectedSurfaceChanged)
+    Q_PROPERTY(QStringList returnPath READ returnPath WRITE setReturnPath NOTIFY returnPathChanged)
+    Q_PROPERTY(QString settingsTab READ settingsTab WRITE setSettingsTab NOTIFY settingsTabChanged)
+    // Where goBack() would go ("" when the shown surface is not a pushed page).
+    Q_PROPERTY(QString backDestination READ backDestinationText NOTIFY backDestinationChanged)
+    Q_PROPERTY(bool showsPushedPage READ showsPushedPage NOTIFY selectedSurfaceChanged)
+    // The rail's rows, as maps: id, title, systemImage, section, shortcutHint, shortcut.
+    Q_PROPERTY(QVariantList surfaces READ surfaceRows CONSTANT)
+    Q_PROPERTY(QVariantList setupSurfaces READ setupRows CONSTANT)
+public:
+    static MainWindowRouter &shared();
+    static MainWindowRouter *create(QQmlEngine *, QJSEngine *);
+    explicit MainWindowRouter(QObject *parent = nullptr);
+
+    static const QSet<QString> &extraSurfaceIDs();
+    static bool isRoutable(const QString &id);
+    Q_INVOKABLE static bool routable(const QString &id) { return isRoutable(id); }
+
+    QString selectedSurface() const { return m_selected; }
+    // A direct write: no alias, no fallback, the return path untouched.
+    void setSelectedSurface(const QString &id);
+    QStringList returnPath() const { return m_returnPath; }
+    void setReturnPath(const QStringList &path);
+    QString settingsTab() const { return m_settingsTab; }
+    void setSettingsTab(const QString &tab);
+
+    std::optional<QString> backDestination() const;
+    QString backDestinationText() const { return backDestination().value_or(QString()); }
+    bool showsPushedPage() const { return extraSurfaceIDs().contains(m_selected); }
+
+    Q_INVOKABLE void present(const QString &id);
+    Q_INVOKABLE void goBack();
+    // The localised title of a surface id, or the id itself when no row names it.
+    Q_INVOKABLE QString titleFor(const QString &id) const;
+    // The back header's label: where goBack() leads, in the user's language.
+    Q_INVOKABLE QString originTitle() const;
+
+    QVariantList surfaceRows() const;
+    QVariantList setupRows() const;
+
+Q_SIGNALS:
+    void selectedSurfaceChanged();
+    void returnPathChanged();
+    void settingsTabChanged();
+    void backDestinationChanged();
+
+private:
+    QString m_selected = QStringLiteral("terminal-viewer");
+    QStringList m_returnPath;
+    QString m_settingsTab = QStringLiteral("general");
+};

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// One row of the status panel: symbol, title, optional subtitle, and a
+// trailing control.
+Item {
+    id: row
+    property string icon
+    property string title
+    property string subtitle
+    property color tint: VovevTheme.iconMuted
+    default property alias trailing: trailingSlot.data
+
+    implicitWidth: 280
+    implicitHeight: Math.max(subtitle === "" ? 32 : 44, layout.implicitHeight)
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 8
+        SymbolIcon {
+            Layout.preferredWidth: 16
+            name: row.icon
+            font: FontScale.menuRow
+            color: row.tint
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: FontScale.menuRow
+                color: VovevTheme.textPrimary
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: row.subtitle !== ""
+                text: row.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: FontScale.footnote
+                color: VovevTheme.textMuted
+            }
+        }
+        Item {
+            id: trailingSlot
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+        }
+    }
+}

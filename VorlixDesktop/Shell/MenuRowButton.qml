@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// A status panel row as a button: hover and press fills, slightly scaled
+// while pressed.
+AbstractButton {
+    id: button
+    property string icon
+    property string title
+    property string subtitle
+    property color tint: VovevTheme.iconMuted
+
+    implicitWidth: rowItem.implicitWidth
+    implicitHeight: rowItem.implicitHeight
+    hoverEnabled: true
+    scale: pressed ? 0.98 : 1
+    Behavior on scale { NumberAnimation { duration: VovevTheme.motionDuration } }
+    Accessible.name: title
+    background: Rectangle {
+        radius: 6
+        color: button.pressed ? VovevTheme.pressedFill : button.hovered ? VovevTheme.hoverFill : "transparent"
+        Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration } }
+    }
+    contentItem: MenuPopoverRow {
+        id: rowItem
+        icon: button.icon
+        title: button.title
+        subtitle: button.subtitle
+        tint: button.tint
+        opacity: button.enabled ? 1 : 0.5
+    }
+}

@@ -1,0 +1,104 @@
+#include "StatusTray.h"
+
+#include "MainWindowController.h"
+#include "MainWindowRouter.h"
+#include "StatusPanelPlacement.h"
+#include "VorlixSurface.h"
+#include "WindowLaunchSettings.h"
+
+#include <Foundation/LanguageManager.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+
+StatusTray::StatusTray(MainWindowController &mainWindow, QQmlEngine &engine, QObject *parent)
+    : QObject(parent), m_mainWindow(mainWindow), m_engine(engine)
+{
+}
+
+StatusTray::~StatusTray()
+{
+    if (m_panel)
+        delete m_panel.data();
+}
+
+void StatusTray::start()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray the main window is the only way in.
+        m_mainWindow.show();
+        if (QQuickWindow *window = m_mainWindow.window()) {
+            connect(window, &QWindow::visibleChanged, qApp, [](bool visible) {
+                if (!visible)
+                    QCoreApplication::quit();
+            });
+        }
+        return;
+    }
+    m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
+    m_tray->setToolTip(QStringLiteral("Vorlix Desktop"));
+    buildMenu();
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            togglePanel();
+    });
+    m_tray->show();
+    openMainWindowAtLaunchIfDue();
+}
+
+void StatusTray::openMainWindowAtLaunchIfDue()
+{
+    WindowLaunchSettings &settings = WindowLaunchSettings::shared();
+    if (!settings.shouldAutoOpen())
+        return;
+    m_mainWindow.show([] { WindowLaunchSettings::shared().hasAutoOpenedThisLaunch = true; });
+}
+
+void StatusTray::buildMenu()
+{
+    m_menu = std::make_unique<QMenu>();
+    LanguageManager &language = LanguageManager::shared();
+    m_menu->addAction(QStringLiteral("Open Vorlix"), this, [this] { m_mainWindow.show(); });
+    QMenu *go = m_menu->addMenu(QStringLiteral("Go"));
+    for (const VorlixSurface &surface : VorlixSurface::all()) {
+        QAction *action = go->addAction(language.L(surface.title), this, [this, id = surface.id] {
+            MainWindowRouter::shared().present(id);
+            m_mainWindow.show();
+        });
+        action->setShortcut(surface.linuxShortcut());
+    }
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    m_tray->setContextMenu(m_menu.get());
+}
+
+void StatusTray::togglePanel()
+{
+    if (!m_panel) {
+        m_panelComponent = std::make_unique<QQmlComponent>(&m_engine,
+                                                           QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
+        QObject *object = m_panelComponent->create();
+        m_panel = qobject_cast<QQuickWindow *>(object);
+        if (!m_panel) {
+            delete object;
+            qWarning("Status panel: %s", qPrintable(m_panelComponent->errorString()));
+            return;
+        }
+    }
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    QScreen *screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    m_panel->setPosition(StatusPanelPlacement::topLeft(icon, area, m_panel->size()));
+    m_panel->show();
+    m_panel->raise();
+    m_panel->requestActivate();
+}

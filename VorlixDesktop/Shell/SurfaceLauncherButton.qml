@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// One square button of the navigation rail: the surface's symbol only.
+AbstractButton {
+    id: button
+    required property var surface
+    property bool isCurrent: false
+    readonly property bool wallpaperActive: WallpaperEnvironment.active
+    readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
+    readonly property color restingIconColor: zeroFillOnWallpaper ? Qt.rgba(1, 1, 1, 0.82)
+        : wallpaperActive ? VovevTheme.textMutedOnWallpaper : VovevTheme.iconMuted
+    readonly property real scrimOpacity: 0.2
+    readonly property color fillColor: {
+        if (isCurrent)
+            return VovevColor.opacity(VovevTheme.accent, wallpaperActive ? 0.34 : 0.22)
+        if (pressed)
+            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
+                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.20) : VovevTheme.pressedFill
+        if (hovered)
+            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
+                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
+        return "transparent"
+    }
+    readonly property string tooltipText: surface.shortcut === ""
+        ? surface.title : surface.title + "  (" + surface.shortcut + ")"
+
+    objectName: "railButton-" + surface.id
+    implicitWidth: 40
+    implicitHeight: 40
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    Accessible.name: surface.title
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: tooltipText
+
+    background: Rectangle {
+        color: button.fillColor
+        border.width: button.isCurrent ? 1 : 0
+        border.color: VovevColor.opacity(VovevTheme.accent, button.wallpaperActive ? 0.75 : 0.45)
+        Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
+
+        Rectangle {
+            objectName: "currentMarker"
+            visible: button.isCurrent
+            width: 3
+            height: 18
+            radius: 1.5
+            x: -6 - width / 2
+            anchors.verticalCenter: parent.verticalCenter
+            color: VovevTheme.accent
+        }
+    }
+    contentItem: SymbolIcon {
+        name: button.surface.systemImage
+        size: 18
+        font.weight: Font.Medium
+        color: button.isCurrent ? VovevTheme.accent : button.restingIconColor
+    }
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// The narrow column of surface buttons at the leading edge of the main
+// window. It changes nothing itself: a chosen surface goes to `selected`.
+Item {
+    id: rail
+    required property string selectedSurfaceID
+    signal selected(var surface)
+
+    readonly property bool wallpaperActive: WallpaperEnvironment.active
+    readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
+
+    objectName: "surfaceLauncherRail"
+    implicitWidth: 56
+    Accessible.role: Accessible.ToolBar
+    Accessible.name: LanguageManager.language, LanguageManager.L("macos.surface_launcher.surface_launcher")
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !rail.wallpaperActive
+        color: VovevTheme.flatChromeFill
+    }
+    WallpaperAdaptiveSurface {
+        anchors.fill: parent
+        visible: rail.wallpaperActive && !rail.zeroFillOnWallpaper
+        tint: VovevTheme.base
+        tintOpacity: WallpaperSurfaceTokens.scaledTint(0.62, 0.38, WallpaperPreferences.transparency)
+        cornerRadius: 0
+        sheen: true
+        lightRole: "sidebarBand"
+    }
+
+    ColumnLayout {
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 6
+
+        Repeater {
+            model: MainWindowRouter.surfaces
+            delegate: SurfaceLauncherButton {
+                required property var modelData
+                Layout.alignment: Qt.AlignHCenter
+                surface: modelData
+                isCurrent: modelData.id === rail.selectedSurfaceID
+                onClicked: rail.selected(modelData)
+            }
+        }
+        Rectangle {
+            objectName: "railDivider"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            width: 24
+            height: 1
+            color: VovevTheme.hairline
+        }
+        Repeater {
+            model: MainWindowRouter.setupSurfaces
+            delegate: SurfaceLauncherButton {
+                required property var modelData
+                Layout.alignment: Qt.AlignHCenter
+                surface: modelData
+                isCurrent: modelData.id === rail.selectedSurfaceID
+                onClicked: rail.selected(modelData)
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: VovevTheme.hairline
+    }
+}

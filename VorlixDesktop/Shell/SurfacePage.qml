@@ -1,0 +1,38 @@
+import QtQuick
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// The page of one surface id. Pages that are not built yet show the shared
+// empty state with the surface's title; an id no row names shows nothing.
+Item {
+    id: page
+    required property string surfaceID
+    readonly property string pageID: surfaceID === "my-macs" ? "local-servers" : surfaceID
+    readonly property var row: {
+        const rows = MainWindowRouter.surfaces.concat(MainWindowRouter.setupSurfaces)
+        for (let i = 0; i < rows.length; ++i)
+            if (rows[i].id === pageID)
+                return rows[i]
+        return null
+    }
+    readonly property string pageTitle: {
+        LanguageManager.language
+        if (row !== null)
+            return LanguageManager.L(row.title)
+        if (pageID === "sign-in")
+            return LanguageManager.L("macos.account_sign_in_page.sign_in")
+        return ""
+    }
+    readonly property string pageIcon: row !== null ? row.systemImage
+        : pageID === "sign-in" ? "person.crop.circle" : "qrcode"
+
+    SurfaceEmptyState {
+        objectName: "surfaceEmptyState"
+        anchors.fill: parent
+        visible: page.pageID !== "terminal-viewer"
+            && (page.row !== null || MainWindowRouter.routable(page.pageID))
+        icon: page.pageIcon
+        title: page.pageTitle
+    }
+}

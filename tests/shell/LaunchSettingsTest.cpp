@@ -1,0 +1,223 @@
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Foundation/AppSignalBus.h>
+#include <Shell/AutostartLoginItemService.h>
+#include <Shell/FirstLaunchPresentationCoordinator.h>
+#include <Shell/LaunchAtLoginSettings.h>
+#include <Shell/LaunchLocationGuard.h>
+#include <Shell/WindowLaunchSettings.h>
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// A login-item double that records calls and can be told to fail.
+struct RecordingService : LoginItemService {
+    int status = 0;
+    int registers = 0;
+    int unregisters = 0;
+    QString failWith;
+    void registerItem() override
+    {
+        ++registers;
+        if (!failWith.isEmpty())
+            throw LoginItemError(failWith);
+        status = 1;
+    }
+    void unregisterItem() override
+    {
+        ++unregisters;
+        if (!failWith.isEmpty())
+            throw LoginItemError(failWith);
+        status = 0;
+    }
+    int rawStatus() const override { return status; }
+};
+
+const QString installedURL = QStringLiteral("file:///usr/bin/VorlixDesktop");
+
+} // namespace
+
+class LaunchSettingsTest : public QObject {
+    Q_OBJECT
+    QString prefs() const { return TempHome::current()->root() + QStringLiteral("/prefs-%1.ini").arg(++m_count); }
+    mutable int m_count = 0;
+
+private Q_SLOTS:
+    void windowLaunchSetting()
+    {
+        const QString path = prefs();
+        {
+            UserDefaults defaults(path);
+            WindowLaunchSettings settings(defaults);
+            QVERIFY(settings.isEnabled());
+            QVERIFY(!defaults.contains(WindowLaunchSettings::key));  // nothing written at start
+            QVERIFY(settings.shouldAutoOpen());
+            settings.hasAutoOpenedThisLaunch = true;
+            QVERIFY(!settings.shouldAutoOpen());
+            settings.setEnabled(false);
+        }
+        UserDefaults reopened(path);
+        WindowLaunchSettings next(reopened);
+        QVERIFY(!next.isEnabled());
+        QVERIFY(!next.shouldAutoOpen());
+    }
+
+    void launchPolicy_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("preference");  // "", "true", "false"
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QString>("skip");
+        QTest::addColumn<int>("registers");
+        QTest::newRow("first launch") << 0 << "" << "" << installedURL << "" << 1;
+        QTest::newRow("not found") << 3 << "" << "" << installedURL << "" << 1;
+        QTest::newRow("switched off") << 1 << "false" << "" << installedURL << "" << 0;
+        QTest::newRow("another copy registered") << 1 << "" << "file:///opt/Old/VorlixDesktop" << installedURL << ""
+                                                 << 1;
+        QTest::newRow("this copy registered") << 1 << "true" << installedURL << installedURL << "" << 0;
+        QTest::newRow("awaiting approval") << 2 << "" << "" << installedURL << "" << 0;
+        QTest::newRow("from Downloads") << 0 << "" << "" << "file:///home/u/Downloads/Vorlix.AppImage" << "" << 0;
+        QTest::newRow("build folder") << 0 << "" << "" << "file:///work/build/VorlixDesktop" << "" << 0;
+        QTest::newRow("Applications AppImage") << 0 << "" << "" << "file:///home/u/Applications/Vorlix.AppImage"
+                                               << "" << 1;
+        QTest::newRow("guard skipped") << 0 << "" << "" << installedURL << "1" << 0;
+        QTest::newRow("guard other value") << 0 << "" << "" << installedURL << "yes" << 1;
+    }
+    void launchPolicy()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, preference);
+        QFETCH(QString, recorded);
+        QFETCH(QString, bundle);
+        QFETCH(QString, skip);
+        QFETCH(int, registers);
+        UserDefaults defaults(prefs());
+        if (!preference.isEmpty())
+            defaults.setValue(LaunchAtLoginSettings::ownerPreferenceKey, preference == QLatin1String("true"));
+        if (!recorded.isEmpty())
+            defaults.setValue(LaunchAtLoginSettings::recordedBundleURLKey, recorded);
+        auto service = std::make_unique<RecordingService>();
+        RecordingService *probe = service.get();
+        probe->status = status;
+        LaunchAtLoginSettings settings(std::move(service), defaults, bundle);
+        QProcessEnvironment env;
+        if (!skip.isEmpty())
+            env.insert(QStringLiteral("VORLIX_SKIP_SINGLE_INSTANCE_GUARD"), skip);
+        settings.applyLaunchPolicy(env, QStringLiteral("/home/u"));
+        QCOMPARE(probe->registers, registers);
+        if (registers > 0) {
+            QCOMPARE(defaults.value(LaunchAtLoginSettings::recordedBundleURLKey).toString(), bundle);
+            QCOMPARE(settings.status(), LaunchAtLoginSettings::Status::enabled);
+        }
+        QCOMPARE(probe->unregisters, 0);
+    }
+
+    void switchShowsRealStateAndWhyOnFailure()
+    {
+        UserDefaults defaults(prefs());
+        auto service = std::make_unique<RecordingService>();
+        RecordingService *probe = service.get();
+        LaunchAtLoginSettings settings(std::move(service), defaults, installedURL);
+        probe->failWith = QStringLiteral("Permission denied");
+        settings.setEnabled(true);
+        QVERIFY(!settings.isEnabled());
+        QCOMPARE(settings.lastErrorText(), QStringLiteral("Permission denied"));
+        QCOMPARE(settings.ownerPreference(), std::optional<bool>(true));
+        QVERIFY(!defaults.contains(LaunchAtLoginSettings::recordedBundleURLKey));
+        probe->failWith.clear();
+        settings.setEnabled(true);
+        QVERIFY(settings.isEnabled());
+        QVERIFY(settings.lastErrorText().isEmpty());
+        // A failed unregister keeps "off" as the choice and the real state on screen.
+        probe->failWith = QStringLiteral("Read-only file system");
+        settings.setEnabled(false);
+        QVERIFY(settings.isEnabled());
+        QCOMPARE(settings.lastErrorText(), QStringLiteral("Read-only file system"));
+        QCOMPARE(settings.ownerPreference(), std::optional<bool>(false));
+        settings.applyLaunchPolicy({}, QStringLiteral("/home/u"));
+        QCOMPARE(probe->registers, 2);
+    }
+
+    void statusMapping()
+    {
+        QCOMPARE(LaunchAtLoginSettings::statusFromRaw(2), LaunchAtLoginSettings::Status::requiresApproval);
+        QCOMPARE(LaunchAtLoginSettings::statusFromRaw(7), LaunchAtLoginSettings::Status::notRegistered);
+        QCOMPARE(LaunchAtLoginSettings::statusFromRaw(-1), LaunchAtLoginSettings::Status::notRegistered);
+    }
+
+    void autostartEntry()
+    {
+        // The test home is not an isolated instance, so the entry is written.
+        AutostartLoginItemService service(QStringLiteral("/opt/Vorlix $HOME/Vorlix\"x"));
+        QCOMPARE(service.rawStatus(), 0);
+        service.registerItem();
+        const QString path = AutostartLoginItemService::entryPath();
+        QVERIFY(path.startsWith(TempHome::current()->root()));
+        QVERIFY(path.endsWith(QLatin1String("/autostart/vorlix-desktop.desktop")));
+        QFile entry(path);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("Exec=\"/opt/Vorlix \\\\$HOME/Vorlix\\\\\"x\"\n"));
+        QCOMPARE(service.rawStatus(), 1);
+        service.unregisterItem();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(service.rawStatus(), 0);
+        service.unregisterItem();  // nothing to remove is no failure
+        AutostartLoginItemService broken(QStringLiteral("/opt/a\nb"));
+        QVERIFY_THROWS_EXCEPTION(LoginItemError, broken.registerItem());
+    }
+
+    void moveOffer_data()
+    {
+        QTest::addColumn<QString>("appImage");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("Downloads") << "/home/u/Downloads/Vorlix-1.2.AppImage"
+                                   << "/home/u/Applications/Vorlix-1.2.AppImage";
+        QTest::newRow("Downloads subfolder") << "/home/u/Downloads/x/Vorlix.AppImage"
+                                             << "/home/u/Applications/Vorlix.AppImage";
+        QTest::newRow("already installed") << "/home/u/Applications/Vorlix.AppImage" << "";
+        QTest::newRow("elsewhere") << "/home/u/Desktop/Vorlix.AppImage" << "";
+        QTest::newRow("not an AppImage") << "/home/u/Downloads/VorlixDesktop" << "";
+        QTest::newRow("lookalike folder") << "/home/u/DownloadsOld/Vorlix.AppImage" << "";
+        QTest::newRow("escapes with ..") << "/home/u/Downloads/../Vorlix.AppImage" << "";
+        QTest::newRow("relative") << "Downloads/Vorlix.AppImage" << "";
+        QTest::newRow("no AppImage") << "" << "";
+    }
+    void moveOffer()
+    {
+        QFETCH(QString, appImage);
+        QFETCH(QString, destination);
+        QCOMPARE(LaunchLocationGuard::moveDestination(appImage, QStringLiteral("/home/u")).value_or(QString()),
+                 destination);
+    }
+
+    void firstLaunchWaitsForOneSignIn()
+    {
+        AppSignalBus &bus = AppSignalBus::shared();
+        FirstLaunchPresentationCoordinator coordinator(bus);
+        int first = 0, second = 0;
+        coordinator.waitForSignInThenPresentSetup([&] { ++first; });
+        coordinator.waitForSignInThenPresentSetup([&] { ++second; });
+        bus.post(QStringLiteral("vorlix.localDaemonPaired"));
+        QTest::qWait(10);
+        QCOMPARE(first, 0);
+        bus.post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        QTRY_COMPARE(first, 1);
+        bus.post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        QTest::qWait(10);
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 0);
+        QVERIFY(!coordinator.isWaiting());
+        coordinator.waitForSignInThenPresentSetup([&] { ++second; });
+        bus.post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        QTRY_COMPARE(second, 1);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(LaunchSettingsTest)
+#include "LaunchSettingsTest.moc"

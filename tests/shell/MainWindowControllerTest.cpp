@@ -1,0 +1,144 @@
+#include "support/TestMain.h"
+
+#include <Shell/MainWindowController.h>
+#include <Shell/MainWindowForegroundTracker.h>
+#include <Shell/StatusPanelPlacement.h>
+#include <Shell/WindowActivationPolicy.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QByteArray rectangle(const char *name)
+{
+    return QByteArray("import QtQuick\nRectangle { objectName: \"") + name + "\"; color: \"teal\" }\n";
+}
+} // namespace
+
+class MainWindowControllerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showBeforeConfigureWaitsForTheRoot()
+    {
+        QList<bool> applied;
+        WindowActivationPolicy policy([&](bool regular) { applied << regular; });
+        MainWindowController controller(policy);
+        int first = 0, second = 0;
+        QVERIFY(!controller.show([&] { ++first; }));
+        QVERIFY(!controller.show([&] { ++second; }));
+        QVERIFY(controller.window() == nullptr);
+        QVERIFY(applied.isEmpty());
+
+        QQmlEngine engine;
+        QQmlComponent root(&engine);
+        root.setData(rectangle("first"), QUrl());
+        controller.configure(&root);
+        QVERIFY(controller.window() != nullptr);
+        QVERIFY(controller.window()->isVisible());
+        QCOMPARE(first, 0);
+        QCOMPARE(second, 1);
+        QCOMPARE(controller.window()->title(), QString::fromUtf8("Vorlix \u2014 Live Terminal"));
+        QCOMPARE(controller.contentItem()->objectName(), QStringLiteral("first"));
+        QCOMPARE(policy.currentPolicy(), QStringLiteral("regular"));
+        QVERIFY(!controller.hasPendingShow());
+    }
+
+    void configureSwapsContentAndCloseKeepsTheWindow()
+    {
+        WindowActivationPolicy policy([](bool) {});
+        MainWindowController controller(policy);
+        QQmlEngine engine;
+        QQmlComponent first(&engine), second(&engine);
+        first.setData(rectangle("first"), QUrl());
+        second.setData(rectangle("second"), QUrl());
+        controller.configure(&first);
+        QVERIFY(controller.window() == nullptr);  // configured, never shown
+        int presented = 0;
+        QVERIFY(controller.show([&] { ++presented; }));
+        QQuickWindow *window = controller.window();
+        QCOMPARE(window->size(), QSize(1040, 660));
+        QVERIFY(controller.show([&] { ++presented; }));
+        QCOMPARE(controller.window(), window);
+        QCOMPARE(presented, 2);
+
+        QPointer<QQuickItem> old = controller.contentItem();
+        controller.configure(&second);
+        QCOMPARE(controller.window(), window);
+        QVERIFY(window->isVisible());
+        QVERIFY(old.isNull());
+        QCOMPARE(controller.contentItem()->objectName(), QStringLiteral("second"));
+        QCOMPARE(controller.contentItem()->size(), QSizeF(window->contentItem()->size()));
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(policy.currentPolicy(), QStringLiteral("accessory"));
+        QCOMPARE(policy.openCount(), 0);
+        controller.configure(&first);
+        QVERIFY(!window->isVisible());  // configuring does not reopen
+        QVERIFY(controller.show());
+        QCOMPARE(controller.window(), window);
+        QCOMPARE(controller.contentItem()->objectName(), QStringLiteral("first"));
+        QCOMPARE(policy.currentPolicy(), QStringLiteral("regular"));
+    }
+
+    void trackerFollowsOnlyTheMainWindow()
+    {
+        MainWindowForegroundTracker tracker;
+        QCOMPARE(tracker.isKeyAndVisible(), false);
+        QCOMPARE(tracker.isNotConfirmedHidden(), true);
+
+        QWindow other;
+        other.setTitle(QStringLiteral("Settings"));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.requestActivate();
+        QTest::qWait(20);
+        other.hide();
+        QCOMPARE(tracker.isKeyAndVisible(), false);
+        QCOMPARE(tracker.isNotConfirmedHidden(), true);
+
+        QWindow main;
+        main.setTitle(QString::fromUtf8(MainWindowController::windowTitle));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(tracker.isKeyAndVisible(), 5000);
+        QVERIFY(tracker.isNotConfirmedHidden());
+
+        main.showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!tracker.isKeyAndVisible(), 5000);
+        main.showNormal();
+        main.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(tracker.isKeyAndVisible(), 5000);
+
+        main.close();
+        QCOMPARE(tracker.isKeyAndVisible(), false);
+        QCOMPARE(tracker.isNotConfirmedHidden(), false);
+    }
+
+    void panelPlacement_data()
+    {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QPoint>("topLeft");
+        const int m = StatusPanelPlacement::margin;
+        QTest::newRow("unknown icon: top-right") << QRect() << QPoint(1920 - m - 300, m);
+        QTest::newRow("top bar") << QRect(1000, 0, 24, 24) << QPoint(1011 - 150, 24 + m);
+        QTest::newRow("top bar, right edge") << QRect(1900, 0, 20, 24) << QPoint(1920 - m - 300, 24 + m);
+        QTest::newRow("bottom panel") << QRect(100, 1056, 24, 24) << QPoint(m, 1056 - m - 400);
+        QTest::newRow("icon off screen") << QRect(5000, 5000, 24, 24) << QPoint(1920 - m - 300, m);
+    }
+    void panelPlacement()
+    {
+        QFETCH(QRect, icon);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(StatusPanelPlacement::topLeft(icon, QRect(0, 0, 1920, 1080), QSize(300, 400)), topLeft);
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(MainWindowControllerTest)
+#include "MainWindowControllerTest.moc"

@@ -1,0 +1,86 @@
+import QtQuick
+import QtTest
+import Vorlix.Shell
+
+TestCase {
+    id: testCase
+    name: "MainWindowView"
+    when: windowShown
+    visible: true
+    width: 1040
+    height: 660
+
+    Component {
+        id: viewComponent
+        MainWindowView { anchors.fill: parent }
+    }
+
+    function cleanup() {
+        MainWindowRouter.returnPath = []
+        MainWindowRouter.selectedSurface = "terminal-viewer"
+    }
+
+    function test_terminalLayerStaysAlive() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        const terminal = findChild(view, "liveTerminalLayer")
+        verify(terminal.enabled)
+        compare(findChild(view, "pageLayer").item, null)
+        MainWindowRouter.present("inbox")
+        // The same terminal item, now inert and transparent.
+        compare(findChild(view, "liveTerminalLayer"), terminal)
+        verify(!terminal.enabled)
+        compare(terminal.opacity, 0)
+        const page = findChild(view, "pageLayer").item
+        verify(page !== null)
+        compare(findChild(page, "emptyStateTitle").text, "Inbox")
+        MainWindowRouter.present("terminal-viewer")
+        compare(findChild(view, "liveTerminalLayer"), terminal)
+        verify(terminal.enabled)
+    }
+
+    function test_railSelectsThroughRouter() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        mouseClick(findChild(view, "railButton-settings"))
+        compare(MainWindowRouter.selectedSurface, "settings")
+        verify(findChild(view, "railButton-settings").isCurrent)
+    }
+
+    function test_pushedPageHeaderAndEscape() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        MainWindowRouter.present("devices")
+        let header = findChild(findChild(view, "pageLayer").item, "pushedSurfaceHeader")
+        verify(!header.visible)
+        keyClick(Qt.Key_Escape)
+        compare(MainWindowRouter.selectedSurface, "devices")
+        MainWindowRouter.present("sign-in")
+        header = findChild(findChild(view, "pageLayer").item, "pushedSurfaceHeader")
+        verify(header.visible)
+        compare(findChild(header, "pushed-page-back").text, "Devices")
+        keyClick(Qt.Key_Escape)
+        compare(MainWindowRouter.selectedSurface, "devices")
+    }
+
+    function test_backButton() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        MainWindowRouter.present("settings")
+        MainWindowRouter.present("pair-qr-admission")
+        const back = findChild(findChild(view, "pageLayer").item, "pushed-page-back")
+        compare(back.text, "Settings")
+        mouseClick(back)
+        compare(MainWindowRouter.selectedSurface, "settings")
+    }
+
+    function test_everySurfaceShowsItsPlaceholder() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        const rows = MainWindowRouter.surfaces.concat(MainWindowRouter.setupSurfaces)
+        for (const row of rows) {
+            if (row.id === "terminal-viewer")
+                continue
+            MainWindowRouter.present(row.id)
+            const page = findChild(view, "pageLayer").item
+            const state = findChild(page, "surfaceEmptyState")
+            verify(state.visible, row.id)
+            compare(findChild(page, "emptyStateTitle").text, row.title)
+        }
+    }
+}

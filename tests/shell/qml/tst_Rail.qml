@@ -1,0 +1,80 @@
+import QtQuick
+import QtTest
+import Vorlix.Shell
+
+TestCase {
+    id: testCase
+    name: "Rail"
+    when: windowShown
+    visible: true
+    width: 400
+    height: 700
+
+    Component {
+        id: railComponent
+        SurfaceLauncherRail {
+            height: 700
+            selectedSurfaceID: "terminal-viewer"
+        }
+    }
+    SignalSpy { id: selectedSpy; signalName: "selected" }
+
+    function buttons(rail) {
+        const found = []
+        const ids = ["terminal-viewer", "crew-control", "account-board", "inbox", "local-servers", "activity",
+                     "devices", "skills", "settings", "setup-status"]
+        for (const id of ids) {
+            const b = findChild(rail, "railButton-" + id)
+            verify(b !== null, id)
+            found.push(b)
+        }
+        return found
+    }
+
+    function test_tenButtonsInTableOrder() {
+        const rail = createTemporaryObject(railComponent, testCase)
+        waitForItemPolished(rail.children[2])
+        const all = buttons(rail)
+        for (let i = 1; i < all.length; ++i)
+            verify(all[i].mapToItem(rail, 0, 0).y > all[i - 1].mapToItem(rail, 0, 0).y)
+        // The divider sits between Settings and the setup button.
+        const divider = findChild(rail, "railDivider")
+        const dy = divider.mapToItem(rail, 0, 0).y
+        verify(dy > all[8].mapToItem(rail, 0, 0).y && dy < all[9].mapToItem(rail, 0, 0).y)
+        compare(rail.implicitWidth, 56)
+    }
+
+    function test_currentFollowsSelection_data() {
+        return [
+            { tag: "inbox", id: "inbox", current: 1 },
+            { tag: "pushed page", id: "sign-in", current: 0 },
+            { tag: "no row", id: "my-macs", current: 0 },
+        ]
+    }
+    function test_currentFollowsSelection(data) {
+        const rail = createTemporaryObject(railComponent, testCase, { selectedSurfaceID: data.id })
+        let current = 0
+        for (const b of buttons(rail))
+            if (b.isCurrent) ++current
+        compare(current, data.current)
+    }
+
+    function test_clickReportsSurfaceWithoutNavigating() {
+        const rail = createTemporaryObject(railComponent, testCase)
+        waitForItemPolished(rail.children[2])
+        selectedSpy.target = rail
+        selectedSpy.clear()
+        const devices = findChild(rail, "railButton-devices")
+        mouseClick(devices)
+        compare(selectedSpy.count, 1)
+        compare(selectedSpy.signalArguments[0][0].id, "devices")
+        compare(rail.selectedSurfaceID, "terminal-viewer")
+    }
+
+    function test_tooltipShowsLinuxShortcut() {
+        const rail = createTemporaryObject(railComponent, testCase)
+        waitForItemPolished(rail.children[2])
+        compare(findChild(rail, "railButton-crew-control").tooltipText, "Agent Team  (Ctrl+Shift+1)")
+        compare(findChild(rail, "railButton-terminal-viewer").tooltipText, "Live Terminal")
+    }
+}
