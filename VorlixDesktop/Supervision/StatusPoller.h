@@ -7,19 +7,134 @@
 #include <DaemonProvisionCore/DaemonProvision.h>
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class RelayError;
 
-// The daemon supervisor's work on the daemon: tool runs, the files the daemon
-// writes, the provisioning pass and its log, agent detection and the
-// actively-serving and quit rules. Blocking functions run off the GUI thread.
-class StatusPoller {
+struct DaemonStatusSnapshot;
+
+// The app-wide supervisor of the local daemon: one instance polls the daemon's
+// status every 5 s and publishes it to every surface. Its static functions are
+// the blocking work on the daemon (tool runs, the files the daemon writes, the
+// provisioning pass and its log, agent detection and the actively-serving and
+// quit rules); they run off the GUI thread.
+class StatusPoller : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QVariant pid READ pidValue NOTIFY pidChanged)
+    Q_PROPERTY(bool daemonStatusFresh READ daemonStatusFresh NOTIFY daemonStatusFreshChanged)
+    Q_PROPERTY(bool isPaired READ isPaired NOTIFY isPairedChanged)
+    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
+    Q_PROPERTY(bool isActivelyServing READ isActivelyServing NOTIFY isActivelyServingChanged)
+    Q_PROPERTY(bool hasTmux READ hasTmux NOTIFY hasTmuxChanged)
+    Q_PROPERTY(bool hasAgentBinary READ hasAgentBinary NOTIFY hasAgentBinaryChanged)
+    Q_PROPERTY(bool hasAgentRunning READ hasAgentRunning NOTIFY hasAgentRunningChanged)
+    Q_PROPERTY(bool preflightChecked READ preflightChecked NOTIFY preflightCheckedChanged)
+    Q_PROPERTY(QVariant daemonAutomationGranted READ daemonAutomationGrantedValue NOTIFY daemonAutomationGrantedChanged)
+    Q_PROPERTY(QVariant daemonAccessibilityGranted READ daemonAccessibilityGrantedValue
+                   NOTIFY daemonAccessibilityGrantedChanged)
+    Q_PROPERTY(bool statusAppAccessibilityTrusted READ statusAppAccessibilityTrusted
+                   NOTIFY statusAppAccessibilityTrustedChanged)
+    Q_PROPERTY(QVariant daemonFullDiskAccessGranted READ daemonFullDiskAccessGrantedValue
+                   NOTIFY daemonFullDiskAccessGrantedChanged)
+    Q_PROPERTY(QVariant daemonIosConnected READ daemonIosConnectedValue NOTIFY daemonIosConnectedChanged)
+
+public:
+    // Automatic: the app's instance (timers and the first poll; none of it in a
+    // build-smoke run). Manual: nothing starts by itself; the owner polls.
+    enum class Startup { Automatic, Manual };
+    explicit StatusPoller(QObject *parent = nullptr) : StatusPoller(Startup::Automatic, parent) {}
+    explicit StatusPoller(Startup startup, QObject *parent = nullptr);
+    ~StatusPoller() override;
+
+    static constexpr std::chrono::milliseconds pollInterval{5000};
+    // A status run that takes longer is killed and counts as no answer.
+    static constexpr std::chrono::milliseconds defaultStatusTimeLimit{15000};
+
+    // --- published state ---------------------------------------------------------
+    bool isRunning() const { return m_isRunning; }
+    std::optional<int64_t> pid() const { return m_pid; }
+    QVariant pidValue() const;
+    bool daemonStatusFresh() const { return m_daemonStatusFresh; }
+    bool isPaired() const { return m_isPaired; }
+    QString version() const { return m_version; }
+    bool isActivelyServing() const { return m_isActivelyServing; }
+    bool hasTmux() const { return m_hasTmux; }
+    bool hasAgentBinary() const { return m_hasAgentBinary; }
+    bool hasAgentRunning() const { return m_hasAgentRunning; }
+    bool preflightChecked() const { return m_preflightChecked; }
+    std::optional<bool> daemonAutomationGranted() const { return m_daemonAutomationGranted; }
+    std::optional<bool> daemonAccessibilityGranted() const { return m_daemonAccessibilityGranted; }
+    std::optional<bool> daemonFullDiskAccessGranted() const { return m_daemonFullDiskAccessGranted; }
+    std::optional<bool> daemonIosConnected() const { return m_daemonIosConnected; }
+    QVariant daemonAutomationGrantedValue() const;
+    QVariant daemonAccessibilityGrantedValue() const;
+    QVariant daemonFullDiskAccessGrantedValue() const;
+    QVariant daemonIosConnectedValue() const;
+    bool statusAppAccessibilityTrusted() const { return m_statusAppAccessibilityTrusted; }
+
+    bool expectingStop() const { return m_expectingStop; }
+    bool pollInFlight() const { return m_pollInFlight; }
+    bool isPollTimerActive() const { return m_timer.isActive(); }
+    void setStatusTimeLimit(std::chrono::milliseconds limit) { m_statusTimeLimit = limit; }
+    // Receives every error message instead of the alert (tests, headless runs).
+    void setErrorAlertOverride(std::function<void(const QString &)> override)
+    {
+        m_errorAlertOverride = std::move(override);
+    }
+
+    // --- the poll cycle ------------------------------------------------------------
+    // One status poll; `completion` runs once its result (or the result of the
+    // poll already under way) is applied.
+    void poll(std::function<void()> completion = {});
+    Q_INVOKABLE void pollNow() { poll(); }
+    // True when any published value changed.
+    bool applyDaemonStatus(const DaemonStatusSnapshot &snapshot);
+    bool markDaemonStatusUnavailable();
+    Q_INVOKABLE void runPreflightChecks();
+    // Stops the daemon without quitting; the poll a second later shows the result.
+    Q_INVOKABLE void stopDaemon();
+
+    // --- quitting ----------------------------------------------------------------------
+    void inspectQuitWork(std::function<void(DaemonQuitWork)> completion);
+    // True once a poll confirms the daemon is gone; false (after an error
+    // alert) when the stop failed or could not be confirmed.
+    void stopDaemonForQuit(std::function<void(bool)> completion);
+    static QString quitConfirmationMessage(const DaemonQuitWork &work);
+
+signals:
+    void isRunningChanged();
+    void pidChanged();
+    void daemonStatusFreshChanged();
+    void isPairedChanged();
+    void versionChanged();
+    void isActivelyServingChanged();
+    void hasTmuxChanged();
+    void hasAgentBinaryChanged();
+    void hasAgentRunningChanged();
+    void preflightCheckedChanged();
+    void daemonAutomationGrantedChanged();
+    void daemonAccessibilityGrantedChanged();
+    void statusAppAccessibilityTrustedChanged();
+    void daemonFullDiskAccessGrantedChanged();
+    void daemonIosConnectedChanged();
+    // An error for the user: shown by the app's alert unless an override takes it.
+    void errorRaised(const QString &message);
+
 public:
     using DaemonCommandResult = ::DaemonCommandResult;
     using ProvisionWorkOutcome = ::ProvisionWorkOutcome;
@@ -27,6 +142,8 @@ public:
     // --- daemon tool runs and process utilities --------------------------------
     static QString daemonBin();
     static std::optional<QString> runDaemonStatusProcess(const QString &daemonBin);
+    // As above with a time limit: a run that outlives it is killed and gives none.
+    static std::optional<QString> runDaemonStatusProcess(const QString &daemonBin, std::chrono::milliseconds timeLimit);
     static void run(const QStringList &arguments);
     static void schedule(double afterSeconds, std::function<void()> action);
     struct ShortRun {
@@ -88,4 +205,37 @@ public:
     static bool computeActiveServing(const QString &logPath);
     static DaemonQuitWork quitWork(const std::optional<QString> &panesJSON, bool hasAgentRunning,
                                    bool isActivelyServing);
+
+private:
+    template <typename T>
+    bool publish(T &field, const T &value, void (StatusPoller::*changed)());
+    void drainPollCompletions();
+    void parseConnectedClients();
+    void confirmDaemonStopped(int attempt, std::function<void(bool)> completion);
+    void showError(const QString &message);
+    template <typename Work, typename Apply>
+    void runOffMain(Work work, Apply apply);
+
+    bool m_isRunning = false;
+    std::optional<int64_t> m_pid;
+    bool m_daemonStatusFresh = false;
+    bool m_isPaired = false;
+    QString m_version;
+    bool m_isActivelyServing = false;
+    bool m_hasTmux = false;
+    bool m_hasAgentBinary = false;
+    bool m_hasAgentRunning = false;
+    bool m_preflightChecked = false;
+    std::optional<bool> m_daemonAutomationGranted;
+    std::optional<bool> m_daemonAccessibilityGranted;
+    bool m_statusAppAccessibilityTrusted = false;
+    std::optional<bool> m_daemonFullDiskAccessGranted;
+    std::optional<bool> m_daemonIosConnected;
+
+    QTimer m_timer;
+    bool m_expectingStop = false;
+    bool m_pollInFlight = false;
+    std::vector<std::function<void()>> m_pollCompletions;
+    std::chrono::milliseconds m_statusTimeLimit = defaultStatusTimeLimit;
+    std::function<void(const QString &)> m_errorAlertOverride;
 };

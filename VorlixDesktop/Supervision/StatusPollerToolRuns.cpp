@@ -56,8 +56,18 @@ QString StatusPoller::daemonBin()
 
 std::optional<QString> StatusPoller::runDaemonStatusProcess(const QString &daemonBin)
 {
-    const ProcessResult result = runTool(daemonBin, {QStringLiteral("daemon"), QStringLiteral("status")},
-                                         TerminalEnvironment::forChildProcess());
+    return runDaemonStatusProcess(daemonBin, toolTimeLimit);
+}
+
+std::optional<QString> StatusPoller::runDaemonStatusProcess(const QString &daemonBin,
+                                                            std::chrono::milliseconds timeLimit)
+{
+    ProcessRequest request;
+    request.program = daemonBin;
+    request.arguments = {QStringLiteral("daemon"), QStringLiteral("status")};
+    request.environment = TerminalEnvironment::forChildProcess();
+    request.timeout = timeLimit;
+    const ProcessResult result = SystemProcessRunner::shared().run(request);
     if (result.outcome == ProcessResult::Outcome::FailedToStart || result.outcome == ProcessResult::Outcome::TimedOut)
         return std::nullopt;
     return utf8OrEmpty(result.standardOutput);

@@ -1,0 +1,190 @@
+#include "StatusPoller.h"
+
+#include "DaemonStatusSnapshot.h"
+
+#include <Platform/XdgPaths.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+StatusPoller::StatusPoller(Startup startup, QObject *parent) : QObject(parent)
+{
+    m_timer.setInterval(int(pollInterval.count()));
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    if (startup == Startup::Manual)
+        return;
+    if (qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1")) {
+        // A build-smoke run starts no poll, no timer and no provisioning.
+        recordBuildSmokeProvisioningSkip();
+        return;
+    }
+    // Linux has no per-app Accessibility trust to ask for.
+    publish(m_statusAppAccessibilityTrusted, true, &StatusPoller::statusAppAccessibilityTrustedChanged);
+    m_timer.start();
+    QTimer::singleShot(0, this, [this] { poll(); });
+}
+
+StatusPoller::~StatusPoller() = default;
+
+template <typename T>
+bool StatusPoller::publish(T &field, const T &value, void (StatusPoller::*changed)())
+{
+    if (field == value)
+        return false;
+    field = value;
+    emit(this->*changed)();
+    return true;
+}
+
+template <typename Work, typename Apply>
+void StatusPoller::runOffMain(Work work, Apply apply)
+{
+    // The continuation is dropped when the poller is gone before the work ends.
+    QtConcurrent::run(std::move(work)).then(this, std::move(apply));
+}
+
+namespace {
+QVariant optionalValue(const std::optional<bool> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+} // namespace
+
+QVariant StatusPoller::pidValue() const
+{
+    return m_pid ? QVariant(qint64(*m_pid)) : QVariant();
+}
+
+QVariant StatusPoller::daemonAutomationGrantedValue() const { return optionalValue(m_daemonAutomationGranted); }
+QVariant StatusPoller::daemonAccessibilityGrantedValue() const { return optionalValue(m_daemonAccessibilityGranted); }
+QVariant StatusPoller::daemonFullDiskAccessGrantedValue() const { return optionalValue(m_daemonFullDiskAccessGranted); }
+QVariant StatusPoller::daemonIosConnectedValue() const { return optionalValue(m_daemonIosConnected); }
+
+void StatusPoller::poll(std::function<void()> completion)
+{
+    if (completion)
+        m_pollCompletions.push_back(std::move(completion));
+
+    const QString bin = daemonBin();
+    if (!QFileInfo::exists(bin)) {
+        publish(m_isRunning, false, &StatusPoller::isRunningChanged);
+        publish(m_pid, std::optional<int64_t>(), &StatusPoller::pidChanged);
+        publish(m_isPaired, false, &StatusPoller::isPairedChanged);
+        publish(m_version, QString(), &StatusPoller::versionChanged);
+        drainPollCompletions();
+        return;
+    }
+    if (m_pollInFlight)
+        return;  // the completion runs when the poll under way is applied
+
+    m_pollInFlight = true;
+    const auto timeLimit = m_statusTimeLimit;
+    runOffMain([bin, timeLimit] { return runDaemonStatusProcess(bin, timeLimit); },
+               [this](const std::optional<QString> &text) {
+                   m_pollInFlight = false;
+                   if (text) {
+                       applyDaemonStatus(DaemonStatusSnapshot::parse(*text));
+                       parseConnectedClients();
+                       if (m_isPaired)
+                           runPreflightChecks();
+                   } else {
+                       markDaemonStatusUnavailable();
+                   }
+                   drainPollCompletions();
+               });
+}
+
+void StatusPoller::drainPollCompletions()
+{
+    // A completion that polls again appends to the new, empty list.
+    std::vector<std::function<void()>> taken;
+    taken.swap(m_pollCompletions);
+    for (auto &completion : taken)
+        completion();
+}
+
+bool StatusPoller::applyDaemonStatus(const DaemonStatusSnapshot &snapshot)
+{
+    bool changed = false;
+    changed |= publish(m_daemonStatusFresh, true, &StatusPoller::daemonStatusFreshChanged);
+    const bool wasRunning = m_isRunning;
+    changed |= publish(m_isRunning, snapshot.isRunning, &StatusPoller::isRunningChanged);
+
+    // A requested stop is consumed by the status that shows the daemon gone.
+    if (wasRunning && !m_isRunning && m_expectingStop)
+        m_expectingStop = false;
+
+    if (snapshot.pid != m_pid || snapshot.isRunning != wasRunning) {
+        persistDaemonProvisionDiagnostic(
+            QStringLiteral("event=daemonStatusTransition running=%1 pid=%2")
+                .arg(snapshot.isRunning ? QStringLiteral("true") : QStringLiteral("false"),
+                     snapshot.pid ? QString::number(*snapshot.pid) : QStringLiteral("none")));
+    }
+
+    changed |= publish(m_pid, snapshot.pid, &StatusPoller::pidChanged);
+    changed |= publish(m_isPaired, snapshot.isPaired, &StatusPoller::isPairedChanged);
+    changed |= publish(m_version, snapshot.version, &StatusPoller::versionChanged);
+    changed |= publish(m_daemonAutomationGranted, snapshot.daemonAutomationGranted,
+                       &StatusPoller::daemonAutomationGrantedChanged);
+    changed |= publish(m_daemonAccessibilityGranted, snapshot.daemonAccessibilityGranted,
+                       &StatusPoller::daemonAccessibilityGrantedChanged);
+    changed |= publish(m_daemonFullDiskAccessGranted, snapshot.daemonFullDiskAccessGranted,
+                       &StatusPoller::daemonFullDiskAccessGrantedChanged);
+    changed |= publish(m_daemonIosConnected, snapshot.daemonIosConnected, &StatusPoller::daemonIosConnectedChanged);
+    return changed;
+}
+
+bool StatusPoller::markDaemonStatusUnavailable()
+{
+    bool changed = false;
+    changed |= publish(m_daemonStatusFresh, false, &StatusPoller::daemonStatusFreshChanged);
+    changed |= publish(m_isRunning, false, &StatusPoller::isRunningChanged);
+    changed |= publish(m_pid, std::optional<int64_t>(), &StatusPoller::pidChanged);
+    changed |= publish(m_isActivelyServing, false, &StatusPoller::isActivelyServingChanged);
+    return changed;
+}
+
+void StatusPoller::parseConnectedClients()
+{
+    const QString path = logPath();
+    runOffMain([path] { return computeActiveServing(path); },
+               [this](bool serving) { publish(m_isActivelyServing, serving, &StatusPoller::isActivelyServingChanged); });
+}
+
+void StatusPoller::runPreflightChecks()
+{
+    const std::optional<QString> tmux = findTmuxBinary(std::nullopt);
+    publish(m_hasTmux, tmux.has_value(), &StatusPoller::hasTmuxChanged);
+    const QString home = QDir::homePath();
+    runOffMain(
+        [tmux, home] {
+            return std::pair<bool, bool>(detectAgentBinary(home), tmux ? detectAgentRunning(*tmux, home) : false);
+        },
+        [this](const std::pair<bool, bool> &answers) {
+            publish(m_hasAgentBinary, answers.first, &StatusPoller::hasAgentBinaryChanged);
+            publish(m_hasAgentRunning, answers.second, &StatusPoller::hasAgentRunningChanged);
+            publish(m_preflightChecked, true, &StatusPoller::preflightCheckedChanged);
+        });
+}
+
+void StatusPoller::stopDaemon()
+{
+    m_expectingStop = true;
+    run({QStringLiteral("daemon"), QStringLiteral("stop")});
+    QPointer<StatusPoller> self(this);
+    schedule(1.0, [self] {
+        if (self)
+            self->poll();
+    });
+}
+
+void StatusPoller::showError(const QString &message)
+{
+    if (m_errorAlertOverride) {
+        m_errorAlertOverride(message);
+        return;
+    }
+    emit errorRaised(message);
+}

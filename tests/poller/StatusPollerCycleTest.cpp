@@ -1,0 +1,228 @@
+#include "support/TestMain.h"
+
+#include <Supervision/DaemonStatusSnapshot.h>
+#include <Supervision/StatusPoller.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+// The poll cycle against stand-in daemon tools written into the temporary home.
+class StatusPollerCycleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void buildSmokeStartsNothing_data();
+    void buildSmokeStartsNothing();
+    void missingToolClearsTheDaemonButKeepsTheRest();
+    void pollsShareOneRun();
+    void hungToolIsKilledAndPollingGoesOn();
+    void quitConfirmationMessage_data();
+    void quitConfirmationMessage();
+    void quitWorkFromThePaneList();
+    void stopWithoutAnAnswerIsNotConfirmed();
+    void failedStopKeepsTheAppOpen();
+
+private:
+    void writeTool(const QByteArray &body);
+    static bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+    {
+        return QTest::qWaitFor(condition, int(limit.count()));
+    }
+    QString m_home;
+};
+
+void StatusPollerCycleTest::init()
+{
+    m_home = TempHome::current()->path(QStringLiteral("vorlix-home"));
+    TempHome::current()->setEnv("VORLIX_HOME", m_home);
+    TempHome::current()->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR",
+                                TempHome::current()->path(QStringLiteral("provision-logs")));
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
+}
+
+void StatusPollerCycleTest::writeTool(const QByteArray &body)
+{
+    const QString path = m_home + QStringLiteral("/bin/vorlix");
+    const QString temp = path + QStringLiteral(".new");
+    QFile file(temp);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/bash\n" + body);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(path);
+    QVERIFY(QFile::rename(temp, path));
+}
+
+void StatusPollerCycleTest::buildSmokeStartsNothing_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("1") << QStringLiteral("1") << false;
+    QTest::newRow("true") << QStringLiteral("true") << true;
+}
+
+void StatusPollerCycleTest::buildSmokeStartsNothing()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, starts);
+    writeTool("echo 'launchd loaded : yes'; echo 'pid : 42'\n");
+    TempHome::current()->setEnv("VORLIX_DESKTOP_BUILD_SMOKE", value);
+    StatusPoller poller;
+    TempHome::current()->unsetEnv("VORLIX_DESKTOP_BUILD_SMOKE");
+    QCOMPARE(poller.isPollTimerActive(), starts);
+    if (starts) {
+        QVERIFY(waitFor([&] { return poller.isRunning(); }));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!poller.isRunning());
+        QVERIFY(!poller.pollInFlight());
+        QVERIFY(!poller.statusAppAccessibilityTrusted());
+    }
+}
+
+void StatusPollerCycleTest::missingToolClearsTheDaemonButKeepsTheRest()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral(
+        "launchd loaded : yes\npid : 7\npaired : yes\nversion : 1.2\naccessibility : granted\n")));
+    QVERIFY(poller.isRunning());
+    bool completed = false;
+    poller.poll([&] { completed = true; });
+    QVERIFY(completed);  // no run: the completion comes at once
+    QVERIFY(!poller.isRunning());
+    QCOMPARE(poller.pid(), std::nullopt);
+    QVERIFY(!poller.isPaired());
+    QCOMPARE(poller.version(), QString());
+    QVERIFY(poller.daemonStatusFresh());
+    QCOMPARE(poller.daemonAccessibilityGranted(), std::optional<bool>(true));
+}
+
+void StatusPollerCycleTest::pollsShareOneRun()
+{
+    const QString runs = m_home + QStringLiteral("/runs");
+    writeTool(QStringLiteral("echo run >> '%1'; sleep 0.5; echo 'launchd loaded : yes'; echo 'pid : 99'\n")
+                  .arg(runs)
+                  .toUtf8());
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QSignalSpy running(&poller, &StatusPoller::isRunningChanged);
+    QStringList order;
+    bool secondDone = false;
+    poller.poll([&] {
+        order << QStringLiteral("a");
+        // The flag is cleared before the completions run: this starts a new run.
+        poller.poll([&] { secondDone = true; });
+    });
+    poller.poll([&] { order << QStringLiteral("b"); });
+    poller.poll([&] { order << QStringLiteral("c"); });
+    QVERIFY(poller.pollInFlight());
+    QVERIFY(waitFor([&] { return secondDone; }));
+    QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QFile file(runs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 2);
+    QVERIFY(poller.isRunning());
+    QCOMPARE(poller.pid(), std::optional<int64_t>(99));
+    QCOMPARE(running.count(), 1);  // the unchanged second poll notifies nobody
+}
+
+void StatusPollerCycleTest::hungToolIsKilledAndPollingGoesOn()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.setStatusTimeLimit(500ms);
+    poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 5\n")));
+    writeTool("exec sleep 1000\n");
+    bool done = false;
+    poller.poll([&] { done = true; });
+    QVERIFY(waitFor([&] { return done; }));
+    QVERIFY(!poller.daemonStatusFresh());
+    QVERIFY(!poller.isRunning());
+    QCOMPARE(poller.pid(), std::nullopt);
+
+    writeTool("echo 'launchd loaded : yes'; echo 'pid : 6'\n");
+    done = false;
+    poller.poll([&] { done = true; });
+    QVERIFY(waitFor([&] { return done; }));
+    QVERIFY(poller.daemonStatusFresh());
+    QVERIFY(poller.isRunning());
+    QCOMPARE(poller.pid(), std::optional<int64_t>(6));
+}
+
+void StatusPollerCycleTest::quitConfirmationMessage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("one pane") << int(DaemonQuitWork::Kind::livePanes) << 1 << QStringLiteral("Vorlix has 1 open pane. ");
+    QTest::newRow("three panes") << int(DaemonQuitWork::Kind::livePanes) << 3
+                                 << QStringLiteral("Vorlix has 3 open panes. ");
+    QTest::newRow("active") << int(DaemonQuitWork::Kind::activeConnection) << 0
+                            << QStringLiteral("Vorlix has active agent or remote activity. Quitting");
+    QTest::newRow("unknown") << int(DaemonQuitWork::Kind::unknown) << 0
+                             << QStringLiteral("Vorlix could not verify whether panes are active.");
+}
+
+void StatusPollerCycleTest::quitConfirmationMessage()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(QString, start);
+    const QString text = StatusPoller::quitConfirmationMessage({DaemonQuitWork::Kind(kind), count});
+    QVERIFY2(text.startsWith(start), qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("Quitting will stop the daemon and remote access to this Mac.")));
+    QCOMPARE(StatusPoller::quitConfirmationMessage(DaemonQuitWork::noLiveWork()), QString());
+}
+
+void StatusPollerCycleTest::quitWorkFromThePaneList()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    const auto inspect = [&] {
+        std::optional<DaemonQuitWork> work;
+        poller.inspectQuitWork([&](DaemonQuitWork w) { work = w; });
+        return waitFor([&] { return work.has_value(); }) ? *work : DaemonQuitWork{DaemonQuitWork::Kind::unknown, -1};
+    };
+    writeTool("echo '[{\"id\":\"%1\"},{\"id\":\"%2\"}]'\n");
+    QCOMPARE(inspect(), DaemonQuitWork::livePanes(2));
+    writeTool("echo '[]'\n");
+    QCOMPARE(inspect(), DaemonQuitWork::noLiveWork());
+    writeTool("echo 'not reachable'; exit 1\n");
+    QCOMPARE(inspect(), DaemonQuitWork::unknown());
+}
+
+void StatusPollerCycleTest::stopWithoutAnAnswerIsNotConfirmed()
+{
+    // "daemon stop" succeeds but "daemon status" never answers: the app stays open.
+    writeTool("if [ \"$1 $2\" = 'daemon stop' ]; then exit 0; fi\nexec sleep 1000\n");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.setStatusTimeLimit(300ms);
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    std::optional<bool> stopped;
+    poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
+    QVERIFY(waitFor([&] { return stopped.has_value(); }));
+    QCOMPARE(*stopped, false);
+    QVERIFY(!poller.expectingStop());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(QLatin1String("could not verify")));
+}
+
+void StatusPollerCycleTest::failedStopKeepsTheAppOpen()
+{
+    writeTool("exit 3\n");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    std::optional<bool> stopped;
+    poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
+    QVERIFY(waitFor([&] { return stopped.has_value(); }));
+    QCOMPARE(*stopped, false);
+    QVERIFY(!poller.expectingStop());
+    QCOMPARE(errors, QStringList{QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running.")});
+}
+
+VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)
+#include "StatusPollerCycleTest.moc"

@@ -1,0 +1,109 @@
+#include "support/TestMain.h"
+
+#include <Supervision/StatusPoller.h>
+
+#include <Platform/ProcessRunner.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace std::chrono_literals;
+
+// The poller against the reference daemon, installed and supervised in the
+// temporary home.
+class StatusPollerDaemonTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void followsTheDaemonAcrossStopAndStart();
+    void quitStopsTheDaemonAndConfirmsIt();
+
+private:
+    ProcessResult tool(const QStringList &arguments)
+    {
+        ProcessRequest request;
+        request.program = m_bin;
+        request.arguments = arguments;
+        request.timeout = 60s;
+        return SystemProcessRunner::shared().run(request);
+    }
+    static void pollOnce(StatusPoller &poller)
+    {
+        bool done = false;
+        poller.poll([&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+    }
+    QString m_home;
+    QString m_bin;
+};
+
+void StatusPollerDaemonTest::initTestCase()
+{
+    TempHome *temp = TempHome::current();
+    m_home = temp->path(QStringLiteral("vorlix-home"));
+    temp->setEnv("VORLIX_HOME", m_home);
+    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs")));
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
+    m_bin = m_home + QStringLiteral("/bin/vorlix");
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), m_bin));
+    QVERIFY(QFile::setPermissions(m_bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(StatusPoller::daemonBin(), m_bin);
+}
+
+void StatusPollerDaemonTest::cleanupTestCase()
+{
+    tool({QStringLiteral("daemon"), QStringLiteral("stop")});
+}
+
+void StatusPollerDaemonTest::followsTheDaemonAcrossStopAndStart()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    const ProcessResult started = tool({QStringLiteral("daemon"), QStringLiteral("install-service")});
+    QVERIFY2(started.succeeded(), started.standardError.constData());
+    pollOnce(poller);
+    QVERIFY(poller.daemonStatusFresh());
+    QVERIFY(poller.isRunning());
+    QVERIFY(poller.pid().has_value());
+    QVERIFY(!poller.version().isEmpty());
+    QCOMPARE(poller.property("isRunning").toBool(), true);
+
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
+    pollOnce(poller);
+    QVERIFY(poller.daemonStatusFresh());
+    QVERIFY(!poller.isRunning());
+    QCOMPARE(poller.pid(), std::nullopt);
+    QVERIFY(poller.property("pid").isNull());
+
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("install-service")}).succeeded());
+    pollOnce(poller);
+    QVERIFY(poller.isRunning());
+    QVERIFY(poller.pid().has_value());
+}
+
+void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
+{
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("install-service")}).succeeded());
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    pollOnce(poller);
+    QVERIFY(poller.isRunning());
+
+    std::optional<DaemonQuitWork> work;
+    poller.inspectQuitWork([&](DaemonQuitWork w) { work = w; });
+    QVERIFY(QTest::qWaitFor([&] { return work.has_value(); }, 30000));
+    QVERIFY(work->kind == DaemonQuitWork::Kind::livePanes || work->kind == DaemonQuitWork::Kind::noLiveWork);
+
+    std::optional<bool> stopped;
+    poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
+    QVERIFY(QTest::qWaitFor([&] { return stopped.has_value(); }, 60000));
+    QVERIFY2(*stopped, qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(!poller.isRunning());
+    QVERIFY(!poller.expectingStop());
+    QVERIFY(errors.isEmpty());
+}
+
+VORLIX_TEST_MAIN_CORE(StatusPollerDaemonTest)
+#include "StatusPollerDaemonTest.moc"
