@@ -1,0 +1,168 @@
+#include "SingleInstanceClaimer.h"
+
+#include <DesktopIsolationCore/VorlixIdentity.h>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SingleInstanceClaimer::SingleInstanceClaimer(QString lockPath, bool skipGuard, bool isInstalled,
+                                             PidPredicate mayTerminateHolder, PidPredicate isAlive,
+                                             PidAction terminateAndWait)
+    : m_lockPath(std::move(lockPath)), m_skipGuard(skipGuard), m_isInstalled(isInstalled),
+      m_mayTerminateHolder(std::move(mayTerminateHolder)), m_isAlive(std::move(isAlive)),
+      m_terminateAndWait(std::move(terminateAndWait))
+{
+}
+
+SingleInstanceClaimer::~SingleInstanceClaimer()
+{
+    if (m_lockFD >= 0)
+        ::close(m_lockFD);
+}
+
+QString SingleInstanceClaimer::defaultLockPath()
+{
+    return VorlixIdentity::resolveHome() + QStringLiteral("/app-single-instance.lock");
+}
+
+bool SingleInstanceClaimer::skipGuardFromEnvironment()
+{
+    return qgetenv("VORLIX_SKIP_SINGLE_INSTANCE_GUARD") == "1";
+}
+
+bool SingleInstanceClaimer::claimOrTerminateOlder(int maxAttempts)
+{
+    if (m_skipGuard)
+        return true;
+    QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
+    if (m_lockFD < 0) {
+        m_lockFD = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lockFD < 0)
+            return m_isInstalled;
+    }
+    if (tryLock())
+        return true;
+
+    int attempts = maxAttempts;
+    for (;;) {
+        const std::optional<int32_t> holder = readHolderPid();
+        const bool alive = holder && *holder > 0 && m_isAlive(*holder);
+        m_lastHolder = alive ? holder : std::nullopt;
+        if (alive) {
+            if (attempts <= 0 || !m_mayTerminateHolder(*holder))
+                return m_isInstalled;
+            m_terminateAndWait(*holder);
+        } else if (attempts <= 0) {
+            return m_isInstalled;
+        }
+        --attempts;
+        if (tryLock())
+            return true;
+    }
+}
+
+bool SingleInstanceClaimer::tryLock()
+{
+    if (::flock(m_lockFD, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    m_holdsLock = true;
+    m_lastHolder.reset();
+    writeOwnPid();
+    return true;
+}
+
+std::optional<int32_t> SingleInstanceClaimer::parseHolderPid(const QByteArray &contents)
+{
+    const QByteArray text = contents.trimmed();
+    static const QRegularExpression shape(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!shape.match(QString::fromLatin1(text)).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int32_t>(value) : std::nullopt;
+}
+
+std::optional<int32_t> SingleInstanceClaimer::readHolderPid() const
+{
+    if (m_lockFD < 0)
+        return std::nullopt;
+    QByteArray contents;
+    char buffer[64];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(m_lockFD, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        contents.append(buffer, n);
+        offset += n;
+        if (contents.size() > 64)
+            return std::nullopt;
+    }
+    return parseHolderPid(contents);
+}
+
+void SingleInstanceClaimer::writeOwnPid()
+{
+    if (m_lockFD < 0)
+        return;
+    const QByteArray text = QByteArray::number(qint64(::getpid()));
+    if (::ftruncate(m_lockFD, 0) != 0)
+        return;
+    ssize_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::pwrite(m_lockFD, text.constData() + written, size_t(text.size() - written), written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        written += n;
+    }
+}
+
+bool SingleInstanceClaimer::defaultIsAlive(int32_t pid)
+{
+    if (pid <= 0)
+        return false;
+    // A process of another user exists too (EPERM).
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+bool SingleInstanceClaimer::sameInstallationReal(int32_t pid)
+{
+    if (pid <= 0 || pid == ::getpid())
+        return false;
+    const QString procDir = QStringLiteral("/proc/%1").arg(pid);
+    struct stat info {};
+    if (::stat(QFile::encodeName(procDir).constData(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    const QString theirs = QFileInfo(procDir + QStringLiteral("/exe")).symLinkTarget();
+    const QString ours = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return !theirs.isEmpty() && theirs == ours;
+}
+
+void SingleInstanceClaimer::terminateAndWaitReal(int32_t pid)
+{
+    if (!sameInstallationReal(pid))
+        return;
+    ::kill(pid, SIGTERM);
+    QDeadlineTimer deadline(2000);
+    while (::kill(pid, 0) == 0 && !deadline.hasExpired())
+        QThread::msleep(50);
+    if (::kill(pid, 0) == 0) {
+        ::kill(pid, SIGKILL);
+        QThread::msleep(100);
+    }
+}

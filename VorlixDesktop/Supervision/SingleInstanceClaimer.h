@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// Makes sure one copy of the app runs per home folder: an exclusive flock(2) on
+// "app-single-instance.lock" in the home folder, which holds the owner's
+// process id. The lock stays held (the file open) for the claimer's life.
+class SingleInstanceClaimer {
+public:
+    using PidPredicate = std::function<bool(int32_t pid)>;
+    using PidAction = std::function<void(int32_t pid)>;
+
+    SingleInstanceClaimer(QString lockPath, bool skipGuard, bool isInstalled, PidPredicate mayTerminateHolder,
+                          PidPredicate isAlive = defaultIsAlive, PidAction terminateAndWait = terminateAndWaitReal);
+    ~SingleInstanceClaimer();
+    SingleInstanceClaimer(const SingleInstanceClaimer &) = delete;
+    SingleInstanceClaimer &operator=(const SingleInstanceClaimer &) = delete;
+
+    // "<home>/app-single-instance.lock" for the resolved home folder.
+    static QString defaultLockPath();
+    // VORLIX_SKIP_SINGLE_INSTANCE_GUARD is exactly "1".
+    static bool skipGuardFromEnvironment();
+
+    // True when this process may run: it holds the lock, the guard is skipped,
+    // or it is the installed copy (never refused).
+    bool claimOrTerminateOlder(int maxAttempts = 5);
+    // The live process holding the lock after a refused claim.
+    std::optional<int32_t> holderPid() const { return m_lastHolder; }
+    bool holdsLock() const { return m_holdsLock; }
+
+    static bool defaultIsAlive(int32_t pid);
+    // Same installation: the holder runs the same executable as this process
+    // (/proc/<pid>/exe), under the same user.
+    static bool sameInstallationReal(int32_t pid);
+    // SIGTERM, up to 2 s for it to end, then SIGKILL.
+    static void terminateAndWaitReal(int32_t pid);
+
+    // The lock file's contents as a process id: decimal, optional sign, no overflow.
+    static std::optional<int32_t> parseHolderPid(const QByteArray &contents);
+
+private:
+    bool tryLock();
+    std::optional<int32_t> readHolderPid() const;
+    void writeOwnPid();
+
+    QString m_lockPath;
+    bool m_skipGuard;
+    bool m_isInstalled;
+    PidPredicate m_mayTerminateHolder;
+    PidPredicate m_isAlive;
+    PidAction m_terminateAndWait;
+    int m_lockFD = -1;
+    bool m_holdsLock = false;
+    std::optional<int32_t> m_lastHolder;
+};
