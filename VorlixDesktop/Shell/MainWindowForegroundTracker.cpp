@@ -7,7 +7,7 @@
 
 MainWindowForegroundTracker &MainWindowForegroundTracker::shared()
 {
-    static MainWindowForegroundTracker *instance = new MainWindowForegroundTracker;
+    static MainWindowForegroundTracker *instance = new MainWindowForegroundTracker(nullptr);
     return *instance;
 }
 

@@ -16,7 +16,8 @@ class MainWindowForegroundTracker : public QObject {
 public:
     static MainWindowForegroundTracker &shared();
     static MainWindowForegroundTracker *create(QQmlEngine *, QJSEngine *);
-    explicit MainWindowForegroundTracker(QObject *parent = nullptr);
+    // No default constructor: QML must use the shared instance from create().
+    explicit MainWindowForegroundTracker(QObject *parent);
 
     bool isKeyAndVisible() const { return m_isKeyAndVisible; }
     bool isNotConfirmedHidden() const { return m_isNotConfirmedHidden; }

@@ -1,5 +1,6 @@
 #include "MainWindowRouter.h"
 
+#include "StatusPanelModel.h"
 #include "VorlixSurface.h"
 
 #include <Foundation/LanguageManager.h>
@@ -11,7 +12,7 @@ const QString alias = QStringLiteral("my-macs");
 
 MainWindowRouter &MainWindowRouter::shared()
 {
-    static MainWindowRouter *instance = new MainWindowRouter;
+    static MainWindowRouter *instance = new MainWindowRouter(nullptr);
     return *instance;
 }
 
@@ -111,7 +112,7 @@ QString MainWindowRouter::originTitle() const
     if (*destination == QLatin1String("settings"))
         return LanguageManager::shared().L(QStringLiteral("macos.settings_view.settings"));
     if (*destination == QLatin1String("sign-in"))
-        return LanguageManager::shared().L(QStringLiteral("macos.account_sign_in_page.sign_in"));
+        return StatusPanelModel::text(QStringLiteral("macos.account_sign_in_page.sign_in"), QStringLiteral("Sign In"));
     return titleFor(*destination);
 }
 

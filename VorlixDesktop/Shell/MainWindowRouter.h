@@ -27,7 +27,8 @@ class MainWindowRouter : public QObject {
 public:
     static MainWindowRouter &shared();
     static MainWindowRouter *create(QQmlEngine *, QJSEngine *);
-    explicit MainWindowRouter(QObject *parent = nullptr);
+    // No default constructor: QML must use the shared instance from create().
+    explicit MainWindowRouter(QObject *parent);
 
     static const QSet<QString> &extraSurfaceIDs();
     static bool isRoutable(const QString &id);

@@ -65,6 +65,20 @@ GlassWindowRoot {
         }
     }
 
+    // One command per surface: Ctrl+Shift+key, never a bare Ctrl combination
+    // a terminal needs.
+    Instantiator {
+        model: MainWindowRouter.surfaces.concat(MainWindowRouter.setupSurfaces)
+        delegate: Shortcut {
+            required property var modelData
+            objectName: "command-" + modelData.id
+            sequence: modelData.shortcut
+            enabled: modelData.shortcut !== ""
+            context: Qt.ApplicationShortcut
+            onActivated: MainWindowRouter.present(modelData.id)
+        }
+    }
+
     // Escape leaves a pushed page; elsewhere it stays with the page.
     Shortcut {
         sequence: "Escape"

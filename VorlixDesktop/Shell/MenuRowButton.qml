@@ -7,7 +7,7 @@ import Vorlix.Shell
 // while pressed.
 AbstractButton {
     id: button
-    property string icon
+    property string symbol
     property string title
     property string subtitle
     property color tint: VovevTheme.iconMuted
@@ -25,7 +25,7 @@ AbstractButton {
     }
     contentItem: MenuPopoverRow {
         id: rowItem
-        icon: button.icon
+        icon: button.symbol
         title: button.title
         subtitle: button.subtitle
         tint: button.tint

@@ -65,7 +65,7 @@ GlassWindowRoot {
             Layout.fillWidth: true
             icon: "circle"
             tint: VovevTheme.reconnecting
-            title: (LanguageManager.language, LanguageManager.L("checking…"))
+            title: (LanguageManager.language, StatusPanelModel.text("checking…", "Checking…"))
         }
         GlassHairlineDivider { Layout.fillWidth: true }
 
@@ -102,9 +102,9 @@ GlassWindowRoot {
             objectName: "quitRow"
             Layout.fillWidth: true
             Layout.bottomMargin: 4
-            icon: "eject"
-            title: (LanguageManager.language, LanguageManager.format("menu.quit", ["Vorlix Desktop"]))
-            subtitle: (LanguageManager.language, LanguageManager.L("menu.quit.daemonNote"))
+            symbol: "eject"
+            title: (LanguageManager.language, StatusPanelModel.quitTitle())
+            subtitle: (LanguageManager.language, StatusPanelModel.text("menu.quit.daemonNote", ""))
             onClicked: StatusPanelModel.quitApp()
         }
     }

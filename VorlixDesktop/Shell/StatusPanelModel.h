@@ -18,4 +18,8 @@ public:
     bool isLocalBuild() const;
     QString buildSHA() const;
     Q_INVOKABLE void quitApp();
+    // The text of `key`, or `english` while no string table has the key.
+    Q_INVOKABLE static QString text(const QString &key, const QString &english);
+    // The quit row's title, "Quit Vorlix Desktop" in English.
+    Q_INVOKABLE static QString quitTitle();
 };

@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void trackerFollowsOnlyTheMainWindow()
     {
-        MainWindowForegroundTracker tracker;
+        MainWindowForegroundTracker tracker(nullptr);
         QCOMPARE(tracker.isKeyAndVisible(), false);
         QCOMPARE(tracker.isNotConfirmedHidden(), true);
 

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(QStringList, path);
         QFETCH(QString, back);
-        MainWindowRouter router;
+        MainWindowRouter router(nullptr);
         for (const QString &step : steps) {
             if (step == QLatin1String("back"))
                 router.goBack();
@@ -104,7 +104,7 @@ private Q_SLOTS:
 
     void presentingTheShownSurfacePublishesNothing()
     {
-        MainWindowRouter router;
+        MainWindowRouter router(nullptr);
         QSignalSpy selected(&router, &MainWindowRouter::selectedSurfaceChanged);
         QSignalSpy path(&router, &MainWindowRouter::returnPathChanged);
         router.present("terminal-viewer");
@@ -115,7 +115,7 @@ private Q_SLOTS:
 
     void returnPathIsSetBeforeTheSurface()
     {
-        MainWindowRouter router;
+        MainWindowRouter router(nullptr);
         router.present("inbox");
         QString seen;
         connect(&router, &MainWindowRouter::selectedSurfaceChanged, this,
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void originTitle()
     {
-        MainWindowRouter router;
+        MainWindowRouter router(nullptr);
         QCOMPARE(router.originTitle(), QString());
         router.present("settings");
         router.present("sign-in");

@@ -83,4 +83,15 @@ TestCase {
             compare(findChild(page, "emptyStateTitle").text, row.title)
         }
     }
+
+    function test_surfaceShortcuts() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        keyClick(Qt.Key_3, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(MainWindowRouter.selectedSurface, "inbox")
+        keyClick(Qt.Key_K, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(MainWindowRouter.selectedSurface, "skills")
+        // A bare Ctrl combination stays with the terminal.
+        keyClick(Qt.Key_2, Qt.ControlModifier)
+        compare(MainWindowRouter.selectedSurface, "skills")
+    }
 }
