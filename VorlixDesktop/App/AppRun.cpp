@@ -7,10 +7,14 @@
 #include <Foundation/HangWatchdog.h>
 #include <Foundation/SystemKeychain.h>
 
+#include <Shell/KeyDownLogger.h>
+#include <Shell/LaunchAtLoginSettings.h>
+#include <Shell/LaunchLocationGuard.h>
 #include <Shell/MainWindowController.h>
 #include <Shell/StatusTray.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -74,6 +78,9 @@ int runApp(int argc, char **argv)
         HangWatchdog::shared().start();
     }
 
+    // Key names and modifiers only, into the diagnostic log.
+    KeyDownLogger::install();
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent mainWindowContent(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindowView.qml")));
@@ -96,7 +103,18 @@ int runApp(int argc, char **argv)
         return app.exec();
     }
 
+    const bool isolated = qEnvironmentVariable(DesktopIsolation::flagKey) == QLatin1String("1");
+    if (!isolated)
+        LaunchAtLoginSettings::shared().applyLaunchPolicy(QProcessEnvironment::systemEnvironment(), QDir::homePath());
+
     StatusTray tray(mainWindow, engine);
     tray.start();
+
+    if (!isolated) {
+        // An AppImage started from Downloads is offered a move to ~/Applications.
+        QTimer::singleShot(0, &app, [] {
+            LaunchLocationGuard::checkAndOfferMove(qEnvironmentVariable("APPIMAGE"), QDir::homePath());
+        });
+    }
     return app.exec();
 }

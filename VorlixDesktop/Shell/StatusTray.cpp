@@ -4,6 +4,7 @@
 #include "MainWindowRouter.h"
 #include "StatusPanelPlacement.h"
 #include "VorlixSurface.h"
+#include "WindowActivationPolicy.h"
 #include "WindowLaunchSettings.h"
 
 #include <Foundation/LanguageManager.h>
@@ -52,22 +53,30 @@ void StatusTray::openMainWindowAtLaunchIfDue()
     WindowLaunchSettings &settings = WindowLaunchSettings::shared();
     if (!settings.shouldAutoOpen())
         return;
+    WindowActivationPolicy::shared().apply(true);
     m_mainWindow.show([] { WindowLaunchSettings::shared().hasAutoOpenedThisLaunch = true; });
 }
 
 void StatusTray::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
-    LanguageManager &language = LanguageManager::shared();
     m_menu->addAction(QStringLiteral("Open Vorlix"), this, [this] { m_mainWindow.show(); });
+    // "Go": one item per surface, titled verbatim, the setup row after a divider.
     QMenu *go = m_menu->addMenu(QStringLiteral("Go"));
-    for (const VorlixSurface &surface : VorlixSurface::all()) {
-        QAction *action = go->addAction(language.L(surface.title), this, [this, id = surface.id] {
-            MainWindowRouter::shared().present(id);
-            m_mainWindow.show();
-        });
-        action->setShortcut(surface.linuxShortcut());
-    }
+    const auto addSurfaces = [this, go](const QList<VorlixSurface> &rows) {
+        for (const VorlixSurface &surface : rows) {
+            QAction *action = go->addAction(surface.title, this, [this, id = surface.id] {
+                WindowActivationPolicy::shared().apply(true);
+                MainWindowRouter::shared().present(id);
+                m_mainWindow.show();
+            });
+            action->setObjectName(surface.id);
+            action->setShortcut(surface.linuxShortcut());
+        }
+    };
+    addSurfaces(VorlixSurface::surfaces());
+    go->addSeparator();
+    addSurfaces(VorlixSurface::setup());
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
     m_tray->setContextMenu(m_menu.get());

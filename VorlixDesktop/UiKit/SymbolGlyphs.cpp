@@ -58,6 +58,7 @@ QString SymbolGlyphs::glyphFor(const QString &symbolName)
         {QStringLiteral("macwindow"), QStringLiteral("\u25A3")},
         {QStringLiteral("macwindow.badge.plus"), QStringLiteral("\u25A2")},
         {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("\u21E5")},
+        {QStringLiteral("power"), QStringLiteral("\u2299")},
     };
     return table.value(symbolName, QStringLiteral("\u2022"));
 }

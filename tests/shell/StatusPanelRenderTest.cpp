@@ -1,7 +1,13 @@
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
+#include <Platform/XdgPaths.h>
+#include <Shell/AutostartLoginItemService.h>
+#include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/MainWindowRouter.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -37,6 +43,51 @@ private Q_SLOTS:
         const QImage image = QmlRenderer::grab(popup);
         QVERIFY(!image.isNull());
         QmlRenderer::saveToTestOutput(image, QStringLiteral("status-panel.png"));
+    }
+
+    // A switch whose change could not be written stays at the real state and
+    // says why; the next change that works clears the reason.
+    void launchAtLoginSwitchShowsRealState()
+    {
+        const QString autostart = XdgPaths::configHome() + QStringLiteral("/autostart");
+        QDir().mkpath(XdgPaths::configHome());
+        QFile blocker(autostart);  // a file where the folder must go
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Shell\n"
+                          "Window { width: 520; height: 260; visible: true; color: \"white\"\n"
+                          "  LaunchAtLoginSection { x: 16; y: 16; width: 488 } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *toggle = window->findChild<QQuickItem *>(QStringLiteral("launchAtLoginToggle"));
+        auto *error = window->findChild<QQuickItem *>(QStringLiteral("launchAtLoginError"));
+        QVERIFY(toggle && error);
+        QVERIFY(!toggle->property("checked").toBool());
+        const auto clickToggle = [&] {
+            const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        };
+        clickToggle();
+        QTRY_VERIFY(error->isVisible());
+        QVERIFY(!toggle->property("checked").toBool());
+        QVERIFY(!LaunchAtLoginSettings::shared().lastErrorText().isEmpty());
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("launch-at-login-failed.png"));
+
+        QVERIFY(QFile::remove(autostart));
+        clickToggle();
+        QTRY_VERIFY(toggle->property("checked").toBool());
+        QVERIFY(!error->isVisible());
+        QVERIFY(QFile::exists(AutostartLoginItemService::entryPath()));
+        clickToggle();
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+        QVERIFY(!QFile::exists(AutostartLoginItemService::entryPath()));
     }
 
     void mainWindowPages_data()

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// The settings card for launch at login. The switch shows the registration
+// as it is, so a failed change leaves it where it was, with the reason below.
+ColumnLayout {
+    id: section
+    objectName: "launchAtLoginSection"
+    spacing: 10
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        SymbolIcon {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 2
+            name: "power"
+            size: 20
+            color: VovevTheme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                text: (LanguageManager.language, StatusPanelModel.text("macos.launch_at_login_section.launch_at_login", "Launch at Login"))
+                textFormat: Text.PlainText
+                font: FontScale.title
+                color: VovevTheme.textPrimary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: (LanguageManager.language, StatusPanelModel.text(
+                    "macos.launch_at_login_section.start_vorlix_automatically_when_this_mac_starts",
+                    "Start Vorlix automatically when this Mac starts."))
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: FontScale.paragraph
+                color: VovevTheme.textMuted
+            }
+        }
+    }
+
+    VovevCard {
+        Layout.fillWidth: true
+        implicitHeight: card.implicitHeight + 32
+
+        ColumnLayout {
+            id: card
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 10
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        text: (LanguageManager.language, StatusPanelModel.text("macos.launch_at_login_section.launch_at_login_2", "Launch at login"))
+                        textFormat: Text.PlainText
+                        font: FontScale.paragraph
+                        color: VovevTheme.textPrimary
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: (LanguageManager.language, StatusPanelModel.text(
+                            "macos.launch_at_login_section.vorlix_opens_in_the_menu_bar_after_a",
+                            "Vorlix opens in the menu bar after a restart, so your phone can always reach this Mac."))
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: FontScale.footnote
+                        color: VovevTheme.textMuted
+                    }
+                }
+                Switch {
+                    id: toggle
+                    objectName: "launchAtLoginToggle"
+                    checked: LaunchAtLoginSettings.isEnabled
+                    onToggled: {
+                        LaunchAtLoginSettings.setEnabled(checked)
+                        // Back to the registration's real state.
+                        checked = Qt.binding(() => LaunchAtLoginSettings.isEnabled)
+                    }
+                }
+            }
+            Text {
+                objectName: "launchAtLoginError"
+                Layout.fillWidth: true
+                visible: LaunchAtLoginSettings.lastError !== ""
+                text: LaunchAtLoginSettings.lastError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: FontScale.footnote
+                color: VovevTheme.statusErr
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#include "support/TestMain.h"
+
+#include <Shell/KeyDownLogger.h>
+
+#include <QTest>
+
+class KeyDownLoggerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keyNames_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("letter") << int(Qt::Key_A) << "a" << "redacted";
+        QTest::newRow("shortcut letter") << int(Qt::Key_K) << "\x0b" << "redacted";
+        QTest::newRow("digit") << int(Qt::Key_7) << "7" << "redacted";
+        QTest::newRow("space") << int(Qt::Key_Space) << " " << "redacted";
+        QTest::newRow("non-latin") << int(0x4e2d) << QString::fromUtf8("\u4e2d") << "redacted";
+        QTest::newRow("unknown with text") << 0 << QString::fromUtf8("\u00e9") << "redacted";
+        QTest::newRow("return") << int(Qt::Key_Return) << "\r" << "Return";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << "Esc";
+        QTest::newRow("function key") << int(Qt::Key_F5) << "" << "F5";
+        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << "Left";
+        QTest::newRow("nothing") << 0 << "" << "?";
+    }
+    void keyNames()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QCOMPARE(KeyDownLogger::keyName(key, text), name);
+    }
+
+    void lineFields()
+    {
+        const QString line = KeyDownLogger::line(Qt::Key_S, "s", Qt::ControlModifier | Qt::ShiftModifier, true,
+                                                 "QQuickWindow", "");
+        QCOMPARE(line, QStringLiteral("APP-LEVEL keyDown key=redacted zav=true active=true front=nil mods=%1 "
+                                      "window=QQuickWindow firstResponder=nil")
+                           .arg(unsigned((Qt::ControlModifier | Qt::ShiftModifier).toInt())));
+        QVERIFY(!line.contains(QLatin1String("key=s")));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(KeyDownLoggerTest)
+#include "KeyDownLoggerTest.moc"
