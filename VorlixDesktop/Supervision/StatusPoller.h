@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoroTask>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -108,6 +110,22 @@ public:
     Q_INVOKABLE void runPreflightChecks();
     // Stops the daemon without quitting; the poll a second later shows the result.
     Q_INVOKABLE void stopDaemon();
+
+    // --- start and readiness ---------------------------------------------------------
+    // Installs and starts the daemon's service; a poll 2 s later shows the result.
+    Q_INVOKABLE void startDaemon();
+    // True when the control socket answered within the budget for the daemon's age.
+    QCoro::Task<bool> waitForDaemonSocketReady();
+    QCoro::Task<bool> pingControlSocket();
+    QCoro::Task<std::optional<double>> currentPidAgeSeconds();
+    void setControlSocketPingOverride(std::function<QCoro::Task<bool>()> override)
+    {
+        m_controlSocketPingOverride = std::move(override);
+    }
+    void setPidAgeSecondsOverride(std::function<std::optional<double>()> override)
+    {
+        m_pidAgeSecondsOverride = std::move(override);
+    }
 
     // --- quitting ----------------------------------------------------------------------
     void inspectQuitWork(std::function<void(DaemonQuitWork)> completion);
@@ -238,4 +256,6 @@ private:
     std::vector<std::function<void()>> m_pollCompletions;
     std::chrono::milliseconds m_statusTimeLimit = defaultStatusTimeLimit;
     std::function<void(const QString &)> m_errorAlertOverride;
+    std::function<QCoro::Task<bool>()> m_controlSocketPingOverride;
+    std::function<std::optional<double>()> m_pidAgeSecondsOverride;
 };

@@ -1,3 +1,4 @@
+#include "support/AsyncWait.h"
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
@@ -25,6 +26,9 @@ private slots:
     void quitWorkFromThePaneList();
     void stopWithoutAnAnswerIsNotConfirmed();
     void failedStopKeepsTheAppOpen();
+    void startWithoutTheTool();
+    void socketWaitBudget_data();
+    void socketWaitBudget();
 
 private:
     void writeTool(const QByteArray &body);
@@ -222,6 +226,46 @@ void StatusPollerCycleTest::failedStopKeepsTheAppOpen()
     QCOMPARE(*stopped, false);
     QVERIFY(!poller.expectingStop());
     QCOMPARE(errors, QStringList{QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running.")});
+}
+
+void StatusPollerCycleTest::startWithoutTheTool()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    poller.startDaemon();
+    QCOMPARE(errors, QStringList{QStringLiteral("Could not start the Vorlix daemon: binary not found at ") + m_home
+                                 + QStringLiteral("/bin/vorlix.\n\nPlease reinstall VorlixDesktop.app.")});
+}
+
+void StatusPollerCycleTest::socketWaitBudget_data()
+{
+    QTest::addColumn<double>("age");  // negative: no age known
+    QTest::addColumn<int>("answerOnPing");  // 0: never
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<int>("pings");
+    QTest::newRow("silent, no age") << -1.0 << 0 << false << 11;
+    QTest::newRow("silent, old daemon") << 100.0 << 0 << false << 11;
+    QTest::newRow("first ping") << -1.0 << 1 << true << 1;
+    QTest::newRow("fresh daemon waits longer") << 0.0 << 14 << true << 14;
+    QTest::newRow("no age gives up first") << -1.0 << 14 << false << 11;
+}
+
+void StatusPollerCycleTest::socketWaitBudget()
+{
+    QFETCH(double, age);
+    QFETCH(int, answerOnPing);
+    QFETCH(bool, ready);
+    QFETCH(int, pings);
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    int count = 0;
+    poller.setControlSocketPingOverride([&]() -> QCoro::Task<bool> {
+        ++count;
+        co_return answerOnPing != 0 && count >= answerOnPing;
+    });
+    poller.setPidAgeSecondsOverride([age]() { return age < 0 ? std::nullopt : std::optional<double>(age); });
+    QCOMPARE(AsyncWait::wait(poller.waitForDaemonSocketReady(), 30s), ready);
+    QCOMPARE(count, pings);
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)

@@ -1,3 +1,4 @@
+#include "support/AsyncWait.h"
 #include "support/TestMain.h"
 
 #include <Supervision/StatusPoller.h>
@@ -19,6 +20,7 @@ private slots:
     void cleanupTestCase();
     void followsTheDaemonAcrossStopAndStart();
     void quitStopsTheDaemonAndConfirmsIt();
+    void startBringsTheDaemonAndItsSocketUp();
 
 private:
     ProcessResult tool(const QStringList &arguments)
@@ -103,6 +105,21 @@ void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
     QVERIFY(!poller.isRunning());
     QVERIFY(!poller.expectingStop());
     QVERIFY(errors.isEmpty());
+}
+
+void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    pollOnce(poller);
+    QVERIFY(!poller.isRunning());
+    QVERIFY(!AsyncWait::wait(poller.pingControlSocket()));
+
+    poller.startDaemon();  // polls by itself 2 s later
+    QVERIFY(QTest::qWaitFor([&] { return poller.isRunning(); }, 60000));
+    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), 40s));
+    const auto age = AsyncWait::wait(poller.currentPidAgeSeconds());
+    QVERIFY(age.has_value());
+    QVERIFY(*age >= 0 && *age < 600);
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerDaemonTest)
