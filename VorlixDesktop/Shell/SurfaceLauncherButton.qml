@@ -12,7 +12,14 @@ AbstractButton {
     readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
     readonly property color restingIconColor: zeroFillOnWallpaper ? Qt.rgba(1, 1, 1, 0.82)
         : wallpaperActive ? VovevTheme.textMutedOnWallpaper : VovevTheme.iconMuted
-    readonly property real scrimOpacity: 0.2
+    readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
+    readonly property real scrimOpacity: {
+        if (wallpaperLuminance === undefined || wallpaperLuminance === null)
+            return 0.2
+        const floor = Math.max(0, Math.min(1, WallpaperSurfaceTokens.islandScrimCrossover(wallpaperLuminance)
+            + 0.2 - WallpaperSurfaceTokens.islandScrimCrossover(1.0)))
+        return WallpaperSurfaceTokens.scaledTint(0.2, floor, WallpaperPreferences.transparency)
+    }
     readonly property color fillColor: {
         if (isCurrent)
             return VovevColor.opacity(VovevTheme.accent, wallpaperActive ? 0.34 : 0.22)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vorlix.Shell
+import Vorlix.UiKit
 
 TestCase {
     id: testCase
@@ -18,6 +19,15 @@ TestCase {
         }
     }
     SignalSpy { id: selectedSpy; signalName: "selected" }
+    Component {
+        id: wallpaperRail
+        SurfaceLauncherRail {
+            height: 700
+            selectedSurfaceID: "inbox"
+            WallpaperEnvironment.active: true
+            VovevTheme.scheme: VovevTheme.Light
+        }
+    }
 
     function buttons(rail) {
         const found = []
@@ -76,5 +86,18 @@ TestCase {
         waitForItemPolished(rail.children[2])
         compare(findChild(rail, "railButton-crew-control").tooltipText, "Agent Team  (Ctrl+Shift+1)")
         compare(findChild(rail, "railButton-terminal-viewer").tooltipText, "Live Terminal")
+    }
+
+    function test_fillsFollowWallpaperMode() {
+        const plain = createTemporaryObject(railComponent, testCase, { selectedSurfaceID: "inbox" })
+        compare(findChild(plain, "railButton-inbox").fillColor.a.toFixed(2), "0.22")
+        verify(!plain.zeroFillOnWallpaper)
+        const light = createTemporaryObject(wallpaperRail, testCase)
+        verify(light.zeroFillOnWallpaper)
+        const current = findChild(light, "railButton-inbox")
+        compare(current.fillColor.a.toFixed(2), "0.34")
+        const idle = findChild(light, "railButton-devices")
+        compare(idle.fillColor.a, 0)
+        compare(idle.restingIconColor.a.toFixed(2), "0.82")
     }
 }
