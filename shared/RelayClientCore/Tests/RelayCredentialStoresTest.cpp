@@ -330,8 +330,12 @@ void RelayCredentialStoresTest::testHostLeavesRealFilesAlone()
     QVERIFY(CredentialAccessGuard::isTestProcess());
     QVERIFY(CredentialAccessGuard::isTemporaryURL(RelayAuthTokenStore::filePath()));
     QVERIFY(!CredentialAccessGuard::isTemporaryURL(QDir::tempPath()));
-    // A folder outside the temporary folder: the build tree.
-    const QString outside = qEnvironmentVariable("VORLIX_BINARY_DIR") + QStringLiteral("/credential-guard-check");
+    // A folder outside the temporary folder: point the temporary folder
+    // elsewhere, so the check holds wherever the build tree lives.
+    const QString fakeTemp = TempHome::current()->path(QStringLiteral("fake-tmp"));
+    QDir().mkpath(fakeTemp);
+    TempHome::current()->setEnv("TMPDIR", fakeTemp);
+    const QString outside = TempHome::current()->path(QStringLiteral("credential-guard-check"));
     QVERIFY(!CredentialAccessGuard::isTemporaryURL(outside + QStringLiteral("/relay-jwt-macos")));
     QDir(outside).removeRecursively();
     TempHome::current()->setEnv("VORLIX_HOME", outside);
