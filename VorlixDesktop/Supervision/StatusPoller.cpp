@@ -4,6 +4,7 @@
 
 #include <Platform/XdgPaths.h>
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -23,20 +24,22 @@ StatusPoller::StatusPoller(Startup startup, QObject *parent) : QObject(parent)
     // Linux has no per-app Accessibility trust to ask for.
     publish(m_statusAppAccessibilityTrusted, true, &StatusPoller::statusAppAccessibilityTrustedChanged);
     m_timer.start();
-    QTimer::singleShot(0, this, [this] { poll(); });
+    startupProvisioning();
+}
+
+QCoro::Task<> StatusPoller::startupProvisioning()
+{
+    // The first poll follows the start-up provisioning pass.
+    QPointer<StatusPoller> self(this);
+    auto passing = provisionDaemonIfNeeded();
+    const bool usable = co_await std::move(passing);
+    if (!self)
+        co_return;
+    if (!usable || QFileInfo::exists(daemonBin()))
+        self->poll();
 }
 
 StatusPoller::~StatusPoller() = default;
-
-template <typename T>
-bool StatusPoller::publish(T &field, const T &value, void (StatusPoller::*changed)())
-{
-    if (field == value)
-        return false;
-    field = value;
-    emit(this->*changed)();
-    return true;
-}
 
 template <typename Work, typename Apply>
 void StatusPoller::runOffMain(Work work, Apply apply)
@@ -111,6 +114,12 @@ bool StatusPoller::applyDaemonStatus(const DaemonStatusSnapshot &snapshot)
     changed |= publish(m_daemonStatusFresh, true, &StatusPoller::daemonStatusFreshChanged);
     const bool wasRunning = m_isRunning;
     changed |= publish(m_isRunning, snapshot.isRunning, &StatusPoller::isRunningChanged);
+
+    if (m_isRunning && m_daemonProvisionFailure) {
+        changed |= publish(m_daemonProvisionFailure, std::optional<DaemonProvision::Failure>(),
+                           &StatusPoller::daemonProvisionFailureChanged);
+        persistDaemonProvisionDiagnostic(QStringLiteral("event=daemonProvisionFailureRecovered"));
+    }
 
     // A requested stop is consumed by the status that shows the daemon gone.
     if (wasRunning && !m_isRunning && m_expectingStop)

@@ -54,6 +54,9 @@ class StatusPoller : public QObject {
     Q_PROPERTY(QVariant daemonFullDiskAccessGranted READ daemonFullDiskAccessGrantedValue
                    NOTIFY daemonFullDiskAccessGrantedChanged)
     Q_PROPERTY(QVariant daemonIosConnected READ daemonIosConnectedValue NOTIFY daemonIosConnectedChanged)
+    // The recorded provisioning failure by name ("" when none).
+    Q_PROPERTY(QString daemonProvisionFailure READ daemonProvisionFailureName NOTIFY daemonProvisionFailureChanged)
+    Q_PROPERTY(QString daemonRollbackPinDigest READ daemonRollbackPinDigestText NOTIFY daemonRollbackPinDigestChanged)
 
 public:
     // Automatic: the app's instance (timers and the first poll; none of it in a
@@ -89,6 +92,11 @@ public:
     QVariant daemonIosConnectedValue() const;
     bool statusAppAccessibilityTrusted() const { return m_statusAppAccessibilityTrusted; }
 
+    std::optional<DaemonProvision::Failure> daemonProvisionFailure() const { return m_daemonProvisionFailure; }
+    QString daemonProvisionFailureName() const;
+    std::optional<QString> daemonRollbackPinDigest() const { return m_daemonRollbackPinDigest; }
+    QString daemonRollbackPinDigestText() const { return m_daemonRollbackPinDigest.value_or(QString()); }
+
     bool expectingStop() const { return m_expectingStop; }
     bool pollInFlight() const { return m_pollInFlight; }
     bool isPollTimerActive() const { return m_timer.isActive(); }
@@ -110,6 +118,14 @@ public:
     Q_INVOKABLE void runPreflightChecks();
     // Stops the daemon without quitting; the poll a second later shows the result.
     Q_INVOKABLE void stopDaemon();
+
+    // --- provisioning -------------------------------------------------------------------
+    // One pass at a time process-wide; a caller arriving mid-pass gets that pass's
+    // result. True when the daemon binary is usable.
+    QCoro::Task<bool> provisionDaemonIfNeeded();
+    // Applies the work's result; false for a failure.
+    bool applyProvisionOutcome(const ProvisionWorkOutcome &outcome);
+    void recordDaemonProvisionFailure(DaemonProvision::Failure failure);
 
     // --- start and readiness ---------------------------------------------------------
     // Installs and starts the daemon's service; a poll 2 s later shows the result.
@@ -150,6 +166,10 @@ signals:
     void statusAppAccessibilityTrustedChanged();
     void daemonFullDiskAccessGrantedChanged();
     void daemonIosConnectedChanged();
+    void daemonProvisionFailureChanged();
+    void daemonRollbackPinDigestChanged();
+    // A presented provisioning failure whose fresh poll found the daemon down.
+    void daemonProvisionFailureAlertRequested(const QString &titleKey, const QString &informativeText);
     // An error for the user: shown by the app's alert unless an override takes it.
     void errorRaised(const QString &message);
 
@@ -225,9 +245,20 @@ public:
                                    bool isActivelyServing);
 
 private:
+    // Writes a published value only when it changes, and notifies.
     template <typename T>
-    bool publish(T &field, const T &value, void (StatusPoller::*changed)());
+    bool publish(T &field, const T &value, void (StatusPoller::*changed)())
+    {
+        if (field == value)
+            return false;
+        field = value;
+        emit(this->*changed)();
+        return true;
+    }
     void drainPollCompletions();
+    QCoro::Task<bool> provisionDaemonOnce();
+    QCoro::Task<> startupProvisioning();
+    void showDaemonProvisionFailureIfStillCurrent(DaemonProvision::Failure failure);
     void parseConnectedClients();
     void confirmDaemonStopped(int attempt, std::function<void(bool)> completion);
     void showError(const QString &message);
@@ -249,6 +280,9 @@ private:
     bool m_statusAppAccessibilityTrusted = false;
     std::optional<bool> m_daemonFullDiskAccessGranted;
     std::optional<bool> m_daemonIosConnected;
+    std::optional<DaemonProvision::Failure> m_daemonProvisionFailure;
+    std::optional<QString> m_daemonRollbackPinDigest;
+    std::shared_ptr<SpawnedProcess> m_provisionServiceInstall;
 
     QTimer m_timer;
     bool m_expectingStop = false;

@@ -29,6 +29,8 @@ private slots:
     void startWithoutTheTool();
     void socketWaitBudget_data();
     void socketWaitBudget();
+    void provisioningOutcomes();
+    void buildSmokeProvisioningIsRefused();
 
 private:
     void writeTool(const QByteArray &body);
@@ -266,6 +268,55 @@ void StatusPollerCycleTest::socketWaitBudget()
     poller.setPidAgeSecondsOverride([age]() { return age < 0 ? std::nullopt : std::optional<double>(age); });
     QCOMPARE(AsyncWait::wait(poller.waitForDaemonSocketReady(), 30s), ready);
     QCOMPARE(count, pings);
+}
+
+void StatusPollerCycleTest::provisioningOutcomes()
+{
+    using DaemonProvision::Failure;
+    writeTool("echo 'launchd loaded : no'\n");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QSignalSpy alerts(&poller, &StatusPoller::daemonProvisionFailureAlertRequested);
+
+    // Log-only failures publish nothing and raise nothing.
+    QVERIFY(!poller.applyProvisionOutcome(ProvisionWorkOutcome::fail(Failure::testHostRefused)));
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
+    QVERIFY(!poller.pollInFlight());
+
+    // A presented failure polls afresh, then asks for the alert while the daemon is down.
+    QVERIFY(!poller.applyProvisionOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed)));
+    QCOMPARE(poller.daemonProvisionFailure(), std::optional<Failure>(Failure::replacementFailed));
+    QCOMPARE(poller.property("daemonProvisionFailure").toString(), QStringLiteral("replacementFailed"));
+    QVERIFY(!poller.daemonStatusFresh());
+    QVERIFY(alerts.wait(10000));
+    QCOMPARE(alerts.first().at(0).toString(), DaemonProvision::presentationTitleKey(Failure::replacementFailed));
+    // The same failure again: no second alert.
+    poller.applyProvisionOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed));
+    QVERIFY(!poller.pollInFlight());
+    QTest::qWait(200);
+    QCOMPARE(alerts.count(), 1);
+
+    // A running daemon clears the failure.
+    writeTool("echo 'launchd loaded : yes'; echo 'pid : 8'\n");
+    bool done = false;
+    poller.poll([&] { done = true; });
+    QVERIFY(waitFor([&] { return done; }));
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
+
+    // Keeping a pinned rollback build publishes its digest; provisioning clears it.
+    QVERIFY(poller.applyProvisionOutcome(ProvisionWorkOutcome::keepInstalled(false, QStringLiteral("abc123"))));
+    QCOMPARE(poller.daemonRollbackPinDigest(), std::optional<QString>(QStringLiteral("abc123")));
+    QVERIFY(poller.applyProvisionOutcome(ProvisionWorkOutcome::provisioned(false, false, nullptr, std::nullopt)));
+    QCOMPARE(poller.daemonRollbackPinDigest(), std::nullopt);
+}
+
+void StatusPollerCycleTest::buildSmokeProvisioningIsRefused()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    TempHome::current()->setEnv("VORLIX_DESKTOP_BUILD_SMOKE", QStringLiteral("1"));
+    const bool usable = AsyncWait::wait(poller.provisionDaemonIfNeeded());
+    TempHome::current()->unsetEnv("VORLIX_DESKTOP_BUILD_SMOKE");
+    QVERIFY(!usable);
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)
