@@ -35,8 +35,15 @@ QCoro::Task<> StatusPoller::startupProvisioning()
     const bool usable = co_await std::move(passing);
     if (!self)
         co_return;
-    if (!usable || QFileInfo::exists(daemonBin()))
+    if (!usable) {
         self->poll();
+    } else if (QFileInfo::exists(daemonBin())) {
+        self->m_autostartAttempts = 0;
+        self->poll([self] {
+            if (self)
+                self->evaluateConvergenceStep();
+        });
+    }
 }
 
 StatusPoller::~StatusPoller() = default;

@@ -5,6 +5,7 @@
 #include "ProvisionWorkOutcome.h"
 
 #include <DaemonProvisionCore/DaemonProvision.h>
+#include <DaemonProvisionCore/DaemonReadinessOutcome.h>
 
 #include <QByteArray>
 #include <QObject>
@@ -143,6 +144,16 @@ public:
         m_pidAgeSecondsOverride = std::move(override);
     }
 
+    // Before a pane of this Mac is attached through the local socket: ready,
+    // timedOut (running, socket silent) or notRunning. Never throws.
+    QCoro::Task<DaemonReadinessOutcome> ensureDaemonReadyForLocalAttach();
+    // Reinstalls and restarts the daemon's service once (one at a time); a poll follows.
+    void forceReloadDaemon();
+    // One convergence decision after a poll: up to three reloads while the daemon stays down.
+    void evaluateConvergenceStep();
+    int autostartAttempts() const { return m_autostartAttempts; }
+    bool reloadInFlight() const { return m_reloadInFlight; }
+
     // --- quitting ----------------------------------------------------------------------
     void inspectQuitWork(std::function<void(DaemonQuitWork)> completion);
     // True once a poll confirms the daemon is gone; false (after an error
@@ -258,6 +269,7 @@ private:
     void drainPollCompletions();
     QCoro::Task<bool> provisionDaemonOnce();
     QCoro::Task<> startupProvisioning();
+    QCoro::Task<> pollAwaiting();
     void showDaemonProvisionFailureIfStillCurrent(DaemonProvision::Failure failure);
     void parseConnectedClients();
     void confirmDaemonStopped(int attempt, std::function<void(bool)> completion);
@@ -283,6 +295,8 @@ private:
     std::optional<DaemonProvision::Failure> m_daemonProvisionFailure;
     std::optional<QString> m_daemonRollbackPinDigest;
     std::shared_ptr<SpawnedProcess> m_provisionServiceInstall;
+    int m_autostartAttempts = 0;
+    bool m_reloadInFlight = false;
 
     QTimer m_timer;
     bool m_expectingStop = false;

@@ -21,6 +21,7 @@ private slots:
     void followsTheDaemonAcrossStopAndStart();
     void quitStopsTheDaemonAndConfirmsIt();
     void startBringsTheDaemonAndItsSocketUp();
+    void readinessAndConvergence();
 
 private:
     ProcessResult tool(const QStringList &arguments)
@@ -120,6 +121,33 @@ void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
     const auto age = AsyncWait::wait(poller.currentPidAgeSeconds());
     QVERIFY(age.has_value());
     QVERIFY(*age >= 0 && *age < 600);
+}
+
+void StatusPollerDaemonTest::readinessAndConvergence()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    pollOnce(poller);
+    QVERIFY(poller.isRunning());
+    // The socket answers: ready at once.
+    QCOMPARE(AsyncWait::wait(poller.ensureDaemonReadyForLocalAttach(), 30s), DaemonReadinessOutcome::ready);
+
+    // The copy in the home carries no release signature: a stopped daemon is not
+    // reloaded, and convergence records the failure instead.
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
+    pollOnce(poller);
+    QVERIFY(!poller.isRunning());
+    poller.evaluateConvergenceStep();
+    QCOMPARE(poller.autostartAttempts(), 1);
+    QVERIFY(!poller.reloadInFlight());
+    QCOMPARE(poller.daemonProvisionFailure(), std::optional<DaemonProvision::Failure>(
+                                                  DaemonProvision::Failure::replacementFailed));
+
+    // A forced reload brings the daemon back through its service.
+    poller.forceReloadDaemon();
+    QVERIFY(poller.reloadInFlight());
+    QVERIFY(QTest::qWaitFor([&] { return !poller.reloadInFlight() && poller.isRunning(); }, 90000));
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);  // the running daemon clears it
+    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), 40s));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerDaemonTest)
