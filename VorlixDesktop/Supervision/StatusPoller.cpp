@@ -146,8 +146,16 @@ bool StatusPoller::applyDaemonStatus(const DaemonStatusSnapshot &snapshot)
                        &StatusPoller::daemonAutomationGrantedChanged);
     changed |= publish(m_daemonAccessibilityGranted, snapshot.daemonAccessibilityGranted,
                        &StatusPoller::daemonAccessibilityGrantedChanged);
+    const std::optional<bool> hadFullDiskAccess = m_daemonFullDiskAccessGranted;
     changed |= publish(m_daemonFullDiskAccessGranted, snapshot.daemonFullDiskAccessGranted,
                        &StatusPoller::daemonFullDiskAccessGrantedChanged);
+    // A grant the daemon reports during the run (not at its first status) takes a
+    // restart to apply; once per run.
+    if (!m_hasAutoRestartedForFullDiskAccess && hadFullDiskAccess == std::optional<bool>(false)
+        && m_daemonFullDiskAccessGranted == std::optional<bool>(true)) {
+        m_hasAutoRestartedForFullDiskAccess = true;
+        cleanRestartDaemon();
+    }
     changed |= publish(m_daemonIosConnected, snapshot.daemonIosConnected, &StatusPoller::daemonIosConnectedChanged);
     return changed;
 }

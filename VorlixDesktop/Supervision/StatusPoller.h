@@ -144,6 +144,10 @@ public:
         m_pidAgeSecondsOverride = std::move(override);
     }
 
+    // Restarts the daemon cleanly through its service; a poll 2 s later shows the result.
+    Q_INVOKABLE void cleanRestartDaemon();
+    // Drops an operator's rollback pin and provisions again.
+    Q_INVOKABLE void resumeAutomaticDaemonUpdates();
     // Before a pane of this Mac is attached through the local socket: ready,
     // timedOut (running, socket silent) or notRunning. Never throws.
     QCoro::Task<DaemonReadinessOutcome> ensureDaemonReadyForLocalAttach();
@@ -270,6 +274,7 @@ private:
     QCoro::Task<bool> provisionDaemonOnce();
     QCoro::Task<> startupProvisioning();
     QCoro::Task<> pollAwaiting();
+    QCoro::Task<> provisionAndConverge();
     void showDaemonProvisionFailureIfStillCurrent(DaemonProvision::Failure failure);
     void parseConnectedClients();
     void confirmDaemonStopped(int attempt, std::function<void(bool)> completion);
@@ -296,6 +301,7 @@ private:
     std::optional<QString> m_daemonRollbackPinDigest;
     std::shared_ptr<SpawnedProcess> m_provisionServiceInstall;
     int m_autostartAttempts = 0;
+    bool m_hasAutoRestartedForFullDiskAccess = false;
     bool m_reloadInFlight = false;
 
     QTimer m_timer;

@@ -31,6 +31,8 @@ private slots:
     void socketWaitBudget();
     void provisioningOutcomes();
     void buildSmokeProvisioningIsRefused();
+    void fullDiskAccessGrantRestartsOnce();
+    void rollbackPinThatCannotBeClearedStays();
 
 private:
     void writeTool(const QByteArray &body);
@@ -317,6 +319,47 @@ void StatusPollerCycleTest::buildSmokeProvisioningIsRefused()
     TempHome::current()->unsetEnv("VORLIX_DESKTOP_BUILD_SMOKE");
     QVERIFY(!usable);
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
+}
+
+void StatusPollerCycleTest::fullDiskAccessGrantRestartsOnce()
+{
+    writeTool("exit 0\n");
+    const auto status = [](const char *fda) {
+        return DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 3\nfull disk access : %1\n")
+                                               .arg(QLatin1String(fda)));
+    };
+    {
+        // Granted on the first status: nothing to restart.
+        StatusPoller poller(StatusPoller::Startup::Manual);
+        poller.applyDaemonStatus(status("granted"));
+        QVERIFY(!poller.expectingStop());
+    }
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    poller.applyDaemonStatus(status("denied"));
+    QVERIFY(!poller.expectingStop());
+    poller.applyDaemonStatus(status("granted"));
+    QVERIFY(poller.expectingStop());  // the clean restart is under way
+    QVERIFY(QTest::qWaitFor([&] { return !poller.expectingStop(); }, 30000));
+    poller.applyDaemonStatus(status("denied"));
+    poller.applyDaemonStatus(status("granted"));
+    QVERIFY(!poller.expectingStop());  // once per run
+}
+
+void StatusPollerCycleTest::rollbackPinThatCannotBeClearedStays()
+{
+    // A pin that cannot be removed (here a folder with contents) keeps the digest and provisions nothing.
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/daemon/rollback-pin.sha256/x")));
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.applyProvisionOutcome(ProvisionWorkOutcome::keepInstalled(false, QStringLiteral("feed")));
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    poller.resumeAutomaticDaemonUpdates();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().startsWith(QStringLiteral("Vorlix could not clear the daemon rollback pin at ") + m_home
+                                      + QStringLiteral("/daemon/rollback-pin.sha256.")));
+    QCOMPARE(poller.daemonRollbackPinDigest(), std::optional<QString>(QStringLiteral("feed")));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)
