@@ -190,6 +190,8 @@ void StatusPoller::runPreflightChecks()
             publish(m_hasAgentBinary, answers.first, &StatusPoller::hasAgentBinaryChanged);
             publish(m_hasAgentRunning, answers.second, &StatusPoller::hasAgentRunningChanged);
             publish(m_preflightChecked, true, &StatusPoller::preflightCheckedChanged);
+            if (!answers.second && m_hasTmux)
+                attemptAutoAttach();
         });
 }
 

@@ -148,6 +148,9 @@ public:
     Q_INVOKABLE void cleanRestartDaemon();
     // Drops an operator's rollback pin and provisions again.
     Q_INVOKABLE void resumeAutomaticDaemonUpdates();
+    // Lets the daemon attach to running agent panes, once until the next pairing.
+    void attemptAutoAttach();
+    bool autoAttachAttempted() const { return m_autoAttachAttempted; }
     // Before a pane of this Mac is attached through the local socket: ready,
     // timedOut (running, socket silent) or notRunning. Never throws.
     QCoro::Task<DaemonReadinessOutcome> ensureDaemonReadyForLocalAttach();
@@ -302,6 +305,7 @@ private:
     std::shared_ptr<SpawnedProcess> m_provisionServiceInstall;
     int m_autostartAttempts = 0;
     bool m_hasAutoRestartedForFullDiskAccess = false;
+    bool m_autoAttachAttempted = false;
     bool m_reloadInFlight = false;
 
     QTimer m_timer;

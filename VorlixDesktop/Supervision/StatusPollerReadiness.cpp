@@ -2,9 +2,16 @@
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <DaemonProvisionCore/SocketReadinessWait.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Platform/ProcessRunner.h>
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStringDecoder>
+
+#include <cstdio>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoroFuture>
@@ -78,4 +85,41 @@ QCoro::Task<bool> StatusPoller::waitForDaemonSocketReady()
         if (!self)
             co_return false;
     }
+}
+
+void StatusPoller::attemptAutoAttach()
+{
+    if (m_autoAttachAttempted)
+        return;
+    m_autoAttachAttempted = true;
+    const QString bin = daemonBin();
+    QProcessEnvironment base;
+    base.insert(QStringLiteral("HOME"), QDir::homePath());
+    base.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/local/sbin:/usr/bin:/bin:/usr/sbin:/sbin"));
+    const QStringList environment = DesktopIsolation::childEnvironment(base).toStringList();
+    QtConcurrent::run([bin, environment] {
+        ProcessRequest request;
+        request.program = bin;
+        request.arguments = {QStringLiteral("daemon"), QStringLiteral("auto-attach"), QStringLiteral("--json")};
+        request.environment = environment;
+        request.timeout = 60s;
+        const ProcessResult result = SystemProcessRunner::shared().run(request);
+        if (result.outcome == ProcessResult::Outcome::FailedToStart)
+            return false;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder(result.standardOutput);
+        if (decoder.hasError())
+            text.clear();
+        std::fputs(qPrintable(QStringLiteral("[auto-attach] ") + text.trimmed() + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+        return true;
+    }).then(this, [this](bool ran) {
+        if (!ran)
+            return;
+        QPointer<StatusPoller> self(this);
+        schedule(1.5, [self] {
+            if (self)
+                self->runPreflightChecks();
+        });
+    });
 }

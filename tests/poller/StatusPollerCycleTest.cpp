@@ -33,6 +33,7 @@ private slots:
     void buildSmokeProvisioningIsRefused();
     void fullDiskAccessGrantRestartsOnce();
     void rollbackPinThatCannotBeClearedStays();
+    void autoAttachRunsOnce();
 
 private:
     void writeTool(const QByteArray &body);
@@ -360,6 +361,25 @@ void StatusPollerCycleTest::rollbackPinThatCannotBeClearedStays()
     QVERIFY(errors.first().startsWith(QStringLiteral("Vorlix could not clear the daemon rollback pin at ") + m_home
                                       + QStringLiteral("/daemon/rollback-pin.sha256.")));
     QCOMPARE(poller.daemonRollbackPinDigest(), std::optional<QString>(QStringLiteral("feed")));
+}
+
+void StatusPollerCycleTest::autoAttachRunsOnce()
+{
+    const QString runs = m_home + QStringLiteral("/auto-attach-runs");
+    writeTool(QStringLiteral("echo \"$1 $2 $3 PATH=$PATH\" >> '%1'; echo '  {\"ok\":true,\"panes\":0}'\n")
+                  .arg(runs)
+                  .toUtf8());
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.attemptAutoAttach();
+    poller.attemptAutoAttach();
+    QVERIFY(poller.autoAttachAttempted());
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(runs); }, 20000));
+    QTest::qWait(500);
+    QFile file(runs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().startsWith("daemon auto-attach --json PATH=/usr/local/bin:"));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)
