@@ -1,5 +1,7 @@
 #include "DaemonStatusSnapshot.h"
 
+#include <DaemonProvisionCore/ToolText.h>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -18,18 +20,6 @@ QString trimmed(const QString &s)
     while (end > begin && trimmable(s.at(end - 1)))
         --end;
     return s.mid(begin, end - begin);
-}
-
-std::optional<int64_t> parsePid(const QString &value)
-{
-    static const QRegularExpression integer(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    if (!integer.match(value).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong n = value.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return int64_t(n);
 }
 
 void applyGrant(std::optional<bool> &field, const QString &value, const char *yes, const char *no)
@@ -55,7 +45,7 @@ DaemonStatusSnapshot DaemonStatusSnapshot::parse(const QString &text)
         if (key == QLatin1String("launchd loaded"))
             loaded = value == QLatin1String("yes");
         else if (key == QLatin1String("pid"))
-            s.pid = parsePid(value);
+            s.pid = ToolText::parseSignedInteger(value);
         else if (key == QLatin1String("paired"))
             s.isPaired = value == QLatin1String("yes");
         else if (key == QLatin1String("version"))

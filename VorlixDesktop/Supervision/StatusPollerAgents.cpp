@@ -1,5 +1,7 @@
 #include "StatusPoller.h"
 
+#include <DaemonProvisionCore/ToolText.h>
+
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <MacReadinessCore/MacReadinessProbe.h>
@@ -21,15 +23,6 @@ namespace {
 
 const QStringList knownAgentProcesses{QStringLiteral("claude"), QStringLiteral("cursor-agent"),
                                       QStringLiteral("codex"), QStringLiteral("gemini"), QStringLiteral("gemini-cli")};
-
-QString trimBlanks(QString s)
-{
-    while (!s.isEmpty() && (s.front() == QLatin1Char(' ') || s.front() == QLatin1Char('\t')))
-        s.remove(0, 1);
-    while (!s.isEmpty() && (s.back() == QLatin1Char(' ') || s.back() == QLatin1Char('\t')))
-        s.chop(1);
-    return s;
-}
 
 std::optional<OrderedJson> parseAgentList(const QByteArray &bytes)
 {
@@ -161,7 +154,7 @@ bool StatusPoller::detectAgentRunning(const QString &tmuxBin, const QString &hom
     if (decoder.hasError())
         return false;
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
-        const QString line = trimBlanks(raw).toLower();
+        const QString line = ToolText::trimBlanks(raw).toLower();
         if (!line.isEmpty() && knownAgentProcesses.contains(line))
             return true;
     }

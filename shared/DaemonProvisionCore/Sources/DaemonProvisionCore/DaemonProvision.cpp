@@ -1,4 +1,5 @@
 #include "DaemonProvision.h"
+#include "ToolText.h"
 
 #include <Platform/ProcessRunner.h>
 
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
 
@@ -59,37 +59,15 @@ const FailureInfo &info(Failure failure)
     return kFailures[0];
 }
 
-std::optional<QString> utf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// Trims spaces and tabs but not line breaks (so a CR stays part of the value).
-QString trimBlanks(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(s.at(begin)))
-        ++begin;
-    while (end > begin && blank(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 // Values of every line of `output` that starts with `key`, in order.
 QStringList valuesFor(const QString &output, const QString &key)
 {
     QStringList values;
     const QStringList lines = output.split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
-        const QString line = trimBlanks(raw);
+        const QString line = ToolText::trimBlanks(raw);
         if (line.startsWith(key))
-            values.append(trimBlanks(line.mid(key.size())));
+            values.append(ToolText::trimBlanks(line.mid(key.size())));
     }
     return values;
 }
@@ -163,7 +141,7 @@ std::optional<QString> activeRollbackPinDigest(const QString &vorlixHome, const 
     QFile pin(QDir(vorlixHome).filePath(QString::fromLatin1(rollbackPinRelativePath)));
     if (!pin.open(QIODevice::ReadOnly))
         return std::nullopt;
-    auto text = utf8(pin.readAll());
+    auto text = ToolText::decodeUtf8(pin.readAll());
     if (!text)
         return std::nullopt;
     const QString trimmed = text->trimmed();
@@ -200,7 +178,7 @@ std::optional<QString> runVersionCommand(const QString &path)
     const ProcessResult result = SystemProcessRunner::shared().run(request);
     if (!result.succeeded())
         return std::nullopt;
-    return utf8(result.standardOutput);
+    return ToolText::decodeUtf8(result.standardOutput);
 }
 
 std::optional<int64_t> buildCommits(const QString &path, const RunVersion &runVersion)
@@ -211,15 +189,7 @@ std::optional<int64_t> buildCommits(const QString &path, const RunVersion &runVe
     const QStringList values = valuesFor(*output, QStringLiteral("commits:"));
     if (values.isEmpty())
         return std::nullopt;
-    static const QRegularExpression integer(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    const QString &value = values.first();
-    if (!integer.match(value).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong n = value.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return int64_t(n);
+    return ToolText::parseSignedInteger(values.first());
 }
 
 std::optional<QString> buildSha(const QString &path, const RunVersion &runVersion)
@@ -305,7 +275,7 @@ ProcessRun runBinaryCommand(const QString &path, const QStringList &arguments)
     if (result.outcome == ProcessResult::Outcome::FailedToStart)
         return run;
     run.status = result.outcome == ProcessResult::Outcome::Exited ? result.exitCode : -1;
-    run.output = utf8(result.standardOutput).value_or(QString());
+    run.output = ToolText::decodeUtf8(result.standardOutput).value_or(QString());
     return run;
 }
 

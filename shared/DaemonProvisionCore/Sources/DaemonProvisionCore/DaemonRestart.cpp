@@ -1,4 +1,5 @@
 #include "DaemonRestart.h"
+#include "ToolText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,25 +15,13 @@ namespace DaemonProvision {
 
 namespace {
 
-QString trimBlanks(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(s.at(begin)))
-        ++begin;
-    while (end > begin && blank(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 std::optional<QString> property(const QString &showOutput, const QString &name)
 {
     const QString prefix = name + QLatin1Char('=');
     for (const QString &raw : showOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString line = trimBlanks(raw);
+        const QString line = ToolText::trimBlanks(raw);
         if (line.startsWith(prefix))
-            return trimBlanks(line.mid(prefix.size()));
+            return ToolText::trimBlanks(line.mid(prefix.size()));
     }
     return std::nullopt;
 }
