@@ -22,6 +22,7 @@ private slots:
     void quitStopsTheDaemonAndConfirmsIt();
     void startBringsTheDaemonAndItsSocketUp();
     void readinessAndConvergence();
+    void panelStopIsExpected();
 
 private:
     ProcessResult tool(const QStringList &arguments)
@@ -148,6 +149,22 @@ void StatusPollerDaemonTest::readinessAndConvergence()
     QVERIFY(QTest::qWaitFor([&] { return !poller.reloadInFlight() && poller.isRunning(); }, 90000));
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);  // the running daemon clears it
     QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), 40s));
+}
+
+void StatusPollerDaemonTest::panelStopIsExpected()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    pollOnce(poller);
+    QVERIFY(poller.isRunning());
+    poller.stopDaemon();  // polls by itself a second later
+    QVERIFY(poller.expectingStop());
+    // The stop is not waited for: poll again until it has gone through.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (!poller.pollInFlight())
+            poller.poll();
+        return !poller.isRunning();
+    }, 60000));
+    QVERIFY(!poller.expectingStop());  // consumed by the status that shows the daemon gone
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerDaemonTest)
