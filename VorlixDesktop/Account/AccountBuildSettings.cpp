@@ -31,4 +31,14 @@ QString builtInAppleAppScheme() { return QStringLiteral(VORLIX_APPLE_WEB_APP_SCH
 QString builtInGoogleClientId() { return QStringLiteral(VORLIX_GOOGLE_OAUTH_CLIENT_ID); }
 QString builtInGoogleRedirectScheme() { return QStringLiteral(VORLIX_GOOGLE_OAUTH_REDIRECT_SCHEME); }
 
+std::optional<QString> webSignInSetting(const char *variable, const QString &builtIn)
+{
+    const QString fromEnv = qEnvironmentVariable(variable);
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (!builtIn.isEmpty())
+        return builtIn;
+    return std::nullopt;
+}
+
 } // namespace AccountBuildSettings

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Deployment settings of the account and relay code, fixed at build time.
 // Each is overridden by the environment variable of the same name when that is
 // set and not empty (read at every call), so tests can point them at loopback.
@@ -19,5 +21,9 @@ QString builtInAppleRelayCallback();
 QString builtInAppleAppScheme();
 QString builtInGoogleClientId();
 QString builtInGoogleRedirectScheme();
+
+// A web sign-in setting: the environment variable when set and not empty,
+// else the built-in value, else none.
+std::optional<QString> webSignInSetting(const char *variable, const QString &builtIn);
 
 } // namespace AccountBuildSettings

@@ -10,16 +10,6 @@ std::optional<AppleWebConfig> &storage()
     return config;
 }
 
-std::optional<QString> lookUp(const char *variable, const QString &builtIn)
-{
-    const QString fromEnv = qEnvironmentVariable(variable);
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    if (!builtIn.isEmpty())
-        return builtIn;
-    return std::nullopt;
-}
-
 } // namespace
 
 const std::optional<AppleWebConfig> &AppleWebConfig::current()
@@ -34,10 +24,10 @@ void AppleWebConfig::setCurrent(std::optional<AppleWebConfig> config)
 
 std::optional<AppleWebConfig> AppleWebConfig::load()
 {
-    const auto servicesId = lookUp("APPLE_WEB_SERVICES_ID", AccountBuildSettings::builtInAppleServicesId());
-    const auto callback = lookUp("APPLE_WEB_RELAY_CALLBACK", AccountBuildSettings::builtInAppleRelayCallback());
+    const auto servicesId = AccountBuildSettings::webSignInSetting("APPLE_WEB_SERVICES_ID", AccountBuildSettings::builtInAppleServicesId());
+    const auto callback = AccountBuildSettings::webSignInSetting("APPLE_WEB_RELAY_CALLBACK", AccountBuildSettings::builtInAppleRelayCallback());
     if (!servicesId || !callback)
         return std::nullopt;
-    const auto scheme = lookUp("APPLE_WEB_APP_SCHEME", AccountBuildSettings::builtInAppleAppScheme());
+    const auto scheme = AccountBuildSettings::webSignInSetting("APPLE_WEB_APP_SCHEME", AccountBuildSettings::builtInAppleAppScheme());
     return AppleWebConfig{*servicesId, *callback, scheme.value_or(QString::fromLatin1(defaultScheme))};
 }

@@ -10,16 +10,6 @@ std::optional<GoogleOAuthConfig> &storage()
     return config;
 }
 
-std::optional<QString> lookUp(const char *variable, const QString &builtIn)
-{
-    const QString fromEnv = qEnvironmentVariable(variable);
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    if (!builtIn.isEmpty())
-        return builtIn;
-    return std::nullopt;
-}
-
 } // namespace
 
 const std::optional<GoogleOAuthConfig> &GoogleOAuthConfig::current()
@@ -34,9 +24,9 @@ void GoogleOAuthConfig::setCurrent(std::optional<GoogleOAuthConfig> config)
 
 std::optional<GoogleOAuthConfig> GoogleOAuthConfig::load()
 {
-    const auto clientId = lookUp("GOOGLE_OAUTH_CLIENT_ID", AccountBuildSettings::builtInGoogleClientId());
+    const auto clientId = AccountBuildSettings::webSignInSetting("GOOGLE_OAUTH_CLIENT_ID", AccountBuildSettings::builtInGoogleClientId());
     if (!clientId)
         return std::nullopt;
-    const auto scheme = lookUp("GOOGLE_OAUTH_REDIRECT_SCHEME", AccountBuildSettings::builtInGoogleRedirectScheme());
+    const auto scheme = AccountBuildSettings::webSignInSetting("GOOGLE_OAUTH_REDIRECT_SCHEME", AccountBuildSettings::builtInGoogleRedirectScheme());
     return GoogleOAuthConfig{*clientId, scheme.value_or(QString::fromLatin1(defaultScheme))};
 }

@@ -1,6 +1,7 @@
 // Host-action and service guards, and the launch-time seal.
 #include "DesktopIsolation.h"
 #include "DesktopIsolationState.h"
+#include "StandardError.h"
 
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/ProcessRunner.h>
@@ -18,20 +19,6 @@
 namespace DesktopIsolation {
 
 namespace {
-
-void writeToStandardError(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
 
 constexpr std::chrono::seconds systemctlTimeLimit{30};
 
@@ -70,8 +57,8 @@ bool permits(HostAction action)
 {
     if (!isIsolated())
         return true;
-    writeToStandardError(QStringLiteral("[desktop-isolation] host action ") + hostActionName(action)
-                         + QStringLiteral(" REFUSED in isolated mode\n"));
+    writeToStandardError((QStringLiteral("[desktop-isolation] host action ") + hostActionName(action)
+                          + QStringLiteral(" REFUSED in isolated mode\n")).toUtf8());
     return false;
 }
 
@@ -233,7 +220,7 @@ LaunchctlResult runLaunchctl(const QStringList &args, bool captureOutput)
         while (s.launchctlRefusals.size() > maxLaunchctlRefusals)
             s.launchctlRefusals.removeFirst();
     }
-    writeToStandardError(QStringLiteral("[desktop-isolation] ") + entry + QLatin1Char('\n'));
+    writeToStandardError((QStringLiteral("[desktop-isolation] ") + entry + QLatin1Char('\n')).toUtf8());
     return {refusedStatus, {}};
 }
 

@@ -1,4 +1,5 @@
 #include "VorlixIdentity.h"
+#include "StandardError.h"
 
 #include <WireCore/JsonReader.h>
 
@@ -37,19 +38,6 @@ bool daemonIsAlive(int64_t pid)
     if (pid <= 0)
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-void writeToStandardError(const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
 }
 
 } // namespace
