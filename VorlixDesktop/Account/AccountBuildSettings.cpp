@@ -24,6 +24,8 @@ QString relayChinaBase() { return setting("VORLIX_RELAY_CHINA_BASE", VORLIX_RELA
 QString appleAuthBase() { return setting("VORLIX_APPLE_AUTH_BASE", VORLIX_APPLE_AUTH_BASE); }
 QString googleAuthBase() { return setting("VORLIX_GOOGLE_AUTH_BASE", VORLIX_GOOGLE_AUTH_BASE); }
 QString googleTokenBase() { return setting("VORLIX_GOOGLE_TOKEN_BASE", VORLIX_GOOGLE_TOKEN_BASE); }
+QString websiteGlobalBase() { return setting("VORLIX_WEBSITE_GLOBAL_BASE", VORLIX_WEBSITE_GLOBAL_BASE); }
+QString websiteChinaBase() { return setting("VORLIX_WEBSITE_CHINA_BASE", VORLIX_WEBSITE_CHINA_BASE); }
 
 QString builtInAppleServicesId() { return QStringLiteral(VORLIX_APPLE_WEB_SERVICES_ID); }
 QString builtInAppleRelayCallback() { return QStringLiteral(VORLIX_APPLE_WEB_RELAY_CALLBACK); }

@@ -14,6 +14,8 @@ QString relayChinaBase();    // VORLIX_RELAY_CHINA_BASE
 QString appleAuthBase();     // VORLIX_APPLE_AUTH_BASE
 QString googleAuthBase();    // VORLIX_GOOGLE_AUTH_BASE
 QString googleTokenBase();   // VORLIX_GOOGLE_TOKEN_BASE
+QString websiteGlobalBase(); // VORLIX_WEBSITE_GLOBAL_BASE: the product web site of the global relay
+QString websiteChinaBase();  // VORLIX_WEBSITE_CHINA_BASE: the product web site of the China relay
 
 // The bundle's values of the web sign-in settings (empty when not built in).
 QString builtInAppleServicesId();

@@ -20,7 +20,7 @@ AccountSession::AccountSession(RelaySettings *relaySettings, ActiveMachineStore 
 
 AccountSession &AccountSession::shared()
 {
-    static AccountSession *instance = new AccountSession;
+    static AccountSession *instance = new AccountSession(nullptr);
     return *instance;
 }
 

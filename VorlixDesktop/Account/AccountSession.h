@@ -36,8 +36,9 @@ public:
     };
 
     // Derives the account from the stored token. Null collaborators mean the
-    // shared ones.
-    explicit AccountSession(RelaySettings *relaySettings = nullptr, ActiveMachineStore *machines = nullptr,
+    // shared ones. No default constructor: QML must use the shared instance
+    // from create().
+    explicit AccountSession(RelaySettings *relaySettings, ActiveMachineStore *machines = nullptr,
                             QObject *parent = nullptr);
 
     static AccountSession &shared();

@@ -1,5 +1,6 @@
 #include "RelayAccountStore.h"
 
+#include <Foundation/HorizontalTrim.h>
 #include "AccountSession.h"
 #include "AppleWebSignInCoordinator.h"
 #include "AppleWebSignInError.h"
@@ -40,18 +41,6 @@ QString L(const char *key)
 std::optional<int64_t> storedUserID()
 {
     return AccountSession::storedUserID();
-}
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 qsizetype graphemeCount(const QString &text)

@@ -27,6 +27,8 @@ class RelayAccountStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by its page with the current relay")
+    // Both enums have a "Failed": QML names them scoped (RelayAccountStore.AuthKind.Failed).
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(AuthKind auth READ authKind NOTIFY authChanged)
     Q_PROPERTY(QString authName READ authName NOTIFY authChanged)
     Q_PROPERTY(QString authEmail READ authEmail NOTIFY authChanged)

@@ -1,5 +1,6 @@
 #include "RelaySettings.h"
 
+#include <Foundation/HorizontalTrim.h>
 #include "AccountBuildSettings.h"
 
 #include <Foundation/AppSignalBus.h>
@@ -20,18 +21,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcRelaySelect)
 
 namespace {
-
-QString trimmedHorizontal(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(line.at(start)))
-        ++start;
-    while (end > start && blank(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
-}
 
 std::optional<QString> readUtf8File(const QString &path)
 {
@@ -108,7 +97,7 @@ RelaySettings::~RelaySettings() = default;
 
 RelaySettings &RelaySettings::shared()
 {
-    static RelaySettings *instance = new RelaySettings;
+    static RelaySettings *instance = new RelaySettings(nullptr);
     return *instance;
 }
 
@@ -197,7 +186,7 @@ bool RelaySettings::writeDotEnv() const
     QStringList kept;
     if (const auto text = readUtf8File(path)) {
         for (const QString &line : text->split(QLatin1Char('\n'))) {
-            const QString trimmed = trimmedHorizontal(line);
+            const QString trimmed = trimmedSpacesAndTabs(line);
             if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("RELAY_URL="))
                 || trimmed.startsWith(QLatin1String("BOARD_PUSH_API=")))
                 continue;
@@ -220,9 +209,9 @@ std::optional<RelayEndpoint> RelaySettings::readDotEnv()
         return std::nullopt;
     std::optional<QString> value;
     for (const QString &line : text->split(QLatin1Char('\n'))) {
-        const QString trimmed = trimmedHorizontal(line);
+        const QString trimmed = trimmedSpacesAndTabs(line);
         if (trimmed.startsWith(QLatin1String("RELAY_URL="))) {
-            value = trimmedHorizontal(trimmed.mid(10));
+            value = trimmedSpacesAndTabs(trimmed.mid(10));
             break;
         }
     }

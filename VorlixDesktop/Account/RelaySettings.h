@@ -35,7 +35,8 @@ public:
     static constexpr int promotionRequiredWins = 2;
 
     // Seeds a new instance (tests build their own; the app uses shared()).
-    explicit RelaySettings(QObject *parent = nullptr);
+    // No default constructor: QML must use the shared instance from create().
+    explicit RelaySettings(QObject *parent);
     ~RelaySettings() override;
 
     static RelaySettings &shared();

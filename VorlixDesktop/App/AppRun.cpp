@@ -6,12 +6,19 @@
 #include <Foundation/ExitReasonRecorder.h>
 #include <Foundation/HangWatchdog.h>
 #include <Foundation/SystemKeychain.h>
+#include <Foundation/ZavDiagFile.h>
+
+#include <Account/AppleWebSignInCoordinator.h>
 
 #include <Shell/KeyDownLogger.h>
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/LaunchLocationGuard.h>
 #include <Shell/MainWindowController.h>
 #include <Shell/StatusTray.h>
+#include <Supervision/DesktopLaunchSafety.h>
+#include <Supervision/StatusPoller.h>
+#include <Platform/InstanceRaiseHandoff.h>
+#include <Platform/OpenUrlHandoff.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +26,15 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTimer>
 
+#include <QCoroTask>
+
 #include <cstdio>
+#include <memory>
+#include <vector>
+#include <unistd.h>
 
 AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
 {
@@ -30,6 +43,20 @@ AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
     const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
     if (at >= 0 && at + 1 < arguments.size())
         options.screenshotPath = arguments.at(at + 1);
+    // The desktop starts the app with the URL it was opened for ("%u").
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--screenshot")) {
+            ++i;
+            continue;
+        }
+        const QUrl url(argument, QUrl::StrictMode);
+        if (!argument.startsWith(QLatin1Char('-')) && url.isValid() && url.scheme().size() > 1
+            && url.scheme() != QLatin1String("file")) {
+            options.openedUrl = url;
+            break;
+        }
+    }
     return options;
 }
 
@@ -47,18 +74,60 @@ void saveScreenshotWhenDrawn(QQuickWindow *window, const QString &path)
     });
 }
 
+// The status poller's dialogs (pairing code, custom relay, provisioning
+// failure, file choices): QML objects that watch the poller for the whole run.
+std::vector<std::unique_ptr<QObject>> hostPollerDialogs(QQmlEngine &engine, StatusPoller *poller)
+{
+    std::vector<std::unique_ptr<QObject>> hosted;
+    for (const char *file : {"StatusPollerDialogs.qml", "DaemonProvisionFailureAlert.qml", "AgentPathChooser.qml"}) {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Supervision/") + QLatin1String(file)));
+        QObject *object = component.createWithInitialProperties({{QStringLiteral("poller"), QVariant::fromValue(poller)}});
+        if (!object) {
+            qWarning("%s: %s", file, qPrintable(component.errorString()));
+            continue;
+        }
+        hosted.emplace_back(object);
+    }
+    return hosted;
+}
+
+bool isOne(const char *name)
+{
+    return qEnvironmentVariable(name) == QLatin1String("1");
+}
+
+// After the app has finished launching: an AppImage outside ~/Applications is
+// offered a move there, a release build only once its daemon is ready.
+QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
+{
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    if (!LaunchLocationGuard::moveDestination(appImage, QDir::homePath()))
+        co_return;
+    if (AppVersionInfo::buildChannel() == QLatin1String("release") && poller) {
+        auto ready = poller->ensureDaemonReadyForLocalAttach();
+        co_await ready;
+    }
+    LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath());
+}
+
 } // namespace
 
 int runApp(int argc, char **argv)
 {
-    // Launch safety comes first: an isolated instance that is not set up as it
-    // must be never starts.
-    const DesktopIsolation::SealOutcome sealed =
-        DesktopIsolation::seal(QProcessEnvironment::systemEnvironment(), AppVersionInfo::bundleIdentifier());
-    if (sealed.kind == DesktopIsolation::SealOutcome::Kind::violation) {
-        std::fprintf(stderr, "[desktop-isolation] %s\n", sealed.message.toUtf8().constData());
-        return 1;
+    // A start for a URL of the app's scheme (a sign-in callback) hands the URL
+    // to the running instance and ends, before it could claim anything.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const QUrl opened = AppOptions::fromEnvironmentAndArguments(arguments).openedUrl;
+        if (opened.isValid() && OpenUrlHandoff::forward(opened))
+            return 0;
     }
+
+    // Launch safety comes first: the home folder, the isolation seal and the
+    // single-instance claim. A start that may not run ends here.
+    DesktopLaunchSafety::prepareAndClaim();
     // From here on the diagnostic log says why the app ended.
     ExitReasonRecorder::install();
     SystemKeychain::install();
@@ -71,15 +140,30 @@ int runApp(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));
 
+    // A later start of the app on this home brings the main window forward.
+    InstanceRaiseHandoff raiseHandoff(DesktopLaunchSafety::raiseServerPath());
+    raiseHandoff.listen();
+    QObject::connect(&raiseHandoff, &InstanceRaiseHandoff::raiseRequested, &app,
+                     [] { MainWindowController::shared().show(); });
+
     const AppOptions options = AppOptions::fromEnvironmentAndArguments(app.arguments());
-    if (!options.smoke) {
-        if (qEnvironmentVariable(DesktopIsolation::flagKey) != QLatin1String("1"))
+    const bool isolated = isOne(DesktopIsolation::flagKey);
+    if (options.smoke) {
+        // A build-smoke start: no diagnostics, key logger, host set-up,
+        // watchdog or start-up work.
+        StatusPoller::recordBuildSmokeProvisioningSkip();
+    } else {
+        ZavDiagFile::log(QStringLiteral("CONTROL: VorlixDesktopApp.init() fired (pid %1)").arg(::getpid()));
+        // Key names and modifiers only, into the diagnostic log.
+        KeyDownLogger::install();
+        ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION bundlePath=") + DesktopLaunchSafety::bundlePath());
+        if (!isolated) {
+            LaunchAtLoginSettings::shared().applyLaunchPolicy(QProcessEnvironment::systemEnvironment(),
+                                                              QDir::homePath());
             CrashReportManager::runLaunchChecks();
+        }
         HangWatchdog::shared().start();
     }
-
-    // Key names and modifiers only, into the diagnostic log.
-    KeyDownLogger::install();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -103,18 +187,24 @@ int runApp(int argc, char **argv)
         return app.exec();
     }
 
-    const bool isolated = qEnvironmentVariable(DesktopIsolation::flagKey) == QLatin1String("1");
-    if (!isolated)
-        LaunchAtLoginSettings::shared().applyLaunchPolicy(QProcessEnvironment::systemEnvironment(), QDir::homePath());
+    // Sign-in callbacks that later starts of the app hand over.
+    OpenUrlHandoff urlHandoff;
+    if (urlHandoff.listen())
+        AppleWebSignInCoordinator::acceptCallbacksFrom(urlHandoff);
+    else
+        qWarning("Sign-in callbacks cannot reach this instance: %s", qPrintable(urlHandoff.serverPath()));
+
+    // The app-wide status poller: created now, it starts polling and provisioning.
+    QPointer<StatusPoller> poller = StatusTray::appStatusPoller(engine);
+    const auto pollerDialogs = hostPollerDialogs(engine, poller);
 
     StatusTray tray(mainWindow, engine);
+    tray.setStatusPoller(poller);
     tray.start();
 
-    if (!isolated) {
-        // An AppImage started from Downloads is offered a move to ~/Applications.
-        QTimer::singleShot(0, &app, [] {
-            LaunchLocationGuard::checkAndOfferMove(qEnvironmentVariable("APPIMAGE"), QDir::homePath());
-        });
-    }
+    // In an isolated instance the move is offered only when launch safety allowed it.
+    const bool allowMove = isolated ? DesktopLaunchSafety::allowMove() : true;
+    if (allowMove)
+        QTimer::singleShot(0, &app, [poller] { offerMoveWhenReady(poller); });
     return app.exec();
 }

@@ -4,7 +4,7 @@ AppSignalBus::AppSignalBus(QObject *parent) : QObject(parent) {}
 
 AppSignalBus &AppSignalBus::shared()
 {
-    static AppSignalBus *instance = new AppSignalBus;
+    static AppSignalBus *instance = new AppSignalBus(nullptr);
     return *instance;
 }
 

@@ -30,5 +30,6 @@ Q_SIGNALS:
     void posted(const QString &name, const QVariant &payload);
 
 private:
-    explicit AppSignalBus(QObject *parent = nullptr);
+    // No default constructor: QML must use the shared instance from create().
+    explicit AppSignalBus(QObject *parent);
 };

@@ -6,14 +6,14 @@
 #include <QQmlEngine>
 
 CrashReportingSettings::CrashReportingSettings(QObject *parent)
-    : QObject(parent)
-    , m_isEnabled(CrashReportingPrivacy::isEnabled())
+    : PrivacySwitchSettings(CrashReportingPrivacy::isEnabled(), [](bool enabled, QString *error) { return CrashReportingPrivacy::setEnabled(enabled, error); },
+                            parent)
 {
 }
 
 CrashReportingSettings &CrashReportingSettings::shared()
 {
-    static CrashReportingSettings *instance = new CrashReportingSettings;
+    static CrashReportingSettings *instance = new CrashReportingSettings(nullptr);
     return *instance;
 }
 
@@ -22,26 +22,4 @@ CrashReportingSettings *CrashReportingSettings::create(QQmlEngine *, QJSEngine *
     CrashReportingSettings *instance = &shared();
     QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
     return instance;
-}
-
-bool CrashReportingSettings::toggle()
-{
-    const bool next = !m_isEnabled;
-    QString error;
-    if (!CrashReportingPrivacy::setEnabled(next, &error)) {
-        setSaveError(error.isEmpty() ? QStringLiteral("The setting could not be saved.") : error);
-        return false;
-    }
-    setSaveError({});
-    m_isEnabled = next;
-    emit isEnabledChanged();
-    return true;
-}
-
-void CrashReportingSettings::setSaveError(const QString &error)
-{
-    if (m_saveError == error)
-        return;
-    m_saveError = error;
-    emit saveErrorChanged();
 }

@@ -11,6 +11,9 @@ AbstractButton {
     property string title
     property string subtitle
     property color tint: VovevTheme.iconMuted
+    // A short text at the row's end (empty: none).
+    property string trailingText
+    property color trailingColor: VovevTheme.textMuted
 
     implicitWidth: rowItem.implicitWidth
     implicitHeight: rowItem.implicitHeight
@@ -19,7 +22,7 @@ AbstractButton {
     Behavior on scale { NumberAnimation { duration: VovevTheme.motionDuration } }
     Accessible.name: title
     background: Rectangle {
-        radius: 6
+        radius: 0
         color: button.pressed ? VovevTheme.pressedFill : button.hovered ? VovevTheme.hoverFill : "transparent"
         Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration } }
     }
@@ -30,5 +33,12 @@ AbstractButton {
         subtitle: button.subtitle
         tint: button.tint
         opacity: button.enabled ? 1 : 0.5
+        Text {
+            visible: button.trailingText !== ""
+            text: button.trailingText
+            textFormat: Text.PlainText
+            font: FontScale.caption
+            color: button.trailingColor
+        }
     }
 }

@@ -1,21 +1,26 @@
 import QtQuick
-import Vorlix.Shell
 import QtQuick.Window
+import Vorlix.Shell
 
 // The frameless popup that holds the status panel; it closes when it loses
-// focus, like a menu.
+// focus, like a menu. The host hands over the app's status poller.
 Window {
     id: popup
     objectName: "statusPanelPopup"
+    property var poller: null
+    readonly property alias panel: panel
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: 300
     height: panel.implicitHeight
     color: "transparent"
     visible: false
-    onActiveChanged: if (!active && visible) hide()
+    onActiveChanged: if (!active && visible && !panel.isStoppingForQuit) hide()
+    onVisibleChanged: if (visible) panel.shown()
 
     StatusPanel {
         id: panel
         anchors.fill: parent
+        poller: popup.poller
+        onDismissRequested: popup.hide()
     }
 }

@@ -1,15 +1,19 @@
 #include "StatusTray.h"
 
 #include "MainWindowController.h"
+#include "FirstLaunchRouting.h"
 #include "MainWindowRouter.h"
+#include "MenuBarLabel.h"
 #include "StatusPanelPlacement.h"
 #include "VorlixSurface.h"
 #include "WindowActivationPolicy.h"
 #include "WindowLaunchSettings.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Supervision/StatusPoller.h>
 
 #include <QApplication>
+#include <QQmlEngine>
 #include <QCursor>
 #include <QScreen>
 
@@ -35,6 +39,8 @@ void StatusTray::start()
                     QCoreApplication::quit();
             });
         }
+        if (m_poller)
+            FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(m_poller);
         return;
     }
     m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
@@ -44,8 +50,30 @@ void StatusTray::start()
         if (reason == QSystemTrayIcon::Trigger)
             togglePanel();
     });
+    // The icon carries the daemon's status dot.
+    if (StatusPoller *poller = m_poller) {
+        const auto update = [this, poller] {
+            if (m_tray)
+                m_tray->setIcon(MenuBarLabel::compose(
+                    qApp->windowIcon(),
+                    MenuBarLabel::dotColor(poller->isRunning(), poller->isActivelyServing(), poller->isPaired())));
+        };
+        connect(poller, &StatusPoller::isRunningChanged, this, update);
+        connect(poller, &StatusPoller::isActivelyServingChanged, this, update);
+        connect(poller, &StatusPoller::isPairedChanged, this, update);
+        update();
+    }
     m_tray->show();
     openMainWindowAtLaunchIfDue();
+    if (m_poller)
+        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(m_poller);
+}
+
+StatusPoller *StatusTray::appStatusPoller(QQmlEngine &engine)
+{
+    // The app's poller is the QML singleton of its engine.
+    const int typeId = qmlTypeId("Vorlix.Supervision", 1, 0, "StatusPoller");
+    return typeId < 0 ? nullptr : engine.singletonInstance<StatusPoller *>(typeId);
 }
 
 void StatusTray::openMainWindowAtLaunchIfDue()
@@ -87,7 +115,8 @@ void StatusTray::togglePanel()
     if (!m_panel) {
         m_panelComponent = std::make_unique<QQmlComponent>(&m_engine,
                                                            QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
-        QObject *object = m_panelComponent->create();
+        QObject *object = m_panelComponent->createWithInitialProperties(
+            {{QStringLiteral("poller"), QVariant::fromValue(m_poller.data())}});
         m_panel = qobject_cast<QQuickWindow *>(object);
         if (!m_panel) {
             delete object;

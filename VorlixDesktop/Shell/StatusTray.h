@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
+#include <Supervision/StatusPoller.h>
+
 #include <memory>
 
 class MainWindowController;
@@ -21,11 +23,17 @@ public:
     StatusTray(MainWindowController &mainWindow, QQmlEngine &engine, QObject *parent = nullptr);
     ~StatusTray() override;
 
+    // The app's status poller: the panel's, the icon's dot and the first-launch
+    // routing read it. Without one the tray shows no status.
+    void setStatusPoller(StatusPoller *poller) { m_poller = poller; }
+
     // Shows the tray item (or, without a tray, the main window) and opens the
     // main window when the open-at-launch setting asks for it.
     void start();
     void togglePanel();
     QQuickWindow *panelWindow() const { return m_panel; }
+    // The app-wide status poller: the engine's instance of the QML singleton.
+    static StatusPoller *appStatusPoller(QQmlEngine &engine);
 
 private:
     void buildMenu();
@@ -37,4 +45,5 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QQmlComponent> m_panelComponent;
     QPointer<QQuickWindow> m_panel;
+    QPointer<StatusPoller> m_poller;
 };

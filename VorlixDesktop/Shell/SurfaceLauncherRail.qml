@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Account
 import Vorlix.Shell
 
 // The narrow column of surface buttons at the leading edge of the main
@@ -9,6 +10,8 @@ import Vorlix.Shell
 Item {
     id: rail
     required property string selectedSurfaceID
+    // The account session; while signed in the rail ends with sign-out.
+    property var session: AccountSession
     signal selected(var surface)
 
     readonly property bool wallpaperActive: WallpaperEnvironment.active
@@ -68,6 +71,21 @@ Item {
                 isCurrent: modelData.id === rail.selectedSurfaceID
                 onClicked: rail.selected(modelData)
             }
+        }
+        Rectangle {
+            objectName: "railSignOutDivider"
+            visible: signOut.visible
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 2
+            Layout.bottomMargin: 2
+            width: 24
+            height: 1
+            color: VovevTheme.hairline
+        }
+        RailLogoutButton {
+            id: signOut
+            visible: !!(rail.session && rail.session.isSignedIn)
+            Layout.alignment: Qt.AlignHCenter
         }
     }
 

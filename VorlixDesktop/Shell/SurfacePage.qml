@@ -27,10 +27,20 @@ Item {
     readonly property string pageIcon: row !== null ? row.systemImage
         : pageID === "sign-in" ? "person.crop.circle" : "qrcode"
 
+    // The account pages, loaded by address from the Account module.
+    Loader {
+        id: accountPage
+        objectName: "accountPage"
+        anchors.fill: parent
+        active: page.pageID === "sign-in" || page.pageID === "account-board"
+        source: page.pageID === "sign-in" ? "qrc:/Vorlix/Account/AccountSignInPage.qml"
+            : page.pageID === "account-board" ? "qrc:/Vorlix/Account/RelayBoardView.qml" : ""
+    }
+
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
-        visible: page.pageID !== "terminal-viewer"
+        visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready
             && (page.row !== null || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle

@@ -1,10 +1,12 @@
 #include "SingleInstanceClaimer.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/InstanceRaiseHandoff.h>
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -55,10 +57,18 @@ bool SingleInstanceClaimer::claimOrTerminateOlder(int maxAttempts)
         return true;
 
     int attempts = maxAttempts;
+    bool askedHolder = false;
     for (;;) {
         const std::optional<int32_t> holder = readHolderPid();
         const bool alive = holder && *holder > 0 && m_isAlive(*holder);
         m_lastHolder = alive ? holder : std::nullopt;
+        if (alive && m_handOff && !askedHolder) {
+            askedHolder = true;
+            if (m_handOff(*holder)) {
+                m_handedOff = true;
+                return false;
+            }
+        }
         if (alive) {
             if (attempts <= 0 || !m_mayTerminateHolder(*holder))
                 return m_isInstalled;
@@ -140,6 +150,44 @@ bool SingleInstanceClaimer::defaultIsAlive(int32_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+namespace {
+// The AppImage a process was started from: every start runs from a mount of
+// its own, so the file the desktop started is what identifies the installation.
+std::optional<QByteArray> appImageOf(int32_t pid)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray all = environ.read(1 << 20);
+    for (const QByteArray &entry : all.split('\0')) {
+        if (entry.startsWith("APPIMAGE=") && entry.size() > 9)
+            return entry.mid(9);
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<SingleInstanceClaimer::Executable> SingleInstanceClaimer::executableOf(int32_t pid)
+{
+    if (const std::optional<QByteArray> appImage = appImageOf(pid))
+        return Executable{QDir::cleanPath(QFile::decodeName(*appImage)), false};
+    const QByteArray link = pid == ::getpid() ? QByteArray("/proc/self/exe")
+                                               : QByteArray("/proc/") + QByteArray::number(pid) + "/exe";
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer)
+        return std::nullopt;
+    QByteArray target(buffer, n);
+    static const QByteArray deletedMark(" (deleted)");
+    Executable executable;
+    if (target.endsWith(deletedMark)) {
+        target.chop(deletedMark.size());
+        executable.replaced = true;
+    }
+    executable.path = QFile::decodeName(target);
+    return executable;
+}
+
 bool SingleInstanceClaimer::sameInstallationReal(int32_t pid)
 {
     if (pid <= 0 || pid == ::getpid())
@@ -148,9 +196,19 @@ bool SingleInstanceClaimer::sameInstallationReal(int32_t pid)
     struct stat info {};
     if (::stat(QFile::encodeName(procDir).constData(), &info) != 0 || info.st_uid != ::getuid())
         return false;
-    const QString theirs = QFileInfo(procDir + QStringLiteral("/exe")).symLinkTarget();
-    const QString ours = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return !theirs.isEmpty() && theirs == ours;
+    const std::optional<Executable> theirs = executableOf(pid);
+    const std::optional<Executable> ours = executableOf(::getpid());
+    return theirs && ours && !theirs->path.isEmpty() && theirs->path == ours->path;
+}
+
+bool SingleInstanceClaimer::raiseHolderReal(int32_t pid, const QString &raiseServerPath)
+{
+    if (!sameInstallationReal(pid))
+        return false;
+    const std::optional<Executable> theirs = executableOf(pid);
+    if (!theirs || theirs->replaced)
+        return false;
+    return InstanceRaiseHandoff::requestRaise(raiseServerPath);
 }
 
 void SingleInstanceClaimer::terminateAndWaitReal(int32_t pid)

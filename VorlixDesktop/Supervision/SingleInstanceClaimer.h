@@ -25,17 +25,32 @@ public:
     // VORLIX_SKIP_SINGLE_INSTANCE_GUARD is exactly "1".
     static bool skipGuardFromEnvironment();
 
+    // Asked once about a live holder before it would be ended: true when the
+    // holder took over this start (it came forward), so this process ends.
+    void setHandOff(PidPredicate handOff) { m_handOff = std::move(handOff); }
+
     // True when this process may run: it holds the lock, the guard is skipped,
-    // or it is the installed copy (never refused).
+    // or it is the installed copy (never refused). False after a hand-off too.
     bool claimOrTerminateOlder(int maxAttempts = 5);
+    bool handedOff() const { return m_handedOff; }
     // The live process holding the lock after a refused claim.
     std::optional<int32_t> holderPid() const { return m_lastHolder; }
     bool holdsLock() const { return m_holdsLock; }
 
     static bool defaultIsAlive(int32_t pid);
     // Same installation: the holder runs the same executable as this process
-    // (/proc/<pid>/exe), under the same user.
+    // (/proc/<pid>/exe, or the AppImage it was started from), under the same
+    // user. An executable replaced since the holder started (" (deleted)")
+    // still counts as the same installation.
     static bool sameInstallationReal(int32_t pid);
+    struct Executable {
+        QString path;          // without the " (deleted)" mark
+        bool replaced = false;  // the file the process started from is gone
+    };
+    static std::optional<Executable> executableOf(int32_t pid);
+    // Hands this start to a holder of the same installation that still runs
+    // the current executable (not one an update replaced): it comes forward.
+    static bool raiseHolderReal(int32_t pid, const QString &raiseServerPath);
     // SIGTERM, up to 2 s for it to end, then SIGKILL.
     static void terminateAndWaitReal(int32_t pid);
 
@@ -53,6 +68,8 @@ private:
     PidPredicate m_mayTerminateHolder;
     PidPredicate m_isAlive;
     PidAction m_terminateAndWait;
+    PidPredicate m_handOff;
+    bool m_handedOff = false;
     int m_lockFD = -1;
     bool m_holdsLock = false;
     std::optional<int32_t> m_lastHolder;

@@ -10,21 +10,30 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-StatusPoller::StatusPoller(Startup startup, QObject *parent) : QObject(parent)
+StatusPoller::StatusPoller(Startup startup, QObject *parent)
+    : QObject(parent), m_latencyMonitor(new RelayLatencyMonitor(this))
 {
     m_timer.setInterval(int(pollInterval.count()));
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-    if (startup == Startup::Manual)
+    m_daemonProvisionAlertMonitor.setInterval(1000);
+    connect(&m_daemonProvisionAlertMonitor, &QTimer::timeout, this, [this] { poll(); });
+    if (startup == Startup::Manual) {
+        loadIdentityMigrationFlags();
         return;
+    }
     if (qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1")) {
         // A build-smoke run starts no poll, no timer and no provisioning.
         recordBuildSmokeProvisioningSkip();
         return;
     }
+    loadIdentityMigrationFlags();
     // Linux has no per-app Accessibility trust to ask for.
     publish(m_statusAppAccessibilityTrusted, true, &StatusPoller::statusAppAccessibilityTrustedChanged);
     m_timer.start();
     startupProvisioning();
+    refreshAgentRootPath();
+    installAppSignalObservers();
+    startRelaySupervision();
 }
 
 QCoro::Task<> StatusPoller::startupProvisioning()
@@ -76,6 +85,7 @@ void StatusPoller::poll(std::function<void()> completion)
 {
     if (completion)
         m_pollCompletions.push_back(std::move(completion));
+    readUpdateMarkers();
 
     const QString bin = daemonBin();
     if (!QFileInfo::exists(bin)) {
@@ -97,8 +107,13 @@ void StatusPoller::poll(std::function<void()> completion)
                    if (text) {
                        applyDaemonStatus(DaemonStatusSnapshot::parse(*text));
                        parseConnectedClients();
-                       if (m_isPaired)
+                       refreshRelayPhonePresenceIfNeeded();
+                       if (m_isPaired) {
                            runPreflightChecks();
+                           probeExistingAccountRegistrationIfNeeded();
+                       } else {
+                           autoRegisterAccountMacIfNeeded();
+                       }
                    } else {
                        markDaemonStatusUnavailable();
                    }
@@ -126,11 +141,17 @@ bool StatusPoller::applyDaemonStatus(const DaemonStatusSnapshot &snapshot)
         changed |= publish(m_daemonProvisionFailure, std::optional<DaemonProvision::Failure>(),
                            &StatusPoller::daemonProvisionFailureChanged);
         persistDaemonProvisionDiagnostic(QStringLiteral("event=daemonProvisionFailureRecovered"));
+        dismissDaemonProvisionFailureAlert();
     }
 
-    // A requested stop is consumed by the status that shows the daemon gone.
-    if (wasRunning && !m_isRunning && m_expectingStop)
-        m_expectingStop = false;
+    // A requested stop is consumed by the status that shows the daemon gone;
+    // any other disappearance may have left crash reports.
+    if (wasRunning && !m_isRunning) {
+        if (m_expectingStop)
+            m_expectingStop = false;
+        else
+            collectDaemonCrashReports();
+    }
 
     if (snapshot.pid != m_pid || snapshot.isRunning != wasRunning) {
         persistDaemonProvisionDiagnostic(
@@ -146,9 +167,16 @@ bool StatusPoller::applyDaemonStatus(const DaemonStatusSnapshot &snapshot)
                        &StatusPoller::daemonAutomationGrantedChanged);
     changed |= publish(m_daemonAccessibilityGranted, snapshot.daemonAccessibilityGranted,
                        &StatusPoller::daemonAccessibilityGrantedChanged);
+    if (m_daemonAccessibilityGranted == std::optional<bool>(true))
+        clearIdentityMigrationFlags();
     const std::optional<bool> hadFullDiskAccess = m_daemonFullDiskAccessGranted;
     changed |= publish(m_daemonFullDiskAccessGranted, snapshot.daemonFullDiskAccessGranted,
                        &StatusPoller::daemonFullDiskAccessGrantedChanged);
+    if (m_daemonFullDiskAccessGranted == std::optional<bool>(true)) {
+        changed |= publish(m_fdaNeeded, std::optional<FdaNeededMarker>(), &StatusPoller::fdaNeededChanged);
+        changed |= publish(m_fdaNeededDismissed, false, &StatusPoller::fdaNeededDismissedChanged);
+        m_lastDismissedFdaMarker.reset();
+    }
     // A grant the daemon reports during the run (not at its first status) takes a
     // restart to apply; once per run.
     if (!m_hasAutoRestartedForFullDiskAccess && hadFullDiskAccess == std::optional<bool>(false)

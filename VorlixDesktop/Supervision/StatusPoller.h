@@ -1,18 +1,25 @@
 #pragma once
 
+#include "AccountRegistrationState.h"
 #include "DaemonCommandResult.h"
 #include "DaemonQuitWork.h"
 #include "ProvisionWorkOutcome.h"
 
+#include <Account/RelayLatencyMonitor.h>
+#include <PairFlowCore/AccountRegistrationProbe.h>
+
 #include <DaemonProvisionCore/DaemonProvision.h>
 #include <DaemonProvisionCore/DaemonReadinessOutcome.h>
+#include <UpdateCheckerCore/FdaNeededMarker.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,10 +28,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class RelayClient;
 class RelayError;
+class UrlOpener;
 
 struct DaemonStatusSnapshot;
 
@@ -50,6 +60,8 @@ class StatusPoller : public QObject {
     Q_PROPERTY(QVariant daemonAutomationGranted READ daemonAutomationGrantedValue NOTIFY daemonAutomationGrantedChanged)
     Q_PROPERTY(QVariant daemonAccessibilityGranted READ daemonAccessibilityGrantedValue
                    NOTIFY daemonAccessibilityGrantedChanged)
+    // Linux has no per-app Accessibility trust: the app counts as trusted, so no
+    // permission row asks for it.
     Q_PROPERTY(bool statusAppAccessibilityTrusted READ statusAppAccessibilityTrusted
                    NOTIFY statusAppAccessibilityTrustedChanged)
     Q_PROPERTY(QVariant daemonFullDiskAccessGranted READ daemonFullDiskAccessGrantedValue
@@ -168,6 +180,263 @@ public:
     void stopDaemonForQuit(std::function<void(bool)> completion);
     static QString quitConfirmationMessage(const DaemonQuitWork &work);
 
+    // --- markers, launch safety, provisioning alert and permissions --------------------
+    Q_PROPERTY(QStringList permissionLostOnUpdate READ permissionLostOnUpdate NOTIFY permissionLostOnUpdateChanged)
+    // {paneId, path, ts} or null.
+    Q_PROPERTY(QVariant fdaNeeded READ fdaNeededValue NOTIFY fdaNeededChanged)
+    Q_PROPERTY(bool fdaNeededDismissed READ fdaNeededDismissed NOTIFY fdaNeededDismissedChanged)
+    Q_PROPERTY(bool daemonIdentityMigrationNeeded READ daemonIdentityMigrationNeeded
+                   NOTIFY daemonIdentityMigrationNeededChanged)
+    Q_PROPERTY(bool daemonIdentityMigrationDismissed READ daemonIdentityMigrationDismissed
+                   WRITE setDaemonIdentityMigrationDismissed NOTIFY daemonIdentityMigrationDismissedChanged)
+    // The provisioning failure alert on screen: {failure, title, informativeText,
+    // buttons: [text, ...]} or null.
+    Q_PROPERTY(QVariant daemonProvisionAlert READ daemonProvisionAlertValue NOTIFY daemonProvisionAlertChanged)
+    // The agents' project root ("" when none).
+    Q_PROPERTY(QString agentRootPath READ agentRootPathText NOTIFY agentRootPathChanged)
+    Q_PROPERTY(bool accessibilityRequestFailed READ accessibilityRequestFailed NOTIFY accessibilityRequestFailedChanged)
+    // The file or folder the user is asked to pick: {kind: "projectFolder" or
+    // "agentBinary", title} or null.
+    Q_PROPERTY(QVariant fileChoiceRequest READ fileChoiceRequestValue NOTIFY fileChoiceRequestChanged)
+
+public:
+    static constexpr const char *identityMigrationNeededKey =
+        "com.quindarvel.vorlix-status.daemonIdentityMigrationNeeded";
+    static constexpr const char *identityMigrationDismissedKey =
+        "com.quindarvel.vorlix-status.daemonIdentityMigrationDismissed";
+
+    QStringList permissionLostOnUpdate() const { return m_permissionLostOnUpdate; }
+    std::optional<FdaNeededMarker> fdaNeeded() const { return m_fdaNeeded; }
+    QVariant fdaNeededValue() const;
+    bool fdaNeededDismissed() const { return m_fdaNeededDismissed; }
+    std::optional<FdaNeededMarker> lastDismissedFdaMarker() const { return m_lastDismissedFdaMarker; }
+    // The status panel's dismissal: the current marker counts as seen until another one appears.
+    Q_INVOKABLE void dismissFdaNeeded();
+    bool daemonIdentityMigrationNeeded() const { return m_daemonIdentityMigrationNeeded; }
+    bool daemonIdentityMigrationDismissed() const { return m_daemonIdentityMigrationDismissed; }
+    void setDaemonIdentityMigrationDismissed(bool dismissed);
+
+    // The provisioning failure alert, up while the failure stands and the daemon
+    // is down; a 1 s poll runs while it is up.
+    struct ProvisionAlert {
+        DaemonProvision::Failure failure;
+        QString title;
+        QString informativeText;
+        QStringList buttons;  // restart, download, OK
+    };
+    const std::optional<ProvisionAlert> &daemonProvisionAlert() const { return m_daemonProvisionAlert; }
+    QVariant daemonProvisionAlertValue() const;
+    bool isDaemonProvisionAlertMonitorActive() const { return m_daemonProvisionAlertMonitor.isActive(); }
+    void startDaemonProvisionAlertMonitor();
+    Q_INVOKABLE void dismissDaemonProvisionFailureAlert();
+    // The user's answer: 0 restarts the daemon, 1 opens the download page, 2 only closes.
+    Q_INVOKABLE void respondToDaemonProvisionAlert(int button);
+    void setDaemonProvisionAlertDismissOverride(std::function<void()> override)
+    {
+        m_daemonProvisionAlertDismissOverride = std::move(override);
+    }
+    // Where the download button goes; the desktop's browser when unset.
+    void setUrlOpener(UrlOpener *opener) { m_urlOpener = opener; }
+    static QUrl downloadPageUrl();
+
+    // The agents' project root ("agent-root" in the home folder).
+    std::optional<QString> agentRootPath() const { return m_agentRootPath; }
+    QString agentRootPathText() const { return m_agentRootPath.value_or(QString()); }
+    std::optional<QString> lastPublishedAgentRoot() const { return m_lastPublishedAgentRoot; }
+    // Linux has no Accessibility request to send: always false.
+    bool accessibilityRequestFailed() const { return m_accessibilityRequestFailed; }
+    static QString agentRootFilePath();
+    // The trimmed file text; none when missing, unreadable or blank.
+    static std::optional<QString> readAgentRoot();
+    Q_INVOKABLE void refreshAgentRootPath();
+    void publishAgentRootIfNeeded();
+    enum class FileChoice { projectFolder, agentBinary };
+    Q_INVOKABLE void chooseProjectFolder();
+    Q_INVOKABLE void chooseCustomAgentPath();
+    // The view's answer to fileChoiceRequest: the picked item, or an empty URL.
+    Q_INVOKABLE void completeFileChoice(const QUrl &picked);
+    QVariant fileChoiceRequestValue() const;
+    // Answers a choice at once instead of asking the view (tests, headless runs).
+    void setFileChoiceOverride(std::function<std::optional<QString>(FileChoice)> override)
+    {
+        m_fileChoiceOverride = std::move(override);
+    }
+
+signals:
+    void permissionLostOnUpdateChanged();
+    void fdaNeededChanged();
+    void fdaNeededDismissedChanged();
+    void daemonIdentityMigrationNeededChanged();
+    void daemonIdentityMigrationDismissedChanged();
+    void daemonProvisionAlertChanged();
+    void agentRootPathChanged();
+    void accessibilityRequestFailedChanged();
+    void fileChoiceRequestChanged();
+
+private:
+    void readUpdateMarkers();
+    void loadIdentityMigrationFlags();
+    void collectDaemonCrashReports();
+    void clearIdentityMigrationFlags();
+    void applyFileChoice(FileChoice kind, const QString &path);
+    QCoro::Task<> putAgentRoot(QString path);
+
+    QStringList m_permissionLostOnUpdate;
+    std::optional<FdaNeededMarker> m_fdaNeeded;
+    bool m_fdaNeededDismissed = false;
+    std::optional<FdaNeededMarker> m_lastDismissedFdaMarker;
+    bool m_daemonIdentityMigrationNeeded = false;
+    bool m_daemonIdentityMigrationDismissed = false;
+    std::optional<ProvisionAlert> m_daemonProvisionAlert;
+    QTimer m_daemonProvisionAlertMonitor;
+    std::function<void()> m_daemonProvisionAlertDismissOverride;
+    UrlOpener *m_urlOpener = nullptr;
+    std::optional<QString> m_agentRootPath;
+    std::optional<QString> m_lastPublishedAgentRoot;
+    bool m_accessibilityRequestFailed = false;
+    std::optional<FileChoice> m_fileChoiceRequest;
+    std::function<std::optional<QString>(FileChoice)> m_fileChoiceOverride;
+
+public:
+
+    // --- relay health, pairing and registration ---------------------------------------
+    Q_PROPERTY(RelayLatencyMonitor *latencyMonitor READ latencyMonitor CONSTANT)
+    Q_PROPERTY(bool relayPhoneConnected READ relayPhoneConnected NOTIFY relayPhoneConnectedChanged)
+    // A date, or undefined when the relay gave none.
+    Q_PROPERTY(QVariant relayPhoneLastSeenAt READ relayPhoneLastSeenAtValue NOTIFY relayPhoneLastSeenAtChanged)
+    Q_PROPERTY(bool shouldShowPairChecklist READ shouldShowPairChecklist WRITE setShouldShowPairChecklist
+                   NOTIFY shouldShowPairChecklistChanged)
+    Q_PROPERTY(AccountRegistrationState accountRegistrationState READ accountRegistrationState
+                   NOTIFY accountRegistrationStateChanged)
+    // The error of the last replacement ("" when none).
+    Q_PROPERTY(QString macReplacementError READ macReplacementErrorText NOTIFY macReplacementErrorChanged)
+    Q_PROPERTY(bool macReplacementInFlight READ macReplacementInFlight NOTIFY macReplacementInFlightChanged)
+
+public:
+    static constexpr std::chrono::milliseconds latencyInterval{15000};
+    static constexpr std::chrono::milliseconds latencyProbeTimeout{8000};
+    static constexpr std::chrono::seconds presenceRefreshSpacing{5};
+
+    RelayLatencyMonitor *latencyMonitor() const { return m_latencyMonitor; }
+    bool isLatencyTimerActive() const { return m_latencyTimer.isActive(); }
+    bool relayPhoneConnected() const { return m_relayPhoneConnected; }
+    std::optional<QDateTime> relayPhoneLastSeenAt() const { return m_relayPhoneLastSeenAt; }
+    QVariant relayPhoneLastSeenAtValue() const;
+    // One GET of the current relay's health; exactly one sample for the monitor.
+    QCoro::Task<> checkLatency();
+    // Re-measures whenever the other built-in relay is promoted.
+    void observeRelayPromotion();
+    // This Mac's record among the account's Macs, at most once every 5 s.
+    void refreshRelayPhonePresenceIfNeeded();
+    // The relay client authenticated with the stored account token, for the
+    // current relay: rebuilt after every change of relay endpoint, so the token
+    // never goes to a relay the user left.
+    std::shared_ptr<const RelayClient> relayAccountClient();
+    // The relay's start-up work: health timer, promotion observer, the first
+    // relay selection and its probe, the periodic re-selection.
+    void startRelaySupervision();
+    // The observers of the pairing, registration and sign-in notifications.
+    void installAppSignalObservers();
+    // Parses a relay time ("2026-01-02T03:04:05Z"); none with fractional seconds.
+    static std::optional<QDateTime> parseRelayDate(const std::optional<QString> &text);
+
+    // Pairing. The dialogs are QML: the poller asks for them with a signal,
+    // unless an override answers (tests, headless runs).
+    Q_INVOKABLE void showPairDialog();
+    // The pairing dialog's Pair button with the typed text.
+    Q_INVOKABLE void submitPairCode(const QString &typed);
+    QCoro::Task<bool> pairWithToken(QString code, bool showErrors, bool showChecklist);
+    QCoro::Task<bool> completeQRPairing(QString daemonToken);
+    Q_INVOKABLE QUrl quickstartURL() const;
+    Q_INVOKABLE void showCustomURLDialog();
+    // The custom relay dialog's Apply button with the typed text.
+    Q_INVOKABLE void submitCustomRelay(const QString &typed);
+    // The custom relay dialog's "Reset to automatic".
+    Q_INVOKABLE void resetRelayToAutomatic();
+    QCoro::Task<> resetRelayToAutomaticAsync();
+    // False (after an error alert) when the text is not a usable relay address.
+    bool applyCustomRelay(const QString &url);
+    bool shouldShowPairChecklist() const { return m_shouldShowPairChecklist; }
+    void setShouldShowPairChecklist(bool show);
+    struct CustomRelayAnswer {
+        enum class Button { apply, reset, cancel };
+        Button button = Button::cancel;
+        QString text;
+    };
+    // Returns the typed code, or none for Cancel.
+    void setPairDialogOverride(std::function<std::optional<QString>()> override)
+    {
+        m_pairDialogOverride = std::move(override);
+    }
+    // Receives the prefilled text; returns the button and the typed text.
+    void setCustomURLDialogOverride(std::function<CustomRelayAnswer(const QString &)> override)
+    {
+        m_customURLDialogOverride = std::move(override);
+    }
+    // Trimmed, without spaces, upper case.
+    static QString normalizedPairingCode(const QString &typed);
+    // What the user reads after "Pairing failed.\n\n" for an unsuccessful run.
+    static QString pairingFailureDetail(const DaemonCommandResult &result);
+    // The text with every given secret and every token assignment or bearer
+    // value replaced by "[redacted]".
+    static QString redactSecrets(QString text, const QStringList &secrets);
+
+    // Registration of this Mac with the signed-in account.
+    const AccountRegistrationState &accountRegistrationState() const { return m_accountRegistrationState; }
+    std::optional<QString> macReplacementError() const { return m_macReplacementError; }
+    QString macReplacementErrorText() const { return m_macReplacementError.value_or(QString()); }
+    bool macReplacementInFlight() const { return m_macReplacementInFlight; }
+    Q_INVOKABLE void retryAccountRegistration();
+    Q_INVOKABLE void replaceAccountMac(qint64 oldDaemonID, const QString &password);
+    void probeExistingAccountRegistrationIfNeeded();
+    void autoRegisterAccountMacIfNeeded();
+    void applyRegistrationProbe(AccountRegistrationProbe probe);
+    bool accountRegistrationAttempted() const { return m_accountRegistrationAttempted; }
+    bool accountRegistrationProbeAttempted() const { return m_accountRegistrationProbeAttempted; }
+
+signals:
+    void relayPhoneConnectedChanged();
+    void relayPhoneLastSeenAtChanged();
+    void shouldShowPairChecklistChanged();
+    void accountRegistrationStateChanged();
+    void macReplacementErrorChanged();
+    void macReplacementInFlightChanged();
+    // The app shows the pairing dialog, and calls submitPairCode on Pair.
+    void pairDialogRequested();
+    // The app shows the custom relay dialog prefilled with the text.
+    void customURLDialogRequested(const QString &prefill);
+    // The app comes to the front (after a pairing).
+    void activationRequested();
+
+private:
+    void startAccountRegistration();
+    QCoro::Task<> registerAccountMac();
+    QCoro::Task<> probeAccountRegistration(QString daemonToken);
+    QCoro::Task<> replaceAccountMacTask(int64_t oldDaemonID, QString password);
+    QCoro::Task<> refreshRelayPhonePresence(QString daemonToken);
+    QCoro::Task<> selectRelayAtStartup();
+    void afterSuccessfulPairing(bool showChecklist);
+
+    RelayLatencyMonitor *m_latencyMonitor = nullptr;
+    QTimer m_latencyTimer;
+    QMetaObject::Connection m_relayChangeObserver;
+    QMetaObject::Connection m_appSignalObserver;
+    QMetaObject::Connection m_relayEndpointWatch;
+    std::optional<std::chrono::steady_clock::time_point> m_lastRelayPresenceRefresh;
+    bool m_relayPhoneConnected = false;
+    std::optional<QDateTime> m_relayPhoneLastSeenAt;
+    std::shared_ptr<const RelayClient> m_relayAccountClient;
+    bool m_shouldShowPairChecklist = false;
+    std::function<std::optional<QString>()> m_pairDialogOverride;
+    std::function<CustomRelayAnswer(const QString &)> m_customURLDialogOverride;
+    AccountRegistrationState m_accountRegistrationState;
+    std::optional<QString> m_macReplacementError;
+    bool m_macReplacementInFlight = false;
+    bool m_accountRegistrationAttempted = false;
+    bool m_accountRegistrationProbeAttempted = false;
+
+public:
+
 signals:
     void isRunningChanged();
     void pidChanged();
@@ -208,6 +477,9 @@ public:
     };
     static std::optional<ShortRun> runDaemonCommand(const QString &daemonBin, const QStringList &arguments);
     static DaemonCommandResult runDaemonCommandFull(const QString &daemonBin, const QStringList &arguments);
+    // As above with one secret set in the tool's environment as `secretVariable`.
+    static DaemonCommandResult runDaemonCommandFull(const QString &daemonBin, const QStringList &arguments,
+                                                    const QString &secretVariable, const QString &secret);
     static std::optional<double> pidAgeSeconds(int64_t pid);
     static void stripQuarantineFile(const QString &path);
     static std::optional<QString> findTmuxBinary(const std::optional<QString> &resourceDir);

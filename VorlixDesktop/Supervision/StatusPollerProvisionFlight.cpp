@@ -126,16 +126,3 @@ void StatusPoller::recordDaemonProvisionFailure(DaemonProvision::Failure failure
             self->showDaemonProvisionFailureIfStillCurrent(failure);
     });
 }
-
-void StatusPoller::showDaemonProvisionFailureIfStillCurrent(DaemonProvision::Failure failure)
-{
-    if (m_daemonProvisionFailure != failure || !m_daemonStatusFresh || m_isRunning
-        || !DaemonProvision::shouldPresentToUser(failure))
-        return;
-    const QString tail = failure == DaemonProvision::Failure::liveReplaceRefused
-        ? QStringLiteral("A Vorlix daemon is already running. Restart it cleanly to apply this app's signed daemon.")
-        : QStringLiteral("Vorlix could not recover automatically. Check the daemon's service and logs, then contact "
-                         "support; do not reinstall repeatedly.");
-    emit daemonProvisionFailureAlertRequested(DaemonProvision::presentationTitleKey(failure),
-                                              DaemonProvision::failureReason(failure) + QStringLiteral("\n\n") + tail);
-}

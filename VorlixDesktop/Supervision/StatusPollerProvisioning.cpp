@@ -1,5 +1,6 @@
 #include "StatusPoller.h"
 
+#include "PreviousDaemonRestore.h"
 #include "ProvisionLogging.h"
 
 #include <DaemonProvisionCore/CompanionFiles.h>
@@ -110,24 +111,12 @@ public:
                                                            .arg(m_clock.elapsed()));
     }
 
-    // Puts the backed-up binary (and its signature) back over the installed one.
+    // Puts the backed-up binary (and its signature) back over the installed one;
+    // a backup that cannot be moved back leaves the installed binary in place.
     void restorePrevious(const std::optional<QString> &backup, const QString &installed,
                          const std::optional<QString> &script)
     {
-        if (!backup || !exists(*backup))
-            return;
-        ::unlink(QFile::encodeName(installed).constData());
-        ::rename(QFile::encodeName(*backup).constData(), QFile::encodeName(installed).constData());
-        if (exists(sig(*backup)))
-            ::rename(QFile::encodeName(sig(*backup)).constData(), QFile::encodeName(sig(installed)).constData());
-        else
-            ::unlink(QFile::encodeName(sig(installed)).constData());
-        if (script)
-            ::unlink(QFile::encodeName(*script).constData());
-        qCCritical(lcDaemonProvision,
-                   "provisionDaemonIfNeeded: candidate rejected before restart — previous daemon binary restored at "
-                   "%s; the running daemon was never touched",
-                   qPrintable(installed));
+        PreviousDaemonRestore::restore(backup, installed, script);
     }
 
     void restoreCompanions(const QString &binDir)

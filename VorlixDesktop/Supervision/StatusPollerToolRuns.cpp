@@ -108,13 +108,29 @@ std::optional<StatusPoller::ShortRun> StatusPoller::runDaemonCommand(const QStri
 
 DaemonCommandResult StatusPoller::runDaemonCommandFull(const QString &daemonBin, const QStringList &arguments)
 {
+    return runDaemonCommandFull(daemonBin, arguments, {}, {});
+}
+
+DaemonCommandResult StatusPoller::runDaemonCommandFull(const QString &daemonBin, const QStringList &arguments,
+                                                       const QString &secretVariable, const QString &secret)
+{
     DaemonCommandResult r;
     if (!DesktopIsolation::permitsDaemonCommand(arguments)) {
         r.launchError = QStringLiteral("refused: an isolated instance does not run `vorlix ")
             + arguments.join(QLatin1Char(' ')) + QLatin1Char('`');
         return r;
     }
-    const ProcessResult result = runTool(daemonBin, arguments);
+    QStringList environment;
+    if (!secretVariable.isEmpty()) {
+        // The secret travels in the tool's environment, never on its command line.
+        const QString prefix = secretVariable + QLatin1Char('=');
+        for (const QString &entry : TerminalEnvironment::forChildProcess()) {
+            if (!entry.startsWith(prefix))
+                environment << entry;
+        }
+        environment << prefix + secret;
+    }
+    const ProcessResult result = runTool(daemonBin, arguments, environment);
     if (result.outcome == ProcessResult::Outcome::FailedToStart) {
         r.launchError = result.errorText.isEmpty() ? QStringLiteral("could not start ") + daemonBin : result.errorText;
         return r;

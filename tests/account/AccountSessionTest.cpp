@@ -41,7 +41,7 @@ private Q_SLOTS:
         useBuiltInBases();
         QVERIFY(m_relay.start());
         clearDefaults({QString::fromLatin1(RelaySettings::labelKey)});
-        m_settings = std::make_unique<RelaySettings>();
+        m_settings = std::make_unique<RelaySettings>(nullptr);
         // The trailing "/" is dropped before requests are built.
         QVERIFY(m_settings->applyCustomEndpoint(m_relay.baseUrl().toString() + "/"));
         m_machines = std::make_unique<ActiveMachineStore>(false, nullptr);

@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         useBuiltInBases();
         QVERIFY(m_relay.start());
-        m_settings = std::make_unique<RelaySettings>();
+        m_settings = std::make_unique<RelaySettings>(nullptr);
         QVERIFY(m_settings->applyCustomEndpoint(m_relay.baseUrl().toString()));
         m_machines = std::make_unique<ActiveMachineStore>(false, nullptr);
         m_session = std::make_unique<AccountSession>(m_settings.get(), m_machines.get());

@@ -121,7 +121,7 @@ private Q_SLOTS:
         relays.health(relays.global, 200, 20);
         relays.health(relays.china, 200, 700);
         QNetworkAccessManager session;
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         QSignalSpy bus(&AppSignalBus::shared(), &AppSignalBus::posted);
 
         const RelayEndpoint chosen = AsyncWait::wait(settings.selectFastestBeforeConnect(&session));
@@ -188,7 +188,7 @@ private Q_SLOTS:
         if (chinaLocale)
             QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         QNetworkAccessManager session;
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         AsyncWait::wait(settings.selectFastestBeforeConnect(&session));
         QCOMPARE(settings.endpointLabel(), expected);
         QCOMPARE(settings.selectionReason(), QStringLiteral("fallback"));
@@ -202,7 +202,7 @@ private Q_SLOTS:
         relays.health(relays.global, 200, 0);
         relays.health(relays.china, 200, 0);
         QNetworkAccessManager session;
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         QVERIFY(settings.applyCustomEndpoint(QStringLiteral("https://pinned.example")));
         QCOMPARE(AsyncWait::wait(settings.selectFastestBeforeConnect(&session)).baseURLString(),
                  QStringLiteral("https://pinned.example"));
@@ -224,7 +224,7 @@ private Q_SLOTS:
         relays.health(relays.global, 200, 300);
         relays.health(relays.china, 200, 0);
         QNetworkAccessManager session;
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         QVERIFY(settings.applyCustomEndpoint(QStringLiteral("https://pinned.example")));
         AsyncWait::wait(settings.clearCustomAndReselect(&session));
         QVERIFY(!DesktopIsolation::defaults().contains(QString::fromLatin1(RelaySettings::customURLKey)));

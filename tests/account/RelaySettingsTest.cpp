@@ -81,7 +81,7 @@ private Q_SLOTS:
         if (chinaLocale)
             QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         QCOMPARE(settings.endpointLabel(), expectedLabel);
         QCOMPARE(settings.baseURLString(), expectedBase);
         QCOMPARE(settings.selectionReason(), expectedReason);
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, after);
         if (!before.isEmpty())
             writeDotEnv(before);
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         if (custom.isEmpty())
             settings.setEndpoint(RelayEndpoint::global());
         else
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         writeDotEnv("DAEMON_TOKEN=tok\n");
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         settings.setEndpoint(RelayEndpoint::global());
         QString error;
         QCOMPARE(settings.applyCustomEndpoint(text, &error), accepted);
@@ -180,21 +180,21 @@ private Q_SLOTS:
 
     void assigningBuiltInKeepsCustomTextUntilCleared()
     {
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         QVERIFY(settings.applyCustomEndpoint(QStringLiteral("https://pinned.example")));
         settings.setEndpoint(RelayEndpoint::global());
         QCOMPARE(ud().value(QString::fromLatin1(RelaySettings::labelKey)).toString(), QStringLiteral("global"));
         QCOMPARE(ud().value(QString::fromLatin1(RelaySettings::customURLKey)).toString(),
                  QStringLiteral("https://pinned.example"));
         // A new instance follows the stored label.
-        RelaySettings again;
+        RelaySettings again(nullptr);
         QCOMPARE(again.endpoint(), RelayEndpoint::global());
         QCOMPARE(again.selectionReason(), QStringLiteral("seed-defaults"));
     }
 
     void pinningStopsTheReprobeTimer()
     {
-        RelaySettings settings;
+        RelaySettings settings(nullptr);
         settings.startPeriodicReselect(300);
         QVERIFY(settings.isReprobing());
         QVERIFY(settings.applyCustomEndpoint(QStringLiteral("https://pinned.example")));

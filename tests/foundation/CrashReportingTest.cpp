@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!error.isEmpty());
         QVERIFY(QFileInfo(DiagnosticsSettingsFile::path()).isDir());
 
-        CrashReportingSettings settings;
+        CrashReportingSettings settings(nullptr);
         QVERIFY(settings.isEnabled());
         QSignalSpy changed(&settings, &CrashReportingSettings::isEnabledChanged);
         QVERIFY(!settings.toggle());
@@ -177,7 +177,7 @@ private slots:
     void settingsReadTheFileOnceWhenCreated()
     {
         writeFile(DiagnosticsSettingsFile::path(), R"({"shareCrashReports":false})");
-        CrashReportingSettings settings;
+        CrashReportingSettings settings(nullptr);
         QVERIFY(!settings.isEnabled());
         writeFile(DiagnosticsSettingsFile::path(), R"({"shareCrashReports":true})");
         QVERIFY(!settings.isEnabled());

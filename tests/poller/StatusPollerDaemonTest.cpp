@@ -1,3 +1,4 @@
+#include "support/PollerDaemonHome.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
 
@@ -45,14 +46,9 @@ private:
 
 void StatusPollerDaemonTest::initTestCase()
 {
-    TempHome *temp = TempHome::current();
-    m_home = temp->path(QStringLiteral("vorlix-home"));
-    temp->setEnv("VORLIX_HOME", m_home);
-    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs")));
-    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
-    m_bin = m_home + QStringLiteral("/bin/vorlix");
-    QVERIFY(QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), m_bin));
-    QVERIFY(QFile::setPermissions(m_bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_bin = PollerDaemonHome::install();
+    QVERIFY(!m_bin.isEmpty());
+    m_home = TempHome::current()->path(QStringLiteral("vorlix-home"));
     QCOMPARE(StatusPoller::daemonBin(), m_bin);
 }
 

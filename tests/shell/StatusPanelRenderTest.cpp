@@ -1,10 +1,14 @@
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
+#include <Foundation/DiagnosticsSettingsFile.h>
 #include <Platform/XdgPaths.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/MainWindowRouter.h>
+#include <Supervision/StatusPoller.h>
+
+#include <Platform/ProcessRunner.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,36 +17,182 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
-Q_IMPORT_QML_PLUGIN(VorlixFoundationPlugin)
-Q_IMPORT_QML_PLUGIN(VorlixShellPlugin)
 
 // Renders the status panel popup and the main window offscreen for review,
 // and checks the panel holds its rows.
 class StatusPanelRenderTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The popup the tray opens: frameless, holding the panel with the poller
+    // it is handed.
     void statusPanelPopup()
     {
+        StatusPoller poller(StatusPoller::Startup::Manual);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
-        std::unique_ptr<QObject> object(component.create());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("poller"), QVariant::fromValue(&poller)}}));
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *popup = qobject_cast<QQuickWindow *>(object.get());
         QVERIFY(popup);
         QVERIFY(popup->flags().testFlag(Qt::FramelessWindowHint));
-        for (const char *name : {"statusPanelHeader", "daemonStatusPlaceholder", "windowLaunchRow", "languageRow",
-                                 "quitRow"})
+        for (const char *name : {"statusPanelHeader", "statusSection", "primaryControls", "windowLaunchRow",
+                                 "relay-section-readonly", "languageRow", "quitRow"})
             QVERIFY2(popup->findChild<QQuickItem *>(QString::fromLatin1(name)), name);
         popup->show();
         QVERIFY(QTest::qWaitForWindowExposed(popup));
         QVERIFY(popup->height() > 150);
-        const QImage image = QmlRenderer::grab(popup);
-        QVERIFY(!image.isNull());
-        QmlRenderer::saveToTestOutput(image, QStringLiteral("status-panel.png"));
+    }
+
+    // The panel over the reference daemon, running and then stopped.
+    void statusPanelWithTheDaemon()
+    {
+        TempHome *temp = TempHome::current();
+        const QString home = temp->path(QStringLiteral("vorlix-home"));
+        temp->setEnv("VORLIX_HOME", home);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
+        const QString bin = home + QStringLiteral("/bin/vorlix");
+        QVERIFY(QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), bin));
+        QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const auto tool = [&](const QString &verb) {
+            ProcessRequest request;
+            request.program = bin;
+            request.arguments = {QStringLiteral("daemon"), verb};
+            request.timeout = std::chrono::seconds(60);
+            return SystemProcessRunner::shared().run(request);
+        };
+        const auto pollOnce = [](StatusPoller &poller) {
+            bool done = false;
+            poller.poll([&] { done = true; });
+            return QTest::qWaitFor([&] { return done; }, 30000);
+        };
+        QVERIFY(tool(QStringLiteral("install-service")).succeeded());
+
+        StatusPoller poller(StatusPoller::Startup::Manual);
+        QVERIFY(pollOnce(poller));
+        QVERIFY(poller.isRunning());
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Shell\n"
+                          "Window { width: 300; height: panel.implicitHeight; visible: true; color: \"white\"\n"
+                          "  property alias panel: panel\n"
+                          "  StatusPanel { id: panel; anchors.fill: parent } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        auto *panel = window->findChild<QQuickItem *>(QStringLiteral("statusPanel"));
+        QVERIFY(panel);
+        panel->setProperty("poller", QVariant::fromValue(&poller));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto visible = [&](const char *name) {
+            auto *item = window->findChild<QQuickItem *>(QString::fromLatin1(name));
+            return item && item->isVisible();
+        };
+        const auto text = [&](const char *name) {
+            auto *item = window->findChild<QQuickItem *>(QString::fromLatin1(name));
+            return item ? item->property("text").toString() : QString();
+        };
+        QTRY_VERIFY(visible("stopDaemonRow"));
+        QVERIFY(visible("restartDaemonRow"));
+        QVERIFY(visible("liveTerminalRow"));
+        QVERIFY(!visible("startDaemonRow"));
+        QVERIFY(visible("statusPid"));
+        QCOMPARE(text("statusPid"), QStringLiteral("PID %1").arg(*poller.pid()));
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("status-panel-running.png"));
+
+        QVERIFY(tool(QStringLiteral("stop")).succeeded());
+        QVERIFY(pollOnce(poller));
+        QVERIFY(!poller.isRunning());
+        QTRY_VERIFY(!visible("stopDaemonRow"));
+        QVERIFY(!visible("restartDaemonRow"));
+        QVERIFY(!visible("liveTerminalRow"));
+        QVERIFY(!visible("statusPid"));
+        // The reference daemon is not paired: no start row, the pairing row leads.
+        QVERIFY(!visible("startDaemonRow"));
+        QVERIFY(visible("pairingRow"));
+        QCOMPARE(text("statusLabel"), QStringLiteral("Not paired"));
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("status-panel-stopped.png"));
+    }
+
+    // The sections that need the user's attention, for review.
+    void statusPanelRecoverySections()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QString error;
+        const QImage image = QmlRenderer::renderSource(
+            engine,
+            "import QtQuick\nimport Vorlix.Shell\n"
+            "StatusPanel {\n"
+            "  poller: QtObject {\n"
+            "    property bool daemonStatusFresh: true; property bool isRunning: false; property bool isPaired: true\n"
+            "    property string daemonProvisionFailure: \"replacementRolledBack\"\n"
+            "    property string daemonRollbackPinDigest: \"9f2c4e7a1b3d5f60718293a4b5c6d7e8\"\n"
+            "    property bool daemonIdentityMigrationNeeded: true; property var permissionLostOnUpdate: [\"accessibility\"]\n"
+            "    property var fdaNeeded: ({ paneId: \"%1\", path: \"/x\", ts: 1 })\n"
+            "  }\n"
+            "  updateChecker: QtObject { property var result: ({ kind: \"updateAvailable\", version: \"1.4.0\", build: 44 }) }\n"
+            "  installer: QtObject { property var state: ({ kind: \"installing\", progress: \"Downloading…\" }); property var progressFraction: 0.5 }\n"
+            "}\n",
+            QSize(300, 1180), &error);
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        QmlRenderer::saveToTestOutput(image, QStringLiteral("status-panel-recovery.png"));
+    }
+
+    // A privacy switch whose change could not be saved keeps showing the real
+    // state and says why; a change that is saved goes into the file.
+    void privacySwitchShowsRealState_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("crash reports") << "crashReportingRow" << "shareCrashReports";
+        QTest::newRow("activity") << "activityRecordingRow" << "recordActivity";
+    }
+    void privacySwitchShowsRealState()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, key);
+        const QString file = DiagnosticsSettingsFile::path();
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));  // a folder where the file must go
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Shell\n"
+                          "Window { width: 300; height: 1000; visible: true; color: \"white\"\n"
+                          "  StatusPanel { anchors.fill: parent } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *rowItem = window->findChild<QQuickItem *>(row);
+        QVERIFY(rowItem);
+        auto *toggle = rowItem->findChild<QQuickItem *>(QStringLiteral("switch"));
+        auto *error = rowItem->findChild<QQuickItem *>(QStringLiteral("saveError"));
+        QVERIFY(toggle && error);
+        QVERIFY(toggle->property("checked").toBool());
+        const auto clickToggle = [&] {
+            const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        };
+        clickToggle();
+        QTRY_VERIFY(error->isVisible());
+        QVERIFY(toggle->property("checked").toBool());
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("status-panel-%1-failed.png").arg(key));
+
+        QVERIFY(QDir(file).removeRecursively());
+        clickToggle();
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+        QVERIFY(!error->isVisible());
+        QCOMPARE(DiagnosticsSettingsFile::boolValue(key), std::optional<bool>(false));
+        clickToggle();
+        QTRY_VERIFY(toggle->property("checked").toBool());
+        QCOMPARE(DiagnosticsSettingsFile::boolValue(key), std::optional<bool>(true));
     }
 
     // A switch whose change could not be written stays at the real state and

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include <Shell/MainWindowController.h>
+#include <Shell/MenuBarLabel.h>
 #include <Shell/StatusPanelPlacement.h>
 #include <Shell/StatusTray.h>
 #include <Shell/WindowActivationPolicy.h>
@@ -12,11 +13,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
-Q_IMPORT_QML_PLUGIN(VorlixFoundationPlugin)
-Q_IMPORT_QML_PLUGIN(VorlixShellPlugin)
 
 class StatusTrayTest : public QObject {
     Q_OBJECT
@@ -55,6 +52,43 @@ private Q_SLOTS:
         tray.start();
         QVERIFY(controller.window());
         QVERIFY(controller.window()->isVisible());
+    }
+
+    // The tray icon's status dot.
+    void dotColor_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("serving");
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<QColor>("colour");
+        const QColor green(52, 199, 89);
+        const QColor softGreen = QColor::fromRgbF(0.3f, 0.8f, 0.3f, 0.8f);
+        const QColor orange(255, 149, 0);
+        const QColor red(255, 59, 48);
+        QTest::newRow("running and serving") << true << true << true << green;
+        QTest::newRow("running, idle") << true << false << false << softGreen;
+        QTest::newRow("stopped, paired") << false << false << true << orange;
+        QTest::newRow("stopped, not paired") << false << false << false << red;
+        QTest::newRow("serving but not running") << false << true << true << orange;
+        QTest::newRow("serving, not running, not paired") << false << true << false << red;
+    }
+    void dotColor()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, serving);
+        QFETCH(bool, paired);
+        QFETCH(QColor, colour);
+        QCOMPARE(MenuBarLabel::dotColor(running, serving, paired), colour);
+    }
+
+    void composedIconCarriesTheDot()
+    {
+        QPixmap base(22, 22);
+        base.fill(Qt::white);
+        const QIcon icon = MenuBarLabel::compose(QIcon(base), QColor(255, 59, 48));
+        const QImage image = icon.pixmap(22, 22).toImage();
+        QCOMPARE(image.pixelColor(19, 19), QColor(255, 59, 48));
+        QCOMPARE(image.pixelColor(3, 3), QColor(Qt::white));
     }
 };
 

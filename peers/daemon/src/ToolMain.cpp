@@ -4,6 +4,7 @@
 #include "ControlRequest.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
+#include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
 
@@ -30,6 +31,7 @@ int usage()
         "       vorlix daemon run|start|status|stop|install-service\n"
         "       vorlix daemon restart-transaction --daemon-bin PATH --previous-bin PATH\n"
         "       vorlix daemon auto-attach [--json]\n"
+        "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
         "       vorlix skills sync\n"));
     return kUsage;
@@ -105,7 +107,8 @@ QString statusText()
     QString text;
     text += QStringLiteral("launchd loaded : %1\n").arg(status.running ? QStringLiteral("yes") : QStringLiteral("no"));
     text += QStringLiteral("pid : %1\n").arg(status.pid ? QString::number(*status.pid) : QString());
-    text += QStringLiteral("paired : no\n");
+    const bool paired = PairingCommands::storedDaemonToken().has_value();
+    text += QStringLiteral("paired : %1\n").arg(paired ? QStringLiteral("yes") : QStringLiteral("no"));
     text += QStringLiteral("version : %1\n").arg(QStringLiteral(VORLIX_VERSION));
     text += QStringLiteral("ios connected : no\n");
     return text;
@@ -143,6 +146,10 @@ int run(const QStringList &arguments)
             return ServiceManager::supervise();
         if (sub == QLatin1String("restart-transaction"))
             return restartTransaction(rest);
+        if (sub == QLatin1String("pair"))
+            return PairingCommands::pair(rest);
+        if (sub == QLatin1String("apply-qr-token"))
+            return PairingCommands::applyQrToken(rest);
         if (sub == QLatin1String("auto-attach") && (rest.isEmpty() || rest == QStringList{QStringLiteral("--json")}))
             return autoAttach(!rest.isEmpty());
         return usage();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLocalServer>
+#include "LocalLineServer.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -22,7 +23,7 @@ public:
     // Starts listening (replacing a stale socket file). False when it cannot.
     bool listen();
     bool isListening() const { return m_server.isListening(); }
-    const QString &serverPath() const { return m_serverPath; }
+    const QString &serverPath() const { return m_server.serverPath(); }
 
     // Sends the URL to the running instance; false when none took it in time.
     static bool forward(const QUrl &url, const QString &serverPath = defaultServerPath(), int timeoutMs = 2000);
@@ -31,8 +32,5 @@ Q_SIGNALS:
     void urlReceived(const QUrl &url);
 
 private:
-    void acceptConnection();
-
-    QString m_serverPath;
-    QLocalServer m_server;
+    LocalLineServer m_server;
 };

@@ -79,6 +79,12 @@ TestCase {
             MainWindowRouter.present(row.id)
             const page = findChild(view, "pageLayer").item
             const state = findChild(page, "surfaceEmptyState")
+            // A surface whose page is built shows it instead of the placeholder.
+            const built = findChild(page, "accountPage")
+            if (built !== null && built.status === Loader.Ready) {
+                verify(!state.visible, row.id)
+                continue
+            }
             verify(state.visible, row.id)
             compare(findChild(page, "emptyStateTitle").text, row.title)
         }

@@ -100,4 +100,26 @@ TestCase {
         compare(idle.fillColor.a, 0)
         compare(idle.restingIconColor.a.toFixed(2), "0.82")
     }
+
+    Component {
+        id: signedInRail
+        SurfaceLauncherRail {
+            height: 700
+            selectedSurfaceID: "terminal-viewer"
+            session: QtObject { property bool isSignedIn: true }
+        }
+    }
+
+    function test_signOutOnlyWhileSignedIn() {
+        const out = createTemporaryObject(railComponent, testCase, { session: { isSignedIn: false } })
+        verify(!findChild(out, "railSignOutButton").visible)
+        verify(!findChild(out, "railSignOutDivider").visible)
+        const rail = createTemporaryObject(signedInRail, testCase)
+        waitForItemPolished(rail.children[2])
+        const button = findChild(rail, "railSignOutButton")
+        verify(button.visible)
+        verify(findChild(rail, "railSignOutDivider").visible)
+        const setup = findChild(rail, "railButton-setup-status")
+        verify(button.mapToItem(rail, 0, 0).y > setup.mapToItem(rail, 0, 0).y)
+    }
 }

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+import Vorlix.Account
+
+// A label that opens the machine menu right under itself, kept inside the
+// window: one entry per machine (the chosen one checked), then Refresh when a
+// refresh title is given. Clicks anywhere on the label open the menu; the
+// label's own controls never see them. Each click builds a fresh menu.
+Item {
+    id: host
+    objectName: "anchoredMachinePickerMenu"
+
+    // Item maps as MachineSwitcherModel.items gives them.
+    property var items: []
+    property var selectedId: undefined
+    // Shown after a separator when not empty; choosing it emits refreshRequested.
+    property string refreshTitle: ""
+    default property alias label: labelArea.data
+
+    signal itemSelected(var item)
+    signal refreshRequested()
+
+    // The open menu, if any.
+    property Menu openMenu: null
+
+    implicitWidth: labelArea.childrenRect.width
+    implicitHeight: labelArea.childrenRect.height
+
+    Item {
+        id: labelArea
+        anchors.fill: parent
+    }
+    MouseArea {
+        objectName: "anchoredMenuClickArea"
+        anchors.fill: parent
+        z: 1
+        cursorShape: Qt.PointingHandCursor
+        onPressed: host.popUp()
+    }
+
+    function isSelected(item) {
+        return selectedId !== undefined && selectedId !== null && Number(selectedId) === Number(item.id)
+    }
+
+    function popUp() {
+        const content = host.Window.contentItem
+        if (!content)
+            return
+        if (openMenu)
+            openMenu.close()
+        const menu = menuComponent.createObject(content)
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            menu.addItem(entryComponent.createObject(menu.contentItem, { "item": item, "checked": isSelected(item) }))
+        }
+        if (refreshTitle !== "") {
+            menu.addItem(separatorComponent.createObject(menu.contentItem))
+            menu.addItem(refreshComponent.createObject(menu.contentItem, { "text": refreshTitle }))
+        }
+        const anchor = host.mapToItem(content, 0, 0, host.width, host.height)
+        const rect = AnchoredMenuPlacer.place(anchor, Qt.rect(0, 0, content.width, content.height),
+                                              Qt.size(menu.implicitWidth, menu.implicitHeight))
+        if (rect.width < menu.implicitWidth)
+            menu.width = rect.width
+        if (rect.height < menu.implicitHeight)
+            menu.height = rect.height
+        openMenu = menu
+        menu.popup(content, rect.x, rect.y)
+    }
+
+    Component {
+        id: menuComponent
+        Menu {
+            objectName: "machineMenu"
+            onClosed: {
+                if (host.openMenu === this)
+                    host.openMenu = null
+                destroy()
+            }
+        }
+    }
+    Component {
+        id: entryComponent
+        MenuItem {
+            id: entry
+            property var item
+            objectName: "machineMenuEntry-" + item.id
+            text: item.menuLabel
+            checkable: true
+            // Machine names come from the relay: shown as plain text.
+            contentItem: Text {
+                leftPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
+                text: entry.text
+                textFormat: Text.PlainText
+                font: entry.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                color: entry.down || entry.highlighted ? entry.palette.brightText : entry.palette.windowText
+            }
+            onTriggered: host.itemSelected(item)
+        }
+    }
+    Component {
+        id: separatorComponent
+        MenuSeparator {}
+    }
+    Component {
+        id: refreshComponent
+        MenuItem {
+            objectName: "machineMenuRefresh"
+            onTriggered: host.refreshRequested()
+        }
+    }
+}

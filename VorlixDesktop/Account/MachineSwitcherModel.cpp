@@ -1,0 +1,117 @@
+#include "MachineSwitcherModel.h"
+
+#include "ActiveMachineStore.h"
+#include "LocalMachineNames.h"
+#include "MachinePickerSelection.h"
+#include "RelaySettings.h"
+
+#include <Foundation/LanguageManager.h>
+
+MachineSwitcherModel::MachineSwitcherModel(QObject *parent) : QObject(parent)
+{
+    const RelayClient client(RelaySettings::shared().endpoint().baseURL(), RelayClient::Credential::keychain());
+    m_store = new MyMacsStore(client, LocalMachineNames::localHostName(), this);
+    connectSources();
+}
+
+MachineSwitcherModel::MachineSwitcherModel(MyMacsStore *store, ActiveMachineStore *active, QObject *parent)
+    : QObject(parent), m_store(store), m_active(active)
+{
+    connectSources();
+}
+
+void MachineSwitcherModel::connectSources()
+{
+    connect(m_store, &MyMacsStore::machinesChanged, this, &MachineSwitcherModel::rebuild);
+    connect(m_store, &MyMacsStore::loadStateChanged, this, &MachineSwitcherModel::loadingChanged);
+    connect(&active(), &ActiveMachineStore::targetChanged, this, &MachineSwitcherModel::itemsChanged);
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &MachineSwitcherModel::rebuild);
+    rebuild();
+}
+
+ActiveMachineStore &MachineSwitcherModel::active() const
+{
+    return m_active ? *m_active : ActiveMachineStore::shared();
+}
+
+QList<MachinePickerItem> MachineSwitcherModel::buildItems(const QList<MyMacsStore::Machine> &machines,
+                                                          const QString &thisMacTitle)
+{
+    QList<MachinePickerItem> local;
+    QList<MachinePickerItem> others;
+    for (const MyMacsStore::Machine &machine : machines) {
+        MachinePickerItem item;
+        item.id = machine.daemon.id;
+        item.isLocal = machine.isThisMac;
+        item.hostName = machine.daemon.machineName;
+        if (machine.isThisMac) {
+            item.title = thisMacTitle;
+            item.isOnline = true;
+            local << item;
+        } else {
+            item.title = machine.daemon.displayName();
+            item.isOnline = machine.daemon.connected;
+            others << item;
+        }
+    }
+    if (local.isEmpty()) {
+        MachinePickerItem fallback;
+        fallback.id = MachinePickerItem::fallbackId;
+        fallback.title = thisMacTitle;
+        fallback.isLocal = true;
+        fallback.isOnline = true;
+        local << fallback;
+    }
+    return local + others;
+}
+
+void MachineSwitcherModel::rebuild()
+{
+    const QString thisMac = LanguageManager::shared().L(QStringLiteral("macos.machine_switcher_menu.this_mac"));
+    m_items = buildItems(m_store->machines(), thisMac);
+    Q_EMIT itemsChanged();
+}
+
+QVariantList MachineSwitcherModel::itemsValue() const
+{
+    QVariantList list;
+    for (const MachinePickerItem &item : m_items)
+        list << item.toVariant();
+    return list;
+}
+
+std::optional<int64_t> MachineSwitcherModel::selectedId() const
+{
+    return MachinePickerSelection::idFor(active().target(), m_items);
+}
+
+QVariant MachineSwitcherModel::selectedIdValue() const
+{
+    const std::optional<int64_t> id = selectedId();
+    return id ? QVariant(qint64(*id)) : QVariant();
+}
+
+QString MachineSwitcherModel::refreshTitle() const
+{
+    return LanguageManager::shared().L(QStringLiteral("macos.inbox_view.refresh"));
+}
+
+bool MachineSwitcherModel::isLoading() const
+{
+    return m_store->loadState() == MyMacsStore::LoadState::Loading;
+}
+
+void MachineSwitcherModel::refresh()
+{
+    m_store->load();
+}
+
+void MachineSwitcherModel::choose(qint64 id)
+{
+    for (const MachinePickerItem &item : m_items) {
+        if (item.id != id)
+            continue;
+        active().select(item.isLocal ? MachineTarget::thisMac() : MachineTarget::remote(item.id, item.title));
+        return;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "MachinePickerItem.h"
+#include "MyMacsStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QVariant>
+#include <QVariantList>
+
+class ActiveMachineStore;
+
+// The state behind the machine switcher: the account's Macs as menu entries
+// (this Mac first, or a fallback This Mac row when the account does not list
+// it), which entry stands for the active machine, and choosing one. Its Macs
+// list reads the relay endpoint once, when the control is created. Main
+// thread only.
+class MachineSwitcherModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList items READ itemsValue NOTIFY itemsChanged)
+    Q_PROPERTY(QVariant selectedId READ selectedIdValue NOTIFY itemsChanged)
+    Q_PROPERTY(QString refreshTitle READ refreshTitle NOTIFY itemsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
+public:
+    // The shared relay endpoint, the stored account token and the shared
+    // active machine.
+    explicit MachineSwitcherModel(QObject *parent = nullptr);
+    // A given Macs list and active machine (both must outlive the model).
+    MachineSwitcherModel(MyMacsStore *store, ActiveMachineStore *active, QObject *parent = nullptr);
+
+    const QList<MachinePickerItem> &items() const { return m_items; }
+    QVariantList itemsValue() const;
+    std::optional<int64_t> selectedId() const;
+    QVariant selectedIdValue() const;
+    QString refreshTitle() const;
+    bool isLoading() const;
+
+    // Reloads the account's Macs.
+    Q_INVOKABLE void refresh();
+    // Makes the entry with this id the active machine: a local entry selects
+    // this Mac, any other the remote Mac by its id and title.
+    Q_INVOKABLE void choose(qint64 id);
+
+    // The entries for a Macs list, in its order: local ones first, or the
+    // fallback This Mac row when none is local.
+    static QList<MachinePickerItem> buildItems(const QList<MyMacsStore::Machine> &machines,
+                                               const QString &thisMacTitle);
+
+Q_SIGNALS:
+    void itemsChanged();
+    void loadingChanged();
+
+private:
+    void connectSources();
+    void rebuild();
+    ActiveMachineStore &active() const;
+
+    MyMacsStore *m_store = nullptr;
+    QPointer<ActiveMachineStore> m_active;
+    QList<MachinePickerItem> m_items;
+};

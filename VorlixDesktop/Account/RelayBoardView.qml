@@ -1,0 +1,179 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+import Vorlix.Account
+
+// The page of the surface "account-board": the signed-in account's board, this
+// Mac's local board when no account token is stored, a card while a stored
+// session is confirmed, or a prompt that sends the user to sign in. The page
+// owns its sign-in store and starts restoring the stored session when shown.
+Item {
+    id: page
+    objectName: "relayBoardView"
+
+    // A design preview: no restore, no local board, no signed-in gate.
+    property bool isPreview: false
+
+    readonly property RelayAccountStore store: AccountPages.createAccountStore(page)
+    readonly property int auth: store ? store.auth : RelayAccountStore.AuthKind.LoggedOut
+    // "account", "local", "checking", "expired" or "prompt"; the token file is
+    // read again whenever the sign-in state changes.
+    readonly property string content: {
+        const signedIn = AccountSession.isSignedIn
+        if (auth === RelayAccountStore.AuthKind.Authenticated && (isPreview || signedIn))
+            return "account"
+        if (!isPreview && !AccountPages.hasStoredAccountToken())
+            return "local"
+        if (auth === RelayAccountStore.AuthKind.CheckingStoredSession)
+            return "checking"
+        return auth === RelayAccountStore.AuthKind.Failed ? "expired" : "prompt"
+    }
+    readonly property string accountName: {
+        if (content === "local")
+            return "This Mac"
+        if (!store)
+            return ""
+        return store.authEmail !== "" ? store.authEmail : store.authName
+    }
+
+    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    Component.onCompleted: if (!isPreview) store.restoreStoredSession()
+
+    Loader {
+        id: contentLoader
+        objectName: "boardContent"
+        anchors.fill: parent
+        sourceComponent: page.content === "account" || page.content === "local" ? boardComponent : cardComponent
+    }
+
+    // The board of the account (or of this Mac): its identity and the board.
+    Component {
+        id: boardComponent
+        GlassWindowRoot {
+            objectName: "accountBoard"
+            surface: "glass-window-root"
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        text: page.tr("Board")
+                        textFormat: Text.PlainText
+                        font: FontScale.title
+                        color: VovevTheme.textPrimary
+                    }
+                    Rectangle {
+                        visible: page.content === "account" && page.store.isProofSession
+                        implicitWidth: chipText.implicitWidth + 12
+                        implicitHeight: chipText.implicitHeight + 4
+                        color: VovevTheme.chipFill
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: "daemon-token"
+                            textFormat: Text.PlainText
+                            font: FontScale.micro
+                            color: VovevTheme.textMuted
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                TextEdit {
+                    objectName: "board-account-identity"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 3
+                    text: page.accountName
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    font: FontScale.caption
+                    color: VovevTheme.textMuted
+                    selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                }
+                GlassHairlineDivider {
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 12
+                }
+                SurfaceEmptyState {
+                    objectName: "emptyBoard"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    icon: "square.grid.2x2"
+                    title: page.tr("No tasks yet")
+                    message: page.tr("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
+                }
+            }
+        }
+    }
+
+    // The checking card and the signed-out prompt.
+    Component {
+        id: cardComponent
+        GlassWindowRoot {
+            objectName: "boardCard"
+            surface: "glass-window-root"
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    SymbolIcon {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 2
+                        name: "checklist"
+                        size: 24
+                        color: VovevTheme.accent
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.tr("macos.relay_board_view.account_board")
+                            textFormat: Text.PlainText
+                            font: FontScale.title
+                            color: VovevTheme.textPrimary
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.tr("macos.relay_board_view.this_mac_already_works_locally_without_signing_in")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: FontScale.paragraph
+                            color: VovevTheme.textMuted
+                        }
+                    }
+                }
+                GlassHairlineDivider {
+                    Layout.topMargin: 14
+                    Layout.bottomMargin: 14
+                }
+                SurfaceEmptyState {
+                    objectName: page.content === "checking" ? "checkingState"
+                        : page.content === "expired" ? "expiredPrompt" : "signInPrompt"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    icon: page.content === "checking" ? "arrow.triangle.2.circlepath"
+                        : page.content === "expired" ? "exclamationmark.triangle" : "rectangle.portrait.and.arrow.right"
+                    title: page.content === "checking" ? page.tr("macos.relay_board_view.checking_your_account")
+                        : page.content === "expired" ? "Session expired" : "Sign in to unlock your account"
+                    message: page.content === "checking"
+                        ? page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
+                        : page.content === "expired"
+                            ? "Your session expired (sessions last 7 days). Sign in again to restore your Board & Inbox."
+                            : "Your account's Board & Inbox live behind sign-in. This Mac already works locally without it."
+                    actionTitle: page.content === "checking" ? undefined : "Sign in"
+                    action: page.content === "checking" ? undefined : function() { MainWindowRouter.present("sign-in") }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// The rail's sign-out button. It only asks; signing out happens when the user
+// confirms.
+AbstractButton {
+    id: button
+    readonly property bool wallpaperActive: WallpaperEnvironment.active
+    readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
+    readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
+    readonly property real scrimOpacity: {
+        if (wallpaperLuminance === undefined || wallpaperLuminance === null)
+            return 0.2
+        const floor = Math.max(0, Math.min(1, WallpaperSurfaceTokens.islandScrimCrossover(wallpaperLuminance)
+            + 0.2 - WallpaperSurfaceTokens.islandScrimCrossover(1.0)))
+        return WallpaperSurfaceTokens.scaledTint(0.2, floor, WallpaperPreferences.transparency)
+    }
+    readonly property color destructiveTint: zeroFillOnWallpaper ? Qt.rgba(246 / 255, 198 / 255, 186 / 255, 1)
+        : wallpaperActive ? Qt.rgba(234 / 255, 154 / 255, 136 / 255, 1) : VovevTheme.statusErr
+    readonly property color iconColor: hovered ? destructiveTint
+        : zeroFillOnWallpaper ? Qt.rgba(1, 1, 1, 0.82)
+        : wallpaperActive ? VovevTheme.textMutedOnWallpaper : VovevTheme.iconMuted
+    readonly property color fillColor: {
+        if (pressed)
+            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
+                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.20) : VovevTheme.pressedFill
+        if (hovered)
+            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
+                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
+        return "transparent"
+    }
+    readonly property string label: (LanguageManager.language, LanguageManager.L("macos.account_sign_in_page.sign_out"))
+    // Whether the confirmation is up.
+    readonly property bool confirming: confirmation.showing
+
+    objectName: "railSignOutButton"
+    implicitWidth: 40
+    implicitHeight: 40
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    Accessible.name: label
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: label
+
+    background: Rectangle {
+        color: button.fillColor
+        Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
+    }
+    contentItem: SymbolIcon {
+        name: "rectangle.portrait.and.arrow.right"
+        size: 15
+        font.weight: Font.Medium
+        color: button.iconColor
+    }
+    onClicked: confirmation.present()
+
+    WindowAlert {
+        id: confirmation
+        title: qsTr("Sign out of your account?")
+        message: (LanguageManager.language,
+                  LanguageManager.L("macos.surface_launcher.this_mac_keeps_working_locally_you_ll_just"))
+        buttons: [(LanguageManager.language, LanguageManager.L("macos.surface_launcher.sign_out")),
+                  (LanguageManager.language, LanguageManager.L("macos.crew_control_view.cancel"))]
+        onCompleted: response => {
+            if (response === 0)
+                AccountSignOut.signOut()
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "StatusPanelQuitFlow.h"
+
+#include <Supervision/StatusPoller.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+StatusPanelQuitFlow::StatusPanelQuitFlow(QObject *parent) : QObject(parent) {}
+
+void StatusPanelQuitFlow::setPoller(StatusPoller *poller)
+{
+    if (m_poller == poller)
+        return;
+    m_poller = poller;
+    emit pollerChanged();
+}
+
+void StatusPanelQuitFlow::start()
+{
+    if (m_isStoppingForQuit || m_inspecting || m_awaitingConfirmation)
+        return;
+    if (!m_poller || !m_poller->isRunning()) {
+        terminate();
+        return;
+    }
+    m_inspecting = true;
+    QPointer<StatusPanelQuitFlow> self(this);
+    m_poller->inspectQuitWork([self](DaemonQuitWork work) {
+        if (!self)
+            return;
+        self->m_inspecting = false;
+        if (work.kind == DaemonQuitWork::Kind::noLiveWork) {
+            self->stopAndQuit();
+            return;
+        }
+        const QString message = StatusPoller::quitConfirmationMessage(work);
+        self->setAwaiting(true, message);
+        emit self->confirmationRequested(message);
+    });
+}
+
+void StatusPanelQuitFlow::confirm()
+{
+    if (!m_awaitingConfirmation)
+        return;
+    setAwaiting(false, QString());
+    stopAndQuit();
+}
+
+void StatusPanelQuitFlow::cancel()
+{
+    setAwaiting(false, QString());
+}
+
+void StatusPanelQuitFlow::stopAndQuit()
+{
+    if (!m_poller) {
+        terminate();
+        return;
+    }
+    setStopping(true);
+    QPointer<StatusPanelQuitFlow> self(this);
+    m_poller->stopDaemonForQuit([self](bool stopped) {
+        if (!self)
+            return;
+        self->setStopping(false);
+        if (stopped)
+            self->terminate();
+    });
+}
+
+void StatusPanelQuitFlow::setStopping(bool stopping)
+{
+    if (m_isStoppingForQuit == stopping)
+        return;
+    m_isStoppingForQuit = stopping;
+    emit isStoppingForQuitChanged();
+}
+
+void StatusPanelQuitFlow::setAwaiting(bool awaiting, const QString &message)
+{
+    if (m_awaitingConfirmation == awaiting && m_confirmationMessage == message)
+        return;
+    m_awaitingConfirmation = awaiting;
+    m_confirmationMessage = message;
+    emit awaitingConfirmationChanged();
+}
+
+void StatusPanelQuitFlow::terminate()
+{
+    if (m_terminate) {
+        m_terminate();
+        return;
+    }
+    // Leave after the click has been handled.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}

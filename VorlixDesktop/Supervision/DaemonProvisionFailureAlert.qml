@@ -1,0 +1,33 @@
+import QtQuick
+import Vorlix.UiKit
+
+// Shows the status poller's provisioning failure alert while the poller
+// publishes one (daemonProvisionAlert), and hands the chosen button back.
+// The alert goes away by itself when the poller takes it down (the daemon
+// runs again). The app creates one, with the poller.
+QtObject {
+    id: root
+    required property var poller
+    readonly property var spec: poller ? poller.daemonProvisionAlert : null
+    readonly property bool showing: alert.showing
+
+    property WindowAlert alert: WindowAlert {
+        title: root.spec ? root.spec.title : ""
+        message: root.spec ? root.spec.informativeText : ""
+        buttons: root.spec ? root.spec.buttons : ["OK"]
+        // Negative responses come from a dismissal the poller asked for.
+        onCompleted: (response) => {
+            if (response >= 0)
+                root.poller.respondToDaemonProvisionAlert(response)
+        }
+    }
+
+    function sync() {
+        if (spec)
+            alert.present()
+        else
+            alert.dismiss()
+    }
+    onSpecChanged: sync()
+    Component.onCompleted: sync()
+}

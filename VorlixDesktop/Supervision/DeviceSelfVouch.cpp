@@ -1,0 +1,108 @@
+#include "DeviceSelfVouch.h"
+
+#include <Account/LocalMachineNames.h>
+#include <Account/RelaySettings.h>
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <Foundation/AppSignalBus.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
+#include <RelayClientCore/RelayClient.h>
+
+#include <QCoroTimer>
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+
+namespace DeviceSelfVouch {
+
+namespace {
+constexpr double selfVouchRequestTimeout = 10.0;
+const QLatin1String approvedStatus("approved");
+const QLatin1String pendingStatus("pending");
+} // namespace
+
+Dependencies live(int64_t userId)
+{
+    // The relay is the one current when the pairing finished.
+    const QUrl base = RelaySettings::shared().endpoint().baseURL();
+    Dependencies d;
+    d.enroll = [base]() -> QCoro::Task<RelayDeviceApproval> {
+        const RelayClient client(base, RelayClient::Credential::keychain());
+        auto enrolling = client.enrollCurrentDevice(false, QDateTime::currentDateTimeUtc());
+        co_return co_await std::move(enrolling);
+    };
+    d.selfVouch = [userId](QString requestId) -> QCoro::Task<bool> {
+        const QString deviceId = RelayClient::stableDeviceID();
+        const QString deviceName = LocalMachineNames::localHostName();
+        ControlPlaneClient control(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                                   selfVouchRequestTimeout);
+        try {
+            auto vouching = control.selfVouch(deviceId, requestId, userId, deviceName);
+            const auto reply = co_await std::move(vouching);
+            co_return reply.approved;
+        } catch (const std::exception &) {
+            co_return false;
+        }
+    };
+    d.sleep = [](double seconds) -> QCoro::Task<> {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0)));
+        co_await std::move(pause);
+    };
+    d.isApproved = [base]() -> QCoro::Task<bool> {
+        const RelayClient client(base, RelayClient::Credential::keychain());
+        try {
+            auto asking = client.currentDeviceApproval();
+            const RelayDeviceApproval approval = co_await std::move(asking);
+            co_return approval.status == approvedStatus;
+        } catch (const std::exception &) {
+            co_return false;
+        }
+    };
+    return d;
+}
+
+QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, double interval)
+{
+    RelayDeviceApproval approval;
+    try {
+        auto enrolling = dependencies.enroll();
+        approval = co_await std::move(enrolling);
+    } catch (...) {
+        co_return Outcome{Outcome::Kind::enrollFailed, 0, {}};
+    }
+    if (approval.status == approvedStatus)
+        co_return Outcome{Outcome::Kind::alreadyApproved, 0, {}};
+    if (approval.status != pendingStatus || !approval.requestId)
+        co_return Outcome{Outcome::Kind::unexpectedStatus, 0, approval.status};
+
+    const QString requestId = *approval.requestId;
+    const int attempts = std::max(1, maxAttempts);
+    for (int n = 1; n <= attempts; ++n) {
+        auto vouching = dependencies.selfVouch(requestId);
+        const bool vouched = co_await std::move(vouching);
+        if (vouched)
+            co_return Outcome{Outcome::Kind::approved, n, {}};
+        auto checking = dependencies.isApproved();
+        const bool approved = co_await std::move(checking);
+        if (approved)
+            co_return Outcome{Outcome::Kind::approved, n, {}};
+        if (n < maxAttempts) {
+            auto pause = dependencies.sleep(interval);
+            co_await std::move(pause);
+        }
+    }
+    co_return Outcome{Outcome::Kind::timedOut, maxAttempts, {}};
+}
+
+QCoro::Task<> afterLocalPairing()
+{
+    const std::optional<QString> token = RelayAuthTokenStore::read();
+    const std::optional<int64_t> userId = token ? RelayAuthTokenStore::userID(*token) : std::nullopt;
+    if (userId) {
+        auto approving = approveThisMac(live(*userId), maxAttempts, attemptInterval);
+        co_await std::move(approving);
+    }
+    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::localDaemonPaired));
+}
+
+} // namespace DeviceSelfVouch

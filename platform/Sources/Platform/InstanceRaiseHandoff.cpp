@@ -1,0 +1,81 @@
+#include "InstanceRaiseHandoff.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+constexpr char request[] = "raise\n";
+constexpr char answer[] = "ok\n";
+constexpr qsizetype maxRequestBytes = 64;
+
+int remainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+} // namespace
+
+InstanceRaiseHandoff::InstanceRaiseHandoff(QString serverPath, QObject *parent)
+    : QObject(parent)
+    , m_server(std::move(serverPath), maxRequestBytes,
+               [](const QByteArray &line) { return line + '\n' == QByteArray(request); })
+{
+    connect(&m_server, &LocalLineServer::lineReceived, this, &InstanceRaiseHandoff::raiseRequested);
+}
+
+InstanceRaiseHandoff::~InstanceRaiseHandoff() = default;
+
+QString InstanceRaiseHandoff::serverPath(const QString &home)
+{
+    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(home).toUtf8(), QCryptographicHash::Sha256);
+    return LocalLineServer::runtimeFolder() + QStringLiteral("/vorlix-desktop-") + QString::fromLatin1(digest.left(8).toHex());
+}
+
+bool InstanceRaiseHandoff::listen() { return m_server.listen(); }
+
+bool InstanceRaiseHandoff::requestRaise(const QString &serverPath, int timeoutMs)
+{
+    const QByteArray path = QFile::encodeName(serverPath);
+    sockaddr_un address{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool answered = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) == ssize_t(sizeof request - 1)) {
+        QByteArray reply;
+        while (!reply.contains('\n') && reply.size() < maxRequestBytes) {
+            pollfd watch{fd, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, remainingMs(deadline));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            char chunk[16];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            reply.append(chunk, n);
+        }
+        answered = reply == answer;
+    }
+    ::close(fd);
+    return answered;
+}

@@ -1,0 +1,251 @@
+#include "support/TestMain.h"
+
+#include <DaemonProvisionCore/DevHomeMigration.h>
+#include <Supervision/DesktopLaunchSafety.h>
+#include <Supervision/SingleInstanceGuard.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The home choice rules, and the launch-safety step in real processes of a
+// small program that starts the way the app does, on one temporary home.
+class DesktopLaunchSafetyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void defaultDevHome();
+    void isolatedHome_data();
+    void isolatedHome();
+    void installedCopy_data();
+    void installedCopy();
+    void transientLocation_data();
+    void transientLocation();
+    void secondStartRaisesTheFirst();
+    void instanceOfAReplacedExecutableIsEnded();
+    void startsOfOneAppImageShareTheInstance();
+    void brokenSealEnds78();
+
+private:
+    std::unique_ptr<QProcess> start(const QString &program, const QStringList &extraEnvironment = {});
+    static bool waitForLine(QProcess &process, const QByteArray &line, int timeoutMs = 20000);
+    int lockHolder() const;
+    QString m_home;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+};
+
+void DesktopLaunchSafetyTest::init()
+{
+    m_home = TempHome::current()->path(QStringLiteral("launch-home"));
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home));
+}
+
+void DesktopLaunchSafetyTest::cleanup()
+{
+    for (auto &process : m_started) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    m_started.clear();
+}
+
+std::unique_ptr<QProcess> DesktopLaunchSafetyTest::start(const QString &program, const QStringList &extraEnvironment)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORLIX_HOME"), m_home);
+    environment.remove(QStringLiteral("VORLIX_DESKTOP_ISOLATED"));
+    for (const QString &assignment : extraEnvironment) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        environment.insert(assignment.left(equals), assignment.mid(equals + 1));
+    }
+    process->setProcessEnvironment(environment);
+    process->start(program, {});
+    return process;
+}
+
+bool DesktopLaunchSafetyTest::waitForLine(QProcess &process, const QByteArray &line, int timeoutMs)
+{
+    QByteArray seen;
+    return QTest::qWaitFor(
+        [&] {
+            seen += process.readAllStandardOutput();
+            return seen.split('\n').contains(line);
+        },
+        timeoutMs);
+}
+
+int DesktopLaunchSafetyTest::lockHolder() const
+{
+    QFile lock(m_home + QStringLiteral("/app-single-instance.lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readAll().toInt() : -1;
+}
+
+void DesktopLaunchSafetyTest::defaultDevHome()
+{
+    const QString home = QStringLiteral("/home/u");
+    const QString a = SingleInstanceGuard::defaultDevHome(QStringLiteral("/home/u/src/VorlixDesktop"), home);
+    QCOMPARE(a, SingleInstanceGuard::defaultDevHome(QStringLiteral("/home/u/src/VorlixDesktop"), home));
+    QVERIFY(a != SingleInstanceGuard::defaultDevHome(QStringLiteral("/home/u/other/VorlixDesktop"), home));
+    QVERIFY(a.startsWith(DevHomeMigration::devHomeRoot(home) + QLatin1Char('/')));
+    static const QRegularExpression name(QStringLiteral("/[0-9a-f]{24}$"));
+    QVERIFY(name.match(a).hasMatch());
+}
+
+void DesktopLaunchSafetyTest::isolatedHome_data()
+{
+    QTest::addColumn<QString>("explicitHome");  // "-": none
+    QTest::addColumn<QString>("expected");
+    const QString fallback = QStringLiteral("/dev-home");
+    QTest::newRow("none") << QStringLiteral("-") << fallback;
+    QTest::newRow("empty") << QString() << fallback;
+    QTest::newRow("the real home") << QStringLiteral("/home/u/.vorlix/") << fallback;
+    QTest::newRow("inside the real home") << QStringLiteral("/home/u/.vorlix/x/../y") << fallback;
+    QTest::newRow("elsewhere, standardized") << QStringLiteral("/tmp/a/../b/") << QStringLiteral("/tmp/b");
+    QTest::newRow("a sibling name") << QStringLiteral("/home/u/.vorlix-dev") << QStringLiteral("/home/u/.vorlix-dev");
+}
+
+void DesktopLaunchSafetyTest::isolatedHome()
+{
+    QFETCH(QString, explicitHome);
+    QFETCH(QString, expected);
+    const std::optional<QString> given =
+        explicitHome == QLatin1String("-") ? std::nullopt : std::optional<QString>(explicitHome);
+    QCOMPARE(SingleInstanceGuard::isolatedHome(given, QStringLiteral("/home/u/.vorlix"), QStringLiteral("/dev-home")),
+             expected);
+}
+
+void DesktopLaunchSafetyTest::installedCopy_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("installed");
+    const QString production = QStringLiteral("com.quindarvel.vorlix-status");
+    QTest::newRow("release build anywhere") << production << QStringLiteral("release")
+                                            << QStringLiteral("/home/u/src/build/VorlixDesktop") << true;
+    QTest::newRow("dev build in /usr") << production << QStringLiteral("dev") << QStringLiteral("/usr/bin/VorlixDesktop")
+                                       << true;
+    QTest::newRow("dev build in ~/Applications") << production << QStringLiteral("dev")
+                                                 << QStringLiteral("/home/u/Applications/Vorlix.AppImage") << true;
+    QTest::newRow("dev build elsewhere") << production << QStringLiteral("dev")
+                                         << QStringLiteral("/home/u/src/build/VorlixDesktop") << false;
+    QTest::newRow("other identity") << QStringLiteral("com.example.dev") << QStringLiteral("release")
+                                    << QStringLiteral("/usr/bin/VorlixDesktop") << false;
+    QTest::newRow("no identity") << QString() << QStringLiteral("release") << QStringLiteral("/usr/bin/VorlixDesktop")
+                                 << false;
+}
+
+void DesktopLaunchSafetyTest::installedCopy()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QString, channel);
+    QFETCH(QString, path);
+    QFETCH(bool, installed);
+    const std::optional<QString> id = identifier.isEmpty() ? std::nullopt : std::optional<QString>(identifier);
+    QCOMPARE(DesktopLaunchSafety::isInstalledCopy(id, channel, path, QStringLiteral("/home/u")), installed);
+}
+
+void DesktopLaunchSafetyTest::transientLocation_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("transient");
+    QTest::newRow("removable media") << QStringLiteral("/media/u/STICK/Vorlix.AppImage") << true;
+    QTest::newRow("run media") << QStringLiteral("/run/media/u/STICK/Vorlix.AppImage") << true;
+    QTest::newRow("downloads") << QStringLiteral("/home/u/Downloads/Vorlix.AppImage") << true;
+    QTest::newRow("applications") << QStringLiteral("/home/u/Applications/Vorlix.AppImage") << false;
+    QTest::newRow("downloads of another user") << QStringLiteral("/home/v/Downloads/Vorlix.AppImage") << false;
+}
+
+void DesktopLaunchSafetyTest::transientLocation()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, transient);
+    QCOMPARE(DesktopLaunchSafety::isTransientLocation(path, QStringLiteral("/home/u")), transient);
+}
+
+void DesktopLaunchSafetyTest::secondStartRaisesTheFirst()
+{
+    auto first = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
+    QVERIFY(waitForLine(*first, "ready"));
+    QCOMPARE(lockHolder(), int(first->processId()));
+
+    auto second = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
+    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(!second->readAllStandardOutput().contains("ready"));
+    QVERIFY(waitForLine(*first, "raised"));
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(lockHolder(), int(first->processId()));
+    m_started.push_back(std::move(first));
+}
+
+void DesktopLaunchSafetyTest::instanceOfAReplacedExecutableIsEnded()
+{
+    // An update replaces the executable under the running instance; the new
+    // start ends it and takes the home over.
+    const QString folder = TempHome::current()->path(QStringLiteral("installed-probe"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/probe");
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), program));
+    auto old = start(program);
+    QVERIFY(waitForLine(*old, "ready"));
+
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), program + QStringLiteral(".new")));
+    QVERIFY(QFile::remove(program));
+    QVERIFY(QFile::rename(program + QStringLiteral(".new"), program));
+
+    auto updated = start(program);
+    QVERIFY(waitForLine(*updated, "ready"));
+    QVERIFY(QTest::qWaitFor([&] { return old->state() == QProcess::NotRunning; }, 10000));
+    QCOMPARE(lockHolder(), int(updated->processId()));
+    m_started.push_back(std::move(old));
+    m_started.push_back(std::move(updated));
+}
+
+void DesktopLaunchSafetyTest::startsOfOneAppImageShareTheInstance()
+{
+    // Each start of an AppImage runs from a mount of its own: the AppImage
+    // file is what makes two starts the same installation.
+    const QString folder = TempHome::current()->path(QStringLiteral("appimage-mounts"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/mount-a")));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/mount-b")));
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), folder + QStringLiteral("/mount-a/probe")));
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), folder + QStringLiteral("/mount-b/probe")));
+    const QString appImage = QStringLiteral("APPIMAGE=") + folder + QStringLiteral("/Vorlix.AppImage");
+
+    auto first = start(folder + QStringLiteral("/mount-a/probe"), {appImage});
+    QVERIFY(waitForLine(*first, "ready"));
+    auto second = start(folder + QStringLiteral("/mount-b/probe"), {appImage});
+    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(waitForLine(*first, "raised"));
+    QCOMPARE(lockHolder(), int(first->processId()));
+    m_started.push_back(std::move(first));
+}
+
+void DesktopLaunchSafetyTest::brokenSealEnds78()
+{
+    auto process = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE),
+                         {QStringLiteral("VORLIX_DESKTOP_REQUIRE_SEALED=1")});
+    QVERIFY(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(process->exitCode(), 78);
+    QVERIFY(process->readAllStandardError().startsWith("[desktop-isolation] refusing to launch: "));
+    QVERIFY(!QFile::exists(m_home + QStringLiteral("/app-single-instance.lock")));
+}
+
+VORLIX_TEST_MAIN_CORE(DesktopLaunchSafetyTest)
+#include "DesktopLaunchSafetyTest.moc"

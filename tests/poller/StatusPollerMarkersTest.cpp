@@ -1,0 +1,441 @@
+#include "support/TestMain.h"
+
+#include <Account/RelayEndpoint.h>
+#include <Account/RelaySettings.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Foundation/CrashReportManager.h>
+#include <Foundation/CrashReportingPrivacy.h>
+#include <Platform/InMemoryUrlOpener.h>
+#include <RelayClientCore/FileRelayUserTokenStore.h>
+#include <Supervision/DaemonStatusSnapshot.h>
+#include <Supervision/StatusPoller.h>
+#include <relay/RelayPeer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <nlohmann/json.hpp>
+
+using namespace std::chrono_literals;
+
+// The update markers, the daemon's crash reports, the provisioning alert and
+// the agent root, each against real files in a temporary home.
+class StatusPollerMarkersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void markersReachThePublishedFields();
+    void newFdaMarkerUndismisses();
+    void fullDiskAccessGrantClearsTheMarker();
+    void identityMigrationFlagsFromDefaults();
+    void disappearanceCollectsCrashReports_data();
+    void disappearanceCollectsCrashReports();
+    void provisionAlertWhileTheDaemonIsDown();
+    void provisionAlertButtons_data();
+    void provisionAlertButtons();
+    void agentRootFile_data();
+    void agentRootFile();
+    void projectFolderChoice();
+    void agentBinaryChoice();
+    void agentRootPublishedToTheAccount();
+
+private:
+    void writeTool(const QByteArray &body);
+    void write(const QString &path, const QByteArray &bytes);
+    static bool pollOnce(StatusPoller &poller);
+    static DaemonStatusSnapshot snapshot(bool running);
+    QString m_home;
+};
+
+void StatusPollerMarkersTest::init()
+{
+    m_home = TempHome::current()->path(QStringLiteral("vorlix-home"));
+    TempHome::current()->setEnv("VORLIX_HOME", m_home);
+    TempHome::current()->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR",
+                                TempHome::current()->path(QStringLiteral("provision-logs")));
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
+    UserDefaults &defaults = DesktopIsolation::defaults();
+    defaults.remove(QLatin1String(StatusPoller::identityMigrationNeededKey));
+    defaults.remove(QLatin1String(StatusPoller::identityMigrationDismissedKey));
+}
+
+void StatusPollerMarkersTest::write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void StatusPollerMarkersTest::writeTool(const QByteArray &body)
+{
+    const QString path = m_home + QStringLiteral("/bin/vorlix");
+    write(path + QStringLiteral(".new"), "#!/bin/bash\n" + body);
+    QVERIFY(QFile::setPermissions(path + QStringLiteral(".new"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(path);
+    QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+}
+
+bool StatusPollerMarkersTest::pollOnce(StatusPoller &poller)
+{
+    bool done = false;
+    poller.poll([&] { done = true; });
+    return QTest::qWaitFor([&] { return done; }, 20000);
+}
+
+DaemonStatusSnapshot StatusPollerMarkersTest::snapshot(bool running)
+{
+    DaemonStatusSnapshot s;
+    s.isRunning = running;
+    if (running)
+        s.pid = 4242;
+    return s;
+}
+
+void StatusPollerMarkersTest::markersReachThePublishedFields()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QSignalSpy lostChanged(&poller, &StatusPoller::permissionLostOnUpdateChanged);
+    QVERIFY(pollOnce(poller));  // no tool: the markers are read all the same
+    QCOMPARE(poller.permissionLostOnUpdate(), QStringList());
+    QVERIFY(!poller.property("fdaNeeded").isValid());
+
+    write(m_home + QStringLiteral("/permission-lost-on-update.json"), R"({"lost":["screen-recording"]})");
+    write(m_home + QStringLiteral("/fda-needed.json"), R"({"paneId":"%7","path":"/home/u/Documents","ts":17.5})");
+    QVERIFY(pollOnce(poller));
+    QCOMPARE(poller.permissionLostOnUpdate(), QStringList{QStringLiteral("screen-recording")});
+    const QVariantMap fda = poller.property("fdaNeeded").toMap();
+    QCOMPARE(fda.value(QStringLiteral("paneId")).toString(), QStringLiteral("%7"));
+    QCOMPARE(fda.value(QStringLiteral("path")).toString(), QStringLiteral("/home/u/Documents"));
+    QCOMPARE(fda.value(QStringLiteral("ts")).toDouble(), 17.5);
+
+    // An unchanged poll notifies nothing.
+    const qsizetype notified = lostChanged.count();
+    QVERIFY(pollOnce(poller));
+    QCOMPARE(lostChanged.count(), notified);
+
+    QFile::remove(m_home + QStringLiteral("/permission-lost-on-update.json"));
+    QFile::remove(m_home + QStringLiteral("/fda-needed.json"));
+    QVERIFY(pollOnce(poller));
+    QCOMPARE(poller.permissionLostOnUpdate(), QStringList());
+    QCOMPARE(poller.fdaNeeded(), std::nullopt);
+}
+
+void StatusPollerMarkersTest::newFdaMarkerUndismisses()
+{
+    const QString marker = m_home + QStringLiteral("/fda-needed.json");
+    write(marker, R"({"paneId":"%1","path":"/p","ts":1})");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QVERIFY(pollOnce(poller));
+    poller.dismissFdaNeeded();
+    QVERIFY(poller.fdaNeededDismissed());
+    QCOMPARE(poller.lastDismissedFdaMarker(), poller.fdaNeeded());
+
+    // The same marker read again stays dismissed.
+    QVERIFY(pollOnce(poller));
+    QVERIFY(poller.fdaNeededDismissed());
+
+    // A new record (another time stamp) is news again.
+    write(marker, R"({"paneId":"%1","path":"/p","ts":2})");
+    QVERIFY(pollOnce(poller));
+    QVERIFY(!poller.fdaNeededDismissed());
+    QCOMPARE(poller.fdaNeeded()->ts, 2.0);
+}
+
+void StatusPollerMarkersTest::fullDiskAccessGrantClearsTheMarker()
+{
+    write(m_home + QStringLiteral("/fda-needed.json"), R"({"paneId":"%1","path":"/p","ts":1})");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QVERIFY(pollOnce(poller));
+    poller.dismissFdaNeeded();
+    DaemonStatusSnapshot granted = snapshot(true);
+    granted.daemonFullDiskAccessGranted = true;
+    poller.applyDaemonStatus(granted);
+    QCOMPARE(poller.fdaNeeded(), std::nullopt);
+    QVERIFY(!poller.fdaNeededDismissed());
+    QCOMPARE(poller.lastDismissedFdaMarker(), std::nullopt);
+}
+
+void StatusPollerMarkersTest::identityMigrationFlagsFromDefaults()
+{
+    UserDefaults &defaults = DesktopIsolation::defaults();
+    {
+        StatusPoller poller(StatusPoller::Startup::Manual);
+        QVERIFY(!poller.daemonIdentityMigrationNeeded());
+        QVERIFY(!poller.daemonIdentityMigrationDismissed());
+    }
+    defaults.setValue(QLatin1String(StatusPoller::identityMigrationNeededKey), true);
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QVERIFY(poller.daemonIdentityMigrationNeeded());
+
+    // The panel's dismissal is stored.
+    QVERIFY(poller.setProperty("daemonIdentityMigrationDismissed", true));
+    QVERIFY(defaults.value(QLatin1String(StatusPoller::identityMigrationDismissedKey)).toBool());
+
+    // A reported Accessibility grant clears both, in memory and stored.
+    DaemonStatusSnapshot denied = snapshot(true);
+    denied.daemonAccessibilityGranted = false;
+    poller.applyDaemonStatus(denied);
+    QVERIFY(poller.daemonIdentityMigrationNeeded());
+    DaemonStatusSnapshot granted = snapshot(true);
+    granted.daemonAccessibilityGranted = true;
+    poller.applyDaemonStatus(granted);
+    QVERIFY(!poller.daemonIdentityMigrationNeeded());
+    QVERIFY(!poller.daemonIdentityMigrationDismissed());
+    QVERIFY(!defaults.value(QLatin1String(StatusPoller::identityMigrationNeededKey)).toBool());
+    QVERIFY(!defaults.value(QLatin1String(StatusPoller::identityMigrationDismissedKey)).toBool());
+}
+
+void StatusPollerMarkersTest::disappearanceCollectsCrashReports_data()
+{
+    QTest::addColumn<bool>("requestedStop");
+    QTest::addColumn<bool>("sharing");
+    QTest::addColumn<bool>("collected");
+    QTest::newRow("unexpected") << false << true << true;
+    QTest::newRow("requested stop") << true << true << false;
+    QTest::newRow("sharing off") << false << false << false;
+}
+
+void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
+{
+    QFETCH(bool, requestedStop);
+    QFETCH(bool, sharing);
+    QFETCH(bool, collected);
+    QDir(CrashReportManager::queueFolder()).removeRecursively();
+    DesktopIsolation::defaults().remove(QLatin1String(CrashReportManager::lastDaemonCheckKey));
+    QVERIFY(CrashReportingPrivacy::setEnabled(sharing));
+    const QString reports = CrashReportManager::diagnosticReportsFolder();
+    QDir(reports).removeRecursively();
+    QVERIFY(QDir().mkpath(reports));
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_POLLER_FIXTURES "/vorlix-daemon.ips"),
+                        reports + QStringLiteral("/vorlix-2026-01-02-030405.ips")));
+
+    writeTool("echo 'launchd loaded : no'\n");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.applyDaemonStatus(snapshot(true));
+    if (requestedStop) {
+        poller.stopDaemon();  // the stand-in tool accepts any command
+        QVERIFY(poller.expectingStop());
+    }
+    poller.applyDaemonStatus(snapshot(false));
+    QVERIFY(!poller.expectingStop());
+
+    const auto queued = [] {
+        return QDir(CrashReportManager::queueFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    };
+    if (collected) {
+        QVERIFY(QTest::qWaitFor([&] { return !queued().isEmpty(); }, 10000));
+        QFile record(CrashReportManager::queueFolder() + QLatin1Char('/') + queued().first());
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QVERIFY(record.readAll().contains("daemon-hard"));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(queued().isEmpty());
+    }
+    QVERIFY(CrashReportingPrivacy::setEnabled(true));
+}
+
+void StatusPollerMarkersTest::provisionAlertWhileTheDaemonIsDown()
+{
+    using DaemonProvision::Failure;
+    writeTool("echo 'launchd loaded : no'\n");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QSignalSpy alertChanged(&poller, &StatusPoller::daemonProvisionAlertChanged);
+    poller.recordDaemonProvisionFailure(Failure::replacementRolledBack);
+    QVERIFY(alertChanged.wait(10000));
+    QVERIFY(poller.daemonProvisionAlert().has_value());
+    const QVariantMap alert = poller.property("daemonProvisionAlert").toMap();
+    QCOMPARE(alert.value(QStringLiteral("failure")).toString(), QStringLiteral("replacementRolledBack"));
+    QVERIFY(alert.value(QStringLiteral("informativeText"))
+                .toString()
+                .startsWith(DaemonProvision::failureReason(Failure::replacementRolledBack) + QStringLiteral("\n\n")));
+    QCOMPARE(alert.value(QStringLiteral("buttons")).toStringList().size(), 3);
+    QVERIFY(poller.isDaemonProvisionAlertMonitorActive());
+
+    // Another failure while it is up shows no second alert.
+    poller.recordDaemonProvisionFailure(Failure::replacementFailed);
+    QTest::qWait(300);
+    QCOMPARE(poller.daemonProvisionAlert()->failure, Failure::replacementRolledBack);
+
+    // The monitor's polls see the daemon come back: the alert goes, the polling stops.
+    writeTool("echo 'launchd loaded : yes'; echo 'pid : 9'\n");
+    QVERIFY(QTest::qWaitFor([&] { return !poller.daemonProvisionAlert(); }, 10000));
+    QVERIFY(!poller.isDaemonProvisionAlertMonitorActive());
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
+    QVERIFY(!poller.property("daemonProvisionAlert").isValid());
+}
+
+void StatusPollerMarkersTest::provisionAlertButtons_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("download") << 1 << 1;
+    QTest::newRow("OK") << 2 << 0;
+}
+
+void StatusPollerMarkersTest::provisionAlertButtons()
+{
+    QFETCH(int, button);
+    QFETCH(int, opened);
+    writeTool("echo 'launchd loaded : no'\n");
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    InMemoryUrlOpener browser;
+    poller.setUrlOpener(&browser);
+    QSignalSpy alertChanged(&poller, &StatusPoller::daemonProvisionAlertChanged);
+    poller.recordDaemonProvisionFailure(DaemonProvision::Failure::embeddedMissing);
+    QVERIFY(alertChanged.wait(10000));
+    poller.respondToDaemonProvisionAlert(button);
+    QVERIFY(!poller.daemonProvisionAlert());
+    QVERIFY(!poller.isDaemonProvisionAlertMonitorActive());
+    QCOMPARE(int(browser.opened().size()), opened);
+    if (opened)
+        QCOMPARE(browser.opened().first(), StatusPoller::downloadPageUrl());
+    // The failure itself stays on record for the panel.
+    QVERIFY(poller.daemonProvisionFailure().has_value());
+
+    // With the dismissal replaced, a recovery calls the replacement instead.
+    int overridden = 0;
+    poller.setDaemonProvisionAlertDismissOverride([&] { ++overridden; });
+    poller.applyDaemonStatus(snapshot(true));
+    QCOMPARE(overridden, 1);
+}
+
+void StatusPollerMarkersTest::agentRootFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");  // "-": no file
+    QTest::addColumn<QString>("root");
+    QTest::newRow("missing") << QByteArray("-") << QString();
+    QTest::newRow("path and newline") << QByteArray("/home/u/code\n") << QStringLiteral("/home/u/code");
+    QTest::newRow("white space only") << QByteArray(" \n\t\n") << QString();
+    QTest::newRow("padded") << QByteArray("  /srv/p  \r\n") << QStringLiteral("/srv/p");
+}
+
+void StatusPollerMarkersTest::agentRootFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, root);
+    if (contents != "-")
+        write(StatusPoller::agentRootFilePath(), contents);
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    poller.refreshAgentRootPath();
+    QCOMPARE(poller.agentRootPathText(), root);
+    QCOMPARE(poller.agentRootPath().has_value(), !root.isEmpty());
+}
+
+void StatusPollerMarkersTest::projectFolderChoice()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    const QString folder = TempHome::current()->path(QStringLiteral("project"));
+    QVERIFY(QDir().mkpath(folder));
+
+    // Asked through the view: the request is published, the answer applied.
+    QSignalSpy requested(&poller, &StatusPoller::fileChoiceRequestChanged);
+    poller.chooseProjectFolder();
+    QCOMPARE(poller.property("fileChoiceRequest").toMap().value(QStringLiteral("kind")).toString(),
+             QStringLiteral("projectFolder"));
+    poller.completeFileChoice(QUrl());  // cancelled
+    QVERIFY(!poller.property("fileChoiceRequest").isValid());
+    QVERIFY(!QFile::exists(StatusPoller::agentRootFilePath()));
+
+    poller.chooseProjectFolder();
+    poller.completeFileChoice(QUrl::fromLocalFile(folder));
+    QCOMPARE(poller.agentRootPathText(), folder);
+    QFile file(StatusPoller::agentRootFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), folder.toUtf8() + '\n');
+    QCOMPARE(requested.count(), 4);
+}
+
+void StatusPollerMarkersTest::agentBinaryChoice()
+{
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    QStringList errors;
+    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    const QString plain = TempHome::current()->path(QStringLiteral("agent-not-executable"));
+    const QString tool = TempHome::current()->path(QStringLiteral("agent-tool"));
+    write(plain, "x");
+    write(tool, "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    write(StatusPoller::agentListPath(), R"({"agents":[{"id":"claude"}],"defaultAgent":"claude"})");
+
+    QString picked = plain;
+    poller.setFileChoiceOverride([&](StatusPoller::FileChoice kind) -> std::optional<QString> {
+        if (kind != StatusPoller::FileChoice::agentBinary)
+            return std::nullopt;
+        return picked;
+    });
+    poller.chooseCustomAgentPath();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first(),
+             QStringLiteral("The chosen file is not executable. Choose the agent's command-line tool itself."));
+
+    picked = tool;
+    poller.chooseCustomAgentPath();
+    poller.chooseCustomAgentPath();
+    QCOMPARE(errors.size(), 1);
+    QFile list(StatusPoller::agentListPath());
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const nlohmann::json document = nlohmann::json::parse(list.readAll().toStdString());
+    QVERIFY(document["defaultAgent"] == "claude");  // other keys are kept
+    QCOMPARE(int(document["agents"].size()), 2);
+    QVERIFY(document["agents"][1]["id"] == "custom");
+    QCOMPARE(QString::fromStdString(document["agents"][1]["binary"].get<std::string>()), tool);
+
+    // A file that is not an agent list is left alone, and the user told.
+    write(StatusPoller::agentListPath(), "not json");
+    poller.chooseCustomAgentPath();
+    QCOMPARE(errors.size(), 2);
+    QFile kept(StatusPoller::agentListPath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not json"));
+}
+
+void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
+{
+    RelayPeer relay;
+    QVERIFY(relay.start());
+    relay.onSequence("PUT", "/api/account/prefs",
+                     {RelayPeerReply::json(500, {{"error", "unavailable"}}), RelayPeerReply::json(200, {{"ok", true}})});
+    RelaySettings::shared().setEndpoint(RelayEndpoint::custom(relay.baseUrl().toString()));
+    write(StatusPoller::agentRootFilePath(), "/home/u/code\n");
+
+    StatusPoller poller(StatusPoller::Startup::Manual);
+    // Signed out: nothing is sent.
+    FileRelayUserTokenStore().clear();
+    poller.refreshAgentRootPath();
+    QTest::qWait(200);
+    QCOMPARE(relay.count("PUT", "/api/account/prefs"), 0);
+
+    // An account token: header, claims with the user id, signature.
+    const QString token = QStringLiteral("eyJhbGciOiJub25lIn0.")
+        + QString::fromLatin1(QByteArray(R"({"user_id":7})").toBase64(QByteArray::Base64UrlEncoding
+                                                                     | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".c2ln");
+    FileRelayUserTokenStore().save(token);
+    QVERIFY(FileRelayUserTokenStore().read().has_value());
+    // A refused publication is tried again at the next refresh.
+    poller.refreshAgentRootPath();
+    QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 1, 10000));
+    QTest::qWait(200);
+    QCOMPARE(poller.lastPublishedAgentRoot(), std::nullopt);
+    poller.refreshAgentRootPath();
+    QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 2, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return poller.lastPublishedAgentRoot().has_value(); }, 10000));
+    const RelayPeerRequest put = relay.requests("PUT", "/api/account/prefs").last();
+    QVERIFY(nlohmann::json::parse(put.body.toStdString()) == nlohmann::json({{"agentRoot", "/home/u/code"}}));
+    QCOMPARE(put.header("Authorization"), QByteArray("Bearer ") + token.toUtf8());
+
+    // Published once: the same root is not sent again.
+    poller.refreshAgentRootPath();
+    QTest::qWait(200);
+    QCOMPARE(relay.count("PUT", "/api/account/prefs"), 2);
+    FileRelayUserTokenStore().clear();
+}
+
+VORLIX_TEST_MAIN_CORE(StatusPollerMarkersTest)
+#include "StatusPollerMarkersTest.moc"

@@ -1,0 +1,68 @@
+#include "support/TestMain.h"
+
+#include <Account/AccountSession.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Foundation/AppSignalBus.h>
+#include <Shell/FirstLaunchRouting.h>
+#include <Shell/MainWindowRouter.h>
+#include <Supervision/StatusPoller.h>
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(QList<FirstLaunchSurface>)
+
+// Where a first launch goes: sign-in and setup once, sign-in on every launch
+// while signed out.
+class FirstLaunchRoutingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void surfaces_data()
+    {
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QList<FirstLaunchSurface>>("due");
+        QTest::newRow("new, signed out") << false << false
+                                         << QList<FirstLaunchSurface>{FirstLaunchSurface::signIn,
+                                                                      FirstLaunchSurface::setup};
+        QTest::newRow("new, signed in") << false << true << QList<FirstLaunchSurface>{FirstLaunchSurface::setup};
+        QTest::newRow("handled, signed out") << true << false
+                                             << QList<FirstLaunchSurface>{FirstLaunchSurface::signIn};
+        QTest::newRow("handled, signed in") << true << true << QList<FirstLaunchSurface>{};
+    }
+    void surfaces()
+    {
+        QFETCH(bool, handled);
+        QFETCH(bool, signedIn);
+        QFETCH(QList<FirstLaunchSurface>, due);
+        QCOMPARE(FirstLaunchRouting::surfaces(handled, signedIn), due);
+    }
+
+    // Signed out and never prompted: sign-in now, setup once signed in; the
+    // next launch shows sign-in again without queueing setup.
+    void firstLaunchSignedOut()
+    {
+        StatusPoller poller(StatusPoller::Startup::Manual);  // no daemon tool: not paired
+        AccountSession::shared().markSignedOut();
+        MainWindowRouter &router = MainWindowRouter::shared();
+        router.present(QStringLiteral("inbox"));
+        const QString key = QString::fromLatin1(FirstLaunchRouting::promptShownKey);
+        QVERIFY(!DesktopIsolation::defaults().value(key).toBool());
+
+        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(&poller);
+        QVERIFY(DesktopIsolation::defaults().value(key).toBool());
+        QTRY_COMPARE(router.selectedSurface(), QStringLiteral("sign-in"));
+        QVERIFY(FirstLaunchPresentationCoordinator::shared().isWaiting());
+        AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        QTRY_COMPARE(router.selectedSurface(), QStringLiteral("setup-status"));
+        QVERIFY(!FirstLaunchPresentationCoordinator::shared().isWaiting());
+
+        router.present(QStringLiteral("inbox"));
+        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(&poller);
+        QTRY_COMPARE(router.selectedSurface(), QStringLiteral("sign-in"));
+        QVERIFY(!FirstLaunchPresentationCoordinator::shared().isWaiting());
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(FirstLaunchRoutingTest)
+#include "FirstLaunchRoutingTest.moc"

@@ -1,0 +1,125 @@
+#include "support/TestMain.h"
+
+#include <Shell/StatusDecision.h>
+#include <Shell/StatusPanelModel.h>
+
+#include <QTest>
+
+using Tone = StatusDecision::Tone;
+Q_DECLARE_METATYPE(StatusDecision::Flags)
+Q_DECLARE_METATYPE(StatusDecision::Tone)
+
+namespace {
+StatusDecision::Flags flags(const char *set)
+{
+    // One letter per flag: f fresh, r running, s serving, a agent running,
+    // p preflight checked, P paired, t tmux, b agent binary.
+    const QByteArray on(set);
+    StatusDecision::Flags f;
+    f.fresh = on.contains('f');
+    f.running = on.contains('r');
+    f.activelyServing = on.contains('s');
+    f.agentRunning = on.contains('a');
+    f.preflightChecked = on.contains('p');
+    f.paired = on.contains('P');
+    f.hasTmux = on.contains('t');
+    f.hasAgentBinary = on.contains('b');
+    return f;
+}
+} // namespace
+
+// The status label, detail and dot colour of the status panel, and the
+// helpers of its header.
+class StatusDecisionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void decide_data()
+    {
+        QTest::addColumn<StatusDecision::Flags>("input");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<StatusDecision::Tone>("tone");
+        QTest::newRow("stale wins over everything") << flags("rsapPtb") << "checking…" << "checking…" << Tone::reconnecting;
+        QTest::newRow("serving") << flags("frspPtb") << "status.active" << "status.detail.active" << Tone::running;
+        QTest::newRow("agent running, preflight pending") << flags("fra") << "status.active" << "status.detail.active"
+                                                           << Tone::running;
+        QTest::newRow("running, preflight pending") << flags("frPt") << "status.connected" << "status.detail.connected"
+                                                    << Tone::running;
+        QTest::newRow("stopped, paired") << flags("fPtb") << "status.stopped" << "status.detail.stopped"
+                                         << Tone::reconnecting;
+        QTest::newRow("stopped, serving flag left over") << flags("fsP") << "status.stopped" << "status.detail.stopped"
+                                                         << Tone::reconnecting;
+        QTest::newRow("stopped, not paired") << flags("ftb") << "status.not_paired" << "status.detail.not_paired"
+                                             << Tone::error;
+        QTest::newRow("no tmux") << flags("frpPb") << "status.label.paired_no_tmux" << "status.detail.no_tmux"
+                                 << Tone::amber;
+        QTest::newRow("no agent binary") << flags("frpPt") << "status.label.paired_no_agent" << "status.detail.no_agent"
+                                         << Tone::amber;
+        QTest::newRow("ready, nothing running: no detail") << flags("frpPtb") << "status.label.paired_start_agent" << ""
+                                                           << Tone::amber;
+    }
+    void decide()
+    {
+        QFETCH(StatusDecision::Flags, input);
+        QFETCH(QString, label);
+        QFETCH(QString, detail);
+        QFETCH(StatusDecision::Tone, tone);
+        const StatusDecision decision = StatusDecision::decide(input);
+        QCOMPARE(decision.labelKey, label);
+        QCOMPARE(decision.detailKey, detail);
+        QCOMPARE(decision.tone, tone);
+        QCOMPARE(QString(QStringLiteral("checking…")).back(), QChar(0x2026));
+    }
+
+    void preflightBlocked_data()
+    {
+        QTest::addColumn<StatusDecision::Flags>("input");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("running, checked, idle") << flags("frp") << true;
+        QTest::newRow("freshness not looked at") << flags("rp") << true;
+        QTest::newRow("preflight pending") << flags("fr") << false;
+        QTest::newRow("agent running") << flags("frpa") << false;
+        QTest::newRow("serving") << flags("frps") << false;
+        QTest::newRow("stopped") << flags("fp") << false;
+    }
+    void preflightBlocked()
+    {
+        QFETCH(StatusDecision::Flags, input);
+        QFETCH(bool, blocked);
+        QCOMPARE(StatusDecision::isPreflightBlocked(input), blocked);
+    }
+
+    // The panel's reading of a poller's published flags by name.
+    void statusFromPublishedFlags()
+    {
+        QObject poller;
+        for (const char *name : {"daemonStatusFresh", "isRunning", "preflightChecked", "isPaired", "hasTmux"})
+            poller.setProperty(name, true);
+        const QVariantMap status = StatusPanelModel::status(&poller);
+        QCOMPARE(status.value(QStringLiteral("label")).toString(), QStringLiteral("status.label.paired_no_agent"));
+        QCOMPARE(status.value(QStringLiteral("tone")).toString(), QStringLiteral("amber"));
+        QCOMPARE(status.value(QStringLiteral("preflightBlocked")).toBool(), true);
+        QCOMPARE(StatusPanelModel::status(nullptr).value(QStringLiteral("label")).toString(), QStringLiteral("checking…"));
+    }
+
+    void formattedBuildTime_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("four digits") << "0930" << "09:30";
+        QTest::newRow("already with a colon") << "09:30" << "09:30";
+        QTest::newRow("three characters") << "930" << "930";
+        QTest::newRow("a letter among four") << "09a0" << "09a0";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ISO time") << "2026-12-14T10:00:00Z" << "2026-12-14T10:00:00Z";
+    }
+    void formattedBuildTime()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, shown);
+        QCOMPARE(StatusPanelModel::formattedBuildTime(input), shown);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(StatusDecisionTest)
+#include "StatusDecisionTest.moc"
