@@ -89,14 +89,14 @@ GlassWindowRoot {
     }
 
     // Each time the panel is shown: the first-run guidance, the account check
-    // and a fresh poll.
+    // and a fresh poll, with the status shown as checking until it is applied.
     function shown() {
         StatusPanelModel.openPermissionsGuidanceIfNeeded()
         if (StatusPanelModel.inTestHost)
             return
         if (accountSession)
             accountSession.validateStoredIdentity()
-        call(poller, "pollNow")
+        call(poller, "refreshStatus")
     }
 
     StatusPanelQuitFlow {

@@ -125,6 +125,13 @@ public:
     // poll already under way) is applied.
     void poll(std::function<void()> completion = {});
     Q_INVOKABLE void pollNow() { poll(); }
+    // The status panel opening: the shown status counts as stale until the
+    // fresh poll it starts is applied.
+    Q_INVOKABLE void refreshStatus()
+    {
+        publish(m_daemonStatusFresh, false, &StatusPoller::daemonStatusFreshChanged);
+        poll();
+    }
     // True when any published value changed.
     bool applyDaemonStatus(const DaemonStatusSnapshot &snapshot);
     bool markDaemonStatusUnavailable();

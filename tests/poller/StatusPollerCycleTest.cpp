@@ -137,6 +137,13 @@ void StatusPollerCycleTest::pollsShareOneRun()
     QVERIFY(poller.isRunning());
     QCOMPARE(poller.pid(), std::optional<int64_t>(99));
     QCOMPARE(running.count(), 1);  // the unchanged second poll notifies nobody
+
+    // Opening the status panel shows the status as stale until its own poll lands.
+    QVERIFY(poller.daemonStatusFresh());
+    poller.refreshStatus();
+    QVERIFY(!poller.daemonStatusFresh());
+    QVERIFY(poller.pollInFlight());
+    QVERIFY(waitFor([&] { return poller.daemonStatusFresh(); }));
 }
 
 void StatusPollerCycleTest::hungToolIsKilledAndPollingGoesOn()
