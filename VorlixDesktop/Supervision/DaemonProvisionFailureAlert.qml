@@ -8,13 +8,13 @@ import Vorlix.UiKit
 QtObject {
     id: root
     required property var poller
-    readonly property var spec: poller ? poller.daemonProvisionAlert : null
+    readonly property var alertState: poller ? poller.daemonProvisionAlert : null
     readonly property bool showing: alert.showing
 
     property WindowAlert alert: WindowAlert {
-        title: root.spec ? root.spec.title : ""
-        message: root.spec ? root.spec.informativeText : ""
-        buttons: root.spec ? root.spec.buttons : ["OK"]
+        title: root.alertState ? root.alertState.title : ""
+        message: root.alertState ? root.alertState.informativeText : ""
+        buttons: root.alertState ? root.alertState.buttons : ["OK"]
         // Negative responses come from a dismissal the poller asked for.
         onCompleted: (response) => {
             if (response >= 0)
@@ -23,11 +23,11 @@ QtObject {
     }
 
     function sync() {
-        if (spec)
+        if (alertState)
             alert.present()
         else
             alert.dismiss()
     }
-    onSpecChanged: sync()
+    onAlertStateChanged: sync()
     Component.onCompleted: sync()
 }

@@ -15,8 +15,8 @@ QtObject {
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
-    // Opens one dialog; `spec` holds the panel's texts and `answer(index, text)`.
-    function present(spec) {
+    // Opens one dialog; `request` holds the panel's texts and `answer(index, text)`.
+    function present(request) {
         if (view)
             return
         const target = WindowAttachedAlert.hostWindow()
@@ -24,16 +24,16 @@ QtObject {
             target.requestActivate()
             host = target
             WindowAttachedAlert.markSheet(target, true)
-            view = sheetComponent.createObject(target.contentItem, { "spec": spec, "owner": dialogs })
+            view = sheetComponent.createObject(target.contentItem, { "request": request, "owner": dialogs })
         } else {
             host = null
-            view = windowComponent.createObject(null, { "spec": spec, "owner": dialogs })
+            view = windowComponent.createObject(null, { "request": request, "owner": dialogs })
             view.show()
             view.requestActivate()
         }
     }
 
-    function answerWith(spec, index, text) {
+    function answerWith(request, index, text) {
         if (!view)
             return
         const old = view
@@ -42,7 +42,7 @@ QtObject {
             WindowAttachedAlert.markSheet(host, false)
         host = null
         old.destroy()
-        spec.answer(index, text)
+        request.answer(index, text)
     }
 
     function showPairDialog() {
@@ -85,24 +85,24 @@ QtObject {
     property Component sheetComponent: Component {
         VorlixModalBackdrop {
             id: sheet
-            required property var spec
+            required property var request
             required property var owner
             objectName: "statusPollerDialogSheet"
             anchors.fill: parent
             z: 10000
             dismissOnOutsideTap: false
-            onDismiss: owner.answerWith(spec, spec.buttons.length - 1, "")
+            onDismiss: owner.answerWith(request, request.buttons.length - 1, "")
             content: StatusPollerInputPanel {
-                title: sheet.spec.title
-                message: sheet.spec.message
-                caption: sheet.spec.caption
-                placeholder: sheet.spec.placeholder
-                text: sheet.spec.text
-                buttons: sheet.spec.buttons
-                fieldFont: sheet.spec.monospacedLarge
+                title: sheet.request.title
+                message: sheet.request.message
+                caption: sheet.request.caption
+                placeholder: sheet.request.placeholder
+                text: sheet.request.text
+                buttons: sheet.request.buttons
+                fieldFont: sheet.request.monospacedLarge
                     ? Qt.font({ family: FontScale.mono.family, pixelSize: 22, bold: true }) : FontScale.mono
-                fieldAlignment: sheet.spec.monospacedLarge ? TextInput.AlignHCenter : TextInput.AlignLeft
-                onChosen: (index, text) => sheet.owner.answerWith(sheet.spec, index, text)
+                fieldAlignment: sheet.request.monospacedLarge ? TextInput.AlignHCenter : TextInput.AlignLeft
+                onChosen: (index, text) => sheet.owner.answerWith(sheet.request, index, text)
             }
             Component.onCompleted: forceActiveFocus()
         }
@@ -111,29 +111,29 @@ QtObject {
     property Component windowComponent: Component {
         Window {
             id: modalWindow
-            required property var spec
+            required property var request
             required property var owner
             objectName: "statusPollerDialogWindow"
             flags: Qt.Dialog
             modality: Qt.ApplicationModal
-            title: spec.title
+            title: request.title
             width: panel.implicitWidth
             height: panel.implicitHeight
             color: panel.VovevTheme.base
-            onClosing: (close) => { close.accepted = false; owner.answerWith(spec, spec.buttons.length - 1, "") }
+            onClosing: (close) => { close.accepted = false; owner.answerWith(request, request.buttons.length - 1, "") }
             StatusPollerInputPanel {
                 id: panel
                 anchors.fill: parent
-                title: modalWindow.spec.title
-                message: modalWindow.spec.message
-                caption: modalWindow.spec.caption
-                placeholder: modalWindow.spec.placeholder
-                text: modalWindow.spec.text
-                buttons: modalWindow.spec.buttons
-                fieldFont: modalWindow.spec.monospacedLarge
+                title: modalWindow.request.title
+                message: modalWindow.request.message
+                caption: modalWindow.request.caption
+                placeholder: modalWindow.request.placeholder
+                text: modalWindow.request.text
+                buttons: modalWindow.request.buttons
+                fieldFont: modalWindow.request.monospacedLarge
                     ? Qt.font({ family: FontScale.mono.family, pixelSize: 22, bold: true }) : FontScale.mono
-                fieldAlignment: modalWindow.spec.monospacedLarge ? TextInput.AlignHCenter : TextInput.AlignLeft
-                onChosen: (index, text) => modalWindow.owner.answerWith(modalWindow.spec, index, text)
+                fieldAlignment: modalWindow.request.monospacedLarge ? TextInput.AlignHCenter : TextInput.AlignLeft
+                onChosen: (index, text) => modalWindow.owner.answerWith(modalWindow.request, index, text)
             }
         }
     }
