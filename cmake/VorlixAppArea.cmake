@@ -27,6 +27,7 @@ function(vorlix_app_area area)
   target_link_libraries(${target} PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick QCoro6::Core ${ARG_DEPS})
   vorlix_set_warnings(${target})
+  vorlix_use_pch(${target} app)
   set_property(GLOBAL APPEND PROPERTY VORLIX_QML_AREAS ${area})
 endfunction()
 

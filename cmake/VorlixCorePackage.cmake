@@ -1,9 +1,10 @@
 # vorlix_core_package(<Name> [DEPS <targets>...] [TEST_DEPS <targets>...] [LABEL <label>])
 #
 # Builds shared/<Name>/Sources/<Name>/*.cpp into the static library <Name>
-# (headers included as <Name/Header.h>) and each shared/<Name>/Tests/*.cpp into
-# its own test, labelled <label> (default: the package name in lower case
-# without the "Core" suffix).
+# (headers included as <Name/Header.h>) and shared/<Name>/Tests/*.cpp into the
+# test program <Name>_tests, whose classes run as the tests <Name>_<Class>,
+# labelled <label> (default: the package name in lower case without the "Core"
+# suffix).
 function(vorlix_core_package name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;TEST_DEPS" ${ARGN})
   set(src_dir "${CMAKE_CURRENT_SOURCE_DIR}/Sources/${name}")
@@ -13,6 +14,7 @@ function(vorlix_core_package name)
   target_link_libraries(${name} PUBLIC Qt6::Core nlohmann_json::nlohmann_json ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
   vorlix_set_warnings(${name})
+  vorlix_use_pch(${name} core)
 
   if(NOT ARG_LABEL)
     string(REGEX REPLACE "Core$" "" ARG_LABEL "${name}")
@@ -20,12 +22,12 @@ function(vorlix_core_package name)
   endif()
   if(VORLIX_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
-    foreach(test_source IN LISTS tests)
-      get_filename_component(test_name "${test_source}" NAME_WE)
-      vorlix_add_test(${name}_${test_name}
-        SOURCES "${test_source}"
+    if(tests)
+      vorlix_test_program(${name}_tests
+        SOURCES ${tests}
         LIBS ${name} ${ARG_TEST_DEPS}
-        LABEL ${ARG_LABEL})
-    endforeach()
+        LABEL ${ARG_LABEL}
+        PREFIX ${name})
+    endif()
   endif()
 endfunction()

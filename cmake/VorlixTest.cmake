@@ -1,29 +1,85 @@
-# vorlix_add_test(<name> SOURCES <files>... [LIBS <targets>...] LABEL <label>
-#                 [QML_AREAS] [TIMEOUT <seconds>] [ENV <KEY=VALUE>...])
+# Test programs. A folder's (or a package's) test classes are linked into one
+# program, so moc, link and start-up are paid once per folder; each class still
+# runs as its own CTest test, in its own process and temporary home.
+# A test class lives in <Class>Test.cpp and ends with VORLIX_TEST_MAIN_*(<Class>Test).
+
+set(_vorlix_test_env
+  "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# vorlix_test_program(<program> LABEL <label> SOURCES <files>... [LIBS <targets>...]
+#                     [PREFIX <prefix> | NO_PREFIX] [QML_AREAS] [TIMEOUT <seconds>]
+#                     [ENV <KEY=VALUE>...])
 #
-# One Qt Test executable run by CTest, offscreen, with the test-host marker set.
+# Builds <program> from SOURCES and registers one CTest test per test class:
+# every <Class>Test.cpp among them gives the test <prefix>_<Class>Test
+# (prefix: PREFIX, else the label), run as `<program> <Class>Test`.
 # QML_AREAS links and imports every app area's QML module.
-function(vorlix_add_test name)
-  cmake_parse_arguments(ARG "QML_AREAS" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+function(vorlix_test_program program)
+  cmake_parse_arguments(ARG "QML_AREAS;NO_PREFIX" "LABEL;TIMEOUT;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ARG_LABEL)
-    message(FATAL_ERROR "vorlix_add_test(${name}): LABEL is required")
+    message(FATAL_ERROR "vorlix_test_program(${program}): LABEL is required")
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON
-    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-  target_link_libraries(${name} PRIVATE Qt6::Test VorlixTestSupport ${ARG_LIBS})
-  vorlix_set_warnings(${name})
-  if(ARG_QML_AREAS)
-    vorlix_import_qml_areas(${name})
+  if(NOT DEFINED ARG_PREFIX)
+    set(ARG_PREFIX "${ARG_LABEL}")
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${ARG_LABEL}"
-    TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+  add_executable(${program} ${ARG_SOURCES})
+  set_target_properties(${program} PROPERTIES AUTOMOC ON
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
+  target_link_libraries(${program} PRIVATE Qt6::Test VorlixTestSupport ${ARG_LIBS})
+  vorlix_set_warnings(${program})
+  vorlix_use_pch(${program} test)
+  if(ARG_QML_AREAS)
+    vorlix_import_qml_areas(${program})
+  endif()
+  set_property(TARGET ${program} PROPERTY VORLIX_TEST_LABEL "${ARG_LABEL}")
+  set_property(TARGET ${program} PROPERTY VORLIX_TEST_TIMEOUT "${ARG_TIMEOUT}")
+  set_property(TARGET ${program} PROPERTY VORLIX_TEST_ENV "${ARG_ENV}")
+
+  # A source named <Class>Test.cpp holds the test class <Class>Test.
+  set(registered "")
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(file_name "${source}" NAME)
+    if(NOT file_name MATCHES "Test\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(class "${source}" NAME_WE)
+    if(ARG_NO_PREFIX)
+      set(test_name "${class}")
+    else()
+      set(test_name "${ARG_PREFIX}_${class}")
+    endif()
+    _vorlix_register_test(${program} ${test_name} ${class})
+    list(APPEND registered ${test_name})
+  endforeach()
+  set_property(TARGET ${program} PROPERTY VORLIX_TESTS "${registered}")
+endfunction()
+
+# vorlix_test_program_quick(<program> <test> DIR <folder with tst_*.qml>)
+#
+# Adds a Qt Quick Test over the QML files of DIR to <program>, as CTest test <test>.
+function(vorlix_test_program_quick program test)
+  cmake_parse_arguments(ARG "" "DIR" "" ${ARGN})
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/${test}_quick.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT
+"#include \"support/QuickTestMain.h\"\nVORLIX_QUICK_TEST(${test}, \"${ARG_DIR}\");\n")
+  target_sources(${program} PRIVATE "${source}")
+  target_link_libraries(${program} PRIVATE Qt6::QuickTest)
+  _vorlix_register_test(${program} ${test} ${test})
+  set_property(TARGET ${program} APPEND PROPERTY VORLIX_TESTS ${test})
+endfunction()
+
+function(_vorlix_register_test program test_name class)
+  get_property(label TARGET ${program} PROPERTY VORLIX_TEST_LABEL)
+  get_property(timeout TARGET ${program} PROPERTY VORLIX_TEST_TIMEOUT)
+  get_property(env TARGET ${program} PROPERTY VORLIX_TEST_ENV)
+  add_test(NAME ${test_name} COMMAND ${program} ${class})
+  set_tests_properties(${test_name} PROPERTIES
+    LABELS "${label}"
+    TIMEOUT ${timeout}
+    ENVIRONMENT "${_vorlix_test_env};${env}")
 endfunction()
 
 # vorlix_add_command_test(<name> LABEL <labels> COMMAND <cmd>... [TIMEOUT s] [ENV KEY=VALUE...])
@@ -41,17 +97,4 @@ function(vorlix_add_command_test name)
     LABELS "${ARG_LABEL}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;${ARG_ENV}")
-endfunction()
-
-# vorlix_add_quick_test(<name> DIR <folder with tst_*.qml> LABEL <label> [LIBS ...])
-#
-# A Qt Quick Test over every app area's QML module, in a temporary home.
-function(vorlix_add_quick_test name)
-  cmake_parse_arguments(ARG "" "DIR;LABEL;TIMEOUT" "LIBS" ${ARGN})
-  set(main "${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp")
-  file(CONFIGURE OUTPUT "${main}" CONTENT
-"#include \"support/QuickTestSetup.h\"\nQUICK_TEST_MAIN_WITH_SETUP(${name}, QuickTestSetup)\n")
-  vorlix_add_test(${name} SOURCES "${main}" LIBS Qt6::QuickTest ${ARG_LIBS}
-    LABEL ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} QML_AREAS)
-  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_DIR}")
 endfunction()

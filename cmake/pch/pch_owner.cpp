@@ -1,0 +1,1 @@
+// Builds a shared precompiled header; the header is the only content.
