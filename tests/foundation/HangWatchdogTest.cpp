@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 using Event = HangDetectorCore::Event;
-using Kind = HangDetectorCore::Event::Kind;
+using EventKind = HangDetectorCore::Event::Kind;
 
 namespace {
 
@@ -62,7 +62,7 @@ struct Recorder {
 struct Step {
     double now;
     double lastPong;
-    Kind kind;
+    EventKind kind;
     double seconds;
 };
 
@@ -78,18 +78,18 @@ private slots:
     {
         QTest::addColumn<QList<Step>>("steps");
         QTest::newRow("short silences are no hang") << QList<Step>{
-            {10.25, 10.0, Kind::noChange, 0}, {10.99, 10.0, Kind::noChange, 0}, {11.2, 11.1, Kind::noChange, 0}};
+            {10.25, 10.0, EventKind::noChange, 0}, {10.99, 10.0, EventKind::noChange, 0}, {11.2, 11.1, EventKind::noChange, 0}};
         QTest::newRow("exactly one second is a hang; the first is captured") << QList<Step>{
-            {11.0, 10.0, Kind::capture, 1.0}, {11.25, 10.0, Kind::noChange, 0}, {12.5, 12.4, Kind::ended, 2.5}};
+            {11.0, 10.0, EventKind::capture, 1.0}, {11.25, 10.0, EventKind::noChange, 0}, {12.5, 12.4, EventKind::ended, 2.5}};
         QTest::newRow("a hang within 30 s of a capture is not captured, a hang 30 s later is") << QList<Step>{
-            {11.0, 10.0, Kind::capture, 1.0},
-            {11.5, 11.4, Kind::ended, 1.5},
-            {40.0, 38.5, Kind::noChange, 0},  // hung, but in the cooldown
-            {40.25, 40.2, Kind::ended, 1.75},
-            {41.0, 39.9, Kind::capture, 1.1},  // exactly 30 s after the last capture
+            {11.0, 10.0, EventKind::capture, 1.0},
+            {11.5, 11.4, EventKind::ended, 1.5},
+            {40.0, 38.5, EventKind::noChange, 0},  // hung, but in the cooldown
+            {40.25, 40.2, EventKind::ended, 1.75},
+            {41.0, 39.9, EventKind::capture, 1.1},  // exactly 30 s after the last capture
         };
         QTest::newRow("a silence that turns negative ends the episode") << QList<Step>{
-            {5.0, 3.0, Kind::capture, 2.0}, {5.25, 6.0, Kind::ended, 2.25}};
+            {5.0, 3.0, EventKind::capture, 2.0}, {5.25, 6.0, EventKind::ended, 2.25}};
     }
     void detector()
     {
@@ -98,7 +98,7 @@ private slots:
         for (const Step &step : steps) {
             const Event event = detector.tick(step.now, step.lastPong);
             QCOMPARE(int(event.kind), int(step.kind));
-            if (step.kind != Kind::noChange)
+            if (step.kind != EventKind::noChange)
                 QVERIFY(qAbs(event.seconds - step.seconds) < 1e-9);
         }
     }

@@ -46,7 +46,7 @@ struct Fixture {
     }
 };
 
-void writeFile(const QString &path, const QByteArray &content)
+void writeTableFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -182,10 +182,10 @@ void LanguageManagerTest::stringTablesComeFirst()
     Fixture fixture;
     const QString first = fixture.folder(QStringLiteral("first"));
     const QString second = fixture.folder(QStringLiteral("second"));
-    writeFile(first + "/ko.json", R"j({"setup.state.complete": "완료됨 (표)", "only.korean": "한국어만"})j");
-    writeFile(first + "/en.json", R"j({"setup.state.complete": "Done (table)", "only.english": "English only"})j");
-    writeFile(second + "/ko.json", R"j({"setup.state.complete": "ignored", "only.second": "두 번째"})j");
-    writeFile(second + "/zh-hans.json", R"j({"setup.state.complete": "完成（表）"})j");
+    writeTableFile(first + "/ko.json", R"j({"setup.state.complete": "완료됨 (표)", "only.korean": "한국어만"})j");
+    writeTableFile(first + "/en.json", R"j({"setup.state.complete": "Done (table)", "only.english": "English only"})j");
+    writeTableFile(second + "/ko.json", R"j({"setup.state.complete": "ignored", "only.second": "두 번째"})j");
+    writeTableFile(second + "/zh-hans.json", R"j({"setup.state.complete": "完成（表）"})j");
     LanguageManager &manager = fixture.make({first, second});
 
     manager.setSelectedLanguage(AppLanguage::korean);
@@ -207,7 +207,7 @@ void LanguageManagerTest::stringTablesComeFirst()
     QCOMPARE(manager.L(kComplete), QStringLiteral("完成（表）"));
 
     // A changed file is read again.
-    writeFile(first + "/ko.json", R"j({"setup.state.complete": "바뀜", "extra": "추가 항목"})j");
+    writeTableFile(first + "/ko.json", R"j({"setup.state.complete": "바뀜", "extra": "추가 항목"})j");
     manager.setSelectedLanguage(AppLanguage::korean);
     QCOMPARE(manager.L("extra"), QStringLiteral("추가 항목"));
 }
@@ -216,9 +216,9 @@ void LanguageManagerTest::brokenTablesAreSkipped()
 {
     Fixture fixture;
     const QString folder = fixture.folder(QStringLiteral("broken"));
-    writeFile(folder + "/ja.json", "{\"setup.state.complete\": ");
-    writeFile(folder + "/de.json", R"j(["not", "an", "object"])j");
-    writeFile(folder + "/ko.json", R"j({"setup.state.complete": "", "setup.state.blocked": 7, "setup.state.error": null})j");
+    writeTableFile(folder + "/ja.json", "{\"setup.state.complete\": ");
+    writeTableFile(folder + "/de.json", R"j(["not", "an", "object"])j");
+    writeTableFile(folder + "/ko.json", R"j({"setup.state.complete": "", "setup.state.blocked": 7, "setup.state.error": null})j");
     LanguageManager &manager = fixture.make({folder});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ja.json is not a JSON object"));
     manager.setSelectedLanguage(AppLanguage::japanese);

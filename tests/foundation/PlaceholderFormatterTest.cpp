@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <limits>
 
-using Kind = PlaceholderFormatter::Kind;
+using PlaceholderKind = PlaceholderFormatter::Kind;
 using Placeholder = PlaceholderFormatter::Placeholder;
 Q_DECLARE_METATYPE(QList<PlaceholderFormatter::Placeholder>)
 
@@ -81,10 +81,10 @@ void PlaceholderFormatterTest::findsPlaceholders_data()
     QTest::newRow("none") << "Plain text" << QList<Placeholder>{} << false;
     QTest::newRow("percent literal") << "100%%" << QList<Placeholder>{} << false;
     QTest::newRow("positional") << "%2$d of %1$@"
-                                << QList<Placeholder>{{2, Kind::Integer}, {1, Kind::Text}} << false;
+                                << QList<Placeholder>{{2, PlaceholderKind::Integer}, {1, PlaceholderKind::Text}} << false;
     QTest::newRow("sequential") << "%d and %@ and %.1f"
-                                << QList<Placeholder>{{1, Kind::Integer}, {2, Kind::Text}, {3, Kind::Real}} << false;
-    QTest::newRow("stray percent") << "50% off %1$@" << QList<Placeholder>{{1, Kind::Text}} << true;
+                                << QList<Placeholder>{{1, PlaceholderKind::Integer}, {2, PlaceholderKind::Text}, {3, PlaceholderKind::Real}} << false;
+    QTest::newRow("stray percent") << "50% off %1$@" << QList<Placeholder>{{1, PlaceholderKind::Text}} << true;
 }
 
 void PlaceholderFormatterTest::findsPlaceholders()

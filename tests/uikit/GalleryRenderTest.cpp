@@ -9,11 +9,9 @@
 #include <QQmlEngine>
 #include <QRadialGradient>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cmath>
 
-Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
 
 // Renders the kit's gallery in the light and dark schemes, with and without a
 // wallpaper, into the test output folder for review.

@@ -7,9 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
 
 class ViewHelpersTest : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "DaemonContext.h"
 #include "DaemonPaths.h"
 #include "PaneRecord.h"
+#include "StdText.h"
 
 #include <Platform/AtomicFileWriter.h>
 #include <WireCore/JsonReader.h>
@@ -25,7 +26,6 @@ const QString kSessionName = QStringLiteral("vorlix");
 const QString kTmuxSource = QStringLiteral("isolated");
 constexpr qint64 kMaxImageBytes = 25 * 1024 * 1024;
 
-std::string s(const QString &text) { return text.toStdString(); }
 
 CommandOutcome badArgs(const JsonReader &reader)
 {
@@ -104,7 +104,7 @@ CommandOutcome ping(DaemonContext &, const json &)
 CommandOutcome relayStatus(DaemonContext &context, const json &)
 {
     return CommandOutcome::success(
-        {{"connected", false}, {"transportState", "disconnected"}, {"daemonSessionId", s(context.daemonSessionId())}});
+        {{"connected", false}, {"transportState", "disconnected"}, {"daemonSessionId", stdText(context.daemonSessionId())}});
 }
 
 CommandOutcome listPanes(DaemonContext &context, const json &)
@@ -128,7 +128,7 @@ CommandOutcome capture(DaemonContext &context, const json &args)
                                        QStringLiteral("-t"), *paneId});
     if (!r.ok)
         return CommandOutcome::failure(deliveryError(context.tmux(), *paneId, r.error));
-    return CommandOutcome::success({{"paneId", s(*paneId)}, {"content", QString::fromUtf8(r.output).toStdString()}});
+    return CommandOutcome::success({{"paneId", stdText(*paneId)}, {"content", QString::fromUtf8(r.output).toStdString()}});
 }
 
 CommandOutcome send(DaemonContext &context, const json &args)
@@ -151,7 +151,7 @@ CommandOutcome send(DaemonContext &context, const json &args)
     const TmuxClient &tmux = context.tmux();
     json result = context.sends().run(requestId.value_or(QString()), [&]() -> json {
         if (!tmux.pane(*paneId))
-            return {{"ok", false}, {"error", s(QStringLiteral("pane not found: %1").arg(*paneId))}};
+            return {{"ok", false}, {"error", stdText(QStringLiteral("pane not found: %1").arg(*paneId))}};
         bool pasted = false;
         QString failure = typeText(tmux, *paneId, text, &pasted);
         if (failure.isEmpty() && !key.isEmpty()) {
@@ -160,7 +160,7 @@ CommandOutcome send(DaemonContext &context, const json &args)
             failure = pressKey(tmux, *paneId, key);
         }
         if (!failure.isEmpty())
-            return {{"ok", false}, {"error", s(deliveryError(tmux, *paneId, failure))}};
+            return {{"ok", false}, {"error", stdText(deliveryError(tmux, *paneId, failure))}};
         return {{"ok", true}};
     });
     return CommandOutcome::success(std::move(result));
@@ -263,16 +263,16 @@ CommandOutcome sendImage(DaemonContext &context, const json &args)
     }
     const TmuxClient &tmux = context.tmux();
     if (!tmux.pane(*paneId))
-        return CommandOutcome::success({{"ok", false}, {"error", s(QStringLiteral("pane not found: %1").arg(*paneId))}});
+        return CommandOutcome::success({{"ok", false}, {"error", stdText(QStringLiteral("pane not found: %1").arg(*paneId))}});
 
     const QString folder = DaemonPaths::imagesFolder();
     if (auto made = AtomicFileWriter::ensureFolder(folder, 0700, true); !made)
-        return CommandOutcome::success({{"ok", false}, {"error", s(made.errorText)}});
+        return CommandOutcome::success({{"ok", false}, {"error", stdText(made.errorText)}});
     QStringList paths;
     for (const auto &[bytes, ext] : decoded) {
         const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + ext;
         if (auto written = AtomicFileWriter::write(path, bytes, 0600, 0700); !written)
-            return CommandOutcome::success({{"ok", false}, {"error", s(written.errorText)}});
+            return CommandOutcome::success({{"ok", false}, {"error", stdText(written.errorText)}});
         paths << path;
     }
     QStringList words;
@@ -289,9 +289,9 @@ CommandOutcome sendImage(DaemonContext &context, const json &args)
     }
     json pathList = json::array();
     for (const QString &path : paths)
-        pathList.push_back(s(path));
+        pathList.push_back(stdText(path));
     if (!failure.isEmpty())
-        return CommandOutcome::success({{"ok", false}, {"error", s(deliveryError(tmux, *paneId, failure))}, {"paths", pathList}});
+        return CommandOutcome::success({{"ok", false}, {"error", stdText(deliveryError(tmux, *paneId, failure))}, {"paths", pathList}});
     return CommandOutcome::success({{"ok", true}, {"paths", pathList}});
 }
 
@@ -320,9 +320,9 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
         return CommandOutcome::failure(QStringLiteral("invalid arguments: mode must be \"manual\" or \"auto\""));
     }
     if (!r.ok)
-        return CommandOutcome::success({{"ok", false}, {"error", s(deliveryError(tmux, *paneId, r.error))}});
+        return CommandOutcome::success({{"ok", false}, {"error", stdText(deliveryError(tmux, *paneId, r.error))}});
     const auto size = tmux.paneFormat(*paneId, QStringLiteral("#{window_width} #{window_height}"));
-    json data{{"ok", true}, {"mode", s(mode)}};
+    json data{{"ok", true}, {"mode", stdText(mode)}};
     if (size) {
         const QStringList parts = size->split(QLatin1Char(' '));
         if (parts.size() == 2) {
@@ -375,8 +375,8 @@ CommandOutcome spawnShell(DaemonContext &context, const json &)
     QString error;
     auto paneId = spawnWindow(context.tmux(), {}, &error);
     if (!paneId)
-        return CommandOutcome::success({{"ok", false}, {"error", s(error)}});
-    return CommandOutcome::success({{"ok", true}, {"paneId", s(*paneId)}});
+        return CommandOutcome::success({{"ok", false}, {"error", stdText(error)}});
+    return CommandOutcome::success({{"ok", true}, {"paneId", stdText(*paneId)}});
 }
 
 CommandOutcome spawnPlainTerminal(DaemonContext &context, const json &args)
@@ -388,8 +388,8 @@ CommandOutcome spawnPlainTerminal(DaemonContext &context, const json &args)
     QString error;
     auto paneId = spawnWindow(context.tmux(), name.left(200), &error);
     if (!paneId)
-        return CommandOutcome::success({{"ok", false}, {"error", s(error)}});
-    return CommandOutcome::success({{"ok", true}, {"paneId", s(*paneId)}});
+        return CommandOutcome::success({{"ok", false}, {"error", stdText(error)}});
+    return CommandOutcome::success({{"ok", true}, {"paneId", stdText(*paneId)}});
 }
 
 CommandOutcome kill(DaemonContext &context, const json &args)
@@ -405,7 +405,7 @@ CommandOutcome kill(DaemonContext &context, const json &args)
         const auto r = context.tmux().run({QStringLiteral("kill-pane"), QStringLiteral("-t"), *paneId});
         if (!r.ok)
             return CommandOutcome::failure(deliveryError(context.tmux(), *paneId, r.error));
-        return CommandOutcome::success({{"killed", s(*paneId)}, {"paneId", s(*paneId)}});
+        return CommandOutcome::success({{"killed", stdText(*paneId)}, {"paneId", stdText(*paneId)}});
     }
     if (windowId) {
         if (!TmuxClient::isWindowId(*windowId))
@@ -413,7 +413,7 @@ CommandOutcome kill(DaemonContext &context, const json &args)
         const auto r = context.tmux().run({QStringLiteral("kill-window"), QStringLiteral("-t"), *windowId});
         if (!r.ok)
             return CommandOutcome::failure(QStringLiteral("window not found: %1").arg(*windowId));
-        return CommandOutcome::success({{"killed", s(*windowId)}});
+        return CommandOutcome::success({{"killed", stdText(*windowId)}});
     }
     return CommandOutcome::failure(QStringLiteral("kill needs a paneId or a windowId"));
 }
@@ -427,15 +427,15 @@ CommandOutcome attachInfo(DaemonContext &context, const json &args)
     const TmuxClient &tmux = context.tmux();
     json socketArgs = json::array();
     for (const QString &arg : tmux.socketArgs())
-        socketArgs.push_back(s(arg));
-    json data{{"ok", !tmux.binary().isEmpty()}, {"tmuxBin", s(tmux.binary())}, {"socketArgs", socketArgs}};
+        socketArgs.push_back(stdText(arg));
+    json data{{"ok", !tmux.binary().isEmpty()}, {"tmuxBin", stdText(tmux.binary())}, {"socketArgs", socketArgs}};
     if (paneId) {
         const auto pane = tmux.pane(*paneId);
         if (!pane) {
             data["ok"] = false;
         } else {
-            data["session"] = s(pane->sessionName);
-            data["windowId"] = s(pane->windowId);
+            data["session"] = stdText(pane->sessionName);
+            data["windowId"] = stdText(pane->windowId);
         }
     }
     return CommandOutcome::success(std::move(data));
@@ -451,10 +451,10 @@ int sessionCount(const TmuxClient &tmux)
 
 CommandOutcome tmuxSourceList(DaemonContext &context, const json &)
 {
-    json candidate{{"value", s(kTmuxSource)},
+    json candidate{{"value", stdText(kTmuxSource)},
                    {"label", "Vorlix private tmux server"},
                    {"sessionCount", sessionCount(context.tmux())}};
-    return CommandOutcome::success({{"current", s(kTmuxSource)}, {"candidates", json::array({candidate})}});
+    return CommandOutcome::success({{"current", stdText(kTmuxSource)}, {"candidates", json::array({candidate})}});
 }
 
 CommandOutcome tmuxSourceSet(DaemonContext &, const json &args)
@@ -465,9 +465,9 @@ CommandOutcome tmuxSourceSet(DaemonContext &, const json &args)
         return badArgs(reader);
     if (value == kTmuxSource)
         return CommandOutcome::success(
-            {{"ok", true}, {"current", s(kTmuxSource)}, {"applied", s(kTmuxSource)}, {"fellBack", false}});
+            {{"ok", true}, {"current", stdText(kTmuxSource)}, {"applied", stdText(kTmuxSource)}, {"fellBack", false}});
     return CommandOutcome::success(
-        {{"ok", false}, {"current", s(kTmuxSource)}, {"error", "this daemon serves only its own tmux server"}});
+        {{"ok", false}, {"current", stdText(kTmuxSource)}, {"error", "this daemon serves only its own tmux server"}});
 }
 
 const std::vector<std::pair<const char *, const char *>> &agentKinds()

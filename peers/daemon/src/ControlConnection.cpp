@@ -5,6 +5,7 @@
 #include "ControlServer.h"
 #include "DaemonContext.h"
 #include "PaneWatcher.h"
+#include "StdText.h"
 #include "TerminalAttach.h"
 
 #include <WireCore/JsonReader.h>
@@ -19,7 +20,6 @@ namespace {
 constexpr qsizetype kMaxLineBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
 
-std::string s(const QString &text) { return text.toStdString(); }
 
 bool tokensEqual(const QString &a, const QString &b)
 {
@@ -140,7 +140,7 @@ void ControlConnection::startWatch(const QString &id)
         replyError(id, QStringLiteral("a stream with this id is already open"));
         return;
     }
-    const QByteArray head = QByteArray("{\"id\":") + QByteArray::fromStdString(json(s(id)).dump()) + ",\"ok\":true,\"event\":";
+    const QByteArray head = QByteArray("{\"id\":") + QByteArray::fromStdString(json(stdText(id)).dump()) + ",\"ok\":true,\"event\":";
     QPointer<ControlConnection> self(this);
     const quint64 handle = m_server.watcher().add([self, head](const QByteArray &event) {
         if (self)
@@ -179,7 +179,7 @@ void ControlConnection::startAttach(const QString &id, const json &args)
         m_server.context(), id, options,
         [self, id](const QByteArray &frame) {
             if (self)
-                self->write({{"id", s(id)}, {"ok", true}, {"event", {{"data", frame.toBase64().toStdString()}}}});
+                self->write({{"id", stdText(id)}, {"ok", true}, {"event", {{"data", frame.toBase64().toStdString()}}}});
         },
         [self, id](const std::optional<QString> &error) {
             if (!self)
@@ -187,7 +187,7 @@ void ControlConnection::startAttach(const QString &id, const json &args)
             if (error)
                 self->replyError(id, *error);
             else
-                self->write({{"id", s(id)}, {"done", true}});
+                self->write({{"id", stdText(id)}, {"done", true}});
             self->endStream(id);
         },
         this);
@@ -250,7 +250,7 @@ void ControlConnection::cancel(const QString &id)
     if (stream.attach)
         stream.attach->stop();
     endStream(id);
-    write({{"id", s(id)}, {"done", true}});
+    write({{"id", stdText(id)}, {"done", true}});
 }
 
 void ControlConnection::endStream(const QString &id)
@@ -288,14 +288,14 @@ void ControlConnection::writeRaw(const QByteArray &line)
 
 void ControlConnection::replyData(const QString &id, json data)
 {
-    write({{"id", s(id)}, {"ok", true}, {"data", std::move(data)}});
+    write({{"id", stdText(id)}, {"ok", true}, {"data", std::move(data)}});
 }
 
 void ControlConnection::replyError(const std::optional<QString> &id, const QString &error)
 {
-    json frame{{"ok", false}, {"error", s(error)}};
+    json frame{{"ok", false}, {"error", stdText(error)}};
     if (id)
-        frame["id"] = s(*id);
+        frame["id"] = stdText(*id);
     write(frame);
 }
 

@@ -1,6 +1,7 @@
 // The daemon over a real control socket and a real tmux server, spoken to
 // with raw JSON lines.
 #include "support/DaemonFixture.h"
+#include "support/DaemonTestFiles.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
 
@@ -18,14 +19,6 @@
 using nlohmann::json;
 
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
-}
 
 std::string str(const json &j, const char *key)
 {
@@ -92,8 +85,8 @@ private slots:
 
     void socketAndFolderArePrivate()
     {
-        QCOMPARE(modeOf(DaemonFixture::socketPath()), 0600);
-        QCOMPARE(modeOf(QFileInfo(DaemonFixture::socketPath()).path()), 0700);
+        QCOMPARE(fileMode(DaemonFixture::socketPath()), 0600);
+        QCOMPARE(fileMode(QFileInfo(DaemonFixture::socketPath()).path()), 0700);
 
         // A second daemon for the same home refuses to start and leaves the first serving.
         QByteArray err;
@@ -458,8 +451,8 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
-        QCOMPARE(modeOf(path), 0600);
-        QCOMPARE(modeOf(QFileInfo(path).path()), 0700);
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(fileMode(QFileInfo(path).path()), 0700);
         QVERIFY(path.startsWith(qEnvironmentVariable("VORLIX_HOME")));
         QVERIFY(waitForCapture(pane, QRegularExpression(QRegularExpression::escape(path) + QStringLiteral("$"),
                                                         QRegularExpression::MultilineOption))

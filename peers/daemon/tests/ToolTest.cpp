@@ -1,6 +1,7 @@
 // The `vorlix` tool's command lines: what they print, their exit status, the
 // service they install and the restart transaction they render.
 #include "support/DaemonFixture.h"
+#include "support/DaemonTestFiles.h"
 #include "support/TestReaper.h"
 #include "support/TestMain.h"
 
@@ -22,19 +23,12 @@
 
 namespace {
 
-QString home() { return qEnvironmentVariable("VORLIX_HOME"); }
-QString installed() { return home() + QStringLiteral("/bin/vorlix"); }
+QString installed() { return vorlixHome() + QStringLiteral("/bin/vorlix"); }
 
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 // The value of one " : " line of `daemon status`.
@@ -79,7 +73,7 @@ private slots:
             {QStandardPaths::findExecutable(QStringLiteral("tmux")), QStringLiteral("-S"), DaemonFixture::tmuxSocket(),
              QStringLiteral("kill-server")}});
         QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
-        QVERIFY(QDir().mkpath(home() + QStringLiteral("/bin")));
+        QVERIFY(QDir().mkpath(vorlixHome() + QStringLiteral("/bin")));
         QFile::remove(installed());
         QVERIFY(QFile::copy(DaemonFixture::binary(), installed()));
     }
@@ -91,7 +85,7 @@ private slots:
         // Whatever a test left running goes: supervisor, daemon, tmux server.
         DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("stop")});
         for (const QString &file : {QStringLiteral("/daemon/supervisor.pid"), QStringLiteral("/daemon/daemon.pid")}) {
-            if (auto pid = DaemonLock::holder(home() + file))
+            if (auto pid = DaemonLock::holder(vorlixHome() + file))
                 ::kill(pid_t(*pid), SIGKILL);
         }
         DaemonFixture::tmux({QStringLiteral("kill-server")});
@@ -202,12 +196,12 @@ private slots:
         const QString unit = QString::fromUtf8(readFile(ServiceLabel::unitPath(label)));
         QVERIFY2(unit.contains(QStringLiteral("\nExecStart=%1 daemon start\n").arg(installed())), qPrintable(unit));
         QVERIFY(unit.contains(QLatin1String("\nRestart=always\n")));
-        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=VORLIX_HOME=%1\n").arg(home())));
-        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=MOSSY_LANTERN_HOME=%1\n").arg(home())));
+        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=VORLIX_HOME=%1\n").arg(vorlixHome())));
+        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=MOSSY_LANTERN_HOME=%1\n").arg(vorlixHome())));
         QVERIFY(!unit.contains(QLatin1String("tool-token")));
-        const QString tokenFile = home() + QStringLiteral("/daemon/control-token.env");
+        const QString tokenFile = vorlixHome() + QStringLiteral("/daemon/control-token.env");
         QCOMPARE(readFile(tokenFile), QByteArray("CONTROL_TOKEN=tool-token\n"));
-        QCOMPARE(modeOf(tokenFile), 0600);
+        QCOMPARE(fileMode(tokenFile), 0600);
 
         QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out), 0);
         QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("yes"));
@@ -232,13 +226,13 @@ private slots:
         QVERIFY2(out.contains("Daemon stopped."), out.constData());
         QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out), 0);
         QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("no"));
-        QVERIFY(!DaemonLock::holder(home() + QStringLiteral("/daemon/supervisor.pid")));
-        QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/daemon/control.sock")));
+        QVERIFY(!DaemonLock::holder(vorlixHome() + QStringLiteral("/daemon/supervisor.pid")));
+        QVERIFY(!QFileInfo::exists(vorlixHome() + QStringLiteral("/daemon/control.sock")));
     }
 
     void restartTransactionSwapsOrRollsBack()
     {
-        const QString previous = home() + QStringLiteral("/bin/.vorlix.previous 1'x");
+        const QString previous = vorlixHome() + QStringLiteral("/bin/.vorlix.previous 1'x");
         QVERIFY(QFile::copy(installed(), previous));
         QByteArray script;
         QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("restart-transaction"),
@@ -246,7 +240,7 @@ private slots:
                                         &script),
                  0);
         QVERIFY(script.contains("vorlix daemon restart transaction"));
-        const QString scriptPath = home() + QStringLiteral("/bin/.vorlix.restart-tx.sh");
+        const QString scriptPath = vorlixHome() + QStringLiteral("/bin/.vorlix.restart-tx.sh");
         QFile file(scriptPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(script);

@@ -1,5 +1,6 @@
 #include <CrashReportCore/CrashReportCore.h>
 
+#include "CrashTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@ using namespace CrashReportCore;
 using json = nlohmann::json;
 
 namespace {
-
-// Text of a JSON value: strings unquoted, anything else as compact JSON.
-QString text(const nlohmann::json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
 
 QString writeReport(const QString &dir, const QString &name, const QByteArray &content,
                     const QDateTime &modified = QDateTime())
@@ -147,8 +142,8 @@ private slots:
         const QString path = writeReport(m_dir.path(), "r.ips", R"({"name":"VorlixDesktop"})" "\n" + body);
         const auto record = buildCrashRecord({path, "VorlixDesktop", m_base}, "app", "1.4.0");
         QVERIFY(record);
-        QCOMPARE(text((*record)["source"]), QString("app"));
-        QCOMPARE(text((*record)["app_version"]), QString("1.4.0"));
+        QCOMPARE(jsonText((*record)["source"]), QString("app"));
+        QCOMPARE(jsonText((*record)["app_version"]), QString("1.4.0"));
         QVERIFY(!(*record)["os_version"].get<std::string>().empty());
         QCOMPARE(QString::fromStdString((*record)["error"]["name"]), name);
         QCOMPARE(QString::fromStdString((*record)["error"]["message"]), message);

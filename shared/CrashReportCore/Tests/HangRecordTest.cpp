@@ -1,5 +1,6 @@
 #include <CrashReportCore/CrashReportCore.h>
 
+#include "CrashTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QDateTime>
@@ -11,12 +12,6 @@ using namespace CrashReportCore;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// Text of a JSON value: strings unquoted, anything else as compact JSON.
-QString text(const nlohmann::json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
-}
 
 // A sample whose main thread holds the given frames, outermost first.
 QString sampleWithMainFrames(const QStringList &frames)
@@ -108,24 +103,24 @@ private slots:
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         const auto record = buildHangRecord(
             sampleWithMainFrames({"libc.so.6`start", "VorlixDesktop`main", "libc.so.6`poll"}), "1.2.3", "45", 1500);
-        QCOMPARE(text(record["source"]), QString("app"));
-        QCOMPARE(text(record["app_version"]), QString("1.2.3"));
-        QCOMPARE(text(record["app_build"]), QString("45"));
+        QCOMPARE(jsonText(record["source"]), QString("app"));
+        QCOMPARE(jsonText(record["app_version"]), QString("1.2.3"));
+        QCOMPARE(jsonText(record["app_build"]), QString("45"));
         QVERIFY(!record["os_version"].get<std::string>().empty());
         QVERIFY(record["ts"].get<qint64>() >= before);
-        QCOMPARE(text(record["hang"]["unresponsive_ms"]), QString("1500"));
-        QCOMPARE(text(record["hang"]["leaf_frames"]), QString(R"(["libc.so.6`poll","VorlixDesktop`main","libc.so.6`start"])"));
-        QCOMPARE(text(record["error"]["name"]), QString("MainThreadHang"));
-        QCOMPARE(text(record["error"]["message"]), QString("unresponsive_ms=1500"));
-        QCOMPARE(text(record["error"]["stack"]), QString("MainThreadHang: unresponsive_ms=1500\n    at libc.so.6`poll\n    at VorlixDesktop`main\n"
+        QCOMPARE(jsonText(record["hang"]["unresponsive_ms"]), QString("1500"));
+        QCOMPARE(jsonText(record["hang"]["leaf_frames"]), QString(R"(["libc.so.6`poll","VorlixDesktop`main","libc.so.6`start"])"));
+        QCOMPARE(jsonText(record["error"]["name"]), QString("MainThreadHang"));
+        QCOMPARE(jsonText(record["error"]["message"]), QString("unresponsive_ms=1500"));
+        QCOMPARE(jsonText(record["error"]["stack"]), QString("MainThreadHang: unresponsive_ms=1500\n    at libc.so.6`poll\n    at VorlixDesktop`main\n"
                  "    at libc.so.6`start"));
     }
 
     void hangRecordWithoutSample()
     {
         const auto record = buildHangRecord(std::nullopt, "unknown", "unknown", 1000);
-        QCOMPARE(text(record["hang"]["leaf_frames"]), QString(R"(["unknown`sample-unavailable"])"));
-        QCOMPARE(text(record["error"]["stack"]), QString("MainThreadHang: unresponsive_ms=1000\n    at unknown`sample-unavailable"));
+        QCOMPARE(jsonText(record["hang"]["leaf_frames"]), QString(R"(["unknown`sample-unavailable"])"));
+        QCOMPARE(jsonText(record["error"]["stack"]), QString("MainThreadHang: unresponsive_ms=1000\n    at unknown`sample-unavailable"));
     }
 };
 

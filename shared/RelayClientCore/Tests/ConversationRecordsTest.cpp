@@ -1,15 +1,7 @@
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/HistoryFrame.h>
-
-namespace {
-nlohmann::json parse(const QByteArray &text)
-{
-    auto value = JsonReader::parse(text);
-    Q_ASSERT(value);
-    return *value;
-}
-}  // namespace
 
 class ConversationRecordsTest : public QObject {
     Q_OBJECT
@@ -42,7 +34,7 @@ void ConversationRecordsTest::blocks()
     QFETCH(QByteArray, json);
     QFETCH(int, kind);
     QFETCH(QString, detail);
-    auto b = readContentBlock(parse(json));
+    auto b = readContentBlock(parseJson(json));
     QVERIFY(b);
     QCOMPARE(int(b->kind), kind);
     switch (b->kind) {
@@ -66,13 +58,13 @@ void ConversationRecordsTest::blocks()
         QCOMPARE(b->type, detail);
         break;
     }
-    QVERIFY(!readContentBlock(parse("[1]")));
+    QVERIFY(!readContentBlock(parseJson("[1]")));
 }
 
 void ConversationRecordsTest::turns()
 {
-    auto a = readConversationTurn(parse("{}"));
-    auto b = readConversationTurn(parse("{}"));
+    auto a = readConversationTurn(parseJson("{}"));
+    auto b = readConversationTurn(parseJson("{}"));
     QVERIFY(a && b);
     QCOMPARE(a->role, QStringLiteral("unknown"));
     QVERIFY(!a->timestamp);
@@ -80,16 +72,16 @@ void ConversationRecordsTest::turns()
     QCOMPARE(a->turnId.size(), 36);
     QVERIFY(a->turnId != b->turnId);
 
-    auto t = readConversationTurn(parse(R"({"turnId":"x","role":"assistant","timestamp":"t","blocks":[{"type":"text","text":"a"},{"type":"thinking"}]})"));
+    auto t = readConversationTurn(parseJson(R"({"turnId":"x","role":"assistant","timestamp":"t","blocks":[{"type":"text","text":"a"},{"type":"thinking"}]})"));
     QCOMPARE(t->blocks.size(), 2);
-    t = readConversationTurn(parse(R"({"turnId":"x","blocks":[{"type":"text","text":"a"},7]})"));
+    t = readConversationTurn(parseJson(R"({"turnId":"x","blocks":[{"type":"text","text":"a"},7]})"));
     QVERIFY(t->blocks.isEmpty());
-    QVERIFY(!readConversationTurn(parse("3")));
+    QVERIFY(!readConversationTurn(parseJson("3")));
 }
 
 void ConversationRecordsTest::anyCodable()
 {
-    auto b = readContentBlock(parse(R"({"type":"tool_use","input":{"a":true,"b":1,"c":1.5,"d":null,"e":[1,"x"],"f":18446744073709551615}})"));
+    auto b = readContentBlock(parseJson(R"({"type":"tool_use","input":{"a":true,"b":1,"c":1.5,"d":null,"e":[1,"x"],"f":18446744073709551615}})"));
     QVERIFY(b);
     const auto &in = b->input;
     QCOMPARE(in.value(QStringLiteral("a")).kind(), AnyCodable::Kind::Bool);
@@ -109,13 +101,13 @@ void ConversationRecordsTest::anyCodable()
     QVERIFY(encoded["b"].is_number_integer());
     QVERIFY(encoded["c"].is_number_float());
     QVERIFY(encoded["d"].is_null());
-    QVERIFY(encoded["e"] == parse(R"({"e":[1,"x"]})")["e"]);
+    QVERIFY(encoded["e"] == parseJson(R"({"e":[1,"x"]})")["e"]);
 }
 
 void ConversationRecordsTest::frames()
 {
     auto read = [](const QByteArray &text) {
-        const nlohmann::json value = parse(text);
+        const nlohmann::json value = parseJson(text);
         JsonReader r(value);
         auto f = readHistoryFrame(r);
         return r.ok() ? f : std::nullopt;

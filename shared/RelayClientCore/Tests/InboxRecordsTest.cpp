@@ -1,3 +1,4 @@
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/InboxMessage.h>
@@ -7,16 +8,9 @@
 
 namespace {
 
-nlohmann::json parse(const QByteArray &text)
-{
-    auto value = JsonReader::parse(text);
-    Q_ASSERT(value);
-    return *value;
-}
-
 std::optional<InboxMessage> message(const QByteArray &text, QString *error = nullptr)
 {
-    const nlohmann::json value = parse(text);
+    const nlohmann::json value = parseJson(text);
     JsonReader reader(value);
     auto m = readInboxMessage(reader);
     if (error)
@@ -26,7 +20,7 @@ std::optional<InboxMessage> message(const QByteArray &text, QString *error = nul
 
 std::optional<PlatformNotification> notification(const QByteArray &text)
 {
-    const nlohmann::json value = parse(text);
+    const nlohmann::json value = parseJson(text);
     JsonReader reader(value);
     auto n = readPlatformNotification(reader);
     return reader.ok() ? n : std::nullopt;
@@ -77,7 +71,7 @@ void InboxRecordsTest::threads()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, ok);
-    const nlohmann::json value = parse(json);
+    const nlohmann::json value = parseJson(json);
     JsonReader reader(value);
     auto thread = readInboxThread(reader);
     QCOMPARE(reader.ok() && thread.has_value(), ok);
@@ -210,7 +204,7 @@ void InboxRecordsTest::decisions()
     QCOMPARE(*m->payload->card, InboxPayload::Card::Decision);
     QCOMPARE(m->payload->decision.has_value(), valid);
 
-    const nlohmann::json value = parse(decision);
+    const nlohmann::json value = parseJson(decision);
     JsonReader reader(value);
     auto d = readInboxDecision(reader);
     QCOMPARE(d.has_value(), valid);
@@ -235,13 +229,13 @@ void InboxRecordsTest::answers()
 
 void InboxRecordsTest::replyResponse()
 {
-    nlohmann::json good = parse(R"({"message":{"id":3,"body":"ok"}})");
+    nlohmann::json good = parseJson(R"({"message":{"id":3,"body":"ok"}})");
     JsonReader reader(good);
     auto r = readInboxReplyResponse(reader);
     QVERIFY(r && reader.ok());
     QCOMPARE(r->message.body, QStringLiteral("ok"));
     for (const QByteArray &text : {QByteArray(R"({"message":{"id":"3"}})"), QByteArray(R"({})"), QByteArray(R"({"message":[]})")}) {
-        nlohmann::json bad = parse(text);
+        nlohmann::json bad = parseJson(text);
         JsonReader badReader(bad);
         QVERIFY(!readInboxReplyResponse(badReader) || !badReader.ok());
         QVERIFY(!badReader.error().isEmpty());
@@ -280,7 +274,7 @@ void InboxRecordsTest::notifications()
 
 void InboxRecordsTest::notificationEnvelope()
 {
-    nlohmann::json good = parse(R"({"notifications":[{"id":"a"},{"id":"b","read":true}]})");
+    nlohmann::json good = parseJson(R"({"notifications":[{"id":"a"},{"id":"b","read":true}]})");
     JsonReader reader(good);
     auto e = readNotificationsEnvelope(reader);
     QVERIFY(e);
@@ -288,7 +282,7 @@ void InboxRecordsTest::notificationEnvelope()
     QVERIFY(e->notifications[1].read);
     for (const QByteArray &text : {QByteArray(R"({"notifications":[{"id":"a"},{"title":"no id"}]})"), QByteArray(R"({})"),
                                   QByteArray(R"({"notifications":[1]})")}) {
-        nlohmann::json bad = parse(text);
+        nlohmann::json bad = parseJson(text);
         JsonReader badReader(bad);
         QVERIFY(!readNotificationsEnvelope(badReader));
     }
@@ -299,7 +293,7 @@ void InboxRecordsTest::filePayloadRoundTrip()
     const FileNotificationPayload p{QStringLiteral("tok"), QStringLiteral("r\u00e9sum\u00e9.pdf"), 1234, QStringLiteral("application/pdf")};
     const QByteArray json = p.toJson();
     QCOMPARE(json, QByteArray("{\"token\":\"tok\",\"filename\":\"r\xC3\xA9sum\xC3\xA9.pdf\",\"size\":1234,\"mimeType\":\"application/pdf\"}"));
-    nlohmann::json value = parse(json);
+    nlohmann::json value = parseJson(json);
     JsonReader reader(value);
     auto back = readFileNotificationPayload(reader);
     QVERIFY(back);

@@ -1,3 +1,4 @@
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/CrewCreateResult.h>
@@ -8,17 +9,10 @@
 
 namespace {
 
-nlohmann::json parse(const QByteArray &text)
-{
-    auto value = JsonReader::parse(text);
-    Q_ASSERT(value);
-    return *value;
-}
-
 template <typename T>
 std::optional<T> read(const QByteArray &text, std::optional<T> (*reader)(JsonReader &))
 {
-    const nlohmann::json value = parse(text);
+    const nlohmann::json value = parseJson(text);
     JsonReader r(value);
     auto out = reader(r);
     return r.ok() ? out : std::nullopt;
@@ -73,7 +67,7 @@ void MachineRecordsTest::daemons()
     QCOMPARE(d->connected, connected);
     QVERIFY(!d->revoked);
     QCOMPARE(d->capabilities.has_value(), hasCapabilities);
-    auto back = parse(QByteArray::fromStdString(d->toJson().dump()));
+    auto back = parseJson(QByteArray::fromStdString(d->toJson().dump()));
     JsonReader r(back);
     QCOMPARE(*readRelayDaemon(r), *d);
 }
@@ -81,13 +75,13 @@ void MachineRecordsTest::daemons()
 void MachineRecordsTest::daemonList()
 {
     QString error;
-    auto list = JsonReader::readArray<RelayDaemon>(parse(R"([{"id":1},{"id":2,"revoked":true}])"), readRelayDaemon, &error);
+    auto list = JsonReader::readArray<RelayDaemon>(parseJson(R"([{"id":1},{"id":2,"revoked":true}])"), readRelayDaemon, &error);
     QVERIFY(list);
     QCOMPARE(list->size(), 2u);
     QVERIFY(list->at(1).revoked);
-    QVERIFY(JsonReader::readArray<RelayDaemon>(parse("[]"), readRelayDaemon)->empty());
-    QVERIFY(!JsonReader::readArray<RelayDaemon>(parse(R"({"id":1})"), readRelayDaemon, &error));
-    QVERIFY(!JsonReader::readArray<RelayDaemon>(parse(R"([{"id":1},3])"), readRelayDaemon, &error));
+    QVERIFY(JsonReader::readArray<RelayDaemon>(parseJson("[]"), readRelayDaemon)->empty());
+    QVERIFY(!JsonReader::readArray<RelayDaemon>(parseJson(R"({"id":1})"), readRelayDaemon, &error));
+    QVERIFY(!JsonReader::readArray<RelayDaemon>(parseJson(R"([{"id":1},3])"), readRelayDaemon, &error));
     QCOMPARE(error, QStringLiteral("[1]: expected an object"));
 }
 
@@ -168,8 +162,8 @@ void MachineRecordsTest::tunnels()
     QCOMPARE(back->expiresAt, t->expiresAt);
     QVERIFY(!back->daemonId && !back->localPort);
     QVERIFY(!read<TunnelEntry>(R"({"slug":"ab"})", readTunnelEntry));
-    QVERIFY(JsonReader::readArray<TunnelEntry>(parse("[]"), readTunnelEntry)->empty());
-    QVERIFY(!JsonReader::readArray<TunnelEntry>(parse("{}"), readTunnelEntry));
+    QVERIFY(JsonReader::readArray<TunnelEntry>(parseJson("[]"), readTunnelEntry)->empty());
+    QVERIFY(!JsonReader::readArray<TunnelEntry>(parseJson("{}"), readTunnelEntry));
 }
 
 void MachineRecordsTest::tunnelOpenURL_data()
@@ -205,7 +199,7 @@ void MachineRecordsTest::tunnelOpenURL()
 void MachineRecordsTest::sessionRows()
 {
     auto board = JsonReader::readArray<RemoteSessionRow>(
-        parse(R"([{"paneId":"%1","project":"p","contextPct":0.4,"soloWindow":true,"role":null,"groupCreatedAt":17}])"),
+        parseJson(R"([{"paneId":"%1","project":"p","contextPct":0.4,"soloWindow":true,"role":null,"groupCreatedAt":17}])"),
         readRemoteSessionRow);
     QVERIFY(board);
     const RemoteSessionRow &row = board->front();

@@ -1,27 +1,11 @@
 #include "support/AsyncWait.h"
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
 #include <relay/RelayPeer.h>
-
-namespace {
-
-template <typename T>
-RelayError relayErrorOf(QCoro::Task<T> task)
-{
-    try {
-        AsyncWait::wait(std::move(task));
-    } catch (const RelayError &error) {
-        return error;
-    } catch (const std::exception &other) {
-        return RelayError(-99, QString::fromUtf8(other.what()));
-    }
-    return RelayError(-100, QStringLiteral("no error"));
-}
-
-}  // namespace
 
 // Tasks, routing rules, and another Mac's agent teams.
 class RelayBoardEndpointsTest : public QObject {

@@ -1,4 +1,5 @@
 #include "support/AsyncWait.h"
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
@@ -11,19 +12,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-template <typename T>
-RelayError relayErrorOf(QCoro::Task<T> task)
-{
-    try {
-        AsyncWait::wait(std::move(task));
-    } catch (const RelayError &error) {
-        return error;
-    } catch (const std::exception &other) {
-        return RelayError(-99, QString::fromUtf8(other.what()));
-    }
-    return RelayError(-100, QStringLiteral("no error"));
-}
 
 const nlohmann::json kThread = {{"agentSlug", "ana"}, {"agentDisplay", "Ana"}, {"lastPreview", "hi"},
                                 {"lastAtMs", 1.5}, {"unreadCount", 1}};

@@ -1,4 +1,5 @@
 #include "support/AsyncWait.h"
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
@@ -9,19 +10,6 @@
 #include <DeviceApprovalCore/DeviceApprovalActionClassifier.h>
 
 namespace {
-
-template <typename T>
-RelayError relayErrorOf(QCoro::Task<T> task)
-{
-    try {
-        AsyncWait::wait(std::move(task));
-    } catch (const RelayError &error) {
-        return error;
-    } catch (const std::exception &other) {
-        return RelayError(-99, QString::fromUtf8(other.what()));
-    }
-    return RelayError(-100, QStringLiteral("no error"));
-}
 
 const char *kPending = R"({"pending":[{"requestId":"r1","deviceId":"d1","fingerprint":"f","platform":"ios",
     "deviceName":"Phone","appVersion":"1.0","requestedAt":500,"ip":"1.2.3.4","ipLocation":"Here",

@@ -3,6 +3,10 @@
 // Helpers shared by the relay client tests: running a coroutine to its end
 // with a bound, keeping its value or its exception, and making tokens.
 
+#include "support/AsyncWait.h"
+
+#include <RelayClientCore/RelayError.h>
+#include <WireCore/JsonReader.h>
 #include <relay/RelayPeer.h>
 
 #include <QCoroTask>
@@ -103,4 +107,26 @@ inline QString makeToken(const nlohmann::json &claims)
     };
     return encode(R"({"alg":"none"})") + QLatin1Char('.') + encode(QByteArray::fromStdString(claims.dump()))
            + QStringLiteral(".sig");
+}
+
+// The relay error a call ends with; -99 for another exception, -100 for none.
+template <typename T>
+RelayError relayErrorOf(QCoro::Task<T> task)
+{
+    try {
+        AsyncWait::wait(std::move(task));
+    } catch (const RelayError &error) {
+        return error;
+    } catch (const std::exception &other) {
+        return RelayError(-99, QString::fromUtf8(other.what()));
+    }
+    return RelayError(-100, QStringLiteral("no error"));
+}
+
+// JSON text a test knows to be well formed.
+inline nlohmann::json parseJson(const QByteArray &text)
+{
+    auto value = JsonReader::parse(text);
+    Q_ASSERT(value);
+    return *value;
 }

@@ -1,3 +1,4 @@
+#include "RelayTestSupport.h"
 #include "support/TestMain.h"
 
 #include <RelayClientCore/RelayTaskEventsEnvelope.h>
@@ -5,16 +6,9 @@
 
 namespace {
 
-nlohmann::json parse(const QByteArray &text)
-{
-    auto value = JsonReader::parse(text);
-    Q_ASSERT(value);
-    return *value;
-}
-
 RelayTaskItem task(const QByteArray &text)
 {
-    const nlohmann::json value = parse(text);
+    const nlohmann::json value = parseJson(text);
     JsonReader reader(value);
     auto t = readRelayTaskItem(reader);
     Q_ASSERT(t && reader.ok());
@@ -137,7 +131,7 @@ void TaskRecordsTest::envelopes()
     QFETCH(QByteArray, json);
     QFETCH(bool, ok);
     QFETCH(int, truncated);
-    const nlohmann::json value = parse(json);
+    const nlohmann::json value = parseJson(json);
     JsonReader reader(value);
     auto e = readRelayTasksEnvelope(reader);
     QCOMPARE(e.has_value() && reader.ok(), ok);
@@ -152,7 +146,7 @@ void TaskRecordsTest::envelopes()
 
 void TaskRecordsTest::events()
 {
-    const nlohmann::json value = parse(R"({"events":[{"id":"e1","taskId":"t","eventType":"dispatched","actor":"ana","body":"go","createdAt":"c"},
+    const nlohmann::json value = parseJson(R"({"events":[{"id":"e1","taskId":"t","eventType":"dispatched","actor":"ana","body":"go","createdAt":"c"},
         {"id":"e2","type":"status_change"},{"eventType":"bogus"}]})");
     JsonReader reader(value);
     auto e = readRelayTaskEventsEnvelope(reader);
@@ -165,7 +159,7 @@ void TaskRecordsTest::events()
     QVERIFY(!e->events[2].id.isEmpty());
 
     for (const QByteArray &bad : {QByteArray(R"({})"), QByteArray(R"({"events":[3]})")}) {
-        const nlohmann::json badValue = parse(bad);
+        const nlohmann::json badValue = parseJson(bad);
         JsonReader badReader(badValue);
         QVERIFY(!readRelayTaskEventsEnvelope(badReader));
     }

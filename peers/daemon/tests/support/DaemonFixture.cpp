@@ -1,5 +1,6 @@
 #include "DaemonFixture.h"
 
+#include "DaemonTestFiles.h"
 #include "RawControlClient.h"
 #include "TestReaper.h"
 
@@ -25,11 +26,6 @@ QProcessEnvironment environmentWith(const QStringList &extra)
             env.insert(entry.left(eq), entry.mid(eq + 1));
     }
     return env;
-}
-
-QString home()
-{
-    return qEnvironmentVariable("VORLIX_HOME");
 }
 
 } // namespace
@@ -58,12 +54,12 @@ QString DaemonFixture::binary()
 
 QString DaemonFixture::socketPath()
 {
-    return home() + QStringLiteral("/daemon/control.sock");
+    return vorlixHome() + QStringLiteral("/daemon/control.sock");
 }
 
 QString DaemonFixture::tmuxSocket()
 {
-    return home() + QStringLiteral("/daemon/tmux.sock");
+    return vorlixHome() + QStringLiteral("/daemon/tmux.sock");
 }
 
 bool DaemonFixture::start(const QStringList &extraEnv)

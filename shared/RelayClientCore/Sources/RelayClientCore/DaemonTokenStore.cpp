@@ -3,6 +3,7 @@
 #include "CredentialAccessGuard.h"
 #include "RelayAuthTokenStore.h"
 
+#include <WireCore/StrictUtf8.h>
 #include <QFile>
 #include <QStringConverter>
 #include <QStringList>
@@ -19,10 +20,10 @@ std::optional<QString> read()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
+    const auto decoded = strictUtf8(file.readAll());
+    if (!decoded)
         return std::nullopt;
+    const QString &text = *decoded;
     static const QLatin1String prefix("DAEMON_TOKEN=");
     for (const QString &raw : text.split(QLatin1Char('\n'), Qt::KeepEmptyParts)) {
         qsizetype start = 0;

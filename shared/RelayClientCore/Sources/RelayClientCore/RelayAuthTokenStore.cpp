@@ -3,6 +3,7 @@
 #include "CredentialAccessGuard.h"
 #include "JWTClaims.h"
 
+#include <WireCore/StrictUtf8.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/IsolatedKeychain.h>
 #include <Platform/AtomicFileWriter.h>
@@ -26,15 +27,6 @@ void deleteLegacyItem()
 {
     if (!DesktopIsolation::isIsolated())
         IsolatedKeychain::remove(legacyQuery());
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 std::optional<int64_t> decimalInteger(const QString &text)

@@ -5,6 +5,7 @@
 #include "KeychainRelayDeviceIDStore.h"
 #include "RelayTransportError.h"
 
+#include <WireCore/StrictUtf8.h>
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -56,15 +57,6 @@ QByteArray encodePathCharacters(const QByteArray &path)
         }
     }
     return out;
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 std::optional<QString> stringMember(const nlohmann::json &object, const char *key)

@@ -1,35 +1,24 @@
 #include "RelayTaskEventType.h"
 
-#include <array>
+#include <WireCore/WireEnumTable.h>
 
 namespace {
-struct Entry {
-    RelayTaskEventType value;
-    const char *wire;
-    const char *label;
-};
-constexpr std::array<Entry, 4> kEntries{{
+constexpr WireEnumTable<RelayTaskEventType, 4> kTaskEventTypes{{{
     {RelayTaskEventType::Created, "created", "Created"},
     {RelayTaskEventType::StatusChange, "status_change", "Status Change"},
     {RelayTaskEventType::Note, "note", "Note"},
     {RelayTaskEventType::Dispatched, "dispatched", "Dispatched"},
-}};
+}}};
 }  // namespace
 
 QString wireValue(RelayTaskEventType value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.wire);
-    return {};
+    return kTaskEventTypes.wire(value);
 }
 
 std::optional<RelayTaskEventType> relayTaskEventTypeFromWire(const QString &text)
 {
-    for (const auto &e : kEntries)
-        if (text == QLatin1String(e.wire))
-            return e.value;
-    return std::nullopt;
+    return kTaskEventTypes.fromWire(text);
 }
 
 RelayTaskEventType relayTaskEventTypeLenient(const QString &text)
@@ -39,8 +28,5 @@ RelayTaskEventType relayTaskEventTypeLenient(const QString &text)
 
 QList<RelayTaskEventType> allRelayTaskEventTypes()
 {
-    QList<RelayTaskEventType> out;
-    for (const auto &e : kEntries)
-        out.append(e.value);
-    return out;
+    return kTaskEventTypes.all();
 }

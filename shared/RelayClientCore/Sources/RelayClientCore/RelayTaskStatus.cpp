@@ -1,44 +1,30 @@
 #include "RelayTaskStatus.h"
 
-#include <array>
+#include <WireCore/WireEnumTable.h>
 
 namespace {
-struct Entry {
-    RelayTaskStatus value;
-    const char *wire;
-    const char *label;
-};
-constexpr std::array<Entry, 5> kEntries{{
+constexpr WireEnumTable<RelayTaskStatus, 5> kTaskStatuses{{{
     {RelayTaskStatus::New, "new", "New"},
     {RelayTaskStatus::InProgress, "in_progress", "In Progress"},
     {RelayTaskStatus::WorkerDone, "worker_done", "Worker Done"},
     {RelayTaskStatus::Verified, "verified", "Verified"},
     {RelayTaskStatus::NeedsFix, "needs_fix", "Needs Fix"},
-}};
+}}};
 }  // namespace
 
 QString wireValue(RelayTaskStatus value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.wire);
-    return {};
+    return kTaskStatuses.wire(value);
 }
 
 QString label(RelayTaskStatus value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.label);
-    return {};
+    return kTaskStatuses.label(value);
 }
 
 std::optional<RelayTaskStatus> relayTaskStatusFromWire(const QString &text)
 {
-    for (const auto &e : kEntries)
-        if (text == QLatin1String(e.wire))
-            return e.value;
-    return std::nullopt;
+    return kTaskStatuses.fromWire(text);
 }
 
 RelayTaskStatus relayTaskStatusLenient(const QString &text)
@@ -48,8 +34,5 @@ RelayTaskStatus relayTaskStatusLenient(const QString &text)
 
 QList<RelayTaskStatus> allRelayTaskStatuses()
 {
-    QList<RelayTaskStatus> out;
-    for (const auto &e : kEntries)
-        out.append(e.value);
-    return out;
+    return kTaskStatuses.all();
 }

@@ -1,33 +1,22 @@
 #include "RelayTaskType.h"
 
-#include <array>
+#include <WireCore/WireEnumTable.h>
 
 namespace {
-struct Entry {
-    RelayTaskType value;
-    const char *wire;
-    const char *label;
-};
-constexpr std::array<Entry, 2> kEntries{{
+constexpr WireEnumTable<RelayTaskType, 2> kTaskTypes{{{
     {RelayTaskType::Demand, "demand", "Demand"},
     {RelayTaskType::Work, "work", "Work"},
-}};
+}}};
 }  // namespace
 
 QString wireValue(RelayTaskType value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.wire);
-    return {};
+    return kTaskTypes.wire(value);
 }
 
 std::optional<RelayTaskType> relayTaskTypeFromWire(const QString &text)
 {
-    for (const auto &e : kEntries)
-        if (text == QLatin1String(e.wire))
-            return e.value;
-    return std::nullopt;
+    return kTaskTypes.fromWire(text);
 }
 
 RelayTaskType relayTaskTypeLenient(const QString &text)
@@ -37,8 +26,5 @@ RelayTaskType relayTaskTypeLenient(const QString &text)
 
 QList<RelayTaskType> allRelayTaskTypes()
 {
-    QList<RelayTaskType> out;
-    for (const auto &e : kEntries)
-        out.append(e.value);
-    return out;
+    return kTaskTypes.all();
 }

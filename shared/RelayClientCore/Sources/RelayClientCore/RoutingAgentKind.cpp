@@ -1,51 +1,34 @@
 #include "RoutingAgentKind.h"
 
-#include <array>
+#include <WireCore/WireEnumTable.h>
 
 namespace {
-struct Entry {
-    RoutingAgentKind value;
-    const char *wire;
-    const char *label;
-};
-constexpr std::array<Entry, 6> kEntries{{
+constexpr WireEnumTable<RoutingAgentKind, 6> kAgentKinds{{{
     {RoutingAgentKind::Claude, "claude", "Claude"},
     {RoutingAgentKind::Cursor, "cursor", "Cursor"},
     {RoutingAgentKind::Codex, "codex", "Codex"},
     {RoutingAgentKind::Agy, "agy", "AGY"},
     {RoutingAgentKind::Codebuddy, "codebuddy", "CodeBuddy"},
     {RoutingAgentKind::Opencode, "opencode", "OpenCode"},
-}};
+}}};
 }  // namespace
 
 QString wireValue(RoutingAgentKind value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.wire);
-    return {};
+    return kAgentKinds.wire(value);
 }
 
 QString label(RoutingAgentKind value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.label);
-    return {};
+    return kAgentKinds.label(value);
 }
 
 std::optional<RoutingAgentKind> routingAgentKindFromWire(const QString &text)
 {
-    for (const auto &e : kEntries)
-        if (text == QLatin1String(e.wire))
-            return e.value;
-    return std::nullopt;
+    return kAgentKinds.fromWire(text);
 }
 
 QList<RoutingAgentKind> allRoutingAgentKinds()
 {
-    QList<RoutingAgentKind> out;
-    for (const auto &e : kEntries)
-        out.append(e.value);
-    return out;
+    return kAgentKinds.all();
 }

@@ -1,42 +1,28 @@
 #include "RoutingDifficulty.h"
 
-#include <array>
+#include <WireCore/WireEnumTable.h>
 
 namespace {
-struct Entry {
-    RoutingDifficulty value;
-    const char *wire;
-    const char *label;
-};
-constexpr std::array<Entry, 3> kEntries{{
+constexpr WireEnumTable<RoutingDifficulty, 3> kDifficulties{{{
     {RoutingDifficulty::Light, "light", "Light"},
     {RoutingDifficulty::Standard, "standard", "Standard"},
     {RoutingDifficulty::Heavy, "heavy", "Heavy"},
-}};
+}}};
 }  // namespace
 
 QString wireValue(RoutingDifficulty value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.wire);
-    return {};
+    return kDifficulties.wire(value);
 }
 
 QString label(RoutingDifficulty value)
 {
-    for (const auto &e : kEntries)
-        if (e.value == value)
-            return QString::fromLatin1(e.label);
-    return {};
+    return kDifficulties.label(value);
 }
 
 std::optional<RoutingDifficulty> routingDifficultyFromWire(const QString &text)
 {
-    for (const auto &e : kEntries)
-        if (text == QLatin1String(e.wire))
-            return e.value;
-    return std::nullopt;
+    return kDifficulties.fromWire(text);
 }
 
 RoutingDifficulty routingDifficultyLenient(const QString &text)
@@ -46,8 +32,5 @@ RoutingDifficulty routingDifficultyLenient(const QString &text)
 
 QList<RoutingDifficulty> allRoutingDifficultys()
 {
-    QList<RoutingDifficulty> out;
-    for (const auto &e : kEntries)
-        out.append(e.value);
-    return out;
+    return kDifficulties.all();
 }
