@@ -9,6 +9,8 @@
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Platform/XdgPaths.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QVariant>
 

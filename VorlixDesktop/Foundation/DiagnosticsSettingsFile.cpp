@@ -4,6 +4,8 @@
 #include <Platform/AtomicFileWriter.h>
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QMutex>
 

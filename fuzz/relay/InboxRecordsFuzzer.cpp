@@ -4,6 +4,8 @@
 #include <RelayClientCore/InboxThread.h>
 #include <RelayClientCore/NotificationsEnvelope.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 

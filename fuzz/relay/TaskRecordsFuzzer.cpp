@@ -2,6 +2,8 @@
 #include <RelayClientCore/RelayTaskEventsEnvelope.h>
 #include <RelayClientCore/RelayTasksEnvelope.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "RelayPeer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHttpServerRequest>

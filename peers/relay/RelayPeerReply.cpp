@@ -1,5 +1,7 @@
 #include "RelayPeerReply.h"
 
+#include <nlohmann/json.hpp>
+
 RelayPeerReply RelayPeerReply::json(int status, const nlohmann::json &value)
 {
     return jsonText(status, QByteArray::fromStdString(value.dump()));

@@ -1,5 +1,7 @@
 #include "RelayPeerRequest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QUrl>
 
 namespace {

@@ -10,6 +10,8 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QSignalSpy>
 #include <QTest>
 

@@ -9,6 +9,8 @@
 
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>

@@ -12,6 +12,8 @@
 #include <Platform/OpenUrlHandoff.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -9,6 +9,8 @@
 #include <Account/RelaySettings.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QSignalSpy>
 #include <QTest>
 

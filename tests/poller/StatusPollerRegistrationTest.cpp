@@ -11,6 +11,8 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QTest>
 

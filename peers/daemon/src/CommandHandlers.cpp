@@ -8,6 +8,8 @@
 #include <Platform/AtomicFileWriter.h>
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>

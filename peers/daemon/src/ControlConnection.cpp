@@ -10,6 +10,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QCryptographicHash>
 #include <QLocalSocket>
 

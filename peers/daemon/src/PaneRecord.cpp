@@ -1,5 +1,7 @@
 #include "PaneRecord.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFileInfo>
 #include <QSet>
 

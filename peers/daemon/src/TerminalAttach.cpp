@@ -4,6 +4,8 @@
 #include "DaemonContext.h"
 #include "TerminalFrames.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QProcessEnvironment>
 #include <QTimer>
 

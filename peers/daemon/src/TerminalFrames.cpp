@@ -1,5 +1,7 @@
 #include "TerminalFrames.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace TerminalFrames {

@@ -9,6 +9,8 @@
 #include "ServiceLabel.h"
 #include "SystemdUnit.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

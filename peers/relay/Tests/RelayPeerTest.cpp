@@ -2,6 +2,8 @@
 
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QNetworkAccessManager>

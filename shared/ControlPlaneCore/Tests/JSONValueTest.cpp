@@ -4,6 +4,8 @@
 
 #include <ControlPlaneCore/JSONValue.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QTest>
 
 #include <cmath>

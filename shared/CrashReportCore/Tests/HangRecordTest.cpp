@@ -3,6 +3,8 @@
 #include "CrashTestSupport.h"
 #include "support/TestMain.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QFile>
 #include <QTest>

@@ -5,6 +5,8 @@
 #include <DeviceApprovalCore/UserDevice.h>
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 nlohmann::json pendingJson()
 {

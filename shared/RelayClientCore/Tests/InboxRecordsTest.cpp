@@ -6,6 +6,8 @@
 #include <RelayClientCore/InboxThread.h>
 #include <RelayClientCore/NotificationsEnvelope.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 std::optional<InboxMessage> message(const QByteArray &text, QString *error = nullptr)

@@ -7,6 +7,8 @@
 #include <RelayClientCore/RemoteSessionRow.h>
 #include <RelayClientCore/TunnelEntry.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 template <typename T>

@@ -9,6 +9,8 @@
 #include <WireCore/JsonReader.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>

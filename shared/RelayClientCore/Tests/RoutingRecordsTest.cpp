@@ -3,6 +3,8 @@
 #include <RelayClientCore/RoutingAgentKind.h>
 #include <RelayClientCore/RoutingConfig.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 RoutingConfig config(const QByteArray &text)
 {

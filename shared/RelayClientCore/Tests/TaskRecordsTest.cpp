@@ -4,6 +4,8 @@
 #include <RelayClientCore/RelayTaskEventsEnvelope.h>
 #include <RelayClientCore/RelayTasksEnvelope.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 RelayTaskItem task(const QByteArray &text)

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<AgentConfigEntry> AgentConfigEntry::read(JsonReader &reader)
 {
     AgentConfigEntry r;

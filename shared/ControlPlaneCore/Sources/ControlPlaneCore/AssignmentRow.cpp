@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<AssignmentRow> AssignmentRow::read(JsonReader &reader)
 {
     AssignmentRow r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<AttachInfoResult> AttachInfoResult::read(JsonReader &reader)
 {
     AttachInfoResult r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistoryBatch> ClaudeHistoryBatch::read(JsonReader &reader)
 {
     ClaudeHistoryBatch r;

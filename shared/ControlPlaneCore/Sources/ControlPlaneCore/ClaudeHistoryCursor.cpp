@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistoryCursor> ClaudeHistoryCursor::read(JsonReader &reader)
 {
     ClaudeHistoryCursor r;

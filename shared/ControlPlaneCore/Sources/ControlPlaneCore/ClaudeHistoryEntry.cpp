@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistoryEntry> ClaudeHistoryEntry::read(JsonReader &reader)
 {
     ClaudeHistoryEntry r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistoryLiveFrame> ClaudeHistoryLiveFrame::read(JsonReader &reader)
 {
     ClaudeHistoryLiveFrame r;

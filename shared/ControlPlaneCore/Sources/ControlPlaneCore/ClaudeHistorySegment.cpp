@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistorySegment> ClaudeHistorySegment::read(JsonReader &reader)
 {
     ClaudeHistorySegment r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistorySnapshot> ClaudeHistorySnapshot::read(JsonReader &reader)
 {
     ClaudeHistorySnapshot r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ClaudeHistoryStreamEvent> ClaudeHistoryStreamEvent::read(JsonReader &reader)
 {
     ClaudeHistoryStreamEvent r;

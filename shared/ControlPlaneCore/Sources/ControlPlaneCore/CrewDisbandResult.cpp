@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<CrewDisbandResult> CrewDisbandResult::read(JsonReader &reader)
 {
     CrewDisbandResult r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<CrewRow> CrewRow::read(JsonReader &reader)
 {
     CrewRow r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<FileSendResult> FileSendResult::read(JsonReader &reader)
 {
     FileSendResult r;

@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 std::optional<FrameHead> FrameHead::read(const nlohmann::json &line)
 {
     if (!line.is_object())

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ImageSendResult> ImageSendResult::read(JsonReader &reader)
 {
     ImageSendResult r;

@@ -1,5 +1,7 @@
 #include "JSONValue.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 std::optional<QString> JSONValue::stringValue() const

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<KillResult> KillResult::read(JsonReader &reader)
 {
     KillResult r;

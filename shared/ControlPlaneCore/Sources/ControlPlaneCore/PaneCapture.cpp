@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<PaneCapture> PaneCapture::read(JsonReader &reader)
 {
     PaneCapture r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<PaneEntry> PaneEntry::read(JsonReader &reader)
 {
     PaneEntry r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<PaneLabelRow> PaneLabelRow::read(JsonReader &reader)
 {
     PaneLabelRow r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<PingResult> PingResult::read(JsonReader &reader)
 {
     PingResult r;

@@ -2,6 +2,8 @@
 
 #include "ControlPlaneError.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QUuid>
 
 QString RequestFrame::newId()

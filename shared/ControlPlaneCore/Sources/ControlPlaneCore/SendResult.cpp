@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<SendResult> SendResult::read(JsonReader &reader)
 {
     SendResult r;

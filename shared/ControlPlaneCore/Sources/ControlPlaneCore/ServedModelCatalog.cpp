@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<ServedModelCatalog::Model> ServedModelCatalog::Model::read(JsonReader &reader)
 {
     Model m;

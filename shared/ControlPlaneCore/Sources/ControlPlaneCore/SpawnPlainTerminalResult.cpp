@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<SpawnPlainTerminalResult> SpawnPlainTerminalResult::read(JsonReader &reader)
 {
     SpawnPlainTerminalResult r;

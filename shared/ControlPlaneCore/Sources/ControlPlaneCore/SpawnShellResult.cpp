@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<SpawnShellResult> SpawnShellResult::read(JsonReader &reader)
 {
     SpawnShellResult r;

@@ -5,6 +5,8 @@
 #include "NDJSONConnection.h"
 #include "RequestFrame.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>

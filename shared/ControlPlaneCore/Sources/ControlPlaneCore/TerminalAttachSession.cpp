@@ -8,6 +8,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QMetaObject>
 #include <QObject>
 

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<TmuxSourceCandidatePayload> TmuxSourceCandidatePayload::read(JsonReader &reader)
 {
     TmuxSourceCandidatePayload r;

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<TmuxSourceListResult> TmuxSourceListResult::read(JsonReader &reader)
 {
     TmuxSourceListResult r;

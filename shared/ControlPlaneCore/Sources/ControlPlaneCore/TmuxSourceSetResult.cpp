@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<TmuxSourceSetResult> TmuxSourceSetResult::read(JsonReader &reader)
 {
     TmuxSourceSetResult r;

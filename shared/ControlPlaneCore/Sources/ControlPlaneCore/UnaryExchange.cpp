@@ -9,6 +9,8 @@
 #include "ResumeOnce.h"
 #include "UnaryResponse.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>

@@ -4,6 +4,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 std::optional<WatchEvent> WatchEvent::fromEventLine(const nlohmann::json &line, QString *error)
 {
     JsonReader envelope(line);

@@ -2,6 +2,8 @@
 
 #include "RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<WindowResizeResult> WindowResizeResult::read(JsonReader &reader)
 {
     WindowResizeResult r;

@@ -3,6 +3,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QFile>
 

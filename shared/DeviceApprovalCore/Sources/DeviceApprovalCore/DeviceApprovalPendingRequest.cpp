@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 QDateTime DeviceApprovalPendingRequest::requestedAt() const
 {
     return QDateTime::fromMSecsSinceEpoch(requestedAtMs, Qt::UTC);

@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 std::optional<DeviceApprovalResolvedEvent> DeviceApprovalResolvedEvent::read(JsonReader &reader)
 {
     DeviceApprovalResolvedEvent e;

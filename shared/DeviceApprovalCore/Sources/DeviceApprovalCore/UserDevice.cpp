@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 std::optional<QDateTime> dateOf(const std::optional<int64_t> &ms)
 {

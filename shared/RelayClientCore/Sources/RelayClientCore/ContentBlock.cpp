@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 std::optional<ContentBlock> readContentBlock(const nlohmann::json &value)
 {
     if (!value.is_object())

@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QUuid>
 
 std::optional<ConversationTurn> readConversationTurn(const nlohmann::json &value)

@@ -1,5 +1,7 @@
 #include "FileNotificationPayload.h"
 
+#include <nlohmann/json.hpp>
+
 QByteArray FileNotificationPayload::toJson() const
 {
     nlohmann::ordered_json object;

@@ -1,5 +1,7 @@
 #include "InboxAnswer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <utility>
 

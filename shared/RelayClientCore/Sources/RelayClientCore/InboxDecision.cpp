@@ -1,5 +1,7 @@
 #include "InboxDecision.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 bool sameKey(const QString &a, const QString &b)

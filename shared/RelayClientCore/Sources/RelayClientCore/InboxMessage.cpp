@@ -1,5 +1,7 @@
 #include "InboxMessage.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 template <typename T>

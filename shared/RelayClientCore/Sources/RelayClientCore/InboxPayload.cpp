@@ -1,5 +1,7 @@
 #include "InboxPayload.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 template <typename T>

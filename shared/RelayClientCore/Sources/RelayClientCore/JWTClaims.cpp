@@ -1,5 +1,7 @@
 #include "JWTClaims.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QByteArray>
 
 namespace JWTClaims {

@@ -2,6 +2,8 @@
 
 #include "JWTClaims.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QStringList>
 
 #include <cmath>

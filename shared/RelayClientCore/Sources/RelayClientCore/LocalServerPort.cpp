@@ -1,5 +1,7 @@
 #include "LocalServerPort.h"
 
+#include <nlohmann/json.hpp>
+
 nlohmann::json LocalServerPort::toJson() const
 {
     nlohmann::json o = {{"port", port},

@@ -1,5 +1,7 @@
 #include "PlatformNotification.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<PlatformNotification> readPlatformNotification(JsonReader &reader)
 {
     const nlohmann::json &object = reader.object();

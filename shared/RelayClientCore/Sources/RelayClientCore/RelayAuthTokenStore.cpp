@@ -8,6 +8,8 @@
 #include <DesktopIsolationCore/IsolatedKeychain.h>
 #include <Platform/AtomicFileWriter.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>

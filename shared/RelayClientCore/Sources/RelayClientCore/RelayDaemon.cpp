@@ -1,5 +1,7 @@
 #include "RelayDaemon.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QList>
 
 QString RelayDaemon::displayName() const

@@ -2,6 +2,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 std::optional<RelayMacRecoveryCandidate> RelayMacRecoveryCandidate::read(JsonReader &reader)
 {
     RelayMacRecoveryCandidate c;

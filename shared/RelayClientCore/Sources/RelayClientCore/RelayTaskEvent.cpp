@@ -2,6 +2,8 @@
 
 #include <RelayClientCore/RelayTaskItem.h>
 
+#include <nlohmann/json.hpp>
+
 std::optional<RelayTaskEvent> readRelayTaskEvent(JsonReader &reader)
 {
     const nlohmann::json &object = reader.object();

@@ -1,5 +1,7 @@
 #include "RelayTaskItem.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QUuid>
 
 namespace {

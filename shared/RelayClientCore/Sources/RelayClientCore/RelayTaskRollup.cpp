@@ -1,5 +1,7 @@
 #include "RelayTaskRollup.h"
 
+#include <nlohmann/json.hpp>
+
 nlohmann::json RelayTaskRollup::toJson() const
 {
     return {{"status", wireValue(status).toStdString()}, {"done", done}, {"total", total}};

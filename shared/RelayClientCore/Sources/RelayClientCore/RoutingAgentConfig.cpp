@@ -1,5 +1,7 @@
 #include "RoutingAgentConfig.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 nlohmann::json RoutingAgentConfig::toJson() const

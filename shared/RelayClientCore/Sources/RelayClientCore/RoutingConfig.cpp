@@ -1,5 +1,7 @@
 #include "RoutingConfig.h"
 
+#include <nlohmann/json.hpp>
+
 const QString RoutingConfig::globalProject = QStringLiteral("*");
 
 RoutingConfig RoutingConfig::defaults(const QString &project)

@@ -1,5 +1,7 @@
 #include "TunnelEntry.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<QUrl> TunnelEntry::openURL() const
 {
     const QUrl u(authUrl ? *authUrl : url, QUrl::StrictMode);

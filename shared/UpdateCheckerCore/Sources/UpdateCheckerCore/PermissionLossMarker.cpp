@@ -4,6 +4,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 
 namespace PermissionLossMarker {
