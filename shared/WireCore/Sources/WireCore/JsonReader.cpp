@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace {
@@ -252,4 +254,48 @@ std::optional<QStringList> JsonReader::optionalStringList(const char *key)
 JsonReader JsonReader::nested(const nlohmann::json &object, const QString &key) const
 {
     return JsonReader(object, m_mode, m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key);
+}
+
+std::optional<std::size_t> JsonReader::arraySize(const nlohmann::json &value)
+{
+    if (!value.is_array())
+        return std::nullopt;
+    return value.size();
+}
+
+bool JsonReader::readElements(const nlohmann::json &array, const char *key,
+                              const std::function<bool(JsonReader &)> &element)
+{
+    int index = 0;
+    for (const auto &item : array) {
+        const QString elementPath = keyPath(key) + QStringLiteral("[%1]").arg(index++);
+        if (!item.is_object()) {
+            if (m_mode == Mode::Strict) {
+                fail(elementPath + QStringLiteral(": expected an object"));
+                return false;
+            }
+            continue;
+        }
+        JsonReader child(item, m_mode, elementPath);
+        if (!element(child) && m_mode == Mode::Strict) {
+            fail(child.ok() ? elementPath + QStringLiteral(": invalid element") : child.error());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JsonReader::readArrayElements(const nlohmann::json &array, const std::function<bool(JsonReader &)> &element,
+                                   QString *error)
+{
+    int index = 0;
+    for (const auto &item : array) {
+        JsonReader child(item, Mode::Strict, QStringLiteral("[%1]").arg(index++));
+        if (!child.ok() || !element(child)) {
+            if (error)
+                *error = child.ok() ? child.m_path + QStringLiteral(": invalid element") : child.error();
+            return false;
+        }
+    }
+    return true;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -83,6 +84,16 @@ public:
     static QString toQString(const nlohmann::json &value);  // a string value
 
 private:
+    // The element count of an array; absent for any other value.
+    static std::optional<std::size_t> arraySize(const nlohmann::json &value);
+    // Hands each element of `array` (the value under `key`) to `element` as a
+    // reader of its own; `element` returns false when the element does not
+    // read. Applies optionalList's rules; false when the list fails.
+    bool readElements(const nlohmann::json &array, const char *key, const std::function<bool(JsonReader &)> &element);
+    // The same for a bare array, with readArray's rules.
+    static bool readArrayElements(const nlohmann::json &array, const std::function<bool(JsonReader &)> &element,
+                                  QString *error);
+
     const nlohmann::json *lookup(const char *key) const;
     void wrongType(const char *key, const char *expected);
     QString keyPath(const char *key) const;
@@ -101,28 +112,16 @@ std::optional<std::vector<T>> JsonReader::optionalList(const char *key,
     if (!array)
         return std::nullopt;
     std::vector<T> out;
-    out.reserve(array->size());
-    int index = 0;
-    for (const auto &element : *array) {
-        const QString elementPath = keyPath(key) + QStringLiteral("[%1]").arg(index++);
-        if (!element.is_object()) {
-            if (m_mode == Mode::Strict) {
-                fail(elementPath + QStringLiteral(": expected an object"));
-                return std::nullopt;
-            }
-            continue;
-        }
-        JsonReader child(element, m_mode, elementPath);
+    out.reserve(arraySize(*array).value_or(0));
+    const bool complete = readElements(*array, key, [&](JsonReader &child) {
         std::optional<T> value = read(child);
-        if (!value || !child.ok()) {
-            if (m_mode == Mode::Strict) {
-                fail(child.ok() ? elementPath + QStringLiteral(": invalid element") : child.error());
-                return std::nullopt;
-            }
-            continue;
-        }
+        if (!value || !child.ok())
+            return false;
         out.push_back(std::move(*value));
-    }
+        return true;
+    });
+    if (!complete)
+        return std::nullopt;
     return out;
 }
 
@@ -147,23 +146,25 @@ std::optional<std::vector<T>> JsonReader::readArray(const nlohmann::json &array,
                                                     const std::function<std::optional<T>(JsonReader &)> &read,
                                                     QString *error)
 {
-    if (!array.is_array()) {
+    const std::optional<std::size_t> count = arraySize(array);
+    if (!count) {
         if (error)
             *error = QStringLiteral("value: expected an array");
         return std::nullopt;
     }
     std::vector<T> out;
-    out.reserve(array.size());
-    int index = 0;
-    for (const auto &element : array) {
-        JsonReader child(element, Mode::Strict, QStringLiteral("[%1]").arg(index++));
-        std::optional<T> value = child.ok() ? read(child) : std::nullopt;
-        if (!value || !child.ok()) {
-            if (error)
-                *error = child.ok() ? child.m_path + QStringLiteral(": invalid element") : child.error();
-            return std::nullopt;
-        }
-        out.push_back(std::move(*value));
-    }
+    out.reserve(*count);
+    const bool complete = readArrayElements(
+        array,
+        [&](JsonReader &child) {
+            std::optional<T> value = read(child);
+            if (!value || !child.ok())
+                return false;
+            out.push_back(std::move(*value));
+            return true;
+        },
+        error);
+    if (!complete)
+        return std::nullopt;
     return out;
 }
