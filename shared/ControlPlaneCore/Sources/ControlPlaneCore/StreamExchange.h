@@ -2,7 +2,7 @@
 
 #include "JSONValue.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 

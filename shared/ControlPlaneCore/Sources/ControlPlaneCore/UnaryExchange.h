@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 

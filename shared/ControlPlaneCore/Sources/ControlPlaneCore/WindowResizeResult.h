@@ -3,7 +3,7 @@
 
 #include <WireCore/JsonReader.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 #include <QStringList>
