@@ -2,7 +2,7 @@
 
 #include <RelayClientCore/AnyCodable.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QMap>
 #include <QString>

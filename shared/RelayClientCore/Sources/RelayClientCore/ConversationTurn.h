@@ -2,7 +2,7 @@
 
 #include <RelayClientCore/ContentBlock.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QList>
 #include <QString>

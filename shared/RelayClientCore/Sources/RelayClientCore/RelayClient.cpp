@@ -6,6 +6,8 @@
 #include "RelayTransportError.h"
 
 #include <WireCore/StrictUtf8.h>
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -348,6 +350,28 @@ nlohmann::json RelayClient::decodeObject(const QByteArray &body)
     if (!object)
         throw RelayDecodingError(error.isEmpty() ? QStringLiteral("the reply is not a JSON object") : error);
     return std::move(*object);
+}
+
+void RelayClient::decodeWith(const QByteArray &body, const std::function<bool(JsonReader &)> &read)
+{
+    const nlohmann::json object = decodeObject(body);
+    JsonReader reader(object);
+    const bool hasValue = read(reader);
+    if (!reader.ok())
+        throw RelayDecodingError(reader.error());
+    if (!hasValue)
+        throw RelayDecodingError(QStringLiteral("the reply could not be read"));
+}
+
+void RelayClient::decodeListWith(const QByteArray &body,
+                                 const std::function<bool(const nlohmann::json &array, QString *error)> &read)
+{
+    QString error;
+    const auto value = JsonReader::parse(body, &error);
+    if (!value)
+        throw RelayDecodingError(error);
+    if (!read(*value, &error))
+        throw RelayDecodingError(error);
 }
 
 QByteArray RelayClient::jsonBody(const nlohmann::json &value)

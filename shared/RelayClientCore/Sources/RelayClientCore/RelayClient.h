@@ -12,7 +12,7 @@
 
 #include <WireCore/JsonReader.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -301,6 +301,12 @@ public:
 
 private:
     struct State;
+    // The bodies of decode() and decodeList(): `read` gets the reader of the
+    // body's object (returns false when it gave no value), or the parsed
+    // array (returns false with the error when the list did not read).
+    static void decodeWith(const QByteArray &body, const std::function<bool(JsonReader &)> &read);
+    static void decodeListWith(const QByteArray &body,
+                               const std::function<bool(const nlohmann::json &array, QString *error)> &read);
     QCoro::Task<EnrollmentWireResult> performEnrollment(const QString &deviceID) const;
     QCoro::Task<Account> completeAuth(QString path, nlohmann::json body) const;
 
@@ -310,25 +316,21 @@ private:
 template <typename T>
 T RelayClient::decode(const QByteArray &body, const std::function<std::optional<T>(JsonReader &)> &read)
 {
-    const nlohmann::json object = decodeObject(body);
-    JsonReader reader(object);
-    std::optional<T> value = read(reader);
-    if (!reader.ok())
-        throw RelayDecodingError(reader.error());
-    if (!value)
-        throw RelayDecodingError(QStringLiteral("the reply could not be read"));
+    std::optional<T> value;
+    decodeWith(body, [&](JsonReader &reader) {
+        value = read(reader);
+        return value.has_value();
+    });
     return std::move(*value);
 }
 
 template <typename T>
 QList<T> RelayClient::decodeList(const QByteArray &body, const std::function<std::optional<T>(JsonReader &)> &read)
 {
-    QString error;
-    const auto value = JsonReader::parse(body, &error);
-    if (!value)
-        throw RelayDecodingError(error);
-    auto list = JsonReader::readArray<T>(*value, read, &error);
-    if (!list)
-        throw RelayDecodingError(error);
+    std::optional<std::vector<T>> list;
+    decodeListWith(body, [&](const nlohmann::json &array, QString *error) {
+        list = JsonReader::readArray<T>(array, read, error);
+        return list.has_value();
+    });
     return QList<T>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
 }
