@@ -3,7 +3,7 @@
 #include <CrashReportCore/CrashQueueError.h>
 #include <CrashReportCore/DiagnosticReportRef.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QDateTime>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "DevicePlatform.h"
 #include "DevicePriorStatus.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "DevicePlatform.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QDateTime>
 #include <QString>
