@@ -2,7 +2,7 @@
 
 #include "TmuxPane.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The pane record the daemon publishes for one tmux pane ("list-panes",
 // "watch" snapshots and `vorlix panes --json`).

@@ -1,6 +1,10 @@
 #include "SendDeduplicator.h"
 
+#include <nlohmann/json.hpp>
+
 SendDeduplicator::SendDeduplicator(int capacity) : m_capacity(capacity) {}
+
+SendDeduplicator::~SendDeduplicator() = default;
 
 nlohmann::json SendDeduplicator::run(const QString &requestId, const std::function<nlohmann::json()> &send)
 {

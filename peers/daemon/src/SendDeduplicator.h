@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QHash>
 #include <QMutex>
@@ -15,6 +15,7 @@
 class SendDeduplicator {
 public:
     explicit SendDeduplicator(int capacity = 512);
+    ~SendDeduplicator();
 
     // Runs `send` unless `requestId` already succeeded; returns its result or
     // the remembered one. An empty id is never remembered.

@@ -6,8 +6,6 @@
 #include <QProcess>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // The binary terminal frames carried inside "terminal-attach" events and
 // "terminal-input" requests: one opcode byte, then the payload.

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <memory>
 
