@@ -9,6 +9,8 @@
 #include <RelayClientCore/RelayTransportError.h>
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -12,6 +12,8 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QTest>
 
 using namespace AccountTestSupport;

@@ -15,6 +15,8 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QElapsedTimer>
 #include <QTest>
 

@@ -12,6 +12,8 @@
 #include <RelayClientCore/RelayClient.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QSignalSpy>
 #include <QTest>
 

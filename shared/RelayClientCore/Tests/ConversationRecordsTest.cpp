@@ -3,6 +3,7 @@
 
 #include <RelayClientCore/HistoryFrame.h>
 
+#include <nlohmann/json.hpp>
 class ConversationRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

@@ -7,6 +7,7 @@
 #include <RelayClientCore/RelayClient.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
 // Tasks, routing rules, and another Mac's agent teams.
 class RelayBoardEndpointsTest : public QObject {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include <RelayClientCore/RelayTransportError.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroTask>
 #include <QSignalSpy>
 

@@ -9,6 +9,8 @@
 
 #include <DeviceApprovalCore/DeviceApprovalActionClassifier.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 const char *kPending = R"({"pending":[{"requestId":"r1","deviceId":"d1","fingerprint":"f","platform":"ios",

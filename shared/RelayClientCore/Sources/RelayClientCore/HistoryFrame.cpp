@@ -1,5 +1,7 @@
 #include "HistoryFrame.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<HistoryFrame> readHistoryFrame(JsonReader &reader)
 {
     HistoryFrame f;

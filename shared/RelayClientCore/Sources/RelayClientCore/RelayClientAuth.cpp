@@ -2,6 +2,8 @@
 
 #include "EnrollmentPendingBackoff.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // "id" (integer, required), "username" and "email" (optional texts).

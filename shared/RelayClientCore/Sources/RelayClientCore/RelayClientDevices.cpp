@@ -5,6 +5,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 template <typename T>

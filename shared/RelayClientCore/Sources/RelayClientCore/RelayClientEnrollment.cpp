@@ -4,6 +4,8 @@
 #include "EnrollmentPendingBackoff.h"
 #include "EnrollmentRetryGate.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSysInfo>

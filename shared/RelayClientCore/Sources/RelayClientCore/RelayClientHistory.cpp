@@ -6,6 +6,8 @@
 #include "RelayPath.h"
 #include "RelayTransportError.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -6,6 +6,8 @@
 #include "NotificationsEnvelope.h"
 #include "RelayPath.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QLocale>
 #include <QNetworkRequest>
 

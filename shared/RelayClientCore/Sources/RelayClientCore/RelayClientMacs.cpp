@@ -3,6 +3,8 @@
 
 #include "RelayPath.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString macPath(int64_t daemonId, const char *tail)

@@ -5,6 +5,8 @@
 #include "RelayPairCode.h"
 #include "RelayPairInit.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 const QByteArray kEmptyObject = QByteArrayLiteral("{}");

@@ -3,6 +3,8 @@
 
 #include "RelayPath.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString routingPath(const QString &project)

@@ -6,6 +6,8 @@
 #include "RelayTaskEventsEnvelope.h"
 #include "RelayTasksEnvelope.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString taskPath(const QString &id)

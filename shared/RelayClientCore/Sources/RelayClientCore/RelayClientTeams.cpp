@@ -4,6 +4,8 @@
 
 #include "RelayPath.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QNetworkRequest>
 
 namespace {
