@@ -1,38 +1,60 @@
 #include "AnyCodable.h"
 
-AnyCodable AnyCodable::fromJson(const nlohmann::json &value)
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// `value` as AnyCodable keeps it: integers above the 64-bit signed range as
+// doubles, binary and discarded values as null, at every depth.
+nlohmann::json normalized(const nlohmann::json &value)
 {
-    AnyCodable out;
     switch (value.type()) {
     case nlohmann::json::value_t::number_unsigned:
         if (value.get<uint64_t>() > uint64_t(INT64_MAX))
-            out.m_value = value.get<double>();
-        else
-            out.m_value = int64_t(value.get<uint64_t>());
-        break;
-    case nlohmann::json::value_t::object:
-        out.m_value = nlohmann::json::object();
+            return value.get<double>();
+        return int64_t(value.get<uint64_t>());
+    case nlohmann::json::value_t::object: {
+        nlohmann::json out = nlohmann::json::object();
         for (const auto &[key, element] : value.items())
-            out.m_value[key] = fromJson(element).m_value;
-        break;
-    case nlohmann::json::value_t::array:
-        out.m_value = nlohmann::json::array();
+            out[key] = normalized(element);
+        return out;
+    }
+    case nlohmann::json::value_t::array: {
+        nlohmann::json out = nlohmann::json::array();
         for (const auto &element : value)
-            out.m_value.push_back(fromJson(element).m_value);
-        break;
+            out.push_back(normalized(element));
+        return out;
+    }
     case nlohmann::json::value_t::discarded:
     case nlohmann::json::value_t::binary:
-        out.m_value = nullptr;
-        break;
+        return nullptr;
     default:
-        out.m_value = value;
+        return value;
     }
+}
+
+}  // namespace
+
+AnyCodable AnyCodable::fromJson(const nlohmann::json &value)
+{
+    AnyCodable out;
+    out.m_value = std::make_shared<const nlohmann::json>(normalized(value));
     return out;
+}
+
+nlohmann::json AnyCodable::toJson() const { return value(); }
+
+bool AnyCodable::operator==(const AnyCodable &other) const { return value() == other.value(); }
+
+const nlohmann::json &AnyCodable::value() const
+{
+    static const nlohmann::json null;
+    return m_value ? *m_value : null;
 }
 
 AnyCodable::Kind AnyCodable::kind() const
 {
-    switch (m_value.type()) {
+    switch (value().type()) {
     case nlohmann::json::value_t::boolean:
         return Kind::Bool;
     case nlohmann::json::value_t::number_integer:
@@ -53,24 +75,24 @@ AnyCodable::Kind AnyCodable::kind() const
 
 std::optional<bool> AnyCodable::toBool() const
 {
-    return kind() == Kind::Bool ? std::optional<bool>(m_value.get<bool>()) : std::nullopt;
+    return kind() == Kind::Bool ? std::optional<bool>(value().get<bool>()) : std::nullopt;
 }
 
 std::optional<int64_t> AnyCodable::toInt() const
 {
-    return kind() == Kind::Int ? std::optional<int64_t>(m_value.get<int64_t>()) : std::nullopt;
+    return kind() == Kind::Int ? std::optional<int64_t>(value().get<int64_t>()) : std::nullopt;
 }
 
 std::optional<double> AnyCodable::toDouble() const
 {
-    return kind() == Kind::Double ? std::optional<double>(m_value.get<double>()) : std::nullopt;
+    return kind() == Kind::Double ? std::optional<double>(value().get<double>()) : std::nullopt;
 }
 
 std::optional<QString> AnyCodable::toText() const
 {
     if (kind() != Kind::Text)
         return std::nullopt;
-    const auto &s = m_value.get_ref<const std::string &>();
+    const auto &s = value().get_ref<const std::string &>();
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
@@ -79,7 +101,7 @@ std::optional<QMap<QString, AnyCodable>> AnyCodable::toMap() const
     if (kind() != Kind::Map)
         return std::nullopt;
     QMap<QString, AnyCodable> out;
-    for (const auto &[key, element] : m_value.items())
+    for (const auto &[key, element] : value().items())
         out.insert(QString::fromStdString(key), fromJson(element));
     return out;
 }
@@ -89,7 +111,7 @@ std::optional<QList<AnyCodable>> AnyCodable::toArray() const
     if (kind() != Kind::Array)
         return std::nullopt;
     QList<AnyCodable> out;
-    for (const auto &element : m_value)
+    for (const auto &element : value())
         out.append(fromJson(element));
     return out;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // A JSON value of any kind (tool inputs): a boolean, a 64-bit integer, a
@@ -18,7 +19,7 @@ public:
     AnyCodable() = default;
     // Reading never fails: integers outside the 64-bit signed range read as doubles.
     static AnyCodable fromJson(const nlohmann::json &value);
-    nlohmann::json toJson() const { return m_value; }
+    nlohmann::json toJson() const;
 
     Kind kind() const;
     std::optional<bool> toBool() const;
@@ -28,8 +29,10 @@ public:
     std::optional<QMap<QString, AnyCodable>> toMap() const;
     std::optional<QList<AnyCodable>> toArray() const;
 
-    bool operator==(const AnyCodable &) const = default;
+    bool operator==(const AnyCodable &other) const;
 
 private:
-    nlohmann::json m_value;
+    const nlohmann::json &value() const;  // JSON null when empty
+
+    std::shared_ptr<const nlohmann::json> m_value;  // never changed once set, so copies share it
 };
