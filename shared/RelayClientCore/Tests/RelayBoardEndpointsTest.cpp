@@ -8,6 +8,7 @@
 #include <relay/RelayPeer.h>
 
 #include <nlohmann/json.hpp>
+
 // Tasks, routing rules, and another Mac's agent teams.
 class RelayBoardEndpointsTest : public QObject {
     Q_OBJECT
