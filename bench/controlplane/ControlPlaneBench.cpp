@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/MedianReporter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -199,20 +201,6 @@ BENCHMARK(BM_PosixFloor)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrose
 BENCHMARK(BM_DecodePanes)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareParse)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 
-// Keeps the median of every benchmark while printing as usual.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -227,13 +215,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char *name, const char *project, const char *floor) {
-        const auto a = reporter.medians.find(project);
-        const auto b = reporter.medians.find(floor);
-        if (a != reporter.medians.end() && b != reporter.medians.end() && b->second > 0)
-            std::printf("ratio %s %.2f\n", name, a->second / b->second);
-    };
-    ratio("unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor");
-    ratio("pane_decode_500", "BM_DecodePanes", "BM_BareParse");
+    reporter.printRatio("unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor");
+    reporter.printRatio("pane_decode_500", "BM_DecodePanes", "BM_BareParse");
     return 0;
 }
