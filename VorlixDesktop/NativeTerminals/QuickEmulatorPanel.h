@@ -1,0 +1,48 @@
+#pragma once
+
+#include "EmulatorPanel.h"
+
+#include <QPointer>
+
+class EmulatorPanelWindow;
+class QQmlEngine;
+
+// The Linux emulator panel: an EmulatorPanelWindow made from
+// EmulatorPanelFrame.qml, a tool window kept on top where the window system
+// honours it (X11; most Wayland compositors do not).
+class QuickEmulatorPanel final : public EmulatorPanel {
+    Q_OBJECT
+public:
+    // `window` is taken over.
+    explicit QuickEmulatorPanel(EmulatorPanelWindow *window, QObject *parent = nullptr);
+    ~QuickEmulatorPanel() override;
+
+    ScrollingEmulatorView *terminalView() const override;
+    QString title() const override;
+    void setTitle(const QString &title) override;
+    QString subtitle() const override;
+    void setSubtitle(const QString &subtitle) override;
+    void placeCascaded(int openPanels) override;
+    QPoint position() const override;
+    void present() override;
+    void close() override;
+    void clearContent() override;
+
+    EmulatorPanelWindow *window() const { return m_window; }
+
+private:
+    void announceClosing();
+
+    QPointer<EmulatorPanelWindow> m_window;
+    bool m_closed = false;
+};
+
+// Makes QuickEmulatorPanels with the app's QML engine.
+class QuickEmulatorPanelFactory final : public EmulatorPanelFactory {
+public:
+    explicit QuickEmulatorPanelFactory(QQmlEngine &engine);
+    std::unique_ptr<EmulatorPanel> createPanel() override;
+
+private:
+    QQmlEngine &m_engine;
+};
