@@ -266,7 +266,9 @@ qint64 TerminalEmulatorView::processId() const
 
 void TerminalEmulatorView::received(const QByteArray &bytes)
 {
-    vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
+    // libvterm decodes a write's text on the stack: it is fed in slices.
+    for (qsizetype at = 0; at < bytes.size(); at += inputSlice)
+        vterm_input_write(m_vt, bytes.constData() + at, size_t(std::min(inputSlice, bytes.size() - at)));
     vterm_screen_flush_damage(m_screen);
 }
 

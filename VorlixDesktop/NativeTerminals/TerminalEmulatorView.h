@@ -34,6 +34,8 @@ class TerminalEmulatorView : public QQuickPaintedItem {
 public:
     static constexpr int maxScrollbackLines = 5000;
     static constexpr qreal scrollerWidth = 10;
+    // The most output libvterm is given in one call.
+    static constexpr qsizetype inputSlice = 64 * 1024;
 
     explicit TerminalEmulatorView(QQuickItem *parent = nullptr);
     ~TerminalEmulatorView() override;

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr qsizetype kTranscriptBytes = 10 * 1024 * 1024;
+constexpr qsizetype kReadSlice = 64 * 1024;
 
 // An agent session's output: tool calls, test results, diffs, rules, titles,
 // 256 and true colours, links and plain prose.
@@ -84,7 +85,9 @@ void BM_LibvtermFloor(benchmark::State &state)
         vterm_set_utf8(vt, 1);
         VTermScreen *screen = vterm_obtain_screen(vt);
         vterm_screen_reset(screen, 1);
-        vterm_input_write(vt, bytes.constData(), size_t(bytes.size()));
+        // In the slices a terminal reads from its pseudo-terminal.
+        for (qsizetype at = 0; at < bytes.size(); at += kReadSlice)
+            vterm_input_write(vt, bytes.constData() + at, size_t(std::min(kReadSlice, bytes.size() - at)));
         benchmark::DoNotOptimize(screen);
         vterm_free(vt);
     }
