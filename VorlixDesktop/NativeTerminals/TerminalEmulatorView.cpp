@@ -424,6 +424,8 @@ void TerminalEmulatorView::paint(QPainter *painter)
         }
     }
 
+    paintSelection(painter);
+
     if (scrollerVisible()) {
         const QRectF track = scrollerRect();
         const int lines = scrollbackLines();
@@ -495,7 +497,97 @@ void TerminalEmulatorView::paintRow(QPainter *painter, int row, qreal y)
 
 void TerminalEmulatorView::typed()
 {
+    clearSelection();
     setScrollOffset(0);
+}
+
+QPoint TerminalEmulatorView::cellAt(QPointF position) const
+{
+    const int column = std::clamp(int(position.x() / m_cellWidth), 0, m_columns - 1);
+    const int row = std::clamp(int(position.y() / m_cellHeight), 0, m_rows - 1);
+    return {column, scrollbackLines() - m_scrollOffset + row};
+}
+
+QString TerminalEmulatorView::lineText(int line, int fromColumn, int toColumn) const
+{
+    std::vector<VTermScreenCell> cells;
+    const int scrollback = scrollbackLines();
+    if (line < 0 || line >= scrollback + m_rows)
+        return {};
+    if (line < scrollback) {
+        cells = m_scrollback->lines[size_t(line)];
+    } else {
+        cells.resize(size_t(m_columns));
+        for (int col = 0; col < m_columns; ++col)
+            vterm_screen_get_cell(m_screen, VTermPos{line - scrollback, col}, &cells[size_t(col)]);
+    }
+    QString text;
+    for (int col = std::max(0, fromColumn); col < std::min(toColumn, int(cells.size())); ++col) {
+        const VTermScreenCell &cell = cells[size_t(col)];
+        if (cell.chars[0] == 0xFFFFFFFFu)
+            continue;  // the right half of a wide character
+        if (cell.chars[0] == 0) {
+            text += u' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+            text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cell.chars[i]), 1);
+    }
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
+QString TerminalEmulatorView::selectedText() const
+{
+    if (!hasSelection())
+        return {};
+    auto before = [](QPoint a, QPoint b) { return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x()); };
+    const QPoint start = before(*m_selectionAnchor, m_selectionEnd) ? *m_selectionAnchor : m_selectionEnd;
+    const QPoint end = before(*m_selectionAnchor, m_selectionEnd) ? m_selectionEnd : *m_selectionAnchor;
+    QStringList lines;
+    for (int line = start.y(); line <= end.y(); ++line) {
+        const int from = line == start.y() ? start.x() : 0;
+        const int to = line == end.y() ? end.x() + 1 : m_columns;
+        lines << lineText(line, from, to);
+    }
+    return lines.join(u'\n');
+}
+
+void TerminalEmulatorView::copySelection() const
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void TerminalEmulatorView::clearSelection()
+{
+    if (!m_selectionAnchor)
+        return;
+    m_selectionAnchor.reset();
+    m_selecting = false;
+    update();
+}
+
+void TerminalEmulatorView::paintSelection(QPainter *painter)
+{
+    if (!hasSelection())
+        return;
+    auto before = [](QPoint a, QPoint b) { return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x()); };
+    const QPoint start = before(*m_selectionAnchor, m_selectionEnd) ? *m_selectionAnchor : m_selectionEnd;
+    const QPoint end = before(*m_selectionAnchor, m_selectionEnd) ? m_selectionEnd : *m_selectionAnchor;
+    QColor highlight = m_foreground;
+    highlight.setAlphaF(0.25f);
+    const int top = scrollbackLines() - m_scrollOffset;
+    for (int row = 0; row < m_rows; ++row) {
+        const int line = top + row;
+        if (line < start.y() || line > end.y())
+            continue;
+        const int from = line == start.y() ? start.x() : 0;
+        const int to = line == end.y() ? end.x() + 1 : m_columns;
+        painter->fillRect(QRectF(from * m_cellWidth, row * m_cellHeight, (to - from) * m_cellWidth, m_cellHeight), highlight);
+    }
 }
 
 void TerminalEmulatorView::sendText(const QString &text, int modifiers)
@@ -524,6 +616,11 @@ void TerminalEmulatorView::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_V) {
         pasteClipboard();
+        event->accept();
+        return;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_C) {
+        copySelection();
         event->accept();
         return;
     }
@@ -611,8 +708,18 @@ void TerminalEmulatorView::mousePressEvent(QMouseEvent *event)
 {
     forceActiveFocus(Qt::MouseFocusReason);
     m_draggingScroller = scrollerVisible() && scrollerRect().contains(event->position());
-    if (m_draggingScroller)
+    if (m_draggingScroller) {
         scrollerPress(event->position().y());
+    } else if (event->button() == Qt::LeftButton) {
+        m_selectionAnchor = cellAt(event->position());
+        m_selectionEnd = *m_selectionAnchor;
+        m_selecting = true;
+        update();
+    } else if (event->button() == Qt::MiddleButton && m_running) {
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (!text.isEmpty())
+            sendText(text, VTERM_MOD_NONE);
+    }
     event->accept();
 }
 
@@ -620,5 +727,22 @@ void TerminalEmulatorView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_draggingScroller && scrollerVisible() && (event->buttons() & Qt::LeftButton))
         scrollerPress(event->position().y());
+    else if (m_selecting && (event->buttons() & Qt::LeftButton)) {
+        m_selectionEnd = cellAt(event->position());
+        update();
+    }
+    event->accept();
+}
+
+void TerminalEmulatorView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_draggingScroller = false;
+    if (m_selecting) {
+        m_selecting = false;
+        if (!hasSelection())
+            clearSelection();
+        else if (QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
     event->accept();
 }

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 struct VTerm;
 struct VTermScreen;
@@ -79,6 +80,13 @@ public:
     // The screen's text, one line per row with trailing blanks removed.
     Q_INVOKABLE QString screenText() const;
 
+    // Text selected with the mouse (also offered as the primary selection);
+    // Ctrl+Shift+C copies it, Ctrl+Shift+V pastes.
+    bool hasSelection() const { return m_selectionAnchor.has_value() && m_selectionAnchor != m_selectionEnd; }
+    Q_INVOKABLE QString selectedText() const;
+    Q_INVOKABLE void copySelection() const;
+    void clearSelection();
+
     void paint(QPainter *painter) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -97,6 +105,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
@@ -115,6 +124,10 @@ private:
     void setTitle(const QString &title);
     void scrollerPress(qreal y);
     void paintRow(QPainter *painter, int row, qreal y);
+    void paintSelection(QPainter *painter);
+    // A cell as (column, line counted from the top of the scrollback).
+    QPoint cellAt(QPointF position) const;
+    QString lineText(int line, int fromColumn, int toColumn) const;
 
     VTerm *m_vt = nullptr;
     VTermState *m_state = nullptr;
@@ -137,6 +150,9 @@ private:
     bool m_started = false;
     bool m_dark = false;
     bool m_draggingScroller = false;
+    bool m_selecting = false;
+    std::optional<QPoint> m_selectionAnchor;
+    QPoint m_selectionEnd;
     QColor m_foreground;
     QColor m_background;
 };

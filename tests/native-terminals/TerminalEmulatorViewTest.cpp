@@ -5,6 +5,8 @@
 
 #include "support/TestMain.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMutex>
 #include <QQuickWindow>
@@ -161,6 +163,43 @@ private slots:
         QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
         QCoreApplication::sendEvent(started.view.get(), &event);
         QCOMPARE(started.terminal->written(), bytes);
+    }
+
+    // Dragging selects cells across lines; Ctrl+Shift+C copies; typing clears it.
+    void selectionAndCopy()
+    {
+        QQuickWindow window;
+        window.resize(700, 460);
+        StartedView started;
+        ScrollingEmulatorView *view = started.view.get();
+        view->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        started.terminal->feed("hello world\r\nsecond line");
+
+        const QSizeF cell = view->cellSize();
+        auto at = [&cell](int column, int row) {
+            return QPoint(int(cell.width() * (column + 0.5)), int(cell.height() * (row + 0.5)));
+        };
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, at(6, 0));
+        QTest::mouseMove(&window, at(2, 1));
+        QTest::mouseMove(&window, at(4, 1));
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at(4, 1));
+        QVERIFY(view->hasSelection());
+        QCOMPARE(view->selectedText(), QStringLiteral("world\nsecon"));
+
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        QCoreApplication::sendEvent(view, &copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("world\nsecon"));
+        QVERIFY(started.terminal->written().isEmpty());
+
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(view, &key);
+        QVERIFY(!view->hasSelection());
+
+        // A click without a drag selects nothing.
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(1, 1));
+        QVERIFY(!view->hasSelection());
     }
 
     // Wheel over the panel's view goes to the pane through the router;
