@@ -7,6 +7,8 @@
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/ForkPtyTerminal.h>
+#include <Platform/InMemoryPseudoTerminal.h>
+#include <Platform/ProcessRunner.h>
 #include <UiKit/VovevTheme.h>
 
 #include "support/AsyncWait.h"
@@ -335,6 +337,99 @@ private slots:
                                  kWaitMs);
         under.manager->closeAll();
         tmux({QStringLiteral("kill-session"), QStringLiteral("-t"), QStringLiteral("elsewhere")});
+    }
+
+    // The protected attach measures the window first and gives back what it
+    // found; a geometry that is not exactly two integers ends it before the
+    // window is touched. (tmux answered by a fake here, the daemon is real.)
+    void protectedAttachCommands_data()
+    {
+        QTest::addColumn<QString>("geometry");
+        QTest::addColumn<bool>("attaches");
+        QTest::newRow("two integers") << QStringLiteral("80 24") << true;
+        QTest::newRow("words skipped") << QStringLiteral("w 80 by 24") << true;
+        QTest::newRow("one integer") << QStringLiteral("80") << false;
+        QTest::newRow("three integers") << QStringLiteral("80 24 1") << false;
+    }
+    void protectedAttachCommands()
+    {
+        QFETCH(QString, geometry);
+        QFETCH(bool, attaches);
+        const QString pane = spawnPane();
+        const QString window = paneFormat(pane, QStringLiteral("#{window_id}"));
+        FakeProcessRunner processes([geometry](const ProcessRequest &request) {
+            const QStringList args = request.arguments.mid(2);
+            const QString verb = args.value(0);
+            if (verb == QStringLiteral("show-options"))
+                return FakeProcessRunner::exited(0, "window-size latest\n");
+            if (verb == QStringLiteral("display-message") && args.last() == QStringLiteral("#{pane_id}"))
+                return FakeProcessRunner::exited(0, "%7\n");
+            if (verb == QStringLiteral("display-message"))
+                return FakeProcessRunner::exited(0, geometry.toUtf8() + '\n');
+            if (verb == QStringLiteral("new-session"))
+                return FakeProcessRunner::exited(0, "@42\n");
+            return FakeProcessRunner::exited(0);
+        });
+        auto commands = [&processes] {
+            QStringList lines;
+            for (const ProcessRequest &request : processes.requests()) {
+                if (request.arguments.value(2) != QStringLiteral("list-sessions"))
+                    lines << request.arguments.mid(2).join(u' ');
+            }
+            return lines;
+        };
+        RecordingEmulatorPanelFactory panels;
+        TerminalEmulatorPanelManager::Dependencies deps;
+        deps.control = m_control.get();
+        deps.panels = &panels;
+        deps.processes = &processes;
+        deps.makeTerminal = [] { return std::make_unique<InMemoryPseudoTerminal>(); };
+        TerminalEmulatorPanelManager manager(std::move(deps));
+        const QString viewer = EmulatorAttachPlan::viewerSessionName(manager.processId(), 1);
+        const QStringList measuring{
+            QStringLiteral("show-options -w -t %1 window-size").arg(window),
+            QStringLiteral("display-message -p -t %1 #{pane_id}").arg(window),
+            QStringLiteral("display-message -p -t %1 #{window_width} #{window_height}").arg(window)};
+
+        QSignalSpy failures(&manager, &TerminalEmulatorPanelManager::attachFailed);
+        if (!attaches) {
+            QTest::ignoreMessage(QtCriticalMsg, qUtf8Printable(QStringLiteral("attach %1 failed: tmux display-message exited 0: "
+                                                                              "unparseable window geometry '%2'")
+                                                                   .arg(pane, geometry)));
+        }
+        AsyncWait::wait(manager.attachToExistingPane(pane, QStringLiteral("agent")));
+        if (!attaches) {
+            QCOMPARE(failures.size(), 1);
+            QCOMPARE(commands(), measuring);
+            QCOMPARE(manager.viewerCounter(), 1);
+            return;
+        }
+        QCOMPARE(failures.size(), 0);
+        const QStringList setup{
+            QStringLiteral("resize-window -t %1 -x 80 -y 24").arg(window),
+            QStringLiteral("new-session -d -P -F #{window_id} -s %1").arg(viewer),
+            QStringLiteral("set-option -t %1 status off").arg(viewer),
+            QStringLiteral("set-option -t %1 mouse off").arg(viewer),
+            QStringLiteral("link-window -s %1 -t %2:99").arg(window, viewer),
+            QStringLiteral("kill-window -t @42"),
+            QStringLiteral("select-pane -t %1").arg(pane)};
+        QCOMPARE(commands(), measuring + setup);
+        auto *terminal = qobject_cast<InMemoryPseudoTerminal *>(manager.panel(pane)->terminalView()->terminal());
+        QVERIFY(terminal);
+        QCOMPARE(terminal->launch().arguments.mid(2),
+                 QStringList({"attach-session", "-t", viewer, "-f", "ignore-size"}));
+        QVERIFY(terminal->launch().environment.contains(QStringLiteral("TERM=xterm-256color")));
+
+        const qsizetype before = commands().size();
+        manager.closeAll();
+        QCOMPARE(terminal->terminateCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), before + 4, kWaitMs);
+        const QStringList teardown{
+            QStringLiteral("kill-session -t %1").arg(viewer),
+            QStringLiteral("resize-window -t %1 -x 80 -y 24").arg(window),
+            QStringLiteral("set-option -w -t %1 window-size latest").arg(window),
+            QStringLiteral("select-pane -t %7")};
+        QCOMPARE(commands().mid(before), teardown);
     }
 
     void failedAttachIsReported()
