@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -25,7 +24,6 @@ public:
     // Centred on its screen, then moved right and down by one cascade step
     // for every panel already open.
     virtual void placeCascaded(int openPanels) = 0;
-    virtual QPoint position() const = 0;
     // In front, as the active window, with the terminal focused.
     virtual void present() = 0;
     // Closes it as the user would; `closing` follows, once.

@@ -58,11 +58,6 @@ void QuickEmulatorPanel::placeCascaded(int openPanels)
     m_window->setPosition(TerminalEmulatorPanelManager::cascadedTopLeft(available, m_window->size(), openPanels));
 }
 
-QPoint QuickEmulatorPanel::position() const
-{
-    return m_window ? m_window->position() : QPoint();
-}
-
 void QuickEmulatorPanel::present()
 {
     if (!m_window)

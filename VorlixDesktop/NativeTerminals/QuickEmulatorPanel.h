@@ -23,7 +23,6 @@ public:
     QString subtitle() const override;
     void setSubtitle(const QString &subtitle) override;
     void placeCascaded(int openPanels) override;
-    QPoint position() const override;
     void present() override;
     void close() override;
     void clearContent() override;

@@ -19,6 +19,7 @@
 
 #include <QKeyEvent>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -129,6 +130,8 @@ private slots:
         EmulatorPanelWindow *window_ = panel->window();
         QVERIFY(window_->flags().testFlag(Qt::Tool));
         QVERIFY(window_->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(window_->position(),
+                 TerminalEmulatorPanelManager::cascadedTopLeft(window_->screen()->availableGeometry(), window_->size(), 0));
         QCOMPARE(panel->title(), QStringLiteral("Agent pane"));
         QCOMPARE(panel->subtitle(), QStringLiteral("attached to %1 — shared active-pane").arg(agent));
         const QString viewer = under.viewerSession(1);

@@ -3,7 +3,6 @@
 #include <NativeTerminals/EmulatorPanel.h>
 
 #include <QList>
-#include <QPoint>
 #include <QPointer>
 
 class ScrollingEmulatorView;
@@ -22,7 +21,6 @@ public:
     QString subtitle() const override { return m_subtitle; }
     void setSubtitle(const QString &subtitle) override { m_subtitle = subtitle; }
     void placeCascaded(int openPanels) override { m_cascadeIndex = openPanels; }
-    QPoint position() const override { return {m_cascadeIndex, m_cascadeIndex}; }
     void present() override { ++m_presented; }
     void close() override;
     void clearContent() override { m_cleared = true; }
