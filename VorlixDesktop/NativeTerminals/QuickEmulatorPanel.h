@@ -36,7 +36,8 @@ private:
     bool m_closed = false;
 };
 
-// Makes QuickEmulatorPanels with the app's QML engine.
+// Makes QuickEmulatorPanels with the app's QML engine, which must outlive them
+// (the panel manager, and so its panels, goes first).
 class QuickEmulatorPanelFactory final : public EmulatorPanelFactory {
 public:
     explicit QuickEmulatorPanelFactory(QQmlEngine &engine);

@@ -81,7 +81,7 @@ private slots:
         row("empty", "", "", {});
         row("ESC[m resets", "^[1;31mA^[mB", "AB", {"A|b|red", "B||default"});
         row("ESC[0m resets dim", "^[2mA^[0mB", "AB", {"A||dim", "B||default"});
-        row("empty pieces dropped", "^[;1mA", "A", {"A|b|default"});
+        row("empty fields dropped", "^[;1mA", "A", {"A|b|default"});
         row("bold red", "^[1;31mA", "A", {"A|b|red"});
         row("dim over colour", "^[2;31mA", "A", {"A||dim"});
         row("22 keeps colour", "^[1;2;31m^[22mA", "A", {"A||red"});

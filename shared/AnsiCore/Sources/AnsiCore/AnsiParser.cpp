@@ -30,16 +30,16 @@ void readCodes(QStringView parameters, CodeList &codes)
         qsizetype end = i;
         while (end < size && parameters.at(end) != u';')
             ++end;
-        QStringView piece = parameters.mid(i, end - i);
-        if (!piece.isEmpty()) {
+        QStringView token = parameters.mid(i, end - i);
+        if (!token.isEmpty()) {
             bool negative = false;
-            if (piece.front() == u'+' || piece.front() == u'-') {
-                negative = piece.front() == u'-';
-                piece = piece.mid(1);
+            if (token.front() == u'+' || token.front() == u'-') {
+                negative = token.front() == u'-';
+                token = token.mid(1);
             }
-            bool ok = !piece.isEmpty();
+            bool ok = !token.isEmpty();
             long long value = 0;
-            for (QChar c : piece) {
+            for (QChar c : token) {
                 const int digit = c.unicode() - u'0';
                 if (digit < 0 || digit > 9 || value > (kMax - digit) / 10) {
                     ok = false;
@@ -201,12 +201,12 @@ void applyLinks(AnsiStyledText &styled, const QString &plain, const AnsiThemedCo
             for (int k = 0; k < 3; ++k) {
                 if (cuts[k + 1] <= cuts[k])
                     continue;
-                AnsiRun piece = run;
-                piece.start = cuts[k];
-                piece.length = cuts[k + 1] - cuts[k];
+                AnsiRun segment = run;
+                segment.start = cuts[k];
+                segment.length = cuts[k + 1] - cuts[k];
                 if (k == 1)
-                    piece.foreground = accentColor;
-                runs.append(piece);
+                    segment.foreground = accentColor;
+                runs.append(segment);
             }
         }
         styled.runs = std::move(runs);

@@ -43,7 +43,7 @@ void applyLinks(AnsiStyledText &styled, const QString &plain, const AnsiThemedCo
 inline constexpr AnsiRgb linkAccent = AnsiRgb::rgb(0.4, 0.75, 1.0);
 
 // The SGR codes of one sequence's parameter text ("1;31" → 1, 31): empty
-// pieces and pieces that are not integers dropped; none at all reads as 0.
+// fields and fields that are not integers dropped; none at all reads as 0.
 QList<long long> sgrCodes(QStringView parameters);
 
 // The icon-glyph font that fills in the symbols the monospaced font lacks:
