@@ -150,6 +150,12 @@ EmulatorPanel *TerminalEmulatorPanelManager::panel(const QString &paneId) const
     return it == m_entries.end() ? nullptr : it->second->panel.get();
 }
 
+std::optional<QString> TerminalEmulatorPanelManager::clientDevice(const QString &paneId) const
+{
+    const auto it = m_entries.find(paneId);
+    return it == m_entries.end() ? std::nullopt : it->second->clientTTY;
+}
+
 QString TerminalEmulatorPanelManager::text(const char *key, const QString &value) const
 {
     const QString k = QString::fromLatin1(key);

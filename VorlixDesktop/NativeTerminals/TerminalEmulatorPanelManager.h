@@ -81,6 +81,8 @@ public:
     bool hasPanel(const QString &paneId) const { return m_entries.count(paneId) > 0; }
     EmulatorPanel *panel(const QString &paneId) const;
     int viewerCounter() const { return m_viewerCounter; }
+    // The terminal device of a panel's tmux client, once the pin guard has learned it.
+    std::optional<QString> clientDevice(const QString &paneId) const;
     qint64 processId() const { return m_processId; }
 
     // The names of stale viewer sessions in a list-sessions

@@ -326,12 +326,12 @@ private slots:
         AsyncWait::wait(under.manager->attachToExistingPane(pane, QStringLiteral("agent")));
         const QString viewer = under.viewerSession(1);
         const QString listFormat = QStringLiteral("#{client_tty} #{client_session}");
-        QString device;
-        QTRY_VERIFY_WITH_TIMEOUT(!(device = tmux({QStringLiteral("list-clients"), QStringLiteral("-t"), viewer,
-                                                  QStringLiteral("-F"), QStringLiteral("#{client_tty}")}))
-                                      .isEmpty(),
-                                 kWaitMs);
-        QTest::qWait(600);  // the guard learns the client
+        // The guard learns the panel's client.
+        QTRY_VERIFY_WITH_TIMEOUT(under.manager->clientDevice(pane).has_value(), kWaitMs);
+        const QString device = *under.manager->clientDevice(pane);
+        QCOMPARE(tmux({QStringLiteral("list-clients"), QStringLiteral("-t"), viewer, QStringLiteral("-F"),
+                       QStringLiteral("#{client_tty}")}),
+                 device);
         tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("elsewhere")});
         QTest::ignoreMessage(QtCriticalMsg, QStringLiteral("pin guard: client left %1 — snapping back").arg(viewer).toUtf8().constData());
         tmux({QStringLiteral("switch-client"), QStringLiteral("-c"), device, QStringLiteral("-t"), QStringLiteral("elsewhere")});
