@@ -29,6 +29,21 @@ struct StartedView {
     }
 };
 
+// A started view in a window of its own (the window goes last).
+struct ShownView {
+    QQuickWindow window;
+    StartedView started;
+    ScrollingEmulatorView *view = started.view.get();
+
+    bool show()
+    {
+        window.resize(700, 460);
+        view->setParentItem(window.contentItem());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 // Every tmux command the router runs, with canned replies for a pane whose
 // program asked for SGR mouse reports and a client of pid 500.
 struct RecordedTmux {
@@ -168,13 +183,11 @@ private slots:
     // Dragging selects cells across lines; Ctrl+Shift+C copies; typing clears it.
     void selectionAndCopy()
     {
-        QQuickWindow window;
-        window.resize(700, 460);
-        StartedView started;
-        ScrollingEmulatorView *view = started.view.get();
-        view->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownView shown;
+        QVERIFY(shown.show());
+        QQuickWindow &window = shown.window;
+        StartedView &started = shown.started;
+        ScrollingEmulatorView *view = shown.view;
         started.terminal->feed("hello world\r\nsecond line");
 
         const QSizeF cell = view->cellSize();
@@ -206,13 +219,11 @@ private slots:
     // Meta-wheel and the scroller reach the view; rows count downwards.
     void wheelRouting()
     {
-        QQuickWindow window;
-        window.resize(700, 460);
-        StartedView started;
-        ScrollingEmulatorView *view = started.view.get();
-        view->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownView shown;
+        QVERIFY(shown.show());
+        QQuickWindow &window = shown.window;
+        StartedView &started = shown.started;
+        ScrollingEmulatorView *view = shown.view;
 
         RecordedTmux tmux;
         auto router = std::make_shared<EmulatorWheelRouter>(QStringLiteral("%5"), 500, QStringLiteral("vorlix-view-1-1"),
