@@ -1,5 +1,6 @@
 #include "ControlConnection.h"
 
+#include "AgentHistoryStream.h"
 #include "AsyncWork.h"
 #include "CommandHandlers.h"
 #include "ControlServer.h"
@@ -14,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
+#include <QTextStream>
 
 using nlohmann::json;
 
@@ -32,6 +34,12 @@ bool tokensEqual(const QString &a, const QString &b)
     for (qsizetype i = 0; i < da.size(); ++i)
         diff |= static_cast<unsigned char>(da[i] ^ db[i]);
     return diff == 0;
+}
+
+// One line on the daemon's standard error (its log).
+void logConnectionEvent(const QString &text)
+{
+    QTextStream(stderr) << "vorlix daemon: " << text << Qt::endl;
 }
 
 } // namespace
@@ -117,6 +125,8 @@ void ControlConnection::handleRequest(const QString &id, const QString &zav, con
         return startWatch(id);
     if (zav == QLatin1String("terminal-attach"))
         return startAttach(id, args);
+    if (zav == QLatin1String("claude-history"))
+        return startHistory(id, args);
     if (zav == QLatin1String("terminal-input"))
         return terminalInput(id, args);
     if (zav == QLatin1String("terminal-detach"))
@@ -148,7 +158,7 @@ void ControlConnection::startWatch(const QString &id)
         if (self)
             self->writeRaw(head + event + '}');
     });
-    m_streams.insert(id, Stream{handle, {}});
+    m_streams.insert(id, Stream{handle, {}, {}});
 }
 
 void ControlConnection::startAttach(const QString &id, const json &args)
@@ -193,9 +203,47 @@ void ControlConnection::startAttach(const QString &id, const json &args)
             self->endStream(id);
         },
         this);
-    m_streams.insert(id, Stream{0, attach});
+    m_streams.insert(id, Stream{0, attach, {}});
     m_server.registerAttach(attach);
     attach->start();
+}
+
+void ControlConnection::startHistory(const QString &id, const json &args)
+{
+    if (m_streams.contains(id)) {
+        replyError(id, QStringLiteral("a stream with this id is already open"));
+        return;
+    }
+    JsonReader reader(args);
+    const QString paneId = reader.requiredString("paneId");
+    const auto width = reader.optionalInt("width", 1, 10000);
+    if (!reader.ok()) {
+        replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
+        return;
+    }
+    if (!TmuxClient::isPaneId(paneId)) {
+        replyError(id, QStringLiteral("invalid pane id"));
+        return;
+    }
+    QPointer<ControlConnection> self(this);
+    auto *history = new AgentHistoryStream(
+        m_server.context(), paneId, int(width.value_or(80)),
+        [self, id](const json &event) {
+            if (self)
+                self->write({{"id", stdText(id)}, {"ok", true}, {"event", event}});
+        },
+        [self, id](const std::optional<QString> &error) {
+            if (!self)
+                return;
+            if (error)
+                self->replyError(id, *error);
+            else
+                self->write({{"id", stdText(id)}, {"done", true}});
+            self->endStream(id);
+        },
+        this);
+    m_streams.insert(id, Stream{0, {}, history});
+    history->start();
 }
 
 void ControlConnection::terminalInput(const QString &id, const json &args)
@@ -251,6 +299,10 @@ void ControlConnection::cancel(const QString &id)
     const Stream stream = m_streams.value(id);
     if (stream.attach)
         stream.attach->stop();
+    if (stream.history) {
+        stream.history->stop();
+        logConnectionEvent(QStringLiteral("claude-history %1 cancelled").arg(id.left(64)));
+    }
     endStream(id);
     write({{"id", stdText(id)}, {"done", true}});
 }
@@ -267,6 +319,10 @@ void ControlConnection::endStream(const QString &id)
     if (stream.attach) {
         m_server.unregisterAttach(stream.attach->sessionId());
         stream.attach->deleteLater();
+    }
+    if (stream.history) {
+        stream.history->stop();
+        stream.history->deleteLater();
     }
 }
 

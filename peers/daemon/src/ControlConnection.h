@@ -10,12 +10,13 @@
 
 #include <optional>
 
+class AgentHistoryStream;
 class ControlServer;
 class QLocalSocket;
 class TerminalAttach;
 
 // One client connection: reads request lines, answers each by its id, and
-// carries the streams ("watch", "terminal-attach") opened on it until they
+// carries the streams ("watch", "terminal-attach", "claude-history") opened on it until they
 // end, are cancelled, or the client goes away.
 class ControlConnection : public QObject {
     Q_OBJECT
@@ -27,6 +28,7 @@ private:
     struct Stream {
         quint64 watchHandle = 0;
         QPointer<TerminalAttach> attach;
+        QPointer<AgentHistoryStream> history;
     };
 
     void readLines();
@@ -34,6 +36,7 @@ private:
     void handleRequest(const QString &id, const QString &zav, const nlohmann::json &args);
     void startWatch(const QString &id);
     void startAttach(const QString &id, const nlohmann::json &args);
+    void startHistory(const QString &id, const nlohmann::json &args);
     void terminalInput(const QString &id, const nlohmann::json &args);
     void terminalDetach(const QString &id, const nlohmann::json &args);
     void cancel(const QString &id);

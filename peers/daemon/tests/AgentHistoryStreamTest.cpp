@@ -1,0 +1,157 @@
+// The daemon's agent-history stream and the agent stub over real tmux: a pane
+// that declares its transcript gets "replace" batches (again when it grows),
+// one without gets "disabled"; a cancel line ends the stream; and the screen
+// capture carries the stub's awaiting and resolved markers whole.
+#include "support/AgentStubPane.h"
+#include "support/DaemonFixture.h"
+#include "support/RawControlClient.h"
+#include "support/TestMain.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+
+using nlohmann::json;
+
+namespace {
+
+std::string field(const json &j, const char *key)
+{
+    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+// Every rendered line of a batch, history first.
+QStringList batchLines(const json &batch)
+{
+    QStringList lines;
+    for (const json &segment : batch["history"]["segments"])
+        for (const json &entry : segment["entries"])
+            for (const json &line : entry["lines"])
+                lines << QString::fromStdString(line.get<std::string>());
+    return lines;
+}
+
+} // namespace
+
+class AgentHistoryStreamTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DaemonFixture> m_daemon;
+
+    json request(const QString &zav, const json &args)
+    {
+        RawControlClient c;
+        if (!c.connect(DaemonFixture::socketPath()))
+            return json();
+        auto reply = c.request(zav, args);
+        return reply ? *reply : json();
+    }
+
+    QString captureUntil(const QString &paneId, const QString &needle)
+    {
+        QDeadlineTimer deadline(10000);
+        QString content;
+        while (!deadline.hasExpired()) {
+            const json reply = request(QStringLiteral("capture"), {{"paneId", paneId.toStdString()}});
+            content = QString::fromStdString(reply.value("data", json::object()).value("content", std::string()));
+            if (content.contains(needle))
+                break;
+            QThread::msleep(100);
+        }
+        return content;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        m_daemon = std::make_unique<DaemonFixture>();
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+    }
+
+    void cleanupTestCase() { m_daemon.reset(); }
+
+    void historyOfAnAgentPane()
+    {
+        const QString transcript = TempHome::current()->path(QStringLiteral("agent.jsonl"));
+        const QString pane = AgentStubPane::start(QStringLiteral("agent-h"), {QStringLiteral("--transcript"), transcript});
+        QVERIFY(pane.startsWith(QLatin1Char('%')));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(transcript).size() > 0; }, 10000));
+
+        RawControlClient stream;
+        QVERIFY(stream.connect(DaemonFixture::socketPath()));
+        stream.send({{"id", "H1"}, {"zav", "claude-history"}, {"args", {{"paneId", pane.toStdString()}, {"width", 12}}}});
+        const auto first = stream.waitFor(QStringLiteral("H1"));
+        QVERIFY(first);
+        QCOMPARE(field((*first)["event"], "type"), std::string("replace"));
+        const QStringList lines = batchLines((*first)["event"]["batch"]);
+        // Wrapped at the requested width.
+        QCOMPARE(lines.mid(0, 3), (QStringList{"Please tidy ", "the roster c", "ode"}));
+        for (const QString &line : lines)
+            QVERIFY(line.size() <= 12);
+
+        // The answer grows the transcript: another batch follows on the same stream.
+        AgentStubPane::answer(pane, QStringLiteral("1"));
+        const auto second = stream.waitFor(QStringLiteral("H1"));
+        QVERIFY(second);
+        QCOMPARE(field((*second)["event"], "type"), std::string("replace"));
+        QVERIFY(batchLines((*second)["event"]["batch"]).contains(QStringLiteral("Done.")));
+
+        // The cancel line (no token needed) ends it, and the daemon says so in its log.
+        stream.sendRaw(R"({"id":"H1","zav":"cancel"})" "\n");
+        const auto done = stream.waitUntil([](const json &line) { return field(line, "id") == "H1" && line.contains("done"); });
+        QVERIFY(done);
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon->log().contains(QStringLiteral("claude-history H1 cancelled")); }, 5000));
+    }
+
+    void paneWithoutHistoryIsDisabled()
+    {
+        const json spawned = request(QStringLiteral("spawn-shell"), json::object());
+        const std::string pane = spawned["data"].value("paneId", std::string());
+        QVERIFY(!pane.empty());
+        RawControlClient stream;
+        QVERIFY(stream.connect(DaemonFixture::socketPath()));
+        stream.send({{"id", "H2"}, {"zav", "claude-history"}, {"args", {{"paneId", pane}, {"width", 0}}}});
+        const auto event = stream.waitFor(QStringLiteral("H2"));
+        QVERIFY(event);
+        // A width below 1 is refused like any value out of range.
+        QCOMPARE((*event).value("ok", true), false);
+
+        stream.send({{"id", "H3"}, {"zav", "claude-history"}, {"args", {{"paneId", pane}, {"width", 80}}}});
+        const auto disabled = stream.waitFor(QStringLiteral("H3"));
+        QVERIFY(disabled);
+        QCOMPARE(field((*disabled)["event"], "type"), std::string("disabled"));
+        QCOMPARE(field((*disabled)["event"], "paneId"), pane);
+        const auto end = stream.waitFor(QStringLiteral("H3"));
+        QVERIFY(end && end->value("done", false));
+
+        stream.send({{"id", "H4"}, {"zav", "claude-history"}, {"args", {{"paneId", "%999"}, {"width", 80}}}});
+        const auto missing = stream.waitFor(QStringLiteral("H4"));
+        QVERIFY(missing);
+        QCOMPARE(missing->value("ok", true), false);
+        QVERIFY(field(*missing, "error").find("pane not found") != std::string::npos);
+    }
+
+    void captureCarriesWholeMarkers()
+    {
+        // A marker far wider than the pane is wrapped by the terminal; the
+        // capture joins it again.
+        const QString question = QStringLiteral("Ship the release to every region now, including the slow ones?");
+        const QString pane = AgentStubPane::start(QStringLiteral("agent-m"),
+                                                  {QStringLiteral("--id"), QStringLiteral("Ship-2"), QStringLiteral("--question"), question});
+        const QString asked = captureUntil(pane, QStringLiteral("style=numbered>>>"));
+        const QString marker = QStringLiteral("<<<LANTERN-AWAITING id=Ship-2 question_b64=%1 options_b64=%2 style=numbered>>>")
+                                   .arg(QString::fromLatin1(question.toUtf8().toBase64()),
+                                        QString::fromLatin1(QByteArray(R"(["1: Yes","2: No"])").toBase64()));
+        QVERIFY2(asked.contains(marker), qPrintable(asked));
+        AgentStubPane::answer(pane, QStringLiteral("2"));
+        QVERIFY(captureUntil(pane, QStringLiteral("<<<LANTERN-RESOLVED id=Ship-2>>>")).contains(QStringLiteral("answer: 2")));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(AgentHistoryStreamTest)
+#include "AgentHistoryStreamTest.moc"
