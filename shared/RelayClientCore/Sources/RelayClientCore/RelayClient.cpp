@@ -84,13 +84,16 @@ bool needsReenrolment(const RelayClient &client, const RelayResponse &response)
     return status != QStringLiteral("pending") && status != QStringLiteral("denied");
 }
 
-QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, RelayRequest request)
+QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, RelayRequest request,
+                                  RelayClient::UploadProgress onUploadProgress = {})
 {
     if (!session)
         throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("network session is gone"));
     QPointer<QNetworkReply> reply = request.body
                                         ? session->sendCustomRequest(request.request, request.method, *request.body)
                                         : session->sendCustomRequest(request.request, request.method);
+    if (onUploadProgress)
+        QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), std::move(onUploadProgress));
     if (!reply->isFinished())
         co_await qCoro(reply.data()).waitForFinished();
     if (!reply)
@@ -286,6 +289,11 @@ QCoro::Task<RelayResponse> RelayClient::performRequest(RelayRequest request, boo
 QCoro::Task<RelayResponse> RelayClient::sendOnce(RelayRequest request) const
 {
     return sendOn(QPointer<QNetworkAccessManager>(session()), std::move(request));
+}
+
+QCoro::Task<RelayResponse> RelayClient::sendOnce(RelayRequest request, UploadProgress onUploadProgress) const
+{
+    return sendOn(QPointer<QNetworkAccessManager>(session()), std::move(request), std::move(onUploadProgress));
 }
 
 QString RelayClient::bodyMessage(const QByteArray &body, int status)

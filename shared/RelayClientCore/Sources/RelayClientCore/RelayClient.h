@@ -125,6 +125,10 @@ public:
 
     // Sends once, without the re-enrolment retry.
     QCoro::Task<RelayResponse> sendOnce(RelayRequest request) const;
+    // The same, reporting the bytes of the body sent so far and the total
+    // (-1 or 0 when unknown), on the thread that sends.
+    using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+    QCoro::Task<RelayResponse> sendOnce(RelayRequest request, UploadProgress onUploadProgress) const;
 
     // The "Authorization" value for a token: "Bearer " + the token without
     // surrounding white space. Absent when a control character (a line break,

@@ -1,0 +1,6 @@
+#include "PaneContentSource.h"
+
+QCoro::Task<QString> PaneContentSource::captureContent(QString paneId, std::optional<double>)
+{
+    return captureContent(std::move(paneId));
+}
