@@ -229,8 +229,12 @@ void ControlConnection::startHistory(const QString &id, const json &args)
     auto *history = new AgentHistoryStream(
         m_server.context(), paneId, int(width.value_or(80)),
         [self, id](const json &event) {
+            // The event's keys sit beside "id" and "ok", without an envelope.
+            json line = event;
+            line["id"] = stdText(id);
+            line["ok"] = true;
             if (self)
-                self->write({{"id", stdText(id)}, {"ok", true}, {"event", event}});
+                self->write(line);
         },
         [self, id](const std::optional<QString> &error) {
             if (!self)

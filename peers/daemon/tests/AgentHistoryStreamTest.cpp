@@ -87,8 +87,8 @@ private slots:
         stream.send({{"id", "H1"}, {"zav", "claude-history"}, {"args", {{"paneId", pane.toStdString()}, {"width", 12}}}});
         const auto first = stream.waitFor(QStringLiteral("H1"));
         QVERIFY(first);
-        QCOMPARE(field((*first)["event"], "type"), std::string("replace"));
-        const QStringList lines = batchLines((*first)["event"]["batch"]);
+        QCOMPARE(field((*first), "type"), std::string("replace"));
+        const QStringList lines = batchLines((*first)["batch"]);
         // Wrapped at the requested width.
         QCOMPARE(lines.mid(0, 3), (QStringList{"Please tidy ", "the roster c", "ode"}));
         for (const QString &line : lines)
@@ -98,8 +98,8 @@ private slots:
         AgentStubPane::answer(pane, QStringLiteral("1"));
         const auto second = stream.waitFor(QStringLiteral("H1"));
         QVERIFY(second);
-        QCOMPARE(field((*second)["event"], "type"), std::string("replace"));
-        QVERIFY(batchLines((*second)["event"]["batch"]).contains(QStringLiteral("Done.")));
+        QCOMPARE(field((*second), "type"), std::string("replace"));
+        QVERIFY(batchLines((*second)["batch"]).contains(QStringLiteral("Done.")));
 
         // The cancel line (no token needed) ends it, and the daemon says so in its log.
         stream.sendRaw(R"({"id":"H1","zav":"cancel"})" "\n");
@@ -124,8 +124,8 @@ private slots:
         stream.send({{"id", "H3"}, {"zav", "claude-history"}, {"args", {{"paneId", pane}, {"width", 80}}}});
         const auto disabled = stream.waitFor(QStringLiteral("H3"));
         QVERIFY(disabled);
-        QCOMPARE(field((*disabled)["event"], "type"), std::string("disabled"));
-        QCOMPARE(field((*disabled)["event"], "paneId"), pane);
+        QCOMPARE(field((*disabled), "type"), std::string("disabled"));
+        QCOMPARE(field((*disabled), "paneId"), pane);
         const auto end = stream.waitFor(QStringLiteral("H3"));
         QVERIFY(end && end->value("done", false));
 
