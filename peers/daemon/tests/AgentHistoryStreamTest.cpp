@@ -80,7 +80,10 @@ private slots:
         const QString transcript = TempHome::current()->path(QStringLiteral("agent.jsonl"));
         const QString pane = AgentStubPane::start(QStringLiteral("agent-h"), {QStringLiteral("--transcript"), transcript});
         QVERIFY(pane.startsWith(QLatin1Char('%')));
-        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(transcript).size() > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile file(transcript);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Apply the change?");
+        }, 10000));
 
         RawControlClient stream;
         QVERIFY(stream.connect(DaemonFixture::socketPath()));

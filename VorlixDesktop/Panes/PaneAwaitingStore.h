@@ -1,0 +1,94 @@
+#pragma once
+
+#include "AwaitingPromptItem.h"
+
+#include <ControlPlaneCore/CancellationToken.h>
+#include <TerminalViewerCore/AwaitingPrompt.h>
+#include <TerminalViewerCore/PaneContentSource.h>
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Watches every pane of the roster for prompts that await the user: captures
+// each pane in turn, runs the awaiting detector on the captures off the main
+// thread, and publishes the set of awaiting panes with the prompt of each. A
+// pane whose capture fails keeps its last known state; only a successful
+// capture without a marker clears it. Passes are max(pollInterval, 0.125 s ×
+// panes) apart.
+//
+// Main thread. One poll loop at a time; stop() ends it (so does destruction),
+// the published state stays.
+class PaneAwaitingStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by a terminal viewer model")
+    // The awaiting panes in roster order.
+    Q_PROPERTY(QStringList awaitingPaneIds READ awaitingPaneIdList NOTIFY awaitingPaneIdsChanged)
+public:
+    using Sleeper = std::function<QCoro::Task<void>(double seconds, CancellationToken cancel)>;
+
+    static constexpr double perPaneInterval = 0.125;
+
+    explicit PaneAwaitingStore(std::shared_ptr<PaneContentSource> source, QObject *parent = nullptr);
+    ~PaneAwaitingStore() override;
+
+    const QSet<QString> &awaitingPaneIds() const { return m_awaitingPaneIds; }
+    QStringList awaitingPaneIdList() const;
+    const QHash<QString, AwaitingPrompt> &prompts() const { return m_prompts; }
+    Q_INVOKABLE bool isAwaiting(const QString &paneId) const { return m_awaitingPaneIds.contains(paneId); }
+    Q_INVOKABLE AwaitingPromptItem promptFor(const QString &paneId) const;
+
+    double pollInterval() const { return m_pollInterval; }
+    void setPollInterval(double seconds) { m_pollInterval = seconds; }
+    // For tests: the waits between passes.
+    void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+
+    // The panes of the next pass; forgets prompts of panes no longer listed.
+    void setPaneIds(const QStringList &paneIds);
+    void start();
+    void stop();
+    bool isPolling() const { return m_polling; }
+
+    // The wait after a pass over `paneCount` panes.
+    static double passWait(double pollInterval, qsizetype paneCount);
+
+    // One capture's outcome: a prompt, nothing (no marker), or keep (the capture failed).
+    struct Outcome {
+        QString paneId;
+        enum class Kind { Awaiting, Keep, NotAwaiting } kind = Kind::Keep;
+        std::optional<AwaitingPrompt> prompt;
+    };
+    static QList<Outcome> detect(const QList<std::pair<QString, std::optional<QString>>> &captures);
+    // Applies outcomes in order and publishes (also when there are none).
+    void apply(const QList<Outcome> &outcomes);
+
+Q_SIGNALS:
+    // On every publish, also when the set is unchanged.
+    void awaitingPaneIdsChanged();
+    // When the set of awaiting panes changed.
+    void awaitingSetChanged(const QSet<QString> &paneIds);
+
+private:
+    void publish();
+    QCoro::Task<> pollLoop(CancellationToken cancel);
+
+    std::shared_ptr<PaneContentSource> m_source;
+    QSet<QString> m_awaitingPaneIds;
+    QHash<QString, AwaitingPrompt> m_prompts;
+    QHash<QString, AwaitingPrompt> m_lastKnown;
+    QStringList m_paneIds;
+    double m_pollInterval = 1.5;
+    bool m_polling = false;
+    CancellationToken m_pollCancel;
+    Sleeper m_sleeper;
+};

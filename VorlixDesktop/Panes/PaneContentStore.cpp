@@ -1,0 +1,223 @@
+#include "PaneContentStore.h"
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/OperationCancelled.h>
+#include <TerminalViewerCore/AgentInputChrome.h>
+#include <TerminalViewerCore/AwaitingDetector.h>
+
+#include <QPointer>
+
+#include <chrono>
+
+namespace {
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+PaneContentStore::PaneContentStore(std::shared_ptr<PaneContentSource> source, qsizetype maxLines, QObject *parent)
+    : QObject(parent), m_source(std::move(source)), m_differ(maxLines), m_sleeper(&ControlPlaneClient::sleep),
+      m_clock(&monotonicMs)
+{
+}
+
+PaneContentStore::~PaneContentStore()
+{
+    m_pollCancel.cancel();
+}
+
+bool PaneContentStore::linesHaveVisibleContent(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        for (const QChar c : line) {
+            if (!c.isSpace())
+                return true;
+        }
+    }
+    return false;
+}
+
+void PaneContentStore::select(const std::optional<QString> &paneId)
+{
+    if (paneId == m_selectedPaneId)
+        return;
+    m_selectedPaneId = paneId;
+    Q_EMIT selectedPaneIdChanged();
+    resetBufferAndRestartPolling();
+}
+
+void PaneContentStore::forceRefresh()
+{
+    if (m_selectedPaneId)
+        resetBufferAndRestartPolling();
+}
+
+void PaneContentStore::resync()
+{
+    if (!m_differ.lines().isEmpty()) {
+        Q_EMIT transcriptChanged(LineDiffer::Change::replace(m_differ.lines()));
+        return;
+    }
+    if (m_selectedPaneId)
+        resetBufferAndRestartPolling();
+}
+
+void PaneContentStore::kickImmediateCapture()
+{
+    if (!m_selectedPaneId)
+        return;
+    const qint64 now = m_clock();
+    if (m_lastKickAt && now - *m_lastKickAt < kickThrottleMs)
+        return;
+    m_lastKickAt = now;
+    restartPolling();
+}
+
+void PaneContentStore::clearAwaiting()
+{
+    setAwaitingPrompt(std::nullopt);
+}
+
+void PaneContentStore::stop()
+{
+    m_pollCancel.cancel();
+    m_pollCancel = CancellationToken();
+}
+
+void PaneContentStore::resetBufferAndRestartPolling()
+{
+    QPointer<PaneContentStore> self(this);
+    m_differ.reset();
+    m_lastRawCapture.reset();
+    setIsEmpty(true);
+    if (m_hasCaptured) {
+        m_hasCaptured = false;
+        Q_EMIT hasCapturedChanged();
+    }
+    refreshLoadPhase();
+    if (self)
+        setCaptureHealth(CaptureHealth::Waiting);
+    if (self)
+        setAwaitingPrompt(std::nullopt);
+    if (self)
+        Q_EMIT transcriptChanged(LineDiffer::Change::replace({}));
+    if (self)
+        restartPolling();
+}
+
+void PaneContentStore::restartPolling()
+{
+    m_pollCancel.cancel();
+    m_pollCancel = CancellationToken();
+    if (m_selectedPaneId)
+        pollLoop(*m_selectedPaneId, m_pollCancel);
+}
+
+void PaneContentStore::refreshLoadPhase()
+{
+    const LoadPhase phase = linesHaveVisibleContent(m_differ.lines()) ? LoadPhase::Loaded
+                            : m_hasCaptured                           ? LoadPhase::Empty
+                                                                      : LoadPhase::Loading;
+    if (phase == m_loadPhase)
+        return;
+    m_loadPhase = phase;
+    Q_EMIT loadPhaseChanged(phase);
+}
+
+void PaneContentStore::setCaptureHealth(CaptureHealth health)
+{
+    if (health == m_captureHealth)
+        return;
+    m_captureHealth = health;
+    Q_EMIT captureHealthChanged(health);
+}
+
+void PaneContentStore::setAwaitingPrompt(const std::optional<AwaitingPrompt> &prompt)
+{
+    if (prompt == m_awaitingPrompt)
+        return;
+    m_awaitingPrompt = prompt;
+    Q_EMIT awaitingPromptChanged();
+}
+
+void PaneContentStore::setIsEmpty(bool empty)
+{
+    if (empty == m_isEmpty)
+        return;
+    m_isEmpty = empty;
+    Q_EMIT isEmptyChanged();
+}
+
+LineDiffer::Change PaneContentStore::ingest(const QString &capture)
+{
+    QPointer<PaneContentStore> self(this);
+    setCaptureHealth(CaptureHealth::Live);
+    if (self && !m_hasCaptured) {
+        m_hasCaptured = true;
+        Q_EMIT hasCapturedChanged();
+    }
+    if (!self)
+        return LineDiffer::Change::none();
+    if (m_lastRawCapture == capture) {
+        refreshLoadPhase();
+        return LineDiffer::Change::none();
+    }
+    m_lastRawCapture = capture;
+    setAwaitingPrompt(AwaitingDetector::detect(capture));
+    if (!self)
+        return LineDiffer::Change::none();
+    const QString text = m_hideAgentInputChrome ? AgentInputChrome::stripped(capture) : capture;
+    LineDiffer::Change change = m_differ.apply(text);
+    if (change.kind != LineDiffer::Change::Kind::None) {
+        setIsEmpty(m_differ.lines().isEmpty());
+        if (self)
+            Q_EMIT transcriptChanged(change);
+    }
+    if (self)
+        refreshLoadPhase();
+    return change;
+}
+
+QCoro::Task<> PaneContentStore::pollLoop(QString paneId, CancellationToken cancel)
+{
+    QPointer<PaneContentStore> self(this);
+    // Held by the loop: the source outlives the store while a capture is under way.
+    const std::shared_ptr<PaneContentSource> source = m_source;
+    const Sleeper sleeper = m_sleeper;
+    bool captured = false;
+    while (!cancel.isCancelled()) {
+        const bool hadCaptured = captured;
+        std::optional<QString> text;
+        bool cancelledByCapture = false;
+        try {
+            QCoro::Task<QString> capturing =
+                source->captureContent(paneId, hadCaptured ? std::nullopt : std::optional<double>(firstCaptureTimeout));
+            text = co_await capturing;
+        } catch (const OperationCancelled &) {
+            cancelledByCapture = true;
+        } catch (...) {
+            // Shown as capture health; polling goes on.
+        }
+        if (cancelledByCapture || cancel.isCancelled() || !self || self->m_selectedPaneId != paneId)
+            co_return;
+        double wait = 0;
+        if (text) {
+            self->ingest(*text);
+            if (!self || cancel.isCancelled())
+                co_return;
+            captured = true;
+            wait = self->currentInterval();
+        } else {
+            self->setCaptureHealth(CaptureHealth::Retrying);
+            if (!self || cancel.isCancelled())
+                co_return;
+            wait = hadCaptured ? self->currentInterval() : firstCaptureRetry;
+        }
+        QCoro::Task<void> waiting = sleeper(wait, cancel);
+        co_await waiting;
+    }
+}

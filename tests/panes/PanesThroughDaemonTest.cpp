@@ -1,0 +1,141 @@
+// The pane model against the reference daemon over real tmux: an agent stub
+// that prints an awaiting-you marker joins the awaiting set and leaves it when
+// its resolved marker follows; the selected pane's store sees the prompt too;
+// the agent-history source renders the stub's transcript, falls back to the
+// screen for a pane without one, and cancels its stream once it has a batch.
+
+#include "support/AgentStubPane.h"
+#include "support/DaemonFixture.h"
+#include "support/TestMain.h"
+
+#include <Panes/PaneAwaitingStore.h>
+#include <Panes/PaneContentStore.h>
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <TerminalViewerCore/ClaudeHistoryPaneContentSource.h>
+#include <TerminalViewerCore/ControlPlanePaneContentSource.h>
+
+#include "support/AsyncWait.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+class PanesThroughDaemonTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DaemonFixture> m_daemon;
+    std::shared_ptr<ControlPlaneClient> m_client;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        m_daemon = std::make_unique<DaemonFixture>();
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+        m_client = std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
+                                                        ControlPlaneClient::environmentToken(),
+                                                        ControlPlaneClient::kStandardRequestTimeout);
+    }
+
+    void cleanupTestCase()
+    {
+        m_client.reset();
+        m_daemon.reset();
+    }
+
+    void awaitingPaneJoinsAndLeavesTheSet()
+    {
+        const QString asking = AgentStubPane::start(
+            QStringLiteral("agent-a"), {QStringLiteral("--id"), QStringLiteral("Deploy-7"), QStringLiteral("--question"),
+                                        QStringLiteral("Deploy <b>now</b>?"), QStringLiteral("--options"),
+                                        QStringLiteral(R"(["1: Ship it","2: Wait"])")});
+        const QString crew = AgentStubPane::start(
+            QStringLiteral("agent-c"), {QStringLiteral("--id"), QStringLiteral("c1"), QStringLiteral("--crew-kind"),
+                                        QStringLiteral("review"), QStringLiteral("--question"), QStringLiteral("Check the diff")});
+        const QString quiet = QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"),
+                                                                     QStringLiteral("-s"), QStringLiteral("quiet"), QStringLiteral("-P"),
+                                                                     QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
+                                  .trimmed();
+        QVERIFY(asking.startsWith('%') && crew.startsWith('%') && quiet.startsWith('%'));
+
+        PaneAwaitingStore store(std::make_shared<ControlPlanePaneContentSource>(m_client));
+        store.setPollInterval(0.2);
+        QList<QSet<QString>> changes;
+        connect(&store, &PaneAwaitingStore::awaitingSetChanged, this, [&](const QSet<QString> &ids) { changes << ids; });
+        store.setPaneIds({quiet, asking, crew, QStringLiteral("%999")});
+        store.start();
+        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPaneIds() == QSet<QString>{asking, crew}; }, 15000));
+        const AwaitingPromptItem prompt = store.promptFor(asking);
+        QCOMPARE(prompt.id(), QStringLiteral("deploy-7"));
+        QCOMPARE(prompt.question(), QStringLiteral("Deploy <b>now</b>?"));
+        QCOMPARE(prompt.options().size(), 2);
+        QCOMPARE(prompt.options().at(0).label(), QStringLiteral("Ship it"));
+        QCOMPARE(prompt.options().at(1).value(), QStringLiteral("2"));
+        QCOMPARE(store.promptFor(crew).crewSignalKind(), QStringLiteral("review"));
+        QCOMPARE(store.promptFor(crew).question(), QStringLiteral("Check the diff"));
+
+        AgentStubPane::answer(asking, QStringLiteral("1"));
+        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPaneIds() == QSet<QString>{crew}; }, 15000));
+        AgentStubPane::answer(crew, QStringLiteral("ok"));
+        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPaneIds().isEmpty(); }, 15000));
+        store.stop();
+        QCOMPARE(changes.last(), QSet<QString>());
+        // The set only ever held the two agent panes.
+        for (const QSet<QString> &ids : std::as_const(changes))
+            QVERIFY((ids - QSet<QString>{asking, crew}).isEmpty());
+    }
+
+    void selectedPaneShowsThePrompt()
+    {
+        const QString pane = AgentStubPane::start(QStringLiteral("agent-s"), {QStringLiteral("--id"), QStringLiteral("s1")});
+        PaneContentStore store(std::make_shared<ControlPlanePaneContentSource>(m_client), 500);
+        store.setRunningInterval(0.1);
+        store.select(pane);
+        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPromptItem().id() == QLatin1String("s1"); }, 15000));
+        QCOMPARE(store.loadPhase(), PaneContentStore::LoadPhase::Loaded);
+        QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Live);
+        QVERIFY(store.lines().contains(QStringLiteral("Planned 3 edits.")));
+        AgentStubPane::answer(pane, QStringLiteral("2"));
+        QVERIFY(QTest::qWaitFor([&] { return !store.awaitingPrompt(); }, 15000));
+        store.stop();
+
+        // A pane that is gone: the capture fails and the store shows it as retrying.
+        PaneContentStore gone(std::make_shared<ControlPlanePaneContentSource>(m_client), 500);
+        gone.select(QStringLiteral("%999"));
+        QVERIFY(QTest::qWaitFor([&] { return gone.captureHealth() == PaneContentStore::CaptureHealth::Retrying; }, 10000));
+        QCOMPARE(gone.loadPhase(), PaneContentStore::LoadPhase::Loading);
+        gone.stop();
+    }
+
+    void historySourceRendersOrFallsBack()
+    {
+        const QString transcript = TempHome::current()->path(QStringLiteral("agent.jsonl"));
+        const QString agent = AgentStubPane::start(QStringLiteral("agent-h"), {QStringLiteral("--transcript"), transcript});
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile file(transcript);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Apply the change?");
+        }, 10000));
+        auto screen = std::make_shared<ControlPlanePaneContentSource>(m_client);
+        ClaudeHistoryPaneContentSource history(m_client, screen, [] { return 40; }, [] { return true; });
+
+        const QString rendered = AsyncWait::wait(history.captureContent(agent));
+        QVERIFY2(rendered.startsWith(QStringLiteral("Please tidy the roster code\nPlanned 3 edits.")), qPrintable(rendered));
+        QVERIFY(!rendered.contains(QStringLiteral("<<<")));
+        // The stream stays open after its batch: the capture's end cancels it.
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon->log().contains(QStringLiteral("cancelled")); }, 5000));
+
+        const QString shell = QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"),
+                                                                     QStringLiteral("-s"), QStringLiteral("plain"), QStringLiteral("-P"),
+                                                                     QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
+                                  .trimmed();
+        DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), shell, QStringLiteral("echo plain-screen"), QStringLiteral("Enter")});
+        QVERIFY(QTest::qWaitFor([&] {
+            return AsyncWait::wait(history.captureContent(shell)).contains(QStringLiteral("plain-screen\n"));
+        }, 10000));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(PanesThroughDaemonTest)
+#include "PanesThroughDaemonTest.moc"
