@@ -152,6 +152,20 @@ private slots:
         QCOMPARE(matches.at(1).groups, (QStringList{"axb", "x", "b"}));
     }
 
+    // Wherever a marker starts, after single and double "<" or longer runs.
+    void markersAtEveryOffset()
+    {
+        const QString ask = awaiting("q1", "Proceed?", kTwoOptions);
+        for (int pad = 0; pad < 20; ++pad) {
+            for (int extra = 0; extra < 3; ++extra) {
+                const QString text = QString(pad, QLatin1Char('a')) + QStringLiteral("<a<<b") + QString(extra, QLatin1Char('<'))
+                                     + ask + QStringLiteral("<<");
+                QVERIFY2(AwaitingDetector::detect(text).has_value(), qPrintable(QStringLiteral("%1/%2").arg(pad).arg(extra)));
+                QCOMPARE(AwaitingDetector::detect(text.left(text.size() - 3)), std::nullopt);
+            }
+        }
+    }
+
     // A capture holding a megabyte-long base64 run (with and without a
     // closing) is scanned without recursion and the valid marker still wins.
     void longBase64RunsAreSafe()

@@ -9,40 +9,111 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringMatcher>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// A marker pattern with the literal text every match starts with. Scanning
-// jumps from one occurrence of that literal to the next and tries the pattern
-// anchored there, which finds exactly the matches of a scan over the whole
-// text while running the pattern only where a marker can start.
+// The four marker patterns, each with the word that follows "<<<" in every
+// one of its matches.
 struct MarkerPattern {
-    MarkerPattern(const char16_t *literal, const char *pattern)
-        : prefix(QString::fromUtf16(literal)), matcher(prefix), regex(QString::fromLatin1(pattern))
+    MarkerPattern(const char16_t *word, const char *pattern)
+        : word(QString::fromUtf16(word)), regex(QString::fromLatin1(pattern))
     {
         regex.optimize();
     }
-    QString prefix;
-    QStringMatcher matcher;
+    QString word;
     QRegularExpression regex;
 };
 
 struct MarkerPatterns {
-    MarkerPattern awaiting{u"<<<LANTERN-AWAITING id=",
+    MarkerPattern awaiting{u"LANTERN-AWAITING id=",
                            "<<<LANTERN-AWAITING id=([A-Za-z0-9_-]+) question_b64=([A-Za-z0-9+/=]+) "
                            "options_b64=([A-Za-z0-9+/=]+) style=([a-zA-Z0-9_-]+)>>>"};
-    MarkerPattern resolved{u"<<<LANTERN-RESOLVED id=", "<<<LANTERN-RESOLVED id=([A-Za-z0-9_-]+)>>>"};
-    MarkerPattern needsYou{u"<<<ZADI-RORIDE state=needs-you kind=",
+    MarkerPattern resolved{u"LANTERN-RESOLVED id=", "<<<LANTERN-RESOLVED id=([A-Za-z0-9_-]+)>>>"};
+    MarkerPattern needsYou{u"ZADI-RORIDE state=needs-you kind=",
                            "<<<ZADI-RORIDE state=needs-you kind=([a-z-]+) reason_b64=([A-Za-z0-9+/=]*) "
                            "id=([A-Za-z0-9_-]+)>>>"};
-    MarkerPattern done{u"<<<ZADI-RORIDE state=done id=", "<<<ZADI-RORIDE state=done id=([A-Za-z0-9_-]+)>>>"};
+    MarkerPattern done{u"ZADI-RORIDE state=done id=", "<<<ZADI-RORIDE state=done id=([A-Za-z0-9_-]+)>>>"};
 };
 
 const MarkerPatterns &patterns()
 {
     static const MarkerPatterns shared;
     return shared;
+}
+
+// Where each kind of marker may start. One pass over the text finds each run
+// of three or more "<" and looks at the word after it; the patterns then run
+// only there, anchored at the run's last three. This finds
+// exactly the matches of each pattern run over the whole text, since no match
+// holds a "<" past its opening three.
+struct MarkerStarts {
+    QList<qsizetype> awaiting;
+    QList<qsizetype> resolved;
+    QList<qsizetype> needsYou;
+    QList<qsizetype> done;
+};
+
+// The first "<<<" at or after `from`, or -1. Eight characters at a time where
+// the processor allows, so text full of single "<" (code, markup) costs no
+// more than text without any.
+qsizetype findMarkerOpening(QStringView text, qsizetype from)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i angle = _mm_set1_epi16(short(u'<'));
+    for (; i + 10 <= size; i += 8) {
+        const __m128i first = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), angle);
+        if (_mm_movemask_epi8(first) == 0)
+            continue;
+        const __m128i second = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1)), angle);
+        const __m128i third = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 2)), angle);
+        const int mask = _mm_movemask_epi8(_mm_and_si128(first, _mm_and_si128(second, third)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 3 <= size; ++i) {
+        if (data[i] == u'<' && data[i + 1] == u'<' && data[i + 2] == u'<')
+            return i;
+    }
+    return -1;
+}
+
+MarkerStarts markerStarts(QStringView text)
+{
+    MarkerStarts starts;
+    const MarkerPatterns &all = patterns();
+    const qsizetype size = text.size();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = findMarkerOpening(text, from);
+        if (at < 0)
+            break;
+        qsizetype end = at + 3;
+        while (end < size && text.at(end) == u'<')
+            ++end;
+        from = end;
+        const QStringView rest = text.mid(end);
+        const qsizetype start = end - 3;
+        if (rest.startsWith(QLatin1String("LANTERN-"))) {
+            if (rest.startsWith(all.awaiting.word))
+                starts.awaiting.append(start);
+            else if (rest.startsWith(all.resolved.word))
+                starts.resolved.append(start);
+        } else if (rest.startsWith(QLatin1String("ZADI-RORIDE state="))) {
+            if (rest.startsWith(all.needsYou.word))
+                starts.needsYou.append(start);
+            else if (rest.startsWith(all.done.word))
+                starts.done.append(start);
+        }
+    }
+    return starts;
 }
 
 AwaitingDetector::Match matchOf(const QRegularExpressionMatch &m)
@@ -56,22 +127,15 @@ AwaitingDetector::Match matchOf(const QRegularExpressionMatch &m)
     return out;
 }
 
-QList<AwaitingDetector::Match> markerMatches(const MarkerPattern &pattern, const QString &text)
+QList<AwaitingDetector::Match> markerMatches(const MarkerPattern &pattern, const QList<qsizetype> &starts,
+                                             const QString &text)
 {
     QList<AwaitingDetector::Match> out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = pattern.matcher.indexIn(QStringView(text), from);
-        if (at < 0)
-            break;
+    for (const qsizetype at : starts) {
         const QRegularExpressionMatch m =
             pattern.regex.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-        if (m.hasMatch()) {
+        if (m.hasMatch())
             out.append(matchOf(m));
-            from = m.capturedEnd(0);
-        } else {
-            from = at + 1;
-        }
     }
     return out;
 }
@@ -135,14 +199,16 @@ std::optional<QList<ApprovalOption>> parseOptions(const QString &json)
     return options;
 }
 
-std::optional<AwaitingPrompt> findLanternAwaitingMarker(const QString &text)
+namespace {
+
+std::optional<AwaitingPrompt> lanternMarker(const QString &text, const MarkerStarts &starts)
 {
-    const QList<Match> awaiting = markerMatches(patterns().awaiting, text);
+    const QList<Match> awaiting = markerMatches(patterns().awaiting, starts.awaiting, text);
     if (awaiting.isEmpty())
         return std::nullopt;
     // The latest offset at which each id was resolved.
     QHash<QString, qsizetype> lastResolved;
-    for (const Match &m : markerMatches(patterns().resolved, text)) {
+    for (const Match &m : markerMatches(patterns().resolved, starts.resolved, text)) {
         const QString id = m.groups.at(1).toLower();
         lastResolved[id] = std::max(lastResolved.value(id, -1), m.location);
     }
@@ -168,13 +234,13 @@ std::optional<AwaitingPrompt> findLanternAwaitingMarker(const QString &text)
     return std::nullopt;
 }
 
-std::optional<AwaitingPrompt> findCrewSignalMarker(const QString &text)
+std::optional<AwaitingPrompt> crewSignalMarker(const QString &text, const MarkerStarts &starts)
 {
-    const QList<Match> needsYou = markerMatches(patterns().needsYou, text);
+    const QList<Match> needsYou = markerMatches(patterns().needsYou, starts.needsYou, text);
     if (needsYou.isEmpty())
         return std::nullopt;
     qsizetype lastDone = -1;
-    for (const Match &m : markerMatches(patterns().done, text))
+    for (const Match &m : markerMatches(patterns().done, starts.done, text))
         lastDone = std::max(lastDone, m.location);
     const Match &latest = needsYou.last();
     if (latest.location < lastDone)
@@ -189,11 +255,24 @@ std::optional<AwaitingPrompt> findCrewSignalMarker(const QString &text)
     return prompt;
 }
 
+} // namespace
+
+std::optional<AwaitingPrompt> findLanternAwaitingMarker(const QString &text)
+{
+    return lanternMarker(text, markerStarts(text));
+}
+
+std::optional<AwaitingPrompt> findCrewSignalMarker(const QString &text)
+{
+    return crewSignalMarker(text, markerStarts(text));
+}
+
 std::optional<AwaitingPrompt> detect(const QString &text)
 {
-    if (auto prompt = findLanternAwaitingMarker(text))
+    const MarkerStarts starts = markerStarts(text);
+    if (auto prompt = lanternMarker(text, starts))
         return prompt;
-    return findCrewSignalMarker(text);
+    return crewSignalMarker(text, starts);
 }
 
 } // namespace AwaitingDetector
