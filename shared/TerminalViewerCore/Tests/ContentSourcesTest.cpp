@@ -202,6 +202,19 @@ private slots:
         QVERIFY(m_peer->session(0)->waitForClose());
     }
 
+    // A daemon that takes the request and then stays silent: the wait ends
+    // after the client's request time-out and the fallback answers.
+    void silentHistoryStreamFallsBack()
+    {
+        auto client = std::make_shared<ControlPlaneClient>(socket(), std::nullopt, 0.3);
+        auto fallback = std::make_shared<ScriptedPaneSource>();
+        fallback->script({ScriptedPaneSource::text(QStringLiteral("screen"))});
+        ClaudeHistoryPaneContentSource source(client, fallback, [] { return 80; }, [] { return true; });
+        QCOMPARE(captureOutcome(source.captureContent(QStringLiteral("%1"))), QStringLiteral("screen"));
+        QVERIFY(m_peer->session(0)->waitForLines(2));
+        QCOMPARE(ScriptedControlPeer::command(m_peer->session(0)->lines().at(1)), QStringLiteral("cancel"));
+    }
+
     void pilotSwitch_data()
     {
         QTest::addColumn<QVariant>("stored");  // invalid: nothing stored

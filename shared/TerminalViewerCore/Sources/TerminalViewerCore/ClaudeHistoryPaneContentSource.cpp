@@ -4,6 +4,8 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 
+#include <QTimer>
+
 #include <algorithm>
 
 const QString ClaudeHistoryPaneContentSource::pilotDefaultsKey = QStringLiteral("vorlix.claudeHistoryPilotEnabled");
@@ -67,9 +69,16 @@ QCoro::Task<QString> ClaudeHistoryPaneContentSource::captureContent(QString pane
     bool disabled = false;
     {
         EventStream<ClaudeHistoryStreamEvent> stream = client->claudeHistoryStream(paneId, width);
+        // A daemon that accepts the stream but sends nothing usable in time
+        // counts as a failure of the history path.
+        CancellationToken expired;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [expired] { expired.cancel(); });
+        bound.start(int(client->defaultRequestTimeout() * 1000.0));
         try {
             for (;;) {
-                QCoro::Task<std::optional<ClaudeHistoryStreamEvent>> reading = stream.next();
+                QCoro::Task<std::optional<ClaudeHistoryStreamEvent>> reading = stream.next(expired);
                 std::optional<ClaudeHistoryStreamEvent> event = co_await reading;
                 if (!event)
                     break;

@@ -17,8 +17,10 @@ class UserDefaults;
 // of the first "replace" event and flattens it to text. When the switch is
 // off, the daemon declines ("disabled"), the stream ends without a batch, or
 // anything fails, the fallback source answers instead (the daemon's screen
-// capture in the viewer). The stream is dropped as soon as the capture
-// returns, which sends its cancel frame. No state between captures.
+// capture in the viewer). A stream that brings nothing usable within the
+// client's request time-out counts as failed too. The stream is dropped as
+// soon as the capture returns, which sends its cancel frame. No state between
+// captures.
 class ClaudeHistoryPaneContentSource final : public PaneContentSource {
 public:
     using Enabled = std::function<bool()>;
