@@ -11,6 +11,8 @@
 #include <TerminalViewerCore/AwaitingDetector.h>
 #include <TerminalViewerCore/LineDiffer.h>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -18,9 +20,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -152,20 +151,6 @@ BENCHMARK(BM_BareRegexPass)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMill
 BENCHMARK(BM_LineDiffer)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinearScanFloor)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 
-// Keeps the median of every benchmark while printing as usual.
-class PanesMedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -174,17 +159,11 @@ int main(int argc, char **argv)
     captures();
     transcript();
     benchmark::Initialize(&argc, argv);
-    PanesMedianReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char *name, const char *project, const char *floor) {
-        const auto a = reporter.medians.find(project);
-        const auto b = reporter.medians.find(floor);
-        if (a != reporter.medians.end() && b != reporter.medians.end() && b->second > 0)
-            std::printf("ratio %s %.2f\n", name, a->second / b->second);
-    };
-    ratio("awaiting_scan_200x2000", "BM_AwaitingScan", "BM_BareRegexPass");
-    ratio("line_differ_10000_plus_50", "BM_LineDiffer", "BM_LinearScanFloor");
+    reporter.printRatio("awaiting_scan_200x2000", "BM_AwaitingScan", "BM_BareRegexPass");
+    reporter.printRatio("line_differ_10000_plus_50", "BM_LineDiffer", "BM_LinearScanFloor");
     return 0;
 }

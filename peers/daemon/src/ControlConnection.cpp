@@ -194,13 +194,8 @@ void ControlConnection::startAttach(const QString &id, const json &args)
                 self->write({{"id", stdText(id)}, {"ok", true}, {"event", {{"data", frame.toBase64().toStdString()}}}});
         },
         [self, id](const std::optional<QString> &error) {
-            if (!self)
-                return;
-            if (error)
-                self->replyError(id, *error);
-            else
-                self->write({{"id", stdText(id)}, {"done", true}});
-            self->endStream(id);
+            if (self)
+                self->finishStream(id, error);
         },
         this);
     m_streams.insert(id, Stream{0, attach, {}});
@@ -237,13 +232,8 @@ void ControlConnection::startHistory(const QString &id, const json &args)
                 self->write(line);
         },
         [self, id](const std::optional<QString> &error) {
-            if (!self)
-                return;
-            if (error)
-                self->replyError(id, *error);
-            else
-                self->write({{"id", stdText(id)}, {"done", true}});
-            self->endStream(id);
+            if (self)
+                self->finishStream(id, error);
         },
         this);
     m_streams.insert(id, Stream{0, {}, history});
@@ -309,6 +299,15 @@ void ControlConnection::cancel(const QString &id)
     }
     endStream(id);
     write({{"id", stdText(id)}, {"done", true}});
+}
+
+void ControlConnection::finishStream(const QString &id, const std::optional<QString> &error)
+{
+    if (error)
+        replyError(id, *error);
+    else
+        write({{"id", stdText(id)}, {"done", true}});
+    endStream(id);
 }
 
 void ControlConnection::endStream(const QString &id)

@@ -40,6 +40,8 @@ private:
     void terminalInput(const QString &id, const nlohmann::json &args);
     void terminalDetach(const QString &id, const nlohmann::json &args);
     void cancel(const QString &id);
+    // A stream that ended by itself: its last line ("done", or the error), then endStream.
+    void finishStream(const QString &id, const std::optional<QString> &error);
     void endStream(const QString &id);
 
     void write(const nlohmann::json &frame);

@@ -4,13 +4,13 @@
 // capture carries the stub's awaiting and resolved markers whole.
 #include "support/AgentStubPane.h"
 #include "support/DaemonFixture.h"
+#include "support/DaemonRequests.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -41,29 +41,6 @@ class AgentHistoryStreamTest : public QObject {
 
 private:
     std::unique_ptr<DaemonFixture> m_daemon;
-
-    json request(const QString &zav, const json &args)
-    {
-        RawControlClient c;
-        if (!c.connect(DaemonFixture::socketPath()))
-            return json();
-        auto reply = c.request(zav, args);
-        return reply ? *reply : json();
-    }
-
-    QString captureUntil(const QString &paneId, const QString &needle)
-    {
-        QDeadlineTimer deadline(10000);
-        QString content;
-        while (!deadline.hasExpired()) {
-            const json reply = request(QStringLiteral("capture"), {{"paneId", paneId.toStdString()}});
-            content = QString::fromStdString(reply.value("data", json::object()).value("content", std::string()));
-            if (content.contains(needle))
-                break;
-            QThread::msleep(100);
-        }
-        return content;
-    }
 
 private slots:
     void initTestCase()
@@ -113,7 +90,7 @@ private slots:
 
     void paneWithoutHistoryIsDisabled()
     {
-        const json spawned = request(QStringLiteral("spawn-shell"), json::object());
+        const json spawned = DaemonRequests::request(QStringLiteral("spawn-shell"));
         const std::string pane = spawned["data"].value("paneId", std::string());
         QVERIFY(!pane.empty());
         RawControlClient stream;
@@ -146,13 +123,14 @@ private slots:
         const QString question = QStringLiteral("Ship the release to every region now, including the slow ones?");
         const QString pane = AgentStubPane::start(QStringLiteral("agent-m"),
                                                   {QStringLiteral("--id"), QStringLiteral("Ship-2"), QStringLiteral("--question"), question});
-        const QString asked = captureUntil(pane, QStringLiteral("style=numbered>>>"));
+        const QString asked = DaemonRequests::captureUntil(pane, QRegularExpression(QStringLiteral("style=numbered>>>")));
         const QString marker = QStringLiteral("<<<LANTERN-AWAITING id=Ship-2 question_b64=%1 options_b64=%2 style=numbered>>>")
                                    .arg(QString::fromLatin1(question.toUtf8().toBase64()),
                                         QString::fromLatin1(QByteArray(R"(["1: Yes","2: No"])").toBase64()));
         QVERIFY2(asked.contains(marker), qPrintable(asked));
         AgentStubPane::answer(pane, QStringLiteral("2"));
-        QVERIFY(captureUntil(pane, QStringLiteral("<<<LANTERN-RESOLVED id=Ship-2>>>")).contains(QStringLiteral("answer: 2")));
+        QVERIFY(DaemonRequests::captureUntil(pane, QRegularExpression(QStringLiteral("<<<LANTERN-RESOLVED id=Ship-2>>>")))
+                    .contains(QStringLiteral("answer: 2")));
     }
 };
 

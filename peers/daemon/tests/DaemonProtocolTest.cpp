@@ -1,6 +1,7 @@
 // The daemon over a real control socket and a real tmux server, spoken to
 // with raw JSON lines.
 #include "support/DaemonFixture.h"
+#include "support/DaemonRequests.h"
 #include "support/DaemonTestFiles.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
@@ -41,14 +42,7 @@ private:
         return c;
     }
 
-    json request(const QString &zav, const json &args = json::object())
-    {
-        RawControlClient c;
-        if (!c.connect(DaemonFixture::socketPath()))
-            return json();
-        auto reply = c.request(zav, args);
-        return reply ? *reply : json();
-    }
+    json request(const QString &zav, const json &args = json::object()) { return DaemonRequests::request(zav, args); }
 
     QString spawnShell()
     {
@@ -61,16 +55,7 @@ private:
     // Polls the pane's text until `pattern` shows up (or 10 s pass).
     QString waitForCapture(const QString &paneId, const QRegularExpression &pattern)
     {
-        QDeadlineTimer deadline(10000);
-        QString content;
-        while (!deadline.hasExpired()) {
-            const json reply = request(QStringLiteral("capture"), {{"paneId", paneId.toStdString()}});
-            content = QString::fromStdString(reply.value("data", json::object()).value("content", std::string()));
-            if (pattern.match(content).hasMatch())
-                return content;
-            QThread::msleep(100);
-        }
-        return content;
+        return DaemonRequests::captureUntil(paneId, pattern);
     }
 
 private slots:
