@@ -2,6 +2,8 @@
 
 #include "RelayPeer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 std::optional<int64_t> decimalId(const QString &text)
@@ -30,7 +32,7 @@ RelayPanePeer::RelayPanePeer(RelayPeer &peer) : m_peer(peer)
 
 void RelayPanePeer::setRoster(int64_t daemonId, const nlohmann::json &panes)
 {
-    m_daemons[daemonId].roster = panes;
+    m_daemons[daemonId].roster = QByteArray::fromStdString(panes.dump());
 }
 
 void RelayPanePeer::setContent(int64_t daemonId, const QString &paneId, const QString &content)
@@ -76,7 +78,7 @@ RelayPeerReply RelayPanePeer::roster(const RelayPeerRequest &request)
     if (auto refused = refusal(request, daemonId))
         return *refused;
     const Daemon &daemon = m_daemons[*daemonId];
-    RelayPeerReply reply = RelayPeerReply::json(200, daemon.roster);
+    RelayPeerReply reply = RelayPeerReply::jsonText(200, daemon.roster);
     return reply.withHeader("X-Resolved-Daemon-Id", daemon.resolvedHeader.value_or(QByteArray::number(*daemonId)));
 }
 
@@ -110,12 +112,12 @@ RelayPeerReply RelayPanePeer::send(const RelayPeerRequest &request, bool key)
     if (key) {
         if (!body.contains("keys") || !body["keys"].is_array())
             return error(400, "keys required");
-        m_keys.append({paneId, daemonId, body});
+        m_keys.append({paneId, daemonId, request.body});
     } else {
         if (!body.contains("text") || !body["text"].is_string())
             return error(400, "text required");
         daemon.contents[paneId] += QString::fromStdString(body["text"].get<std::string>()) + QLatin1Char('\n');
-        m_texts.append({paneId, daemonId, body});
+        m_texts.append({paneId, daemonId, request.body});
     }
     return RelayPeerReply::json(200, {{"ok", true}});
 }

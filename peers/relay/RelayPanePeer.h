@@ -4,7 +4,7 @@
 #include "RelayPeerReply.h"
 #include "RelayPeerRequest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QByteArray>
 #include <QHash>
@@ -42,7 +42,7 @@ public:
     struct Sent {
         QString paneId;
         int64_t daemonId = 0;
-        nlohmann::json body;  // the JSON as received
+        QByteArray body;  // the JSON body as received
     };
 
     // Installs the routes on `peer` (which must outlive this object).
@@ -63,7 +63,7 @@ public:
 
 private:
     struct Daemon {
-        nlohmann::json roster = nlohmann::json::array();
+        QByteArray roster = "[]";  // compact JSON
         QMap<QString, QString> contents;
         std::optional<std::optional<QString>> offline;
         std::optional<QByteArray> resolvedHeader;

@@ -5,6 +5,8 @@
 #include "DaemonContext.h"
 #include "StdText.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QFileInfo>
 

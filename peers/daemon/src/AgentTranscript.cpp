@@ -2,6 +2,8 @@
 
 #include "StdText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace AgentTranscript {
 
 QStringList wrap(const QString &text, int width)

@@ -11,6 +11,8 @@
 #include <relay/RelayPanePeer.h>
 #include <relay/RelayPeer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QTest>
 
@@ -49,6 +51,11 @@ QString failureOf(QCoro::Task<T> task)
 QString dumped(const nlohmann::json &value)
 {
     return QString::fromStdString(value.dump());
+}
+
+QString dumped(const QByteArray &body)
+{
+    return dumped(nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false));
 }
 
 nlohmann::json paneJson(const char *id)
