@@ -10,6 +10,8 @@
 PaneAwaitingStore::PaneAwaitingStore(std::shared_ptr<PaneContentSource> source, QObject *parent)
     : QObject(parent), m_source(std::move(source)), m_sleeper(&ControlPlaneClient::sleep)
 {
+    m_detectors.setMaxThreadCount(1);
+    m_detectors.setThreadPriority(QThread::LowPriority);
 }
 
 PaneAwaitingStore::~PaneAwaitingStore()
@@ -157,7 +159,7 @@ QCoro::Task<> PaneAwaitingStore::pollLoop(CancellationToken cancel)
         if (cancel.isCancelled())
             co_return;
         // The detector scans whole captures: never on the main thread.
-        QFuture<QList<Outcome>> detecting = QtConcurrent::run([captures] { return detect(captures); });
+        QFuture<QList<Outcome>> detecting = QtConcurrent::run(&self->m_detectors, [captures] { return detect(captures); });
         const QList<Outcome> outcomes = co_await detecting;
         if (cancel.isCancelled() || !self)
             co_return;

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -91,4 +92,6 @@ private:
     bool m_polling = false;
     CancellationToken m_pollCancel;
     Sleeper m_sleeper;
+    // Where detection runs: one low-priority thread, off the main thread.
+    QThreadPool m_detectors;
 };
