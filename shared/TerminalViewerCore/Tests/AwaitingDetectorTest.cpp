@@ -4,6 +4,9 @@
 #include "support/TestMain.h"
 
 #include <TerminalViewerCore/AwaitingDetector.h>
+#include <TerminalViewerCore/MarkerOpeningScan.h>
+
+#include <QRandomGenerator>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -162,6 +165,28 @@ private slots:
                                      + ask + QStringLiteral("<<");
                 QVERIFY2(AwaitingDetector::detect(text).has_value(), qPrintable(QStringLiteral("%1/%2").arg(pad).arg(extra)));
                 QCOMPARE(AwaitingDetector::detect(text.left(text.size() - 3)), std::nullopt);
+            }
+        }
+    }
+
+    // The vector forms of the "<<<" search agree with the plain loop at every
+    // length and starting point, near runs of any length.
+    void markerOpeningScanForms()
+    {
+        QRandomGenerator random(99);
+        const QString alphabet = QStringLiteral("<<<<a \u00e9>");
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            const int length = random.bounded(70);
+            for (int i = 0; i < length; ++i)
+                text += alphabet.at(random.bounded(int(alphabet.size())));
+            for (qsizetype from = 0; from <= text.size(); ++from) {
+                const qsizetype expected = MarkerOpeningScan::scalar(text, from);
+                if (MarkerOpeningScan::hasSse2())
+                    QCOMPARE(MarkerOpeningScan::sse2(text, from), expected);
+                if (MarkerOpeningScan::hasAvx2())
+                    QCOMPARE(MarkerOpeningScan::avx2(text, from), expected);
+                QCOMPARE(MarkerOpeningScan::find(text, from), expected);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "AwaitingDetector.h"
 
+#include "MarkerOpeningScan.h"
 #include "TextRules.h"
 
 #include <WireCore/StrictBase64.h>
@@ -10,9 +11,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -57,34 +55,6 @@ struct MarkerStarts {
     QList<qsizetype> done;
 };
 
-// The first "<<<" at or after `from`, or -1. Eight characters at a time where
-// the processor allows, so text full of single "<" (code, markup) costs no
-// more than text without any.
-qsizetype findMarkerOpening(QStringView text, qsizetype from)
-{
-    const char16_t *data = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = from;
-#if defined(__SSE2__)
-    const __m128i angle = _mm_set1_epi16(short(u'<'));
-    for (; i + 10 <= size; i += 8) {
-        const __m128i first = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)), angle);
-        if (_mm_movemask_epi8(first) == 0)
-            continue;
-        const __m128i second = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1)), angle);
-        const __m128i third = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 2)), angle);
-        const int mask = _mm_movemask_epi8(_mm_and_si128(first, _mm_and_si128(second, third)));
-        if (mask != 0)
-            return i + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; i + 3 <= size; ++i) {
-        if (data[i] == u'<' && data[i + 1] == u'<' && data[i + 2] == u'<')
-            return i;
-    }
-    return -1;
-}
-
 MarkerStarts markerStarts(QStringView text)
 {
     MarkerStarts starts;
@@ -92,7 +62,7 @@ MarkerStarts markerStarts(QStringView text)
     const qsizetype size = text.size();
     qsizetype from = 0;
     for (;;) {
-        const qsizetype at = findMarkerOpening(text, from);
+        const qsizetype at = MarkerOpeningScan::find(text, from);
         if (at < 0)
             break;
         qsizetype end = at + 3;
