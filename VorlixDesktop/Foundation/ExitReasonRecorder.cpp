@@ -28,6 +28,8 @@ constexpr std::ptrdiff_t kPathCapacity = 4096;
 
 std::atomic<bool> g_installed{false};
 int g_logFD = -1;
+// The log's path, NUL-terminated, for the handler's own open.
+char *g_logPath = nullptr;
 char *g_buffer = nullptr;
 char *g_pathScratchA = nullptr;
 char *g_pathScratchB = nullptr;
@@ -178,8 +180,16 @@ void onSignal(int signo, siginfo_t *info, void *)
     }
     const std::ptrdiff_t length = ExitReasonCore::signalLine(g_buffer, kLineCapacity, signo, ::getpid(), sender,
                                                              g_pathScratchA, parent, g_pathScratchB);
-    if (g_logFD >= 0)
+    // The log may have been moved aside since the recorder was armed: append
+    // to the file that carries its name now, else through the descriptor
+    // opened when it was armed.
+    const int fd = g_logPath ? ::open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600) : -1;
+    if (fd >= 0) {
+        writeAll(fd, g_buffer, length);
+        ::close(fd);
+    } else if (g_logFD >= 0) {
         writeAll(g_logFD, g_buffer, length);
+    }
     writeAll(STDERR_FILENO, g_buffer, length);
     errno = savedErrno;
     // The action was reset on entry: the default now ends the process once
@@ -229,7 +239,12 @@ void install()
 
     const QString logPath = ZavDiagFile::path();
     QDir().mkpath(QFileInfo(logPath).absolutePath());
-    g_logFD = ::open(QFile::encodeName(logPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // An oversized log is moved aside first, so the descriptor is the current file's.
+    ZavDiagFile::moveAsideIfOversizedNow();
+    const QByteArray nativePath = QFile::encodeName(logPath);
+    g_logPath = new char[size_t(nativePath.size()) + 1];
+    std::memcpy(g_logPath, nativePath.constData(), size_t(nativePath.size()) + 1);
+    g_logFD = ::open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 
     g_buffer = new char[kLineCapacity];
     g_pathScratchA = new char[kPathCapacity];

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,19 +36,24 @@ void writeAll(int fd, const QByteArray &bytes)
     }
 }
 
+// Runs on the file queue. Checked before every line, so the log never grows
+// more than one line past the limit, however long the run.
+void moveAsideIfOversized(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_size > ZavDiagFile::rotationLimit)
+        LogRotation::moveAsideIfLarger(path, ZavDiagFile::rotationLimit);
+}
+
 // Runs on the file queue.
 void writeLine(const QString &message, const QDateTime &at)
 {
-    static bool checkedSize = false;
     const QByteArray line = (QLatin1Char('[') + at.toString(Qt::ISODate) + QStringLiteral("] ") + message
                              + QLatin1Char('\n')).toUtf8();
     writeAll(STDERR_FILENO, (QStringLiteral("VORLIX-ZAV-DIAG: ") + message + QLatin1Char('\n')).toUtf8());
 
     const QString path = ZavDiagFile::path();
-    if (!checkedSize) {
-        checkedSize = true;
-        LogRotation::moveAsideIfLarger(path, ZavDiagFile::rotationLimit);
-    }
+    moveAsideIfOversized(path);
     if (!QFileInfo::exists(path))
         QDir().mkpath(QFileInfo(path).absolutePath());
     // One append per line, so lines written from a signal handler through
@@ -79,6 +85,11 @@ void log(const QString &message)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     fileQueue().post([message, now] { writeLine(message, now); });
+}
+
+void moveAsideIfOversizedNow()
+{
+    fileQueue().postAndWait([] { moveAsideIfOversized(path()); });
 }
 
 void logNow(const QString &message)

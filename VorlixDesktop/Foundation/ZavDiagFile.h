@@ -17,8 +17,12 @@ void log(const QString &message);
 // Returns once the line is written (or the write failed). For exit paths.
 void logNow(const QString &message);
 
-// Above this size the log is moved aside to zav-diag.1.log at the first write
-// of a run.
+// Above this size the log is moved aside to zav-diag.1.log before the next
+// line is written, replacing the older generation there.
 inline constexpr qint64 rotationLimit = 10 * 1024 * 1024;
+
+// Moves an oversized log aside now, in order with the queued lines, so a
+// descriptor opened afterwards starts in the current file.
+void moveAsideIfOversizedNow();
 
 } // namespace ZavDiagFile

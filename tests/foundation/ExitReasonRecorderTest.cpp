@@ -1,3 +1,5 @@
+#include <Foundation/ZavDiagFile.h>
+
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -26,10 +28,16 @@ private:
     int m_run = 0;
 
     // Starts the child in a home of its own; returns that home.
-    QString startChild(QProcess &child, const QString &mode, const QString &recorderSetting = QString())
+    QString startChild(QProcess &child, const QString &mode, const QString &recorderSetting = QString(),
+                       qint64 existingLogBytes = 0)
     {
         const QString home = TempHome::current()->path(QStringLiteral("child-%1").arg(++m_run));
-        QDir().mkpath(home);
+        QDir().mkpath(home + QStringLiteral("/logs"));
+        if (existingLogBytes > 0) {
+            QFile log(home + QStringLiteral("/logs/zav-diag.log"));
+            if (!log.open(QIODevice::WriteOnly) || !log.resize(existingLogBytes))
+                return {};
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VORLIX_HOME"), home);
         if (recorderSetting.isNull())
@@ -49,9 +57,9 @@ private:
         return home;
     }
 
-    static QString logOf(const QString &home)
+    static QString logOf(const QString &home, const QString &name = QStringLiteral("zav-diag.log"))
     {
-        QFile file(home + QStringLiteral("/logs/zav-diag.log"));
+        QFile file(home + QStringLiteral("/logs/") + name);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll());
@@ -98,6 +106,35 @@ private slots:
             QVERIFY2(log.contains(expected), qPrintable(log));
         // The same line goes to standard error.
         QVERIFY(QString::fromUtf8(child.readAllStandardError()).contains(firstPart));
+    }
+
+    // The signal line lands in the log that carries the name, also after the
+    // log was moved aside (at start or while running), and the log stays bounded.
+    void signalLineLandsInTheCurrentLog_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<qint64>("existingBytes");
+        QTest::newRow("oversized at start") << "wait" << ZavDiagFile::rotationLimit + 1024 * 1024;
+        QTest::newRow("grows past the limit while running") << "grow" << qint64(0);
+    }
+    void signalLineLandsInTheCurrentLog()
+    {
+        QFETCH(QString, mode);
+        QFETCH(qint64, existingBytes);
+        QProcess child;
+        const QString home = startChild(child, mode, QString(), existingBytes);
+        QVERIFY(!home.isEmpty());
+        const qint64 childPid = child.processId();
+        QCOMPARE(::kill(pid_t(childPid), SIGTERM), 0);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const QString signalLine = QStringLiteral("EXIT-REASON kind=signal signo=15 name=SIGTERM pid=%1 ").arg(childPid);
+        const QString current = logOf(home);
+        QVERIFY2(current.contains(signalLine), qPrintable(current.left(2000)));
+        QVERIFY(!logOf(home, QStringLiteral("zav-diag.1.log")).contains(signalLine));
+        QVERIFY(QFileInfo(home + QStringLiteral("/logs/zav-diag.log")).size() <= ZavDiagFile::rotationLimit + 4096);
+        QVERIFY(QFileInfo(home + QStringLiteral("/logs/zav-diag.1.log")).size() > ZavDiagFile::rotationLimit);
     }
 
     void orderlyQuitWritesBothTerminationLinesAndOneArmedLine()
