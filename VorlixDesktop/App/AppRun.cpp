@@ -4,6 +4,7 @@
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/CrashReportManager.h>
 #include <Foundation/ExitReasonRecorder.h>
+#include <Foundation/FatalSignalRecorder.h>
 #include <Foundation/HangWatchdog.h>
 #include <Foundation/SystemKeychain.h>
 #include <Foundation/ZavDiagFile.h>
@@ -130,6 +131,9 @@ int runApp(int argc, char **argv)
     DesktopLaunchSafety::prepareAndClaim();
     // From here on the diagnostic log says why the app ended.
     ExitReasonRecorder::install();
+    // A fatal signal leaves a crash report for the next start's crash check.
+    if (!DesktopIsolation::isIsolated())
+        FatalSignalRecorder::install();
     SystemKeychain::install();
 
     QApplication::setApplicationName(QStringLiteral("VorlixDesktop"));

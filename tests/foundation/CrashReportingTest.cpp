@@ -14,10 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <thread>
 
 using json = nlohmann::json;
@@ -231,6 +233,50 @@ private slots:
             names << text(record["error"]["name"]);
         QVERIFY(names.contains("JUST_AFTER"));
         QVERIFY(!names.contains("AT_STORED"));
+    }
+
+    // A crash of the app leaves its own report, which the next start queues.
+    void aCrashOfTheAppIsQueuedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("null pointer") << "segv" << int(SIGSEGV) << "SIGSEGV";
+        QTest::newRow("abort") << "abort" << int(SIGABRT) << "SIGABRT";
+        QTest::newRow("stack overflow") << "overflow" << int(SIGSEGV) << "SIGSEGV";
+    }
+    void aCrashOfTheAppIsQueuedAtTheNextStart()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, signo);
+        QFETCH(QString, name);
+        CrashReportManager::runLaunchChecks();  // the start before the crash
+        QVERIFY(queuedRecords().isEmpty());
+
+        QProcess app;
+        app.start(QStringLiteral(CRASHING_APP), {mode});
+        QVERIFY(app.waitForFinished(20000));
+        QVERIFY2(app.readAllStandardOutput() == "ready\n", app.readAllStandardError().constData());
+        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(app.exitCode(), signo);
+        const QDir reports(CrashReportManager::diagnosticReportsFolder());
+        const QStringList written = reports.entryList({QStringLiteral("VorlixDesktop-*.ips")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(QFile::permissions(reports.filePath(written.first())) & 0x0777, QFileDevice::Permissions(0x0600));
+
+        CrashReportManager::runLaunchChecks();  // the next start
+        const QList<json> records = queuedRecords();
+        QCOMPARE(records.size(), 1);
+        const json &error = records.first()["error"];
+        QCOMPARE(text(records.first()["source"]), QStringLiteral("app"));
+        QCOMPARE(text(error["name"]), name);
+        QVERIFY2(text(error["message"]).startsWith(QStringLiteral("signal=") + name + QLatin1Char(' ')),
+                 qPrintable(text(error["message"])));
+        // The crashed thread's frames, the app's own among them.
+        const QString stack = text(error["stack"]);
+        QVERIFY2(stack.contains(QStringLiteral("\n    at VorlixDesktop`0x")), qPrintable(stack));
+        CrashReportManager::runLaunchChecks();
+        QCOMPARE(queuedRecords().size(), 1);
     }
 
     void sharingOffRunsNoCheck()
