@@ -10,9 +10,25 @@ QString stringOr(const QVariantMap &info, const char *key, const QString &fallba
     return value.toString();
 }
 
+struct BuildStamp {
+    QString sha;
+    QString time;
+};
+
+BuildStamp &buildStamp()
+{
+    static BuildStamp stamp;
+    return stamp;
+}
+
 } // namespace
 
 namespace AppVersionInfo {
+
+void setBuildStamp(const char *sha, const char *time)
+{
+    buildStamp() = {QString::fromUtf8(sha), QString::fromUtf8(time)};
+}
 
 QVariantMap infoDictionary()
 {
@@ -26,12 +42,10 @@ QVariantMap infoDictionary()
 #ifdef VORLIX_BUILD_CHANNEL
     info.insert(QStringLiteral("VorlixBuildChannel"), QStringLiteral(VORLIX_BUILD_CHANNEL));
 #endif
-#ifdef VORLIX_BUILD_SHA
-    info.insert(QStringLiteral("VorlixBuildSHA"), QStringLiteral(VORLIX_BUILD_SHA));
-#endif
-#ifdef VORLIX_BUILD_TIME
-    info.insert(QStringLiteral("VorlixBuildTime"), QStringLiteral(VORLIX_BUILD_TIME));
-#endif
+    if (!buildStamp().sha.isEmpty())
+        info.insert(QStringLiteral("VorlixBuildSHA"), buildStamp().sha);
+    if (!buildStamp().time.isEmpty())
+        info.insert(QStringLiteral("VorlixBuildTime"), buildStamp().time);
 #ifdef VORLIX_BUNDLE_IDENTIFIER
     info.insert(QStringLiteral("CFBundleIdentifier"), QStringLiteral(VORLIX_BUNDLE_IDENTIFIER));
 #endif

@@ -7,8 +7,12 @@
 
 // The version facts the app is built with ("CFBundleShortVersionString",
 // "CFBundleVersion", "VorlixBuildChannel", "VorlixBuildSHA", "VorlixBuildTime",
-// "CFBundleIdentifier"), fixed when the app is compiled.
+// "CFBundleIdentifier"), fixed when the app is built.
 namespace AppVersionInfo {
+
+// The revision and time of the build, set by the app's build stamp before
+// main() runs; empty texts are left out of the dictionary.
+void setBuildStamp(const char *sha, const char *time);
 
 // The app's information dictionary: only the facts the build stated.
 QVariantMap infoDictionary();

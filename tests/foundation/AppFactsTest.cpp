@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -57,6 +59,34 @@ private slots:
         QVERIFY(!AppVersionInfo::version().isEmpty());
         QVERIFY(AppVersionInfo::versionLabel().startsWith(AppVersionInfo::version() + QStringLiteral(" (")));
         QVERIFY(AppVersionInfo::bundleIdentifier().has_value());
+    }
+
+    // The app carries the revision it was built from and the time it was
+    // built, not those of an earlier configuration of the build folder.
+    void appBinaryCarriesItsBuildStamp()
+    {
+        QProcess git;
+        git.setWorkingDirectory(QStringLiteral(VORLIX_SOURCE_DIR));
+        git.start(QStringLiteral("git"), {QStringLiteral("rev-parse"), QStringLiteral("--short=12"), QStringLiteral("HEAD")});
+        if (!git.waitForFinished(10000) || git.exitCode() != 0)
+            QSKIP("the sources are not a git checkout");
+        const QByteArray sha = git.readAllStandardOutput().trimmed();
+        QFile app(QStringLiteral(VORLIX_APP));
+        QVERIFY(app.open(QIODevice::ReadOnly));
+        const QByteArray binary = app.readAll();
+        QVERIFY2(binary.contains(sha), sha.constData());
+
+        // Some "YYYY-MM-DDThh:mm:ssZ" in the binary lies shortly before it was linked.
+        const QDateTime linked = QFileInfo(app).lastModified().toUTC();
+        bool near = false;
+        for (qsizetype at = binary.indexOf('T', 10); at >= 0 && at + 9 < binary.size(); at = binary.indexOf('T', at + 1)) {
+            const QByteArray text = binary.mid(at - 10, 20);
+            if (text.at(4) != '-' || text.at(7) != '-' || text.at(13) != ':' || text.at(16) != ':' || text.at(19) != 'Z')
+                continue;
+            const QDateTime time = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+            near = near || (time.isValid() && time <= linked.addSecs(1) && time.secsTo(linked) < 15 * 60);
+        }
+        QVERIFY2(near, qPrintable(linked.toString(Qt::ISODate)));
     }
 
     void noTranslocation()
