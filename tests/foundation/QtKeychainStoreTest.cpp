@@ -23,7 +23,7 @@ private slots:
         QByteArray data;
         const auto status = store.read(QStringLiteral("com.quindarvel.vorlix-status.test"), QStringLiteral("x"), &data);
         QCOMPARE(status, SecretStore::Status::Unavailable);
-        // Remembered: later calls answer at once.
+        // Asked again, and answered as quickly.
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(store.write(QStringLiteral("s"), QStringLiteral("a"), "d"), SecretStore::Status::Unavailable);

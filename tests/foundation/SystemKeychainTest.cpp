@@ -81,6 +81,32 @@ private slots:
         QVERIFY(!QFile::exists(files->pathFor(deviceQuery.service, deviceQuery.account)));
     }
 
+    // A service that answers late is asked again next time; meanwhile nothing
+    // goes to the file and its items are not reported absent.
+    void aLateServiceMovesNothingToTheFile()
+    {
+        auto service = std::make_shared<InMemorySecretStore>();
+        auto files = std::make_shared<FileSecretStore>(TempHome::current()->path(QStringLiteral("secrets-3")));
+        const Backend backend = SystemKeychain::backendFor(std::make_shared<FallbackSecretStore>(service, files));
+        QCOMPARE(backend.add(deviceQuery, "in-service"), Success);
+
+        service->setLate(true);
+        QByteArray data;
+        QCOMPARE(backend.copyMatching(deviceQuery, &data), InteractionNotAllowed);
+        const Query other{deviceQuery.service, QStringLiteral("other")};
+        QCOMPARE(backend.copyMatching(other, &data), InteractionNotAllowed);
+        QCOMPARE(backend.add(other, "late"), InteractionNotAllowed);
+        QCOMPARE(backend.remove(deviceQuery), InteractionNotAllowed);
+        QVERIFY(!QFile::exists(files->pathFor(other.service, other.account)));
+
+        service->setLate(false);
+        QCOMPARE(backend.copyMatching(deviceQuery, &data), Success);
+        QCOMPARE(data, QByteArray("in-service"));
+        QCOMPARE(backend.add(other, "on time"), Success);
+        QCOMPARE(service->itemCount(), 2);
+        QVERIFY(!QFile::exists(files->pathFor(other.service, other.account)));
+    }
+
     void fallbackFolderIsUnderTheUsersDataFolder()
     {
         QCOMPARE(SystemKeychain::fallbackFolder(), TempHome::current()->path(QStringLiteral("xdg/data/VorlixDesktop/keychain")));

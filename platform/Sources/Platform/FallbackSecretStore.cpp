@@ -14,7 +14,10 @@ SecretStore::Status FallbackSecretStore::read(const QString &service, const QStr
     const Status fallback = m_fallback->read(service, account, data);
     if (fallback == Status::Ok)
         return fallback;
-    if (primary == Status::Failed || fallback == Status::Failed)
+    // A late or failing service may hold the item: never report it absent.
+    if (primary == Status::TimedOut || primary == Status::Failed)
+        return primary;
+    if (fallback == Status::Failed)
         return Status::Failed;
     return Status::NotFound;
 }
@@ -25,6 +28,8 @@ SecretStore::Status FallbackSecretStore::write(const QString &service, const QSt
     QByteArray existing;
     if (m_fallback->read(service, account, &existing) == Status::Ok)
         return m_fallback->write(service, account, data);
+    // Only a missing service sends the item to the file; a late one keeps it
+    // where it belongs (the caller may try again).
     const Status primary = m_primary->write(service, account, data);
     if (primary != Status::Unavailable)
         return primary;
@@ -37,6 +42,8 @@ SecretStore::Status FallbackSecretStore::remove(const QString &service, const QS
     const Status fallback = m_fallback->remove(service, account);
     if (primary == Status::Ok || fallback == Status::Ok)
         return Status::Ok;
+    if (primary == Status::TimedOut)
+        return primary;
     if (primary == Status::Failed || fallback == Status::Failed)
         return Status::Failed;
     return Status::NotFound;

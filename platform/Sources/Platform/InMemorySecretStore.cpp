@@ -8,8 +8,8 @@ QString InMemorySecretStore::keyOf(const QString &service, const QString &accoun
 SecretStore::Status InMemorySecretStore::read(const QString &service, const QString &account, QByteArray *data)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_available)
-        return Status::Unavailable;
+    if (const auto status = outage())
+        return *status;
     const auto it = m_items.constFind(keyOf(service, account));
     if (it == m_items.cend())
         return Status::NotFound;
@@ -21,8 +21,8 @@ SecretStore::Status InMemorySecretStore::read(const QString &service, const QStr
 SecretStore::Status InMemorySecretStore::write(const QString &service, const QString &account, const QByteArray &data)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_available)
-        return Status::Unavailable;
+    if (const auto status = outage())
+        return *status;
     m_items.insert(keyOf(service, account), data);
     return Status::Ok;
 }
@@ -30,9 +30,24 @@ SecretStore::Status InMemorySecretStore::write(const QString &service, const QSt
 SecretStore::Status InMemorySecretStore::remove(const QString &service, const QString &account)
 {
     QMutexLocker lock(&m_mutex);
+    if (const auto status = outage())
+        return *status;
+    return m_items.remove(keyOf(service, account)) ? Status::Ok : Status::NotFound;
+}
+
+std::optional<SecretStore::Status> InMemorySecretStore::outage() const
+{
     if (!m_available)
         return Status::Unavailable;
-    return m_items.remove(keyOf(service, account)) ? Status::Ok : Status::NotFound;
+    if (m_late)
+        return Status::TimedOut;
+    return std::nullopt;
+}
+
+void InMemorySecretStore::setLate(bool late)
+{
+    QMutexLocker lock(&m_mutex);
+    m_late = late;
 }
 
 void InMemorySecretStore::setAvailable(bool available)

@@ -2,49 +2,31 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
+#include <QMetaObject>
+#include <QThread>
 
-#include <memory>
+#include <atomic>
+#include <future>
 
-namespace {
-
-struct JobOutcome {
+struct QtKeychainSecretStore::Outcome {
     bool finished = false;
     QKeychain::Error error = QKeychain::OtherError;
     QByteArray data;
 };
 
-// Starts the job and waits for it in a local event loop, at most timeLimit. A job
-// that outlives the wait deletes itself when it ends.
-JobOutcome runJob(QKeychain::Job *job, std::chrono::milliseconds timeLimit)
-{
-    auto outcome = std::make_shared<JobOutcome>();
-    job->setAutoDelete(true);
-    QEventLoop loop;
-    QObject guard;
-    QObject::connect(job, &QKeychain::Job::finished, &guard, [outcome, &loop](QKeychain::Job *done) {
-        outcome->finished = true;
-        outcome->error = done->error();
-        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-            outcome->data = read->binaryData();
-        loop.quit();
-    });
-    QTimer::singleShot(timeLimit, &loop, &QEventLoop::quit);
-    job->start();
-    if (!outcome->finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return *outcome;
-}
+namespace {
 
-SecretStore::Status statusOf(const JobOutcome &outcome, std::atomic<bool> &unavailable)
+// One call, shared by the caller and the store's thread.
+struct PendingCall {
+    std::atomic<bool> abandoned{false};
+    std::promise<void> done;
+};
+
+SecretStore::Status statusOf(bool finished, QKeychain::Error error)
 {
-    if (!outcome.finished) {
-        unavailable = true;
-        return SecretStore::Status::Unavailable;
-    }
-    switch (outcome.error) {
+    if (!finished)
+        return SecretStore::Status::TimedOut;
+    switch (error) {
     case QKeychain::NoError: return SecretStore::Status::Ok;
     case QKeychain::EntryNotFound: return SecretStore::Status::NotFound;
     case QKeychain::NoBackendAvailable:
@@ -52,7 +34,6 @@ SecretStore::Status statusOf(const JobOutcome &outcome, std::atomic<bool> &unava
     // What QtKeychain reports on Linux when neither a Secret Service nor
     // KWallet answers on the session bus (or there is no bus).
     case QKeychain::OtherError:
-        unavailable = true;
         return SecretStore::Status::Unavailable;
     default: return SecretStore::Status::Failed;
     }
@@ -62,17 +43,60 @@ SecretStore::Status statusOf(const JobOutcome &outcome, std::atomic<bool> &unava
 
 QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeLimit)
     : m_timeLimit(timeLimit)
+    , m_thread(new QThread)
+    , m_context(new QObject)
 {
+    m_thread->setObjectName(QStringLiteral("com.quindarvel.vorlix-status.keychain"));
+    m_context->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+    m_thread->start();
+}
+
+QtKeychainSecretStore::~QtKeychainSecretStore()
+{
+    m_thread->quit();
+    // A thread stuck in a call that does not return is left to the end of
+    // the process rather than waited for.
+    if (m_thread->wait(2000))
+        delete m_thread;
+}
+
+QtKeychainSecretStore::Outcome QtKeychainSecretStore::run(std::function<QKeychain::Job *()> makeJob)
+{
+    auto call = std::make_shared<PendingCall>();
+    auto outcome = std::make_shared<Outcome>();
+    std::future<void> done = call->done.get_future();
+    QMetaObject::invokeMethod(m_context, [call, outcome, makeJob = std::move(makeJob)] {
+        if (call->abandoned) {
+            call->done.set_value();
+            return;
+        }
+        QKeychain::Job *job = makeJob();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, [call, outcome](QKeychain::Job *finished) {
+            outcome->finished = true;
+            outcome->error = finished->error();
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+                outcome->data = read->binaryData();
+            call->done.set_value();
+        });
+        job->start();
+    });
+    if (done.wait_for(m_timeLimit) != std::future_status::ready) {
+        call->abandoned = true;
+        return {};
+    }
+    return *outcome;
 }
 
 SecretStore::Status QtKeychainSecretStore::read(const QString &service, const QString &account, QByteArray *data)
 {
-    if (m_unavailable)
-        return Status::Unavailable;
-    auto *job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    const JobOutcome outcome = runJob(job, m_timeLimit);
-    const Status status = statusOf(outcome, m_unavailable);
+    const Outcome outcome = run([service, account]() -> QKeychain::Job * {
+        auto *job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(account);
+        return job;
+    });
+    const Status status = statusOf(outcome.finished, outcome.error);
     if (status == Status::Ok && data)
         *data = outcome.data;
     return status;
@@ -81,19 +105,21 @@ SecretStore::Status QtKeychainSecretStore::read(const QString &service, const QS
 SecretStore::Status QtKeychainSecretStore::write(const QString &service, const QString &account,
                                                  const QByteArray &data)
 {
-    if (m_unavailable)
-        return Status::Unavailable;
-    auto *job = new QKeychain::WritePasswordJob(service);
-    job->setKey(account);
-    job->setBinaryData(data);
-    return statusOf(runJob(job, m_timeLimit), m_unavailable);
+    const Outcome outcome = run([service, account, data]() -> QKeychain::Job * {
+        auto *job = new QKeychain::WritePasswordJob(service);
+        job->setKey(account);
+        job->setBinaryData(data);
+        return job;
+    });
+    return statusOf(outcome.finished, outcome.error);
 }
 
 SecretStore::Status QtKeychainSecretStore::remove(const QString &service, const QString &account)
 {
-    if (m_unavailable)
-        return Status::Unavailable;
-    auto *job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(account);
-    return statusOf(runJob(job, m_timeLimit), m_unavailable);
+    const Outcome outcome = run([service, account]() -> QKeychain::Job * {
+        auto *job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(account);
+        return job;
+    });
+    return statusOf(outcome.finished, outcome.error);
 }

@@ -9,7 +9,8 @@ public:
     enum class Status {
         Ok,
         NotFound,
-        Unavailable,  // no store answered (no Secret Service, time limit passed)
+        Unavailable,  // there is no store to ask (no Secret Service on the session bus)
+        TimedOut,     // the store is there but gave no answer within the time limit
         Failed,       // the store answered with an error (access denied, write failed)
     };
 
