@@ -466,7 +466,12 @@ QCoro::Task<bool> RelayAccountStore::waitForLocalDaemonVouch(QString requestId, 
     QPointer<RelayAccountStore> self(this);
     const QDeadlineTimer deadline(m_vouchDeadline);
     const std::chrono::milliseconds interval = m_vouchInterval;
-    const QString deviceId = RelayClient::stableDeviceID();
+    // The enrolment that asked for this vouch had the id; without it now there
+    // is nothing to vouch for.
+    const std::optional<QString> storedDeviceId = RelayClient::stableDeviceID();
+    if (!storedDeviceId)
+        co_return false;
+    const QString deviceId = *storedDeviceId;
     const QString deviceName = LocalMachineNames::localHostName();
     while (true) {
         if (cancel.isCancelled() || !self)

@@ -32,12 +32,14 @@ Dependencies live(int64_t userId)
         co_return co_await std::move(enrolling);
     };
     d.selfVouch = [userId](QString requestId) -> QCoro::Task<bool> {
-        const QString deviceId = RelayClient::stableDeviceID();
+        const std::optional<QString> deviceId = RelayClient::stableDeviceID();
+        if (!deviceId)
+            co_return false;
         const QString deviceName = LocalMachineNames::localHostName();
         ControlPlaneClient control(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                                    selfVouchRequestTimeout);
         try {
-            auto vouching = control.selfVouch(deviceId, requestId, userId, deviceName);
+            auto vouching = control.selfVouch(*deviceId, requestId, userId, deviceName);
             const auto reply = co_await std::move(vouching);
             co_return reply.approved;
         } catch (const std::exception &) {

@@ -3,6 +3,8 @@
 #include "RelayTestSupport.h"
 
 #include <RelayClientCore/CredentialAccessGuard.h>
+#include <RelayClientCore/DeviceIDUnavailable.h>
+#include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <RelayClientCore/DaemonTokenStore.h>
 #include <RelayClientCore/JWTExpiry.h>
 #include <RelayClientCore/KeychainRelayDeviceIDStore.h>
@@ -17,16 +19,27 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <relay/RelayPeer.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
 namespace {
 
-// A keychain in memory; `addStatus` decides what adding answers.
+// A keychain in memory; `lookupStatus` (when not Success) and `addStatus`
+// decide what looking up and adding answer; `onLookup` runs inside a lookup.
 struct FakeKeychain {
     QHash<QString, QByteArray> items;
+    int32_t lookupStatus = IsolatedKeychain::Success;
     int32_t addStatus = IsolatedKeychain::Success;
+    std::function<void()> onLookup;
     int adds = 0;
+    int lookups = 0;
 
     static QString key(const IsolatedKeychain::Query &q) { return q.service + QLatin1Char('/') + q.account; }
 
@@ -34,6 +47,11 @@ struct FakeKeychain {
     {
         IsolatedKeychain::setBackend({
             [this](const IsolatedKeychain::Query &q, QByteArray *out) {
+                ++lookups;
+                if (onLookup)
+                    std::exchange(onLookup, nullptr)();
+                if (lookupStatus != IsolatedKeychain::Success)
+                    return lookupStatus;
                 if (!items.contains(key(q)))
                     return IsolatedKeychain::ItemNotFound;
                 *out = items.value(key(q));
@@ -99,8 +117,10 @@ private Q_SLOTS:
     void expiry();
     void daemonToken_data();
     void daemonToken();
-    void deviceIdIsStable();
-    void deviceIdStaysStableWhenTheKeychainCannotKeepIt();
+    void deviceIdIsKeptOnceMade_data();
+    void deviceIdIsKeptOnceMade();
+    void deviceIdIsNeverRemadeWhileTheKeychainCannotSay();
+    void deviceIdLookupHoldsNoLock();
     void testHostLeavesRealFilesAlone();
 
 private:
@@ -230,8 +250,8 @@ void RelayCredentialStoresTest::isolatedInstanceLeavesTheKeychainAlone()
     m_keychain.items.insert(kDeviceItem, QByteArray("keychain-id"));
     QVERIFY(!RelayAuthTokenStore::read());
     QVERIFY(m_keychain.items.contains(kLegacy));
-    const QString id = KeychainRelayDeviceIDStore().deviceID();
-    QVERIFY(id != QStringLiteral("keychain-id"));
+    const QString id = KeychainRelayDeviceIDStore().deviceID().value_or(QString());
+    QVERIFY(!id.isEmpty() && id != QStringLiteral("keychain-id"));
     QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), id);
     QCOMPARE(QString::fromUtf8(fileBytes(context.deviceIDPath())).trimmed(), id);
     QCOMPARE(m_keychain.adds, 0);
@@ -291,38 +311,103 @@ void RelayCredentialStoresTest::daemonToken()
     QVERIFY(!DaemonTokenStore::read());
 }
 
-void RelayCredentialStoresTest::deviceIdIsStable()
+void RelayCredentialStoresTest::deviceIdIsKeptOnceMade_data()
 {
-    const QString first = KeychainRelayDeviceIDStore().deviceID();
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    QVERIFY(uuid.match(first).hasMatch());
-    QCOMPARE(m_keychain.items.value(kDeviceItem), first.toUtf8());
-    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), first);
-    QCOMPARE(RelayClient::stableDeviceID(), first);
-    QCOMPARE(m_keychain.adds, 1);
-    QVERIFY(!QFile::exists(KeychainRelayDeviceIDStore::fallbackFilePath()));
-
-    // An item holding nothing is replaced.
-    m_keychain.items.insert(kDeviceItem, QByteArray());
-    const QString replaced = KeychainRelayDeviceIDStore().deviceID();
-    QVERIFY(replaced != first);
-    QCOMPARE(m_keychain.items.value(kDeviceItem), replaced.toUtf8());
+    QTest::addColumn<QByteArray>("item");  // "-": none
+    QTest::addColumn<QByteArray>("kept");  // "-": none
+    QTest::addColumn<QString>("expected");  // "new": a fresh id
+    QTest::addColumn<int>("adds");
+    QTest::newRow("first use") << QByteArray("-") << QByteArray("-") << "new" << 1;
+    QTest::newRow("item of an earlier version") << QByteArray("from-keychain") << QByteArray("-") << "from-keychain" << 0;
+    QTest::newRow("item holding nothing is replaced") << QByteArray("") << QByteArray("-") << "new" << 1;
+    QTest::newRow("kept id wins over the item") << QByteArray("other") << QByteArray("kept-id\n") << "kept-id" << 0;
 }
 
-void RelayCredentialStoresTest::deviceIdStaysStableWhenTheKeychainCannotKeepIt()
+void RelayCredentialStoresTest::deviceIdIsKeptOnceMade()
 {
+    QFETCH(QByteArray, item);
+    QFETCH(QByteArray, kept);
+    QFETCH(QString, expected);
+    QFETCH(int, adds);
+    const QString path = KeychainRelayDeviceIDStore::fallbackFilePath();
+    if (item != "-")
+        m_keychain.items.insert(kDeviceItem, item);
+    if (kept != "-")
+        QVERIFY(writeFile(path, kept));
+
+    const std::optional<QString> first = KeychainRelayDeviceIDStore().deviceID();
+    QVERIFY(first);
+    if (expected == "new") {
+        static const QRegularExpression uuid(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+        QVERIFY(uuid.match(*first).hasMatch());
+        QCOMPARE(m_keychain.items.value(kDeviceItem), first->toUtf8());
+    } else {
+        QCOMPARE(*first, expected);
+    }
+    QCOMPARE(m_keychain.adds, adds);
+    QCOMPARE(QString::fromUtf8(fileBytes(path)).trimmed(), *first);
+    if (kept == "-")
+        QCOMPARE(modeOf(path), mode_t(0600));
+
+    // From now on the same id, whatever the keychain says.
+    QCOMPARE(RelayClient::stableDeviceID(), first);
+    m_keychain.lookupStatus = IsolatedKeychain::InteractionNotAllowed;
+    m_keychain.items.insert(kDeviceItem, QByteArray("changed-meanwhile"));
+    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), first);
+    QCOMPARE(m_keychain.adds, adds);
+}
+
+void RelayCredentialStoresTest::deviceIdIsNeverRemadeWhileTheKeychainCannotSay()
+{
+    const QString path = KeychainRelayDeviceIDStore::fallbackFilePath();
+    // Locked, or no answer in time, and nothing kept yet: no id, nothing
+    // made or stored, and no enrolment is sent.
+    m_keychain.lookupStatus = IsolatedKeychain::InteractionNotAllowed;
+    QVERIFY(!KeychainRelayDeviceIDStore().deviceID());
+    QCOMPARE(m_keychain.adds, 0);
+    QVERIFY(!QFile::exists(path));
+    RelayPeer peer;
+    QVERIFY(peer.start());
+    const RelayClient client(peer.baseUrl(), RelayClient::Credential::keychain(), nullptr,
+                             std::make_shared<InMemoryRelayUserTokenStore>(), std::make_shared<KeychainRelayDeviceIDStore>());
+    const auto enrolled = runTask(client.enrollCurrentDevice(false, QDateTime::currentDateTimeUtc()));
+    QVERIFY(enrolled.errorAs<DeviceIDUnavailable>());
+    QVERIFY(peer.requests().isEmpty());
+
+    // The keychain answers but cannot keep a new id: the kept file does, and
+    // the id stays once the keychain works again, even should it hold another.
+    m_keychain.lookupStatus = IsolatedKeychain::Success;
     m_keychain.addStatus = IsolatedKeychain::InteractionNotAllowed;
-    const QString first = KeychainRelayDeviceIDStore().deviceID();
-    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), first);
-    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), first);
-    const QString fallback = KeychainRelayDeviceIDStore::fallbackFilePath();
-    QCOMPARE(fileBytes(fallback), first.toUtf8());
-    QCOMPARE(modeOf(fallback), mode_t(0600));
-    // Once the keychain works again, its own item decides.
+    const std::optional<QString> first = KeychainRelayDeviceIDStore().deviceID();
+    QVERIFY(first);
+    QCOMPARE(fileBytes(path), first->toUtf8());
+    QCOMPARE(modeOf(path), mode_t(0600));
     m_keychain.addStatus = IsolatedKeychain::Success;
     m_keychain.items.insert(kDeviceItem, QByteArray("from-keychain"));
-    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), QStringLiteral("from-keychain"));
+    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), first);
+    m_keychain.lookupStatus = IsolatedKeychain::InteractionNotAllowed;
+    QCOMPARE(KeychainRelayDeviceIDStore().deviceID(), first);
+}
+
+void RelayCredentialStoresTest::deviceIdLookupHoldsNoLock()
+{
+    // The keychain may spin an event loop while it looks up; another caller
+    // meanwhile (here on another thread) is not held up, and both get one id.
+    std::optional<QString> other;
+    bool otherFinishedDuringLookup = false;
+    std::unique_ptr<QThread> thread;
+    m_keychain.onLookup = [&] {
+        thread.reset(QThread::create([&] { other = KeychainRelayDeviceIDStore().deviceID(); }));
+        thread->start();
+        otherFinishedDuringLookup = thread->wait(5000);
+    };
+    const std::optional<QString> id = KeychainRelayDeviceIDStore().deviceID();
+    QVERIFY(thread && thread->wait(10000));
+    QVERIFY(otherFinishedDuringLookup);
+    QVERIFY(id);
+    QCOMPARE(other, id);
+    QCOMPARE(m_keychain.adds, 1);
 }
 
 void RelayCredentialStoresTest::testHostLeavesRealFilesAlone()

@@ -13,8 +13,10 @@
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
+#include <Platform/InMemoryMachineName.h>
 
 #include <QFile>
+#include <QSysInfo>
 
 using Json = nlohmann::json;
 
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void failedFlightIsForgotten();
     void tokenClientKeepsTheAccountTokenFile();
     void deviceStatus();
+    void enrolmentNamesTheMachine_data();
+    void enrolmentNamesTheMachine();
 
 private:
     RelayClient client(std::shared_ptr<RelayUserTokenStore> store, std::optional<QString> token = std::nullopt) const;
@@ -321,6 +325,35 @@ void RelayEnrollmentTest::deviceStatus()
     QCOMPARE(refused->status(), 403);
     QCOMPARE(m_peer->count("POST", "/api/devices/enroll"), 0);
     QCOMPARE(m_peer->requests().first().header("Authorization"), QByteArray("Bearer tok"));
+}
+
+void RelayEnrollmentTest::enrolmentNamesTheMachine_data()
+{
+    const QString host = QSysInfo::machineHostName().isEmpty() ? QStringLiteral("Mac") : QSysInfo::machineHostName();
+    QTest::addColumn<QString>("pretty");  // "-": none
+    QTest::addColumn<QString>("sent");
+    const QString named = QStringLiteral("Ana\u2019s Laptop");
+    QTest::newRow("the name its user gave it") << named << named;
+    QTest::newRow("none: the host name") << QStringLiteral("-") << host;
+    QTest::newRow("empty: the host name") << QString() << host;
+}
+
+void RelayEnrollmentTest::enrolmentNamesTheMachine()
+{
+    QFETCH(QString, pretty);
+    QFETCH(QString, sent);
+    m_peer->on("POST", "/api/devices/enroll",
+               RelayPeerReply::json(200, {{"status", "approved"}, {"token", makeToken({{"user_id", 3}}).toStdString()}}));
+    const RelayClient named(m_peer->baseUrl(), RelayClient::Credential::keychain(), nullptr,
+                            std::make_shared<InMemoryRelayUserTokenStore>(), m_device,
+                            std::make_shared<InMemoryMachineName>(pretty == "-" ? std::nullopt : std::optional(pretty)));
+    QVERIFY(!runTask(named.enrollCurrentDevice(false, QDateTime::currentDateTimeUtc())).error);
+    const auto requests = m_peer->requests("POST", "/api/devices/enroll");
+    QCOMPARE(requests.size(), 1);
+    const Json body = parseJson(requests.first().body);
+    QCOMPARE(QString::fromStdString(body.value("deviceName", std::string())), sent);
+    QCOMPARE(body.value("deviceId", std::string()), std::string("dev-1"));
+    QCOMPARE(body.value("platform", std::string()), std::string("macos"));
 }
 
 VORLIX_TEST_MAIN_CORE(RelayEnrollmentTest)

@@ -2,13 +2,13 @@
 
 #include "RelayDeviceIDStore.h"
 
-// A fixed device id, for tests and previews.
+// A fixed device id (or none), for tests and previews.
 class InMemoryRelayDeviceIDStore final : public RelayDeviceIDStore {
 public:
-    explicit InMemoryRelayDeviceIDStore(QString id) : m_id(std::move(id)) {}
-    QString deviceID() const override { return m_id; }
-    const QString &id() const { return m_id; }
+    explicit InMemoryRelayDeviceIDStore(std::optional<QString> id) : m_id(std::move(id)) {}
+    std::optional<QString> deviceID() const override { return m_id; }
+    const std::optional<QString> &id() const { return m_id; }
 
 private:
-    const QString m_id;
+    const std::optional<QString> m_id;
 };

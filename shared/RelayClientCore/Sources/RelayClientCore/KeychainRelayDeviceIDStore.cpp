@@ -12,13 +12,14 @@
 #include <QUuid>
 
 namespace {
+
 IsolatedKeychain::Query itemQuery()
 {
     return {QString::fromLatin1(KeychainRelayDeviceIDStore::service),
             QString::fromLatin1(KeychainRelayDeviceIDStore::account)};
 }
 
-std::optional<QString> readFallback(const QString &path)
+std::optional<QString> readKept(const QString &path)
 {
     if (!CredentialAccessGuard::permits(path))
         return std::nullopt;
@@ -31,7 +32,16 @@ std::optional<QString> readFallback(const QString &path)
     return text;
 }
 
-QMutex g_createMutex;
+void keep(const QString &path, const QString &id)
+{
+    if (CredentialAccessGuard::permits(path))
+        AtomicFileWriter::write(path, id.toUtf8(), 0600, 0700);
+}
+
+// Guards only the check and write of the kept file, never a keychain call
+// (the keychain may wait in a nested event loop).
+QMutex g_keepMutex;
+
 } // namespace
 
 QString KeychainRelayDeviceIDStore::fallbackFilePath()
@@ -39,32 +49,44 @@ QString KeychainRelayDeviceIDStore::fallbackFilePath()
     return RelayAuthTokenStore::folderPath() + QStringLiteral("/relay-device-id");
 }
 
-QString KeychainRelayDeviceIDStore::deviceID() const
+std::optional<QString> KeychainRelayDeviceIDStore::deviceID() const
 {
     if (const auto context = DesktopIsolation::current())
         return IsolatedKeychain::isolatedDeviceID(*context);
 
-    // One creator at a time, so two first calls agree on one id.
-    QMutexLocker lock(&g_createMutex);
-    QByteArray stored;
-    const bool found = IsolatedKeychain::copyMatching(itemQuery(), &stored) == IsolatedKeychain::Success;
-    if (found) {
-        const QString text = QString::fromUtf8(stored);
-        if (!text.isEmpty() && text.toUtf8() == stored)
-            return text;
+    const QString path = fallbackFilePath();
+    {
+        QMutexLocker lock(&g_keepMutex);
+        if (const auto kept = readKept(path))
+            return kept;
     }
 
-    const QString fallback = fallbackFilePath();
-    if (const auto kept = readFallback(fallback))
-        return *kept;
+    QByteArray stored;
+    const int32_t lookup = IsolatedKeychain::copyMatching(itemQuery(), &stored);
+    std::optional<QString> inKeychain;
+    if (lookup == IsolatedKeychain::Success) {
+        const QString text = QString::fromUtf8(stored);
+        if (!text.isEmpty() && text.toUtf8() == stored)
+            inKeychain = text;
+    } else if (lookup != IsolatedKeychain::ItemNotFound) {
+        // Locked, or no answer in time: the keychain may well hold this
+        // device's id, so none is made in its place.
+        return std::nullopt;
+    }
 
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    if (DesktopIsolation::isIsolated())
-        return id;
-    if (found)
-        IsolatedKeychain::remove(itemQuery());  // the item holds empty or unreadable data
-    const int32_t added = IsolatedKeychain::add(itemQuery(), id.toUtf8());
-    if (added != IsolatedKeychain::Success && CredentialAccessGuard::permits(fallback))
-        AtomicFileWriter::write(fallback, id.toUtf8(), 0600, 0700);
+    QString id;
+    {
+        QMutexLocker lock(&g_keepMutex);
+        // Another caller may have kept one meanwhile.
+        if (const auto kept = readKept(path))
+            return kept;
+        id = inKeychain.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+        keep(path, id);
+    }
+    if (!inKeychain) {
+        if (lookup == IsolatedKeychain::Success)
+            IsolatedKeychain::remove(itemQuery());  // the item holds empty or unreadable data
+        IsolatedKeychain::add(itemQuery(), id.toUtf8());
+    }
     return id;
 }

@@ -5,6 +5,7 @@
 #include "KeychainRelayDeviceIDStore.h"
 #include "RelayTransportError.h"
 
+#include <Platform/HostnamedMachineName.h>
 #include <WireCore/StrictUtf8.h>
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@ struct RelayClient::State {
     bool hasOwnSession = false;
     std::shared_ptr<RelayUserTokenStore> tokenStore;
     std::shared_ptr<RelayDeviceIDStore> deviceIDStore;
+    std::shared_ptr<MachineName> machineName;
     std::atomic<bool> lastTasksFeedTruncated{false};
 };
 
@@ -161,7 +163,7 @@ QString plainTextOf(const QString &text)
 
 RelayClient::RelayClient(QUrl baseURL, Credential credential, QNetworkAccessManager *session,
                          std::shared_ptr<RelayUserTokenStore> tokenStore,
-                         std::shared_ptr<RelayDeviceIDStore> deviceIDStore)
+                         std::shared_ptr<RelayDeviceIDStore> deviceIDStore, std::shared_ptr<MachineName> machineName)
     : d(std::make_shared<State>())
 {
     d->baseURL = std::move(baseURL);
@@ -170,12 +172,14 @@ RelayClient::RelayClient(QUrl baseURL, Credential credential, QNetworkAccessMana
     d->hasOwnSession = session != nullptr;
     d->tokenStore = tokenStore ? std::move(tokenStore) : std::make_shared<FileRelayUserTokenStore>();
     d->deviceIDStore = deviceIDStore ? std::move(deviceIDStore) : std::make_shared<KeychainRelayDeviceIDStore>();
+    d->machineName = machineName ? std::move(machineName) : std::make_shared<HostnamedMachineName>();
 }
 
 const QUrl &RelayClient::baseURL() const { return d->baseURL; }
 const RelayClient::Credential &RelayClient::credential() const { return d->credential; }
 const std::shared_ptr<RelayUserTokenStore> &RelayClient::tokenStore() const { return d->tokenStore; }
 const std::shared_ptr<RelayDeviceIDStore> &RelayClient::deviceIDStore() const { return d->deviceIDStore; }
+const std::shared_ptr<MachineName> &RelayClient::machineName() const { return d->machineName; }
 
 QNetworkAccessManager *RelayClient::session() const
 {
@@ -393,4 +397,4 @@ void RelayClient::logout() const
     d->tokenStore->clear();
 }
 
-QString RelayClient::stableDeviceID() { return KeychainRelayDeviceIDStore().deviceID(); }
+std::optional<QString> RelayClient::stableDeviceID() { return KeychainRelayDeviceIDStore().deviceID(); }

@@ -22,6 +22,8 @@
 
 #include <QCoroTask>
 
+class MachineName;
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -81,16 +83,19 @@ public:
     static constexpr int requestTimeoutMs = 60000;
 
     // No I/O. A null session means the calling thread's shared one; null
-    // stores mean the account token file and the keychain device id.
+    // stores mean the account token file and the keychain device id; a null
+    // machine name means the system's (hostnamed), sent when enrolling.
     RelayClient(QUrl baseURL, Credential credential, QNetworkAccessManager *session = nullptr,
                 std::shared_ptr<RelayUserTokenStore> tokenStore = nullptr,
-                std::shared_ptr<RelayDeviceIDStore> deviceIDStore = nullptr);
+                std::shared_ptr<RelayDeviceIDStore> deviceIDStore = nullptr,
+                std::shared_ptr<MachineName> machineName = nullptr);
 
     const QUrl &baseURL() const;
     const Credential &credential() const;
     QNetworkAccessManager *session() const;
     const std::shared_ptr<RelayUserTokenStore> &tokenStore() const;
     const std::shared_ptr<RelayDeviceIDStore> &deviceIDStore() const;
+    const std::shared_ptr<MachineName> &machineName() const;
 
     // The token this client sends: the given one, or the stored one.
     std::optional<QString> bearer() const;
@@ -166,12 +171,14 @@ public:
 
     // ---- credentials and enrolment -------------------------------------------
 
-    // This device's id in the keychain-backed store.
-    static QString stableDeviceID();
+    // This device's id in the keychain-backed store; none while it cannot be
+    // read (see KeychainRelayDeviceIDStore).
+    static std::optional<QString> stableDeviceID();
 
     // Enrols this device (single flight per base URL, device and token; recent
     // pending answers reused when `reuseRecentPending`; the relay's rate limit
     // kept in user defaults). Keychain clients store the token it issues.
+    // Throws DeviceIDUnavailable, sending nothing, while the id cannot be read.
     QCoro::Task<RelayDeviceApproval> enrollCurrentDevice(bool reuseRecentPending, QDateTime now) const;
     // GET /api/devices/status, sent once.
     QCoro::Task<RelayDeviceApproval> currentDeviceApproval() const;

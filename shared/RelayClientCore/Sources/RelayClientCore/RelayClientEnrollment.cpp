@@ -1,8 +1,11 @@
 #include "RelayClient.h"
 
+#include "DeviceIDUnavailable.h"
 #include "EnrollmentFlights.h"
 #include "EnrollmentPendingBackoff.h"
 #include "EnrollmentRetryGate.h"
+
+#include <Platform/MachineName.h>
 
 #include <nlohmann/json.hpp>
 
@@ -47,10 +50,17 @@ int64_t retryAfterSeconds(const RelayResponse &response)
     return 60;
 }
 
-QString deviceName()
+// The name the user gave this machine; else its host name; else "Mac".
+QCoro::Task<QString> deviceName(std::shared_ptr<MachineName> machineName)
 {
+    if (machineName) {
+        QCoro::Task<std::optional<QString>> asking = machineName->prettyName();
+        const std::optional<QString> pretty = co_await asking;
+        if (pretty && !pretty->isEmpty())
+            co_return *pretty;
+    }
     const QString host = QSysInfo::machineHostName();
-    return host.isEmpty() ? QStringLiteral("Mac") : host;
+    co_return host.isEmpty() ? QStringLiteral("Mac") : host;
 }
 
 } // namespace
@@ -58,7 +68,10 @@ QString deviceName()
 QCoro::Task<RelayDeviceApproval> RelayClient::enrollCurrentDevice(bool reuseRecentPending, QDateTime now) const
 {
     const RelayClient self = *this;
-    const QString deviceID = self.deviceIDStore()->deviceID();
+    const std::optional<QString> storedID = self.deviceIDStore()->deviceID();
+    if (!storedID)
+        throw DeviceIDUnavailable();
+    const QString deviceID = *storedID;
     const QString backoffKey = self.baseURL().toString(QUrl::FullyEncoded) + QLatin1Char('|') + deviceID;
     EnrollmentPendingBackoff &backoff = EnrollmentPendingBackoff::shared();
     if (reuseRecentPending) {
@@ -79,16 +92,19 @@ QCoro::Task<RelayDeviceApproval> RelayClient::enrollCurrentDevice(bool reuseRece
     co_return result.approval;
 }
 
-QCoro::Task<EnrollmentWireResult> RelayClient::performEnrollment(const QString &deviceID) const
+QCoro::Task<EnrollmentWireResult> RelayClient::performEnrollment(const QString &deviceIDArgument) const
 {
     const RelayClient self = *this;
+    const QString deviceID = deviceIDArgument;  // a copy: the argument may not outlive the first suspension
     if (const auto left = EnrollmentRetryGate::remainingSeconds(QDateTime::currentDateTimeUtc()))
         throw RelayError(429, rateLimitedMessage(*left));
 
+    QCoro::Task<QString> naming = deviceName(self.machineName());
+    const QString name = co_await naming;
     const nlohmann::json body = {
         {"deviceId", deviceID.toStdString()},
         {"platform", "macos"},
-        {"deviceName", deviceName().toStdString()},
+        {"deviceName", name.toStdString()},
         {"appVersion", QCoreApplication::applicationVersion().toStdString()},
         {"appBuild", qApp ? qApp->property("applicationBuild").toString().toStdString() : std::string()},
     };
