@@ -286,12 +286,19 @@ private slots:
         t->setEnv("DAEMON_TOKEN", QStringLiteral("secret"));
         const auto c = DesktopIsolation::current();
         QVERIFY(c && c->sealed && c->launchLabel);
+        // The account home is the HOME it was started with, which exists.
+        QCOMPARE(c->accountHome, t->home());
+        const QFileDevice::Permissions homeMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(t->home(), homeMode));
         const auto outcome = DesktopIsolation::seal(QProcessEnvironment::systemEnvironment(), QStringLiteral("dev.bundle"));
         QCOMPARE(outcome, DesktopIsolation::SealOutcome::sealedWith(*c));
-        for (const QString &folder : {c->stateDirectory, c->accountHome, c->tmuxSocketDirectory}) {
+        for (const QString &folder : {c->stateDirectory, c->tmuxSocketDirectory}) {
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
             QCOMPARE(QFile::permissions(folder), ownerOnly());
         }
+        QCOMPARE(QFile::permissions(t->home()) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 homeMode);
         QVERIFY(!qEnvironmentVariableIsSet("TMUX"));
         QVERIFY(!qEnvironmentVariableIsSet("DAEMON_TOKEN"));
         QCOMPARE(qEnvironmentVariable("TMUX_TMPDIR"), c->tmuxSocketDirectory);
@@ -316,6 +323,23 @@ private slots:
         const QByteArray text = file.readAll();
         QVERIFY(text.indexOf("\"accountHome\"") < text.indexOf("\"vorlixHome\""));
         QDir(c->tmuxSocketDirectory).removeRecursively();
+    }
+
+    void missingAccountHomeIsCreatedPrivate()
+    {
+        auto *t = TempHome::current();
+        Context c = labelledContext();
+        c.vorlixHome = t->path(QStringLiteral("fresh/.vorlix"));
+        c.accountHome = t->path(QStringLiteral("fresh/account-home"));
+        c.stateDirectory = c.vorlixHome + QStringLiteral("/desktop-isolated");
+        c.tmuxSocketDirectory = t->path(QStringLiteral("fresh/tmux"));
+        DesktopIsolation::setContextForTesting(c);
+        const QString home = qEnvironmentVariable("HOME");
+        const QString vorlixHome = qEnvironmentVariable("VORLIX_HOME");
+        QCOMPARE(DesktopIsolation::seal(QProcessEnvironment()).kind, DesktopIsolation::SealOutcome::Kind::sealed);
+        t->setEnv("HOME", home);
+        t->setEnv("VORLIX_HOME", vorlixHome);
+        QCOMPARE(QFile::permissions(c.accountHome), ownerOnly());
     }
 
     void keychainGuards()

@@ -169,8 +169,9 @@ struct SealOutcome {
 
 std::optional<QString> sealViolation(const Context &context, const QProcessEnvironment &environment,
                                      const std::optional<QString> &bundleIdentifier);
-// Checks and sets up an isolated instance at launch: its folders (0700), its
-// own process environment and "isolation.json". Production: nothing is done.
+// Checks and sets up an isolated instance at launch: its folders (0700; an
+// existing account home keeps its mode), its own process environment and
+// "isolation.json". Production: nothing is done.
 SealOutcome seal(const QProcessEnvironment &environment,
                  const std::optional<QString> &bundleIdentifier = std::nullopt);
 

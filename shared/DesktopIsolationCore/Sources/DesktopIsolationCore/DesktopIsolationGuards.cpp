@@ -256,7 +256,9 @@ SealOutcome seal(const QProcessEnvironment &environment, const std::optional<QSt
         return SealOutcome::violation(*message);
 
     const bool stateFolderIsOurs = ensurePrivateFolder(c->stateDirectory);
-    ensurePrivateFolder(c->accountHome);
+    // The account home is usually the HOME the instance was started with: made
+    // private when it is created, never changed when it exists.
+    AtomicFileWriter::ensureFolder(c->accountHome, 0700);
     ensurePrivateFolder(c->tmuxSocketDirectory);
 
     const EnvironmentPlan plan = environmentPlan(*c);
