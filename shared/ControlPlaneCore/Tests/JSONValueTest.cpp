@@ -3,6 +3,8 @@
 #include "support/TestMain.h"
 
 #include <ControlPlaneCore/JSONValue.h>
+#include <ControlPlaneCore/ReplyData.h>
+#include <WireCore/JsonNestingError.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,38 @@ class JSONValueTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Containers nest at most 256 deep; deeper is a clear error, never a
+    // recursion to the end of the stack.
+    void nestingIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        auto arrays = [](int n) { return QByteArray(n, '[') + QByteArray(n, ']'); };
+        auto objects = [](int n) { return QByteArray("{\"k\":").repeated(n) + "1" + QByteArray(n, '}'); };
+        QTest::newRow("256 arrays") << arrays(256) << true;
+        QTest::newRow("257 arrays") << arrays(257) << false;
+        QTest::newRow("256 objects") << objects(256) << true;
+        QTest::newRow("257 objects") << objects(257) << false;
+        QTest::newRow("200000 arrays") << arrays(200000) << false;
+    }
+    void nestingIsBounded()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        const nlohmann::json json = nlohmann::json::parse(text.constBegin(), text.constEnd());
+        if (readable) {
+            QVERIFY(JSONValue::fromJson(json).toJson() == json);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonNestingError, JSONValue::fromJson(json));
+        try {
+            ReplyData<JSONValue>::decode(json);
+            QFAIL("a reply nested too deep was read");
+        } catch (const ControlPlaneError &error) {
+            QCOMPARE(error.description(), QStringLiteral("protocol error: data: JSON nested deeper than 256 levels"));
+        }
+    }
+
     void decoding()
     {
         const auto v = JSONValue::fromJson(nlohmann::json::parse(R"([1,"a",null,[true],{},[],{"k":null}])"));

@@ -2,6 +2,7 @@
 #include "support/TestMain.h"
 
 #include <RelayClientCore/HistoryFrame.h>
+#include <WireCore/JsonNestingError.h>
 
 #include <nlohmann/json.hpp>
 class ConversationRecordsTest : public QObject {
@@ -11,6 +12,7 @@ private Q_SLOTS:
     void blocks();
     void turns();
     void anyCodable();
+    void anyCodableNestingIsBounded();
     void frames();
 };
 
@@ -103,6 +105,25 @@ void ConversationRecordsTest::anyCodable()
     QVERIFY(encoded["c"].is_number_float());
     QVERIFY(encoded["d"].is_null());
     QVERIFY(encoded["e"] == parseJson(R"({"e":[1,"x"]})")["e"]);
+}
+
+void ConversationRecordsTest::anyCodableNestingIsBounded()
+{
+    auto arrays = [](int n) { return QByteArray(n, '[') + QByteArray(n, ']'); };
+    const nlohmann::json deepest = parseJson(arrays(256));
+    QVERIFY(AnyCodable::fromJson(deepest).toJson() == deepest);
+    for (int n : {257, 200000}) {
+        const QByteArray text = arrays(n);
+        const nlohmann::json deep = nlohmann::json::parse(text.constBegin(), text.constEnd());
+        QVERIFY_THROWS_EXCEPTION(JsonNestingError, AnyCodable::fromJson(deep));
+    }
+
+    // A tool input nested too deep is a block that does not read, and the turn
+    // loses its block list as with any such block.
+    const QByteArray deepInput = R"({"type":"tool_use","input":{"x":)" + arrays(300) + "}}";
+    QVERIFY(!readContentBlock(parseJson(deepInput)));
+    const auto turn = readConversationTurn(parseJson(R"({"turnId":"t","blocks":[)" + deepInput + "]}"));
+    QVERIFY(turn && turn->blocks.isEmpty());
 }
 
 void ConversationRecordsTest::frames()

@@ -1,5 +1,7 @@
 #include "JSONValue.h"
 
+#include <WireCore/JsonNestingError.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -85,6 +87,13 @@ bool JSONValue::operator==(const JSONValue &other) const
 
 JSONValue JSONValue::fromJson(const nlohmann::json &json)
 {
+    return fromJson(json, 0);
+}
+
+JSONValue JSONValue::fromJson(const nlohmann::json &json, int depth)
+{
+    if (json.is_structured() && depth >= JsonNestingError::maxDepth)
+        throw JsonNestingError();
     switch (json.type()) {
     case nlohmann::json::value_t::null:
         return JSONValue();
@@ -104,13 +113,13 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
         Array array;
         array.reserve(json.size());
         for (const auto &element : json)
-            array.push_back(fromJson(element));
+            array.push_back(fromJson(element, depth + 1));
         return JSONValue(std::move(array));
     }
     case nlohmann::json::value_t::object: {
         Object object;
         for (auto it = json.begin(); it != json.end(); ++it)
-            object.insert_or_assign(QString::fromStdString(it.key()), fromJson(it.value()));
+            object.insert_or_assign(QString::fromStdString(it.key()), fromJson(it.value(), depth + 1));
         return JSONValue(std::move(object));
     }
     default:

@@ -45,11 +45,15 @@ public:
     // Strings compare by canonical equivalence, numbers by IEEE comparison.
     bool operator==(const JSONValue &other) const;
 
+    // Throws JsonNestingError for arrays and objects nested deeper than
+    // JsonNestingError::maxDepth.
     static JSONValue fromJson(const nlohmann::json &json);
     // Throws JSONEncodingError for a number that is not finite.
     nlohmann::json toJson() const;
 
 private:
+    static JSONValue fromJson(const nlohmann::json &json, int depth);
+
     std::variant<QString, double, bool, Array, Object, std::monostate> m_value{std::monostate{}};
 };
 

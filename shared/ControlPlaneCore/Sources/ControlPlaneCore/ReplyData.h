@@ -4,6 +4,8 @@
 #include "JSONValue.h"
 #include "RecordJson.h"
 
+#include <WireCore/JsonNestingError.h>
+
 #include <nlohmann/json.hpp>
 
 // Reads a unary reply's "data" member into the caller's record type; a
@@ -23,7 +25,14 @@ struct ReplyData {
 // Any JSON value, null included.
 template <>
 struct ReplyData<JSONValue> {
-    static JSONValue decode(const nlohmann::json &data) { return JSONValue::fromJson(data); }
+    static JSONValue decode(const nlohmann::json &data)
+    {
+        try {
+            return JSONValue::fromJson(data);
+        } catch (const JsonNestingError &error) {
+            throw ControlPlaneError::protocolError(QStringLiteral("data: ") + QString::fromUtf8(error.what()));
+        }
+    }
 };
 
 template <>

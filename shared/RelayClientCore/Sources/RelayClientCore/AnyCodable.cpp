@@ -1,13 +1,18 @@
 #include "AnyCodable.h"
 
+#include <WireCore/JsonNestingError.h>
+
 #include <nlohmann/json.hpp>
 
 namespace {
 
 // `value` as AnyCodable keeps it: integers above the 64-bit signed range as
-// doubles, binary and discarded values as null, at every depth.
-nlohmann::json normalized(const nlohmann::json &value)
+// doubles, binary and discarded values as null, at every depth; arrays and
+// objects nested deeper than JsonNestingError::maxDepth are refused.
+nlohmann::json normalized(const nlohmann::json &value, int depth)
 {
+    if (value.is_structured() && depth >= JsonNestingError::maxDepth)
+        throw JsonNestingError();
     switch (value.type()) {
     case nlohmann::json::value_t::number_unsigned:
         if (value.get<uint64_t>() > uint64_t(INT64_MAX))
@@ -16,13 +21,13 @@ nlohmann::json normalized(const nlohmann::json &value)
     case nlohmann::json::value_t::object: {
         nlohmann::json out = nlohmann::json::object();
         for (const auto &[key, element] : value.items())
-            out[key] = normalized(element);
+            out[key] = normalized(element, depth + 1);
         return out;
     }
     case nlohmann::json::value_t::array: {
         nlohmann::json out = nlohmann::json::array();
         for (const auto &element : value)
-            out.push_back(normalized(element));
+            out.push_back(normalized(element, depth + 1));
         return out;
     }
     case nlohmann::json::value_t::discarded:
@@ -38,7 +43,7 @@ nlohmann::json normalized(const nlohmann::json &value)
 AnyCodable AnyCodable::fromJson(const nlohmann::json &value)
 {
     AnyCodable out;
-    out.m_value = std::make_shared<const nlohmann::json>(normalized(value));
+    out.m_value = std::make_shared<const nlohmann::json>(normalized(value, 0));
     return out;
 }
 

@@ -17,7 +17,9 @@ public:
     enum class Kind { Null, Bool, Int, Double, Text, Map, Array };
 
     AnyCodable() = default;
-    // Reading never fails: integers outside the 64-bit signed range read as doubles.
+    // Integers outside the 64-bit signed range read as doubles. Throws
+    // JsonNestingError for arrays and objects nested deeper than
+    // JsonNestingError::maxDepth; nothing else fails.
     static AnyCodable fromJson(const nlohmann::json &value);
     nlohmann::json toJson() const;
 

@@ -1,5 +1,6 @@
 #include "ContentBlock.h"
 
+#include <WireCore/JsonNestingError.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -22,8 +23,13 @@ std::optional<ContentBlock> readContentBlock(const nlohmann::json &value)
         b.kind = ContentBlock::Kind::ToolUse;
         b.id = text("id");
         b.name = text("name");
-        if (auto it = value.find("input"); it != value.end() && it->is_object())
-            b.input = AnyCodable::fromJson(*it).toMap().value_or(QMap<QString, AnyCodable>());
+        if (auto it = value.find("input"); it != value.end() && it->is_object()) {
+            try {
+                b.input = AnyCodable::fromJson(*it).toMap().value_or(QMap<QString, AnyCodable>());
+            } catch (const JsonNestingError &) {
+                return std::nullopt;  // a block that does not read, like one that is not an object
+            }
+        }
     } else if (type == QLatin1String("tool_result")) {
         b.kind = ContentBlock::Kind::ToolResult;
         b.toolUseId = text("tool_use_id");
