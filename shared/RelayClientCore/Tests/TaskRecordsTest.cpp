@@ -111,6 +111,16 @@ void TaskRecordsTest::missingIdIsStable()
     QVERIFY(a1.id != b.id);
     QCOMPARE(a1.id.size(), 36);
     QCOMPARE(a1.id, a1.id.toUpper());
+    // The same task later in its life: everything that changes has changed.
+    const RelayTaskItem later = task(R"({"title":"A","createdAt":"2026-01-01T00:00:00Z","status":"verified",)"
+                                     R"("updatedAt":"2026-01-02T00:00:00Z","result":"done","note":"n","priority":"high",)"
+                                     R"("rollup":{"status":"verified","done":2,"total":2},"workingPane":"%3","images":["/i.png"]})");
+    QCOMPARE(later.id, a1.id);
+    // Different teams, parents or creation times are different tasks.
+    for (const char *other : {R"({"title":"A","createdAt":"2026-01-01T00:00:00Z","agentTeam":"t2"})",
+                              R"({"title":"A","createdAt":"2026-01-01T00:00:00Z","parentId":"p"})",
+                              R"({"title":"A","createdAt":"2026-01-01T00:00:01Z"})"})
+        QVERIFY(task(other).id != a1.id);
 }
 
 void TaskRecordsTest::envelopes_data()

@@ -6,6 +6,25 @@
 
 namespace {
 const QUuid kDerivedIdNamespace(QStringLiteral("{6f1d3c52-9a0e-4c1b-8d8e-2b7f5a90c341}"));
+
+// What a task keeps for life: what it was created with and where it sits.
+// Its status, result, note, roll-up, pane, images and times change. These
+// fields are texts; a nested value stands in by its kind only, so no depth
+// of nesting reaches the writer.
+nlohmann::json lifelongFields(const nlohmann::json &task)
+{
+    nlohmann::json kept = nlohmann::json::object();
+    for (const char *key : {"title", "agentTeam", "createdAt", "parentId", "taskType"}) {
+        const auto it = task.find(key);
+        if (it == task.end())
+            continue;
+        if (it->is_structured())
+            kept[key] = it->type_name();
+        else
+            kept[key] = *it;
+    }
+    return kept;
+}
 }  // namespace
 
 QString relayDerivedRecordId(const nlohmann::json &object)
@@ -24,7 +43,7 @@ std::optional<RelayTaskItem> readRelayTaskItem(JsonReader &reader)
     JsonReader lenient(object, JsonReader::Mode::Lenient);
     RelayTaskItem t;
     auto id = lenient.optionalString("id");
-    t.id = id ? *id : relayDerivedRecordId(object);
+    t.id = id ? *id : relayDerivedRecordId(lifelongFields(object));
     t.title = lenient.optionalString("title").value_or(QStringLiteral("(untitled)"));
     t.agentTeam = lenient.optionalString("agentTeam").value_or(QString());
     t.status = relayTaskStatusLenient(lenient.optionalString("status").value_or(QString()));

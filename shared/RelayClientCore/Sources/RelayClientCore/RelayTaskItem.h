@@ -41,8 +41,10 @@ struct RelayTaskItem {
 };
 
 // Always gives a task for a JSON object (nothing for anything else). A task
-// without a readable "id" gets one derived from its content, so it keeps the
-// same id from one read to the next.
+// without a readable "id" gets one derived from what it keeps for life (title,
+// team, creation time, parent, type), so it keeps the same id from one read
+// to the next while its status and the rest change. Tasks alike in all of
+// those share the id.
 std::optional<RelayTaskItem> readRelayTaskItem(JsonReader &reader);
 
 // The id given to a record that carries none: an upper-case UUID text derived
