@@ -8,14 +8,16 @@ set(_vorlix_test_env
 
 # vorlix_test_program(<program> LABEL <label> SOURCES <files>... [LIBS <targets>...]
 #                     [PREFIX <prefix> | NO_PREFIX] [QML_AREAS] [TIMEOUT <seconds>]
-#                     [ENV <KEY=VALUE>...])
+#                     [ENV <KEY=VALUE>...] [SANITIZE thread|address])
 #
 # Builds <program> from SOURCES and registers one CTest test per test class:
 # every <Class>Test.cpp among them gives the test <prefix>_<Class>Test
 # (prefix: PREFIX, else the label), run as `<program> <Class>Test`.
 # QML_AREAS links and imports every app area's QML module.
+# SANITIZE builds the program's own sources (list the sources under test among
+# them) with ThreadSanitizer or AddressSanitizer; a report fails the test.
 function(vorlix_test_program program)
-  cmake_parse_arguments(ARG "QML_AREAS;NO_PREFIX" "LABEL;TIMEOUT;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QML_AREAS;NO_PREFIX" "LABEL;TIMEOUT;PREFIX;SANITIZE" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "vorlix_test_program(${program}): LABEL is required")
   endif()
@@ -30,7 +32,14 @@ function(vorlix_test_program program)
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   target_link_libraries(${program} PRIVATE Qt6::Test VorlixTestSupport ${ARG_LIBS})
   vorlix_set_warnings(${program})
-  vorlix_use_pch(${program} test)
+  if(ARG_SANITIZE)
+    # The shared precompiled header is built without the sanitizer.
+    target_compile_options(${program} PRIVATE -fsanitize=${ARG_SANITIZE} -fno-omit-frame-pointer -g)
+    target_link_options(${program} PRIVATE -fsanitize=${ARG_SANITIZE})
+    list(APPEND ARG_ENV "TSAN_OPTIONS=halt_on_error=1" "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    vorlix_use_pch(${program} test)
+  endif()
   if(ARG_QML_AREAS)
     vorlix_import_qml_areas(${program})
   endif()

@@ -54,11 +54,12 @@ void SerialWorkQueue::postAndWait(std::function<void()> work)
 
 bool SerialWorkQueue::isCurrentThread() const
 {
-    return m_thread.get_id() == std::this_thread::get_id();
+    return m_threadId.load() == std::this_thread::get_id();
 }
 
 void SerialWorkQueue::run()
 {
+    m_threadId.store(std::this_thread::get_id());
     // Thread names are limited to 15 bytes; keep the label's end, its purpose.
     const QByteArray name = m_label.toUtf8().right(15);
     ::pthread_setname_np(::pthread_self(), name.constData());

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,4 +35,6 @@ private:
     std::deque<std::function<void()>> m_items;
     bool m_stopping = false;
     std::thread m_thread;
+    // Set by the queue's thread before it runs any work; read from any thread.
+    std::atomic<std::thread::id> m_threadId{};
 };

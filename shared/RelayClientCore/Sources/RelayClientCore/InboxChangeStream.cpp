@@ -88,7 +88,8 @@ void InboxChangeStream::onReadyRead()
 {
     if (m_ended || !m_reply || !checkStatus())
         return;
-    handleLines(m_splitter.feed(m_reply->readAll()));
+    if (!handleLines(m_splitter.feed(m_reply->readAll())))
+        return;
     if (!m_ended && m_splitter.overflowed() && m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -116,9 +117,10 @@ void InboxChangeStream::onFinished()
     }
     if (!checkStatus())
         return;
-    handleLines(m_splitter.feed(reply->readAll()));
-    if (!m_ended)
-        handleLines(m_splitter.finish());
+    if (!handleLines(m_splitter.feed(reply->readAll())))
+        return;
+    if (!m_ended && !handleLines(m_splitter.finish()))
+        return;
     const auto error = reply->error();
     const QString errorText = reply->errorString();
     m_reply = nullptr;
@@ -131,15 +133,19 @@ void InboxChangeStream::onFinished()
         end(nullptr);
 }
 
-void InboxChangeStream::handleLines(const QStringList &lines)
+bool InboxChangeStream::handleLines(const QStringList &lines)
 {
     QPointer<InboxChangeStream> self(this);
     for (const QString &line : lines) {
-        if (!self || m_ended)
-            return;
-        if (takeLine(m_eventName, line))
+        if (m_ended)
+            return true;
+        if (takeLine(m_eventName, line)) {
             Q_EMIT changed();
+            if (!self)
+                return false;
+        }
     }
+    return true;
 }
 
 void InboxChangeStream::end(std::exception_ptr error)

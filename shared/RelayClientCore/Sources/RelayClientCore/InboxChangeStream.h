@@ -18,7 +18,8 @@ class QNetworkReply;
 // reconnects. It ends once, with ended(): normally at the end of the body or
 // after stop(), or with an error: RelayError (the HTTP status, or 0 without an
 // HTTP reply, and "Inbox stream unavailable") or RelayTransportError.
-// Destroying the stream closes its connection.
+// Destroying the stream closes its connection; a handler of either signal may
+// do so.
 class InboxChangeStream : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +44,8 @@ private:
     void onReadyRead();
     void onFinished();
     bool checkStatus();
-    void handleLines(const QStringList &lines);
+    // False when a handler of changed() destroyed the stream: touch nothing.
+    bool handleLines(const QStringList &lines);
     void end(std::exception_ptr error);
 
     QPointer<QNetworkReply> m_reply;
