@@ -1,13 +1,10 @@
 #include "HostnamedMachineName.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroDBusPendingReply>
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-
-#include <memory>
 
 namespace {
 constexpr int kReplyTimeoutMs = 2000;
@@ -27,10 +24,8 @@ QCoro::Task<std::optional<QString>> HostnamedMachineName::prettyName()
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.hostname1") << QStringLiteral("PrettyHostname");
     // The call ends by itself after the time-out, so this wait is bounded.
-    auto watcher = std::make_unique<QDBusPendingCallWatcher>(m_bus.asyncCall(get, kReplyTimeoutMs));
-    if (!watcher->isFinished())
-        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
-    const QDBusPendingReply<QDBusVariant> reply = *watcher;
+    QDBusPendingReply<QDBusVariant> reply = m_bus.asyncCall(get, kReplyTimeoutMs);
+    co_await reply;
     if (reply.isError())
         co_return std::nullopt;
     const QString name = reply.value().variant().toString().trimmed();
