@@ -59,30 +59,32 @@ QString shellQuoted(const QString &path)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// Types text into a pane: short single-line text as keys, anything with line
-// breaks as a (bracketed, when the program asks for it) paste.
+// Types text into a pane through a tmux buffer loaded from standard input,
+// so the text never stands on a command line (which other local users can
+// read in /proc). Text with line breaks goes in as a paste (bracketed, when
+// the program asks for it); a single line as plain input, as if typed.
 QString typeText(const TmuxClient &tmux, const QString &paneId, const QString &text, bool *pasted)
 {
     *pasted = false;
     if (text.isEmpty())
         return {};
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-        const QString buffer = QStringLiteral("vorlix-send-") + QUuid::createUuid().toString(QUuid::Id128);
-        auto r = tmux.run({QStringLiteral("set-buffer"), QStringLiteral("-b"), buffer, QStringLiteral("--"), text});
-        if (!r.ok)
-            return r.error;
-        r = tmux.run({QStringLiteral("paste-buffer"), QStringLiteral("-d"), QStringLiteral("-p"), QStringLiteral("-b"),
-                      buffer, QStringLiteral("-t"), paneId});
-        if (!r.ok) {
-            tmux.run({QStringLiteral("delete-buffer"), QStringLiteral("-b"), buffer});
-            return r.error;
-        }
-        *pasted = true;
-        return {};
+    const bool multiline = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    const QString buffer = QStringLiteral("vorlix-send-") + QUuid::createUuid().toString(QUuid::Id128);
+    auto r = tmux.runWithInput({QStringLiteral("load-buffer"), QStringLiteral("-b"), buffer, QStringLiteral("-")},
+                               text.toUtf8());
+    if (!r.ok)
+        return r.error;
+    QStringList paste{QStringLiteral("paste-buffer"), QStringLiteral("-d")};
+    if (multiline)
+        paste << QStringLiteral("-p");
+    paste << QStringLiteral("-b") << buffer << QStringLiteral("-t") << paneId;
+    r = tmux.run(paste);
+    if (!r.ok) {
+        tmux.run({QStringLiteral("delete-buffer"), QStringLiteral("-b"), buffer});
+        return r.error;
     }
-    const auto r = tmux.run({QStringLiteral("send-keys"), QStringLiteral("-t"), paneId, QStringLiteral("-l"),
-                             QStringLiteral("--"), text});
-    return r.ok ? QString() : r.error;
+    *pasted = multiline;
+    return {};
 }
 
 QString pressKey(const TmuxClient &tmux, const QString &paneId, const QString &key)

@@ -65,6 +65,12 @@ QString TmuxClient::formatLiteral(const QString &text)
 
 TmuxClient::Result TmuxClient::run(const QStringList &args, std::chrono::milliseconds timeout) const
 {
+    return runWithInput(args, {}, timeout);
+}
+
+TmuxClient::Result TmuxClient::runWithInput(const QStringList &args, const QByteArray &input,
+                                            std::chrono::milliseconds timeout) const
+{
     Result result;
     if (m_binary.isEmpty()) {
         result.error = QStringLiteral("tmux is not installed");
@@ -75,6 +81,7 @@ TmuxClient::Result TmuxClient::run(const QStringList &args, std::chrono::millise
     request.arguments = socketArgs() + args;
     request.environment = childEnvironment();
     request.timeout = timeout;
+    request.standardInput = input;
     const ProcessResult run = m_runner.run(request);
     result.output = run.standardOutput;
     if (run.succeeded()) {

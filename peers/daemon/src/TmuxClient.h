@@ -43,6 +43,9 @@ public:
     QStringList socketArgs() const { return {QStringLiteral("-S"), m_socket}; }
 
     Result run(const QStringList &args, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // The same, with bytes for tmux's standard input (for "load-buffer ... -").
+    Result runWithInput(const QStringList &args, const QByteArray &input,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // Every pane of the server in tmux's order; an empty list when no server runs.
     std::optional<std::vector<TmuxPane>> listPanes(QString *error = nullptr) const;
