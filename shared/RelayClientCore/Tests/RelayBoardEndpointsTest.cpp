@@ -260,8 +260,9 @@ void RelayBoardEndpointsTest::teamFailureSentences_data()
     QTest::newRow("500 invalid utf8") << 500 << QByteArray("\xFF\xFE") << QStringLiteral("HTTP 500");
     QTest::newRow("mistyped key") << 500 << QByteArray(R"({"error":"e","machineName":3})") << QString::fromUtf8(R"({"error":"e","machineName":3})");
     QTest::newRow("502 empty error") << 502 << QByteArray(R"({"error":""})") << QString();
-    // A proxy's page is shown as plain, bounded text.
-    QTest::newRow("html page") << 500 << QByteArray("<html><body><h1>Bad</h1> gateway</body></html>") << QStringLiteral("Bad gateway");
+    // A proxy's page is the message as it is (views show it as plain text).
+    QTest::newRow("html page") << 500 << QByteArray("<html><body><h1>Bad</h1> gateway</body></html>")
+                               << QStringLiteral("<html><body><h1>Bad</h1> gateway</body></html>");
 }
 
 void RelayBoardEndpointsTest::teamFailureSentences()

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void statusCheck();
     void statusCheckOverTheWire();
     void transportFailureIsNotARelayError();
+    void noRequestIsSentTwice_data();
+    void noRequestIsSentTwice();
     void logoutForgetsTokenAndPendingEnrolments();
     void tokenWithLineBreakCannotAddHeaders();
 
@@ -317,11 +319,11 @@ void RelayPipelineTest::statusCheck_data()
                                          << "Update Vorlix on this Mac to use this action (current unknown, "
                                             "required 1.1.227)."
                                          << "-";
-    QTest::newRow("markup as plain text")
-        << true << 502
-        << QByteArray("<html><head><style>b{}</style><title>502 Bad Gateway</title></head>"
-                      "<body><h1>502 Bad Gateway</h1><hr>nginx &amp; co</body></html>")
-        << true << 502 << "502 Bad Gateway 502 Bad Gateway nginx & co" << "-";
+    QTest::newRow("markup as it is") << true << 500 << QByteArray("<html>oops</html>") << true << 500
+                                     << "<html>oops</html>" << "-";
+    QTest::newRow("error page as it is")
+        << true << 502 << QByteArray("<html><body><h1>502 Bad Gateway</h1>nginx &amp; co</body></html>") << true << 502
+        << "<html><body><h1>502 Bad Gateway</h1>nginx &amp; co</body></html>" << "-";
     QTest::newRow("long body is cut") << true << 500 << QByteArray(1000, 'x') << true << 500
                                       << QString(300, QLatin1Char('x')) + QChar(0x2026) << "-";
 }
@@ -370,6 +372,40 @@ void RelayPipelineTest::transportFailureIsNotARelayError()
     QVERIFY(outcome.finished);
     QVERIFY(outcome.errorAs<RelayTransportError>());
     QVERIFY(!outcome.errorAs<RelayError>());
+}
+
+void RelayPipelineTest::noRequestIsSentTwice_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("reusedConnection");
+    for (const char *method : {"GET", "POST", "PATCH", "DELETE"}) {
+        QTest::addRow("%s, new connection", method) << QByteArray(method) << false;
+        QTest::addRow("%s, kept-alive connection", method) << QByteArray(method) << true;
+    }
+}
+
+// A connection that closes before the reply fails the call as a transport
+// failure: the request is not sent again, and the next reply is not taken
+// for this one.
+void RelayPipelineTest::noRequestIsSentTwice()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, reusedConnection);
+    m_peer->on("GET", "/warm", RelayPeerReply::json(200, Json::object()));
+    m_peer->onSequence(method, "/once",
+                       {RelayPeerReply::drop(), RelayPeerReply::json(500, {{"error", "the next reply"}})});
+    RelayClient client = keychainClient();
+    if (reusedConnection)
+        QVERIFY(!runTask(client.call("GET", QStringLiteral("/warm"))).error);
+    const std::optional<QByteArray> body = method == "GET" ? std::nullopt : std::optional(QByteArray("{\"n\":1}"));
+    const auto outcome = runTask(client.call(method, QStringLiteral("/once"), body));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.errorAs<RelayTransportError>().value_or(RelayTransportError(QNetworkReply::NoError, {})).code(),
+             QNetworkReply::RemoteHostClosedError);
+    QTest::qWait(300);
+    QCOMPARE(m_peer->count(method, "/once"), 1);
+    if (body)
+        QCOMPARE(m_peer->requests(method, "/once").first().body, *body);
 }
 
 void RelayPipelineTest::logoutForgetsTokenAndPendingEnrolments()

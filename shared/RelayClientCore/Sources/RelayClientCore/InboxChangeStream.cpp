@@ -1,5 +1,6 @@
 #include "InboxChangeStream.h"
 
+#include "OneShotBody.h"
 #include "RelayError.h"
 #include "RelayTransportError.h"
 
@@ -22,7 +23,7 @@ InboxChangeStream::InboxChangeStream(QNetworkAccessManager *session, const QNetw
         });
         return;
     }
-    m_reply = session->get(request);
+    m_reply = OneShotBody::send(session, request, "GET");
     connect(m_reply, &QNetworkReply::readyRead, this, &InboxChangeStream::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &InboxChangeStream::onFinished);
 }

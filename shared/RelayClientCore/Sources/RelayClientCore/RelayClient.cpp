@@ -3,6 +3,7 @@
 #include "EnrollmentPendingBackoff.h"
 #include "FileRelayUserTokenStore.h"
 #include "KeychainRelayDeviceIDStore.h"
+#include "OneShotBody.h"
 #include "RelayTransportError.h"
 
 #include <Platform/HostnamedMachineName.h>
@@ -15,7 +16,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStringConverter>
 #include <QThread>
 
@@ -91,9 +91,8 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
 {
     if (!session)
         throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("network session is gone"));
-    QPointer<QNetworkReply> reply = request.body
-                                        ? session->sendCustomRequest(request.request, request.method, *request.body)
-                                        : session->sendCustomRequest(request.request, request.method);
+    QPointer<QNetworkReply> reply =
+        OneShotBody::send(session, request.request, request.method, request.body.value_or(QByteArray()));
     if (onUploadProgress)
         QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), std::move(onUploadProgress));
     if (!reply->isFinished())
@@ -105,6 +104,12 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
     RelayResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
+        // The network layer wanted to send the request again after its
+        // connection closed; the one-shot body refused. That closed connection
+        // is the failure.
+        if (reply->error() == QNetworkReply::ContentReSendError)
+            throw RelayTransportError(QNetworkReply::RemoteHostClosedError,
+                                      QStringLiteral("Connection closed before the reply"));
         if (reply->error() != QNetworkReply::NoError)
             throw RelayTransportError(reply->error(), reply->errorString());
         response.body = reply->readAll();
@@ -134,29 +139,6 @@ QCoro::Task<RelayResponse> performOn(RelayClient client, RelayRequest request, b
     }
     QCoro::Task<RelayResponse> resending = performOn(client, std::move(again), true);
     co_return co_await resending;
-}
-
-// Markup (a proxy's error page, say) reduced to its text.
-QString plainTextOf(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (!(trimmed.startsWith(QLatin1Char('<')) && trimmed.endsWith(QLatin1Char('>'))))
-        return text;
-    static const QRegularExpression blocks(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption
-                                               | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QString plain = trimmed;
-    plain.remove(blocks);
-    plain.replace(tags, QStringLiteral(" "));
-    plain.replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&#39;"), QLatin1String("'"))
-        .replace(QLatin1String("&nbsp;"), QLatin1String(" "))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return plain.replace(spaces, QStringLiteral(" ")).trimmed();
 }
 
 } // namespace
@@ -305,7 +287,8 @@ QString RelayClient::bodyMessage(const QByteArray &body, int status)
     const auto text = strictUtf8(body);
     if (!text)
         return QStringLiteral("HTTP ") + QString::number(status);
-    QString message = plainTextOf(*text);
+    // The body as it is (views show it as plain text), only cut when long.
+    QString message = *text;
     if (message.size() > maxBodyMessageLength) {
         qsizetype cut = maxBodyMessageLength;
         if (message.at(cut - 1).isHighSurrogate())

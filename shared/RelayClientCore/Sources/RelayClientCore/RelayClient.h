@@ -155,9 +155,9 @@ public:
     static T decode(const QByteArray &body, const std::function<std::optional<T>(JsonReader &)> &read);
     static nlohmann::json decodeObject(const QByteArray &body);  // throws RelayDecodingError
 
-    // A reply body as a message for the user: its UTF-8 text (markup reduced to
-    // plain text, cut to a readable length), or "HTTP <status>" when it is not
-    // valid UTF-8.
+    // A reply body as a message for the user: its UTF-8 text as it is (views
+    // show it as plain text), cut to a readable length, or "HTTP <status>" when
+    // it is not valid UTF-8.
     static QString bodyMessage(const QByteArray &body, int status);
     static constexpr int maxBodyMessageLength = 300;
 

@@ -3,6 +3,7 @@
 
 #include "EventStreamLineSplitter.h"
 #include "HistoryFrame.h"
+#include "OneShotBody.h"
 #include "RelayPath.h"
 #include "RelayTransportError.h"
 
@@ -62,7 +63,7 @@ QCoro::Task<QList<ConversationTurn>> RelayClient::fetchConversationHistoryTurnsS
     QPointer<QNetworkAccessManager> session = self.session();
     if (!session)
         throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("network session is gone"));
-    const ReplyCloser closer{session->get(request.request)};
+    const ReplyCloser closer{OneShotBody::send(session, request.request, "GET")};
     const QPointer<QNetworkReply> &reply = closer.reply;
 
     EventStreamLineSplitter splitter;

@@ -95,7 +95,7 @@ QString RelayClient::crewErrorMessage(int status, const QByteArray &data)
         }
     }
     if (!serverError)
-        serverError = bodyMessage(data, status);  // the body as plain, bounded text
+        serverError = bodyMessage(data, status);  // the body as it is, bounded
     if (status == 404 && *serverError == QLatin1String("not_found"))
         return kRelayTooOld;
     return spawnFailureMessage(status, serverError);
