@@ -44,6 +44,7 @@ private slots:
         QFETCH(bool, chosenState);
         const QString home = TempHome::current()->path(QStringLiteral("iso-account-%1").arg(chosenState));
         QVERIFY(QDir().mkpath(home));
+        const QFileDevice::Permissions homeMode = QFile::permissions(home);
         QProcessEnvironment env = isolatedEnvironment(home);
         const QString state = chosenState ? home + QStringLiteral("/run/state")
                                           : home + QStringLiteral("/.vorlix-dev/desktop-isolated");
@@ -79,8 +80,10 @@ private slots:
 
         const QString tmux = QString::fromStdString(json["tmuxSocketDirectory"].get<std::string>());
         QCOMPARE(QString::fromStdString(json["preferences"].get<std::string>()), state + QStringLiteral("/preferences.ini"));
-        for (const QString &folder : {state, home, tmux})
+        for (const QString &folder : {state, tmux})
             QCOMPARE(QFile::permissions(folder), ownerOnly());
+        // The HOME it was started with is not changed.
+        QCOMPARE(QFile::permissions(home), homeMode);
         QDir(tmux).removeRecursively();
     }
 
