@@ -1,5 +1,6 @@
 #include "ExitReasonRecorder.h"
 
+#include "SignalSafeWrite.h"
 #include "ZavDiagFile.h"
 
 #include <ExitReasonCore/ExitReasonCore.h>
@@ -148,19 +149,6 @@ pid_t describe(pid_t pid, char *out)
     return parent;
 }
 
-void writeAll(int fd, const char *data, std::ptrdiff_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, size_t(length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        length -= n;
-    }
-}
-
 void onSignal(int signo, siginfo_t *info, void *)
 {
     if (!g_buffer || !g_pathScratchA || !g_pathScratchB)
@@ -185,12 +173,12 @@ void onSignal(int signo, siginfo_t *info, void *)
     // opened when it was armed.
     const int fd = g_logPath ? ::open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
-        writeAll(fd, g_buffer, length);
+        signalSafeWriteAll(fd, g_buffer, length);
         ::close(fd);
     } else if (g_logFD >= 0) {
-        writeAll(g_logFD, g_buffer, length);
+        signalSafeWriteAll(g_logFD, g_buffer, length);
     }
-    writeAll(STDERR_FILENO, g_buffer, length);
+    signalSafeWriteAll(STDERR_FILENO, g_buffer, length);
     errno = savedErrno;
     // The action was reset on entry: the default now ends the process once
     // this handler returns and the signal is unblocked.

@@ -1,6 +1,7 @@
 #include "FatalSignalRecorder.h"
 
 #include "CrashReportManager.h"
+#include "SignalSafeWrite.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -330,19 +331,6 @@ std::ptrdiff_t buildReport(Storage &s, int signo, const siginfo_t *info, int fir
     return w.at;
 }
 
-void writeAll(int fd, const char *data, std::ptrdiff_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, size_t(length));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        length -= n;
-    }
-}
-
 // "<folder>/<name>-<ms>-<pid>.ips", and the same with a leading "." and
 // ".tmp" for the write before the rename.
 void buildPaths(Storage &s)
@@ -392,7 +380,7 @@ void onFatalSignal(int signo, siginfo_t *info, void *context)
         buildPaths(s);
         const int fd = ::open(s.temporaryPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            writeAll(fd, s.report, length);
+            signalSafeWriteAll(fd, s.report, length);
             ::close(fd);
             ::rename(s.temporaryPath, s.reportPath);
         }

@@ -2,6 +2,7 @@
 
 #include "LogRotation.h"
 #include "SerialWorkQueue.h"
+#include "SignalSafeWrite.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
 
@@ -25,15 +26,7 @@ SerialWorkQueue &fileQueue()
 
 void writeAll(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
+    signalSafeWriteAll(fd, bytes.constData(), bytes.size());
 }
 
 // Runs on the file queue. Checked before every line, so the log never grows
