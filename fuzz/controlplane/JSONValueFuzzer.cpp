@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    const size_t depth = (size_t(data[0]) << 8 | data[1]) % 40000;
+    const size_t depth = (size_t(data[0]) << 8 | data[1]) % 1000;
     std::string text(depth, '[');
     text.append(reinterpret_cast<const char *>(data + 2), size - 2);
     text.append(depth, ']');

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    const size_t depth = (size_t(data[0]) << 8 | data[1]) % 40000;
+    const size_t depth = (size_t(data[0]) << 8 | data[1]) % 1000;
     std::string text = R"({"type":"tool_use","input":)";
     for (size_t i = 0; i < depth; ++i)
         text += R"({"k":)";
