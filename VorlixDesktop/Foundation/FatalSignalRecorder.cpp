@@ -3,6 +3,7 @@
 #include "CrashReportManager.h"
 #include "SignalSafeWrite.h"
 
+#include <ExitReasonCore/SignalSafeText.h>
 #include <Platform/AtomicFileWriter.h>
 
 #include <QDir>
@@ -53,67 +54,28 @@ std::atomic<bool> g_installed{false};
 std::atomic<bool> g_handling{false};
 Storage *g_storage = nullptr;
 
-// --- signal-safe text: stack memory and the caller's buffer only ---
-
-struct Writer {
-    char *buffer;
-    std::ptrdiff_t capacity;
-    std::ptrdiff_t at = 0;
-
-    void put(char c)
-    {
-        if (at < capacity)
-            buffer[at++] = c;
-    }
-    void put(const char *text)
-    {
-        for (; *text; ++text)
-            put(*text);
-    }
-    void putUnsigned(uint64_t value, unsigned base = 10)
-    {
-        char digits[24];
-        int n = 0;
-        do {
-            const unsigned digit = unsigned(value % base);
-            digits[n++] = char(digit < 10 ? '0' + digit : 'a' + digit - 10);
-            value /= base;
-        } while (value != 0 && n < int(sizeof digits));
-        while (n > 0)
-            put(digits[--n]);
-    }
-    void putSigned(int64_t value)
-    {
-        if (value < 0) {
-            put('-');
-            putUnsigned(uint64_t(0) - uint64_t(value));
+// A JSON string: quotes and backslashes escaped, control characters as
+// \u00XX and bytes outside ASCII as "?", so the report is always UTF-8.
+void putJsonString(SignalSafeText &w, const char *text)
+{
+    w.put('"');
+    for (; text && *text; ++text) {
+        const auto c = static_cast<unsigned char>(*text);
+        if (c == '"' || c == '\\') {
+            w.put('\\');
+            w.put(char(c));
+        } else if (c < 0x20) {
+            w.put("\\u00");
+            w.put("0123456789abcdef"[c >> 4]);
+            w.put("0123456789abcdef"[c & 0xf]);
+        } else if (c >= 0x80) {
+            w.put('?');
         } else {
-            putUnsigned(uint64_t(value));
+            w.put(char(c));
         }
     }
-    // A JSON string: quotes and backslashes escaped, control characters as
-    // \u00XX and bytes outside ASCII as "?", so the report is always UTF-8.
-    void putJsonString(const char *text)
-    {
-        put('"');
-        for (; text && *text; ++text) {
-            const auto c = static_cast<unsigned char>(*text);
-            if (c == '"' || c == '\\') {
-                put('\\');
-                put(char(c));
-            } else if (c < 0x20) {
-                put("\\u00");
-                put("0123456789abcdef"[c >> 4]);
-                put("0123456789abcdef"[c & 0xf]);
-            } else if (c >= 0x80) {
-                put('?');
-            } else {
-                put(char(c));
-            }
-        }
-        put('"');
-    }
-};
+    w.put('"');
+}
 
 void copyText(char *out, std::ptrdiff_t capacity, const char *text)
 {
@@ -283,21 +245,21 @@ const char *baseName(const char *path)
 
 std::ptrdiff_t buildReport(Storage &s, int signo, const siginfo_t *info, int firstFrame, int frameCount)
 {
-    Writer w{s.report, kReportCapacity};
+    SignalSafeText w{s.report, kReportCapacity};
     const pid_t pid = ::getpid();
     // The header line.
     w.put("{\"name\":");
-    w.putJsonString(s.processName);
+    putJsonString(w, s.processName);
     w.put(",\"app_name\":");
-    w.putJsonString(s.processName);
+    putJsonString(w, s.processName);
     w.put(",\"pid\":");
     w.putSigned(pid);
     w.put("}\n");
     // The body.
     w.put("{\"exception\":{\"type\":");
-    w.putJsonString(signalName(signo));
+    putJsonString(w, signalName(signo));
     w.put(",\"signal\":");
-    w.putJsonString(signalName(signo));
+    putJsonString(w, signalName(signo));
     w.put(",\"codes\":\"code=");
     w.putSigned(info ? info->si_code : 0);
     w.put(" addr=0x");
@@ -324,7 +286,7 @@ std::ptrdiff_t buildReport(Storage &s, int signo, const siginfo_t *info, int fir
         if (i > 0)
             w.put(',');
         w.put("{\"name\":");
-        w.putJsonString(baseName(s.images[i]));
+        putJsonString(w, baseName(s.images[i]));
         w.put('}');
     }
     w.put("]}\n");
@@ -339,7 +301,7 @@ void buildPaths(Storage &s)
     ::clock_gettime(CLOCK_REALTIME, &now);
     const uint64_t ms = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
     for (int temporary = 0; temporary < 2; ++temporary) {
-        Writer w{temporary ? s.temporaryPath : s.reportPath, kPathCapacity - 1};
+        SignalSafeText w{temporary ? s.temporaryPath : s.reportPath, kPathCapacity - 1};
         w.put(s.folder);
         w.put('/');
         if (temporary)

@@ -1,52 +1,22 @@
 #include "ExitReasonCore.h"
 
+#include "SignalSafeText.h"
+
 #include <QStringList>
 
 namespace ExitReasonCore {
 
 namespace {
 
-// Appends bytes while the cursor is below the capacity; later bytes are dropped.
-struct Cursor {
-    char *buffer;
-    std::ptrdiff_t capacity;
-    std::ptrdiff_t at = 0;
-
-    void put(char c)
-    {
-        if (at < capacity)
-            buffer[at++] = c;
+// A path as it is, or "?" when there is none.
+void putPath(SignalSafeText &cursor, const char *path)
+{
+    if (!path || path[0] == '\0') {
+        cursor.put('?');
+        return;
     }
-    void put(const char *text)
-    {
-        for (; *text; ++text)
-            put(*text);
-    }
-    void putNumber(int64_t value)
-    {
-        char scratch[20];
-        int n = 0;
-        // Work on the magnitude as unsigned so the most negative value is safe.
-        uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-        do {
-            scratch[n++] = char('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0 && n < int(sizeof scratch));
-        if (value < 0)
-            put('-');
-        while (n > 0)
-            put(scratch[--n]);
-    }
-    void putPath(const char *path)
-    {
-        if (!path || path[0] == '\0') {
-            put('?');
-            return;
-        }
-        for (; *path && at < capacity; ++path)
-            put(*path);
-    }
-};
+    cursor.put(path);
+}
 
 const char *knownSignalName(int signo)
 {
@@ -62,14 +32,14 @@ const char *knownSignalName(int signo)
     }
 }
 
-void putSignalName(Cursor &cursor, int signo)
+void putSignalName(SignalSafeText &cursor, int signo)
 {
     if (const char *known = knownSignalName(signo)) {
         cursor.put(known);
         return;
     }
     cursor.put("SIG");
-    cursor.putNumber(signo);
+    cursor.putSigned(signo);
 }
 
 } // namespace
@@ -83,7 +53,7 @@ QString signalName(int signo)
 
 std::ptrdiff_t writeSignalName(char *out, std::ptrdiff_t capacity, int signo)
 {
-    Cursor cursor{out, capacity < 0 ? 0 : capacity};
+    SignalSafeText cursor{out, capacity < 0 ? 0 : capacity};
     putSignalName(cursor, signo);
     return cursor.at;
 }
@@ -94,22 +64,22 @@ std::ptrdiff_t signalLine(char *buffer, std::ptrdiff_t capacity, int32_t signo, 
 {
     if (!buffer || capacity < 1)
         return 0;
-    Cursor cursor{buffer, capacity};
+    SignalSafeText cursor{buffer, capacity};
     cursor.put(signalPrefix);
     cursor.put(" signo=");
-    cursor.putNumber(signo);
+    cursor.putSigned(signo);
     cursor.put(" name=");
     putSignalName(cursor, signo);
     cursor.put(" pid=");
-    cursor.putNumber(pid);
+    cursor.putSigned(pid);
     cursor.put(" sender_pid=");
-    cursor.putNumber(senderPid);
+    cursor.putSigned(senderPid);
     cursor.put(" sender=");
-    cursor.putPath(senderPath);
+    putPath(cursor, senderPath);
     cursor.put(" sender_ppid=");
-    cursor.putNumber(senderParentPid);
+    cursor.putSigned(senderParentPid);
     cursor.put(" sender_parent=");
-    cursor.putPath(senderParentPath);
+    putPath(cursor, senderParentPath);
     if (cursor.at < capacity) {
         buffer[cursor.at] = '\n';
         return cursor.at + 1;
