@@ -33,6 +33,17 @@ Context labelledContext()
     return c;
 }
 
+// A labelled context whose folders all lie in `folder` (none created).
+Context contextIn(const QString &folder)
+{
+    Context c = labelledContext();
+    c.accountHome = folder;
+    c.vorlixHome = folder + QStringLiteral("/.vorlix");
+    c.stateDirectory = c.vorlixHome + QStringLiteral("/desktop-isolated");
+    c.tmuxSocketDirectory = folder + QStringLiteral("/tmux");
+    return c;
+}
+
 Context quarantinedContext()
 {
     Context c = labelledContext();
@@ -264,10 +275,7 @@ private slots:
     void sealWithViolationChangesNothing()
     {
         auto *t = TempHome::current();
-        Context c = labelledContext();
-        c.vorlixHome = t->path(QStringLiteral("v1/.vorlix"));
-        c.accountHome = t->path(QStringLiteral("v1"));
-        c.stateDirectory = c.vorlixHome + QStringLiteral("/desktop-isolated");
+        const Context c = contextIn(t->path(QStringLiteral("v1")));
         DesktopIsolation::setContextForTesting(c);
         QProcessEnvironment env;
         env.insert(QStringLiteral("VORLIX_DESKTOP_REQUIRE_SEALED"), QStringLiteral("1"));
@@ -328,11 +336,8 @@ private slots:
     void missingAccountHomeIsCreatedPrivate()
     {
         auto *t = TempHome::current();
-        Context c = labelledContext();
-        c.vorlixHome = t->path(QStringLiteral("fresh/.vorlix"));
-        c.accountHome = t->path(QStringLiteral("fresh/account-home"));
-        c.stateDirectory = c.vorlixHome + QStringLiteral("/desktop-isolated");
-        c.tmuxSocketDirectory = t->path(QStringLiteral("fresh/tmux"));
+        Context c = contextIn(t->path(QStringLiteral("fresh")));
+        c.accountHome += QStringLiteral("/account-home");
         DesktopIsolation::setContextForTesting(c);
         const QString home = qEnvironmentVariable("HOME");
         const QString vorlixHome = qEnvironmentVariable("VORLIX_HOME");
