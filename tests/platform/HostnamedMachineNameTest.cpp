@@ -1,12 +1,11 @@
 #include "support/AsyncWait.h"
+#include "support/PrivateBus.h"
 #include "support/TestMain.h"
 
 #include <Platform/HostnamedMachineName.h>
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 
 // A stand-in for systemd-hostnamed on a private bus.
 class FakeHostnamed : public QObject {
@@ -22,31 +21,22 @@ class HostnamedMachineNameTest : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
 
 private slots:
     void initTestCase()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            QSKIP("dbus-daemon is not installed");
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_daemon.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 5000);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        QVERIFY(!m_address.isEmpty());
+        QString why;
+        if (!m_bus.start(&why))
+            QSKIP(qPrintable(why));
+        m_address = m_bus.address();
     }
 
     void cleanupTestCase()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("hostnamed"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(5000))
-                m_daemon.kill();
-        }
     }
 
     void prettyName_data()

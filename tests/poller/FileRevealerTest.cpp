@@ -1,3 +1,4 @@
+#include "support/PrivateBus.h"
 #include "support/TestMain.h"
 
 #include <Platform/FreedesktopFileRevealer.h>
@@ -5,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
-#include <QProcess>
 
 // A file manager on a private session bus: it records the items it is asked to show.
 class FakeFileManager : public QObject {
@@ -28,30 +28,18 @@ class FileRevealerTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void revealsThroughTheFileManager();
 
 private:
-    QProcess m_bus;
+    PrivateBus m_bus;
 };
 
 void FileRevealerTest::initTestCase()
 {
     // A private session bus, started before anything in this process uses one.
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    QVERIFY(m_bus.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 10000));
-    const QByteArray address = m_bus.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-}
-
-void FileRevealerTest::cleanupTestCase()
-{
-    m_bus.terminate();
-    if (!m_bus.waitForFinished(5000))
-        m_bus.kill();
+    QString why;
+    QVERIFY2(m_bus.start(&why), qPrintable(why));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
 }
 
 void FileRevealerTest::revealsThroughTheFileManager()

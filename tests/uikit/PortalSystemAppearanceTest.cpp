@@ -1,3 +1,4 @@
+#include "support/PrivateBus.h"
 #include "support/TestMain.h"
 
 #include <Platform/PortalSystemAppearance.h>
@@ -5,9 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 // A stand-in for the desktop portal's settings interface on a private bus.
 class FakePortalSettings : public QObject {
@@ -36,20 +35,16 @@ private Q_SLOTS:
 private:
     void emitChange(const QString &nameSpace, const QString &key, const QVariant &value);
 
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QString m_address;
 };
 
 void PortalSystemAppearanceTest::initTestCase()
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        QSKIP("dbus-daemon is not installed");
-    m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY(m_daemon.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 5000);
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
+    QString why;
+    if (!m_bus.start(&why))
+        QSKIP(qPrintable(why));
+    m_address = m_bus.address();
 }
 
 void PortalSystemAppearanceTest::cleanupTestCase()
@@ -57,11 +52,6 @@ void PortalSystemAppearanceTest::cleanupTestCase()
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-    }
 }
 
 void PortalSystemAppearanceTest::emitChange(const QString &nameSpace, const QString &key, const QVariant &value)
