@@ -1,16 +1,30 @@
 #include "AccountPages.h"
 
 #include "AccountBuildSettings.h"
-#include "DesktopUrlOpener.h"
 #include "GoogleOAuthConfig.h"
+#include "LocalMachineNames.h"
+#include "MachineSwitcherModel.h"
+#include "MyMacsStore.h"
 #include "RelayAccountStore.h"
 #include "RelaySettings.h"
 
+#include <Foundation/QmlStores.h>
+#include <Platform/UrlOpener.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 
 #include <QTimer>
 
-AccountPages::AccountPages(QObject *parent) : QObject(parent) {}
+AccountPages::AccountPages(RelaySettings &relaySettings, AccountSession &session, ActiveMachineStore &activeMachine,
+                           UrlOpener &urlOpener, QObject *parent)
+    : QObject(parent), m_relaySettings(relaySettings), m_session(session), m_activeMachine(activeMachine),
+      m_urlOpener(urlOpener)
+{
+}
+
+AccountPages *AccountPages::create(QQmlEngine *engine, QJSEngine *)
+{
+    return QmlStores::take<AccountPages>(engine);
+}
 
 namespace {
 
@@ -40,11 +54,23 @@ RelayAccountStore *AccountPages::createAccountStore(QObject *owner) const
 {
     if (!owner)
         return nullptr;
-    auto *store = new RelayAccountStore(RelaySettings::shared().endpoint().baseURL(),
-                                        RelayClient::Credential::keychain());
+    auto *store =
+        new RelayAccountStore(m_relaySettings.endpoint().baseURL(), RelayClient::Credential::keychain(), m_session);
     QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
     connect(owner, &QObject::destroyed, store, [store] { releaseWhenSettled(store); });
     return store;
+}
+
+MachineSwitcherModel *AccountPages::createMachineSwitcher(QObject *owner) const
+{
+    if (!owner)
+        return nullptr;
+    const RelayClient client(m_relaySettings.endpoint().baseURL(), RelayClient::Credential::keychain());
+    auto *machines = new MyMacsStore(client, LocalMachineNames::localHostName(), owner);
+    auto *model = new MachineSwitcherModel(*machines, m_activeMachine, machines);
+    QQmlEngine::setObjectOwnership(machines, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
 }
 
 bool AccountPages::hasStoredAccountToken()
@@ -63,14 +89,14 @@ bool AccountPages::canSubmitRegistration(const QString &email, const QString &pa
     return !RelayAccountStore::registrationValidationError(email, password, confirmPassword).has_value();
 }
 
-QString AccountPages::marketingApex()
+QString AccountPages::marketingApex() const
 {
-    return RelaySettings::shared().endpoint().kind() == RelayEndpoint::Kind::China
+    return m_relaySettings.endpoint().kind() == RelayEndpoint::Kind::China
                ? AccountBuildSettings::websiteChinaBase()
                : AccountBuildSettings::websiteGlobalBase();
 }
 
-bool AccountPages::openWebPage(const QUrl &url)
+bool AccountPages::openWebPage(const QUrl &url) const
 {
-    return DesktopUrlOpener::shared().open(url);
+    return m_urlOpener.open(url);
 }

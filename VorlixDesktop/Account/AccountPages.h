@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MachineSwitcherModel.h"
 #include "RelayAccountStore.h"
 
 #include <QObject>
@@ -7,22 +8,33 @@
 #include <QString>
 #include <QUrl>
 
+class AccountSession;
+class ActiveMachineStore;
+class RelaySettings;
+class UrlOpener;
+
 // What the sign-in and account board pages need from the account layer: a
 // sign-in store of their own on the relay chosen now, whether an account token
 // is stored, the web sign-in and web site settings, and the registration rule
-// that enables the Create Account button.
+// that enables the Create Account button. The pages' requests to the rest of
+// the app leave as signals.
 class AccountPages : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    explicit AccountPages(QObject *parent = nullptr);
+    AccountPages(RelaySettings &relaySettings, AccountSession &session, ActiveMachineStore &activeMachine,
+                 UrlOpener &urlOpener, QObject *parent = nullptr);
+    static AccountPages *create(QQmlEngine *engine, QJSEngine *);
 
     // A sign-in store on the current relay endpoint's base URL with the stored
     // account token, for `owner` (the page). It goes with the page, except that
     // a sign-in or session check under way runs to its end first (at most
     // settleLimitMs), so leaving the page never cuts a sign-in short.
     Q_INVOKABLE RelayAccountStore *createAccountStore(QObject *owner) const;
+    // The machine switcher's model for `owner`, with its own Macs list on the
+    // current relay endpoint; it goes with the owner.
+    Q_INVOKABLE MachineSwitcherModel *createMachineSwitcher(QObject *owner) const;
 
     static constexpr int settleLimitMs = 120000;
     // Whether any account token is stored (read on every call).
@@ -34,7 +46,20 @@ public:
                                                   const QString &confirmPassword);
     // The product web site of the current relay: the China one for the China
     // relay, the global one otherwise.
-    Q_INVOKABLE static QString marketingApex();
+    Q_INVOKABLE QString marketingApex() const;
     // Opens an http(s) address in the desktop's browser.
-    Q_INVOKABLE static bool openWebPage(const QUrl &url);
+    Q_INVOKABLE bool openWebPage(const QUrl &url) const;
+    // The sign-in page's "Pair with Code…".
+    Q_INVOKABLE void requestPairWithCode() { Q_EMIT pairWithCodeRequested(); }
+
+Q_SIGNALS:
+    void pairWithCodeRequested();
+    // This Mac was paired locally and its device vouching ended.
+    void localDaemonPaired();
+
+private:
+    RelaySettings &m_relaySettings;
+    AccountSession &m_session;
+    ActiveMachineStore &m_activeMachine;
+    UrlOpener &m_urlOpener;
 };

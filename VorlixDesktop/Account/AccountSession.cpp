@@ -1,16 +1,17 @@
 #include "AccountSession.h"
 
+#include <Foundation/QmlStores.h>
+
 #include "ActiveMachineStore.h"
 #include "RelaySettings.h"
 
-#include <Foundation/AppSignalBus.h>
 
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
 
 #include <QPointer>
 
-AccountSession::AccountSession(RelaySettings *relaySettings, ActiveMachineStore *machines, QObject *parent)
+AccountSession::AccountSession(RelaySettings &relaySettings, ActiveMachineStore &machines, QObject *parent)
     : QObject(parent), m_relaySettings(relaySettings), m_machines(machines)
 {
     m_accountID = storedUserID();
@@ -18,27 +19,10 @@ AccountSession::AccountSession(RelaySettings *relaySettings, ActiveMachineStore 
     m_state = m_isSignedIn ? IdentityState::Checking : IdentityState::SignedOut;
 }
 
-AccountSession &AccountSession::shared()
-{
-    static AccountSession *instance = new AccountSession(nullptr);
-    return *instance;
-}
 
-AccountSession *AccountSession::create(QQmlEngine *, QJSEngine *)
+AccountSession *AccountSession::create(QQmlEngine *engine, QJSEngine *)
 {
-    AccountSession *session = &shared();
-    QQmlEngine::setObjectOwnership(session, QQmlEngine::CppOwnership);
-    return session;
-}
-
-RelaySettings &AccountSession::relaySettings() const
-{
-    return m_relaySettings ? *m_relaySettings : RelaySettings::shared();
-}
-
-ActiveMachineStore &AccountSession::machines() const
-{
-    return m_machines ? *m_machines : ActiveMachineStore::shared();
+    return QmlStores::take<AccountSession>(engine);
 }
 
 std::optional<int64_t> AccountSession::storedUserID()
@@ -93,7 +77,7 @@ void AccountSession::markSignedIn(std::optional<int64_t> accountID, const QStrin
     }
     machines().accountChanged(id);
     apply(true, id, IdentityState::Validated, AccountIdentity{name, email});
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+    Q_EMIT accountChanged();
 }
 
 void AccountSession::markSignedOut()
@@ -101,7 +85,7 @@ void AccountSession::markSignedOut()
     m_firstMacBootstrapOffered = false;
     apply(false, std::nullopt, IdentityState::SignedOut, std::nullopt);
     machines().accountChanged(std::nullopt);
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+    Q_EMIT accountChanged();
 }
 
 void AccountSession::validateStoredIdentity()

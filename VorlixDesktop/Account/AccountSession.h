@@ -15,7 +15,8 @@ class RelaySettings;
 
 // Which account is signed in on this computer, as the stored account token
 // names it, and whether the relay has confirmed it in this run. Every change
-// of account is announced as "vorlix.accountDidSignIn". Main thread only.
+// of account, sign-out included, is announced by `accountChanged`. Main
+// thread only.
 class AccountSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,13 +36,10 @@ public:
         bool operator==(const AccountIdentity &) const = default;
     };
 
-    // Derives the account from the stored token. Null collaborators mean the
-    // shared ones. No default constructor: QML must use the shared instance
-    // from create().
-    explicit AccountSession(RelaySettings *relaySettings, ActiveMachineStore *machines = nullptr,
-                            QObject *parent = nullptr);
+    // Derives the account from the stored token. No default constructor: QML
+    // takes the app's instance from create().
+    AccountSession(RelaySettings &relaySettings, ActiveMachineStore &machines, QObject *parent = nullptr);
 
-    static AccountSession &shared();
     static AccountSession *create(QQmlEngine *, QJSEngine *);
 
     bool isSignedIn() const { return m_isSignedIn; }
@@ -75,15 +73,17 @@ Q_SIGNALS:
     void isSignedInChanged();
     void accountIDChanged();
     void identityStateChanged();
+    // Every change of the signed-in account, sign-out included.
+    void accountChanged();
 
 private:
     void apply(bool signedIn, std::optional<int64_t> id, IdentityState state,
                std::optional<AccountIdentity> identity);
-    RelaySettings &relaySettings() const;
-    ActiveMachineStore &machines() const;
+    RelaySettings &relaySettings() const { return m_relaySettings; }
+    ActiveMachineStore &machines() const { return m_machines; }
 
-    RelaySettings *m_relaySettings = nullptr;
-    ActiveMachineStore *m_machines = nullptr;
+    RelaySettings &m_relaySettings;
+    ActiveMachineStore &m_machines;
     bool m_isSignedIn = false;
     std::optional<int64_t> m_accountID;
     IdentityState m_state = IdentityState::SignedOut;

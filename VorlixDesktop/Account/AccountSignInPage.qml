@@ -93,11 +93,8 @@ GlassWindowRoot {
         }
     }
     Connections {
-        target: AppSignalBus
-        function onPosted(name) {
-            if (name === "vorlix.localDaemonPaired")
-                page.store.recheckAfterLocalPairing()
-        }
+        target: AccountPages
+        function onLocalDaemonPaired() { page.store.recheckAfterLocalPairing() }
     }
 
     // The dimmed backdrop: a click on it goes back.
@@ -206,7 +203,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Prominent
                 text: page.tr("macos.account_sign_in_page.enter_pairing_code")
-                onClicked: AppSignalBus.post("vorlix.pairWithCodeRequested")
+                onClicked: AccountPages.requestPairWithCode()
             }
             GlassButton {
                 objectName: "show-phone-pairing-qr"

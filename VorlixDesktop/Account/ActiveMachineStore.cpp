@@ -1,5 +1,7 @@
 #include "ActiveMachineStore.h"
 
+#include <Foundation/QmlStores.h>
+
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 
@@ -15,17 +17,10 @@ ActiveMachineStore::ActiveMachineStore(bool persisted, UserDefaults *defaults, Q
         m_target = *target;
 }
 
-ActiveMachineStore &ActiveMachineStore::shared()
-{
-    static ActiveMachineStore *instance = new ActiveMachineStore(true, &DesktopIsolation::defaults());
-    return *instance;
-}
 
-ActiveMachineStore *ActiveMachineStore::create(QQmlEngine *, QJSEngine *)
+ActiveMachineStore *ActiveMachineStore::create(QQmlEngine *engine, QJSEngine *)
 {
-    ActiveMachineStore *store = &shared();
-    QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
-    return store;
+    return QmlStores::take<ActiveMachineStore>(engine);
 }
 
 QVariant ActiveMachineStore::remoteIdValue() const

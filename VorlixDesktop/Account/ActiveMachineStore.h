@@ -26,7 +26,6 @@ public:
     // Persisted in `defaults` (restoring the stored choice), or memory only.
     ActiveMachineStore(bool persisted, UserDefaults *defaults, QObject *parent = nullptr);
 
-    static ActiveMachineStore &shared();
     static ActiveMachineStore *create(QQmlEngine *, QJSEngine *);
 
     const MachineTarget &target() const { return m_target; }

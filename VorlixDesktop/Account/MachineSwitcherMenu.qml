@@ -10,7 +10,7 @@ AnchoredMachinePickerMenu {
     id: switcher
     objectName: "machineSwitcherMenu"
 
-    readonly property MachineSwitcherModel model: MachineSwitcherModel {}
+    readonly property MachineSwitcherModel model: AccountPages.createMachineSwitcher(switcher)
 
     items: model.items
     selectedId: model.selectedId

@@ -3,18 +3,10 @@
 #include "ActiveMachineStore.h"
 #include "LocalMachineNames.h"
 #include "MachinePickerSelection.h"
-#include "RelaySettings.h"
 
 #include <Foundation/LanguageManager.h>
 
-MachineSwitcherModel::MachineSwitcherModel(QObject *parent) : QObject(parent)
-{
-    const RelayClient client(RelaySettings::shared().endpoint().baseURL(), RelayClient::Credential::keychain());
-    m_store = new MyMacsStore(client, LocalMachineNames::localHostName(), this);
-    connectSources();
-}
-
-MachineSwitcherModel::MachineSwitcherModel(MyMacsStore *store, ActiveMachineStore *active, QObject *parent)
+MachineSwitcherModel::MachineSwitcherModel(MyMacsStore &store, ActiveMachineStore &active, QObject *parent)
     : QObject(parent), m_store(store), m_active(active)
 {
     connectSources();
@@ -22,16 +14,11 @@ MachineSwitcherModel::MachineSwitcherModel(MyMacsStore *store, ActiveMachineStor
 
 void MachineSwitcherModel::connectSources()
 {
-    connect(m_store, &MyMacsStore::machinesChanged, this, &MachineSwitcherModel::rebuild);
-    connect(m_store, &MyMacsStore::loadStateChanged, this, &MachineSwitcherModel::loadingChanged);
+    connect(&m_store, &MyMacsStore::machinesChanged, this, &MachineSwitcherModel::rebuild);
+    connect(&m_store, &MyMacsStore::loadStateChanged, this, &MachineSwitcherModel::loadingChanged);
     connect(&active(), &ActiveMachineStore::targetChanged, this, &MachineSwitcherModel::itemsChanged);
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &MachineSwitcherModel::rebuild);
     rebuild();
-}
-
-ActiveMachineStore &MachineSwitcherModel::active() const
-{
-    return m_active ? *m_active : ActiveMachineStore::shared();
 }
 
 QList<MachinePickerItem> MachineSwitcherModel::buildItems(const QList<MyMacsStore::Machine> &machines,
@@ -68,7 +55,7 @@ QList<MachinePickerItem> MachineSwitcherModel::buildItems(const QList<MyMacsStor
 void MachineSwitcherModel::rebuild()
 {
     const QString thisMac = LanguageManager::shared().L(QStringLiteral("macos.machine_switcher_menu.this_mac"));
-    m_items = buildItems(m_store->machines(), thisMac);
+    m_items = buildItems(m_store.machines(), thisMac);
     Q_EMIT itemsChanged();
 }
 
@@ -98,12 +85,12 @@ QString MachineSwitcherModel::refreshTitle() const
 
 bool MachineSwitcherModel::isLoading() const
 {
-    return m_store->loadState() == MyMacsStore::LoadState::Loading;
+    return m_store.loadState() == MyMacsStore::LoadState::Loading;
 }
 
 void MachineSwitcherModel::refresh()
 {
-    m_store->load();
+    m_store.load();
 }
 
 void MachineSwitcherModel::choose(qint64 id)

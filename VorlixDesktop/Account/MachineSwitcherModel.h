@@ -14,22 +14,19 @@ class ActiveMachineStore;
 
 // The state behind the machine switcher: the account's Macs as menu entries
 // (this Mac first, or a fallback This Mac row when the account does not list
-// it), which entry stands for the active machine, and choosing one. Its Macs
-// list reads the relay endpoint once, when the control is created. Main
+// it), which entry stands for the active machine, and choosing one. Main
 // thread only.
 class MachineSwitcherModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Made by AccountPages.createMachineSwitcher.")
     Q_PROPERTY(QVariantList items READ itemsValue NOTIFY itemsChanged)
     Q_PROPERTY(QVariant selectedId READ selectedIdValue NOTIFY itemsChanged)
     Q_PROPERTY(QString refreshTitle READ refreshTitle NOTIFY itemsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
 public:
-    // The shared relay endpoint, the stored account token and the shared
-    // active machine.
-    explicit MachineSwitcherModel(QObject *parent = nullptr);
-    // A given Macs list and active machine (both must outlive the model).
-    MachineSwitcherModel(MyMacsStore *store, ActiveMachineStore *active, QObject *parent = nullptr);
+    // A Macs list and the active machine (both must outlive the model).
+    MachineSwitcherModel(MyMacsStore &store, ActiveMachineStore &active, QObject *parent = nullptr);
 
     const QList<MachinePickerItem> &items() const { return m_items; }
     QVariantList itemsValue() const;
@@ -56,9 +53,9 @@ Q_SIGNALS:
 private:
     void connectSources();
     void rebuild();
-    ActiveMachineStore &active() const;
+    ActiveMachineStore &active() const { return m_active; }
 
-    MyMacsStore *m_store = nullptr;
-    QPointer<ActiveMachineStore> m_active;
+    MyMacsStore &m_store;
+    ActiveMachineStore &m_active;
     QList<MachinePickerItem> m_items;
 };

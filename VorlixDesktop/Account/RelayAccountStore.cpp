@@ -102,8 +102,9 @@ QCoro::Task<> cancellableSleep(std::chrono::milliseconds interval, CancellationT
 
 } // namespace
 
-RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, QObject *parent)
-    : QObject(parent), m_baseURL(std::move(baseURL)), m_credential(std::move(credential))
+RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, AccountSession &session,
+                                     QObject *parent)
+    : QObject(parent), m_baseURL(std::move(baseURL)), m_credential(std::move(credential)), m_session(session)
 {
     m_isProofSession = m_credential.isToken();
     if (m_isProofSession)
@@ -119,11 +120,6 @@ RelayAccountStore::~RelayAccountStore() = default;
 RelayClient RelayAccountStore::client() const
 {
     return RelayClient(m_baseURL, m_credential);
-}
-
-AccountSession &RelayAccountStore::session() const
-{
-    return m_session ? *m_session : AccountSession::shared();
 }
 
 void RelayAccountStore::setAuth(const AuthState &auth)

@@ -72,7 +72,8 @@ public:
     static const QString daemonVerificationFailedText;
     static const QString unreachableText;
 
-    RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, QObject *parent = nullptr);
+    RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, AccountSession &session,
+                      QObject *parent = nullptr);
     ~RelayAccountStore() override;
 
     const AuthState &auth() const { return m_auth; }
@@ -114,7 +115,6 @@ public:
     static QString enrollmentRateLimitMessage(const QString &errorMessage);
 
     // Collaborators and timing, replaceable for tests.
-    void setAccountSession(AccountSession *session) { m_session = session; }
     void setAppleSignIn(AppleSignIn signIn) { m_appleSignIn = std::move(signIn); }
     void setGoogleSignIn(GoogleSignIn signIn) { m_googleSignIn = std::move(signIn); }
     void setVouchTiming(std::chrono::milliseconds deadline, std::chrono::milliseconds interval)
@@ -130,7 +130,7 @@ Q_SIGNALS:
 
 private:
     RelayClient client() const;
-    AccountSession &session() const;
+    AccountSession &session() const { return m_session; }
     void setAuth(const AuthState &auth);
     void setTasksState(const TasksState &state);
     void signOutLocally(const AuthState &auth);
@@ -152,7 +152,7 @@ private:
     // Cancelled by signing out: ends a wait for the local daemon's vouch.
     CancellationToken m_signOutToken;
 
-    AccountSession *m_session = nullptr;
+    AccountSession &m_session;
     AppleSignIn m_appleSignIn;
     GoogleSignIn m_googleSignIn;
     std::chrono::milliseconds m_vouchDeadline{30000};

@@ -1,8 +1,9 @@
 #include "RelayErrorPresentation.h"
 
+#include "RelayErrorRemedies.h"
+
 #include <DeviceApprovalCore/RelayErrorExplainer.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
-#include <Foundation/AppSignalBus.h>
 #include <Foundation/LanguageManager.h>
 
 #include <QFile>
@@ -13,12 +14,6 @@ namespace RelayErrorPresentation {
 
 namespace {
 
-SurfacePresenter &presenter()
-{
-    static SurfacePresenter instance;
-    return instance;
-}
-
 QString localized(const QString &key, const QString &english)
 {
     const QString text = LanguageManager::shared().L(key);
@@ -26,17 +21,6 @@ QString localized(const QString &key, const QString &english)
 }
 
 } // namespace
-
-void setSurfacePresenter(SurfacePresenter presenterFunction)
-{
-    presenter() = std::move(presenterFunction);
-}
-
-void present(const QString &surfaceId)
-{
-    if (presenter())
-        presenter()(surfaceId);
-}
 
 bool thisMacIsRegistered()
 {
@@ -70,7 +54,8 @@ QString explainedText(const QString &errorText, std::optional<bool> registered)
                                      explanation->arguments);
 }
 
-Resolved resolve(const QString &text, std::function<void()> retry, std::optional<bool> registeredFlag)
+Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::function<void()> retry,
+                 std::optional<bool> registeredFlag)
 {
     const bool registered = registeredFlag ? *registeredFlag : thisMacIsRegistered();
     const auto explanation = RelayErrorExplainer::explain(text, registered);
@@ -86,19 +71,16 @@ Resolved resolve(const QString &text, std::function<void()> retry, std::optional
                                                  explanation->arguments);
     switch (explanation->action) {
     case RelayErrorAction::FinishMacSetup:
-        resolved.action = [] { present(QStringLiteral("setup-status")); };
+        resolved.action = [r = &remedies] { r->present(QStringLiteral("setup-status")); };
         break;
     case RelayErrorAction::RegisterThisMac:
-        resolved.action = [] {
-            AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::registerThisMacRequested));
-            present(QStringLiteral("setup-status"));
-        };
+        resolved.action = [r = &remedies] { r->registerThisMac(); };
         break;
     case RelayErrorAction::SignIn:
-        resolved.action = [] { present(QStringLiteral("sign-in")); };
+        resolved.action = [r = &remedies] { r->present(QStringLiteral("sign-in")); };
         break;
     case RelayErrorAction::OpenDevices:
-        resolved.action = [] { present(QStringLiteral("devices")); };
+        resolved.action = [r = &remedies] { r->present(QStringLiteral("devices")); };
         break;
     case RelayErrorAction::TryAgain:
         resolved.action = std::move(retry);

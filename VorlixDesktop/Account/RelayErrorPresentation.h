@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class RelayErrorRemedies;
+
 // Turns a failed relay request's text into what a page shows: a sentence in
 // the user's language, optionally a button with its action, and the rule code.
 namespace RelayErrorPresentation {
@@ -18,12 +20,6 @@ struct Resolved {
     std::optional<QString> code;
 };
 
-// Selects a main-window surface by id ("setup-status", "sign-in", "devices").
-// The main window installs it; until then presenting does nothing.
-using SurfacePresenter = std::function<void(const QString &surfaceId)>;
-void setSurfacePresenter(SurfacePresenter presenter);
-void present(const QString &surfaceId);
-
 // Whether "daemon/.env" holds a non-empty "DAEMON_TOKEN=" line (read every time).
 bool thisMacIsRegistered();
 // "relay_error.action." + the action's name.
@@ -31,7 +27,9 @@ QString actionTitleKey(RelayErrorAction action);
 // The explained, localised text of a relay error message (the text unchanged
 // when no rule matches).
 QString explainedText(const QString &errorText, std::optional<bool> registered = std::nullopt);
-Resolved resolve(const QString &text, std::function<void()> retry = {},
+// The remedies (pages, registration) go to `remedies`, which must outlive the
+// returned action.
+Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::function<void()> retry = {},
                  std::optional<bool> thisMacIsRegistered = std::nullopt);
 
 } // namespace RelayErrorPresentation

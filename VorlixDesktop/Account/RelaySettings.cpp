@@ -1,9 +1,10 @@
 #include "RelaySettings.h"
 
+#include <Foundation/QmlStores.h>
+
 #include <Foundation/HorizontalTrim.h>
 #include "AccountBuildSettings.h"
 
-#include <Foundation/AppSignalBus.h>
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -95,17 +96,10 @@ RelaySettings::RelaySettings(QObject *parent) : QObject(parent)
 
 RelaySettings::~RelaySettings() = default;
 
-RelaySettings &RelaySettings::shared()
-{
-    static RelaySettings *instance = new RelaySettings(nullptr);
-    return *instance;
-}
 
-RelaySettings *RelaySettings::create(QQmlEngine *, QJSEngine *)
+RelaySettings *RelaySettings::create(QQmlEngine *engine, QJSEngine *)
 {
-    RelaySettings *settings = &shared();
-    QQmlEngine::setObjectOwnership(settings, QQmlEngine::CppOwnership);
-    return settings;
+    return QmlStores::take<RelaySettings>(engine);
 }
 
 void RelaySettings::setEndpoint(const RelayEndpoint &endpoint)
@@ -298,6 +292,6 @@ QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote(QNetworkAccessM
                 double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     setEndpoint(RelayLatencyRacer::endpointForBase(*promoted));
     setSelectionReason(QStringLiteral("promoted"));
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::relayEndpointDidChange), m_endpoint.baseURLString());
+    Q_EMIT relayPromoted(m_endpoint.baseURLString());
     co_return m_endpoint;
 }

@@ -34,12 +34,11 @@ public:
     static constexpr double promotionMargin = 0.15;
     static constexpr int promotionRequiredWins = 2;
 
-    // Seeds a new instance (tests build their own; the app uses shared()).
-    // No default constructor: QML must use the shared instance from create().
+    // Seeds a new instance from the stored choice.
+    // No default constructor: QML takes the app's instance from create().
     explicit RelaySettings(QObject *parent);
     ~RelaySettings() override;
 
-    static RelaySettings &shared();
     static RelaySettings *create(QQmlEngine *, QJSEngine *);
 
     const RelayEndpoint &endpoint() const { return m_endpoint; }
@@ -76,6 +75,8 @@ public:
 Q_SIGNALS:
     void endpointChanged();
     void selectionReasonChanged();
+    // The other built-in relay was promoted after a faster race.
+    void relayPromoted(const QString &baseURL);
 
 private:
     void setSelectionReason(const QString &reason);

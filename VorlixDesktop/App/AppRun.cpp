@@ -1,5 +1,7 @@
 #include "AppRun.h"
 
+#include "AppContext.h"
+
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/CrashReportManager.h>
@@ -11,13 +13,12 @@
 
 #include <Account/AppleWebSignInCoordinator.h>
 
+#include <Shell/FirstLaunchRouting.h>
 #include <Shell/KeyDownLogger.h>
-#include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/LaunchLocationGuard.h>
-#include <Shell/MainWindowController.h>
 #include <Shell/StatusTray.h>
 #include <Supervision/DesktopLaunchSafety.h>
-#include <Supervision/StatusPoller.h>
+#include <Supervision/ProvisionLog.h>
 #include <Platform/InstanceRaiseHandoff.h>
 #include <Platform/OpenUrlHandoff.h>
 
@@ -75,16 +76,31 @@ void saveScreenshotWhenDrawn(QQuickWindow *window, const QString &path)
     });
 }
 
-// The status poller's dialogs (pairing code, custom relay, provisioning
-// failure, file choices): QML objects that watch the poller for the whole run.
-std::vector<std::unique_ptr<QObject>> hostPollerDialogs(QQmlEngine &engine, StatusPoller *poller)
+// The app-wide dialogs (pairing code, custom relay, errors, provisioning
+// failure, file choices, the quit question): QML objects that watch their
+// stores for the whole run.
+std::vector<std::unique_ptr<QObject>> hostAppDialogs(QQmlEngine &engine, AppContext &context)
 {
+    const struct {
+        const char *url;
+        QVariantMap stores;
+    } dialogs[] = {
+        {"qrc:/Vorlix/Supervision/StatusPollerDialogs.qml",
+         {{QStringLiteral("pairing"), QVariant::fromValue(&context.pairing)},
+          {QStringLiteral("poller"), QVariant::fromValue(&context.poller)}}},
+        {"qrc:/Vorlix/Supervision/DaemonProvisionFailureAlert.qml",
+         {{QStringLiteral("provisioning"), QVariant::fromValue(&context.provisioning)}}},
+        {"qrc:/Vorlix/Supervision/AgentPathChooser.qml",
+         {{QStringLiteral("agents"), QVariant::fromValue(&context.agentSetup)}}},
+        {"qrc:/Vorlix/Shell/QuitConfirmation.qml",
+         {{QStringLiteral("quitFlow"), QVariant::fromValue(&context.quitFlow)}}},
+    };
     std::vector<std::unique_ptr<QObject>> hosted;
-    for (const char *file : {"StatusPollerDialogs.qml", "DaemonProvisionFailureAlert.qml", "AgentPathChooser.qml"}) {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Supervision/") + QLatin1String(file)));
-        QObject *object = component.createWithInitialProperties({{QStringLiteral("poller"), QVariant::fromValue(poller)}});
+    for (const auto &dialog : dialogs) {
+        QQmlComponent component(&engine, QUrl(QString::fromLatin1(dialog.url)));
+        QObject *object = component.createWithInitialProperties(dialog.stores);
         if (!object) {
-            qWarning("%s: %s", file, qPrintable(component.errorString()));
+            qWarning("%s: %s", dialog.url, qPrintable(component.errorString()));
             continue;
         }
         hosted.emplace_back(object);
@@ -144,39 +160,42 @@ int runApp(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));
 
+    // Every store of the app, built once.
+    AppContext context;
+
     // A later start of the app on this home brings the main window forward.
     InstanceRaiseHandoff raiseHandoff(DesktopLaunchSafety::raiseServerPath());
     raiseHandoff.listen();
-    QObject::connect(&raiseHandoff, &InstanceRaiseHandoff::raiseRequested, &app,
-                     [] { MainWindowController::shared().show(); });
+    QObject::connect(&raiseHandoff, &InstanceRaiseHandoff::raiseRequested, &context.navigator,
+                     [&context] { context.navigator.showMainWindow(); });
 
     const AppOptions options = AppOptions::fromEnvironmentAndArguments(app.arguments());
     const bool isolated = isOne(DesktopIsolation::flagKey);
     if (options.smoke) {
         // A build-smoke start: no diagnostics, key logger, host set-up,
         // watchdog or start-up work.
-        StatusPoller::recordBuildSmokeProvisioningSkip();
+        ProvisionLog::recordBuildSmokeSkip();
     } else {
         ZavDiagFile::log(QStringLiteral("CONTROL: VorlixDesktopApp.init() fired (pid %1)").arg(::getpid()));
         // Key names and modifiers only, into the diagnostic log.
         KeyDownLogger::install();
         ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION bundlePath=") + DesktopLaunchSafety::bundlePath());
         if (!isolated) {
-            LaunchAtLoginSettings::shared().applyLaunchPolicy(QProcessEnvironment::systemEnvironment(),
-                                                              QDir::homePath());
+            context.launchAtLogin.applyLaunchPolicy(QProcessEnvironment::systemEnvironment(), QDir::homePath());
             CrashReportManager::runLaunchChecks();
         }
         HangWatchdog::shared().start();
     }
 
     QQmlApplicationEngine engine;
+    context.provideTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent mainWindowContent(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindowView.qml")));
     if (mainWindowContent.isError()) {
         std::fprintf(stderr, "%s\n", mainWindowContent.errorString().toUtf8().constData());
         return 1;
     }
-    MainWindowController &mainWindow = MainWindowController::shared();
+    MainWindowController &mainWindow = context.mainWindow;
     mainWindow.configure(&mainWindowContent);
 
     if (options.smoke) {
@@ -198,13 +217,25 @@ int runApp(int argc, char **argv)
     else
         qWarning("Sign-in callbacks cannot reach this instance: %s", qPrintable(urlHandoff.serverPath()));
 
-    // The app-wide status poller: created now, it starts polling and provisioning.
-    QPointer<StatusPoller> poller = StatusTray::appStatusPoller(engine);
-    const auto pollerDialogs = hostPollerDialogs(engine, poller);
+    const auto dialogs = hostAppDialogs(engine, context);
+    // The supervisor starts polling and provisioning.
+    context.start();
 
-    StatusTray tray(mainWindow, engine);
-    tray.setStatusPoller(poller);
-    tray.start();
+    StatusTray tray({context.mainWindow, context.navigator, context.statusPanel, context.poller, context.quitFlow,
+                     context.windowLaunchSettings},
+                    engine);
+    if (!tray.start()) {
+        // Without a tray closing the main window quits.
+        if (QQuickWindow *window = mainWindow.window()) {
+            QObject::connect(window, &QWindow::visibleChanged, qApp, [](bool visible) {
+                if (!visible)
+                    QCoreApplication::quit();
+            });
+        }
+    }
+    FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(context.poller, context.accountSession, context.navigator,
+                                                       context.firstLaunch);
+    QPointer<StatusPoller> poller(&context.poller);
 
     // In an isolated instance the move is offered only when launch safety allowed it.
     const bool allowMove = isolated ? DesktopLaunchSafety::allowMove() : true;

@@ -1,5 +1,7 @@
 #include "CrashReportingSettings.h"
 
+#include "QmlStores.h"
+
 #include "CrashReportingPrivacy.h"
 
 #include <QJSEngine>
@@ -11,15 +13,8 @@ CrashReportingSettings::CrashReportingSettings(QObject *parent)
 {
 }
 
-CrashReportingSettings &CrashReportingSettings::shared()
-{
-    static CrashReportingSettings *instance = new CrashReportingSettings(nullptr);
-    return *instance;
-}
 
-CrashReportingSettings *CrashReportingSettings::create(QQmlEngine *, QJSEngine *)
+CrashReportingSettings *CrashReportingSettings::create(QQmlEngine *engine, QJSEngine *)
 {
-    CrashReportingSettings *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
+    return QmlStores::take<CrashReportingSettings>(engine);
 }

@@ -1,24 +1,15 @@
 #include "UpdateChecker.h"
 
-#include <QJSEngine>
-#include <QQmlEngine>
+#include <Foundation/QmlStores.h>
 
 UpdateChecker::UpdateChecker(QObject *parent) : QObject(parent) {}
 
-UpdateChecker &UpdateChecker::shared()
+UpdateChecker *UpdateChecker::create(QQmlEngine *engine, QJSEngine *)
 {
-    static UpdateChecker *instance = new UpdateChecker(nullptr);
-    return *instance;
+    return QmlStores::take<UpdateChecker>(engine);
 }
 
-UpdateChecker *UpdateChecker::create(QQmlEngine *, QJSEngine *)
-{
-    UpdateChecker *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
-}
-
-void UpdateChecker::setResult(const QVariantMap &result)
+void UpdateChecker::setResult(const Result &result)
 {
     if (m_result == result)
         return;

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -10,25 +9,53 @@ class QQmlEngine;
 
 // The app's update checker as its readers see it: the result of the last
 // check. No check has run yet, so there is no result.
-//
-// `result` is a map whose "kind" is "" (no result), "updateAvailable"
-// (with "version", "build", "dmgURL"), "upToDate" (with "build"), "failed"
-// (with "message"), "checking" or "pendingRestart".
 class UpdateChecker : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap result READ result NOTIFY resultChanged)
+    Q_PROPERTY(Kind kind READ kind NOTIFY resultChanged)
+    // UpdateAvailable: the offered version and build, and its download page.
+    Q_PROPERTY(QString version READ version NOTIFY resultChanged)
+    // UpdateAvailable and UpToDate: the build number.
+    Q_PROPERTY(int build READ build NOTIFY resultChanged)
+    Q_PROPERTY(QString dmgURL READ dmgURL NOTIFY resultChanged)
+    // Failed: the reason, possibly empty.
+    Q_PROPERTY(QString message READ message NOTIFY resultChanged)
 
 public:
-    // No default constructor: QML must use the shared instance from create().
+    enum class Kind { None, Checking, UpdateAvailable, UpToDate, Failed, PendingRestart };
+    Q_ENUM(Kind)
+
+    struct Result {
+        Kind kind = Kind::None;
+        QString version;
+        int build = 0;
+        QString dmgURL;
+        QString message;
+
+        static Result none() { return {}; }
+        static Result checking() { return {Kind::Checking, {}, 0, {}, {}}; }
+        static Result updateAvailable(const QString &version, int build, const QString &dmgURL)
+        {
+            return {Kind::UpdateAvailable, version, build, dmgURL, {}};
+        }
+        static Result upToDate(int build) { return {Kind::UpToDate, {}, build, {}, {}}; }
+        static Result failed(const QString &message) { return {Kind::Failed, {}, 0, {}, message}; }
+        static Result pendingRestart() { return {Kind::PendingRestart, {}, 0, {}, {}}; }
+        bool operator==(const Result &) const = default;
+    };
+
+    // No default constructor: QML takes the app's instance from create().
     explicit UpdateChecker(QObject *parent);
+    static UpdateChecker *create(QQmlEngine *engine, QJSEngine *);
 
-    static UpdateChecker &shared();
-    static UpdateChecker *create(QQmlEngine *, QJSEngine *);
-
-    QVariantMap result() const { return m_result; }
-    void setResult(const QVariantMap &result);
+    const Result &result() const { return m_result; }
+    void setResult(const Result &result);
+    Kind kind() const { return m_result.kind; }
+    QString version() const { return m_result.version; }
+    int build() const { return m_result.build; }
+    QString dmgURL() const { return m_result.dmgURL; }
+    QString message() const { return m_result.message; }
 
     // Checks the release catalog and publishes the outcome.
     Q_INVOKABLE void check();
@@ -37,5 +64,5 @@ signals:
     void resultChanged();
 
 private:
-    QVariantMap m_result;
+    Result m_result;
 };

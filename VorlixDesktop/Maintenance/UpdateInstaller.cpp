@@ -1,40 +1,24 @@
 #include "UpdateInstaller.h"
 
-#include <QJSEngine>
-#include <QQmlEngine>
+#include <Foundation/QmlStores.h>
 
-namespace {
-QVariantMap idleState()
+UpdateInstaller::UpdateInstaller(QObject *parent) : QObject(parent) {}
+
+UpdateInstaller *UpdateInstaller::create(QQmlEngine *engine, QJSEngine *)
 {
-    return {{QStringLiteral("kind"), QStringLiteral("idle")}};
-}
-} // namespace
-
-UpdateInstaller::UpdateInstaller(QObject *parent) : QObject(parent), m_state(idleState()) {}
-
-UpdateInstaller &UpdateInstaller::shared()
-{
-    static UpdateInstaller *instance = new UpdateInstaller(nullptr);
-    return *instance;
-}
-
-UpdateInstaller *UpdateInstaller::create(QQmlEngine *, QJSEngine *)
-{
-    UpdateInstaller *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
+    return QmlStores::take<UpdateInstaller>(engine);
 }
 
 bool UpdateInstaller::isPermsError() const
 {
-    if (m_state.value(QStringLiteral("kind")).toString() != QLatin1String("failed"))
+    if (m_state.kind != Kind::Failed)
         return false;
-    const QString output = m_state.value(QStringLiteral("output")).toString();
+    const QString &output = m_state.output;
     return output.contains(QLatin1String("write access")) || output.contains(QLatin1String("chown"))
         || output.contains(QLatin1String("No write"));
 }
 
-void UpdateInstaller::setState(const QVariantMap &state)
+void UpdateInstaller::setState(const State &state)
 {
     if (m_state == state)
         return;
@@ -42,7 +26,7 @@ void UpdateInstaller::setState(const QVariantMap &state)
     emit stateChanged();
 }
 
-void UpdateInstaller::setProgressFraction(const QVariant &fraction)
+void UpdateInstaller::setProgressFraction(std::optional<double> fraction)
 {
     if (m_progressFraction == fraction)
         return;
@@ -57,8 +41,8 @@ void UpdateInstaller::install(bool)
 
 void UpdateInstaller::reset()
 {
-    setState(idleState());
-    setProgressFraction(QVariant());
+    setState(State::idle());
+    setProgressFraction(std::nullopt);
 }
 
 void UpdateInstaller::restartToFinishUpdate()

@@ -2,41 +2,62 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class QJSEngine;
 class QQmlEngine;
 
 // The app's update installer as its readers see it, idle until an
 // installation starts.
-//
-// `state` is a map whose "kind" is "idle", "installing" (with "progress"),
-// "failed" (with "output"), "upToDate" or "pendingRestart";
-// `progressFraction` is a number from 0 to 1, or null when unknown.
 class UpdateInstaller : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap state READ state NOTIFY stateChanged)
-    Q_PROPERTY(QVariant progressFraction READ progressFraction NOTIFY progressFractionChanged)
+    Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
+    // Installing: the step under way, possibly empty.
+    Q_PROPERTY(QString progress READ progress NOTIFY stateChanged)
+    // Failed: the installer's output.
+    Q_PROPERTY(QString output READ output NOTIFY stateChanged)
+    // From 0 to 1 while known.
+    Q_PROPERTY(bool hasProgressFraction READ hasProgressFraction NOTIFY progressFractionChanged)
+    Q_PROPERTY(double progressFraction READ progressFractionValue NOTIFY progressFractionChanged)
     Q_PROPERTY(bool isPermsError READ isPermsError NOTIFY stateChanged)
 
 public:
-    // No default constructor: QML must use the shared instance from create().
+    enum class Kind { Idle, Installing, Failed, UpToDate, PendingRestart };
+    Q_ENUM(Kind)
+
+    struct State {
+        Kind kind = Kind::Idle;
+        QString progress;
+        QString output;
+
+        static State idle() { return {}; }
+        static State installing(const QString &progress) { return {Kind::Installing, progress, {}}; }
+        static State failed(const QString &output) { return {Kind::Failed, {}, output}; }
+        static State upToDate() { return {Kind::UpToDate, {}, {}}; }
+        static State pendingRestart() { return {Kind::PendingRestart, {}, {}}; }
+        bool operator==(const State &) const = default;
+    };
+
+    // No default constructor: QML takes the app's instance from create().
     explicit UpdateInstaller(QObject *parent);
+    static UpdateInstaller *create(QQmlEngine *engine, QJSEngine *);
 
-    static UpdateInstaller &shared();
-    static UpdateInstaller *create(QQmlEngine *, QJSEngine *);
-
-    QVariantMap state() const { return m_state; }
-    QVariant progressFraction() const { return m_progressFraction; }
+    const State &state() const { return m_state; }
+    Kind kind() const { return m_state.kind; }
+    QString progress() const { return m_state.progress; }
+    QString output() const { return m_state.output; }
+    std::optional<double> progressFraction() const { return m_progressFraction; }
+    bool hasProgressFraction() const { return m_progressFraction.has_value(); }
+    double progressFractionValue() const { return m_progressFraction.value_or(0.0); }
     // A failed installation whose output names a write-permission problem.
     bool isPermsError() const;
 
-    void setState(const QVariantMap &state);
-    void setProgressFraction(const QVariant &fraction);
+    void setState(const State &state);
+    void setProgressFraction(std::optional<double> fraction);
 
     // Downloads and installs the available update (asking first unless
     // `skipConfirm`); acts only while idle.
@@ -51,6 +72,6 @@ signals:
     void progressFractionChanged();
 
 private:
-    QVariantMap m_state;
-    QVariant m_progressFraction;
+    State m_state;
+    std::optional<double> m_progressFraction;
 };

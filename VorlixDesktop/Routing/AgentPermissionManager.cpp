@@ -1,21 +1,16 @@
 #include "AgentPermissionManager.h"
 
+#include <Foundation/QmlStores.h>
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
 AgentPermissionManager::AgentPermissionManager(QObject *parent) : QObject(parent) {}
 
-AgentPermissionManager &AgentPermissionManager::shared()
-{
-    static AgentPermissionManager *instance = new AgentPermissionManager(nullptr);
-    return *instance;
-}
 
-AgentPermissionManager *AgentPermissionManager::create(QQmlEngine *, QJSEngine *)
+AgentPermissionManager *AgentPermissionManager::create(QQmlEngine *engine, QJSEngine *)
 {
-    AgentPermissionManager *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
+    return QmlStores::take<AgentPermissionManager>(engine);
 }
 
 void AgentPermissionManager::setEnabled(bool enabled)

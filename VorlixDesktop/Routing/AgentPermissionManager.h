@@ -15,10 +15,9 @@ class AgentPermissionManager : public QObject {
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
 
 public:
-    // No default constructor: QML must use the shared instance from create().
+    // No default constructor: QML takes the app's instance from create().
     explicit AgentPermissionManager(QObject *parent);
 
-    static AgentPermissionManager &shared();
     static AgentPermissionManager *create(QQmlEngine *, QJSEngine *);
 
     bool isEnabled() const { return m_isEnabled; }

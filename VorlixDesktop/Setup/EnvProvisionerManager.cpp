@@ -1,19 +1,14 @@
 #include "EnvProvisionerManager.h"
 
+#include <Foundation/QmlStores.h>
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
 EnvProvisionerManager::EnvProvisionerManager(QObject *parent) : QObject(parent) {}
 
-EnvProvisionerManager &EnvProvisionerManager::shared()
-{
-    static EnvProvisionerManager *instance = new EnvProvisionerManager(nullptr);
-    return *instance;
-}
 
-EnvProvisionerManager *EnvProvisionerManager::create(QQmlEngine *, QJSEngine *)
+EnvProvisionerManager *EnvProvisionerManager::create(QQmlEngine *engine, QJSEngine *)
 {
-    EnvProvisionerManager *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
+    return QmlStores::take<EnvProvisionerManager>(engine);
 }

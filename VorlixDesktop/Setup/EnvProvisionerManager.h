@@ -14,9 +14,8 @@ class EnvProvisionerManager : public QObject {
     QML_SINGLETON
 
 public:
-    // No default constructor: QML must use the shared instance from create().
+    // No default constructor: QML takes the app's instance from create().
     explicit EnvProvisionerManager(QObject *parent);
 
-    static EnvProvisionerManager &shared();
     static EnvProvisionerManager *create(QQmlEngine *, QJSEngine *);
 };

@@ -1,27 +1,15 @@
 #include "TmuxSetupManager.h"
 
-#include <QJSEngine>
-#include <QQmlEngine>
+#include <Foundation/QmlStores.h>
 
-TmuxSetupManager::TmuxSetupManager(QObject *parent)
-    : QObject(parent), m_state{{QStringLiteral("kind"), QStringLiteral("idle")}}
+TmuxSetupManager::TmuxSetupManager(QObject *parent) : QObject(parent) {}
+
+TmuxSetupManager *TmuxSetupManager::create(QQmlEngine *engine, QJSEngine *)
 {
+    return QmlStores::take<TmuxSetupManager>(engine);
 }
 
-TmuxSetupManager &TmuxSetupManager::shared()
-{
-    static TmuxSetupManager *instance = new TmuxSetupManager(nullptr);
-    return *instance;
-}
-
-TmuxSetupManager *TmuxSetupManager::create(QQmlEngine *, QJSEngine *)
-{
-    TmuxSetupManager *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
-}
-
-void TmuxSetupManager::setState(const QVariantMap &state)
+void TmuxSetupManager::setState(const State &state)
 {
     if (m_state == state)
         return;
@@ -31,7 +19,7 @@ void TmuxSetupManager::setState(const QVariantMap &state)
 
 void TmuxSetupManager::resetToIdle()
 {
-    setState({{QStringLiteral("kind"), QStringLiteral("idle")}});
+    setState({});
 }
 
 void TmuxSetupManager::refresh()

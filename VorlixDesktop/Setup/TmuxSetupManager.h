@@ -2,31 +2,40 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
 
 // The tmux installation as its readers see it, idle until a setup starts.
-//
-// `state` is a map whose "kind" is "idle", "installing", "done",
-// "needsHomebrew" or "failed"; all but idle carry a "message" shown as is.
+// All states but Idle carry a message shown as is.
 class TmuxSetupManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap state READ state NOTIFY stateChanged)
+    Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
 
 public:
-    // No default constructor: QML must use the shared instance from create().
+    // NeedsPackageManager: tmux can only come from the distribution's package
+    // manager, which the app cannot drive here.
+    enum class Kind { Idle, Installing, Done, NeedsPackageManager, Failed };
+    Q_ENUM(Kind)
+
+    struct State {
+        Kind kind = Kind::Idle;
+        QString message;
+        bool operator==(const State &) const = default;
+    };
+
+    // No default constructor: QML takes the app's instance from create().
     explicit TmuxSetupManager(QObject *parent);
+    static TmuxSetupManager *create(QQmlEngine *engine, QJSEngine *);
 
-    static TmuxSetupManager &shared();
-    static TmuxSetupManager *create(QQmlEngine *, QJSEngine *);
-
-    QVariantMap state() const { return m_state; }
-    void setState(const QVariantMap &state);
+    const State &state() const { return m_state; }
+    Kind kind() const { return m_state.kind; }
+    QString message() const { return m_state.message; }
+    void setState(const State &state);
 
     // Back to idle (the "Try Again" path).
     Q_INVOKABLE void resetToIdle();
@@ -39,5 +48,5 @@ signals:
     void stateChanged();
 
 private:
-    QVariantMap m_state;
+    State m_state;
 };

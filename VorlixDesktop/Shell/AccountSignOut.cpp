@@ -3,21 +3,23 @@
 #include "MainWindowRouter.h"
 
 #include <Account/AccountSession.h>
+#include <Foundation/QmlStores.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 
-#include <QJSEngine>
-#include <QQmlEngine>
-
-AccountSignOut *AccountSignOut::create(QQmlEngine *, QJSEngine *)
+AccountSignOut::AccountSignOut(AccountSession &session, MainWindowRouter &router, QObject *parent)
+    : QObject(parent), m_session(session), m_router(router)
 {
-    static AccountSignOut *instance = new AccountSignOut;
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
+}
+
+AccountSignOut *AccountSignOut::create(QQmlEngine *engine, QJSEngine *)
+{
+    return QmlStores::take<AccountSignOut>(engine);
 }
 
 void AccountSignOut::signOut()
 {
     RelayAuthTokenStore::clear();
-    AccountSession::shared().markSignedOut();
-    MainWindowRouter::shared().present(QStringLiteral("account-board"));
+    m_session.markSignedOut();
+    m_router.present(QStringLiteral("account-board"));
+    Q_EMIT signedOut();
 }

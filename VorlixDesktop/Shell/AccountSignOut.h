@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+class AccountSession;
+class MainWindowRouter;
 class QJSEngine;
 class QQmlEngine;
 
@@ -15,8 +17,16 @@ class AccountSignOut : public QObject {
     QML_SINGLETON
 
 public:
-    using QObject::QObject;
-    static AccountSignOut *create(QQmlEngine *, QJSEngine *);
+    AccountSignOut(AccountSession &session, MainWindowRouter &router, QObject *parent = nullptr);
+    static AccountSignOut *create(QQmlEngine *engine, QJSEngine *);
 
-    Q_INVOKABLE static void signOut();
+    Q_INVOKABLE void signOut();
+
+Q_SIGNALS:
+    // After every sign-out (the app cancels what waits for the account).
+    void signedOut();
+
+private:
+    AccountSession &m_session;
+    MainWindowRouter &m_router;
 };

@@ -1,18 +1,12 @@
 #include "FirstLaunchPresentationCoordinator.h"
 
-#include <Foundation/AppSignalBus.h>
+#include <Account/AccountSession.h>
 
 #include <QPointer>
 #include <QTimer>
 
-FirstLaunchPresentationCoordinator &FirstLaunchPresentationCoordinator::shared()
-{
-    static FirstLaunchPresentationCoordinator *instance = new FirstLaunchPresentationCoordinator(AppSignalBus::shared());
-    return *instance;
-}
-
-FirstLaunchPresentationCoordinator::FirstLaunchPresentationCoordinator(AppSignalBus &bus, QObject *parent)
-    : QObject(parent), m_bus(bus)
+FirstLaunchPresentationCoordinator::FirstLaunchPresentationCoordinator(AccountSession &session, QObject *parent)
+    : QObject(parent), m_session(session)
 {
 }
 
@@ -21,9 +15,7 @@ void FirstLaunchPresentationCoordinator::waitForSignInThenPresentSetup(std::func
     m_pendingSetup = true;
     if (m_observer)
         return;
-    m_observer = connect(&m_bus, &AppSignalBus::posted, this, [this, action](const QString &name, const QVariant &) {
-        if (name != QLatin1String(AppSignalBus::accountDidSignIn))
-            return;
+    m_observer = connect(&m_session, &AccountSession::accountChanged, this, [this, action] {
         // Run on a later turn of the event loop, as a main-actor task would.
         QTimer::singleShot(0, this, [self = QPointer(this), action] {
             if (!self || !self->m_pendingSetup)

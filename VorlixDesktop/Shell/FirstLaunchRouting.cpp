@@ -1,9 +1,7 @@
 #include "FirstLaunchRouting.h"
 
-#include "MainWindowController.h"
-#include "MainWindowRouter.h"
 #include "StatusPanelModel.h"
-#include "WindowActivationPolicy.h"
+#include "SurfaceNavigator.h"
 
 #include <Account/AccountSession.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -25,35 +23,34 @@ QList<FirstLaunchSurface> surfaces(bool handled, bool signedIn)
     return due;
 }
 
-void openFirstLaunchSurfaceIfNeeded(StatusPoller *poller)
+void openFirstLaunchSurfaceIfNeeded(StatusPoller &poller, AccountSession &session, SurfaceNavigator &navigator,
+                                    FirstLaunchPresentationCoordinator &coordinator)
 {
     if (qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1"))
         return;
     UserDefaults &defaults = DesktopIsolation::defaults();
     const bool promptShown = defaults.value(QString::fromLatin1(promptShownKey)).toBool();
-    if (poller)
-        poller->poll();
+    poller.poll();
     const bool onboardingSeen =
         defaults.value(QString::fromLatin1(StatusPanelModel::permissionOnboardingSeenKey)).toBool();
     // The pairing known now; one the poll above finds later does not count.
-    const bool handled = promptShown || onboardingSeen || (poller && poller->isPaired());
-    const bool signedIn = AccountSession::shared().isSignedIn();
+    const bool handled = promptShown || onboardingSeen || poller.isPaired();
+    const bool signedIn = session.isSignedIn();
     if (surfaces(handled, signedIn).isEmpty())
         return;
     if (!handled)
         defaults.setValue(QString::fromLatin1(promptShownKey), true);
     const bool needsPrompt = !handled;
-    QTimer::singleShot(400, qApp, [signedIn, needsPrompt] {
-        WindowActivationPolicy::shared().apply(true);
-        MainWindowController::shared().show();
+    QTimer::singleShot(400, &navigator, [&navigator, &coordinator, signedIn, needsPrompt] {
+        navigator.showMainWindow();
         if (!signedIn) {
             if (needsPrompt) {
-                FirstLaunchPresentationCoordinator::shared().waitForSignInThenPresentSetup(
-                    [] { MainWindowRouter::shared().present(QStringLiteral("setup-status")); });
+                coordinator.waitForSignInThenPresentSetup(
+                    [&navigator] { navigator.showSurface(QStringLiteral("setup-status")); });
             }
-            MainWindowRouter::shared().present(QStringLiteral("sign-in"));
+            navigator.showSurface(QStringLiteral("sign-in"));
         } else if (needsPrompt) {
-            MainWindowRouter::shared().present(QStringLiteral("setup-status"));
+            navigator.showSurface(QStringLiteral("setup-status"));
         }
     });
 }

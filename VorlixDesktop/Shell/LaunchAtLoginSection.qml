@@ -26,16 +26,14 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Text {
-                text: (LanguageManager.language, StatusPanelModel.text("macos.launch_at_login_section.launch_at_login", "Launch at Login"))
+                text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login"))
                 textFormat: Text.PlainText
                 font: FontScale.title
                 color: VovevTheme.textPrimary
             }
             Text {
                 Layout.fillWidth: true
-                text: (LanguageManager.language, StatusPanelModel.text(
-                    "macos.launch_at_login_section.start_vorlix_automatically_when_this_mac_starts",
-                    "Start Vorlix automatically when this Mac starts."))
+                text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.start_vorlix_automatically_when_this_mac_starts"))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: FontScale.paragraph
@@ -61,16 +59,14 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
                     Text {
-                        text: (LanguageManager.language, StatusPanelModel.text("macos.launch_at_login_section.launch_at_login_2", "Launch at login"))
+                        text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
                         textFormat: Text.PlainText
                         font: FontScale.paragraph
                         color: VovevTheme.textPrimary
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: (LanguageManager.language, StatusPanelModel.text(
-                            "macos.launch_at_login_section.vorlix_opens_in_the_menu_bar_after_a",
-                            "Vorlix opens in the menu bar after a restart, so your phone can always reach this Mac."))
+                        text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.vorlix_opens_in_the_menu_bar_after_a"))
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: FontScale.footnote

@@ -1,5 +1,7 @@
 #include "LaunchAtLoginSettings.h"
 
+#include <Foundation/QmlStores.h>
+
 #include "AutostartLoginItemService.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -9,30 +11,17 @@
 #include <QDir>
 #include <QUrl>
 
-namespace {
-
-QString runningBundlePath()
+QString LaunchAtLoginSettings::runningBundlePath()
 {
     // An AppImage runs from a mount; the file the user placed is $APPIMAGE.
     const QString appImage = qEnvironmentVariable("APPIMAGE");
     return appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
 }
 
-} // namespace
 
-LaunchAtLoginSettings &LaunchAtLoginSettings::shared()
+LaunchAtLoginSettings *LaunchAtLoginSettings::create(QQmlEngine *engine, QJSEngine *)
 {
-    static LaunchAtLoginSettings *instance = new LaunchAtLoginSettings(
-        std::make_unique<AutostartLoginItemService>(runningBundlePath()), DesktopIsolation::defaults(),
-        QUrl::fromLocalFile(runningBundlePath()).toString());
-    return *instance;
-}
-
-LaunchAtLoginSettings *LaunchAtLoginSettings::create(QQmlEngine *, QJSEngine *)
-{
-    LaunchAtLoginSettings *settings = &shared();
-    QJSEngine::setObjectOwnership(settings, QJSEngine::CppOwnership);
-    return settings;
+    return QmlStores::take<LaunchAtLoginSettings>(engine);
 }
 
 LaunchAtLoginSettings::LaunchAtLoginSettings(std::unique_ptr<LoginItemService> service, UserDefaults &defaults,

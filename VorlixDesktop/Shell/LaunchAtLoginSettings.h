@@ -27,13 +27,14 @@ public:
     static constexpr const char *ownerPreferenceKey = "launchAtLogin.ownerPreference";
     static constexpr const char *recordedBundleURLKey = "launchAtLogin.recordedBundleURL";
 
-    static LaunchAtLoginSettings &shared();
     static LaunchAtLoginSettings *create(QQmlEngine *, QJSEngine *);
     LaunchAtLoginSettings(std::unique_ptr<LoginItemService> service, UserDefaults &defaults, QString currentBundleURL,
                           QObject *parent = nullptr);
     ~LaunchAtLoginSettings() override;
 
     static Status statusFromRaw(int raw);
+    // The file this run of the app was started from ($APPIMAGE for an AppImage).
+    static QString runningBundlePath();
     // Whether a copy at this URL is installed where the policy may register it.
     static bool isInstalledLocation(const QString &bundleURL, const QString &home);
 

@@ -1,6 +1,5 @@
 #include "MainWindowController.h"
 
-#include "MainWindowForegroundTracker.h"
 #include "WindowActivationPolicy.h"
 
 #include <Foundation/LanguageManager.h>
@@ -19,11 +18,6 @@ QString word(bool value)
 }
 } // namespace
 
-MainWindowController &MainWindowController::shared()
-{
-    static MainWindowController *instance = new MainWindowController(WindowActivationPolicy::shared());
-    return *instance;
-}
 
 MainWindowController::MainWindowController(WindowActivationPolicy &policy, QObject *parent)
     : QObject(parent), m_policy(policy)
@@ -70,7 +64,6 @@ bool MainWindowController::show(std::function<void()> onPresented)
         m_window->setColor(Qt::black);
         m_window->installEventFilter(this);
         installContent();
-        MainWindowForegroundTracker::shared().track(m_window.get());
         Q_EMIT windowBuilt(m_window.get());
     }
     m_policy.apply(true);

@@ -19,7 +19,6 @@ class MainWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *windowTitle = "Vorlix \u2014 Live Terminal";
-    static MainWindowController &shared();
     explicit MainWindowController(WindowActivationPolicy &policy, QObject *parent = nullptr);
     ~MainWindowController() override;
 

@@ -1,21 +1,16 @@
 #include "MainWindowForegroundTracker.h"
 
+#include <Foundation/QmlStores.h>
+
 #include "MainWindowController.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 
-MainWindowForegroundTracker &MainWindowForegroundTracker::shared()
-{
-    static MainWindowForegroundTracker *instance = new MainWindowForegroundTracker(nullptr);
-    return *instance;
-}
 
-MainWindowForegroundTracker *MainWindowForegroundTracker::create(QQmlEngine *, QJSEngine *)
+MainWindowForegroundTracker *MainWindowForegroundTracker::create(QQmlEngine *engine, QJSEngine *)
 {
-    MainWindowForegroundTracker *tracker = &shared();
-    QJSEngine::setObjectOwnership(tracker, QJSEngine::CppOwnership);
-    return tracker;
+    return QmlStores::take<MainWindowForegroundTracker>(engine);
 }
 
 MainWindowForegroundTracker::MainWindowForegroundTracker(QObject *parent) : QObject(parent)

@@ -14,9 +14,8 @@ class MainWindowForegroundTracker : public QObject {
     Q_PROPERTY(bool isKeyAndVisible READ isKeyAndVisible NOTIFY isKeyAndVisibleChanged)
     Q_PROPERTY(bool isNotConfirmedHidden READ isNotConfirmedHidden NOTIFY isNotConfirmedHiddenChanged)
 public:
-    static MainWindowForegroundTracker &shared();
     static MainWindowForegroundTracker *create(QQmlEngine *, QJSEngine *);
-    // No default constructor: QML must use the shared instance from create().
+    // No default constructor: QML takes the app's instance from create().
     explicit MainWindowForegroundTracker(QObject *parent);
 
     bool isKeyAndVisible() const { return m_isKeyAndVisible; }

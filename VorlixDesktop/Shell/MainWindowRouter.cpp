@@ -1,6 +1,7 @@
 #include "MainWindowRouter.h"
 
-#include "StatusPanelModel.h"
+#include <Foundation/QmlStores.h>
+
 #include "VorlixSurface.h"
 
 #include <Foundation/LanguageManager.h>
@@ -10,17 +11,10 @@ const QString liveTerminal = QStringLiteral("terminal-viewer");
 const QString alias = QStringLiteral("my-macs");
 } // namespace
 
-MainWindowRouter &MainWindowRouter::shared()
-{
-    static MainWindowRouter *instance = new MainWindowRouter(nullptr);
-    return *instance;
-}
 
-MainWindowRouter *MainWindowRouter::create(QQmlEngine *, QJSEngine *)
+MainWindowRouter *MainWindowRouter::create(QQmlEngine *engine, QJSEngine *)
 {
-    MainWindowRouter *router = &shared();
-    QJSEngine::setObjectOwnership(router, QJSEngine::CppOwnership);
-    return router;
+    return QmlStores::take<MainWindowRouter>(engine);
 }
 
 MainWindowRouter::MainWindowRouter(QObject *parent) : QObject(parent) {}
@@ -112,7 +106,7 @@ QString MainWindowRouter::originTitle() const
     if (*destination == QLatin1String("settings"))
         return LanguageManager::shared().L(QStringLiteral("macos.settings_view.settings"));
     if (*destination == QLatin1String("sign-in"))
-        return StatusPanelModel::text(QStringLiteral("macos.account_sign_in_page.sign_in"), QStringLiteral("Sign In"));
+        return LanguageManager::shared().L(QStringLiteral("macos.account_sign_in_page.sign_in"));
     return titleFor(*destination);
 }
 

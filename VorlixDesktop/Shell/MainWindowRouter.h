@@ -25,9 +25,8 @@ class MainWindowRouter : public QObject {
     Q_PROPERTY(QVariantList surfaces READ surfaceRows CONSTANT)
     Q_PROPERTY(QVariantList setupSurfaces READ setupRows CONSTANT)
 public:
-    static MainWindowRouter &shared();
     static MainWindowRouter *create(QQmlEngine *, QJSEngine *);
-    // No default constructor: QML must use the shared instance from create().
+    // No default constructor: QML takes the app's instance from create().
     explicit MainWindowRouter(QObject *parent);
 
     static const QSet<QString> &extraSurfaceIDs();

@@ -1,11 +1,23 @@
 #pragma once
 
+#include "StatusTone.h"
+
+#include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // What the status panel says about the daemon: the label, the line under it
-// and the colour of the status dot, decided from the status poller's flags.
+// and the tone of the status dot, decided from the status poller's flags.
 struct StatusDecision {
-    enum class Tone { reconnecting, running, amber, error };
+    Q_GADGET
+    QML_VALUE_TYPE(statusDecision)
+    // Localisation keys; the detail is empty when there is no detail line.
+    Q_PROPERTY(QString label MEMBER labelKey)
+    Q_PROPERTY(QString detail MEMBER detailKey)
+    Q_PROPERTY(StatusTone::Tone tone MEMBER tone)
+
+public:
+    using Tone = StatusTone::Tone;
 
     struct Flags {
         bool fresh = false;
@@ -20,7 +32,7 @@ struct StatusDecision {
 
     QString labelKey;
     QString detailKey;  // empty: no detail line
-    Tone tone = Tone::reconnecting;
+    Tone tone = Tone::Reconnecting;
 
     bool operator==(const StatusDecision &) const = default;
 
@@ -29,5 +41,6 @@ struct StatusDecision {
     // Running with the preflight finished, but nothing running or serving:
     // the panel offers the missing tool. Freshness is not looked at.
     static bool isPreflightBlocked(const Flags &flags);
-    static QString toneName(Tone tone);
 };
+
+Q_DECLARE_METATYPE(StatusDecision)

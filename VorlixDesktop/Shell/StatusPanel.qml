@@ -4,10 +4,7 @@ import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Account
-import Vorlix.Maintenance
-import Vorlix.Setup
-import Vorlix.Routing
-import Vorlix.TaskBoard
+import Vorlix.Supervision
 import Vorlix.Shell
 
 // The status panel of the tray item: the build, the daemon's status, what
@@ -21,105 +18,35 @@ GlassWindowRoot {
     implicitWidth: 300
     implicitHeight: column.implicitHeight
 
-    // The app-wide stores. The poller has no default: the host hands over the
-    // app's instance.
-    property var poller: null
-    property var latency: poller ? (poller.latencyMonitor ?? null) : null
-    property var relaySettings: RelaySettings
-    property var updateChecker: UpdateChecker
-    property var installer: UpdateInstaller
-    property var tmuxSetup: TmuxSetupManager
-    property var agentPermissions: AgentPermissionManager
-    property var envProvisioner: EnvProvisionerManager
-    property var crashReporting: CrashReportingSettings
-    property var activityRecording: ActivityRecordingSettings
-    property var windowLaunchSettings: WindowLaunchSettings
-    property var accountSession: AccountSession
+    // Everything the panel reads and does, handed over by the host.
+    required property StatusPanelModel model
+    readonly property StatusPoller poller: model.poller
 
     // Asks the host to close the panel (after the Live Terminal row).
     signal dismissRequested()
 
-    readonly property bool isStoppingForQuit: quitFlow.isStoppingForQuit
-
-    // --- the poller's published state, with defaults while a field is missing
-    readonly property bool fresh: poller ? !!poller.daemonStatusFresh : false
-    readonly property bool running: poller ? !!poller.isRunning : false
-    readonly property bool paired: poller ? !!poller.isPaired : false
-    readonly property var pid: poller ? (poller.pid ?? null) : null
-    readonly property string provisionFailure: poller ? (poller.daemonProvisionFailure ?? "") : ""
-    readonly property string rollbackPinDigest: poller ? (poller.daemonRollbackPinDigest ?? "") : ""
-    readonly property var permissionLost: poller ? (poller.permissionLostOnUpdate ?? []) : []
-    readonly property var status: (poller ? [poller.daemonStatusFresh, poller.isRunning, poller.isActivelyServing,
-                                             poller.hasAgentRunning, poller.preflightChecked, poller.isPaired,
-                                             poller.hasTmux, poller.hasAgentBinary] : [],
-                                   StatusPanelModel.status(poller))
+    readonly property bool isStoppingForQuit: model.quitFlow.isStoppingForQuit
     readonly property color amberColor: VovevTheme.statusWarn
-    readonly property color statusColor: toneColor(status.tone)
-
-    readonly property bool showsProvisionFailure: provisionFailure !== "" && fresh && !running
-        && ["embeddedMissing", "embeddedUntrusted", "replacementFailed", "replacementRolledBack",
-            "liveReplaceRefused"].indexOf(provisionFailure) >= 0
-    readonly property bool showsIdentityMigration: poller !== null && !!poller.daemonIdentityMigrationNeeded
-        && poller.daemonAccessibilityGranted !== true && !poller.daemonIdentityMigrationDismissed
-    readonly property bool showsFdaNeeded: poller !== null && poller.fdaNeeded !== undefined
-        && poller.fdaNeeded !== null && !poller.fdaNeededDismissed
-    readonly property string updateKind: updateChecker && updateChecker.result ? (updateChecker.result.kind ?? "") : ""
+    readonly property color statusColor: toneColor(model.status.tone)
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
     function toneColor(tone) {
         switch (tone) {
-        case "running": return VovevTheme.running
-        case "amber": return amberColor
-        case "error": return VovevTheme.statusErr
+        case StatusTone.Running: return VovevTheme.running
+        case StatusTone.Amber: return amberColor
+        case StatusTone.Error: return VovevTheme.statusErr
         }
         return VovevTheme.reconnecting
     }
-    function call(target, name) {
-        if (target && typeof target[name] === "function")
-            target[name]()
-    }
-    readonly property string latencyText: {
-        const ms = latency ? latency.latencyMs : undefined
-        if (ms !== undefined && ms !== null)
-            return tf("relay.latency", [String(ms)])
-        if (latency && latency.hasError)
-            return t("unreachable")
-        return t("checking…")
-    }
 
     // Each time the panel is shown: the first-run guidance, the account check
-    // and a fresh poll, with the status shown as checking until it is applied.
-    function shown() {
-        StatusPanelModel.openPermissionsGuidanceIfNeeded()
-        if (StatusPanelModel.inTestHost)
-            return
-        if (accountSession)
-            accountSession.validateStoredIdentity()
-        call(poller, "refreshStatus")
-    }
+    // and a fresh poll.
+    function shown() { model.shown() }
 
-    StatusPanelQuitFlow {
-        id: quitFlow
-        poller: panel.poller
-        onConfirmationRequested: quitAlert.present()
-    }
-    WindowAlert {
-        id: quitAlert
-        title: panel.t("Stop Vorlix?")
-        message: quitFlow.confirmationMessage
-        buttons: [panel.t("Stop and Quit"), panel.t("Cancel")]
-        onCompleted: response => response === 0 ? quitFlow.confirm() : quitFlow.cancel()
-    }
     Connections {
-        target: panel.poller
-        ignoreUnknownSignals: true
-        function onShouldShowPairChecklistChanged() {
-            if (!panel.poller.shouldShowPairChecklist)
-                return
-            StatusPanelModel.showSurface("setup-status")
-            panel.poller.shouldShowPairChecklist = false
-        }
+        target: panel.poller.pairing
+        function onShouldShowPairChecklistChanged() { panel.model.openPairChecklistIfAsked() }
     }
 
     VovevBackdrop {}
@@ -135,7 +62,7 @@ GlassWindowRoot {
         ColumnLayout {
             id: header
             objectName: "statusPanelHeader"
-            readonly property bool showsBuildRow: StatusPanelModel.isLocalBuild && StatusPanelModel.buildSHA !== ""
+            readonly property bool showsBuildRow: panel.model.isLocalBuild && panel.model.buildSHA !== ""
             Layout.fillWidth: true
             Layout.leftMargin: 14
             Layout.rightMargin: 14
@@ -153,7 +80,7 @@ GlassWindowRoot {
                 Item { Layout.fillWidth: true }
                 Label {
                     objectName: "localBadge"
-                    visible: StatusPanelModel.isLocalBuild
+                    visible: panel.model.isLocalBuild
                     text: panel.t("macos.menu_content.local")
                     textFormat: Text.PlainText
                     font.pixelSize: FontScale.badge.pixelSize
@@ -164,8 +91,8 @@ GlassWindowRoot {
                 }
                 Label {
                     objectName: "versionChip"
-                    visible: StatusPanelModel.version !== ""
-                    text: StatusPanelModel.isLocalBuild ? StatusPanelModel.version : StatusPanelModel.versionLabel
+                    visible: panel.model.version !== ""
+                    text: panel.model.isLocalBuild ? panel.model.version : panel.model.versionLabel
                     textFormat: Text.PlainText
                     font: FontScale.badge
                     color: VovevTheme.textMuted
@@ -178,7 +105,7 @@ GlassWindowRoot {
                 visible: header.showsBuildRow
                 spacing: 5
                 Text {
-                    text: StatusPanelModel.buildSHA
+                    text: panel.model.buildSHA
                     textFormat: Text.PlainText
                     font.family: FontScale.mono.family
                     font.pixelSize: FontScale.mono.pixelSize
@@ -186,8 +113,8 @@ GlassWindowRoot {
                     color: VovevTheme.textPrimary
                 }
                 Text {
-                    visible: StatusPanelModel.buildTime !== ""
-                    text: StatusPanelModel.formattedBuildTime(StatusPanelModel.buildTime)
+                    visible: panel.model.buildTime !== ""
+                    text: panel.model.formattedBuildTime
                     textFormat: Text.PlainText
                     font: FontScale.mono
                     color: VovevTheme.textMuted
@@ -196,7 +123,7 @@ GlassWindowRoot {
             // The signed-in account, or the check under way.
             RowLayout {
                 objectName: "menu-account-identity"
-                visible: panel.accountSession && panel.accountSession.identityState === AccountSession.Validated
+                visible: panel.model.accountSession.identityState === AccountSession.Validated
                 spacing: 4
                 SymbolIcon { name: "person.crop.circle"; font: FontScale.caption; color: VovevTheme.iconMuted }
                 Text {
@@ -207,8 +134,8 @@ GlassWindowRoot {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: panel.accountSession ? (panel.accountSession.identityEmail !== ""
-                        ? panel.accountSession.identityEmail : panel.accountSession.identityName) : ""
+                    text: panel.model.accountSession.identityEmail !== ""
+                        ? panel.model.accountSession.identityEmail : panel.model.accountSession.identityName
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
@@ -218,7 +145,7 @@ GlassWindowRoot {
             }
             RowLayout {
                 objectName: "menu-account-checking"
-                visible: panel.accountSession && panel.accountSession.identityState === AccountSession.Checking
+                visible: panel.model.accountSession.identityState === AccountSession.Checking
                 spacing: 4
                 BusyIndicator { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
                 Text {
@@ -259,7 +186,7 @@ GlassWindowRoot {
                     Text {
                         objectName: "statusLabel"
                         Layout.fillWidth: true
-                        text: panel.t(panel.status.label)
+                        text: panel.t(panel.model.status.label)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -268,21 +195,20 @@ GlassWindowRoot {
                     }
                     Text {
                         objectName: "statusPid"
-                        visible: panel.fresh && panel.pid !== null && panel.pid !== undefined
-                        text: "PID " + panel.pid
+                        visible: panel.model.showsPid
+                        text: "PID " + panel.poller.pid
                         textFormat: Text.PlainText
                         font: FontScale.mono
                         color: VovevTheme.textMuted
                     }
                     BusyIndicator {
-                        visible: panel.running && !(panel.poller && panel.poller.preflightChecked)
+                        visible: panel.model.showsPreflightBusy
                         running: visible
                         implicitWidth: 16; implicitHeight: 16
                     }
                     Rectangle {
                         objectName: "phoneBadge"
-                        visible: panel.running && !!(panel.poller && panel.poller.preflightChecked)
-                            && !!(panel.poller && panel.poller.isActivelyServing)
+                        visible: panel.model.showsPhoneBadge
                         width: 22; height: 22; radius: 11
                         color: VovevColor.opacity(VovevTheme.running, 0.12)
                         SymbolIcon { anchors.centerIn: parent; name: "iphone"; font: FontScale.body; color: VovevTheme.running }
@@ -294,7 +220,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     Layout.leftMargin: 15
                     Layout.topMargin: 2
-                    text: panel.status.detail === "" ? "" : panel.t(panel.status.detail)
+                    text: panel.model.status.detail === "" ? "" : panel.t(panel.model.status.detail)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -306,60 +232,56 @@ GlassWindowRoot {
         }
 
         // --- recovery sections -------------------------------------------------
-        StatusPanelSeparator { visible: panel.showsProvisionFailure }
+        StatusPanelSeparator { visible: panel.model.showsProvisionFailure }
         ColumnLayout {
             objectName: "daemonProvisionFailureSection"
-            visible: panel.showsProvisionFailure
+            visible: panel.model.showsProvisionFailure
             Layout.fillWidth: true
             spacing: 0
             RecoverySectionHeader {
                 symbol: "exclamationmark.octagon.fill"
                 tint: VovevTheme.statusErr
-                title: panel.t(panel.provisionFailure === "replacementRolledBack"
-                               ? "daemon_provision_failure.title.previous_daemon_restored"
-                               : panel.provisionFailure === "liveReplaceRefused"
-                                 ? "daemon_provision_failure.title.running_daemon_kept"
-                                 : "daemon_provision_failure.title.not_running")
+                title: panel.t(panel.model.provisionFailureTitleKey)
                 body: panel.t("daemon_provision_failure.body")
             }
             MenuRowButton {
                 Layout.fillWidth: true
                 symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
                 title: panel.t("Restart Daemon")
-                onClicked: panel.call(panel.poller, "cleanRestartDaemon")
+                onClicked: panel.poller.cleanRestartDaemon()
             }
             MenuRowButton {
                 Layout.fillWidth: true
                 symbol: "arrow.down.circle"
                 title: panel.t("daemon_provision_failure.download")
-                onClicked: StatusPanelModel.openWebPage(StatusPanelModel.downloadURL)
+                onClicked: panel.model.openDownloadPage()
             }
         }
 
-        StatusPanelSeparator { visible: panel.rollbackPinDigest !== "" }
+        StatusPanelSeparator { visible: panel.model.showsRollbackPin }
         ColumnLayout {
             objectName: "daemonRollbackPinSection"
-            visible: panel.rollbackPinDigest !== ""
+            visible: panel.model.showsRollbackPin
             Layout.fillWidth: true
             spacing: 0
             RecoverySectionHeader {
                 symbol: "pin.fill"
                 tint: VovevTheme.reconnecting
                 title: panel.t("daemon_rollback_pin.title")
-                body: panel.tf("daemon_rollback_pin.body", [panel.rollbackPinDigest])
+                body: panel.tf("daemon_rollback_pin.body", [panel.poller.daemonRollbackPinDigest])
             }
             MenuRowButton {
                 Layout.fillWidth: true
                 symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
                 title: panel.t("daemon_rollback_pin.resume")
-                onClicked: panel.call(panel.poller, "resumeAutomaticDaemonUpdates")
+                onClicked: panel.poller.resumeAutomaticDaemonUpdates()
             }
         }
 
-        StatusPanelSeparator { visible: panel.showsIdentityMigration }
+        StatusPanelSeparator { visible: panel.model.showsIdentityMigration }
         ColumnLayout {
             objectName: "daemonIdentityMigrationSection"
-            visible: panel.showsIdentityMigration
+            visible: panel.model.showsIdentityMigration
             Layout.fillWidth: true
             spacing: 0
             RecoverySectionHeader {
@@ -373,34 +295,34 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 symbol: "folder"
                 title: panel.t("daemon_identity_migration.reveal")
-                onClicked: StatusPanelModel.revealInFileManager(StatusPanelModel.daemonBin())
+                onClicked: panel.model.revealDaemonBinary()
             }
             MenuRowButton {
                 Layout.fillWidth: true
                 symbol: "xmark"
                 title: panel.t("daemon_identity_migration.dismiss")
                 // The poller keeps the dismissal across launches.
-                onClicked: panel.poller.daemonIdentityMigrationDismissed = true
+                onClicked: panel.poller.markers.identityMigrationDismissed = true
             }
         }
 
         // Permissions an update took away. The permissions the daemon names
         // (Accessibility, Screen Recording) have no settings pane on Linux, so
         // the section only says so.
-        StatusPanelSeparator { visible: panel.permissionLost.length > 0 }
+        StatusPanelSeparator { visible: panel.model.showsPermissionLoss }
         RecoverySectionHeader {
             objectName: "permissionLossRecoverySection"
-            visible: panel.permissionLost.length > 0
+            visible: panel.model.showsPermissionLoss
             warningLine: true
             symbol: "exclamationmark.triangle.fill"
             title: panel.t("permission_loss.title")
             body: panel.t("permission_loss.body")
         }
 
-        StatusPanelSeparator { visible: panel.showsFdaNeeded }
+        StatusPanelSeparator { visible: panel.model.showsFdaNeeded }
         ColumnLayout {
             objectName: "fdaNeededSection"
-            visible: panel.showsFdaNeeded
+            visible: panel.model.showsFdaNeeded
             Layout.fillWidth: true
             spacing: 0
             RecoverySectionHeader {
@@ -413,7 +335,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 symbol: "xmark"
                 title: panel.t("fda_needed.dismiss")
-                onClicked: panel.call(panel.poller, "dismissFdaNeeded")
+                onClicked: panel.poller.markers.dismissFdaNeeded()
             }
         }
 
@@ -426,60 +348,59 @@ GlassWindowRoot {
             MenuRowButton {
                 objectName: "restartDaemonRow"
                 Layout.fillWidth: true
-                visible: panel.fresh && panel.running
+                visible: panel.model.showsDaemonControls
                 symbol: "arrow.clockwise"
                 title: panel.t("Restart Daemon")
-                onClicked: panel.call(panel.poller, "cleanRestartDaemon")
+                onClicked: panel.poller.cleanRestartDaemon()
             }
             MenuRowButton {
                 objectName: "startDaemonRow"
                 Layout.fillWidth: true
-                visible: panel.fresh && !panel.running && panel.paired
+                visible: panel.model.showsStartRow
                 symbol: "play.circle"; tint: VovevTheme.running
                 title: panel.t("Start Daemon")
-                onClicked: panel.call(panel.poller, "startDaemon")
+                onClicked: panel.poller.startDaemon()
             }
             // The tool that keeps this computer from being ready.
             StatusPanelTmuxRows {
                 Layout.fillWidth: true
-                visible: panel.status.preflightBlocked && !(panel.poller && panel.poller.hasTmux)
-                tmuxSetup: panel.tmuxSetup
+                visible: panel.model.showsTmuxRows
+                model: panel.model
                 amberColor: panel.amberColor
             }
             MenuRowButton {
                 objectName: "getAgentRow"
                 Layout.fillWidth: true
-                visible: panel.status.preflightBlocked && !!(panel.poller && panel.poller.hasTmux)
-                    && !(panel.poller && panel.poller.hasAgentBinary)
+                visible: panel.model.showsGetAgentRow
                 symbol: "arrow.down.circle"; tint: panel.amberColor
                 title: panel.t("Get Claude Code…")
-                onClicked: StatusPanelModel.openWebPage(StatusPanelModel.agentSetupURL)
+                onClicked: panel.model.openAgentSetupPage()
             }
             MenuRowButton {
                 objectName: "stopDaemonRow"
                 Layout.fillWidth: true
-                visible: panel.fresh && panel.running
+                visible: panel.model.showsDaemonControls
                 symbol: "stop.circle"; tint: VovevTheme.statusErr
                 title: panel.t("Stop Daemon")
-                onClicked: panel.call(panel.poller, "stopDaemon")
+                onClicked: panel.poller.stopDaemon()
             }
             MenuRowButton {
                 objectName: "pairingRow"
                 Layout.fillWidth: true
                 symbol: "key.horizontal"
-                title: panel.t(panel.paired ? "Re-pair with Code…" : "Pair with Code…")
-                onClicked: panel.call(panel.poller, "showPairDialog")
+                title: panel.t(panel.model.pairingRowTitleKey)
+                onClicked: panel.poller.pairing.showPairDialog()
             }
             MenuRowButton {
                 objectName: "liveTerminalRow"
                 Layout.fillWidth: true
-                visible: panel.fresh && panel.running
+                visible: panel.model.showsDaemonControls
                 symbol: "terminal"
                 title: panel.t("Live Terminal")
-                trailingText: panel.poller && panel.poller.hasAgentRunning ? panel.t("active") : ""
+                trailingText: panel.poller.hasAgentRunning ? panel.t("active") : ""
                 trailingColor: VovevTheme.running
                 onClicked: {
-                    StatusPanelModel.showSurface("terminal-viewer")
+                    panel.model.showSurface("terminal-viewer")
                     Qt.callLater(panel.dismissRequested)
                 }
             }
@@ -492,10 +413,7 @@ GlassWindowRoot {
             Layout.fillWidth: true
             symbol: "questionmark.circle"
             title: panel.t("Help & Setup Guide")
-            onClicked: {
-                if (panel.poller && typeof panel.poller.quickstartURL === "function")
-                    StatusPanelModel.openWebPage(String(panel.poller.quickstartURL()))
-            }
+            onClicked: panel.model.openHelpPage()
         }
 
         // --- 3: switches ----------------------------------------------------------
@@ -503,32 +421,32 @@ GlassWindowRoot {
         StatusPanelSwitchRow {
             objectName: "agentPermissionsRow"
             Layout.fillWidth: true
-            on: panel.agentPermissions ? panel.agentPermissions.isEnabled : false
+            on: panel.model.agentPermissions.isEnabled
             symbol: on ? "bolt.shield" : "bolt.shield.fill"
             title: panel.t("macos.menu_content.non_blocking_agents")
             subtitle: panel.t(on ? "macos.menu_content.non_blocking_agents.enabled"
                                  : "macos.menu_content.non_blocking_agents.disabled")
-            onFlipRequested: panel.call(panel.agentPermissions, "toggle")
+            onFlipRequested: panel.model.agentPermissions.toggle()
         }
         StatusPanelSwitchRow {
             objectName: "crashReportingRow"
             Layout.fillWidth: true
-            on: panel.crashReporting ? panel.crashReporting.isEnabled : false
+            on: panel.model.crashReporting.isEnabled
             symbol: on ? "exclamationmark.triangle" : "exclamationmark.triangle.fill"
             title: panel.t("Share Crash Reports")
             subtitle: panel.t("macos.menu_content.crash_reporting.privacy")
-            saveError: panel.crashReporting ? panel.crashReporting.saveError : ""
-            onFlipRequested: panel.call(panel.crashReporting, "toggle")
+            saveError: panel.model.crashReporting.saveError
+            onFlipRequested: panel.model.crashReporting.toggle()
         }
         StatusPanelSwitchRow {
             objectName: "activityRecordingRow"
             Layout.fillWidth: true
-            on: panel.activityRecording ? panel.activityRecording.isEnabled : false
+            on: panel.model.activityRecording.isEnabled
             symbol: on ? "chart.bar" : "chart.bar.fill"
             title: panel.t("Record Activity")
             subtitle: panel.t("macos.menu_content.activity_recording.privacy")
-            saveError: panel.activityRecording ? panel.activityRecording.saveError : ""
-            onFlipRequested: panel.call(panel.activityRecording, "toggle")
+            saveError: panel.model.activityRecording.saveError
+            onFlipRequested: panel.model.activityRecording.toggle()
         }
 
         // --- 4: open at launch ----------------------------------------------------
@@ -536,25 +454,24 @@ GlassWindowRoot {
         MenuPopoverRow {
             objectName: "windowLaunchRow"
             Layout.fillWidth: true
-            readonly property bool on: panel.windowLaunchSettings ? panel.windowLaunchSettings.isEnabled : false
+            readonly property bool on: panel.model.windowLaunchSettings.isEnabled
             icon: on ? "macwindow" : "macwindow.badge.plus"
             tint: on ? VovevTheme.accent : VovevTheme.iconMuted
             title: panel.t("macos.window_launch_section.open_window_on_launch")
             Switch {
                 objectName: "windowLaunchSwitch"
-                checked: panel.windowLaunchSettings ? panel.windowLaunchSettings.isEnabled : false
-                onToggled: panel.windowLaunchSettings.isEnabled = checked
+                checked: panel.model.windowLaunchSettings.isEnabled
+                onToggled: panel.model.windowLaunchSettings.isEnabled = checked
             }
         }
 
         // --- 5: updates (once a check has a result) -------------------------------
-        StatusPanelSeparator { visible: panel.updateKind !== "" }
+        StatusPanelSeparator { visible: panel.model.showsUpdateSection }
         StatusPanelUpdateSection {
             objectName: "updateSection"
             Layout.fillWidth: true
-            visible: panel.updateKind !== ""
-            updateChecker: panel.updateChecker
-            installer: panel.installer
+            visible: panel.model.showsUpdateSection
+            model: panel.model
         }
 
         // --- 6: relay ---------------------------------------------------------------
@@ -568,8 +485,8 @@ GlassWindowRoot {
                 id: relayContent
                 anchors.fill: parent
                 icon: "network"
-                title: panel.relaySettings ? panel.relaySettings.host : ""
-                subtitle: panel.latencyText
+                title: panel.model.relaySettings.host
+                subtitle: panel.model.latencyText
             }
             // Alt+click, or the context menu, for a custom relay.
             MouseArea {
@@ -584,7 +501,7 @@ GlassWindowRoot {
                     if (mouse.button === Qt.RightButton)
                         relayMenu.popup()
                     else if (mouse.modifiers & Qt.AltModifier)
-                        panel.call(panel.poller, "showCustomURLDialog")
+                        panel.poller.pairing.showCustomURLDialog()
                 }
             }
             Menu {
@@ -592,7 +509,7 @@ GlassWindowRoot {
                 MenuItem {
                     objectName: "customRelayMenuItem"
                     text: panel.t("macos.menu_content.custom_relay")
-                    onTriggered: panel.call(panel.poller, "showCustomURLDialog")
+                    onTriggered: panel.poller.pairing.showCustomURLDialog()
                 }
             }
         }
@@ -621,11 +538,11 @@ GlassWindowRoot {
             objectName: "quitRow"
             Layout.fillWidth: true
             Layout.bottomMargin: 4
-            enabled: !quitFlow.isStoppingForQuit
+            enabled: !panel.model.quitFlow.isStoppingForQuit
             symbol: "eject"
-            title: (LanguageManager.language, StatusPanelModel.quitTitle())
+            title: (LanguageManager.language, panel.model.quitTitle())
             subtitle: panel.t("menu.quit.daemonNote")
-            onClicked: quitFlow.start()
+            onClicked: panel.model.quitFlow.start()
         }
     }
 }

@@ -1,16 +1,23 @@
 #include "StatusPanelModel.h"
 
-#include "MainWindowController.h"
-#include "MainWindowRouter.h"
-#include "StatusDecision.h"
-#include "WindowActivationPolicy.h"
+#include "StatusPanelQuitFlow.h"
+#include "SurfaceNavigator.h"
+#include "WindowLaunchSettings.h"
 
-#include <Account/DesktopUrlOpener.h>
+#include <Account/AccountSession.h>
+#include <Account/RelayLatencyMonitor.h>
+#include <Account/RelaySettings.h>
+#include <DaemonProvisionCore/DaemonProvision.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
+#include <Maintenance/UpdateChecker.h>
+#include <Platform/UrlOpener.h>
+#include <Supervision/DaemonPairing.h>
+#include <Supervision/DaemonProvisioning.h>
+#include <Supervision/DaemonTool.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QClipboard>
@@ -23,45 +30,40 @@
 #include <QTimer>
 #include <QUrl>
 
-QString StatusPanelModel::version() const
+StatusPanelModel::StatusPanelModel(const Stores &stores, QObject *parent) : QObject(parent), m_stores(stores)
 {
-    return AppVersionInfo::version();
+    StatusPoller *poller = &m_stores.poller;
+    for (auto signal :
+         {&StatusPoller::daemonStatusFreshChanged, &StatusPoller::isRunningChanged, &StatusPoller::pidChanged,
+          &StatusPoller::isPairedChanged, &StatusPoller::isActivelyServingChanged, &StatusPoller::hasTmuxChanged,
+          &StatusPoller::hasAgentBinaryChanged, &StatusPoller::hasAgentRunningChanged,
+          &StatusPoller::preflightCheckedChanged, &StatusPoller::daemonAccessibilityGrantedChanged,
+          &StatusPoller::daemonProvisionFailureChanged, &StatusPoller::daemonRollbackPinDigestChanged,
+          &StatusPoller::permissionLostOnUpdateChanged, &StatusPoller::fdaNeededChanged,
+          &StatusPoller::fdaNeededDismissedChanged, &StatusPoller::daemonIdentityMigrationNeededChanged,
+          &StatusPoller::daemonIdentityMigrationDismissedChanged})
+        connect(poller, signal, this, &StatusPanelModel::changed);
+    RelayLatencyMonitor *latency = poller->latencyMonitor();
+    connect(latency, &RelayLatencyMonitor::latencyMsChanged, this, &StatusPanelModel::changed);
+    connect(latency, &RelayLatencyMonitor::hasErrorChanged, this, &StatusPanelModel::changed);
+    connect(&m_stores.updateChecker, &UpdateChecker::resultChanged, this, &StatusPanelModel::changed);
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &StatusPanelModel::changed);
 }
 
-QString StatusPanelModel::versionLabel() const
+void StatusPanelModel::openPairChecklistIfAsked()
 {
-    return AppVersionInfo::versionLabel();
+    DaemonPairing &pairing = m_stores.poller.pairing();
+    if (!pairing.shouldShowPairChecklist())
+        return;
+    showSurface(QStringLiteral("setup-status"));
+    pairing.setShouldShowPairChecklist(false);
 }
 
-bool StatusPanelModel::isLocalBuild() const
-{
-    return AppVersionInfo::buildChannel() == QLatin1String("local");
-}
-
-QString StatusPanelModel::buildSHA() const
-{
-    return AppVersionInfo::buildSHA();
-}
-
-QString StatusPanelModel::buildTime() const
-{
-    return AppVersionInfo::buildTime();
-}
-
-QString StatusPanelModel::downloadURL() const
-{
-    return StatusPoller::downloadPageUrl().toString();
-}
-
-QString StatusPanelModel::agentSetupURL() const
-{
-    return QStringLiteral("https://docs.anthropic.com/en/docs/claude-code/setup");
-}
-
-bool StatusPanelModel::inTestHost() const
-{
-    return VorlixIdentity::isRunningInTestHost();
-}
+QString StatusPanelModel::version() const { return AppVersionInfo::version(); }
+QString StatusPanelModel::versionLabel() const { return AppVersionInfo::versionLabel(); }
+bool StatusPanelModel::isLocalBuild() const { return AppVersionInfo::buildChannel() == QLatin1String("local"); }
+QString StatusPanelModel::buildSHA() const { return AppVersionInfo::buildSHA(); }
+QString StatusPanelModel::buildTime() const { return AppVersionInfo::buildTime(); }
 
 QString StatusPanelModel::installedAppPath() const
 {
@@ -79,47 +81,131 @@ QString StatusPanelModel::formattedBuildTime(const QString &buildTime)
     return buildTime.left(2) + QLatin1Char(':') + buildTime.right(2);
 }
 
-QVariantMap StatusPanelModel::status(QObject *poller)
+StatusDecision::Flags StatusPanelModel::flags() const
 {
+    const StatusPoller &p = m_stores.poller;
     StatusDecision::Flags flags;
-    if (poller) {
-        const auto flag = [poller](const char *name) { return poller->property(name).toBool(); };
-        flags.fresh = flag("daemonStatusFresh");
-        flags.running = flag("isRunning");
-        flags.activelyServing = flag("isActivelyServing");
-        flags.agentRunning = flag("hasAgentRunning");
-        flags.preflightChecked = flag("preflightChecked");
-        flags.paired = flag("isPaired");
-        flags.hasTmux = flag("hasTmux");
-        flags.hasAgentBinary = flag("hasAgentBinary");
+    flags.fresh = p.daemonStatusFresh();
+    flags.running = p.isRunning();
+    flags.activelyServing = p.isActivelyServing();
+    flags.agentRunning = p.hasAgentRunning();
+    flags.preflightChecked = p.preflightChecked();
+    flags.paired = p.isPaired();
+    flags.hasTmux = p.hasTmux();
+    flags.hasAgentBinary = p.hasAgentBinary();
+    return flags;
+}
+
+StatusDecision StatusPanelModel::status() const { return StatusDecision::decide(flags()); }
+bool StatusPanelModel::preflightBlocked() const { return StatusDecision::isPreflightBlocked(flags()); }
+
+bool StatusPanelModel::showsPid() const
+{
+    return m_stores.poller.daemonStatusFresh() && m_stores.poller.hasPid();
+}
+
+bool StatusPanelModel::showsPreflightBusy() const
+{
+    return m_stores.poller.isRunning() && !m_stores.poller.preflightChecked();
+}
+
+bool StatusPanelModel::showsPhoneBadge() const
+{
+    const StatusPoller &p = m_stores.poller;
+    return p.isRunning() && p.preflightChecked() && p.isActivelyServing();
+}
+
+bool StatusPanelModel::showsProvisionFailure() const
+{
+    const StatusPoller &p = m_stores.poller;
+    const auto failure = p.daemonProvisionFailure();
+    return failure && p.daemonStatusFresh() && !p.isRunning() && DaemonProvision::shouldPresentToUser(*failure);
+}
+
+QString StatusPanelModel::provisionFailureTitleKey() const
+{
+    switch (m_stores.poller.daemonProvisionFailure().value_or(DaemonProvision::Failure::embeddedMissing)) {
+    case DaemonProvision::Failure::replacementRolledBack:
+        return QStringLiteral("daemon_provision_failure.title.previous_daemon_restored");
+    case DaemonProvision::Failure::liveReplaceRefused:
+        return QStringLiteral("daemon_provision_failure.title.running_daemon_kept");
+    default:
+        return QStringLiteral("daemon_provision_failure.title.not_running");
     }
-    const StatusDecision decision = StatusDecision::decide(flags);
-    return {
-        {QStringLiteral("label"), decision.labelKey},
-        {QStringLiteral("detail"), decision.detailKey},
-        {QStringLiteral("tone"), StatusDecision::toneName(decision.tone)},
-        {QStringLiteral("preflightBlocked"), StatusDecision::isPreflightBlocked(flags)},
-    };
 }
 
-QString StatusPanelModel::text(const QString &key, const QString &english)
+bool StatusPanelModel::showsRollbackPin() const { return m_stores.poller.daemonRollbackPinDigest().has_value(); }
+
+bool StatusPanelModel::showsIdentityMigration() const
 {
-    const QString found = LanguageManager::shared().L(key);
-    return found == key ? english : found;
+    const StatusPoller &p = m_stores.poller;
+    return p.daemonIdentityMigrationNeeded() && p.daemonAccessibilityGranted() != std::optional<bool>(true)
+        && !p.daemonIdentityMigrationDismissed();
 }
 
-QString StatusPanelModel::quitTitle()
+bool StatusPanelModel::showsPermissionLoss() const { return !m_stores.poller.permissionLostOnUpdate().isEmpty(); }
+
+bool StatusPanelModel::showsFdaNeeded() const
 {
-    const QString key = QStringLiteral("menu.quit");
-    const QString found = LanguageManager::shared().format(key, {QStringLiteral("Vorlix Desktop")});
-    return found == key ? QStringLiteral("Quit Vorlix Desktop") : found;
+    return m_stores.poller.hasFdaNeeded() && !m_stores.poller.fdaNeededDismissed();
+}
+
+bool StatusPanelModel::showsDaemonControls() const
+{
+    return m_stores.poller.daemonStatusFresh() && m_stores.poller.isRunning();
+}
+
+bool StatusPanelModel::showsStartRow() const
+{
+    const StatusPoller &p = m_stores.poller;
+    return p.daemonStatusFresh() && !p.isRunning() && p.isPaired();
+}
+
+bool StatusPanelModel::showsTmuxRows() const { return preflightBlocked() && !m_stores.poller.hasTmux(); }
+
+bool StatusPanelModel::showsGetAgentRow() const
+{
+    return preflightBlocked() && m_stores.poller.hasTmux() && !m_stores.poller.hasAgentBinary();
+}
+
+QString StatusPanelModel::pairingRowTitleKey() const
+{
+    return m_stores.poller.isPaired() ? QStringLiteral("Re-pair with Code…") : QStringLiteral("Pair with Code…");
+}
+
+bool StatusPanelModel::showsUpdateSection() const
+{
+    return m_stores.updateChecker.kind() != UpdateChecker::Kind::None;
+}
+
+QString StatusPanelModel::latencyText() const
+{
+    const LanguageManager &language = LanguageManager::shared();
+    const RelayLatencyMonitor *latency = m_stores.poller.latencyMonitor();
+    if (const auto ms = latency->latencyMs())
+        return language.format(QStringLiteral("relay.latency"), {QString::number(*ms)});
+    if (latency->hasError())
+        return language.L(QStringLiteral("unreachable"));
+    return language.L(QStringLiteral("checking…"));
+}
+
+QString StatusPanelModel::quitTitle() const
+{
+    return LanguageManager::shared().format(QStringLiteral("menu.quit"), {QStringLiteral("Vorlix Desktop")});
+}
+
+void StatusPanelModel::shown()
+{
+    openPermissionsGuidanceIfNeeded();
+    if (VorlixIdentity::isRunningInTestHost())
+        return;
+    m_stores.accountSession.validateStoredIdentity();
+    m_stores.poller.refreshStatus();
 }
 
 void StatusPanelModel::showSurface(const QString &surfaceID)
 {
-    WindowActivationPolicy::shared().apply(true);
-    MainWindowController::shared().show();
-    MainWindowRouter::shared().present(surfaceID);
+    m_stores.navigator.showSurface(surfaceID);
 }
 
 void StatusPanelModel::openPermissionsGuidanceIfNeeded()
@@ -129,12 +215,32 @@ void StatusPanelModel::openPermissionsGuidanceIfNeeded()
     if (defaults.value(key).toBool())
         return;
     defaults.setValue(key, true);
-    QTimer::singleShot(600, qApp, [] { showSurface(QStringLiteral("setup-status")); });
+    QTimer::singleShot(600, this, [this] { showSurface(QStringLiteral("setup-status")); });
 }
 
 bool StatusPanelModel::openWebPage(const QString &url)
 {
-    return DesktopUrlOpener::shared().open(QUrl(url));
+    return m_stores.urlOpener.open(QUrl(url));
+}
+
+void StatusPanelModel::openDownloadPage()
+{
+    m_stores.urlOpener.open(DaemonProvisioning::downloadPageUrl());
+}
+
+void StatusPanelModel::openAgentSetupPage()
+{
+    openWebPage(QStringLiteral("https://docs.anthropic.com/en/docs/claude-code/setup"));
+}
+
+void StatusPanelModel::openHelpPage()
+{
+    m_stores.urlOpener.open(m_stores.poller.pairing().quickstartURL());
+}
+
+void StatusPanelModel::revealDaemonBinary()
+{
+    revealInFileManager(DaemonTool::binaryPath());
 }
 
 void StatusPanelModel::revealInFileManager(const QString &path)
@@ -160,9 +266,4 @@ void StatusPanelModel::copyText(const QString &text)
         clipboard->clear();
         clipboard->setText(text);
     }
-}
-
-QString StatusPanelModel::daemonBin()
-{
-    return StatusPoller::daemonBin();
 }

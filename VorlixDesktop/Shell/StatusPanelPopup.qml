@@ -3,11 +3,11 @@ import QtQuick.Window
 import Vorlix.Shell
 
 // The frameless popup that holds the status panel; it closes when it loses
-// focus, like a menu. The host hands over the app's status poller.
+// focus, like a menu. The host hands over the panel's model.
 Window {
     id: popup
     objectName: "statusPanelPopup"
-    property var poller: null
+    required property StatusPanelModel model
     readonly property alias panel: panel
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: 300
@@ -20,7 +20,7 @@ Window {
     StatusPanel {
         id: panel
         anchors.fill: parent
-        poller: popup.poller
+        model: popup.model
         onDismissRequested: popup.hide()
     }
 }

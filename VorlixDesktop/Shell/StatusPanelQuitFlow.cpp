@@ -2,30 +2,21 @@
 
 #include <Supervision/StatusPoller.h>
 
-#include <QCoreApplication>
-#include <QTimer>
+#include <QPointer>
 
-StatusPanelQuitFlow::StatusPanelQuitFlow(QObject *parent) : QObject(parent) {}
-
-void StatusPanelQuitFlow::setPoller(StatusPoller *poller)
-{
-    if (m_poller == poller)
-        return;
-    m_poller = poller;
-    emit pollerChanged();
-}
+StatusPanelQuitFlow::StatusPanelQuitFlow(StatusPoller &poller, QObject *parent) : QObject(parent), m_poller(poller) {}
 
 void StatusPanelQuitFlow::start()
 {
     if (m_isStoppingForQuit || m_inspecting || m_awaitingConfirmation)
         return;
-    if (!m_poller || !m_poller->isRunning()) {
+    if (!m_poller.isRunning()) {
         terminate();
         return;
     }
     m_inspecting = true;
     QPointer<StatusPanelQuitFlow> self(this);
-    m_poller->inspectQuitWork([self](DaemonQuitWork work) {
+    m_poller.inspectQuitWork([self](DaemonQuitWork work) {
         if (!self)
             return;
         self->m_inspecting = false;
@@ -54,13 +45,9 @@ void StatusPanelQuitFlow::cancel()
 
 void StatusPanelQuitFlow::stopAndQuit()
 {
-    if (!m_poller) {
-        terminate();
-        return;
-    }
     setStopping(true);
     QPointer<StatusPanelQuitFlow> self(this);
-    m_poller->stopDaemonForQuit([self](bool stopped) {
+    m_poller.stopDaemonForQuit([self](bool stopped) {
         if (!self)
             return;
         self->setStopping(false);
@@ -88,10 +75,5 @@ void StatusPanelQuitFlow::setAwaiting(bool awaiting, const QString &message)
 
 void StatusPanelQuitFlow::terminate()
 {
-    if (m_terminate) {
-        m_terminate();
-        return;
-    }
-    // Leave after the click has been handled.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    Q_EMIT terminateRequested();
 }

@@ -2,38 +2,39 @@ import QtQuick
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Setup
 import Vorlix.Shell
 
 // The status panel's tmux rows, one arrangement per state of the tmux setup.
 // The messages are shown as written.
 ColumnLayout {
     id: rows
-    property var tmuxSetup: null
+    required property StatusPanelModel model
+    readonly property TmuxSetupManager tmuxSetup: model.tmuxSetup
     property color amberColor: VovevTheme.statusWarn
-    readonly property var state: tmuxSetup ? tmuxSetup.state : ({})
-    readonly property string kind: state && state.kind ? state.kind : "idle"
-    readonly property string message: state && state.message ? state.message : ""
+    readonly property int kind: tmuxSetup.kind
 
     objectName: "tmuxSetupRows"
     spacing: 0
 
     MenuPopoverRow {
         Layout.fillWidth: true
-        visible: rows.kind !== "idle"
-        icon: rows.kind === "installing" ? "arrow.down.circle" : rows.kind === "done" ? "checkmark.circle"
-            : rows.kind === "needsHomebrew" ? "shippingbox" : "exclamationmark.triangle"
-        title: rows.message
+        visible: rows.kind !== TmuxSetupManager.Idle
+        icon: rows.kind === TmuxSetupManager.Installing ? "arrow.down.circle"
+            : rows.kind === TmuxSetupManager.Done ? "checkmark.circle"
+            : rows.kind === TmuxSetupManager.NeedsPackageManager ? "shippingbox" : "exclamationmark.triangle"
+        title: rows.tmuxSetup.message
     }
     MenuRowButton {
         Layout.fillWidth: true
-        visible: rows.kind === "needsHomebrew"
+        visible: rows.kind === TmuxSetupManager.NeedsPackageManager
         symbol: "arrow.down.circle"; tint: rows.amberColor
         title: "Install Homebrew & tmux"
-        onClicked: StatusPanelModel.showSurface("setup-status")
+        onClicked: rows.model.showSurface("setup-status")
     }
     MenuRowButton {
         Layout.fillWidth: true
-        visible: rows.kind === "failed"
+        visible: rows.kind === TmuxSetupManager.Failed
         symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
         title: "Try Again"
         onClicked: {
@@ -45,7 +46,7 @@ ColumnLayout {
     MenuRowButton {
         objectName: "setUpTmuxRow"
         Layout.fillWidth: true
-        visible: rows.kind === "idle"
+        visible: rows.kind === TmuxSetupManager.Idle
         symbol: "terminal"; tint: rows.amberColor
         title: "Set up tmux…"
         onClicked: rows.tmuxSetup.setup()

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Maintenance
 import Vorlix.Shell
 
 // The status panel's update rows: the last check's result (and, for an
@@ -10,12 +11,11 @@ import Vorlix.Shell
 // The rows of an available update are shown as written, not localised.
 ColumnLayout {
     id: section
-    property var updateChecker: null
-    property var installer: null
-    readonly property var result: updateChecker ? updateChecker.result : ({})
-    readonly property string kind: result && result.kind ? result.kind : ""
-    readonly property var installState: installer ? installer.state : ({})
-    readonly property string installKind: installState && installState.kind ? installState.kind : "idle"
+    required property StatusPanelModel model
+    readonly property UpdateChecker checker: model.updateChecker
+    readonly property UpdateInstaller installer: model.installer
+    readonly property int kind: checker.kind
+    readonly property int installKind: installer.kind
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
@@ -25,29 +25,29 @@ ColumnLayout {
     MenuPopoverRow {
         objectName: "updateUpToDateRow"
         Layout.fillWidth: true
-        visible: section.kind === "upToDate"
+        visible: section.kind === UpdateChecker.UpToDate
         icon: "checkmark.circle"
-        title: visible ? section.tf("update.current.format", [String(section.result.build)]) : ""
+        title: visible ? section.tf("update.current.format", [String(section.checker.build)]) : ""
     }
     MenuPopoverRow {
         objectName: "updateFailedRow"
         Layout.fillWidth: true
-        visible: section.kind === "failed"
+        visible: section.kind === UpdateChecker.Failed
         icon: "exclamationmark.triangle"
-        title: (section.result.message ?? "") !== "" ? section.result.message : section.t("update.check_failed")
+        title: section.checker.message !== "" ? section.checker.message : section.t("update.check_failed")
     }
     MenuPopoverRow {
         objectName: "updateCheckingRow"
         Layout.fillWidth: true
-        visible: section.kind === "checking"
+        visible: section.kind === UpdateChecker.Checking
         icon: "arrow.clockwise"
         title: section.t("checking…")
     }
     MenuRowButton {
         objectName: "updatePendingRestartRow"
         Layout.fillWidth: true
-        visible: section.kind === "pendingRestart"
-            || (section.kind === "updateAvailable" && section.installKind === "pendingRestart")
+        visible: section.kind === UpdateChecker.PendingRestart
+            || (section.kind === UpdateChecker.UpdateAvailable && section.installKind === UpdateInstaller.PendingRestart)
         symbol: "exclamationmark.arrow.triangle.2.circlepath"
         title: section.tf("update.pending_restart", ["Vorlix Desktop"])
         onClicked: section.installer.restartToFinishUpdate()
@@ -56,7 +56,7 @@ ColumnLayout {
     // An available update, by the installer's state.
     ColumnLayout {
         objectName: "updateAvailableArea"
-        visible: section.kind === "updateAvailable" && section.installKind !== "pendingRestart"
+        visible: section.kind === UpdateChecker.UpdateAvailable && section.installKind !== UpdateInstaller.PendingRestart
         Layout.fillWidth: true
         Layout.leftMargin: 14
         Layout.rightMargin: 14
@@ -65,56 +65,55 @@ ColumnLayout {
         spacing: 4
         MenuRowButton {
             Layout.fillWidth: true
-            visible: section.installKind === "idle"
+            visible: section.installKind === UpdateInstaller.Idle
             symbol: "arrow.down.circle.fill"; tint: VovevTheme.accent
-            title: "Download & Install " + (section.result.version ?? "")
+            title: "Download & Install " + section.checker.version
             onClicked: section.installer.install(false)
         }
         MenuRowButton {
             Layout.fillWidth: true
-            visible: section.installKind === "idle"
+            visible: section.installKind === UpdateInstaller.Idle
             symbol: "doc.text"
             title: "Release Notes…"
-            onClicked: StatusPanelModel.openWebPage(String(section.result.dmgURL ?? ""))
+            onClicked: section.model.openWebPage(section.checker.dmgURL)
         }
         ColumnLayout {
             objectName: "installingRow"
-            visible: section.installKind === "installing"
+            visible: section.installKind === UpdateInstaller.Installing
             Layout.fillWidth: true
             spacing: 2
             MenuPopoverRow {
                 Layout.fillWidth: true
                 icon: "arrow.down.circle"
-                title: (section.installState.progress ?? "") !== "" ? section.installState.progress : "Installing…"
+                title: section.installer.progress !== "" ? section.installer.progress : "Installing…"
             }
             ProgressBar {
                 Layout.fillWidth: true
                 Layout.leftMargin: 26
                 Layout.rightMargin: 12
-                readonly property var fraction: section.installer ? section.installer.progressFraction : null
-                indeterminate: fraction === null || fraction === undefined
+                indeterminate: !section.installer.hasProgressFraction
                 from: 0
                 to: 1
-                value: indeterminate ? 0 : fraction
+                value: section.installer.progressFraction
             }
         }
         MenuPopoverRow {
             Layout.fillWidth: true
-            visible: section.installKind === "failed"
+            visible: section.installKind === UpdateInstaller.Failed
             icon: "exclamationmark.triangle"
             title: "Update failed"
         }
         MenuRowButton {
             objectName: "copyFixRow"
             Layout.fillWidth: true
-            visible: section.installKind === "failed" && section.installer && section.installer.isPermsError
+            visible: section.installKind === UpdateInstaller.Failed && section.installer.isPermsError
             symbol: "terminal"; tint: VovevTheme.reconnecting
-            title: "Copy fix: sudo chown -R $USER " + StatusPanelModel.installedAppPath
-            onClicked: StatusPanelModel.copyText("sudo chown -R $USER " + StatusPanelModel.installedAppPath)
+            title: "Copy fix: sudo chown -R $USER " + section.model.installedAppPath
+            onClicked: section.model.copyText("sudo chown -R $USER " + section.model.installedAppPath)
         }
         MenuRowButton {
             Layout.fillWidth: true
-            visible: section.installKind === "failed"
+            visible: section.installKind === UpdateInstaller.Failed
             symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
             title: "Try Again"
             onClicked: {
@@ -124,7 +123,7 @@ ColumnLayout {
         }
         MenuPopoverRow {
             Layout.fillWidth: true
-            visible: section.installKind === "upToDate"
+            visible: section.installKind === UpdateInstaller.UpToDate
             icon: "checkmark.circle"
             title: "You're on the latest version"
         }
@@ -136,10 +135,8 @@ ColumnLayout {
         symbol: "arrow.clockwise.circle"
         title: section.t("Check for Updates")
         onClicked: {
-            if (section.installer)
-                section.installer.reset()
-            if (section.updateChecker)
-                section.updateChecker.check()
+            section.installer.reset()
+            section.checker.check()
         }
     }
 }

@@ -1,24 +1,23 @@
 #include "StatusTray.h"
 
 #include "MainWindowController.h"
-#include "FirstLaunchRouting.h"
-#include "MainWindowRouter.h"
 #include "MenuBarLabel.h"
+#include "StatusPanelModel.h"
 #include "StatusPanelPlacement.h"
+#include "StatusPanelQuitFlow.h"
+#include "SurfaceNavigator.h"
 #include "VorlixSurface.h"
-#include "WindowActivationPolicy.h"
 #include "WindowLaunchSettings.h"
 
-#include <Foundation/LanguageManager.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QApplication>
-#include <QQmlEngine>
 #include <QCursor>
+#include <QQmlEngine>
 #include <QScreen>
 
-StatusTray::StatusTray(MainWindowController &mainWindow, QQmlEngine &engine, QObject *parent)
-    : QObject(parent), m_mainWindow(mainWindow), m_engine(engine)
+StatusTray::StatusTray(const Stores &stores, QQmlEngine &engine, QObject *parent)
+    : QObject(parent), m_stores(stores), m_engine(engine)
 {
 }
 
@@ -28,20 +27,12 @@ StatusTray::~StatusTray()
         delete m_panel.data();
 }
 
-void StatusTray::start()
+bool StatusTray::start()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the main window is the only way in.
-        m_mainWindow.show();
-        if (QQuickWindow *window = m_mainWindow.window()) {
-            connect(window, &QWindow::visibleChanged, qApp, [](bool visible) {
-                if (!visible)
-                    QCoreApplication::quit();
-            });
-        }
-        if (m_poller)
-            FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(m_poller);
-        return;
+        m_stores.mainWindow.show();
+        return false;
     }
     m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
     m_tray->setToolTip(QStringLiteral("Vorlix Desktop"));
@@ -51,53 +42,40 @@ void StatusTray::start()
             togglePanel();
     });
     // The icon carries the daemon's status dot.
-    if (StatusPoller *poller = m_poller) {
-        const auto update = [this, poller] {
-            if (m_tray)
-                m_tray->setIcon(MenuBarLabel::compose(
-                    qApp->windowIcon(),
-                    MenuBarLabel::dotColor(poller->isRunning(), poller->isActivelyServing(), poller->isPaired())));
-        };
-        connect(poller, &StatusPoller::isRunningChanged, this, update);
-        connect(poller, &StatusPoller::isActivelyServingChanged, this, update);
-        connect(poller, &StatusPoller::isPairedChanged, this, update);
-        update();
-    }
+    StatusPoller *poller = &m_stores.poller;
+    const auto update = [this, poller] {
+        if (m_tray)
+            m_tray->setIcon(MenuBarLabel::compose(
+                qApp->windowIcon(),
+                MenuBarLabel::dotColor(poller->isRunning(), poller->isActivelyServing(), poller->isPaired())));
+    };
+    connect(poller, &StatusPoller::isRunningChanged, this, update);
+    connect(poller, &StatusPoller::isActivelyServingChanged, this, update);
+    connect(poller, &StatusPoller::isPairedChanged, this, update);
+    update();
     m_tray->show();
     openMainWindowAtLaunchIfDue();
-    if (m_poller)
-        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(m_poller);
-}
-
-StatusPoller *StatusTray::appStatusPoller(QQmlEngine &engine)
-{
-    // The app's poller is the QML singleton of its engine.
-    const int typeId = qmlTypeId("Vorlix.Supervision", 1, 0, "StatusPoller");
-    return typeId < 0 ? nullptr : engine.singletonInstance<StatusPoller *>(typeId);
+    return true;
 }
 
 void StatusTray::openMainWindowAtLaunchIfDue()
 {
-    WindowLaunchSettings &settings = WindowLaunchSettings::shared();
+    WindowLaunchSettings &settings = m_stores.windowLaunchSettings;
     if (!settings.shouldAutoOpen())
         return;
-    WindowActivationPolicy::shared().apply(true);
-    m_mainWindow.show([] { WindowLaunchSettings::shared().hasAutoOpenedThisLaunch = true; });
+    m_stores.navigator.showMainWindow([&settings] { settings.hasAutoOpenedThisLaunch = true; });
 }
 
 void StatusTray::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
-    m_menu->addAction(QStringLiteral("Open Vorlix"), this, [this] { m_mainWindow.show(); });
+    m_menu->addAction(QStringLiteral("Open Vorlix"), this, [this] { m_stores.mainWindow.show(); });
     // "Go": one item per surface, titled verbatim, the setup row after a divider.
     QMenu *go = m_menu->addMenu(QStringLiteral("Go"));
     const auto addSurfaces = [this, go](const QList<VorlixSurface> &rows) {
         for (const VorlixSurface &surface : rows) {
-            QAction *action = go->addAction(surface.title, this, [this, id = surface.id] {
-                WindowActivationPolicy::shared().apply(true);
-                MainWindowRouter::shared().present(id);
-                m_mainWindow.show();
-            });
+            QAction *action =
+                go->addAction(surface.title, this, [this, id = surface.id] { m_stores.navigator.showSurface(id); });
             action->setObjectName(surface.id);
             action->setShortcut(surface.linuxShortcut());
         }
@@ -106,24 +84,30 @@ void StatusTray::buildMenu()
     go->addSeparator();
     addSurfaces(VorlixSurface::setup());
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    m_menu->addAction(QStringLiteral("Quit"), &m_stores.quitFlow, &StatusPanelQuitFlow::start);
     m_tray->setContextMenu(m_menu.get());
+}
+
+QQuickWindow *StatusTray::ensurePanel()
+{
+    if (m_panel)
+        return m_panel;
+    m_panelComponent =
+        std::make_unique<QQmlComponent>(&m_engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
+    QObject *object = m_panelComponent->createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(&m_stores.panelModel)}});
+    m_panel = qobject_cast<QQuickWindow *>(object);
+    if (!m_panel) {
+        delete object;
+        qWarning("Status panel: %s", qPrintable(m_panelComponent->errorString()));
+    }
+    return m_panel;
 }
 
 void StatusTray::togglePanel()
 {
-    if (!m_panel) {
-        m_panelComponent = std::make_unique<QQmlComponent>(&m_engine,
-                                                           QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
-        QObject *object = m_panelComponent->createWithInitialProperties(
-            {{QStringLiteral("poller"), QVariant::fromValue(m_poller.data())}});
-        m_panel = qobject_cast<QQuickWindow *>(object);
-        if (!m_panel) {
-            delete object;
-            qWarning("Status panel: %s", qPrintable(m_panelComponent->errorString()));
-            return;
-        }
-    }
+    if (!ensurePanel())
+        return;
     if (m_panel->isVisible()) {
         m_panel->hide();
         return;

@@ -11,7 +11,7 @@ Item {
     id: rail
     required property string selectedSurfaceID
     // The account session; while signed in the rail ends with sign-out.
-    property var session: AccountSession
+    property AccountSession session: AccountSession
     signal selected(var surface)
 
     readonly property bool wallpaperActive: WallpaperEnvironment.active
@@ -84,7 +84,7 @@ Item {
         }
         RailLogoutButton {
             id: signOut
-            visible: !!(rail.session && rail.session.isSignedIn)
+            visible: rail.session.isSignedIn
             Layout.alignment: Qt.AlignHCenter
         }
     }

@@ -21,7 +21,7 @@ Item {
         if (row !== null)
             return LanguageManager.L(row.title)
         if (pageID === "sign-in")
-            return StatusPanelModel.text("macos.account_sign_in_page.sign_in", "Sign In")
+            return LanguageManager.L("macos.account_sign_in_page.sign_in")
         return ""
     }
     readonly property string pageIcon: row !== null ? row.systemImage

@@ -1,10 +1,5 @@
 #include "WindowActivationPolicy.h"
 
-WindowActivationPolicy &WindowActivationPolicy::shared()
-{
-    static WindowActivationPolicy instance([](bool) {});
-    return instance;
-}
 
 WindowActivationPolicy::WindowActivationPolicy(Apply apply) : m_apply(std::move(apply)) {}
 

@@ -12,7 +12,6 @@ class WindowActivationPolicy {
 public:
     using Apply = std::function<void(bool regular)>;
 
-    static WindowActivationPolicy &shared();
     explicit WindowActivationPolicy(Apply apply);
 
     void windowOpened();

@@ -1,19 +1,14 @@
 #include "WindowLaunchSettings.h"
 
+#include <Foundation/QmlStores.h>
+
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 
-WindowLaunchSettings &WindowLaunchSettings::shared()
-{
-    static WindowLaunchSettings *instance = new WindowLaunchSettings(DesktopIsolation::defaults());
-    return *instance;
-}
 
-WindowLaunchSettings *WindowLaunchSettings::create(QQmlEngine *, QJSEngine *)
+WindowLaunchSettings *WindowLaunchSettings::create(QQmlEngine *engine, QJSEngine *)
 {
-    WindowLaunchSettings *settings = &shared();
-    QJSEngine::setObjectOwnership(settings, QJSEngine::CppOwnership);
-    return settings;
+    return QmlStores::take<WindowLaunchSettings>(engine);
 }
 
 WindowLaunchSettings::WindowLaunchSettings(UserDefaults &defaults, QObject *parent)

@@ -14,7 +14,6 @@ class WindowLaunchSettings : public QObject {
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
 public:
     static constexpr const char *key = "openViewerWindowOnLaunch";
-    static WindowLaunchSettings &shared();
     static WindowLaunchSettings *create(QQmlEngine *, QJSEngine *);
     explicit WindowLaunchSettings(UserDefaults &defaults, QObject *parent = nullptr);
 

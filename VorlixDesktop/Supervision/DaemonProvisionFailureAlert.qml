@@ -1,33 +1,36 @@
 import QtQuick
 import Vorlix.UiKit
+import Vorlix.Supervision
 
-// Shows the status poller's provisioning failure alert while the poller
-// publishes one (daemonProvisionAlert), and hands the chosen button back.
-// The alert goes away by itself when the poller takes it down (the daemon
-// runs again). The app creates one, with the poller.
+// Shows the provisioning failure alert while provisioning publishes one, and
+// hands the chosen button back. The alert goes away by itself when
+// provisioning takes it down (the daemon runs again). The app creates one,
+// with its provisioning store.
 QtObject {
     id: root
-    required property var poller
-    readonly property var alertState: poller ? poller.daemonProvisionAlert : null
+    required property DaemonProvisioning provisioning
     readonly property bool showing: alert.showing
 
     property WindowAlert alert: WindowAlert {
-        title: root.alertState ? root.alertState.title : ""
-        message: root.alertState ? root.alertState.informativeText : ""
-        buttons: root.alertState ? root.alertState.buttons : ["OK"]
-        // Negative responses come from a dismissal the poller asked for.
+        title: root.provisioning.alert.title
+        message: root.provisioning.alert.informativeText
+        buttons: root.provisioning.alert.isShown ? root.provisioning.alert.buttons : ["OK"]
+        // Negative responses come from a dismissal provisioning asked for.
         onCompleted: (response) => {
             if (response >= 0)
-                root.poller.respondToDaemonProvisionAlert(response)
+                root.provisioning.respondToAlert(response)
         }
     }
 
     function sync() {
-        if (alertState)
+        if (provisioning.alert.isShown)
             alert.present()
         else
             alert.dismiss()
     }
-    onAlertStateChanged: sync()
+    property Connections changes: Connections {
+        target: root.provisioning
+        function onAlertChanged() { root.sync() }
+    }
     Component.onCompleted: sync()
 }

@@ -1,9 +1,7 @@
 #include "DeviceSelfVouch.h"
 
 #include <Account/LocalMachineNames.h>
-#include <Account/RelaySettings.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
-#include <Foundation/AppSignalBus.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
 
@@ -21,10 +19,9 @@ const QLatin1String approvedStatus("approved");
 const QLatin1String pendingStatus("pending");
 } // namespace
 
-Dependencies live(int64_t userId)
+Dependencies live(const QUrl &relayBase, int64_t userId)
 {
-    // The relay is the one current when the pairing finished.
-    const QUrl base = RelaySettings::shared().endpoint().baseURL();
+    const QUrl base = relayBase;
     Dependencies d;
     d.enroll = [base]() -> QCoro::Task<RelayDeviceApproval> {
         const RelayClient client(base, RelayClient::Credential::keychain());
@@ -96,15 +93,14 @@ QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, 
     co_return Outcome{Outcome::Kind::timedOut, maxAttempts, {}};
 }
 
-QCoro::Task<> afterLocalPairing()
+QCoro::Task<> afterLocalPairing(QUrl relayBase)
 {
     const std::optional<QString> token = RelayAuthTokenStore::read();
     const std::optional<int64_t> userId = token ? RelayAuthTokenStore::userID(*token) : std::nullopt;
     if (userId) {
-        auto approving = approveThisMac(live(*userId), maxAttempts, attemptInterval);
+        auto approving = approveThisMac(live(relayBase, *userId), maxAttempts, attemptInterval);
         co_await std::move(approving);
     }
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::localDaemonPaired));
 }
 
 } // namespace DeviceSelfVouch

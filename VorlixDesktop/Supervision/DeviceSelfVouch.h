@@ -3,6 +3,7 @@
 #include <RelayClientCore/RelayDeviceApproval.h>
 
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
@@ -11,8 +12,7 @@
 
 // After this Mac was paired locally: enrol it as a device of the signed-in
 // account and let the local daemon, which holds the pairing credential, vouch
-// for the pending request until the relay approves it. Ends by announcing
-// "vorlix.localDaemonPaired" in every case.
+// for the pending request until the relay approves it.
 namespace DeviceSelfVouch {
 
 inline constexpr int maxAttempts = 20;
@@ -38,14 +38,15 @@ struct Outcome {
     bool operator==(const Outcome &) const = default;
 };
 
-// The relay, control socket and clock of this app for the account's user id.
-Dependencies live(int64_t userId);
+// The relay at `relayBase`, the control socket and the clock of this app for
+// the account's user id.
+Dependencies live(const QUrl &relayBase, int64_t userId);
 
 // Enrols once, then per attempt: the daemon's vouch, then the relay's status,
 // then a pause (none after the last attempt). Never throws.
 QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, double interval);
 
 // The entry point after a local pairing; never throws.
-QCoro::Task<> afterLocalPairing();
+QCoro::Task<> afterLocalPairing(QUrl relayBase);
 
 } // namespace DeviceSelfVouch

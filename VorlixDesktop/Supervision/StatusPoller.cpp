@@ -1,52 +1,137 @@
 #include "StatusPoller.h"
 
+#include "AccountRegistration.h"
+#include "AgentSetup.h"
+#include "DaemonPairing.h"
+#include "DaemonProvisioning.h"
+#include "DaemonStatusCycle.h"
 #include "DaemonStatusSnapshot.h"
+#include "DaemonTool.h"
+#include "ProvisionLog.h"
+#include "RelayHealth.h"
+#include "SpawnedProcess.h"
+#include "UpdateMarkers.h"
 
-#include <Platform/XdgPaths.h>
+#include <DaemonProvisionCore/DaemonRestart.h>
+#include <DaemonProvisionCore/RegistrationLatch.h>
+#include <DaemonProvisionCore/ReleaseSignature.h>
+#include <DaemonProvisionCore/SocketReadinessWait.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Foundation/CrashReportManager.h>
+#include <Foundation/CrashReportingPrivacy.h>
 
-#include <QCoroTask>
+#include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFuture>
+#include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-StatusPoller::StatusPoller(Startup startup, QObject *parent)
-    : QObject(parent), m_latencyMonitor(new RelayLatencyMonitor(this))
+#include <nlohmann/json.hpp>
+
+using namespace std::chrono_literals;
+
+StatusPoller::StatusPoller(const Collaborators &collaborators, Startup startup, QObject *parent)
+    : QObject(parent), m_tool(collaborators.tool), m_status(collaborators.status),
+      m_provisioning(collaborators.provisioning), m_relayHealth(collaborators.relayHealth),
+      m_pairing(collaborators.pairing), m_registration(collaborators.registration),
+      m_markers(collaborators.markers), m_agents(collaborators.agents), m_startup(startup)
 {
     m_timer.setInterval(int(pollInterval.count()));
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-    m_daemonProvisionAlertMonitor.setInterval(1000);
-    connect(&m_daemonProvisionAlertMonitor, &QTimer::timeout, this, [this] { poll(); });
-    if (startup == Startup::Manual) {
-        loadIdentityMigrationFlags();
+    forwardSignals();
+    if (startup == Startup::Manual || qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") != QLatin1String("1"))
+        m_markers.loadIdentityMigrationFlags();
+}
+
+StatusPoller::~StatusPoller() = default;
+
+void StatusPoller::forwardSignals()
+{
+    connect(&m_status, &DaemonStatusCycle::isRunningChanged, this, &StatusPoller::isRunningChanged);
+    connect(&m_status, &DaemonStatusCycle::pidChanged, this, &StatusPoller::pidChanged);
+    connect(&m_status, &DaemonStatusCycle::daemonStatusFreshChanged, this, &StatusPoller::daemonStatusFreshChanged);
+    connect(&m_status, &DaemonStatusCycle::isPairedChanged, this, &StatusPoller::isPairedChanged);
+    connect(&m_status, &DaemonStatusCycle::versionChanged, this, &StatusPoller::versionChanged);
+    connect(&m_status, &DaemonStatusCycle::isActivelyServingChanged, this, &StatusPoller::isActivelyServingChanged);
+    connect(&m_status, &DaemonStatusCycle::daemonAutomationGrantedChanged, this,
+            &StatusPoller::daemonAutomationGrantedChanged);
+    connect(&m_status, &DaemonStatusCycle::daemonAccessibilityGrantedChanged, this,
+            &StatusPoller::daemonAccessibilityGrantedChanged);
+    connect(&m_status, &DaemonStatusCycle::daemonFullDiskAccessGrantedChanged, this,
+            &StatusPoller::daemonFullDiskAccessGrantedChanged);
+    connect(&m_status, &DaemonStatusCycle::daemonIosConnectedChanged, this, &StatusPoller::daemonIosConnectedChanged);
+    connect(&m_status, &DaemonStatusCycle::pollStarting, &m_markers, &UpdateMarkers::read);
+    connect(&m_status, &DaemonStatusCycle::statusRead, this, &StatusPoller::applyStatusRead);
+
+    connect(&m_provisioning, &DaemonProvisioning::failureChanged, this, &StatusPoller::daemonProvisionFailureChanged);
+    connect(&m_provisioning, &DaemonProvisioning::rollbackPinDigestChanged, this,
+            &StatusPoller::daemonRollbackPinDigestChanged);
+    connect(&m_provisioning, &DaemonProvisioning::failureAlertRequested, this,
+            &StatusPoller::daemonProvisionFailureAlertRequested);
+    connect(&m_provisioning, &DaemonProvisioning::restartRequested, this, &StatusPoller::cleanRestartDaemon);
+    connect(&m_provisioning, &DaemonProvisioning::errorRaised, this, &StatusPoller::errorRaised);
+
+    connect(&m_markers, &UpdateMarkers::permissionLostOnUpdateChanged, this,
+            &StatusPoller::permissionLostOnUpdateChanged);
+    connect(&m_markers, &UpdateMarkers::fdaNeededChanged, this, &StatusPoller::fdaNeededChanged);
+    connect(&m_markers, &UpdateMarkers::fdaNeededDismissedChanged, this, &StatusPoller::fdaNeededDismissedChanged);
+    connect(&m_markers, &UpdateMarkers::identityMigrationNeededChanged, this,
+            &StatusPoller::daemonIdentityMigrationNeededChanged);
+    connect(&m_markers, &UpdateMarkers::identityMigrationDismissedChanged, this,
+            &StatusPoller::daemonIdentityMigrationDismissedChanged);
+
+    connect(&m_agents, &AgentSetup::agentRootPathChanged, this, &StatusPoller::agentRootPathChanged);
+    connect(&m_agents, &AgentSetup::agentToolChanged, this, &StatusPoller::runPreflightChecks);
+    connect(&m_agents, &AgentSetup::errorRaised, this, &StatusPoller::errorRaised);
+
+    connect(&m_relayHealth, &RelayHealth::phoneConnectedChanged, this, &StatusPoller::relayPhoneConnectedChanged);
+    connect(&m_relayHealth, &RelayHealth::phoneLastSeenAtChanged, this, &StatusPoller::relayPhoneLastSeenAtChanged);
+
+    connect(&m_pairing, &DaemonPairing::shouldShowPairChecklistChanged, this,
+            &StatusPoller::shouldShowPairChecklistChanged);
+    connect(&m_pairing, &DaemonPairing::activationRequested, this, &StatusPoller::activationRequested);
+    connect(&m_pairing, &DaemonPairing::errorRaised, this, &StatusPoller::errorRaised);
+    connect(&m_pairing, &DaemonPairing::pairedWithChecklist, this, [this] {
+        m_autoAttachAttempted = false;
+        runPreflightChecks();
+    });
+
+    connect(&m_registration, &AccountRegistration::stateChanged, this, &StatusPoller::accountRegistrationStateChanged);
+    connect(&m_registration, &AccountRegistration::registered, this, &StatusPoller::runPreflightChecks);
+}
+
+void StatusPoller::start()
+{
+    if (m_startup == Startup::Manual)
         return;
-    }
     if (qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1")) {
         // A build-smoke run starts no poll, no timer and no provisioning.
-        recordBuildSmokeProvisioningSkip();
+        ProvisionLog::recordBuildSmokeSkip();
         return;
     }
-    loadIdentityMigrationFlags();
     // Linux has no per-app Accessibility trust to ask for.
     publish(m_statusAppAccessibilityTrusted, true, &StatusPoller::statusAppAccessibilityTrustedChanged);
     m_timer.start();
     startupProvisioning();
-    refreshAgentRootPath();
-    installAppSignalObservers();
-    startRelaySupervision();
+    m_agents.refreshAgentRootPath();
+    m_relayHealth.start();
 }
 
 QCoro::Task<> StatusPoller::startupProvisioning()
 {
     // The first poll follows the start-up provisioning pass.
     QPointer<StatusPoller> self(this);
-    auto passing = provisionDaemonIfNeeded();
+    auto passing = m_provisioning.provisionIfNeeded();
     const bool usable = co_await std::move(passing);
     if (!self)
         co_return;
     if (!usable) {
         self->poll();
-    } else if (QFileInfo::exists(daemonBin())) {
+    } else if (QFileInfo::exists(DaemonTool::binaryPath())) {
         self->m_autostartAttempts = 0;
         self->poll([self] {
             if (self)
@@ -55,190 +140,499 @@ QCoro::Task<> StatusPoller::startupProvisioning()
     }
 }
 
-StatusPoller::~StatusPoller() = default;
+// --- published state --------------------------------------------------------------
 
-template <typename Work, typename Apply>
-void StatusPoller::runOffMain(Work work, Apply apply)
+bool StatusPoller::isRunning() const { return m_status.isRunning(); }
+std::optional<int64_t> StatusPoller::pid() const { return m_status.pid(); }
+bool StatusPoller::daemonStatusFresh() const { return m_status.daemonStatusFresh(); }
+bool StatusPoller::isPaired() const { return m_status.isPaired(); }
+QString StatusPoller::version() const { return m_status.version(); }
+bool StatusPoller::isActivelyServing() const { return m_status.isActivelyServing(); }
+std::optional<bool> StatusPoller::daemonAutomationGranted() const { return m_status.daemonAutomationGranted(); }
+std::optional<bool> StatusPoller::daemonAccessibilityGranted() const { return m_status.daemonAccessibilityGranted(); }
+std::optional<bool> StatusPoller::daemonFullDiskAccessGranted() const
 {
-    // The continuation is dropped when the poller is gone before the work ends.
-    QtConcurrent::run(std::move(work)).then(this, std::move(apply));
+    return m_status.daemonFullDiskAccessGranted();
 }
-
-namespace {
-QVariant optionalValue(const std::optional<bool> &value)
+std::optional<bool> StatusPoller::daemonIosConnected() const { return m_status.daemonIosConnected(); }
+std::optional<DaemonProvision::Failure> StatusPoller::daemonProvisionFailure() const
 {
-    return value ? QVariant(*value) : QVariant();
+    return m_provisioning.failure();
 }
-} // namespace
+QString StatusPoller::daemonProvisionFailureName() const { return m_provisioning.failureName(); }
+std::optional<QString> StatusPoller::daemonRollbackPinDigest() const { return m_provisioning.rollbackPinDigest(); }
+QStringList StatusPoller::permissionLostOnUpdate() const { return m_markers.permissionLostOnUpdate(); }
+std::optional<FdaNeededMarker> StatusPoller::fdaNeeded() const { return m_markers.fdaNeeded(); }
+bool StatusPoller::fdaNeededDismissed() const { return m_markers.fdaNeededDismissed(); }
+bool StatusPoller::daemonIdentityMigrationNeeded() const { return m_markers.identityMigrationNeeded(); }
+bool StatusPoller::daemonIdentityMigrationDismissed() const { return m_markers.identityMigrationDismissed(); }
+std::optional<QString> StatusPoller::agentRootPath() const { return m_agents.agentRootPath(); }
+RelayLatencyMonitor *StatusPoller::latencyMonitor() const { return m_relayHealth.latencyMonitor(); }
+bool StatusPoller::relayPhoneConnected() const { return m_relayHealth.phoneConnected(); }
+std::optional<QDateTime> StatusPoller::relayPhoneLastSeenAt() const { return m_relayHealth.phoneLastSeenAt(); }
+bool StatusPoller::shouldShowPairChecklist() const { return m_pairing.shouldShowPairChecklist(); }
+const AccountRegistrationState &StatusPoller::accountRegistrationState() const { return m_registration.state(); }
+bool StatusPoller::expectingStop() const { return m_status.expectingStop(); }
+bool StatusPoller::pollInFlight() const { return m_status.pollInFlight(); }
+void StatusPoller::setStatusTimeLimit(std::chrono::milliseconds limit) { m_status.setStatusTimeLimit(limit); }
 
-QVariant StatusPoller::pidValue() const
-{
-    return m_pid ? QVariant(qint64(*m_pid)) : QVariant();
-}
-
-QVariant StatusPoller::daemonAutomationGrantedValue() const { return optionalValue(m_daemonAutomationGranted); }
-QVariant StatusPoller::daemonAccessibilityGrantedValue() const { return optionalValue(m_daemonAccessibilityGranted); }
-QVariant StatusPoller::daemonFullDiskAccessGrantedValue() const { return optionalValue(m_daemonFullDiskAccessGranted); }
-QVariant StatusPoller::daemonIosConnectedValue() const { return optionalValue(m_daemonIosConnected); }
+// --- the poll cycle ------------------------------------------------------------------
 
 void StatusPoller::poll(std::function<void()> completion)
 {
-    if (completion)
-        m_pollCompletions.push_back(std::move(completion));
-    readUpdateMarkers();
-
-    const QString bin = daemonBin();
-    if (!QFileInfo::exists(bin)) {
-        publish(m_isRunning, false, &StatusPoller::isRunningChanged);
-        publish(m_pid, std::optional<int64_t>(), &StatusPoller::pidChanged);
-        publish(m_isPaired, false, &StatusPoller::isPairedChanged);
-        publish(m_version, QString(), &StatusPoller::versionChanged);
-        drainPollCompletions();
-        return;
-    }
-    if (m_pollInFlight)
-        return;  // the completion runs when the poll under way is applied
-
-    m_pollInFlight = true;
-    const auto timeLimit = m_statusTimeLimit;
-    runOffMain([bin, timeLimit] { return runDaemonStatusProcess(bin, timeLimit); },
-               [this](const std::optional<QString> &text) {
-                   m_pollInFlight = false;
-                   if (text) {
-                       applyDaemonStatus(DaemonStatusSnapshot::parse(*text));
-                       parseConnectedClients();
-                       refreshRelayPhonePresenceIfNeeded();
-                       if (m_isPaired) {
-                           runPreflightChecks();
-                           probeExistingAccountRegistrationIfNeeded();
-                       } else {
-                           autoRegisterAccountMacIfNeeded();
-                       }
-                   } else {
-                       markDaemonStatusUnavailable();
-                   }
-                   drainPollCompletions();
-               });
+    m_status.poll(std::move(completion));
 }
 
-void StatusPoller::drainPollCompletions()
+void StatusPoller::refreshStatus()
 {
-    // A completion that polls again appends to the new, empty list.
-    std::vector<std::function<void()>> taken;
-    taken.swap(m_pollCompletions);
-    for (auto &completion : taken)
-        completion();
+    m_status.markStale();
+    poll();
+}
+
+void StatusPoller::pollAfter(int milliseconds)
+{
+    QTimer::singleShot(milliseconds, this, [this] { poll(); });
+}
+
+void StatusPoller::applyStatusRead(const std::optional<QString> &text)
+{
+    if (!text) {
+        markDaemonStatusUnavailable();
+        return;
+    }
+    applyDaemonStatus(DaemonStatusSnapshot::parse(*text));
+    parseConnectedClients();
+    m_relayHealth.refreshPhonePresenceIfNeeded();
+    if (m_status.isPaired()) {
+        runPreflightChecks();
+        m_registration.probeExistingIfNeeded();
+    } else {
+        m_registration.autoRegisterIfNeeded();
+    }
 }
 
 bool StatusPoller::applyDaemonStatus(const DaemonStatusSnapshot &snapshot)
 {
-    bool changed = false;
-    changed |= publish(m_daemonStatusFresh, true, &StatusPoller::daemonStatusFreshChanged);
-    const bool wasRunning = m_isRunning;
-    changed |= publish(m_isRunning, snapshot.isRunning, &StatusPoller::isRunningChanged);
-
-    if (m_isRunning && m_daemonProvisionFailure) {
-        changed |= publish(m_daemonProvisionFailure, std::optional<DaemonProvision::Failure>(),
-                           &StatusPoller::daemonProvisionFailureChanged);
-        persistDaemonProvisionDiagnostic(QStringLiteral("event=daemonProvisionFailureRecovered"));
-        dismissDaemonProvisionFailureAlert();
-    }
+    const bool wasRunning = m_status.isRunning();
+    const std::optional<int64_t> previousPid = m_status.pid();
+    const std::optional<bool> hadFullDiskAccess = m_status.daemonFullDiskAccessGranted();
+    bool changed = m_status.apply(snapshot);
+    changed |= m_provisioning.recoverWhenRunning();
 
     // A requested stop is consumed by the status that shows the daemon gone;
     // any other disappearance may have left crash reports.
-    if (wasRunning && !m_isRunning) {
-        if (m_expectingStop)
-            m_expectingStop = false;
+    if (wasRunning && !m_status.isRunning()) {
+        if (m_status.expectingStop())
+            m_status.setExpectingStop(false);
         else
             collectDaemonCrashReports();
     }
-
-    if (snapshot.pid != m_pid || snapshot.isRunning != wasRunning) {
-        persistDaemonProvisionDiagnostic(
+    if (snapshot.pid != previousPid || snapshot.isRunning != wasRunning) {
+        ProvisionLog::persistDiagnostic(
             QStringLiteral("event=daemonStatusTransition running=%1 pid=%2")
                 .arg(snapshot.isRunning ? QStringLiteral("true") : QStringLiteral("false"),
                      snapshot.pid ? QString::number(*snapshot.pid) : QStringLiteral("none")));
     }
-
-    changed |= publish(m_pid, snapshot.pid, &StatusPoller::pidChanged);
-    changed |= publish(m_isPaired, snapshot.isPaired, &StatusPoller::isPairedChanged);
-    changed |= publish(m_version, snapshot.version, &StatusPoller::versionChanged);
-    changed |= publish(m_daemonAutomationGranted, snapshot.daemonAutomationGranted,
-                       &StatusPoller::daemonAutomationGrantedChanged);
-    changed |= publish(m_daemonAccessibilityGranted, snapshot.daemonAccessibilityGranted,
-                       &StatusPoller::daemonAccessibilityGrantedChanged);
-    if (m_daemonAccessibilityGranted == std::optional<bool>(true))
-        clearIdentityMigrationFlags();
-    const std::optional<bool> hadFullDiskAccess = m_daemonFullDiskAccessGranted;
-    changed |= publish(m_daemonFullDiskAccessGranted, snapshot.daemonFullDiskAccessGranted,
-                       &StatusPoller::daemonFullDiskAccessGrantedChanged);
-    if (m_daemonFullDiskAccessGranted == std::optional<bool>(true)) {
-        changed |= publish(m_fdaNeeded, std::optional<FdaNeededMarker>(), &StatusPoller::fdaNeededChanged);
-        changed |= publish(m_fdaNeededDismissed, false, &StatusPoller::fdaNeededDismissedChanged);
-        m_lastDismissedFdaMarker.reset();
-    }
+    changed |= m_markers.applyGrants(m_status.daemonAccessibilityGranted(), m_status.daemonFullDiskAccessGranted());
     // A grant the daemon reports during the run (not at its first status) takes a
     // restart to apply; once per run.
     if (!m_hasAutoRestartedForFullDiskAccess && hadFullDiskAccess == std::optional<bool>(false)
-        && m_daemonFullDiskAccessGranted == std::optional<bool>(true)) {
+        && m_status.daemonFullDiskAccessGranted() == std::optional<bool>(true)) {
         m_hasAutoRestartedForFullDiskAccess = true;
         cleanRestartDaemon();
     }
-    changed |= publish(m_daemonIosConnected, snapshot.daemonIosConnected, &StatusPoller::daemonIosConnectedChanged);
     return changed;
 }
 
 bool StatusPoller::markDaemonStatusUnavailable()
 {
-    bool changed = false;
-    changed |= publish(m_daemonStatusFresh, false, &StatusPoller::daemonStatusFreshChanged);
-    changed |= publish(m_isRunning, false, &StatusPoller::isRunningChanged);
-    changed |= publish(m_pid, std::optional<int64_t>(), &StatusPoller::pidChanged);
-    changed |= publish(m_isActivelyServing, false, &StatusPoller::isActivelyServingChanged);
-    return changed;
+    return m_status.markUnavailable();
 }
 
 void StatusPoller::parseConnectedClients()
 {
-    const QString path = logPath();
-    runOffMain([path] { return computeActiveServing(path); },
-               [this](bool serving) { publish(m_isActivelyServing, serving, &StatusPoller::isActivelyServingChanged); });
+    const QString path = DaemonTool::logPath();
+    QtConcurrent::run(&m_tool.statusPool(), [path] { return DaemonTool::computeActiveServing(path); })
+        .then(this, [this](bool serving) { m_status.setActivelyServing(serving); });
 }
 
 void StatusPoller::runPreflightChecks()
 {
-    const std::optional<QString> tmux = findTmuxBinary(std::nullopt);
+    const std::optional<QString> tmux = DaemonTool::findTmuxBinary(std::nullopt);
     publish(m_hasTmux, tmux.has_value(), &StatusPoller::hasTmuxChanged);
     const QString home = QDir::homePath();
-    runOffMain(
-        [tmux, home] {
-            return std::pair<bool, bool>(detectAgentBinary(home), tmux ? detectAgentRunning(*tmux, home) : false);
-        },
-        [this](const std::pair<bool, bool> &answers) {
-            publish(m_hasAgentBinary, answers.first, &StatusPoller::hasAgentBinaryChanged);
-            publish(m_hasAgentRunning, answers.second, &StatusPoller::hasAgentRunningChanged);
-            publish(m_preflightChecked, true, &StatusPoller::preflightCheckedChanged);
-            if (!answers.second && m_hasTmux)
-                attemptAutoAttach();
-        });
-}
-
-void StatusPoller::stopDaemon()
-{
-    m_expectingStop = true;
-    run({QStringLiteral("daemon"), QStringLiteral("stop")});
-    QPointer<StatusPoller> self(this);
-    schedule(1.0, [self] {
-        if (self)
-            self->poll();
+    QtConcurrent::run(&m_tool.statusPool(), [tmux, home] {
+        return std::pair<bool, bool>(AgentSetup::detectAgentBinary(home),
+                                     tmux ? AgentSetup::detectAgentRunning(*tmux, home) : false);
+    }).then(this, [this](const std::pair<bool, bool> &answers) {
+        applyPreflight(m_hasTmux, answers.first, answers.second);
+        if (!answers.second && m_hasTmux)
+            attemptAutoAttach();
     });
 }
 
-void StatusPoller::showError(const QString &message)
+void StatusPoller::applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning)
 {
-    if (m_errorAlertOverride) {
-        m_errorAlertOverride(message);
+    publish(m_hasTmux, hasTmux, &StatusPoller::hasTmuxChanged);
+    publish(m_hasAgentBinary, hasAgentBinary, &StatusPoller::hasAgentBinaryChanged);
+    publish(m_hasAgentRunning, hasAgentRunning, &StatusPoller::hasAgentRunningChanged);
+    publish(m_preflightChecked, true, &StatusPoller::preflightCheckedChanged);
+}
+
+void StatusPoller::collectDaemonCrashReports()
+{
+    // File work: off the GUI thread.
+    std::ignore = QtConcurrent::run([] {
+        if (CrashReportingPrivacy::isEnabled())
+            CrashReportManager::checkAndEnqueue(CrashReportManager::daemonProcessNames(),
+                                                QStringLiteral("daemon-hard"),
+                                                QLatin1String(CrashReportManager::lastDaemonCheckKey));
+    });
+}
+
+// --- reactions ------------------------------------------------------------------------
+
+void StatusPoller::accountDidSignIn()
+{
+    if (RegistrationLatch::shared().isInFlight())
+        return;
+    // Each sign-in re-arms the registration steps that follow the next status.
+    m_registration.rearm();
+    poll();
+}
+
+void StatusPoller::registerThisMacRequested()
+{
+    if (!RegistrationLatch::shared().isInFlight())
+        m_registration.retry();
+}
+
+// --- start, stop, restart ----------------------------------------------------------------
+
+void StatusPoller::stopDaemon()
+{
+    m_status.setExpectingStop(true);
+    m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("stop")});
+    pollAfter(1000);
+}
+
+void StatusPoller::startDaemon()
+{
+    const QString bin = DaemonTool::binaryPath();
+    if (!QFileInfo::exists(bin)) {
+        Q_EMIT errorRaised(QStringLiteral("Could not start the Vorlix daemon: binary not found at ") + bin
+                           + QStringLiteral(".\n\nPlease reinstall VorlixDesktop.app."));
         return;
     }
-    emit errorRaised(message);
+    m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service")});
+    pollAfter(2000);
+}
+
+void StatusPoller::cleanRestartDaemon()
+{
+    const QString bin = DaemonTool::binaryPath();
+    if (!QFileInfo::exists(bin)) {
+        Q_EMIT errorRaised(QStringLiteral("Could not restart the Vorlix daemon: binary not found at ") + bin
+                           + QStringLiteral(".\n\nPlease download the latest signed Vorlix package."));
+        return;
+    }
+    if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall))
+        return;
+    m_status.setExpectingStop(true);
+    QtConcurrent::run(&m_tool.workPool(), [bin] { return DaemonProvision::cleanRestart(bin); })
+        .then(this, [this](const DaemonProvision::CleanRestartResult &result) {
+            m_status.setExpectingStop(false);
+            if (!result.restarted) {
+                Q_EMIT errorRaised(QStringLiteral("Vorlix could not cleanly restart its daemon.\n\n") + result.message
+                                   + QStringLiteral("\n\nVorlix could not recover automatically. Check the daemon's "
+                                                    "service and logs, then contact support; do not reinstall "
+                                                    "repeatedly.\n\nCheck with: systemctl --user status ")
+                                   + DesktopIsolation::launchLabel());
+            }
+            pollAfter(2000);
+        });
+}
+
+void StatusPoller::resumeAutomaticDaemonUpdates()
+{
+    if (m_provisioning.clearRollbackPin())
+        provisionAndConverge();
+}
+
+QCoro::Task<> StatusPoller::provisionAndConverge()
+{
+    QPointer<StatusPoller> self(this);
+    auto passing = m_provisioning.provisionIfNeeded();
+    const bool usable = co_await std::move(passing);
+    if (!self || !usable || !QFileInfo::exists(DaemonTool::binaryPath()))
+        co_return;
+    self->m_autostartAttempts = 0;
+    self->poll([self] {
+        if (self)
+            self->evaluateConvergenceStep();
+    });
+}
+
+// --- readiness ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<double>> StatusPoller::currentPidAgeSeconds()
+{
+    const std::optional<int64_t> pid = m_status.pid();
+    if (!pid)
+        co_return std::nullopt;
+    DaemonTool *tool = &m_tool;
+    const int64_t value = *pid;
+    auto reading = QtConcurrent::run(&tool->statusPool(), [tool, value] { return tool->processAgeSeconds(value); });
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> StatusPoller::waitForDaemonSocketReady()
+{
+    QPointer<StatusPoller> self(this);
+    auto ageReading = currentPidAgeSeconds();
+    std::optional<double> age = co_await std::move(ageReading);
+    if (!self)
+        co_return false;
+    if (age && *age < 0)
+        age = 0.0;
+    const int budget = SocketReadinessWait::maxAttempts(age);
+    for (int pauses = 0;; ++pauses) {
+        auto pinging = self->m_tool.pingControlSocket();
+        const bool answered = co_await std::move(pinging);
+        if (answered)
+            co_return true;
+        if (pauses == budget || !self)
+            co_return false;
+        auto pause = QCoro::sleepFor(300ms);
+        co_await std::move(pause);
+        if (!self)
+            co_return false;
+    }
+}
+
+void StatusPoller::attemptAutoAttach()
+{
+    if (m_autoAttachAttempted)
+        return;
+    m_autoAttachAttempted = true;
+    DaemonTool *tool = &m_tool;
+    QtConcurrent::run(&tool->workPool(), [tool] { return tool->autoAttach(); }).then(this, [this](bool ran) {
+        if (!ran)
+            return;
+        QTimer::singleShot(1500, this, [this] { runPreflightChecks(); });
+    });
+}
+
+QCoro::Task<DaemonReadinessOutcome> StatusPoller::ensureDaemonReadyForLocalAttach()
+{
+    QPointer<StatusPoller> self(this);
+    auto firstPing = m_tool.pingControlSocket();
+    if (co_await std::move(firstPing))
+        co_return DaemonReadinessOutcome::ready;
+    if (!self)
+        co_return DaemonReadinessOutcome::notRunning;
+    auto provisioning = self->m_provisioning.provisionIfNeeded();
+    if (!co_await std::move(provisioning) || !self)
+        co_return DaemonReadinessOutcome::notRunning;
+
+    const bool wasRunning = self->m_status.isRunning();
+    auto secondPing = self->m_tool.pingControlSocket();
+    const bool answered = co_await std::move(secondPing);
+    if (!self)
+        co_return DaemonReadinessOutcome::notRunning;
+    if (wasRunning) {
+        if (answered)
+            co_return DaemonReadinessOutcome::ready;
+        auto waiting = self->waitForDaemonSocketReady();
+        co_return co_await std::move(waiting) ? DaemonReadinessOutcome::ready : DaemonReadinessOutcome::timedOut;
+    }
+    for (int attempt = 0;; ++attempt) {
+        auto polling = self->m_status.pollAwaiting();
+        co_await std::move(polling);
+        if (!self)
+            co_return DaemonReadinessOutcome::notRunning;
+        if (self->m_status.isRunning()) {
+            auto waiting = self->waitForDaemonSocketReady();
+            const bool ready = co_await std::move(waiting);
+            co_return ready ? DaemonReadinessOutcome::ready : DaemonReadinessOutcome::timedOut;
+        }
+        if (attempt == 3 || !DaemonProvision::hasTrustedReleaseSignature(DaemonTool::binaryPath()))
+            co_return DaemonReadinessOutcome::notRunning;
+        self->forceReloadDaemon();
+        auto pause = QCoro::sleepFor(attempt == 0 ? 4s : 6s);
+        co_await std::move(pause);
+        if (!self)
+            co_return DaemonReadinessOutcome::notRunning;
+    }
+}
+
+// --- forced reload and convergence -------------------------------------------------------------
+
+void StatusPoller::forceReloadDaemon()
+{
+    if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall) || m_reloadInFlight)
+        return;
+    m_reloadInFlight = true;
+    const std::shared_ptr<SpawnedProcess> install = m_provisioning.serviceInstall();
+    DaemonTool *tool = &m_tool;
+    // The daemon's tool maps the service onto the systemd user manager, or onto
+    // its own supervisor where there is none; reinstalling it (re)starts the job.
+    QtConcurrent::run(&tool->workPool(), [tool, install] {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto phase = [&](const char *name) {
+            ProvisionLog::persistDiagnostic(
+                QStringLiteral("phase=reload.%1 elapsedMs=%2").arg(QLatin1String(name)).arg(elapsed.elapsed()));
+        };
+        phase("begin");
+        if (install && install->isRunning()) {
+            QElapsedTimer waited;
+            waited.start();
+            while (install->isRunning() && waited.elapsed() < 300000)
+                QThread::msleep(200);
+        }
+        phase("install-wait.end");
+        const auto result = tool->command({QStringLiteral("daemon"), QStringLiteral("install-service")});
+        phase("kickstart.end");
+        const auto status = tool->status();
+        const bool loaded = status && status->contains(QLatin1String("launchd loaded : yes"));
+        phase("repair.end");
+        if (!loaded)
+            qWarning("[daemon-reload] job not loaded after reinstalling the service (exit %d)",
+                     result ? int(result->status) : -1);
+        return loaded;
+    }).then(this, [this](bool) {
+        m_reloadInFlight = false;
+        poll();
+    });
+}
+
+void StatusPoller::evaluateConvergenceStep()
+{
+    if (m_status.isRunning() || m_autostartAttempts >= 3)
+        return;
+    const bool first = m_autostartAttempts == 0;
+    ++m_autostartAttempts;
+    if (!DaemonProvision::hasTrustedReleaseSignature(DaemonTool::binaryPath())) {
+        m_provisioning.recordFailure(DaemonProvision::Failure::replacementFailed);
+        return;
+    }
+    forceReloadDaemon();
+    QPointer<StatusPoller> self(this);
+    QTimer::singleShot(first ? 4000 : 6000, this, [self] {
+        if (!self)
+            return;
+        self->poll([self] {
+            if (self)
+                self->evaluateConvergenceStep();
+        });
+    });
+}
+
+// --- quitting ----------------------------------------------------------------------------------
+
+void StatusPoller::inspectQuitWork(std::function<void(DaemonQuitWork)> completion)
+{
+    const bool agentRunning = m_hasAgentRunning;
+    const bool serving = m_status.isActivelyServing();
+    DaemonTool *tool = &m_tool;
+    QtConcurrent::run(&tool->workPool(), [tool, agentRunning, serving] {
+        const auto run = tool->command({QStringLiteral("panes"), QStringLiteral("--json")});
+        const std::optional<QString> panes = run && run->status == 0 ? std::optional<QString>(run->output)
+                                                                     : std::nullopt;
+        return quitWork(panes, agentRunning, serving);
+    }).then(this, [completion = std::move(completion)](DaemonQuitWork work) { completion(work); });
+}
+
+QString StatusPoller::quitConfirmationMessage(const DaemonQuitWork &work)
+{
+    const QString tail = QStringLiteral(
+        "Quitting will stop the daemon and remote access to this Mac. Your tmux panes stay local, "
+        "but Vorlix clients and agent coordination will disconnect.");
+    switch (work.kind) {
+    case DaemonQuitWork::Kind::livePanes:
+        return QStringLiteral("Vorlix has %1 open %2. ")
+                   .arg(work.count)
+                   .arg(work.count == 1 ? QStringLiteral("pane") : QStringLiteral("panes"))
+            + tail;
+    case DaemonQuitWork::Kind::noLiveWork:
+        return QString();
+    case DaemonQuitWork::Kind::activeConnection:
+        return QStringLiteral("Vorlix has active agent or remote activity. ") + tail;
+    case DaemonQuitWork::Kind::unknown:
+        break;
+    }
+    return QStringLiteral("Vorlix could not verify whether panes are active. Quitting will stop the daemon and "
+                          "remote access to this Mac.");
+}
+
+DaemonQuitWork StatusPoller::quitWork(const std::optional<QString> &panesJSON, bool hasAgentRunning,
+                                      bool isActivelyServing)
+{
+    const bool busy = hasAgentRunning || isActivelyServing;
+    std::optional<qsizetype> count;
+    if (panesJSON) {
+        const QByteArray bytes = panesJSON->toUtf8();
+        const nlohmann::json document = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(),
+                                                              nullptr, false);
+        if (!document.is_discarded() && document.is_array()) {
+            bool allObjects = true;
+            for (const auto &e : document)
+                allObjects = allObjects && e.is_object();
+            if (allObjects)
+                count = qsizetype(document.size());
+        }
+    }
+    if (!count)
+        return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::unknown();
+    if (*count > 0)
+        return DaemonQuitWork::livePanes(int(*count));
+    return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::noLiveWork();
+}
+
+void StatusPoller::stopDaemonForQuit(std::function<void(bool)> completion)
+{
+    m_status.setExpectingStop(true);
+    DaemonTool *tool = &m_tool;
+    QtConcurrent::run(&tool->workPool(), [tool] {
+        const auto run = tool->command({QStringLiteral("daemon"), QStringLiteral("stop")});
+        return run && run->status == 0;
+    }).then(this, [this, completion = std::move(completion)](bool stopped) mutable {
+        if (!stopped) {
+            m_status.setExpectingStop(false);
+            Q_EMIT errorRaised(QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running."));
+            completion(false);
+            return;
+        }
+        confirmDaemonStopped(0, std::move(completion));
+    });
+}
+
+void StatusPoller::confirmDaemonStopped(int attempt, std::function<void(bool)> completion)
+{
+    QPointer<StatusPoller> self(this);
+    poll([self, attempt, completion = std::move(completion)]() mutable {
+        if (!self)
+            return;
+        // A poll without a trustworthy answer is not a confirmation: the
+        // daemon is reported stopped only when its tool said so.
+        if (!self->m_status.isRunning() && self->m_status.daemonStatusFresh()) {
+            completion(true);
+            return;
+        }
+        if (attempt < 2) {
+            QTimer::singleShot(250, self.data(), [self, attempt, completion = std::move(completion)]() mutable {
+                if (self)
+                    self->confirmDaemonStopped(attempt + 1, std::move(completion));
+            });
+            return;
+        }
+        self->m_status.setExpectingStop(false);
+        Q_EMIT self->errorRaised(self->m_status.daemonStatusFresh()
+                                     ? QStringLiteral("Vorlix could not confirm that the daemon stopped. The desktop "
+                                                      "will remain open.")
+                                     : QStringLiteral("Vorlix could not verify that the daemon stopped: its tool did "
+                                                      "not answer. The desktop will remain open."));
+        completion(false);
+    });
 }

@@ -2,16 +2,20 @@ import QtQuick
 import QtQuick.Window
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Supervision
 
-// Shows the status poller's pairing-code and custom-relay dialogs when it asks
-// for them, over the most suitable window of the app or in a window of their
-// own, and hands the answer back. The app creates one, with the poller.
+// Shows the pairing-code and custom-relay dialogs when pairing asks for them,
+// over the most suitable window of the app or in a window of their own, and
+// hands the answer back; shows the supervisor's errors as alerts. The app
+// creates one, with its stores.
 QtObject {
     id: dialogs
-    required property var poller
-    property var host: null
-    property var view: null
+    required property DaemonPairing pairing
+    required property StatusPoller poller
+    property QtObject host: null
+    property QtObject view: null
     readonly property bool showing: view !== null
+    readonly property bool showsError: errorAlert.showing
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
@@ -54,7 +58,7 @@ QtObject {
             text: "",
             monospacedLarge: true,
             buttons: [t("Pair"), t("Cancel")],
-            answer: (index, text) => { if (index === 0) dialogs.poller.submitPairCode(text) }
+            answer: (index, text) => { if (index === 0) dialogs.pairing.submitPairCode(text) }
         })
     }
 
@@ -69,24 +73,39 @@ QtObject {
             buttons: [t("Apply"), "Reset to automatic", t("Cancel")],
             answer: (index, text) => {
                 if (index === 0)
-                    dialogs.poller.submitCustomRelay(text)
+                    dialogs.pairing.submitCustomRelay(text)
                 else if (index === 1)
-                    dialogs.poller.resetRelayToAutomatic()
+                    dialogs.pairing.resetRelayToAutomatic()
             }
         })
     }
 
     property Connections requests: Connections {
-        target: dialogs.poller
+        target: dialogs.pairing
         function onPairDialogRequested() { dialogs.showPairDialog() }
         function onCustomURLDialogRequested(prefill) { dialogs.showCustomURLDialog(prefill) }
+    }
+
+    // The supervisor's errors, one alert at a time (a later one replaces it).
+    property WindowAlert errorAlert: WindowAlert {
+        objectName: "statusPollerErrorAlert"
+        title: dialogs.t("Vorlix")
+        buttons: [dialogs.t("OK")]
+    }
+    property Connections errors: Connections {
+        target: dialogs.poller
+        function onErrorRaised(message) {
+            dialogs.errorAlert.message = message
+            dialogs.errorAlert.present()
+        }
     }
 
     property Component sheetComponent: Component {
         VorlixModalBackdrop {
             id: sheet
+            // The dialog's texts and its answer function: a plain script object.
             required property var request
-            required property var owner
+            required property QtObject owner
             objectName: "statusPollerDialogSheet"
             anchors.fill: parent
             z: 10000
@@ -112,7 +131,7 @@ QtObject {
         Window {
             id: modalWindow
             required property var request
-            required property var owner
+            required property QtObject owner
             objectName: "statusPollerDialogWindow"
             flags: Qt.Dialog
             modality: Qt.ApplicationModal

@@ -1,5 +1,7 @@
 #include "ActivityRecordingSettings.h"
 
+#include <Foundation/QmlStores.h>
+
 #include "ActivityRecordingPrivacy.h"
 
 #include <QJSEngine>
@@ -11,15 +13,8 @@ ActivityRecordingSettings::ActivityRecordingSettings(QObject *parent)
 {
 }
 
-ActivityRecordingSettings &ActivityRecordingSettings::shared()
-{
-    static ActivityRecordingSettings *instance = new ActivityRecordingSettings(nullptr);
-    return *instance;
-}
 
-ActivityRecordingSettings *ActivityRecordingSettings::create(QQmlEngine *, QJSEngine *)
+ActivityRecordingSettings *ActivityRecordingSettings::create(QQmlEngine *engine, QJSEngine *)
 {
-    ActivityRecordingSettings *instance = &shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-    return instance;
+    return QmlStores::take<ActivityRecordingSettings>(engine);
 }

@@ -14,10 +14,9 @@ class ActivityRecordingSettings : public PrivacySwitchSettings {
     QML_SINGLETON
 
 public:
-    // No default constructor: QML must use the shared instance from create().
+    // No default constructor: QML takes the app's instance from create().
     explicit ActivityRecordingSettings(QObject *parent);
 
     // The app-wide instance, created on first use on the calling thread.
-    static ActivityRecordingSettings &shared();
     static ActivityRecordingSettings *create(QQmlEngine *, QJSEngine *);
 };

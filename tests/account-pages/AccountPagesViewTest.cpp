@@ -7,7 +7,7 @@
 #include <Account/ActiveMachineStore.h>
 #include <Account/RelayAccountStore.h>
 #include <Account/RelaySettings.h>
-#include <Foundation/AppSignalBus.h>
+#include <App/AppContext.h>
 #include <Shell/MainWindowRouter.h>
 
 #include <RelayClientCore/EnrollmentPendingBackoff.h>
@@ -40,8 +40,6 @@ namespace {
 
 nlohmann::json user() { return {{"id", 42}, {"username", "ann"}, {"email", "ann@example.org"}}; }
 
-MainWindowRouter &router() { return MainWindowRouter::shared(); }
-
 } // namespace
 
 // The sign-in page, its form and the account board page, driven like a user
@@ -51,7 +49,12 @@ class AccountPagesViewTest : public QObject {
     Q_OBJECT
 private:
     RelayPeer m_relay;
+    // The app's stores, as its composition root builds them.
+    std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QQmlEngine> m_engine;
+
+    MainWindowRouter &router() { return m_context->router; }
+    AccountSession &session() { return m_context->accountSession; }
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QQuickItem> m_page;
 
@@ -144,8 +147,10 @@ private Q_SLOTS:
     {
         useBuiltInBases();
         QVERIFY(m_relay.start());
-        QVERIFY(RelaySettings::shared().applyCustomEndpoint(m_relay.baseUrl().toString()));
+        m_context = std::make_unique<AppContext>(AppContext::Options{StatusPoller::Startup::Manual});
+        QVERIFY(m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString()));
         m_engine = std::make_unique<QQmlEngine>();
+        m_context->provideTo(*m_engine);
         m_engine->addImportPath(QStringLiteral("qrc:/"));
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(900, 760);
@@ -159,7 +164,7 @@ private Q_SLOTS:
         RelayAuthTokenStore::clear();
         clearDefaults({QString::fromLatin1(EnrollmentRetryGate::defaultsKey)});
         EnrollmentPendingBackoff::shared().reset();
-        AccountSession::shared().markSignedOut();
+        session().markSignedOut();
         for (RelayPeerExchange *held : m_relay.heldExchanges())
             held->reply(RelayPeerReply::json(503, {{"error", "gone"}}));
         m_relay.clearRoutes();
@@ -173,6 +178,7 @@ private Q_SLOTS:
         m_page.reset();
         m_window.reset();
         m_engine.reset();
+        m_context.reset();
     }
 
     // The pages read the app's one account session, not a copy of their own.
@@ -180,7 +186,7 @@ private Q_SLOTS:
     {
         QVERIFY(show("RelayBoardView"));
         const int type = qmlTypeId("Vorlix.Account", 1, 0, "AccountSession");
-        QCOMPARE(m_engine->singletonInstance<AccountSession *>(type), &AccountSession::shared());
+        QCOMPARE(m_engine->singletonInstance<AccountSession *>(type), &session());
     }
 
     // Without a stored token the main card shows at once and nothing is asked.
@@ -226,7 +232,7 @@ private Q_SLOTS:
         RelayAuthTokenStore::save(tokenFor(42));
         scriptSignIn("approved");
         QVERIFY(show("AccountSignInPage"));
-        QVERIFY(QTest::qWaitFor([] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
         QVERIFY(router().returnPath().isEmpty());
     }
 
@@ -244,9 +250,9 @@ private Q_SLOTS:
         // The password leaves the page's state once handed to the store.
         QCOMPARE(m_page->property("password").toString(), QString());
         QCOMPARE(find("signin-password")->property("text").toString(), QString());
-        QVERIFY(QTest::qWaitFor([] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
         QVERIFY(router().returnPath().isEmpty());
-        QVERIFY(AccountSession::shared().isSignedIn());
+        QVERIFY(session().isSignedIn());
         const auto login = m_relay.requests("POST", "/api/auth/login");
         QCOMPARE(login.size(), 1);
         QCOMPARE(login.at(0).json().value("username", std::string()), std::string("ann"));
@@ -297,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(pageStore);
         m_relay.heldExchanges().at(0)->reply(
             RelayPeerReply::json(200, {{"token", tokenFor(42).toStdString()}, {"user", user()}}));
-        QVERIFY(QTest::qWaitFor([] { return AccountSession::shared().isSignedIn(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return session().isSignedIn(); }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return pageStore.isNull(); }, 10000));
 
         // A settled store goes with its page.
@@ -409,7 +415,7 @@ private Q_SLOTS:
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QCOMPARE(m_page->property("password").toString(), QString());
         QCOMPARE(m_page->property("confirmPassword").toString(), QString());
-        QVERIFY(QTest::qWaitFor([] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
         const auto registration = m_relay.requests("POST", "/api/auth/register-public");
         QCOMPARE(registration.size(), 1);
         QCOMPARE(registration.at(0).json().value("email", std::string()), std::string("ann@example.org"));
@@ -428,10 +434,10 @@ private Q_SLOTS:
         QVERIFY(!find("mainCard"));
         screenshot(QStringLiteral("sign-in-phone-pairing.png"));
 
-        QSignalSpy posted(&AppSignalBus::shared(), &AppSignalBus::posted);
+        // The app's pairing shows its dialog.
+        QSignalSpy asked(&m_context->pairing, &DaemonPairing::pairDialogRequested);
         click(find("enter-pairing-code"));
-        QCOMPARE(posted.size(), 1);
-        QCOMPARE(posted.at(0).at(0).toString(), QStringLiteral("vorlix.pairWithCodeRequested"));
+        QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(router().selectedSurface(), QStringLiteral("sign-in"));
 
         click(find("phonePairingSignOut"));
@@ -472,11 +478,11 @@ private Q_SLOTS:
         QVERIFY(router().returnPath().isEmpty());
     }
 
-    // "vorlix.localDaemonPaired" makes a failed store check the stored session again.
+    // A local pairing's end makes a failed store check the stored session again.
     void localPairingRechecks()
     {
         QVERIFY(show("AccountSignInPage"));
-        AppSignalBus::shared().post(QStringLiteral("vorlix.localDaemonPaired"));
+        Q_EMIT m_context->pairing.localDaemonPaired();
         QCOMPARE(store()->authKind(), Auth::LoggedOut);  // nothing to recheck without a failure
 
         RelayAuthTokenStore::save(tokenFor(42));
@@ -484,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(show("AccountSignInPage"));
         QVERIFY(waitForAuth(Auth::Failed));
         m_relay.hold("GET", "/api/auth/me");
-        AppSignalBus::shared().post(QStringLiteral("vorlix.localDaemonPaired"));
+        Q_EMIT m_context->pairing.localDaemonPaired();
         QVERIFY(QTest::qWaitFor([this] { return shows("checkingCard"); }, 2000));
     }
 
@@ -511,7 +517,7 @@ private Q_SLOTS:
         m_relay.on("GET", "/api/daemons",
                    RelayPeerReply::json(200, nlohmann::json::array({{{"id", 4}, {"machineName", "Box"}, {"connected", false}},
                                                                     {{"id", 6}, {"machineName", "Studio"}, {"connected", true}}})));
-        ActiveMachineStore::shared().select(MachineTarget::thisMac());
+        m_context->activeMachine.select(MachineTarget::thisMac());
         QQmlComponent component(m_engine.get());
         component.setData("import QtQuick\nimport Vorlix.Account\n"
                           "Item { MachineSwitcherMenu { objectName: 'switcher'; x: parent.width - width - 4; y: 10\n"
@@ -545,9 +551,9 @@ private Q_SLOTS:
         screenshot(QStringLiteral("machine-switcher-menu.png"));
 
         click(box);
-        QCOMPARE(ActiveMachineStore::shared().target(), MachineTarget::remote(4, QStringLiteral("Box")));
+        QCOMPARE(m_context->activeMachine.target(), MachineTarget::remote(4, QStringLiteral("Box")));
         QVERIFY(QTest::qWaitFor([switcher] { return switcher->property("openMenu").value<QObject *>() == nullptr; }, 2000));
-        ActiveMachineStore::shared().select(MachineTarget::thisMac());
+        m_context->activeMachine.select(MachineTarget::thisMac());
     }
 
     // The picker list: section title, loading row, one selectable row per Mac.

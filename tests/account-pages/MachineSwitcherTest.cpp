@@ -180,7 +180,7 @@ private Q_SLOTS:
                    RelayPeerReply::json(200, nlohmann::json::array({mac(4, "Box", false), mac(8, "studio-h4", true)})));
         MyMacsStore store(RelayClient(m_relay.baseUrl(), RelayClient::Credential::keychain()), QStringLiteral("studio-h4"));
         ActiveMachineStore active(false, nullptr);
-        MachineSwitcherModel model(&store, &active);
+        MachineSwitcherModel model(store, active);
         // Before loading: the fallback row, checked for this Mac.
         QCOMPARE(model.items().size(), 1);
         QCOMPARE(model.selectedId(), std::optional<int64_t>(MachinePickerItem::fallbackId));

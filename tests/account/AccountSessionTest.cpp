@@ -5,7 +5,6 @@
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
 #include <Account/RelaySettings.h>
-#include <Foundation/AppSignalBus.h>
 
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
@@ -27,15 +26,9 @@ private:
 
     std::unique_ptr<AccountSession> makeSession()
     {
-        return std::make_unique<AccountSession>(m_settings.get(), m_machines.get());
+        return std::make_unique<AccountSession>(*m_settings, *m_machines);
     }
-    static int signInPosts(const QSignalSpy &spy)
-    {
-        int n = 0;
-        for (const auto &args : spy)
-            n += args.at(0).toString() == QLatin1String(AppSignalBus::accountDidSignIn);
-        return n;
-    }
+    static int signInPosts(const QSignalSpy &spy) { return int(spy.count()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -93,7 +86,7 @@ private Q_SLOTS:
         RelayAuthTokenStore::save(tokenFor(42));
         auto session = makeSession();
         session->setFirstMacBootstrapOffered(true);
-        QSignalSpy bus(&AppSignalBus::shared(), &AppSignalBus::posted);
+        QSignalSpy bus(session.get(), &AccountSession::accountChanged);
         session->markSignedOut();
         QCOMPARE(signInPosts(bus), 1);
         QVERIFY(!session->firstMacBootstrapOffered());
@@ -121,7 +114,7 @@ private Q_SLOTS:
         m_relay.on("GET", "/api/auth/me",
                    RelayPeerReply::json(200, {{"id", 42}, {"username", "ann"}, {"email", "ann@example.org"}}).afterMs(100));
         auto session = makeSession();
-        QSignalSpy bus(&AppSignalBus::shared(), &AppSignalBus::posted);
+        QSignalSpy bus(session.get(), &AccountSession::accountChanged);
         session->validateStoredIdentity();
         session->validateStoredIdentity();
         QVERIFY(QTest::qWaitFor([&] { return session->identityState() == State::Validated; }, 5000));

@@ -37,8 +37,8 @@ private:
 
     std::unique_ptr<RelayAccountStore> makeStore()
     {
-        auto store = std::make_unique<RelayAccountStore>(m_relay.baseUrl(), RelayClient::Credential::keychain());
-        store->setAccountSession(m_session.get());
+        auto store =
+            std::make_unique<RelayAccountStore>(m_relay.baseUrl(), RelayClient::Credential::keychain(), *m_session);
         store->setVouchTiming(std::chrono::milliseconds(1500), std::chrono::milliseconds(200));
         return store;
     }
@@ -69,7 +69,7 @@ private Q_SLOTS:
         m_settings = std::make_unique<RelaySettings>(nullptr);
         QVERIFY(m_settings->applyCustomEndpoint(m_relay.baseUrl().toString()));
         m_machines = std::make_unique<ActiveMachineStore>(false, nullptr);
-        m_session = std::make_unique<AccountSession>(m_settings.get(), m_machines.get());
+        m_session = std::make_unique<AccountSession>(*m_settings, *m_machines);
     }
     void init()
     {
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(makeStore()->authKind(), Auth::LoggedOut);
         RelayAuthTokenStore::save(tokenFor(42));
         QCOMPARE(makeStore()->authKind(), Auth::CheckingStoredSession);
-        RelayAccountStore proof(m_relay.baseUrl(), RelayClient::Credential::withToken(QStringLiteral("daemon")));
+        RelayAccountStore proof(m_relay.baseUrl(), RelayClient::Credential::withToken(QStringLiteral("daemon")), *m_session);
         QCOMPARE(proof.authKind(), Auth::Authenticated);
         QCOMPARE(proof.authName(), QStringLiteral("daemon-token session"));
         QVERIFY(proof.isProofSession());

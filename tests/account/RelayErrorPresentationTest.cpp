@@ -3,7 +3,7 @@
 
 #include <Account/RelayErrorPresentation.h>
 #include <DeviceApprovalCore/RelayErrorExplainer.h>
-#include <Foundation/AppSignalBus.h>
+#include <Account/RelayErrorRemedies.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,8 +13,6 @@ using namespace AccountTestSupport;
 class RelayErrorPresentationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { RelayErrorPresentation::setSurfacePresenter({}); }
-
     void registrationFromTheEnvFile_data()
     {
         QTest::addColumn<QByteArray>("contents");  // empty: no file
@@ -39,13 +37,15 @@ private Q_SLOTS:
 
     void unmatchedText()
     {
-        const auto plain = RelayErrorPresentation::resolve(QStringLiteral("something odd"), {}, true);
+        RelayErrorRemedies remedies;
+        const auto plain = RelayErrorPresentation::resolve(QStringLiteral("something odd"), remedies, {}, true);
         QCOMPARE(plain.message, QStringLiteral("something odd"));
         QVERIFY(!plain.action);
         QVERIFY(!plain.actionTitle);
         QVERIFY(!plain.code);
         bool retried = false;
-        const auto withRetry = RelayErrorPresentation::resolve(QStringLiteral("something odd"), [&] { retried = true; }, true);
+        const auto withRetry = RelayErrorPresentation::resolve(QStringLiteral("something odd"), remedies,
+                                                                [&] { retried = true; }, true);
         QVERIFY(withRetry.actionTitle);
         withRetry.action();
         QVERIFY(retried);
@@ -54,13 +54,16 @@ private Q_SLOTS:
     void everyRuleResolvesToItsAction()
     {
         QStringList presented;
-        RelayErrorPresentation::setSurfacePresenter([&](const QString &id) { presented << id; });
-        QSignalSpy bus(&AppSignalBus::shared(), &AppSignalBus::posted);
+        RelayErrorRemedies remedies;
+        QObject::connect(&remedies, &RelayErrorRemedies::surfaceRequested, &remedies,
+                         [&](const QString &id) { presented << id; });
+        QSignalSpy bus(&remedies, &RelayErrorRemedies::registerThisMacRequested);
         for (const auto &rule : RelayErrorExplainer::rules()) {
             for (bool registered : {true, false}) {
                 const auto expected = RelayErrorExplainer::explain(rule.needle, registered);
                 QVERIFY(expected);
-                const auto resolved = RelayErrorPresentation::resolve(QStringLiteral("x ") + rule.needle, {}, registered);
+                const auto resolved = RelayErrorPresentation::resolve(QStringLiteral("x ") + rule.needle, remedies, {},
+                                                                         registered);
                 QCOMPARE(resolved.code, expected->code);
                 QVERIFY(!resolved.message.isEmpty());
                 QVERIFY(!resolved.message.contains(QLatin1String("%1$@")));

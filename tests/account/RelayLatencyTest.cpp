@@ -5,7 +5,6 @@
 #include <Account/RelayLatencyMonitor.h>
 #include <Account/RelayLatencyRacer.h>
 #include <Account/RelaySettings.h>
-#include <Foundation/AppSignalBus.h>
 
 #include <relay/RelayPeer.h>
 
@@ -124,7 +123,7 @@ private Q_SLOTS:
         relays.health(relays.china, 200, 700);
         QNetworkAccessManager session;
         RelaySettings settings(nullptr);
-        QSignalSpy bus(&AppSignalBus::shared(), &AppSignalBus::posted);
+        QSignalSpy bus(&settings, &RelaySettings::relayPromoted);
 
         const RelayEndpoint chosen = AsyncWait::wait(settings.selectFastestBeforeConnect(&session));
         QCOMPARE(chosen, RelayEndpoint::global());
@@ -144,8 +143,7 @@ private Q_SLOTS:
         QCOMPARE(stored(RelaySettings::labelKey), QStringLiteral("china"));
         QCOMPARE(stored(RelayLatencyRacer::winnerKey), relays.china.baseUrl().toString());
         QCOMPARE(bus.count(), 1);
-        QCOMPARE(bus.at(0).at(0).toString(), QString::fromLatin1(AppSignalBus::relayEndpointDidChange));
-        QCOMPARE(bus.at(0).at(1).toString(), relays.china.baseUrl().toString());
+        QCOMPARE(bus.at(0).at(0).toString(), relays.china.baseUrl().toString());
         QCOMPARE(settings.promotionTracker(), RelayLatencyRacer::PromotionTracker{});
     }
 

@@ -1,9 +1,9 @@
 #include "support/AsyncWait.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Supervision/DeviceSelfVouch.h>
 
-#include <Foundation/AppSignalBus.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 
 #include <QSignalSpy>
@@ -107,10 +107,13 @@ void DeviceSelfVouchTest::approval()
 void DeviceSelfVouchTest::signedOutOnlyAnnounces()
 {
     RelayAuthTokenStore::clear();
-    QSignalSpy posted(&AppSignalBus::shared(), &AppSignalBus::posted);
-    AsyncWait::wait(DeviceSelfVouch::afterLocalPairing());
-    QCOMPARE(posted.size(), 1);
-    QCOMPARE(posted.first().first().toString(), QString::fromLatin1(AppSignalBus::localDaemonPaired));
+    // The announcement reaches the account pages through the app's wiring.
+    SupervisorRig rig;
+    QSignalSpy paired(&rig.context.pairing, &DaemonPairing::localDaemonPaired);
+    QSignalSpy pages(&rig.context.accountPages, &AccountPages::localDaemonPaired);
+    AsyncWait::wait(rig.context.pairing.vouchAfterLocalPairing());
+    QCOMPARE(paired.size(), 1);
+    QCOMPARE(pages.size(), 1);
 }
 
 VORLIX_TEST_MAIN_CORE(DeviceSelfVouchTest)

@@ -1,4 +1,6 @@
 #include "support/AsyncWait.h"
+#include "support/FakeDaemonTool.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
@@ -81,7 +83,8 @@ void StatusPollerCycleTest::buildSmokeStartsNothing()
     QFETCH(bool, starts);
     writeTool("echo 'launchd loaded : yes'; echo 'pid : 42'\n");
     TempHome::current()->setEnv("VORLIX_DESKTOP_BUILD_SMOKE", value);
-    StatusPoller poller;
+    SupervisorRig rig(StatusPoller::Startup::Automatic);
+    StatusPoller &poller = rig.poller;
     TempHome::current()->unsetEnv("VORLIX_DESKTOP_BUILD_SMOKE");
     QCOMPARE(poller.isPollTimerActive(), starts);
     if (starts) {
@@ -96,7 +99,8 @@ void StatusPollerCycleTest::buildSmokeStartsNothing()
 
 void StatusPollerCycleTest::missingToolClearsTheDaemonButKeepsTheRest()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral(
         "launchd loaded : yes\npid : 7\npaired : yes\nversion : 1.2\naccessibility : granted\n")));
     QVERIFY(poller.isRunning());
@@ -117,7 +121,8 @@ void StatusPollerCycleTest::pollsShareOneRun()
     writeTool(QStringLiteral("echo run >> '%1'; sleep 0.5; echo 'launchd loaded : yes'; echo 'pid : 99'\n")
                   .arg(runs)
                   .toUtf8());
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     QSignalSpy running(&poller, &StatusPoller::isRunningChanged);
     QStringList order;
     bool secondDone = false;
@@ -148,7 +153,8 @@ void StatusPollerCycleTest::pollsShareOneRun()
 
 void StatusPollerCycleTest::hungToolIsKilledAndPollingGoesOn()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     poller.setStatusTimeLimit(500ms);
     poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 5\n")));
     writeTool("exec sleep 1000\n");
@@ -195,7 +201,8 @@ void StatusPollerCycleTest::quitConfirmationMessage()
 
 void StatusPollerCycleTest::quitWorkFromThePaneList()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     const auto inspect = [&] {
         std::optional<DaemonQuitWork> work;
         poller.inspectQuitWork([&](DaemonQuitWork w) { work = w; });
@@ -213,10 +220,10 @@ void StatusPollerCycleTest::stopWithoutAnAnswerIsNotConfirmed()
 {
     // "daemon stop" succeeds but "daemon status" never answers: the app stays open.
     writeTool("if [ \"$1 $2\" = 'daemon stop' ]; then exit 0; fi\nexec sleep 1000\n");
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     poller.setStatusTimeLimit(300ms);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    QStringList &errors = rig.errors;
     std::optional<bool> stopped;
     poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
     QVERIFY(waitFor([&] { return stopped.has_value(); }));
@@ -229,9 +236,9 @@ void StatusPollerCycleTest::stopWithoutAnAnswerIsNotConfirmed()
 void StatusPollerCycleTest::failedStopKeepsTheAppOpen()
 {
     writeTool("exit 3\n");
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QStringList &errors = rig.errors;
     std::optional<bool> stopped;
     poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
     QVERIFY(waitFor([&] { return stopped.has_value(); }));
@@ -242,9 +249,9 @@ void StatusPollerCycleTest::failedStopKeepsTheAppOpen()
 
 void StatusPollerCycleTest::startWithoutTheTool()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QStringList &errors = rig.errors;
     poller.startDaemon();
     QCOMPARE(errors, QStringList{QStringLiteral("Could not start the Vorlix daemon: binary not found at ") + m_home
                                  + QStringLiteral("/bin/vorlix.\n\nPlease reinstall VorlixDesktop.app.")});
@@ -269,13 +276,17 @@ void StatusPollerCycleTest::socketWaitBudget()
     QFETCH(int, answerOnPing);
     QFETCH(bool, ready);
     QFETCH(int, pings);
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    FakeDaemonTool tool(SystemProcessRunner::shared());
     int count = 0;
-    poller.setControlSocketPingOverride([&]() -> QCoro::Task<bool> {
+    tool.ping = [&] {
         ++count;
-        co_return answerOnPing != 0 && count >= answerOnPing;
-    });
-    poller.setPidAgeSecondsOverride([age]() { return age < 0 ? std::nullopt : std::optional<double>(age); });
+        return answerOnPing != 0 && count >= answerOnPing;
+    };
+    tool.processAge = [age] { return age < 0 ? std::nullopt : std::optional<double>(age); };
+    SupervisorRig rig(StatusPoller::Startup::Manual, &tool);
+    StatusPoller &poller = rig.poller;
+    // The age is read for a known daemon only.
+    poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 12\n")));
     QCOMPARE(AsyncWait::wait(poller.waitForDaemonSocketReady(), 30s), ready);
     QCOMPARE(count, pings);
 }
@@ -284,23 +295,24 @@ void StatusPollerCycleTest::provisioningOutcomes()
 {
     using DaemonProvision::Failure;
     writeTool("echo 'launchd loaded : no'\n");
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     QSignalSpy alerts(&poller, &StatusPoller::daemonProvisionFailureAlertRequested);
 
     // Log-only failures publish nothing and raise nothing.
-    QVERIFY(!poller.applyProvisionOutcome(ProvisionWorkOutcome::fail(Failure::testHostRefused)));
+    QVERIFY(!poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::testHostRefused)));
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
     QVERIFY(!poller.pollInFlight());
 
     // A presented failure polls afresh, then asks for the alert while the daemon is down.
-    QVERIFY(!poller.applyProvisionOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed)));
+    QVERIFY(!poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed)));
     QCOMPARE(poller.daemonProvisionFailure(), std::optional<Failure>(Failure::replacementFailed));
-    QCOMPARE(poller.property("daemonProvisionFailure").toString(), QStringLiteral("replacementFailed"));
+    QCOMPARE(poller.daemonProvisionFailureName(), QStringLiteral("replacementFailed"));
     QVERIFY(!poller.daemonStatusFresh());
     QVERIFY(alerts.wait(10000));
     QCOMPARE(alerts.first().at(0).toString(), DaemonProvision::presentationTitleKey(Failure::replacementFailed));
     // The same failure again: no second alert.
-    poller.applyProvisionOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed));
+    poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed));
     QVERIFY(!poller.pollInFlight());
     QTest::qWait(200);
     QCOMPARE(alerts.count(), 1);
@@ -313,17 +325,18 @@ void StatusPollerCycleTest::provisioningOutcomes()
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
 
     // Keeping a pinned rollback build publishes its digest; provisioning clears it.
-    QVERIFY(poller.applyProvisionOutcome(ProvisionWorkOutcome::keepInstalled(false, QStringLiteral("abc123"))));
+    QVERIFY(poller.provisioning().applyOutcome(ProvisionWorkOutcome::keepInstalled(false, QStringLiteral("abc123"))));
     QCOMPARE(poller.daemonRollbackPinDigest(), std::optional<QString>(QStringLiteral("abc123")));
-    QVERIFY(poller.applyProvisionOutcome(ProvisionWorkOutcome::provisioned(false, false, nullptr, std::nullopt)));
+    QVERIFY(poller.provisioning().applyOutcome(ProvisionWorkOutcome::provisioned(false, false, nullptr, std::nullopt)));
     QCOMPARE(poller.daemonRollbackPinDigest(), std::nullopt);
 }
 
 void StatusPollerCycleTest::buildSmokeProvisioningIsRefused()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     TempHome::current()->setEnv("VORLIX_DESKTOP_BUILD_SMOKE", QStringLiteral("1"));
-    const bool usable = AsyncWait::wait(poller.provisionDaemonIfNeeded());
+    const bool usable = AsyncWait::wait(poller.provisioning().provisionIfNeeded());
     TempHome::current()->unsetEnv("VORLIX_DESKTOP_BUILD_SMOKE");
     QVERIFY(!usable);
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
@@ -338,13 +351,13 @@ void StatusPollerCycleTest::fullDiskAccessGrantRestartsOnce()
     };
     {
         // Granted on the first status: nothing to restart.
-        StatusPoller poller(StatusPoller::Startup::Manual);
+        SupervisorRig rig;
+        StatusPoller &poller = rig.poller;
         poller.applyDaemonStatus(status("granted"));
         QVERIFY(!poller.expectingStop());
     }
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     poller.applyDaemonStatus(status("denied"));
     QVERIFY(!poller.expectingStop());
     poller.applyDaemonStatus(status("granted"));
@@ -359,10 +372,10 @@ void StatusPollerCycleTest::rollbackPinThatCannotBeClearedStays()
 {
     // A pin that cannot be removed (here a folder with contents) keeps the digest and provisions nothing.
     QVERIFY(QDir().mkpath(m_home + QStringLiteral("/daemon/rollback-pin.sha256/x")));
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    poller.applyProvisionOutcome(ProvisionWorkOutcome::keepInstalled(false, QStringLiteral("feed")));
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    poller.provisioning().applyOutcome(ProvisionWorkOutcome::keepInstalled(false, QStringLiteral("feed")));
+    QStringList &errors = rig.errors;
     poller.resumeAutomaticDaemonUpdates();
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().startsWith(QStringLiteral("Vorlix could not clear the daemon rollback pin at ") + m_home
@@ -376,7 +389,8 @@ void StatusPollerCycleTest::autoAttachRunsOnce()
     writeTool(QStringLiteral("echo \"$1 $2 $3 PATH=$PATH\" >> '%1'; echo '  {\"ok\":true,\"panes\":0}'\n")
                   .arg(runs)
                   .toUtf8());
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     poller.attemptAutoAttach();
     poller.attemptAutoAttach();
     QVERIFY(poller.autoAttachAttempted());

@@ -1,5 +1,6 @@
 #include "support/PollerDaemonHome.h"
 #include "support/AsyncWait.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Supervision/StatusPoller.h>
@@ -49,7 +50,7 @@ void StatusPollerDaemonTest::initTestCase()
     m_bin = PollerDaemonHome::install();
     QVERIFY(!m_bin.isEmpty());
     m_home = TempHome::current()->path(QStringLiteral("vorlix-home"));
-    QCOMPARE(StatusPoller::daemonBin(), m_bin);
+    QCOMPARE(DaemonTool::binaryPath(), m_bin);
 }
 
 void StatusPollerDaemonTest::cleanupTestCase()
@@ -59,7 +60,8 @@ void StatusPollerDaemonTest::cleanupTestCase()
 
 void StatusPollerDaemonTest::followsTheDaemonAcrossStopAndStart()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     const ProcessResult started = tool({QStringLiteral("daemon"), QStringLiteral("install-service")});
     QVERIFY2(started.succeeded(), started.standardError.constData());
     pollOnce(poller);
@@ -74,7 +76,7 @@ void StatusPollerDaemonTest::followsTheDaemonAcrossStopAndStart()
     QVERIFY(poller.daemonStatusFresh());
     QVERIFY(!poller.isRunning());
     QCOMPARE(poller.pid(), std::nullopt);
-    QVERIFY(poller.property("pid").isNull());
+    QCOMPARE(poller.property("hasPid").toBool(), false);
 
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("install-service")}).succeeded());
     pollOnce(poller);
@@ -85,9 +87,9 @@ void StatusPollerDaemonTest::followsTheDaemonAcrossStopAndStart()
 void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
 {
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("install-service")}).succeeded());
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QStringList &errors = rig.errors;
     pollOnce(poller);
     QVERIFY(poller.isRunning());
 
@@ -107,10 +109,11 @@ void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
 
 void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     pollOnce(poller);
     QVERIFY(!poller.isRunning());
-    QVERIFY(!AsyncWait::wait(poller.pingControlSocket()));
+    QVERIFY(!AsyncWait::wait(poller.tool().pingControlSocket()));
 
     poller.startDaemon();  // polls by itself 2 s later
     QVERIFY(QTest::qWaitFor([&] { return poller.isRunning(); }, 60000));
@@ -122,7 +125,8 @@ void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
 
 void StatusPollerDaemonTest::readinessAndConvergence()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     pollOnce(poller);
     QVERIFY(poller.isRunning());
     // The socket answers: ready at once.
@@ -149,7 +153,8 @@ void StatusPollerDaemonTest::readinessAndConvergence()
 
 void StatusPollerDaemonTest::panelStopIsExpected()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     pollOnce(poller);
     QVERIFY(poller.isRunning());
     poller.stopDaemon();  // polls by itself a second later

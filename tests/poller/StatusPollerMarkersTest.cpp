@@ -1,3 +1,4 @@
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Account/RelayEndpoint.h>
@@ -59,8 +60,8 @@ void StatusPollerMarkersTest::init()
     QDir(m_home).removeRecursively();
     QVERIFY(QDir().mkpath(m_home + QStringLiteral("/bin")));
     UserDefaults &defaults = DesktopIsolation::defaults();
-    defaults.remove(QLatin1String(StatusPoller::identityMigrationNeededKey));
-    defaults.remove(QLatin1String(StatusPoller::identityMigrationDismissedKey));
+    defaults.remove(QLatin1String(UpdateMarkers::identityMigrationNeededKey));
+    defaults.remove(QLatin1String(UpdateMarkers::identityMigrationDismissedKey));
 }
 
 void StatusPollerMarkersTest::write(const QString &path, const QByteArray &bytes)
@@ -99,20 +100,21 @@ DaemonStatusSnapshot StatusPollerMarkersTest::snapshot(bool running)
 
 void StatusPollerMarkersTest::markersReachThePublishedFields()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     QSignalSpy lostChanged(&poller, &StatusPoller::permissionLostOnUpdateChanged);
     QVERIFY(pollOnce(poller));  // no tool: the markers are read all the same
     QCOMPARE(poller.permissionLostOnUpdate(), QStringList());
-    QVERIFY(!poller.property("fdaNeeded").isValid());
+    QVERIFY(!poller.hasFdaNeeded());
 
     write(m_home + QStringLiteral("/permission-lost-on-update.json"), R"({"lost":["screen-recording"]})");
     write(m_home + QStringLiteral("/fda-needed.json"), R"({"paneId":"%7","path":"/home/u/Documents","ts":17.5})");
     QVERIFY(pollOnce(poller));
     QCOMPARE(poller.permissionLostOnUpdate(), QStringList{QStringLiteral("screen-recording")});
-    const QVariantMap fda = poller.property("fdaNeeded").toMap();
-    QCOMPARE(fda.value(QStringLiteral("paneId")).toString(), QStringLiteral("%7"));
-    QCOMPARE(fda.value(QStringLiteral("path")).toString(), QStringLiteral("/home/u/Documents"));
-    QCOMPARE(fda.value(QStringLiteral("ts")).toDouble(), 17.5);
+    QVERIFY(poller.hasFdaNeeded());
+    QCOMPARE(poller.fdaNeeded()->paneId, QStringLiteral("%7"));
+    QCOMPARE(poller.fdaNeeded()->path, QStringLiteral("/home/u/Documents"));
+    QCOMPARE(poller.fdaNeeded()->ts, 17.5);
 
     // An unchanged poll notifies nothing.
     const qsizetype notified = lostChanged.count();
@@ -130,11 +132,12 @@ void StatusPollerMarkersTest::newFdaMarkerUndismisses()
 {
     const QString marker = m_home + QStringLiteral("/fda-needed.json");
     write(marker, R"({"paneId":"%1","path":"/p","ts":1})");
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     QVERIFY(pollOnce(poller));
-    poller.dismissFdaNeeded();
+    poller.markers().dismissFdaNeeded();
     QVERIFY(poller.fdaNeededDismissed());
-    QCOMPARE(poller.lastDismissedFdaMarker(), poller.fdaNeeded());
+    QCOMPARE(poller.markers().lastDismissedFdaMarker(), poller.fdaNeeded());
 
     // The same marker read again stays dismissed.
     QVERIFY(pollOnce(poller));
@@ -150,32 +153,36 @@ void StatusPollerMarkersTest::newFdaMarkerUndismisses()
 void StatusPollerMarkersTest::fullDiskAccessGrantClearsTheMarker()
 {
     write(m_home + QStringLiteral("/fda-needed.json"), R"({"paneId":"%1","path":"/p","ts":1})");
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     QVERIFY(pollOnce(poller));
-    poller.dismissFdaNeeded();
+    poller.markers().dismissFdaNeeded();
     DaemonStatusSnapshot granted = snapshot(true);
     granted.daemonFullDiskAccessGranted = true;
     poller.applyDaemonStatus(granted);
     QCOMPARE(poller.fdaNeeded(), std::nullopt);
     QVERIFY(!poller.fdaNeededDismissed());
-    QCOMPARE(poller.lastDismissedFdaMarker(), std::nullopt);
+    QCOMPARE(poller.markers().lastDismissedFdaMarker(), std::nullopt);
 }
 
 void StatusPollerMarkersTest::identityMigrationFlagsFromDefaults()
 {
     UserDefaults &defaults = DesktopIsolation::defaults();
     {
-        StatusPoller poller(StatusPoller::Startup::Manual);
+        SupervisorRig rig;
+        StatusPoller &poller = rig.poller;
         QVERIFY(!poller.daemonIdentityMigrationNeeded());
         QVERIFY(!poller.daemonIdentityMigrationDismissed());
     }
-    defaults.setValue(QLatin1String(StatusPoller::identityMigrationNeededKey), true);
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    defaults.setValue(QLatin1String(UpdateMarkers::identityMigrationNeededKey), true);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     QVERIFY(poller.daemonIdentityMigrationNeeded());
 
     // The panel's dismissal is stored.
-    QVERIFY(poller.setProperty("daemonIdentityMigrationDismissed", true));
-    QVERIFY(defaults.value(QLatin1String(StatusPoller::identityMigrationDismissedKey)).toBool());
+    poller.markers().setIdentityMigrationDismissed(true);
+    QVERIFY(poller.daemonIdentityMigrationDismissed());
+    QVERIFY(defaults.value(QLatin1String(UpdateMarkers::identityMigrationDismissedKey)).toBool());
 
     // A reported Accessibility grant clears both, in memory and stored.
     DaemonStatusSnapshot denied = snapshot(true);
@@ -187,8 +194,8 @@ void StatusPollerMarkersTest::identityMigrationFlagsFromDefaults()
     poller.applyDaemonStatus(granted);
     QVERIFY(!poller.daemonIdentityMigrationNeeded());
     QVERIFY(!poller.daemonIdentityMigrationDismissed());
-    QVERIFY(!defaults.value(QLatin1String(StatusPoller::identityMigrationNeededKey)).toBool());
-    QVERIFY(!defaults.value(QLatin1String(StatusPoller::identityMigrationDismissedKey)).toBool());
+    QVERIFY(!defaults.value(QLatin1String(UpdateMarkers::identityMigrationNeededKey)).toBool());
+    QVERIFY(!defaults.value(QLatin1String(UpdateMarkers::identityMigrationDismissedKey)).toBool());
 }
 
 void StatusPollerMarkersTest::disappearanceCollectsCrashReports_data()
@@ -216,7 +223,8 @@ void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
                         reports + QStringLiteral("/vorlix-2026-01-02-030405.ips")));
 
     writeTool("echo 'launchd loaded : no'\n");
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     poller.applyDaemonStatus(snapshot(true));
     if (requestedStop) {
         poller.stopDaemon();  // the stand-in tool accepts any command
@@ -244,30 +252,30 @@ void StatusPollerMarkersTest::provisionAlertWhileTheDaemonIsDown()
 {
     using DaemonProvision::Failure;
     writeTool("echo 'launchd loaded : no'\n");
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QSignalSpy alertChanged(&poller, &StatusPoller::daemonProvisionAlertChanged);
-    poller.recordDaemonProvisionFailure(Failure::replacementRolledBack);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QSignalSpy alertChanged(&poller.provisioning(), &DaemonProvisioning::alertChanged);
+    poller.provisioning().recordFailure(Failure::replacementRolledBack);
     QVERIFY(alertChanged.wait(10000));
-    QVERIFY(poller.daemonProvisionAlert().has_value());
-    const QVariantMap alert = poller.property("daemonProvisionAlert").toMap();
-    QCOMPARE(alert.value(QStringLiteral("failure")).toString(), QStringLiteral("replacementRolledBack"));
-    QVERIFY(alert.value(QStringLiteral("informativeText"))
-                .toString()
-                .startsWith(DaemonProvision::failureReason(Failure::replacementRolledBack) + QStringLiteral("\n\n")));
-    QCOMPARE(alert.value(QStringLiteral("buttons")).toStringList().size(), 3);
-    QVERIFY(poller.isDaemonProvisionAlertMonitorActive());
+    const ProvisionAlert &alert = poller.provisioning().alert();
+    QVERIFY(alert.isShown());
+    QCOMPARE(alert.failureName(), QStringLiteral("replacementRolledBack"));
+    QVERIFY(alert.informativeText().startsWith(DaemonProvision::failureReason(Failure::replacementRolledBack)
+                                               + QStringLiteral("\n\n")));
+    QCOMPARE(alert.buttons().size(), 3);
+    QVERIFY(poller.provisioning().isAlertMonitorActive());
 
     // Another failure while it is up shows no second alert.
-    poller.recordDaemonProvisionFailure(Failure::replacementFailed);
+    poller.provisioning().recordFailure(Failure::replacementFailed);
     QTest::qWait(300);
-    QCOMPARE(poller.daemonProvisionAlert()->failure, Failure::replacementRolledBack);
+    QCOMPARE(poller.provisioning().alert().failure(), Failure::replacementRolledBack);
 
     // The monitor's polls see the daemon come back: the alert goes, the polling stops.
     writeTool("echo 'launchd loaded : yes'; echo 'pid : 9'\n");
-    QVERIFY(QTest::qWaitFor([&] { return !poller.daemonProvisionAlert(); }, 10000));
-    QVERIFY(!poller.isDaemonProvisionAlertMonitorActive());
+    QVERIFY(QTest::qWaitFor([&] { return !poller.provisioning().alert().isShown(); }, 10000));
+    QVERIFY(!poller.provisioning().isAlertMonitorActive());
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
-    QVERIFY(!poller.property("daemonProvisionAlert").isValid());
+    QCOMPARE(poller.provisioning().alert(), ProvisionAlert::hidden());
 }
 
 void StatusPollerMarkersTest::provisionAlertButtons_data()
@@ -283,26 +291,26 @@ void StatusPollerMarkersTest::provisionAlertButtons()
     QFETCH(int, button);
     QFETCH(int, opened);
     writeTool("echo 'launchd loaded : no'\n");
-    StatusPoller poller(StatusPoller::Startup::Manual);
     InMemoryUrlOpener browser;
-    poller.setUrlOpener(&browser);
-    QSignalSpy alertChanged(&poller, &StatusPoller::daemonProvisionAlertChanged);
-    poller.recordDaemonProvisionFailure(DaemonProvision::Failure::embeddedMissing);
+    SupervisorRig rig(StatusPoller::Startup::Manual, nullptr, &browser);
+    StatusPoller &poller = rig.poller;
+    QSignalSpy alertChanged(&poller.provisioning(), &DaemonProvisioning::alertChanged);
+    poller.provisioning().recordFailure(DaemonProvision::Failure::embeddedMissing);
     QVERIFY(alertChanged.wait(10000));
-    poller.respondToDaemonProvisionAlert(button);
-    QVERIFY(!poller.daemonProvisionAlert());
-    QVERIFY(!poller.isDaemonProvisionAlertMonitorActive());
+    poller.provisioning().respondToAlert(button);
+    QVERIFY(!poller.provisioning().alert().isShown());
+    QVERIFY(!poller.provisioning().isAlertMonitorActive());
     QCOMPARE(int(browser.opened().size()), opened);
     if (opened)
-        QCOMPARE(browser.opened().first(), StatusPoller::downloadPageUrl());
+        QCOMPARE(browser.opened().first(), DaemonProvisioning::downloadPageUrl());
     // The failure itself stays on record for the panel.
     QVERIFY(poller.daemonProvisionFailure().has_value());
 
-    // With the dismissal replaced, a recovery calls the replacement instead.
-    int overridden = 0;
-    poller.setDaemonProvisionAlertDismissOverride([&] { ++overridden; });
+    // A daemon that runs again clears it; nothing is shown again.
+    alertChanged.clear();
     poller.applyDaemonStatus(snapshot(true));
-    QCOMPARE(overridden, 1);
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
+    QCOMPARE(alertChanged.count(), 0);
 }
 
 void StatusPollerMarkersTest::agentRootFile_data()
@@ -320,32 +328,35 @@ void StatusPollerMarkersTest::agentRootFile()
     QFETCH(QByteArray, contents);
     QFETCH(QString, root);
     if (contents != "-")
-        write(StatusPoller::agentRootFilePath(), contents);
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    poller.refreshAgentRootPath();
+        write(AgentSetup::agentRootFilePath(), contents);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    poller.agents().refreshAgentRootPath();
     QCOMPARE(poller.agentRootPathText(), root);
     QCOMPARE(poller.agentRootPath().has_value(), !root.isEmpty());
 }
 
 void StatusPollerMarkersTest::projectFolderChoice()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     const QString folder = TempHome::current()->path(QStringLiteral("project"));
     QVERIFY(QDir().mkpath(folder));
 
     // Asked through the view: the request is published, the answer applied.
-    QSignalSpy requested(&poller, &StatusPoller::fileChoiceRequestChanged);
-    poller.chooseProjectFolder();
-    QCOMPARE(poller.property("fileChoiceRequest").toMap().value(QStringLiteral("kind")).toString(),
-             QStringLiteral("projectFolder"));
-    poller.completeFileChoice(QUrl());  // cancelled
-    QVERIFY(!poller.property("fileChoiceRequest").isValid());
-    QVERIFY(!QFile::exists(StatusPoller::agentRootFilePath()));
+    AgentSetup &agents = poller.agents();
+    QSignalSpy requested(&agents, &AgentSetup::fileChoiceChanged);
+    agents.chooseProjectFolder();
+    QCOMPARE(agents.fileChoice(), AgentSetup::FileChoice::ProjectFolder);
+    QVERIFY(!agents.fileChoiceTitle().isEmpty());
+    agents.completeFileChoice(QUrl());  // cancelled
+    QCOMPARE(agents.fileChoice(), AgentSetup::FileChoice::None);
+    QVERIFY(!QFile::exists(AgentSetup::agentRootFilePath()));
 
-    poller.chooseProjectFolder();
-    poller.completeFileChoice(QUrl::fromLocalFile(folder));
+    agents.chooseProjectFolder();
+    agents.completeFileChoice(QUrl::fromLocalFile(folder));
     QCOMPARE(poller.agentRootPathText(), folder);
-    QFile file(StatusPoller::agentRootFilePath());
+    QFile file(AgentSetup::agentRootFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), folder.toUtf8() + '\n');
     QCOMPARE(requested.count(), 4);
@@ -353,32 +364,33 @@ void StatusPollerMarkersTest::projectFolderChoice()
 
 void StatusPollerMarkersTest::agentBinaryChoice()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QStringList &errors = rig.errors;
     const QString plain = TempHome::current()->path(QStringLiteral("agent-not-executable"));
     const QString tool = TempHome::current()->path(QStringLiteral("agent-tool"));
     write(plain, "x");
     write(tool, "#!/bin/sh\n");
     QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    write(StatusPoller::agentListPath(), R"({"agents":[{"id":"claude"}],"defaultAgent":"claude"})");
+    write(AgentSetup::agentListPath(), R"({"agents":[{"id":"claude"}],"defaultAgent":"claude"})");
 
+    // The view's answer to each request: the file picked.
     QString picked = plain;
-    poller.setFileChoiceOverride([&](StatusPoller::FileChoice kind) -> std::optional<QString> {
-        if (kind != StatusPoller::FileChoice::agentBinary)
-            return std::nullopt;
-        return picked;
+    AgentSetup &agents = poller.agents();
+    QObject::connect(&agents, &AgentSetup::fileChoiceChanged, &agents, [&] {
+        if (agents.fileChoice() == AgentSetup::FileChoice::AgentBinary)
+            agents.completeFileChoice(QUrl::fromLocalFile(picked));
     });
-    poller.chooseCustomAgentPath();
+    agents.chooseCustomAgentPath();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.first(),
              QStringLiteral("The chosen file is not executable. Choose the agent's command-line tool itself."));
 
     picked = tool;
-    poller.chooseCustomAgentPath();
-    poller.chooseCustomAgentPath();
+    agents.chooseCustomAgentPath();
+    agents.chooseCustomAgentPath();
     QCOMPARE(errors.size(), 1);
-    QFile list(StatusPoller::agentListPath());
+    QFile list(AgentSetup::agentListPath());
     QVERIFY(list.open(QIODevice::ReadOnly));
     const nlohmann::json document = nlohmann::json::parse(list.readAll().toStdString());
     QVERIFY(document["defaultAgent"] == "claude");  // other keys are kept
@@ -387,10 +399,10 @@ void StatusPollerMarkersTest::agentBinaryChoice()
     QCOMPARE(QString::fromStdString(document["agents"][1]["binary"].get<std::string>()), tool);
 
     // A file that is not an agent list is left alone, and the user told.
-    write(StatusPoller::agentListPath(), "not json");
-    poller.chooseCustomAgentPath();
+    write(AgentSetup::agentListPath(), "not json");
+    agents.chooseCustomAgentPath();
     QCOMPARE(errors.size(), 2);
-    QFile kept(StatusPoller::agentListPath());
+    QFile kept(AgentSetup::agentListPath());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("not json"));
 }
@@ -401,13 +413,14 @@ void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
     QVERIFY(relay.start());
     relay.onSequence("PUT", "/api/account/prefs",
                      {RelayPeerReply::json(500, {{"error", "unavailable"}}), RelayPeerReply::json(200, {{"ok", true}})});
-    RelaySettings::shared().setEndpoint(RelayEndpoint::custom(relay.baseUrl().toString()));
-    write(StatusPoller::agentRootFilePath(), "/home/u/code\n");
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    rig.context.relaySettings.setEndpoint(RelayEndpoint::custom(relay.baseUrl().toString()));
+    write(AgentSetup::agentRootFilePath(), "/home/u/code\n");
 
-    StatusPoller poller(StatusPoller::Startup::Manual);
     // Signed out: nothing is sent.
     FileRelayUserTokenStore().clear();
-    poller.refreshAgentRootPath();
+    poller.agents().refreshAgentRootPath();
     QTest::qWait(200);
     QCOMPARE(relay.count("PUT", "/api/account/prefs"), 0);
 
@@ -419,19 +432,19 @@ void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
     FileRelayUserTokenStore().save(token);
     QVERIFY(FileRelayUserTokenStore().read().has_value());
     // A refused publication is tried again at the next refresh.
-    poller.refreshAgentRootPath();
+    poller.agents().refreshAgentRootPath();
     QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 1, 10000));
     QTest::qWait(200);
-    QCOMPARE(poller.lastPublishedAgentRoot(), std::nullopt);
-    poller.refreshAgentRootPath();
+    QCOMPARE(poller.agents().lastPublishedAgentRoot(), std::nullopt);
+    poller.agents().refreshAgentRootPath();
     QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 2, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return poller.lastPublishedAgentRoot().has_value(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return poller.agents().lastPublishedAgentRoot().has_value(); }, 10000));
     const RelayPeerRequest put = relay.requests("PUT", "/api/account/prefs").last();
     QVERIFY(nlohmann::json::parse(put.body.toStdString()) == nlohmann::json({{"agentRoot", "/home/u/code"}}));
     QCOMPARE(put.header("Authorization"), QByteArray("Bearer ") + token.toUtf8());
 
     // Published once: the same root is not sent again.
-    poller.refreshAgentRootPath();
+    poller.agents().refreshAgentRootPath();
     QTest::qWait(200);
     QCOMPARE(relay.count("PUT", "/api/account/prefs"), 2);
     FileRelayUserTokenStore().clear();

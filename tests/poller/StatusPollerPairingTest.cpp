@@ -1,6 +1,7 @@
 #include "support/PollerDaemonHome.h"
 #include "account/AccountTestSupport.h"
 #include "support/AsyncWait.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Supervision/StatusPoller.h>
@@ -42,12 +43,40 @@ private slots:
     void resetToAutomaticMeasuresAgain();
     void quickstartFollowsTheRelay();
 
+    void cleanup() { m_rig.reset(); }
+
 private:
+    // What the stand-in views answer: the pairing dialog's code (none:
+    // Cancel) and the custom relay dialog's button and text.
+    enum class RelayButton { none, apply, reset, cancel };
+    struct Answers {
+        std::optional<std::optional<QString>> pairCode;
+        RelayButton relayButton = RelayButton::none;
+        QString relayText;
+        QString prefill;
+    };
+
     ProcessResult tool(const QStringList &arguments) { return PollerDaemonHome::tool(m_bin, arguments); }
-    std::unique_ptr<StatusPoller> makePoller()
+    RelaySettings &relaySettings() { return m_rig->context.relaySettings; }
+    // The app's poller; its dialogs answered as the views would answer them.
+    StatusPoller *makePoller()
     {
-        auto poller = std::make_unique<StatusPoller>(StatusPoller::Startup::Manual);
-        poller->setErrorAlertOverride([this](const QString &message) { m_errors << message; });
+        StatusPoller *poller = &m_rig->poller;
+        DaemonPairing *pairing = &poller->pairing();
+        QObject::connect(poller, &StatusPoller::errorRaised, poller,
+                         [this](const QString &message) { m_errors << message; });
+        QObject::connect(pairing, &DaemonPairing::pairDialogRequested, pairing, [this, pairing] {
+            if (m_answers.pairCode && *m_answers.pairCode)
+                pairing->submitPairCode(**m_answers.pairCode);
+        });
+        QObject::connect(pairing, &DaemonPairing::customURLDialogRequested, pairing,
+                         [this, pairing](const QString &prefill) {
+                             m_answers.prefill = prefill;
+                             if (m_answers.relayButton == RelayButton::apply)
+                                 pairing->submitCustomRelay(m_answers.relayText);
+                             else if (m_answers.relayButton == RelayButton::reset)
+                                 pairing->resetRelayToAutomatic();
+                         });
         return poller;
     }
 
@@ -62,6 +91,8 @@ private:
     RelayPeer m_relay;
     QString m_bin;
     QStringList m_errors;
+    Answers m_answers;
+    std::unique_ptr<SupervisorRig> m_rig;
 };
 
 void StatusPollerPairingTest::initTestCase()
@@ -70,7 +101,7 @@ void StatusPollerPairingTest::initTestCase()
     QVERIFY(m_relay.start());
     m_bin = PollerDaemonHome::install();
     QVERIFY(!m_bin.isEmpty());
-    QCOMPARE(StatusPoller::daemonBin(), m_bin);
+    QCOMPARE(DaemonTool::binaryPath(), m_bin);
 }
 
 void StatusPollerPairingTest::cleanupTestCase()
@@ -83,8 +114,10 @@ void StatusPollerPairingTest::init()
     m_relay.clearRoutes();
     m_relay.clearRequests();
     m_errors.clear();
+    m_answers = {};
     removeDotEnv();
-    QVERIFY(RelaySettings::shared().applyCustomEndpoint(m_relay.baseUrl().toString()));
+    m_rig = std::make_unique<SupervisorRig>();
+    QVERIFY(relaySettings().applyCustomEndpoint(m_relay.baseUrl().toString()));
 }
 
 void StatusPollerPairingTest::codeNormalisation_data()
@@ -100,7 +133,7 @@ void StatusPollerPairingTest::codeNormalisation()
 {
     QFETCH(QString, typed);
     QFETCH(QString, code);
-    QCOMPARE(StatusPoller::normalizedPairingCode(typed), code);
+    QCOMPARE(DaemonPairing::normalizedPairingCode(typed), code);
 }
 
 void StatusPollerPairingTest::failureDetail_data()
@@ -129,7 +162,7 @@ void StatusPollerPairingTest::failureDetail()
     result.exitCode = exitCode;
     result.standardOutput = out;
     result.standardError = err;
-    QCOMPARE(StatusPoller::pairingFailureDetail(result), detail);
+    QCOMPARE(DaemonPairing::pairingFailureDetail(result), detail);
 }
 
 void StatusPollerPairingTest::redaction_data()
@@ -146,21 +179,21 @@ void StatusPollerPairingTest::redaction()
 {
     QFETCH(QString, text);
     QFETCH(QString, redacted);
-    QCOMPARE(StatusPoller::redactSecrets(text, {QStringLiteral("tok-123456"), QString()}), redacted);
+    QCOMPARE(DaemonPairing::redactSecrets(text, {QStringLiteral("tok-123456"), QString()}), redacted);
 }
 
 void StatusPollerPairingTest::pairsByCodeThroughTheTool()
 {
     m_relay.on("POST", "/api/daemons/pair", RelayPeerReply::json(200, {{"daemon_token", "tok-from-code"}}));
     auto poller = makePoller();
-    QSignalSpy activation(poller.get(), &StatusPoller::activationRequested);
-    QVERIFY(AsyncWait::wait(poller->pairWithToken(QStringLiteral("ABCD2345"), true, false), 90s));
+    QSignalSpy activation(poller, &StatusPoller::activationRequested);
+    QVERIFY(AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), true, false), 90s));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair"), 1);
     QCOMPARE(codeSent(), QStringLiteral("ABCD2345"));
     QVERIFY(readDotEnv().contains("DAEMON_TOKEN=tok-from-code\n"));
     QVERIFY(readDotEnv().contains("BOARD_PUSH_API=" + m_relay.baseUrl().toString().toUtf8()));
-    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>(QStringLiteral("tok-from-code")));
+    QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>(QStringLiteral("tok-from-code")));
     // Without the checklist: no activation, no checklist.
     QCOMPARE(activation.size(), 0);
     QVERIFY(!poller->shouldShowPairChecklist());
@@ -173,13 +206,13 @@ void StatusPollerPairingTest::dialogPairsWithTheTypedCodeAndShowsTheChecklist()
 {
     m_relay.on("POST", "/api/daemons/pair", RelayPeerReply::json(200, {{"daemon_token", "tok-dialog"}}));
     auto poller = makePoller();
-    QSignalSpy requested(poller.get(), &StatusPoller::pairDialogRequested);
-    QSignalSpy activation(poller.get(), &StatusPoller::activationRequested);
-    poller->showPairDialog();  // no override: the app's dialog is asked for
+    QSignalSpy requested(&poller->pairing(), &DaemonPairing::pairDialogRequested);
+    QSignalSpy activation(poller, &StatusPoller::activationRequested);
+    poller->pairing().showPairDialog();  // the app's dialog is asked for
     QCOMPARE(requested.size(), 1);
 
-    poller->setPairDialogOverride([] { return std::optional<QString>(QStringLiteral("  wxyz 9876 ")); });
-    poller->showPairDialog();
+    m_answers.pairCode = std::optional<QString>(QStringLiteral("  wxyz 9876 "));
+    poller->pairing().showPairDialog();
     QVERIFY(QTest::qWaitFor([&] { return poller->shouldShowPairChecklist(); }, 90000));
     QCOMPARE(codeSent(), QStringLiteral("WXYZ9876"));
     QCOMPARE(activation.size(), 1);
@@ -187,10 +220,10 @@ void StatusPollerPairingTest::dialogPairsWithTheTypedCodeAndShowsTheChecklist()
 
     // Cancel and a blank code start nothing.
     m_relay.clearRequests();
-    poller->setPairDialogOverride([] { return std::optional<QString>(); });
-    poller->showPairDialog();
-    poller->setPairDialogOverride([] { return std::optional<QString>(QStringLiteral("   ")); });
-    poller->showPairDialog();
+    m_answers.pairCode = std::optional<QString>();
+    poller->pairing().showPairDialog();
+    m_answers.pairCode = std::optional<QString>(QStringLiteral("   "));
+    poller->pairing().showPairDialog();
     QTest::qWait(200);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair"), 0);
 }
@@ -201,7 +234,7 @@ void StatusPollerPairingTest::refusedCodeRaisesTheToolsReason()
     m_relay.on("POST", "/api/daemons/pair",
                RelayPeerReply::json(403, {{"error", "pairing code expired (old-daemon-token)"}}));
     auto poller = makePoller();
-    QVERIFY(!AsyncWait::wait(poller->pairWithToken(QStringLiteral("ABCD2345"), true, true), 90s));
+    QVERIFY(!AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), true, true), 90s));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first(), QStringLiteral("Pairing failed.\n\nExit 1\n\nvorlix: the relay refused the pairing code "
                                               "(HTTP 403): pairing code expired ([redacted])"));
@@ -209,16 +242,16 @@ void StatusPollerPairingTest::refusedCodeRaisesTheToolsReason()
 
     // Without errors shown, only the result tells.
     m_errors.clear();
-    QVERIFY(!AsyncWait::wait(poller->pairWithToken(QStringLiteral("ABCD2345"), false, true), 90s));
+    QVERIFY(!AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), false, true), 90s));
     QVERIFY(m_errors.isEmpty());
 }
 
 void StatusPollerPairingTest::qrTokenIsAppliedFromTheEnvironment()
 {
     auto poller = makePoller();
-    QVERIFY(AsyncWait::wait(poller->completeQRPairing(QStringLiteral("qr-daemon-token")), 90s));
+    QVERIFY(AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("qr-daemon-token")), 90s));
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>(QStringLiteral("qr-daemon-token")));
+    QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>(QStringLiteral("qr-daemon-token")));
     QVERIFY(poller->shouldShowPairChecklist());
     // The tool never takes the token as an argument.
     const ProcessResult refused = tool({QStringLiteral("daemon"), QStringLiteral("apply-qr-token"),
@@ -230,62 +263,55 @@ void StatusPollerPairingTest::qrTokenIsAppliedFromTheEnvironment()
 void StatusPollerPairingTest::unusableQrTokenRaisesTheExit()
 {
     auto poller = makePoller();
-    QVERIFY(!AsyncWait::wait(poller->completeQRPairing(QStringLiteral("two words")), 90s));
+    QVERIFY(!AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("two words")), 90s));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first(),
              QStringLiteral("QR pairing completed on your account, but this Mac couldn't apply it locally.\n\nExit 64\n"
                             "vorlix: set VORLIX_DAEMON_TOKEN to the secret (one word)\n"));
     QVERIFY(!poller->shouldShowPairChecklist());
-    QCOMPARE(StatusPoller::localDaemonToken(), std::nullopt);
+    QCOMPARE(DaemonTool::localDaemonToken(), std::nullopt);
 }
 
 void StatusPollerPairingTest::customRelayDialog()
 {
     auto poller = makePoller();
-    QSignalSpy requested(poller.get(), &StatusPoller::customURLDialogRequested);
-    poller->showCustomURLDialog();
+    QSignalSpy requested(&poller->pairing(), &DaemonPairing::customURLDialogRequested);
+    poller->pairing().showCustomURLDialog();
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first().first().toString(), m_relay.baseUrl().toString());  // the pinned text
 
-    QString prefill;
-    poller->setCustomURLDialogOverride([&](const QString &text) {
-        prefill = text;
-        return StatusPoller::CustomRelayAnswer{StatusPoller::CustomRelayAnswer::Button::apply,
-                                               QStringLiteral("  relay.example.test/  ")};
-    });
+    m_answers.relayButton = RelayButton::apply;
+    m_answers.relayText = QStringLiteral("  relay.example.test/  ");
     poller->latencyMonitor()->apply(120, false);
-    poller->showCustomURLDialog();
-    QCOMPARE(prefill, m_relay.baseUrl().toString());
+    poller->pairing().showCustomURLDialog();
+    QCOMPARE(m_answers.prefill, m_relay.baseUrl().toString());
     QVERIFY(m_errors.isEmpty());
-    QVERIFY(RelaySettings::shared().isCustom());
-    QCOMPARE(RelaySettings::shared().baseURLString(), QStringLiteral("https://relay.example.test"));
+    QVERIFY(relaySettings().isCustom());
+    QCOMPARE(relaySettings().baseURLString(), QStringLiteral("https://relay.example.test"));
     QVERIFY(readDotEnv().contains("RELAY_URL=wss://relay.example.test/daemon\n"));
     QVERIFY(!poller->latencyMonitor()->latencyMs());  // reset with the change
 
     // A loopback http base is applied as typed.
-    poller->setCustomURLDialogOverride([&](const QString &) {
-        return StatusPoller::CustomRelayAnswer{StatusPoller::CustomRelayAnswer::Button::apply,
-                                               m_relay.baseUrl().toString()};
-    });
-    poller->showCustomURLDialog();
-    QCOMPARE(RelaySettings::shared().baseURLString(), m_relay.baseUrl().toString());
+    m_answers.relayText = m_relay.baseUrl().toString();
+    poller->pairing().showCustomURLDialog();
+    QCOMPARE(relaySettings().baseURLString(), m_relay.baseUrl().toString());
 
     // Cancel changes nothing.
-    poller->setCustomURLDialogOverride([](const QString &) { return StatusPoller::CustomRelayAnswer{}; });
-    poller->showCustomURLDialog();
-    QCOMPARE(RelaySettings::shared().baseURLString(), m_relay.baseUrl().toString());
+    m_answers.relayButton = RelayButton::cancel;
+    poller->pairing().showCustomURLDialog();
+    QCOMPARE(relaySettings().baseURLString(), m_relay.baseUrl().toString());
 }
 
 void StatusPollerPairingTest::customRelayRefusesControlCharacters()
 {
     auto poller = makePoller();
     const QByteArray before = readDotEnv();
-    poller->submitCustomRelay(QStringLiteral("https://relay.example.test\nDAEMON_TOKEN=stolen"));
+    poller->pairing().submitCustomRelay(QStringLiteral("https://relay.example.test\nDAEMON_TOKEN=stolen"));
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(QStringLiteral("This relay URL can't be used.")));
-    QCOMPARE(RelaySettings::shared().baseURLString(), m_relay.baseUrl().toString());
+    QCOMPARE(relaySettings().baseURLString(), m_relay.baseUrl().toString());
     QCOMPARE(readDotEnv(), before);
-    QVERIFY(!poller->applyCustomRelay(QStringLiteral("not a url")));
+    QVERIFY(!poller->pairing().applyCustomRelay(QStringLiteral("not a url")));
 }
 
 void StatusPollerPairingTest::resetToAutomaticMeasuresAgain()
@@ -295,14 +321,12 @@ void StatusPollerPairingTest::resetToAutomaticMeasuresAgain()
     global.on("GET", "/api/health", RelayPeerReply::json(200, {}));
     useBuiltInBases(global.baseUrl().toString(), QStringLiteral("http://127.0.0.1:9"));
     auto poller = makePoller();
-    poller->setCustomURLDialogOverride([](const QString &) {
-        return StatusPoller::CustomRelayAnswer{StatusPoller::CustomRelayAnswer::Button::reset, QString()};
-    });
-    poller->showCustomURLDialog();
+    m_answers.relayButton = RelayButton::reset;
+    poller->pairing().showCustomURLDialog();
     QVERIFY(QTest::qWaitFor([&] { return poller->latencyMonitor()->latencyMs().has_value(); }, 20000));
-    QVERIFY(!RelaySettings::shared().isCustom());
-    QCOMPARE(RelaySettings::shared().baseURLString(), global.baseUrl().toString());
-    RelaySettings::shared().stopPeriodicReselect();
+    QVERIFY(!relaySettings().isCustom());
+    QCOMPARE(relaySettings().baseURLString(), global.baseUrl().toString());
+    relaySettings().stopPeriodicReselect();
     useBuiltInBases();
 }
 
@@ -312,9 +336,9 @@ void StatusPollerPairingTest::quickstartFollowsTheRelay()
     temp->setEnv("VORLIX_WEBSITE_GLOBAL_BASE", QStringLiteral("https://site.global.test"));
     temp->setEnv("VORLIX_WEBSITE_CHINA_BASE", QStringLiteral("https://site.china.test"));
     auto poller = makePoller();
-    QCOMPARE(poller->quickstartURL(), QUrl(QStringLiteral("https://site.global.test/quickstart")));
-    QVERIFY(RelaySettings::shared().applyCustomEndpoint(chinaBase + QStringLiteral("/")));
-    QCOMPARE(poller->quickstartURL(), QUrl(QStringLiteral("https://site.china.test/quickstart")));
+    QCOMPARE(poller->pairing().quickstartURL(), QUrl(QStringLiteral("https://site.global.test/quickstart")));
+    QVERIFY(relaySettings().applyCustomEndpoint(chinaBase + QStringLiteral("/")));
+    QCOMPARE(poller->pairing().quickstartURL(), QUrl(QStringLiteral("https://site.china.test/quickstart")));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerPairingTest)

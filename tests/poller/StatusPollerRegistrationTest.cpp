@@ -1,5 +1,6 @@
 #include "support/PollerDaemonHome.h"
 #include "account/AccountTestSupport.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Supervision/StatusPoller.h>
@@ -7,7 +8,6 @@
 #include <Account/AccountSession.h>
 #include <Account/RelaySettings.h>
 #include <DaemonProvisionCore/RegistrationLatch.h>
-#include <Foundation/AppSignalBus.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
 
@@ -38,11 +38,15 @@ private slots:
     void retriesAndNotificationsStartOneRegistration();
     void signInRearmsTheSteps();
 
+    void cleanup() { m_rig.reset(); }
+
 private:
-    std::unique_ptr<StatusPoller> makePoller()
+    AccountSession &session() { return m_rig->context.accountSession; }
+    StatusPoller *makePoller()
     {
-        auto poller = std::make_unique<StatusPoller>(StatusPoller::Startup::Manual);
-        poller->setErrorAlertOverride([this](const QString &message) { m_errors << message; });
+        StatusPoller *poller = &m_rig->poller;
+        QObject::connect(poller, &StatusPoller::errorRaised, poller,
+                         [this](const QString &message) { m_errors << message; });
         return poller;
     }
     static nlohmann::json candidates(int count)
@@ -60,7 +64,7 @@ private:
     }
     static QByteArray provisionLog()
     {
-        QFile file(StatusPoller::provisionLogPath());
+        QFile file(ProvisionLog::path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static bool settled(const StatusPoller &poller)
@@ -72,6 +76,7 @@ private:
     RelayPeer m_relay;
     QString m_bin;
     QStringList m_errors;
+    std::unique_ptr<SupervisorRig> m_rig;
 };
 
 void StatusPollerRegistrationTest::initTestCase()
@@ -80,7 +85,6 @@ void StatusPollerRegistrationTest::initTestCase()
     QVERIFY(m_relay.start());
     m_bin = PollerDaemonHome::install();
     QVERIFY(!m_bin.isEmpty());
-    QVERIFY(RelaySettings::shared().applyCustomEndpoint(m_relay.baseUrl().toString()));
 }
 
 void StatusPollerRegistrationTest::cleanupTestCase()
@@ -95,9 +99,10 @@ void StatusPollerRegistrationTest::init()
     m_errors.clear();
     removeDotEnv();
     RelayAuthTokenStore::save(tokenFor(42));
-    AccountSession::shared().refresh();
-    AccountSession::shared().setFirstMacBootstrapOffered(false);
-    QVERIFY(AccountSession::shared().isSignedIn());
+    m_rig = std::make_unique<SupervisorRig>();
+    QVERIFY(m_rig->context.relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString()));
+    QVERIFY(session().isSignedIn());
+    QVERIFY(!session().firstMacBootstrapOffered());
     QVERIFY(!RegistrationLatch::shared().isInFlight());
 }
 
@@ -105,13 +110,13 @@ void StatusPollerRegistrationTest::refusedRegistrationOffersReplacement()
 {
     refusePairInit(4);
     auto poller = makePoller();
-    poller->autoRegisterAccountMacIfNeeded();  // signed in, no daemon credential
+    poller->registration().autoRegisterIfNeeded();  // signed in, no daemon credential
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
     QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     QCOMPARE(poller->accountRegistrationState().candidates().size(), 4);
     QCOMPARE(poller->accountRegistrationState().candidates().at(1).machineName, std::optional<QString>("old-1"));
-    QCOMPARE(poller->property("accountRegistrationState").value<AccountRegistrationState>().kindName(),
+    QCOMPARE(poller->registration().state().kindName(),
              QStringLiteral("replaceNeeded"));
     QVERIFY(provisionLog().contains("event=accountRegistrationStarted"));
     QVERIFY(provisionLog().contains("event=accountRegistrationNeedsReplacement candidates=4"));
@@ -120,7 +125,7 @@ void StatusPollerRegistrationTest::refusedRegistrationOffersReplacement()
     QVERIFY(sent.json().contains("machine_uuid"));
 
     // Automatic registration runs once per sign-in.
-    poller->autoRegisterAccountMacIfNeeded();
+    poller->registration().autoRegisterIfNeeded();
     QTest::qWait(100);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair-init"), 1);
 }
@@ -129,21 +134,21 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
 {
     refusePairInit(2);
     auto poller = makePoller();
-    poller->autoRegisterAccountMacIfNeeded();
+    poller->registration().autoRegisterIfNeeded();
     QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
 
     // A Mac that is not among the candidates is not replaced.
-    poller->replaceAccountMac(99, QString());
-    QVERIFY(!poller->macReplacementInFlight());
+    poller->registration().replaceMac(99, QString());
+    QVERIFY(!poller->registration().macReplacementInFlight());
 
     // The relay wants a fresh password: the error is shown, the choice stays.
     m_relay.on("POST", "/api/daemons/replace",
                RelayPeerReply::json(403, {{"error", "recent_authentication_required"}}));
-    poller->replaceAccountMac(12, QStringLiteral("secret-pw"));
-    QVERIFY(poller->macReplacementInFlight());
-    QVERIFY(QTest::qWaitFor([&] { return !poller->macReplacementInFlight(); }, 20000));
-    QCOMPARE(poller->macReplacementError(),
+    poller->registration().replaceMac(12, QStringLiteral("secret-pw"));
+    QVERIFY(poller->registration().macReplacementInFlight());
+    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, 20000));
+    QCOMPARE(poller->registration().macReplacementError(),
              std::optional<QString>("Sign in again, or enter your account password to replace this Mac."));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     QCOMPARE(m_relay.requests("POST", "/api/daemons/replace").first().json().value("password", std::string()),
@@ -151,12 +156,12 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
 
     // Replaced: the new daemon token is applied through the tool.
     m_relay.on("POST", "/api/daemons/replace", RelayPeerReply::json(200, {{"daemon_token", "tok-replaced"}}));
-    poller->replaceAccountMac(12, QString());
-    QCOMPARE(poller->macReplacementError(), std::nullopt);
-    QVERIFY(QTest::qWaitFor([&] { return !poller->macReplacementInFlight(); }, 90000));
+    poller->registration().replaceMac(12, QString());
+    QCOMPARE(poller->registration().macReplacementError(), std::nullopt);
+    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, 90000));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::active);
-    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>("tok-replaced"));
+    QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>("tok-replaced"));
     const nlohmann::json body = m_relay.requests("POST", "/api/daemons/replace").last().json();
     QCOMPARE(body.value("old_daemon_id", 0), 12);
     QVERIFY(!body.contains("password"));  // an empty password is not sent
@@ -169,12 +174,12 @@ void StatusPollerRegistrationTest::registrationPairsThroughTheTool()
                RelayPeerReply::json(200, {{"token", "PAIRTOKEN1"}, {"expires_at", "2026-01-02T03:14:05Z"}}));
     m_relay.on("POST", "/api/daemons/pair", RelayPeerReply::json(200, {{"daemon_token", "tok-registered"}}));
     auto poller = makePoller();
-    poller->autoRegisterAccountMacIfNeeded();
+    poller->registration().autoRegisterIfNeeded();
     QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 90000));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::active);
     QCOMPARE(m_relay.requests("POST", "/api/daemons/pair").first().json().value("code", std::string()), "PAIRTOKEN1");
-    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>("tok-registered"));
+    QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>("tok-registered"));
     QVERIFY(provisionLog().contains("event=accountRegistrationFinished paired=true"));
     QVERIFY(!poller->shouldShowPairChecklist());  // registration pairs quietly
 }
@@ -207,14 +212,14 @@ void StatusPollerRegistrationTest::probe()
     writeDotEnv("DAEMON_TOKEN=tok-probe\n");
     m_relay.on("GET", "/api/daemons/whoami", RelayPeerReply::jsonText(status, body));
     auto poller = makePoller();
-    poller->probeExistingAccountRegistrationIfNeeded();
+    poller->registration().probeExistingIfNeeded();
     QVERIFY(QTest::qWaitFor([&] { return poller->accountRegistrationState().kind() != Kind::idle; }, 20000));
     QCOMPARE(int(poller->accountRegistrationState().kind()), kind);
     QCOMPARE(poller->accountRegistrationState().message(), message);
     QCOMPARE(m_relay.requests("GET", "/api/daemons/whoami").first().header("Authorization"),
              QByteArray("Bearer tok-probe"));
     // One check until re-armed.
-    poller->probeExistingAccountRegistrationIfNeeded();
+    poller->registration().probeExistingIfNeeded();
     QTest::qWait(100);
     QCOMPARE(m_relay.count("GET", "/api/daemons/whoami"), 1);
 }
@@ -222,7 +227,7 @@ void StatusPollerRegistrationTest::probe()
 void StatusPollerRegistrationTest::probeWithoutCredentialFails()
 {
     auto poller = makePoller();
-    poller->probeExistingAccountRegistrationIfNeeded();
+    poller->registration().probeExistingIfNeeded();
     QCOMPARE(poller->accountRegistrationState(),
              AccountRegistrationState::failed(QStringLiteral(
                  "This Mac reports a registration but its local credential is missing. Re-register from the account "
@@ -233,16 +238,16 @@ void StatusPollerRegistrationTest::probeWithoutCredentialFails()
 void StatusPollerRegistrationTest::bootstrapOfferRegistersOnce()
 {
     writeDotEnv("DAEMON_TOKEN=tok-dead\n");
-    AccountSession::shared().setFirstMacBootstrapOffered(true);
+    session().setFirstMacBootstrapOffered(true);
     m_relay.on("GET", "/api/daemons/whoami", RelayPeerReply::json(200, {{"user_id", 42}, {"revoked", true}}));
     refusePairInit(1);
     auto poller = makePoller();
-    poller->probeExistingAccountRegistrationIfNeeded();
+    poller->registration().probeExistingIfNeeded();
     QVERIFY(m_relay.waitForRequests("POST", "/api/daemons/pair-init", 1, 20000));
     QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     // Once an automatic registration ran, the same answer means revoked.
-    poller->applyRegistrationProbe(AccountRegistrationProbe::revoked);
+    poller->registration().applyProbe(AccountRegistrationProbe::revoked);
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::revoked);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair-init"), 1);
 }
@@ -251,17 +256,16 @@ void StatusPollerRegistrationTest::retriesAndNotificationsStartOneRegistration()
 {
     m_relay.hold("POST", "/api/daemons/pair-init");
     auto poller = makePoller();
-    poller->installAppSignalObservers();
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::registerThisMacRequested));
+    m_rig->context.relayErrorRemedies.registerThisMac();
     QVERIFY(m_relay.waitForHeld(1, 20000));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
-    poller->retryAccountRegistration();
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::registerThisMacRequested));
+    poller->registration().retry();
+    m_rig->context.relayErrorRemedies.registerThisMac();
     QTest::qWait(200);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair-init"), 1);
 
     // A relay check while registering changes nothing.
-    poller->applyRegistrationProbe(AccountRegistrationProbe::active);
+    poller->registration().applyProbe(AccountRegistrationProbe::active);
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
 
     m_relay.heldExchanges().first()->reply(
@@ -277,12 +281,11 @@ void StatusPollerRegistrationTest::signInRearmsTheSteps()
     writeDotEnv("DAEMON_TOKEN=tok-probe\n");
     m_relay.on("GET", "/api/daemons/whoami", RelayPeerReply::json(200, {{"user_id", 42}, {"revoked", false}}));
     auto poller = makePoller();
-    poller->installAppSignalObservers();
-    poller->probeExistingAccountRegistrationIfNeeded();
-    QVERIFY(poller->accountRegistrationProbeAttempted());
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
-    QVERIFY(QTest::qWaitFor([&] { return !poller->accountRegistrationProbeAttempted(); }, 5000));
-    QVERIFY(!poller->accountRegistrationAttempted());
+    poller->registration().probeExistingIfNeeded();
+    QVERIFY(poller->registration().probeAttempted());
+    Q_EMIT session().accountChanged();
+    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().probeAttempted(); }, 5000));
+    QVERIFY(!poller->registration().registrationAttempted());
     // The poll it starts runs the relay check again for the paired daemon.
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 2, 30000));
 }

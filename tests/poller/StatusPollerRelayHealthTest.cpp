@@ -1,5 +1,6 @@
 #include "account/AccountTestSupport.h"
 #include "support/AsyncWait.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Supervision/StatusPoller.h>
@@ -7,7 +8,6 @@
 #include <Account/AccountSession.h>
 #include <Account/RelayLatencyMonitor.h>
 #include <Account/RelaySettings.h>
-#include <Foundation/AppSignalBus.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
 #include <relay/RelayPeer.h>
@@ -27,6 +27,7 @@ class StatusPollerRelayHealthTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup() { m_rig.reset(); }
     void latency_data();
     void latency();
     void unreachableRelayIsAnError();
@@ -42,12 +43,12 @@ private:
     void signIn(qint64 userId)
     {
         RelayAuthTokenStore::save(tokenFor(userId));
-        AccountSession::shared().refresh();
-        QVERIFY(AccountSession::shared().isSignedIn());
+        m_rig->context.accountSession.refresh();
+        QVERIFY(m_rig->context.accountSession.isSignedIn());
     }
     void useRelay(const RelayPeer &peer, const QString &suffix = {})
     {
-        QVERIFY(RelaySettings::shared().applyCustomEndpoint(peer.baseUrl().toString() + suffix));
+        QVERIFY(m_rig->context.relaySettings.applyCustomEndpoint(peer.baseUrl().toString() + suffix));
     }
     void scriptDaemons(RelayPeer &peer, qint64 daemonId, const nlohmann::json &daemons)
     {
@@ -63,6 +64,7 @@ private:
 
     RelayPeer m_relay;
     RelayPeer m_other;
+    std::unique_ptr<SupervisorRig> m_rig;
 };
 
 void StatusPollerRelayHealthTest::initTestCase()
@@ -79,9 +81,9 @@ void StatusPollerRelayHealthTest::init()
         peer->clearRoutes();
         peer->clearRequests();
     }
-    useRelay(m_relay);
     RelayAuthTokenStore::clear();
-    AccountSession::shared().refresh();
+    m_rig = std::make_unique<SupervisorRig>();
+    useRelay(m_relay);
 }
 
 void StatusPollerRelayHealthTest::latency_data()
@@ -99,9 +101,9 @@ void StatusPollerRelayHealthTest::latency()
     QFETCH(int, status);
     QFETCH(bool, healthy);
     m_relay.on("GET", "/api/health", RelayPeerReply::json(status, {{"ok", healthy}}));
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    StatusPoller &poller = m_rig->poller;
     poller.latencyMonitor()->apply(4000, false);  // a stale sample from before
-    AsyncWait::wait(poller.checkLatency());
+    AsyncWait::wait(poller.relayHealth().checkLatency());
     QCOMPARE(m_relay.count("GET", "/api/health"), 1);
     QVERIFY(!m_relay.requests("GET", "/api/health").first().hasHeader("Authorization"));
     QCOMPARE(poller.latencyMonitor()->hasError(), !healthy);
@@ -118,9 +120,9 @@ void StatusPollerRelayHealthTest::unreachableRelayIsAnError()
         QVERIFY(gone.start());
         base = gone.baseUrl().toString();
     }
-    QVERIFY(RelaySettings::shared().applyCustomEndpoint(base));
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    AsyncWait::wait(poller.checkLatency());
+    QVERIFY(m_rig->context.relaySettings.applyCustomEndpoint(base));
+    StatusPoller &poller = m_rig->poller;
+    AsyncWait::wait(poller.relayHealth().checkLatency());
     QVERIFY(poller.latencyMonitor()->hasError());
     QVERIFY(!poller.latencyMonitor()->latencyMs());
 }
@@ -129,8 +131,8 @@ void StatusPollerRelayHealthTest::trailingSlashProbesOnePath()
 {
     useRelay(m_relay, QStringLiteral("/"));
     m_relay.on("GET", "/api/health", RelayPeerReply::json(200, {}));
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    AsyncWait::wait(poller.checkLatency());
+    StatusPoller &poller = m_rig->poller;
+    AsyncWait::wait(poller.relayHealth().checkLatency());
     QCOMPARE(m_relay.requests().size(), 1);
     QCOMPARE(m_relay.requests().first().encodedPath, QByteArray("/api/health"));
     QVERIFY(!poller.latencyMonitor()->hasError());
@@ -139,11 +141,10 @@ void StatusPollerRelayHealthTest::trailingSlashProbesOnePath()
 void StatusPollerRelayHealthTest::promotionClearsLatencyThenMeasures()
 {
     m_relay.hold("GET", "/api/health");
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    poller.observeRelayPromotion();
+    StatusPoller &poller = m_rig->poller;
     poller.latencyMonitor()->apply(300, false);
-    AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::relayEndpointDidChange),
-                                m_relay.baseUrl().toString());
+    // The app connects the relay settings' promotion to relay health.
+    Q_EMIT m_rig->context.relaySettings.relayPromoted(m_relay.baseUrl().toString());
     // Cleared at once, before the new sample arrives.
     QVERIFY(!poller.latencyMonitor()->latencyMs());
     QVERIFY(m_relay.waitForHeld(1));
@@ -157,12 +158,12 @@ void StatusPollerRelayHealthTest::presenceFromTheAccountsMacs()
     signIn(42);
     scriptDaemons(m_relay, 7, nlohmann::json::array({mac(3, false, "2026-01-01T00:00:00Z"),
                                                      mac(7, true, "2026-01-02T03:04:05Z")}));
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    StatusPoller &poller = m_rig->poller;
     QSignalSpy lastSeen(&poller, &StatusPoller::relayPhoneLastSeenAtChanged);
-    poller.refreshRelayPhonePresenceIfNeeded();
+    poller.relayHealth().refreshPhonePresenceIfNeeded();
     QVERIFY(QTest::qWaitFor([&] { return poller.relayPhoneConnected(); }, 10000));
     QCOMPARE(poller.relayPhoneLastSeenAt(), std::optional<QDateTime>(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)));
-    QCOMPARE(poller.property("relayPhoneLastSeenAt").toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    QCOMPARE(poller.relayPhoneLastSeenAtValue(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
     QCOMPARE(lastSeen.size(), 1);
     // The daemon's token asks who it is; the account's token lists the Macs.
     QCOMPARE(m_relay.requests("GET", "/api/daemons/whoami").first().header("Authorization"),
@@ -172,8 +173,9 @@ void StatusPollerRelayHealthTest::presenceFromTheAccountsMacs()
 
     // A list without this Mac resets both values.
     scriptDaemons(m_relay, 7, nlohmann::json::array({mac(3, true, "2026-01-01T00:00:00Z")}));
-    StatusPoller fresh(StatusPoller::Startup::Manual);
-    fresh.refreshRelayPhonePresenceIfNeeded();
+    SupervisorRig freshRig;
+    StatusPoller &fresh = freshRig.poller;
+    fresh.relayHealth().refreshPhonePresenceIfNeeded();
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons", 2));
     QTest::qWait(50);
     QVERIFY(!fresh.relayPhoneConnected());
@@ -183,8 +185,8 @@ void StatusPollerRelayHealthTest::presenceFromTheAccountsMacs()
 void StatusPollerRelayHealthTest::presenceIsSpacedAndNeedsSignInAndDaemonId()
 {
     // Signed out: nothing is asked.
-    StatusPoller signedOut(StatusPoller::Startup::Manual);
-    signedOut.refreshRelayPhonePresenceIfNeeded();
+    StatusPoller &signedOut = m_rig->poller;
+    signedOut.relayHealth().refreshPhonePresenceIfNeeded();
     QTest::qWait(100);
     QCOMPARE(m_relay.requests().size(), 0);
 
@@ -192,9 +194,9 @@ void StatusPollerRelayHealthTest::presenceIsSpacedAndNeedsSignInAndDaemonId()
     // whoami without a daemon id: no list request, nothing published.
     m_relay.on("GET", "/api/daemons/whoami", RelayPeerReply::json(200, {{"user_id", 42}, {"revoked", false}}));
     m_relay.on("GET", "/api/daemons", RelayPeerReply::json(200, nlohmann::json::array({mac(7, true, "x")})));
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    poller.refreshRelayPhonePresenceIfNeeded();
-    poller.refreshRelayPhonePresenceIfNeeded();  // within 5 s of the first: not started
+    StatusPoller &poller = m_rig->poller;
+    poller.relayHealth().refreshPhonePresenceIfNeeded();
+    poller.relayHealth().refreshPhonePresenceIfNeeded();  // within 5 s of the first: not started
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 1));
     QTest::qWait(100);
     QCOMPARE(m_relay.count("GET", "/api/daemons/whoami"), 1);
@@ -207,18 +209,18 @@ void StatusPollerRelayHealthTest::accountClientFollowsTheEndpoint()
     signIn(42);
     scriptDaemons(m_relay, 7, nlohmann::json::array({mac(7, true, "2026-01-02T03:04:05Z")}));
     scriptDaemons(m_other, 7, nlohmann::json::array({mac(7, false, "2026-01-02T03:04:05Z")}));
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    const std::shared_ptr<const RelayClient> first = poller.relayAccountClient();
+    StatusPoller &poller = m_rig->poller;
+    const std::shared_ptr<const RelayClient> first = poller.relayHealth().accountClient();
     QCOMPARE(first->baseURL(), m_relay.baseUrl());
-    QCOMPARE(poller.relayAccountClient(), first);  // kept while the relay stays
+    QCOMPARE(poller.relayHealth().accountClient(), first);  // kept while the relay stays
 
     useRelay(m_other);
-    const std::shared_ptr<const RelayClient> second = poller.relayAccountClient();
+    const std::shared_ptr<const RelayClient> second = poller.relayHealth().accountClient();
     QVERIFY(second != first);
     QCOMPARE(second->baseURL(), m_other.baseUrl());
 
     // The account token (and the presence list) go to the new relay only.
-    poller.refreshRelayPhonePresenceIfNeeded();
+    poller.relayHealth().refreshPhonePresenceIfNeeded();
     QVERIFY(m_other.waitForRequests("GET", "/api/daemons", 1));
     QCOMPARE(m_other.requests("GET", "/api/daemons").first().header("Authorization"),
              "Bearer " + tokenFor(42).toUtf8());
@@ -241,7 +243,7 @@ void StatusPollerRelayHealthTest::relayDates()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, expected);
-    const std::optional<QDateTime> parsed = StatusPoller::parseRelayDate(text);
+    const std::optional<QDateTime> parsed = RelayHealth::parseRelayDate(text);
     QCOMPARE(parsed.value_or(QDateTime()), expected);
 }
 

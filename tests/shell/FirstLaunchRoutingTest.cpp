@@ -1,9 +1,9 @@
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Account/AccountSession.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
-#include <Foundation/AppSignalBus.h>
 #include <Shell/FirstLaunchRouting.h>
 #include <Shell/MainWindowRouter.h>
 #include <Supervision/StatusPoller.h>
@@ -42,25 +42,27 @@ private slots:
     // next launch shows sign-in again without queueing setup.
     void firstLaunchSignedOut()
     {
-        StatusPoller poller(StatusPoller::Startup::Manual);  // no daemon tool: not paired
-        AccountSession::shared().markSignedOut();
-        MainWindowRouter &router = MainWindowRouter::shared();
+        SupervisorRig rig;
+        AppContext &app = rig.context;
+        StatusPoller &poller = rig.poller;  // no daemon tool: not paired
+        app.accountSession.markSignedOut();
+        MainWindowRouter &router = app.router;
         router.present(QStringLiteral("inbox"));
         const QString key = QString::fromLatin1(FirstLaunchRouting::promptShownKey);
         QVERIFY(!DesktopIsolation::defaults().value(key).toBool());
 
-        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(&poller);
+        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(poller, app.accountSession, app.navigator, app.firstLaunch);
         QVERIFY(DesktopIsolation::defaults().value(key).toBool());
         QTRY_COMPARE(router.selectedSurface(), QStringLiteral("sign-in"));
-        QVERIFY(FirstLaunchPresentationCoordinator::shared().isWaiting());
-        AppSignalBus::shared().post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        QVERIFY(app.firstLaunch.isWaiting());
+        Q_EMIT app.accountSession.accountChanged();
         QTRY_COMPARE(router.selectedSurface(), QStringLiteral("setup-status"));
-        QVERIFY(!FirstLaunchPresentationCoordinator::shared().isWaiting());
+        QVERIFY(!app.firstLaunch.isWaiting());
 
         router.present(QStringLiteral("inbox"));
-        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(&poller);
+        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(poller, app.accountSession, app.navigator, app.firstLaunch);
         QTRY_COMPARE(router.selectedSurface(), QStringLiteral("sign-in"));
-        QVERIFY(!FirstLaunchPresentationCoordinator::shared().isWaiting());
+        QVERIFY(!app.firstLaunch.isWaiting());
     }
 };
 

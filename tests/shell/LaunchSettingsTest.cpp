@@ -2,7 +2,9 @@
 #include "support/TestMain.h"
 
 #include <DesktopIsolationCore/UserDefaults.h>
-#include <Foundation/AppSignalBus.h>
+#include <Account/AccountSession.h>
+#include <Account/ActiveMachineStore.h>
+#include <Account/RelaySettings.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
 #include <Shell/LaunchAtLoginSettings.h>
@@ -198,23 +200,26 @@ private Q_SLOTS:
 
     void firstLaunchWaitsForOneSignIn()
     {
-        AppSignalBus &bus = AppSignalBus::shared();
-        FirstLaunchPresentationCoordinator coordinator(bus);
+        RelaySettings relays(nullptr);
+        ActiveMachineStore machines(false, nullptr);
+        AccountSession session(relays, machines);
+        FirstLaunchPresentationCoordinator coordinator(session);
         int first = 0, second = 0;
         coordinator.waitForSignInThenPresentSetup([&] { ++first; });
         coordinator.waitForSignInThenPresentSetup([&] { ++second; });
-        bus.post(QStringLiteral("vorlix.localDaemonPaired"));
+        // Another change of the session is not a change of account.
+        Q_EMIT session.identityStateChanged();
         QTest::qWait(10);
         QCOMPARE(first, 0);
-        bus.post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        Q_EMIT session.accountChanged();
         QTRY_COMPARE(first, 1);
-        bus.post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        Q_EMIT session.accountChanged();
         QTest::qWait(10);
         QCOMPARE(first, 1);
         QCOMPARE(second, 0);
         QVERIFY(!coordinator.isWaiting());
         coordinator.waitForSignInThenPresentSetup([&] { ++second; });
-        bus.post(QString::fromLatin1(AppSignalBus::accountDidSignIn));
+        Q_EMIT session.accountChanged();
         QTRY_COMPARE(second, 1);
     }
 };

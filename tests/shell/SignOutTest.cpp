@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include <App/AppContext.h>
 #include <Account/AccountSession.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Shell/AccountSignOut.h>
@@ -40,27 +41,30 @@ private slots:
         QVERIFY(token.open(QIODevice::WriteOnly));
         token.write("header.payload.signature");
         token.close();
-        AccountSession &session = AccountSession::shared();
+        AppContext context(AppContext::Options{StatusPoller::Startup::Manual});
+        AccountSession &session = context.accountSession;
         session.markSignedIn(7, QStringLiteral("Ada"), QStringLiteral("ada@example.com"));
         QVERIFY(session.isSignedIn());
-        MainWindowRouter::shared().present(QStringLiteral("inbox"));
+        context.router.present(QStringLiteral("inbox"));
 
-        AccountSignOut::signOut();
+        context.accountSignOut.signOut();
 
         QVERIFY(!QFile::exists(RelayAuthTokenStore::filePath()));
         QVERIFY(!session.isSignedIn());
         QCOMPARE(session.identityState(), AccountSession::IdentityState::SignedOut);
-        QCOMPARE(MainWindowRouter::shared().selectedSurface(), QStringLiteral("account-board"));
+        QCOMPARE(context.router.selectedSurface(), QStringLiteral("account-board"));
     }
 
     // The rail's button asks first: Cancel leaves everything as it was, Sign
     // Out ends on the Account Board with the button gone.
     void railAsksBeforeSigningOut()
     {
-        AccountSession &session = AccountSession::shared();
+        AppContext context(AppContext::Options{StatusPoller::Startup::Manual});
+        AccountSession &session = context.accountSession;
         session.markSignedIn(7, QStringLiteral("Ada"), QStringLiteral("ada@example.com"));
-        MainWindowRouter::shared().present(QStringLiteral("inbox"));
+        context.router.present(QStringLiteral("inbox"));
         QQmlEngine engine;
+        context.provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vorlix.Shell\n"
@@ -103,7 +107,7 @@ private slots:
         click(cancel);
         QTRY_VERIFY(!button->property("confirming").toBool());
         QVERIFY(session.isSignedIn());
-        QCOMPARE(MainWindowRouter::shared().selectedSurface(), QStringLiteral("inbox"));
+        QCOMPARE(context.router.selectedSurface(), QStringLiteral("inbox"));
 
         click(button);
         QQuickItem *signOut = alertButton("alertButton0");
@@ -111,7 +115,7 @@ private slots:
         QCOMPARE(signOut->property("text").toString(), QStringLiteral("Sign Out"));
         click(signOut);
         QTRY_VERIFY(!session.isSignedIn());
-        QCOMPARE(MainWindowRouter::shared().selectedSurface(), QStringLiteral("account-board"));
+        QCOMPARE(context.router.selectedSurface(), QStringLiteral("account-board"));
         QTRY_VERIFY(!button->isVisible());
     }
 };

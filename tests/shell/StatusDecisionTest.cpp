@@ -1,8 +1,10 @@
+#include "PanelFixture.h"
 #include "support/TestMain.h"
 
 #include <Shell/StatusDecision.h>
 #include <Shell/StatusPanelModel.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 using Tone = StatusDecision::Tone;
@@ -39,24 +41,24 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<StatusDecision::Tone>("tone");
-        QTest::newRow("stale wins over everything") << flags("rsapPtb") << "checking…" << "checking…" << Tone::reconnecting;
-        QTest::newRow("serving") << flags("frspPtb") << "status.active" << "status.detail.active" << Tone::running;
+        QTest::newRow("stale wins over everything") << flags("rsapPtb") << "checking…" << "checking…" << Tone::Reconnecting;
+        QTest::newRow("serving") << flags("frspPtb") << "status.active" << "status.detail.active" << Tone::Running;
         QTest::newRow("agent running, preflight pending") << flags("fra") << "status.active" << "status.detail.active"
-                                                           << Tone::running;
+                                                           << Tone::Running;
         QTest::newRow("running, preflight pending") << flags("frPt") << "status.connected" << "status.detail.connected"
-                                                    << Tone::running;
+                                                    << Tone::Running;
         QTest::newRow("stopped, paired") << flags("fPtb") << "status.stopped" << "status.detail.stopped"
-                                         << Tone::reconnecting;
+                                         << Tone::Reconnecting;
         QTest::newRow("stopped, serving flag left over") << flags("fsP") << "status.stopped" << "status.detail.stopped"
-                                                         << Tone::reconnecting;
+                                                         << Tone::Reconnecting;
         QTest::newRow("stopped, not paired") << flags("ftb") << "status.not_paired" << "status.detail.not_paired"
-                                             << Tone::error;
+                                             << Tone::Error;
         QTest::newRow("no tmux") << flags("frpPb") << "status.label.paired_no_tmux" << "status.detail.no_tmux"
-                                 << Tone::amber;
+                                 << Tone::Amber;
         QTest::newRow("no agent binary") << flags("frpPt") << "status.label.paired_no_agent" << "status.detail.no_agent"
-                                         << Tone::amber;
+                                         << Tone::Amber;
         QTest::newRow("ready, nothing running: no detail") << flags("frpPtb") << "status.label.paired_start_agent" << ""
-                                                           << Tone::amber;
+                                                           << Tone::Amber;
     }
     void decide()
     {
@@ -89,17 +91,21 @@ private slots:
         QCOMPARE(StatusDecision::isPreflightBlocked(input), blocked);
     }
 
-    // The panel's reading of a poller's published flags by name.
-    void statusFromPublishedFlags()
+    // The panel model's decision over the app's status poller, as QML reads it.
+    void statusFromThePollersState()
     {
-        QObject poller;
-        for (const char *name : {"daemonStatusFresh", "isRunning", "preflightChecked", "isPaired", "hasTmux"})
-            poller.setProperty(name, true);
-        const QVariantMap status = StatusPanelModel::status(&poller);
-        QCOMPARE(status.value(QStringLiteral("label")).toString(), QStringLiteral("status.label.paired_no_agent"));
-        QCOMPARE(status.value(QStringLiteral("tone")).toString(), QStringLiteral("amber"));
-        QCOMPARE(status.value(QStringLiteral("preflightBlocked")).toBool(), true);
-        QCOMPARE(StatusPanelModel::status(nullptr).value(QStringLiteral("label")).toString(), QStringLiteral("checking…"));
+        PanelFixture fixture;
+        fixture.setDaemon({{QStringLiteral("running"), true},
+                           {QStringLiteral("paired"), true},
+                           {QStringLiteral("hasAgentBinary"), false}});
+        const StatusDecision status = fixture.model()->property("status").value<StatusDecision>();
+        QCOMPARE(status.labelKey, QStringLiteral("status.label.paired_no_agent"));
+        QCOMPARE(status.tone, StatusTone::Tone::Amber);
+        QVERIFY(fixture.model()->preflightBlocked());
+        QSignalSpy changed(fixture.model(), &StatusPanelModel::changed);
+        fixture.setDaemon({{QStringLiteral("fresh"), false}, {QStringLiteral("running"), true}});
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(fixture.model()->status().labelKey, QStringLiteral("checking…"));
     }
 
     void formattedBuildTime_data()
@@ -121,5 +127,5 @@ private slots:
     }
 };
 
-VORLIX_TEST_MAIN_CORE(StatusDecisionTest)
+VORLIX_TEST_MAIN_GUI(StatusDecisionTest)
 #include "StatusDecisionTest.moc"

@@ -1,4 +1,5 @@
 #include "support/PollerDaemonHome.h"
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Shell/StatusPanelQuitFlow.h>
@@ -65,7 +66,7 @@ void StatusPanelQuitFlowTest::initTestCase()
     m_bin = PollerDaemonHome::install();
     QVERIFY(!m_bin.isEmpty());
     m_home = TempHome::current()->path(QStringLiteral("vorlix-home"));
-    QCOMPARE(StatusPoller::daemonBin(), m_bin);
+    QCOMPARE(DaemonTool::binaryPath(), m_bin);
 }
 
 void StatusPanelQuitFlowTest::cleanupTestCase()
@@ -77,13 +78,13 @@ void StatusPanelQuitFlowTest::cleanupTestCase()
 
 void StatusPanelQuitFlowTest::stoppedDaemonQuitsAtOnce()
 {
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     pollOnce(poller);
     QVERIFY(!poller.isRunning());
-    StatusPanelQuitFlow flow;
-    flow.setPoller(&poller);
+    StatusPanelQuitFlow flow(poller);
     int terminated = 0;
-    flow.setTerminate([&] { ++terminated; });
+    QObject::connect(&flow, &StatusPanelQuitFlow::terminateRequested, &flow, [&] { ++terminated; });
     QSignalSpy asked(&flow, &StatusPanelQuitFlow::confirmationRequested);
     flow.start();
     QCOMPARE(terminated, 1);
@@ -94,16 +95,15 @@ void StatusPanelQuitFlowTest::stoppedDaemonQuitsAtOnce()
 void StatusPanelQuitFlowTest::noLiveWorkStopsWithoutAsking()
 {
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("install-service")}).succeeded());
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QStringList &errors = rig.errors;
     pollOnce(poller);
     QVERIFY(poller.isRunning());
 
-    StatusPanelQuitFlow flow;
-    flow.setPoller(&poller);
+    StatusPanelQuitFlow flow(poller);
     int terminated = 0;
-    flow.setTerminate([&] { ++terminated; });
+    QObject::connect(&flow, &StatusPanelQuitFlow::terminateRequested, &flow, [&] { ++terminated; });
     QSignalSpy asked(&flow, &StatusPanelQuitFlow::confirmationRequested);
     QSignalSpy stopping(&flow, &StatusPanelQuitFlow::isStoppingForQuitChanged);
     flow.start();
@@ -124,14 +124,14 @@ void StatusPanelQuitFlowTest::openPaneAsksFirst()
     const ProcessResult session = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
                                         QStringLiteral("quit-test")});
     QVERIFY2(session.succeeded(), session.standardError.constData());
-    StatusPoller poller(StatusPoller::Startup::Manual);
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
     pollOnce(poller);
     QVERIFY(poller.isRunning());
 
-    StatusPanelQuitFlow flow;
-    flow.setPoller(&poller);
+    StatusPanelQuitFlow flow(poller);
     int terminated = 0;
-    flow.setTerminate([&] { ++terminated; });
+    QObject::connect(&flow, &StatusPanelQuitFlow::terminateRequested, &flow, [&] { ++terminated; });
     QSignalSpy asked(&flow, &StatusPanelQuitFlow::confirmationRequested);
 
     // Cancelling changes nothing.
@@ -177,15 +177,14 @@ void StatusPanelQuitFlowTest::failedStopKeepsTheAppOpen()
     file.close();
     QVERIFY(QFile::setPermissions(m_bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    StatusPoller poller(StatusPoller::Startup::Manual);
-    QStringList errors;
-    poller.setErrorAlertOverride([&](const QString &message) { errors << message; });
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QStringList &errors = rig.errors;
     pollOnce(poller);
     QVERIFY(poller.isRunning());
-    StatusPanelQuitFlow flow;
-    flow.setPoller(&poller);
+    StatusPanelQuitFlow flow(poller);
     int terminated = 0;
-    flow.setTerminate([&] { ++terminated; });
+    QObject::connect(&flow, &StatusPanelQuitFlow::terminateRequested, &flow, [&] { ++terminated; });
     flow.start();
     QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
     QVERIFY(QTest::qWaitFor([&] { return !flow.isStoppingForQuit(); }, 10000));

@@ -1,4 +1,5 @@
 #include "support/QmlRenderer.h"
+#include "PanelFixture.h"
 #include "support/TestMain.h"
 
 #include <Foundation/DiagnosticsSettingsFile.h>
@@ -23,17 +24,29 @@
 // and checks the panel holds its rows.
 class StatusPanelRenderTest : public QObject {
     Q_OBJECT
+    // A window holding the panel with the model it is handed.
+    static QByteArray panelWindow(int width, const char *height)
+    {
+        return "import QtQuick\nimport Vorlix.Shell\n"
+               "Window { id: root; width: " + QByteArray::number(width) + "; height: " + height
+            + "; visible: true; color: \"white\"\n"
+              "  required property StatusPanelModel model\n"
+              "  property alias panel: panel\n"
+              "  StatusPanel { id: panel; anchors.fill: parent; model: root.model } }\n";
+    }
+
 private Q_SLOTS:
-    // The popup the tray opens: frameless, holding the panel with the poller
+    // The popup the tray opens: frameless, holding the panel with the model
     // it is handed.
     void statusPanelPopup()
     {
-        StatusPoller poller(StatusPoller::Startup::Manual);
+        PanelFixture fixture;
         QQmlEngine engine;
+        fixture.app().provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
         std::unique_ptr<QObject> object(
-            component.createWithInitialProperties({{QStringLiteral("poller"), QVariant::fromValue(&poller)}}));
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *popup = qobject_cast<QQuickWindow *>(object.get());
         QVERIFY(popup);
@@ -70,23 +83,21 @@ private Q_SLOTS:
         };
         QVERIFY(tool(QStringLiteral("install-service")).succeeded());
 
-        StatusPoller poller(StatusPoller::Startup::Manual);
+        PanelFixture fixture;
+        StatusPoller &poller = *fixture.poller();
         QVERIFY(pollOnce(poller));
         QVERIFY(poller.isRunning());
         QQmlEngine engine;
+        fixture.app().provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Vorlix.Shell\n"
-                          "Window { width: 300; height: panel.implicitHeight; visible: true; color: \"white\"\n"
-                          "  property alias panel: panel\n"
-                          "  StatusPanel { id: panel; anchors.fill: parent } }\n",
-                          QUrl());
-        std::unique_ptr<QObject> object(component.create());
+        component.setData(panelWindow(300, "panel.implicitHeight"), QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(object.get());
         auto *panel = window->findChild<QQuickItem *>(QStringLiteral("statusPanel"));
         QVERIFY(panel);
-        panel->setProperty("poller", QVariant::fromValue(&poller));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const auto visible = [&](const char *name) {
             auto *item = window->findChild<QQuickItem *>(QString::fromLatin1(name));
@@ -121,24 +132,27 @@ private Q_SLOTS:
     // The sections that need the user's attention, for review.
     void statusPanelRecoverySections()
     {
+        PanelFixture fixture;
+        fixture.setProvisionFailure(QStringLiteral("replacementRolledBack"));
+        fixture.setDaemon({{QStringLiteral("paired"), true}});
+        fixture.setRollbackPin(QStringLiteral("9f2c4e7a1b3d5f60718293a4b5c6d7e8"));
+        fixture.setIdentityMigration(true, false);
+        fixture.setPermissionLost({QStringLiteral("accessibility")});
+        fixture.setFdaNeeded(true);
+        fixture.setUpdate({{QStringLiteral("kind"), QStringLiteral("updateAvailable")},
+                           {QStringLiteral("version"), QStringLiteral("1.4.0")},
+                           {QStringLiteral("build"), 44}});
+        fixture.setInstall({{QStringLiteral("kind"), QStringLiteral("installing")},
+                            {QStringLiteral("progress"), QStringLiteral("Downloading…")},
+                            {QStringLiteral("fraction"), 0.5}});
         QQmlEngine engine;
+        fixture.app().provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QString error;
-        const QImage image = QmlRenderer::renderSource(
-            engine,
-            "import QtQuick\nimport Vorlix.Shell\n"
-            "StatusPanel {\n"
-            "  poller: QtObject {\n"
-            "    property bool daemonStatusFresh: true; property bool isRunning: false; property bool isPaired: true\n"
-            "    property string daemonProvisionFailure: \"replacementRolledBack\"\n"
-            "    property string daemonRollbackPinDigest: \"9f2c4e7a1b3d5f60718293a4b5c6d7e8\"\n"
-            "    property bool daemonIdentityMigrationNeeded: true; property var permissionLostOnUpdate: [\"accessibility\"]\n"
-            "    property var fdaNeeded: ({ paneId: \"%1\", path: \"/x\", ts: 1 })\n"
-            "  }\n"
-            "  updateChecker: QtObject { property var result: ({ kind: \"updateAvailable\", version: \"1.4.0\", build: 44 }) }\n"
-            "  installer: QtObject { property var state: ({ kind: \"installing\", progress: \"Downloading…\" }); property var progressFraction: 0.5 }\n"
-            "}\n",
-            QSize(300, 1180), &error);
+        const QImage image =
+            QmlRenderer::renderSource(engine, "import QtQuick\nimport Vorlix.Shell\nStatusPanel {}\n",
+                                      QSize(300, 1180), &error,
+                                      {{QStringLiteral("model"), QVariant::fromValue(fixture.model())}});
         QVERIFY2(!image.isNull(), qPrintable(error));
         QmlRenderer::saveToTestOutput(image, QStringLiteral("status-panel-recovery.png"));
     }
@@ -159,14 +173,14 @@ private Q_SLOTS:
         const QString file = DiagnosticsSettingsFile::path();
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file));  // a folder where the file must go
+        PanelFixture fixture;
         QQmlEngine engine;
+        fixture.app().provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Vorlix.Shell\n"
-                          "Window { width: 300; height: 1000; visible: true; color: \"white\"\n"
-                          "  StatusPanel { anchors.fill: parent } }\n",
-                          QUrl());
-        std::unique_ptr<QObject> object(component.create());
+        component.setData(panelWindow(300, "1000"), QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(object.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -205,7 +219,9 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
+        AppContext app(AppContext::Options{StatusPoller::Startup::Manual});
         QQmlEngine engine;
+        app.provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vorlix.Shell\n"
@@ -227,7 +243,7 @@ private Q_SLOTS:
         clickToggle();
         QTRY_VERIFY(error->isVisible());
         QVERIFY(!toggle->property("checked").toBool());
-        QVERIFY(!LaunchAtLoginSettings::shared().lastErrorText().isEmpty());
+        QVERIFY(!app.launchAtLogin.lastErrorText().isEmpty());
         QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("launch-at-login-failed.png"));
 
         QVERIFY(QFile::remove(autostart));
@@ -250,9 +266,11 @@ private Q_SLOTS:
     void mainWindowPages()
     {
         QFETCH(QString, surface);
-        MainWindowRouter::shared().present(QStringLiteral("account-board"));
-        MainWindowRouter::shared().present(surface);
+        AppContext app(AppContext::Options{StatusPoller::Startup::Manual});
+        app.router.present(QStringLiteral("account-board"));
+        app.router.present(surface);
         QQmlEngine engine;
+        app.provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QString error;
         const QImage image = QmlRenderer::renderUrl(engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindowView.qml")),

@@ -1,3 +1,4 @@
+#include "PanelFixture.h"
 #include "support/TestMain.h"
 
 #include <Shell/MainWindowController.h>
@@ -20,11 +21,14 @@ class StatusTrayTest : public QObject {
 private Q_SLOTS:
     void panelOpensTopRightWithoutIconGeometry()
     {
+        PanelFixture fixture;
+        AppContext &app = fixture.app();
         QQmlEngine engine;
+        app.provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
-        WindowActivationPolicy policy([](bool) {});
-        MainWindowController controller(policy);
-        StatusTray tray(controller, engine);
+        StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
+                         app.windowLaunchSettings},
+                        engine);
         tray.togglePanel();
         QQuickWindow *panel = tray.panelWindow();
         QVERIFY(panel);
@@ -41,15 +45,19 @@ private Q_SLOTS:
     {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             QSKIP("a system tray is available here");
+        PanelFixture fixture;
+        AppContext &app = fixture.app();
         QQmlEngine engine;
+        app.provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent root(&engine);
         root.setData("import QtQuick\nItem {}\n", QUrl());
-        WindowActivationPolicy policy([](bool) {});
-        MainWindowController controller(policy);
+        MainWindowController &controller = app.mainWindow;
         controller.configure(&root);
-        StatusTray tray(controller, engine);
-        tray.start();
+        StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
+                         app.windowLaunchSettings},
+                        engine);
+        QVERIFY(!tray.start());
         QVERIFY(controller.window());
         QVERIFY(controller.window()->isVisible());
     }

@@ -1,7 +1,8 @@
 #include "support/TestMain.h"
 #include "support/TestSigningKey.h"
 
-#include <Supervision/StatusPoller.h>
+#include <Supervision/ProvisionLog.h>
+#include <Supervision/ProvisioningPass.h>
 
 #include <DaemonProvisionCore/DaemonRestart.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
@@ -46,7 +47,7 @@ private:
     }
     ProvisionWorkOutcome pass()
     {
-        return StatusPoller::performProvisionWork(m_home, m_embedded, std::nullopt, m_appDir, m_effects);
+        return ProvisioningPass::run(m_home, m_embedded, std::nullopt, m_appDir, m_effects);
     }
     ProcessResult tool(const QStringList &arguments)
     {
@@ -56,7 +57,7 @@ private:
         request.timeout = 60s;
         return SystemProcessRunner::shared().run(request);
     }
-    QString log() { return QString::fromUtf8(readAll(StatusPoller::provisionLogPath())); }
+    QString log() { return QString::fromUtf8(readAll(ProvisionLog::path())); }
 
     TestSigningKey m_key;
     QString m_home;
@@ -65,7 +66,7 @@ private:
     QString m_installed;
     QByteArray m_original;
     bool m_rejectCopy = false;
-    StatusPoller::ProvisionEffects m_effects;
+    ProvisioningPass::Effects m_effects;
 };
 
 void ProvisioningPassTest::initTestCase()
@@ -82,7 +83,7 @@ void ProvisioningPassTest::initTestCase()
     QVERIFY(!m_original.isEmpty());
     writeEmbedded(m_original);
 
-    m_effects = StatusPoller::ProvisionEffects::system();
+    m_effects = ProvisioningPass::Effects::system();
     const auto verifier = DaemonProvision::ed25519Verifier(m_key.publicKey());
     m_effects.isTrusted = [this, verifier](const QString &path) {
         // Stands for a copy that arrives damaged: the installed copy of the
@@ -104,9 +105,9 @@ void ProvisioningPassTest::cleanupTestCase()
 
 void ProvisioningPassTest::refusesTheRealHome()
 {
-    StatusPoller::ProvisionEffects effects = m_effects;
+    ProvisioningPass::Effects effects = m_effects;
     effects.realHome = m_home;
-    const ProvisionWorkOutcome outcome = StatusPoller::performProvisionWork(m_home, m_embedded, std::nullopt,
+    const ProvisionWorkOutcome outcome = ProvisioningPass::run(m_home, m_embedded, std::nullopt,
                                                                             m_appDir, effects);
     QCOMPARE(outcome.kind, Kind::fail);
     QCOMPARE(outcome.failure, Failure::testHostRefused);
@@ -239,11 +240,11 @@ void ProvisioningPassTest::replacesAStoppedDaemon()
     const QString units = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/systemd/user");
     const QStringList written = QDir(units).entryList({QStringLiteral("*.service")}, QDir::Files);
     QCOMPARE(written.size(), 1);
-    StatusPoller::ProvisionEffects effects = m_effects;
+    ProvisioningPass::Effects effects = m_effects;
     effects.unitPath = [units, written] { return units + QLatin1Char('/') + written.first(); };
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
     writeEmbedded(m_original + QByteArray("\n# newest\n"));
-    outcome = StatusPoller::performProvisionWork(m_home, m_embedded, std::nullopt, m_appDir, effects);
+    outcome = ProvisioningPass::run(m_home, m_embedded, std::nullopt, m_appDir, effects);
     QCOMPARE(outcome.kind, Kind::provisioned);
     QVERIFY(!outcome.installServiceProcess);
     QVERIFY(log().contains(QLatin1String("phase=existing-plist.fast-path")));

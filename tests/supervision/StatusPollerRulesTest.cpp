@@ -3,7 +3,14 @@
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/EmbeddedDaemon.h>
 #include <Supervision/SpawnedProcess.h>
+#include <Supervision/AccountRegistration.h>
+#include <Supervision/AgentSetup.h>
+#include <Supervision/DaemonTool.h>
+#include <Supervision/ProvisionLog.h>
+#include <Supervision/ProvisioningPass.h>
 #include <Supervision/StatusPoller.h>
+
+#include <Platform/ProcessRunner.h>
 
 #include <DaemonProvisionCore/DaemonProvision.h>
 #include <RelayClientCore/RelayError.h>
@@ -98,12 +105,13 @@ void StatusPollerRulesTest::statusGrantsAreSticky()
 
 void StatusPollerRulesTest::statusProcessOfMissingTool()
 {
-    QCOMPARE(StatusPoller::runDaemonStatusProcess(TempHome::current()->path(QStringLiteral("missing/vorlix"))),
+    QCOMPARE(DaemonTool(SystemProcessRunner::shared(), TempHome::current()->path(QStringLiteral("missing/vorlix")))
+                 .status(),
              std::nullopt);
     const QString script = TempHome::current()->path(QStringLiteral("tools/status.sh"));
     writeFile(script, "#!/bin/sh\nprintf 'launchd loaded : yes\\npid : 77\\n'\nexit 3\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-    const auto text = StatusPoller::runDaemonStatusProcess(script);
+    const auto text = DaemonTool(SystemProcessRunner::shared(), script).status();
     QVERIFY(text);
     QCOMPARE(DaemonStatusSnapshot::parse(*text).pid, std::optional<int64_t>(77));
 }
@@ -135,21 +143,21 @@ void StatusPollerRulesTest::quitWork()
 void StatusPollerRulesTest::activeServing()
 {
     const QString log = TempHome::current()->path(QStringLiteral("logs/daemon-stdout.log"));
-    QVERIFY(!StatusPoller::computeActiveServing(log));
+    QVERIFY(!DaemonTool::computeActiveServing(log));
 
     // The tail starts inside a three-byte character and still counts.
     QByteArray bytes(65536 - 40, 'x');
     bytes.prepend("\xe2\x82\xac");  // the cut falls after the first byte
     bytes.append("\nfocus-pane %3 \xe2\x82\xac\n");
     writeFile(log, QByteArray("old\n") + bytes);
-    QVERIFY(StatusPoller::computeActiveServing(log));
+    QVERIFY(DaemonTool::computeActiveServing(log));
 
     // Touched long ago: not recent.
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-61), QFileDevice::FileModificationTime));
     f.close();
-    QVERIFY(!StatusPoller::computeActiveServing(log));
+    QVERIFY(!DaemonTool::computeActiveServing(log));
 
     // A marker on the 51st line from the end is not seen.
     QByteArray lines("STORE-READ pane\n");
@@ -157,18 +165,18 @@ void StatusPollerRulesTest::activeServing()
         lines += "idle\n";
     lines.chop(1);
     writeFile(log, lines);
-    QVERIFY(!StatusPoller::computeActiveServing(log));
+    QVERIFY(!DaemonTool::computeActiveServing(log));
 }
 
 void StatusPollerRulesTest::customAgentFile()
 {
-    QCOMPARE(StatusPoller::parseCustomAgentBinaryPath(
+    QCOMPARE(AgentSetup::parseCustomAgentBinaryPath(
                  R"({"agents":[{"id":"custom","binary":""},{"id":"custom","binary":"/opt/a/claude"}]})"),
              std::optional<QString>(QStringLiteral("/opt/a/claude")));
-    QCOMPARE(StatusPoller::parseCustomAgentBinaryPath("not json"), std::nullopt);
+    QCOMPARE(AgentSetup::parseCustomAgentBinaryPath("not json"), std::nullopt);
 
     // Other entries and keys stay; old custom entries are replaced by one new one.
-    const auto merged = StatusPoller::mergingCustomAgentBinaryPath(
+    const auto merged = AgentSetup::mergingCustomAgentBinaryPath(
         QStringLiteral("/tools/bin/codex"),
         QByteArray(R"({"theme":"dark","agents":[{"id":"custom","binary":"/a"},{"id":"codex","x":1},{"id":"custom"}]})"));
     QVERIFY(merged);
@@ -180,47 +188,47 @@ void StatusPollerRulesTest::customAgentFile()
     QVERIFY(document["agents"][1]["binary"] == "/tools/bin/codex");
     QVERIFY(document["agents"][1]["enabled"] == true);
     // A file that is not an agent list is never overwritten.
-    QCOMPARE(StatusPoller::mergingCustomAgentBinaryPath(QStringLiteral("/x"), QByteArray("{broken")), std::nullopt);
-    QVERIFY(StatusPoller::mergingCustomAgentBinaryPath(QStringLiteral("/x"), std::nullopt));
+    QCOMPARE(AgentSetup::mergingCustomAgentBinaryPath(QStringLiteral("/x"), QByteArray("{broken")), std::nullopt);
+    QVERIFY(AgentSetup::mergingCustomAgentBinaryPath(QStringLiteral("/x"), std::nullopt));
 
-    const QString file = StatusPoller::agentListPath();
+    const QString file = AgentSetup::agentListPath();
     writeFile(file, "{broken");
     QString error;
-    QVERIFY(!StatusPoller::saveCustomAgentBinaryPath(QStringLiteral("/x"), &error));
+    QVERIFY(!AgentSetup::saveCustomAgentBinaryPath(QStringLiteral("/x"), &error));
     QFile kept(file);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{broken"));
     kept.close();
     QVERIFY(QFile::remove(file));
-    QVERIFY(StatusPoller::saveCustomAgentBinaryPath(QStringLiteral("/x/agent"), &error));
+    QVERIFY(AgentSetup::saveCustomAgentBinaryPath(QStringLiteral("/x/agent"), &error));
     QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(StatusPoller::parseCustomAgentBinaryPath(saved.readAll()), std::optional<QString>(QStringLiteral("/x/agent")));
+    QCOMPARE(AgentSetup::parseCustomAgentBinaryPath(saved.readAll()), std::optional<QString>(QStringLiteral("/x/agent")));
 
     // A custom tool that is not executable is ignored by detection.
-    QVERIFY(StatusPoller::saveCustomAgentBinaryPath(file, &error));
+    QVERIFY(AgentSetup::saveCustomAgentBinaryPath(file, &error));
     QVERIFY(!QFileInfo(file).isExecutable());
 }
 
 void StatusPollerRulesTest::agentRootPublishing()
 {
     const std::optional<QString> root(QStringLiteral("/work/project"));
-    QVERIFY(StatusPoller::shouldPublishAgentRoot(root, std::nullopt, true));
-    QVERIFY(!StatusPoller::shouldPublishAgentRoot(root, root, true));
-    QVERIFY(!StatusPoller::shouldPublishAgentRoot(root, std::nullopt, false));
-    QVERIFY(!StatusPoller::shouldPublishAgentRoot(QString(), std::nullopt, true));
+    QVERIFY(AgentSetup::shouldPublishAgentRoot(root, std::nullopt, true));
+    QVERIFY(!AgentSetup::shouldPublishAgentRoot(root, root, true));
+    QVERIFY(!AgentSetup::shouldPublishAgentRoot(root, std::nullopt, false));
+    QVERIFY(!AgentSetup::shouldPublishAgentRoot(QString(), std::nullopt, true));
 }
 
 void StatusPollerRulesTest::daemonToken()
 {
     const QString env = TempHome::current()->vorlixHome() + QStringLiteral("/daemon/.env");
-    QCOMPARE(StatusPoller::localDaemonToken(), std::nullopt);
+    QCOMPARE(DaemonTool::localDaemonToken(), std::nullopt);
     writeFile(env, "OTHER=1\nDAEMON_TOKEN=   \n");
-    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>(QString()));
+    QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>(QString()));
     writeFile(env, "OTHER=1\r\nDAEMON_TOKEN=\tabc \r\n");
-    QCOMPARE(StatusPoller::localDaemonToken(), std::optional<QString>(QStringLiteral("abc")));
+    QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>(QStringLiteral("abc")));
     writeFile(env, "OTHER=1\n");
-    QCOMPARE(StatusPoller::localDaemonToken(), std::nullopt);
+    QCOMPARE(DaemonTool::localDaemonToken(), std::nullopt);
 }
 
 void StatusPollerRulesTest::provisionLog()
@@ -228,13 +236,13 @@ void StatusPollerRulesTest::provisionLog()
     TempHome *temp = TempHome::current();
     // An empty folder variable falls back to the default folder, never the working folder.
     temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", QString());
-    QVERIFY(StatusPoller::provisionLogPath().startsWith(temp->root()));
-    QVERIFY(StatusPoller::provisionLogPath().endsWith(QLatin1String("/VorlixDesktop/daemon-provision.log")));
+    QVERIFY(ProvisionLog::path().startsWith(temp->root()));
+    QVERIFY(ProvisionLog::path().endsWith(QLatin1String("/VorlixDesktop/daemon-provision.log")));
 
     const QString folder = temp->path(QStringLiteral("fresh/logs"));
     temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", folder);
-    StatusPoller::persistDaemonProvisionFailure(DaemonProvision::Failure::embeddedMissing, std::nullopt);
-    StatusPoller::persistDaemonProvisionFailure(DaemonProvision::Failure::liveReplaceRefused,
+    ProvisionLog::persistFailure(DaemonProvision::Failure::embeddedMissing, std::nullopt);
+    ProvisionLog::persistFailure(DaemonProvision::Failure::liveReplaceRefused,
                                                 QStringLiteral("shown"));
     QFile f(folder + QStringLiteral("/daemon-provision.log"));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -250,10 +258,10 @@ void StatusPollerRulesTest::provisionLog()
 void StatusPollerRulesTest::registrationMessage()
 {
     auto identity = [](const QString &key) { return key; };
-    QCOMPARE(StatusPoller::registrationFailureMessage(RelayError(401, QStringLiteral("recent_authentication_required")),
+    QCOMPARE(AccountRegistration::failureMessage(RelayError(401, QStringLiteral("recent_authentication_required")),
                                                       identity),
              QStringLiteral("Sign in again, or enter your account password to replace this Mac."));
-    QCOMPARE(StatusPoller::registrationFailureMessage(RelayError(500, QStringLiteral("boom")), identity),
+    QCOMPARE(AccountRegistration::failureMessage(RelayError(500, QStringLiteral("boom")), identity),
              QStringLiteral("Registration failed (HTTP 500): boom"));
 }
 
@@ -263,21 +271,23 @@ void StatusPollerRulesTest::commandRuns()
     // A tool that writes far more than a pipe holds to both streams is not blocked.
     writeFile(script, "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' e >&2\necho done\nexit 3\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-    const auto shortRun = StatusPoller::runDaemonCommand(script, {QStringLiteral("panes"), QStringLiteral("--json")});
+    DaemonTool tool(SystemProcessRunner::shared(), script);
+    const auto shortRun = tool.command({QStringLiteral("panes"), QStringLiteral("--json")});
     QVERIFY(shortRun);
     QCOMPARE(shortRun->status, 3);
     QCOMPARE(shortRun->output, QStringLiteral("done\n"));
-    const DaemonCommandResult full = StatusPoller::runDaemonCommandFull(script, {QStringLiteral("daemon")});
+    const DaemonCommandResult full = tool.commandWithSecret({QStringLiteral("daemon")});
     QCOMPARE(full.exitCode, 3);
     QCOMPARE(full.standardError.size(), 1000000);
-    QCOMPARE(StatusPoller::runDaemonCommand(script + QStringLiteral(".missing"), {}), std::nullopt);
-    QVERIFY(StatusPoller::runDaemonCommandFull(script + QStringLiteral(".missing"), {}).launchError);
-    QCOMPARE(StatusPoller::pidAgeSeconds(999999999), std::nullopt);
-    QVERIFY(StatusPoller::pidAgeSeconds(QCoreApplication::applicationPid()).value_or(-1) >= 0);
-    QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".missing"), 65536), std::nullopt);
+    DaemonTool missing(SystemProcessRunner::shared(), script + QStringLiteral(".missing"));
+    QCOMPARE(missing.command({}), std::nullopt);
+    QVERIFY(missing.commandWithSecret({}).launchError);
+    QCOMPARE(DaemonTool::pidAgeSeconds(999999999), std::nullopt);
+    QVERIFY(DaemonTool::pidAgeSeconds(QCoreApplication::applicationPid()).value_or(-1) >= 0);
+    QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".missing"), 65536), std::nullopt);
     writeFile(script + QStringLiteral(".ten"), "0123456789");
-    QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".ten"), 65536), std::optional<QByteArray>("0123456789"));
-    QCOMPARE(StatusPoller::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
+    QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 65536), std::optional<QByteArray>("0123456789"));
+    QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
 }
 
 void StatusPollerRulesTest::spawnedProcesses()
@@ -307,18 +317,18 @@ void StatusPollerRulesTest::agentDetection()
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\nclaude-helper\\n'\n");
     QFile::setPermissions(tmux, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     const QString home = TempHome::current()->home();
-    QVERIFY(!StatusPoller::detectAgentRunning(tmux, home));
+    QVERIFY(!AgentSetup::detectAgentRunning(tmux, home));
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\n Claude \\n'\n");
-    QVERIFY(StatusPoller::detectAgentRunning(tmux, home));
-    QVERIFY(!StatusPoller::detectAgentRunning(tmux + QStringLiteral(".missing"), home));
+    QVERIFY(AgentSetup::detectAgentRunning(tmux, home));
+    QVERIFY(!AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home));
 
     // A chosen tool that is executable counts at once.
     const QString agent = TempHome::current()->path(QStringLiteral("tools/my-agent"));
     writeFile(agent, "#!/bin/sh\n");
     QFile::setPermissions(agent, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-    QFile::remove(StatusPoller::agentListPath());
-    QVERIFY(StatusPoller::saveCustomAgentBinaryPath(agent));
-    QVERIFY(StatusPoller::detectAgentBinary(home));
+    QFile::remove(AgentSetup::agentListPath());
+    QVERIFY(AgentSetup::saveCustomAgentBinaryPath(agent));
+    QVERIFY(AgentSetup::detectAgentBinary(home));
 }
 
 void StatusPollerRulesTest::embeddedDaemonLocation()
@@ -338,12 +348,13 @@ void StatusPollerRulesTest::postProvisionTasksRunOnce()
     for (const char *name : {"SKILL.md", "emit.sh", "resolve.sh"})
         writeFile(shipped + QStringLiteral("/lantern-await/") + QLatin1String(name), QByteArray("v1 ") + name);
     const QString target = TempHome::current()->home() + QStringLiteral("/.claude/skills/lantern-await");
-    StatusPoller::schedulePostProvisionTasks(shipped);
+    DaemonTool tool(SystemProcessRunner::shared());
+    ProvisioningPass::schedulePostProvisionTasks(tool, shipped);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/resolve.sh")), 20000);
     QVERIFY(QFileInfo(target + QStringLiteral("/emit.sh")).isExecutable());
     QVERIFY(!QFileInfo(target + QStringLiteral("/SKILL.md")).isExecutable());
     QVERIFY(QFile::remove(target + QStringLiteral("/SKILL.md")));
-    StatusPoller::schedulePostProvisionTasks(shipped);
+    ProvisioningPass::schedulePostProvisionTasks(tool, shipped);
     QTest::qWait(300);
     QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SKILL.md")));
 }

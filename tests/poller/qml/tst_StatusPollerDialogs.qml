@@ -1,9 +1,10 @@
 import QtQuick
 import QtTest
 import Vorlix.Supervision
+import VorlixTest
 
-// The pairing-code and custom-relay dialogs the poller asks for, and the
-// answers they hand back.
+// The pairing-code and custom-relay dialogs pairing asks for, the answers
+// they hand back, and the supervisor's errors.
 TestCase {
     id: testCase
     name: "StatusPollerDialogs"
@@ -12,65 +13,60 @@ TestCase {
     width: 600
     height: 500
 
-    QtObject {
-        id: fake
-        signal pairDialogRequested()
-        signal customURLDialogRequested(string prefill)
-        property var codes: []
-        property var relays: []
-        property int resets: 0
-        function submitPairCode(text) { codes.push(text) }
-        function submitCustomRelay(text) { relays.push(text) }
-        function resetRelayToAutomatic() { ++resets }
-    }
-
     StatusPollerDialogs {
         id: dialogs
-        poller: fake
+        pairing: Fixture.pairing
+        poller: Fixture.poller
     }
 
     function panel() { return dialogs.view.dialogItem }
     function button(index) { return findChild(panel(), "inputButton" + index) }
 
-    function init() {
-        fake.codes = []
-        fake.relays = []
-        fake.resets = 0
-    }
-
     function test_pairDialogHandsBackTheTypedCode() {
-        fake.pairDialogRequested()
+        const before = Fixture.pairing.codes.length
+        Fixture.pairing.showPairDialog()
         verify(dialogs.showing)
         compare(findChild(panel(), "inputTitle").textFormat, Text.PlainText)
         compare(findChild(panel(), "inputField").placeholderText, "ABCD EFGH")
         panel().text = " abcd efgh "
         mouseClick(button(0))
         verify(!dialogs.showing)
-        compare(fake.codes, [" abcd efgh "])
+        compare(Fixture.pairing.codes.length, before + 1)
+        compare(Fixture.pairing.codes[before], " abcd efgh ")
     }
 
     function test_cancelHandsBackNothing() {
-        fake.pairDialogRequested()
+        const before = Fixture.pairing.codes.length
+        Fixture.pairing.showPairDialog()
         panel().text = "ABCD EFGH"
         mouseClick(button(1))
         verify(!dialogs.showing)
-        compare(fake.codes, [])
+        compare(Fixture.pairing.codes.length, before)
     }
 
     function test_customRelayDialog() {
-        fake.customURLDialogRequested("https://relay.example.test")
+        Fixture.pairing.customURLDialogRequested("https://relay.example.test")
         verify(dialogs.showing)
         compare(panel().text, "https://relay.example.test")
         compare(panel().buttons.length, 3)
         compare(panel().buttons[1], "Reset to automatic")
         mouseClick(button(1))
-        compare(fake.resets, 1)
-        compare(fake.relays, [])
+        compare(Fixture.pairing.resets, 1)
+        compare(Fixture.pairing.relays, [])
 
-        fake.customURLDialogRequested("")
+        Fixture.pairing.customURLDialogRequested("")
         panel().text = "self-hosted.example.test"
         mouseClick(button(0))
-        compare(fake.relays, ["self-hosted.example.test"])
+        compare(Fixture.pairing.relays, ["self-hosted.example.test"])
         verify(!dialogs.showing)
+    }
+
+    function test_errorsShowAsAlerts() {
+        verify(!dialogs.showsError)
+        Fixture.raiseError("Pairing failed.\n\n<b>not markup</b>")
+        verify(dialogs.showsError)
+        compare(dialogs.errorAlert.message, "Pairing failed.\n\n<b>not markup</b>")
+        dialogs.errorAlert.dismiss()
+        verify(!dialogs.showsError)
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtTest
 import Vorlix.Supervision
 import Vorlix.UiKit
+import VorlixTest
 
-// The provisioning failure alert and the file choosers over a stand-in poller.
+// The provisioning failure alert and the file choosers over the app's stores.
 TestCase {
     id: testCase
     name: "SupervisionDialogs"
@@ -11,24 +12,8 @@ TestCase {
     width: 480
     height: 360
 
-    QtObject {
-        id: fakePoller
-        property var daemonProvisionAlert: null
-        property var fileChoiceRequest: null
-        property var answers: []
-        property var picks: []
-        function respondToDaemonProvisionAlert(index) {
-            answers.push(index)
-            daemonProvisionAlert = null
-        }
-        function completeFileChoice(url) {
-            picks.push(String(url))
-            fileChoiceRequest = null
-        }
-    }
-
-    Component { id: alertComponent; DaemonProvisionFailureAlert { poller: fakePoller } }
-    Component { id: chooserComponent; AgentPathChooser { poller: fakePoller } }
+    Component { id: alertComponent; DaemonProvisionFailureAlert { provisioning: Fixture.provisioning } }
+    Component { id: chooserComponent; AgentPathChooser { agents: Fixture.agents } }
 
     function findIn(root, name) {
         if (!root)
@@ -43,54 +28,55 @@ TestCase {
         return null
     }
 
-    function publishAlert() {
-        fakePoller.daemonProvisionAlert = {
-            failure: "replacementFailed",
-            title: "The Vorlix daemon is not running",
-            informativeText: "Vorlix could not install or verify its signed daemon.\n\n<b>not markup</b>",
-            buttons: ["Restart Daemon", "Download Vorlix", "OK"]
-        }
+    // A failure the user is shown, once a fresh poll finds the daemon down.
+    function publishAlert(view) {
+        Fixture.installStoppedTool()
+        Fixture.recordReplacementFailure()
+        tryCompare(view, "showing", true, 10000)
+        compare(Fixture.provisioning.alert.failure, "replacementFailed")
     }
 
-    function init() {
-        fakePoller.daemonProvisionAlert = null
-        fakePoller.fileChoiceRequest = null
-        fakePoller.answers = []
-        fakePoller.picks = []
+    function cleanup() {
+        Fixture.provisioning.dismissAlert()
+        Fixture.clearFailure()
     }
 
     function test_alertShowsWhilePublishedAndHandsTheAnswerBack() {
         const view = createTemporaryObject(alertComponent, testCase)
         verify(!view.showing)
-        publishAlert()
-        verify(view.showing)
+        publishAlert(view)
         const sheet = findIn(view.alert.host.contentItem, "windowAlertSheet")
         verify(sheet !== null)
-        mouseClick(findIn(sheet, "alertButton1"))
-        compare(fakePoller.answers, [1])
+        const opened = Fixture.openedPages
+        mouseClick(findIn(sheet, "alertButton1"))  // the download page
+        compare(Fixture.openedPages, opened + 1)
+        verify(!Fixture.provisioning.alert.isShown)
         verify(!view.showing)
     }
 
-    function test_alertGoesWhenThePollerTakesItDown() {
+    function test_alertGoesWhenProvisioningTakesItDown() {
         const view = createTemporaryObject(alertComponent, testCase)
-        publishAlert()
-        verify(view.showing)
-        fakePoller.daemonProvisionAlert = null
+        publishAlert(view)
+        const opened = Fixture.openedPages
+        Fixture.provisioning.dismissAlert()
         verify(!view.showing)
-        compare(fakePoller.answers, [])
+        compare(Fixture.openedPages, opened)
     }
 
     function test_chooserCancelAnswersEmpty_data() {
-        return [{ tag: "project folder", kind: "projectFolder", dialog: "folderDialog" },
-                { tag: "agent binary", kind: "agentBinary", dialog: "fileDialog" }]
+        return [{ tag: "project folder", dialog: "folderDialog" }, { tag: "agent binary", dialog: "fileDialog" }]
     }
 
     function test_chooserCancelAnswersEmpty(data) {
         const chooser = createTemporaryObject(chooserComponent, testCase)
-        fakePoller.fileChoiceRequest = { kind: data.kind, title: "Choose" }
-        compare(chooser[data.dialog].title, "Choose")
+        if (data.dialog === "folderDialog")
+            Fixture.agents.chooseProjectFolder()
+        else
+            Fixture.agents.chooseCustomAgentPath()
+        verify(chooser[data.dialog].title !== "")
+        compare(chooser[data.dialog].title, Fixture.agents.fileChoiceTitle)
         chooser[data.dialog].reject()
-        compare(fakePoller.picks, [""])
-        compare(fakePoller.fileChoiceRequest, null)
+        compare(Fixture.agents.fileChoice, AgentSetup.None)
+        compare(Fixture.agents.agentRootPath, "")
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import VorlixTest
 import Vorlix.Shell
 import Vorlix.UiKit
 
@@ -102,19 +103,20 @@ TestCase {
     }
 
     Component {
-        id: signedInRail
+        id: sessionRail
         SurfaceLauncherRail {
             height: 700
             selectedSurfaceID: "terminal-viewer"
-            session: QtObject { property bool isSignedIn: true }
+            session: Fixture.session
         }
     }
 
     function test_signOutOnlyWhileSignedIn() {
-        const out = createTemporaryObject(railComponent, testCase, { session: { isSignedIn: false } })
-        verify(!findChild(out, "railSignOutButton").visible)
-        verify(!findChild(out, "railSignOutDivider").visible)
-        const rail = createTemporaryObject(signedInRail, testCase)
+        Fixture.signOut()
+        const rail = createTemporaryObject(sessionRail, testCase)
+        verify(!findChild(rail, "railSignOutButton").visible)
+        verify(!findChild(rail, "railSignOutDivider").visible)
+        Fixture.signIn()
         waitForItemPolished(rail.children[2])
         const button = findChild(rail, "railSignOutButton")
         verify(button.visible)

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
+import Vorlix.Maintenance
 import Vorlix.Shell
+import VorlixTest
 
 // The status panel's sections and rows per state of the stores it is handed.
 TestCase {
@@ -12,60 +14,18 @@ TestCase {
     height: 1400
 
     Component {
-        id: fakePoller
-        QtObject {
-            property bool daemonStatusFresh: true
-            property bool isRunning: false
-            property var pid: null
-            property bool isPaired: false
-            property bool isActivelyServing: false
-            property bool hasTmux: true
-            property bool hasAgentBinary: true
-            property bool hasAgentRunning: false
-            property bool preflightChecked: true
-            property string daemonProvisionFailure: ""
-            property string daemonRollbackPinDigest: ""
-            property bool daemonIdentityMigrationNeeded: false
-            property bool daemonIdentityMigrationDismissed: false
-            property var daemonAccessibilityGranted: null
-            property var permissionLostOnUpdate: []
-            property var fdaNeeded: null
-            property bool fdaNeededDismissed: false
-            property int fdaDismissals: 0
-            property int customRelayDialogs: 0
-            function dismissFdaNeeded() { ++fdaDismissals; fdaNeededDismissed = true }
-            function showCustomURLDialog() { ++customRelayDialogs }
-        }
-    }
-    Component {
-        id: fakeUpdateChecker
-        QtObject {
-            property var result: ({ kind: "" })
-            property int checks: 0
-            function check() { ++checks }
-        }
-    }
-    Component {
-        id: fakeInstaller
-        QtObject {
-            property var state: ({ kind: "idle" })
-            property var progressFraction: null
-            property bool isPermsError: false
-            property int resets: 0
-            function reset() { ++resets; state = { kind: "idle" } }
-            function install(skipConfirm) {}
-            function restartToFinishUpdate() {}
-        }
-    }
-    Component {
         id: panelComponent
-        StatusPanel { width: 300 }
+        StatusPanel { width: 300; model: Fixture.model }
     }
 
-    function makePanel(pollerValues, extra) {
-        const poller = createTemporaryObject(fakePoller, testCase, pollerValues || {})
-        const props = Object.assign({ poller: poller }, extra || {})
-        const panel = createTemporaryObject(panelComponent, testCase, props)
+    // A fresh panel over the app's stores in the state the values name (see
+    // the fixture's setDaemon); `extra` sets the rest first.
+    function makePanel(values, extra) {
+        Fixture.reset()
+        if (extra)
+            extra()
+        Fixture.setDaemon(values || {})
+        const panel = createTemporaryObject(panelComponent, testCase)
         verify(panel !== null)
         return panel
     }
@@ -91,8 +51,8 @@ TestCase {
         ]
     }
     function test_provisionFailure(data) {
-        const panel = makePanel({ daemonProvisionFailure: data.failure, isRunning: data.running,
-                                  daemonStatusFresh: data.fresh })
+        const panel = makePanel({ running: data.running, fresh: data.fresh },
+                                () => Fixture.setProvisionFailure(data.failure))
         compare(shown(panel, "daemonProvisionFailureSection"), data.shows)
         if (data.shows) {
             const section = findChild(panel, "daemonProvisionFailureSection")
@@ -102,7 +62,7 @@ TestCase {
 
     function test_rollbackPinShowsTheWholeDigest() {
         const digest = "9f2c4e7a1b3d5f60718293a4b5c6d7e8f9a0b1c2d3e4f5a6b7c8d9e0f1a2b3c4"
-        const panel = makePanel({ daemonRollbackPinDigest: digest })
+        const panel = makePanel({}, () => Fixture.setRollbackPin(digest))
         verify(shown(panel, "daemonRollbackPinSection"))
         verify(findChild(panel, "daemonRollbackPinSection").children[0].body.indexOf(digest) >= 0)
         verify(!shown(makePanel({}), "daemonRollbackPinSection"))
@@ -110,38 +70,38 @@ TestCase {
 
     function test_identityMigration_data() {
         return [
-            { tag: "unknown grant", granted: null, dismissed: false, shows: true },
-            { tag: "not granted", granted: false, dismissed: false, shows: true },
-            { tag: "granted", granted: true, dismissed: false, shows: false },
-            { tag: "dismissed", granted: null, dismissed: true, shows: false },
+            { tag: "unknown grant", granted: "", dismissed: false, shows: true },
+            { tag: "not granted", granted: "denied", dismissed: false, shows: true },
+            { tag: "granted", granted: "granted", dismissed: false, shows: false },
+            { tag: "dismissed", granted: "", dismissed: true, shows: false },
         ]
     }
     function test_identityMigration(data) {
-        const panel = makePanel({ daemonIdentityMigrationNeeded: true, daemonAccessibilityGranted: data.granted,
-                                  daemonIdentityMigrationDismissed: data.dismissed })
+        // A reported grant clears the stored flags, so the grant comes after them.
+        const panel = makePanel({ running: true, accessibility: data.granted },
+                                () => Fixture.setIdentityMigration(true, data.dismissed))
         compare(shown(panel, "daemonIdentityMigrationSection"), data.shows)
     }
 
     function test_permissionLossAndFullDiskAccess() {
-        const panel = makePanel({ permissionLostOnUpdate: ["somethingElse"],
-                                  fdaNeeded: { paneId: "%1", path: "/x", ts: 1 } })
+        const panel = makePanel({}, () => { Fixture.setPermissionLost(["somethingElse"]); Fixture.setFdaNeeded(true) })
         verify(shown(panel, "permissionLossRecoverySection"))
         verify(shown(panel, "fdaNeededSection"))
         const section = findChild(panel, "fdaNeededSection")
         const dismiss = section.children[1]
         mouseClick(dismiss)
-        compare(panel.poller.fdaDismissals, 1)
+        verify(Fixture.poller.fdaNeededDismissed)
         tryCompare(section, "visible", false)
         verify(!shown(makePanel({}), "permissionLossRecoverySection"))
     }
 
     function test_daemonRows_data() {
         return [
-            { tag: "stale", values: { daemonStatusFresh: false, isRunning: true, isPaired: true },
+            { tag: "stale", values: { fresh: false, running: true, paired: true },
               restart: false, start: false, stop: false, live: false, pair: "Re-pair with Code…" },
-            { tag: "running", values: { isRunning: true, isPaired: true, hasAgentRunning: true },
+            { tag: "running", values: { running: true, paired: true, hasAgentRunning: true },
               restart: true, start: false, stop: true, live: true, pair: "Re-pair with Code…" },
-            { tag: "stopped, paired", values: { isPaired: true },
+            { tag: "stopped, paired", values: { paired: true },
               restart: false, start: true, stop: false, live: false, pair: "Re-pair with Code…" },
             { tag: "stopped, not paired", values: {},
               restart: false, start: false, stop: false, live: false, pair: "Pair with Code…" },
@@ -158,14 +118,14 @@ TestCase {
 
     function test_missingTool_data() {
         return [
-            { tag: "no tmux", values: { isRunning: true, hasTmux: false, hasAgentBinary: false },
+            { tag: "no tmux", values: { running: true, hasTmux: false, hasAgentBinary: false },
               tmux: true, agent: false },
-            { tag: "no agent", values: { isRunning: true, hasAgentBinary: false }, tmux: false, agent: true },
-            { tag: "ready", values: { isRunning: true }, tmux: false, agent: false },
-            { tag: "agent running", values: { isRunning: true, hasTmux: false, hasAgentRunning: true },
+            { tag: "no agent", values: { running: true, hasAgentBinary: false }, tmux: false, agent: true },
+            { tag: "ready", values: { running: true }, tmux: false, agent: false },
+            { tag: "agent running", values: { running: true, hasTmux: false, hasAgentRunning: true },
               tmux: false, agent: false },
             // Freshness is not looked at.
-            { tag: "stale, no tmux", values: { daemonStatusFresh: false, isRunning: true, hasTmux: false },
+            { tag: "stale, no tmux", values: { fresh: false, running: true, hasTmux: false },
               tmux: true, agent: false },
         ]
     }
@@ -178,11 +138,11 @@ TestCase {
     }
 
     function test_statusSection() {
-        const panel = makePanel({ isRunning: true, pid: 4242 })
+        const panel = makePanel({ running: true, pid: 4242 })
         compare(findChild(panel, "statusLabel").text, "Ready: start an agent in tmux")
         verify(!shown(panel, "statusDetail"))
         compare(findChild(panel, "statusPid").text, "PID 4242")
-        const stale = makePanel({ daemonStatusFresh: false, isRunning: true, pid: 4242 })
+        const stale = makePanel({ fresh: false, running: true, pid: 4242 })
         compare(findChild(stale, "statusLabel").text, "Checking…")
         compare(findChild(stale, "statusDetail").text, "Checking…")
         verify(!shown(stale, "statusPid"))
@@ -208,9 +168,7 @@ TestCase {
         ]
     }
     function test_updateSection(data) {
-        const checker = createTemporaryObject(fakeUpdateChecker, testCase, { result: data.result })
-        const installer = createTemporaryObject(fakeInstaller, testCase, { state: data.install })
-        const panel = makePanel({}, { updateChecker: checker, installer: installer })
+        const panel = makePanel({}, () => { Fixture.setUpdate(data.result); Fixture.setInstall(data.install) })
         compare(shown(panel, "updateSection"), data.section)
         if (!data.section)
             return
@@ -220,55 +178,51 @@ TestCase {
         // "Check for Updates" is always there and resets the installer first.
         const check = findChild(panel, "checkForUpdatesRow")
         verify(check.visible && check.enabled)
+        Fixture.setInstall({ kind: "failed", output: "x" })
         mouseClick(check)
-        compare(installer.resets, 1)
-        compare(checker.checks, 1)
+        compare(Fixture.installer.kind, UpdateInstaller.Idle)
+        compare(Fixture.updateChecker.checks, 1)
     }
 
     function test_failedInstallOffersTheFixOnlyForPermissions() {
-        const checker = createTemporaryObject(fakeUpdateChecker, testCase,
-                                              { result: { kind: "updateAvailable", version: "1.2", build: 43 } })
-        const installer = createTemporaryObject(fakeInstaller, testCase,
-                                                { state: { kind: "failed", output: "chown needed" }, isPermsError: true })
-        const panel = makePanel({}, { updateChecker: checker, installer: installer })
+        const panel = makePanel({}, () => {
+            Fixture.setUpdate({ kind: "updateAvailable", version: "1.2", build: 43 })
+            Fixture.setInstall({ kind: "failed", output: "chown needed" })
+        })
         verify(shown(panel, "copyFixRow"))
-        installer.isPermsError = false
+        Fixture.setInstall({ kind: "failed", output: "the disk is full" })
         verify(!shown(panel, "copyFixRow"))
     }
 
     function test_relayRowOffersCustomRelay() {
         const panel = makePanel({})
+        customRelayDialogs.clear()
         const row = findChild(panel, "relay-section-readonly")
         mouseClick(row)
-        compare(panel.poller.customRelayDialogs, 0)
+        compare(customRelayDialogs.count, 0)
         mouseClick(row, row.width / 2, row.height / 2, Qt.LeftButton, Qt.AltModifier)
-        compare(panel.poller.customRelayDialogs, 1)
+        compare(customRelayDialogs.count, 1)
         mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
         const item = findChild(panel, "customRelayMenuItem")
         tryCompare(item, "visible", true)
         mouseClick(item)
-        compare(panel.poller.customRelayDialogs, 2)
+        compare(customRelayDialogs.count, 2)
     }
 
-    Component {
-        id: fakeTmuxSetup
-        QtObject {
-            property var state: ({ kind: "failed", message: "brew exited with status 1" })
-            property var calls: []
-            function resetToIdle() { calls = calls.concat(["resetToIdle"]); state = { kind: "idle" } }
-            function refresh() { calls = calls.concat(["refresh"]) }
-            function setup() { calls = calls.concat(["setup"]) }
-        }
+    SignalSpy {
+        id: customRelayDialogs
+        target: Fixture.pairing
+        signalName: "customURLDialogRequested"
     }
 
     // "Try Again" goes back to idle before it looks again and sets up anew.
     function test_tmuxTryAgain() {
-        const tmux = createTemporaryObject(fakeTmuxSetup, testCase)
-        const panel = makePanel({ isRunning: true, hasTmux: false }, { tmuxSetup: tmux })
+        const panel = makePanel({ running: true, hasTmux: false },
+                                () => Fixture.setTmuxFailure("apt-get exited with status 100"))
         const rows = findChild(panel, "tmuxSetupRows")
         verify(rows.visible)
-        compare(rows.children[0].title, "brew exited with status 1")
+        compare(rows.children[0].title, "apt-get exited with status 100")
         mouseClick(rows.children[2])
-        compare(tmux.calls, ["resetToIdle", "refresh", "setup"])
+        compare(Fixture.tmuxSetup.calls, ["resetToIdle", "refresh", "setup"])
     }
 }

@@ -1,4 +1,6 @@
-#include "StatusPoller.h"
+#include "AgentSetup.h"
+
+#include "RelayHealth.h"
 
 #include <DaemonProvisionCore/ToolText.h>
 
@@ -13,6 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayClient.h>
+
+#include <QDir>
+#include <QPointer>
+#include <QProcessEnvironment>
+
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -41,9 +52,9 @@ std::optional<OrderedJson> parseAgentList(const QByteArray &bytes)
 
 } // namespace
 
-QString StatusPoller::agentListPath() { return VorlixIdentity::resolveHome() + QStringLiteral("/agent-cli.json"); }
+QString AgentSetup::agentListPath() { return VorlixIdentity::resolveHome() + QStringLiteral("/agent-cli.json"); }
 
-std::optional<QString> StatusPoller::parseCustomAgentBinaryPath(const QByteArray &jsonData)
+std::optional<QString> AgentSetup::parseCustomAgentBinaryPath(const QByteArray &jsonData)
 {
     const auto document = parseAgentList(jsonData);
     if (!document)
@@ -59,7 +70,7 @@ std::optional<QString> StatusPoller::parseCustomAgentBinaryPath(const QByteArray
     return std::nullopt;
 }
 
-std::optional<QByteArray> StatusPoller::mergingCustomAgentBinaryPath(const QString &path,
+std::optional<QByteArray> AgentSetup::mergingCustomAgentBinaryPath(const QString &path,
                                                                      const std::optional<QByteArray> &existing)
 {
     OrderedJson document = OrderedJson::object();
@@ -91,7 +102,7 @@ std::optional<QByteArray> StatusPoller::mergingCustomAgentBinaryPath(const QStri
     }
 }
 
-bool StatusPoller::saveCustomAgentBinaryPath(const QString &path, QString *error)
+bool AgentSetup::saveCustomAgentBinaryPath(const QString &path, QString *error)
 {
     const QString file = agentListPath();
     std::optional<QByteArray> existing;
@@ -115,7 +126,7 @@ bool StatusPoller::saveCustomAgentBinaryPath(const QString &path, QString *error
     return written.ok;
 }
 
-bool StatusPoller::detectAgentBinary(const QString &home)
+bool AgentSetup::detectAgentBinary(const QString &home)
 {
     QFile list(agentListPath());
     if (list.open(QIODevice::ReadOnly)) {
@@ -132,7 +143,7 @@ bool StatusPoller::detectAgentBinary(const QString &home)
     return false;
 }
 
-bool StatusPoller::detectAgentRunning(const QString &tmuxBin, const QString &home)
+bool AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home)
 {
     QProcessEnvironment base;
     base.insert(QStringLiteral("HOME"), home);
@@ -161,7 +172,7 @@ bool StatusPoller::detectAgentRunning(const QString &tmuxBin, const QString &hom
     return false;
 }
 
-bool StatusPoller::shouldPublishAgentRoot(const std::optional<QString> &path,
+bool AgentSetup::shouldPublishAgentRoot(const std::optional<QString> &path,
                                           const std::optional<QString> &lastPublished, bool isAuthenticated)
 {
     if (!path || path->isEmpty())
@@ -171,54 +182,132 @@ bool StatusPoller::shouldPublishAgentRoot(const std::optional<QString> &path,
     return isAuthenticated;
 }
 
-bool StatusPoller::computeActiveServing(const QString &logPath)
+
+// Linux has no Accessibility, Automation or Full Disk Access grants to ask
+// the daemon for: only the agent root and the agent binary live here.
+
+QString AgentSetup::agentRootFilePath()
 {
-    const auto tail = tailLog(logPath, 65536);
-    if (!tail || tail->isEmpty())
-        return false;
-    // The tail may start inside a character: skip its continuation bytes.
-    qsizetype start = 0;
-    while (start < tail->size() && start < 3 && (uchar(tail->at(start)) & 0xC0) == 0x80)
-        ++start;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(tail->mid(start));
-    if (decoder.hasError())
-        return false;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const QStringList kept = lines.mid(std::max<qsizetype>(0, lines.size() - 50));
-    bool found = false;
-    for (const QString &line : kept) {
-        if (line.contains(QLatin1String("STORE-READ")) || line.contains(QLatin1String("focus-pane"))) {
-            found = true;
-            break;
-        }
-    }
-    const QDateTime modified = QFileInfo(logPath).lastModified().toUTC();
-    const bool recent = modified.isValid() && modified.msecsTo(now) < 60000;
-    return found && recent;
+    return VorlixIdentity::resolveHome() + QStringLiteral("/agent-root");
 }
 
-DaemonQuitWork StatusPoller::quitWork(const std::optional<QString> &panesJSON, bool hasAgentRunning,
-                                      bool isActivelyServing)
+std::optional<QString> AgentSetup::readAgentRoot()
 {
-    const bool busy = hasAgentRunning || isActivelyServing;
-    std::optional<qsizetype> count;
-    if (panesJSON) {
-        const QByteArray bytes = panesJSON->toUtf8();
-        const nlohmann::json document = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(),
-                                                              nullptr, false);
-        if (!document.is_discarded() && document.is_array()) {
-            bool allObjects = true;
-            for (const auto &e : document)
-                allObjects = allObjects && e.is_object();
-            if (allObjects)
-                count = qsizetype(document.size());
-        }
+    QFile file(agentRootFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = QString(decoder(file.readAll())).trimmed();
+    if (decoder.hasError() || text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+AgentSetup::AgentSetup(RelayHealth &relayHealth, QObject *parent) : QObject(parent), m_relayHealth(relayHealth) {}
+
+AgentSetup::~AgentSetup() = default;
+
+void AgentSetup::setAgentRootPath(const std::optional<QString> &path)
+{
+    if (m_agentRootPath == path)
+        return;
+    m_agentRootPath = path;
+    Q_EMIT agentRootPathChanged();
+}
+
+void AgentSetup::refreshAgentRootPath()
+{
+    setAgentRootPath(readAgentRoot());
+    publishAgentRootIfNeeded();
+}
+
+void AgentSetup::publishAgentRootIfNeeded()
+{
+    if (!m_agentRootPath || m_agentRootPath->isEmpty() || m_agentRootPath == m_lastPublishedAgentRoot)
+        return;
+    const std::shared_ptr<const RelayClient> client = m_relayHealth.accountClient();
+    if (!shouldPublishAgentRoot(m_agentRootPath, m_lastPublishedAgentRoot, client && client->isAuthenticated()))
+        return;
+    putAgentRoot(*m_agentRootPath);
+}
+
+QCoro::Task<> AgentSetup::putAgentRoot(QString path)
+{
+    QPointer<AgentSetup> self(this);
+    const std::shared_ptr<const RelayClient> client = m_relayHealth.accountClient();
+    try {
+        auto putting = client->putAgentRoot(path);
+        co_await std::move(putting);
+    } catch (const std::exception &error) {
+        // Not recorded as published: the next refresh tries again.
+        std::fprintf(stdout, "[agent-root] publish to /api/account/prefs failed: %s\n", error.what());
+        std::fflush(stdout);
+        co_return;
     }
-    if (!count)
-        return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::unknown();
-    if (*count > 0)
-        return DaemonQuitWork::livePanes(int(*count));
-    return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::noLiveWork();
+    if (self)
+        self->m_lastPublishedAgentRoot = path;
+}
+
+void AgentSetup::ask(FileChoice kind)
+{
+    if (m_fileChoice == kind)
+        return;
+    m_fileChoice = kind;
+    Q_EMIT fileChoiceChanged();
+}
+
+void AgentSetup::chooseProjectFolder()
+{
+    ask(FileChoice::ProjectFolder);
+}
+
+void AgentSetup::chooseCustomAgentPath()
+{
+    ask(FileChoice::AgentBinary);
+}
+
+QString AgentSetup::fileChoiceTitle() const
+{
+    switch (m_fileChoice) {
+    case FileChoice::ProjectFolder:
+        return LanguageManager::shared().L(QStringLiteral("checklist.action.chooseProjectFolder"));
+    case FileChoice::AgentBinary:
+        return LanguageManager::shared().L(QStringLiteral("checklist.action.locateAgent"));
+    case FileChoice::None:
+        break;
+    }
+    return {};
+}
+
+void AgentSetup::completeFileChoice(const QUrl &picked)
+{
+    const FileChoice kind = m_fileChoice;
+    if (kind == FileChoice::None)
+        return;
+    ask(FileChoice::None);
+    if (picked.isLocalFile() && !picked.toLocalFile().isEmpty())
+        applyFileChoice(kind, picked.toLocalFile());
+}
+
+void AgentSetup::applyFileChoice(FileChoice kind, const QString &path)
+{
+    if (kind == FileChoice::ProjectFolder) {
+        QDir().mkpath(VorlixIdentity::resolveHome());
+        AtomicFileWriter::write(agentRootFilePath(), path.toUtf8() + '\n', 0644, 0700);
+        setAgentRootPath(path);
+        publishAgentRootIfNeeded();
+        return;
+    }
+    if (kind != FileChoice::AgentBinary)
+        return;
+    if (!QFileInfo(path).isFile() || !SafePathProbe::isExecutable(path)) {
+        Q_EMIT errorRaised(LanguageManager::shared().L(QStringLiteral("checklist.row.agent.detail.locateNotExecutable")));
+        return;
+    }
+    QDir().mkpath(VorlixIdentity::resolveHome());
+    QString error;
+    // An agents file that is not an agent list is kept as it is, and the user told.
+    if (!saveCustomAgentBinaryPath(path, &error))
+        Q_EMIT errorRaised(QStringLiteral("Vorlix could not record the agent's command-line tool.\n\n") + error);
+    Q_EMIT agentToolChanged();
 }

@@ -1,6 +1,8 @@
-#include "StatusPoller.h"
+#include "ProvisioningPass.h"
 
+#include "DaemonTool.h"
 #include "PreviousDaemonRestore.h"
+#include "ProvisionLog.h"
 #include "ProvisionLogging.h"
 
 #include <DaemonProvisionCore/CompanionFiles.h>
@@ -97,16 +99,16 @@ void stageInto(const QString &from, const QString &staging, const QString &to)
         removeFile(sig(to));
 }
 
-class Pass {
+class PassRun {
 public:
-    Pass(const QString &home, const StatusPoller::ProvisionEffects &effects) : m_home(home), m_effects(effects)
+    PassRun(const QString &home, const ProvisioningPass::Effects &effects) : m_home(home), m_effects(effects)
     {
         m_clock.start();
     }
 
     void phase(const char *name)
     {
-        StatusPoller::persistDaemonProvisionDiagnostic(QStringLiteral("phase=%1 elapsedMs=%2")
+        ProvisionLog::persistDiagnostic(QStringLiteral("phase=%1 elapsedMs=%2")
                                                            .arg(QLatin1String(name))
                                                            .arg(m_clock.elapsed()));
     }
@@ -132,7 +134,7 @@ public:
         }
     }
 
-    ~Pass()
+    ~PassRun()
     {
         if (m_snapshot && !m_snapshotRetained)
             DaemonProvision::discardDaemonCompanionSnapshot(*m_snapshot);
@@ -149,13 +151,13 @@ private:
     }
 
     QString m_home;
-    const StatusPoller::ProvisionEffects &m_effects;
+    const ProvisioningPass::Effects &m_effects;
     QElapsedTimer m_clock;
     std::optional<DaemonProvision::CompanionSnapshot> m_snapshot;
     bool m_snapshotRetained = false;
 };
 
-ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std::optional<QString> &embeddedTmux,
+ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const std::optional<QString> &embeddedTmux,
                                const std::optional<QString> &resourceDir)
 {
     using namespace DaemonProvision;
@@ -269,7 +271,7 @@ ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std
         } catch (const FileOperationError &e) {
             return failedClosed(e.description());
         }
-        StatusPoller::stripQuarantineFile(installed);
+        DaemonTool::stripQuarantineFile(installed);
         if (!m_effects.isTrusted(installed)) {
             qCWarning(lcDaemonProvision,
                       "provisionDaemonIfNeeded failed closed: installed daemon failed Developer ID verification");
@@ -314,7 +316,7 @@ ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std
         return failedClosed(e.description());
     }
     phase("binary-swap.end");
-    StatusPoller::stripQuarantineFile(installed);
+    DaemonTool::stripQuarantineFile(installed);
     if (!m_effects.isTrusted(installed)) {
         qCWarning(lcDaemonProvision, "provisionDaemonIfNeeded failed closed: copied daemon failed Developer ID verification");
         restorePrevious(backup, installed, script);
@@ -353,7 +355,7 @@ ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std
         request.program = QStringLiteral("/bin/bash");
         request.arguments = {plan.scriptPath};
         request.timeout = transactionTimeLimit;
-        const ProcessResult result = SystemProcessRunner::shared().run(request);
+        const ProcessResult result = m_effects.runner->run(request);
         if (result.outcome == ProcessResult::Outcome::FailedToStart) {
             restoreCompanions(binDir);
             restorePrevious(backup, installed, script);
@@ -365,7 +367,7 @@ ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std
         static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
         if (!decoder.hasError()) {
             for (const QString &line : output.split(breaks, Qt::SkipEmptyParts))
-                StatusPoller::persistDaemonProvisionDiagnostic(QStringLiteral("restartTx ") + line);
+                ProvisionLog::persistDiagnostic(QStringLiteral("restartTx ") + line);
         }
         ::unlink(QFile::encodeName(plan.scriptPath).constData());
         const int status = result.outcome == ProcessResult::Outcome::Exited ? result.exitCode : -1;
@@ -403,9 +405,10 @@ ProvisionWorkOutcome Pass::run(const std::optional<QString> &embedded, const std
 
 } // namespace
 
-StatusPoller::ProvisionEffects StatusPoller::ProvisionEffects::system()
+ProvisioningPass::Effects ProvisioningPass::Effects::system(ProcessRunner *runner)
 {
-    ProvisionEffects effects;
+    Effects effects;
+    effects.runner = runner ? runner : &SystemProcessRunner::shared();
     effects.isTrusted = [](const QString &path) { return DaemonProvision::hasTrustedReleaseSignature(path); };
     effects.daemonIsRunning = [](const QString &home) { return DaemonProvision::daemonIsRunning(home); };
     effects.unitPath = [] { return DesktopIsolation::daemonPlistPath(VorlixIdentity::userHome()); };
@@ -413,22 +416,19 @@ StatusPoller::ProvisionEffects StatusPoller::ProvisionEffects::system()
     return effects;
 }
 
-ProvisionWorkOutcome StatusPoller::performProvisionWork(const QString &vorlixHome,
-                                                        const std::optional<QString> &embedded,
-                                                        const std::optional<QString> &embeddedTmux,
-                                                        const std::optional<QString> &embeddedResourceDir)
+ProvisionWorkOutcome ProvisioningPass::run(const QString &vorlixHome, const std::optional<QString> &embedded,
+                                           const std::optional<QString> &embeddedTmux,
+                                           const std::optional<QString> &embeddedResourceDir)
 {
-    return performProvisionWork(vorlixHome, embedded, embeddedTmux, embeddedResourceDir, ProvisionEffects::system());
+    return run(vorlixHome, embedded, embeddedTmux, embeddedResourceDir, Effects::system());
 }
 
-ProvisionWorkOutcome StatusPoller::performProvisionWork(const QString &vorlixHome,
-                                                        const std::optional<QString> &embedded,
-                                                        const std::optional<QString> &embeddedTmux,
-                                                        const std::optional<QString> &embeddedResourceDir,
-                                                        const ProvisionEffects &effects)
+ProvisionWorkOutcome ProvisioningPass::run(const QString &vorlixHome, const std::optional<QString> &embedded,
+                                           const std::optional<QString> &embeddedTmux,
+                                           const std::optional<QString> &embeddedResourceDir, const Effects &effects)
 {
     try {
-        Pass pass(vorlixHome, effects);
+        PassRun pass(vorlixHome, effects);
         return pass.run(embedded, embeddedTmux, embeddedResourceDir);
     } catch (const std::exception &e) {
         qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded failed closed: %s", e.what());
@@ -436,7 +436,7 @@ ProvisionWorkOutcome StatusPoller::performProvisionWork(const QString &vorlixHom
     }
 }
 
-void StatusPoller::schedulePostProvisionTasks(const std::optional<QString> &shippedSkillsDir)
+void ProvisioningPass::schedulePostProvisionTasks(DaemonTool &tool, const std::optional<QString> &shippedSkillsDir)
 {
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::skillInstall))
         return;
@@ -444,11 +444,12 @@ void StatusPoller::schedulePostProvisionTasks(const std::optional<QString> &ship
     if (defaults.value(QLatin1String(postProvisionTasksDoneKey)).toBool())
         return;
     defaults.setValue(QLatin1String(postProvisionTasksDoneKey), true);
-    const QString bin = daemonBin();
+    const QString bin = tool.bin();
     const QString home = VorlixIdentity::userHome();
     const QString searchPath = QStringLiteral(
         "/home/linuxbrew/.linuxbrew/bin:/home/linuxbrew/.linuxbrew/sbin:/usr/local/bin:/usr/local/sbin:/usr/bin:/bin");
-    std::ignore = QtConcurrent::run([bin, home, searchPath, shippedSkillsDir] {
+    std::ignore = QtConcurrent::run(&tool.workPool(), [runner = &tool.runner(), bin, home, searchPath,
+                                                      shippedSkillsDir] {
         const QStringList environment{QStringLiteral("HOME=") + home, QStringLiteral("PATH=") + searchPath};
         for (const QStringList &arguments : {QStringList{QStringLiteral("daemon"), QStringLiteral("auto-attach"),
                                                          QStringLiteral("--json")},
@@ -458,7 +459,7 @@ void StatusPoller::schedulePostProvisionTasks(const std::optional<QString> &ship
             request.arguments = arguments;
             request.environment = environment;
             request.timeout = postProvisionTimeLimit;
-            SystemProcessRunner::shared().run(request);
+            runner->run(request);
         }
         // Only the skill files that ship with the app are installed; nothing is downloaded.
         if (!shippedSkillsDir)

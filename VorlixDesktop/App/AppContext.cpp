@@ -1,0 +1,106 @@
+#include "AppContext.h"
+
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Foundation/QmlStores.h>
+#include <Shell/AutostartLoginItemService.h>
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QUrl>
+
+AppContext::AppContext(Options options, QObject *parent)
+    : QObject(parent),
+      processRunner(options.processRunner ? *options.processRunner : m_systemProcessRunner),
+      urlOpener(options.urlOpener ? *options.urlOpener : m_desktopUrlOpener),
+      relaySettings(nullptr),
+      activeMachine(true, &DesktopIsolation::defaults()),
+      accountSession(relaySettings, activeMachine),
+      accountPages(relaySettings, accountSession, activeMachine, urlOpener),
+      m_systemDaemonTool(processRunner),
+      daemonTool(options.daemonTool ? *options.daemonTool : m_systemDaemonTool),
+      daemonStatus(daemonTool),
+      provisioning(daemonTool, daemonStatus, urlOpener),
+      relayHealth(relaySettings, accountSession),
+      pairing(daemonTool, provisioning, daemonStatus, relaySettings, relayHealth),
+      registration(pairing, relayHealth, relaySettings, accountSession),
+      agentSetup(relayHealth),
+      poller({daemonTool, daemonStatus, provisioning, relayHealth, pairing, registration, updateMarkers, agentSetup},
+             options.startup),
+      crashReporting(nullptr),
+      activityRecording(nullptr),
+      updateChecker(nullptr),
+      updateInstaller(nullptr),
+      tmuxSetup(nullptr),
+      envProvisioner(nullptr),
+      agentPermissions(nullptr),
+      activation([](bool) {}),
+      router(nullptr),
+      mainWindow(activation),
+      foregroundTracker(nullptr),
+      windowLaunchSettings(DesktopIsolation::defaults()),
+      launchAtLogin(std::make_unique<AutostartLoginItemService>(LaunchAtLoginSettings::runningBundlePath()),
+                    DesktopIsolation::defaults(),
+                    QUrl::fromLocalFile(LaunchAtLoginSettings::runningBundlePath()).toString()),
+      navigator(activation, mainWindow, router),
+      firstLaunch(accountSession),
+      accountSignOut(accountSession, router),
+      quitFlow(poller),
+      statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
+                   crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
+                   urlOpener})
+{
+    connectReactions();
+}
+
+AppContext::~AppContext() = default;
+
+void AppContext::connectReactions()
+{
+    // Account → supervision: every change of account re-arms registration;
+    // relay promotions re-measure; the pages' and relay errors' requests.
+    connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,
+            Qt::QueuedConnection);
+    connect(&relaySettings, &RelaySettings::relayPromoted, &relayHealth, &RelayHealth::relayPromoted);
+    connect(&accountPages, &AccountPages::pairWithCodeRequested, &pairing, &DaemonPairing::showPairDialog,
+            Qt::QueuedConnection);
+    connect(&relayErrorRemedies, &RelayErrorRemedies::registerThisMacRequested, &poller,
+            &StatusPoller::registerThisMacRequested, Qt::QueuedConnection);
+    connect(&relayErrorRemedies, &RelayErrorRemedies::surfaceRequested, &navigator, &SurfaceNavigator::showSurface);
+
+    // Supervision → account pages and shell.
+    connect(&pairing, &DaemonPairing::localDaemonPaired, &accountPages, &AccountPages::localDaemonPaired);
+    connect(&poller, &StatusPoller::activationRequested, &navigator, [this] { navigator.showMainWindow(); });
+
+    // The shell's own wiring.
+    connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);
+    connect(&quitFlow, &StatusPanelQuitFlow::terminateRequested, this, [] {
+        // Leave after the click has been handled.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    });
+}
+
+void AppContext::provideTo(QQmlEngine &engine)
+{
+    QmlStores::provide(engine, relaySettings);
+    QmlStores::provide(engine, activeMachine);
+    QmlStores::provide(engine, accountSession);
+    QmlStores::provide(engine, accountPages);
+    QmlStores::provide(engine, crashReporting);
+    QmlStores::provide(engine, activityRecording);
+    QmlStores::provide(engine, updateChecker);
+    QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, tmuxSetup);
+    QmlStores::provide(engine, envProvisioner);
+    QmlStores::provide(engine, agentPermissions);
+    QmlStores::provide(engine, router);
+    QmlStores::provide(engine, foregroundTracker);
+    QmlStores::provide(engine, windowLaunchSettings);
+    QmlStores::provide(engine, launchAtLogin);
+    QmlStores::provide(engine, accountSignOut);
+}
+
+void AppContext::start()
+{
+    poller.start();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <Account/AccountPages.h>
+#include <Account/AccountSession.h>
+#include <Account/ActiveMachineStore.h>
+#include <Account/DesktopUrlOpener.h>
+#include <Account/RelayErrorRemedies.h>
+#include <Account/RelaySettings.h>
+#include <Foundation/CrashReportingSettings.h>
+#include <Maintenance/UpdateChecker.h>
+#include <Maintenance/UpdateInstaller.h>
+#include <Platform/ProcessRunner.h>
+#include <Routing/AgentPermissionManager.h>
+#include <Setup/EnvProvisionerManager.h>
+#include <Setup/TmuxSetupManager.h>
+#include <Shell/AccountSignOut.h>
+#include <Shell/FirstLaunchPresentationCoordinator.h>
+#include <Shell/LaunchAtLoginSettings.h>
+#include <Shell/MainWindowController.h>
+#include <Shell/MainWindowForegroundTracker.h>
+#include <Shell/MainWindowRouter.h>
+#include <Shell/StatusPanelModel.h>
+#include <Shell/StatusPanelQuitFlow.h>
+#include <Shell/SurfaceNavigator.h>
+#include <Shell/WindowActivationPolicy.h>
+#include <Shell/WindowLaunchSettings.h>
+#include <Supervision/AccountRegistration.h>
+#include <Supervision/AgentSetup.h>
+#include <Supervision/DaemonPairing.h>
+#include <Supervision/DaemonProvisioning.h>
+#include <Supervision/DaemonStatusCycle.h>
+#include <Supervision/DaemonTool.h>
+#include <Supervision/RelayHealth.h>
+#include <Supervision/StatusPoller.h>
+#include <Supervision/UpdateMarkers.h>
+#include <TaskBoard/ActivityRecordingSettings.h>
+
+#include <QObject>
+
+class QQmlEngine;
+
+// The app's composition root: builds every store once, in dependency order,
+// hands each its collaborators, connects the reactions that cross areas
+// (typed signals, all here), and hands the stores to QML. Nothing else in the
+// app makes a store or reaches one through a global.
+//
+// Adding a store: declare it below after what it needs, construct it in the
+// constructor's list, connect its cross-area signals in connectReactions(),
+// and, when QML reads it as a singleton, provide it in provideTo().
+class AppContext : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // Automatic: the supervisor starts its timers and work in start().
+        StatusPoller::Startup startup = StatusPoller::Startup::Automatic;
+        // Replace the system's process runner or browser (tests).
+        ProcessRunner *processRunner = nullptr;
+        UrlOpener *urlOpener = nullptr;
+        // Replace the daemon's tool (tests pass a fake of it).
+        DaemonTool *daemonTool = nullptr;
+    };
+
+    explicit AppContext(Options options, QObject *parent = nullptr);
+    AppContext() : AppContext(Options{}) {}
+    ~AppContext() override;
+
+    // Every store QML reads as a singleton, for this engine.
+    void provideTo(QQmlEngine &engine);
+    // Starts the supervisor (its timers, provisioning and relay health).
+    void start();
+
+private:
+    SystemProcessRunner m_systemProcessRunner;
+    DesktopUrlOpener m_desktopUrlOpener;
+
+public:
+    ProcessRunner &processRunner;
+    UrlOpener &urlOpener;
+
+private:
+    DaemonTool m_systemDaemonTool;
+
+public:
+
+    // Account, relay endpoint and machines.
+    RelaySettings relaySettings;
+    ActiveMachineStore activeMachine;
+    AccountSession accountSession;
+    AccountPages accountPages;
+    RelayErrorRemedies relayErrorRemedies;
+
+    // Daemon supervision.
+    DaemonTool &daemonTool;
+    DaemonStatusCycle daemonStatus;
+    DaemonProvisioning provisioning;
+    RelayHealth relayHealth;
+    DaemonPairing pairing;
+    AccountRegistration registration;
+    UpdateMarkers updateMarkers;
+    AgentSetup agentSetup;
+    StatusPoller poller;
+
+    // Settings and the work of areas still to come.
+    CrashReportingSettings crashReporting;
+    ActivityRecordingSettings activityRecording;
+    UpdateChecker updateChecker;
+    UpdateInstaller updateInstaller;
+    TmuxSetupManager tmuxSetup;
+    EnvProvisionerManager envProvisioner;
+    AgentPermissionManager agentPermissions;
+
+    // The shell.
+    WindowActivationPolicy activation;
+    MainWindowRouter router;
+    MainWindowController mainWindow;
+    MainWindowForegroundTracker foregroundTracker;
+    WindowLaunchSettings windowLaunchSettings;
+    LaunchAtLoginSettings launchAtLogin;
+    SurfaceNavigator navigator;
+    FirstLaunchPresentationCoordinator firstLaunch;
+    AccountSignOut accountSignOut;
+    StatusPanelQuitFlow quitFlow;
+    StatusPanelModel statusPanel;
+
+private:
+    void connectReactions();
+};

@@ -1,0 +1,26 @@
+import QtQuick
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+
+// The quit flow's question, wherever Quit was chosen (status panel or tray
+// menu): stop the daemon and quit, or cancel. The app creates one.
+QtObject {
+    id: root
+    required property StatusPanelQuitFlow quitFlow
+    readonly property bool showing: alert.showing
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    property WindowAlert alert: WindowAlert {
+        objectName: "quitConfirmationAlert"
+        title: root.t("Stop Vorlix?")
+        message: root.quitFlow.confirmationMessage
+        buttons: [root.t("Stop and Quit"), root.t("Cancel")]
+        onCompleted: response => response === 0 ? root.quitFlow.confirm() : root.quitFlow.cancel()
+    }
+    property Connections requests: Connections {
+        target: root.quitFlow
+        function onConfirmationRequested() { root.alert.present() }
+    }
+}

@@ -1,0 +1,271 @@
+#include "DaemonPairing.h"
+
+#include "DaemonProvisioning.h"
+#include "DaemonStatusCycle.h"
+#include "DaemonTool.h"
+#include "DeviceSelfVouch.h"
+#include "RelayHealth.h"
+
+#include <Account/AccountBuildSettings.h>
+#include <Account/RelayEndpoint.h>
+#include <Account/RelaySettings.h>
+#include <Foundation/HorizontalTrim.h>
+#include <RelayClientCore/RelayClient.h>
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Secrets reach the tool through its environment, never its command line.
+constexpr char pairingCodeVariable[] = "VORLIX_PAIRING_CODE";
+constexpr char daemonTokenVariable[] = "VORLIX_DAEMON_TOKEN";
+constexpr qsizetype alertOutputLimit = 400;
+
+const QString notInstalledText =
+    QStringLiteral("Daemon binary not found in the app bundle.\n\nPlease reinstall VorlixDesktop.app.");
+
+} // namespace
+
+DaemonPairing::DaemonPairing(DaemonTool &tool, DaemonProvisioning &provisioning, DaemonStatusCycle &status,
+                             RelaySettings &relaySettings, RelayHealth &relayHealth, QObject *parent)
+    : QObject(parent), m_tool(tool), m_provisioning(provisioning), m_status(status), m_relaySettings(relaySettings),
+      m_relayHealth(relayHealth)
+{
+}
+
+DaemonPairing::~DaemonPairing() = default;
+
+QString DaemonPairing::normalizedPairingCode(const QString &typed)
+{
+    QString code = trimmedSpacesAndTabs(typed);
+    code.remove(QLatin1Char(' '));
+    return code.toUpper();
+}
+
+QString DaemonPairing::redactSecrets(QString text, const QStringList &secrets)
+{
+    static const QLatin1String mark("[redacted]");
+    for (const QString &secret : secrets) {
+        if (secret.size() >= 4)
+            text.replace(secret, mark);
+    }
+    static const QRegularExpression assignments(
+        QStringLiteral("\\b([A-Z_]*(?:TOKEN|SECRET|PASSWORD|CODE)[A-Z_]*\\s*[=:]\\s*)\"?[^\\s\"]+\"?"));
+    text.replace(assignments, QStringLiteral("\\1[redacted]"));
+    static const QRegularExpression bearer(QStringLiteral("\\b(Bearer\\s+)\\S+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    text.replace(bearer, QStringLiteral("\\1[redacted]"));
+    return text;
+}
+
+QString DaemonPairing::pairingFailureDetail(const DaemonCommandResult &result)
+{
+    const QString exit = QStringLiteral("Exit ") + QString::number(result.exitCode);
+    if (result.exitCode == -1 || result.exitCode == 137)
+        return exit + QStringLiteral(" — the system killed the process before it finished. Try again.");
+    QStringList parts;
+    for (const QString &part : {result.standardOutput.trimmed(), result.standardError.trimmed()}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    const QString joined = parts.join(QLatin1Char('\n'));
+    if (joined.isEmpty())
+        return exit + QStringLiteral(" — no output. The token may have expired; get a fresh one from the iOS app.");
+    return exit + QStringLiteral("\n\n") + joined.left(alertOutputLimit);
+}
+
+void DaemonPairing::showPairDialog()
+{
+    Q_EMIT pairDialogRequested();
+}
+
+void DaemonPairing::submitPairCode(const QString &typed)
+{
+    const QString code = normalizedPairingCode(typed);
+    if (code.isEmpty())
+        return;
+    pairWithToken(code, true, true);
+}
+
+QCoro::Task<bool> DaemonPairing::pairWithToken(QString code, bool showErrors, bool showChecklist)
+{
+    QPointer<DaemonPairing> self(this);
+    auto provisioning = m_provisioning.provisionIfNeeded();
+    const bool usable = co_await std::move(provisioning);
+    if (!self)
+        co_return false;
+    if (!usable) {
+        if (showErrors)
+            Q_EMIT self->errorRaised(notInstalledText);
+        co_return false;
+    }
+    const QString bin = DaemonTool::binaryPath();
+    DaemonTool::stripQuarantineFile(bin);
+    const QStringList arguments{QStringLiteral("daemon"), QStringLiteral("pair"), QStringLiteral("--relay-url"),
+                                m_relaySettings.endpoint().baseURLString(), QStringLiteral("--force")};
+    DaemonTool *tool = &m_tool;
+    auto running = QtConcurrent::run(&tool->workPool(), [tool, arguments, code] {
+        return tool->commandWithSecret(arguments, QString::fromLatin1(pairingCodeVariable), code);
+    });
+    DaemonCommandResult result = co_await running;
+    if (!self)
+        co_return false;
+    if (result.launchError) {
+        if (showErrors)
+            Q_EMIT self->errorRaised(QStringLiteral("Could not launch daemon binary:\n") + *result.launchError
+                                     + QStringLiteral("\n\nPath: ") + bin);
+        co_return false;
+    }
+    if (result.exitCode == 0) {
+        self->afterSuccessfulPairing(showChecklist);
+        co_return true;
+    }
+    if (showErrors) {
+        const QStringList secrets{code, DaemonTool::localDaemonToken().value_or(QString())};
+        result.standardOutput = redactSecrets(result.standardOutput, secrets);
+        result.standardError = redactSecrets(result.standardError, secrets);
+        Q_EMIT self->errorRaised(QStringLiteral("Pairing failed.\n\n") + pairingFailureDetail(result));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> DaemonPairing::completeQRPairing(QString daemonToken)
+{
+    QPointer<DaemonPairing> self(this);
+    auto provisioning = m_provisioning.provisionIfNeeded();
+    const bool usable = co_await std::move(provisioning);
+    if (!self)
+        co_return false;
+    if (!usable) {
+        Q_EMIT self->errorRaised(notInstalledText);
+        co_return false;
+    }
+    const QString bin = DaemonTool::binaryPath();
+    DaemonTool::stripQuarantineFile(bin);
+    const QStringList arguments{QStringLiteral("daemon"), QStringLiteral("apply-qr-token"),
+                                QStringLiteral("--relay-url"), m_relaySettings.endpoint().baseURLString(),
+                                QStringLiteral("--force")};
+    DaemonTool *tool = &m_tool;
+    auto running = QtConcurrent::run(&tool->workPool(), [tool, arguments, daemonToken] {
+        return tool->commandWithSecret(arguments, QString::fromLatin1(daemonTokenVariable), daemonToken);
+    });
+    const DaemonCommandResult result = co_await running;
+    if (!self)
+        co_return false;
+    if (result.launchError) {
+        Q_EMIT self->errorRaised(QStringLiteral("Could not launch daemon binary:\n") + *result.launchError
+                                 + QStringLiteral("\n\nPath: ") + bin);
+        co_return false;
+    }
+    if (result.exitCode == 0) {
+        self->afterSuccessfulPairing(true);
+        co_return true;
+    }
+    const QString output = redactSecrets(result.standardError, {daemonToken});
+    Q_EMIT self->errorRaised(QStringLiteral("QR pairing completed on your account, but this Mac couldn't apply it "
+                                            "locally.\n\nExit ")
+                             + QString::number(result.exitCode) + QLatin1Char('\n') + output.left(alertOutputLimit));
+    co_return false;
+}
+
+void DaemonPairing::pollAfter(double seconds)
+{
+    QTimer::singleShot(int(seconds * 1000), this, [this] { m_status.poll(); });
+}
+
+void DaemonPairing::afterSuccessfulPairing(bool showChecklist)
+{
+    m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service")});
+    pollAfter(2.0);
+    if (!showChecklist)
+        return;
+    Q_EMIT activationRequested();
+    Q_EMIT pairedWithChecklist();
+    setShouldShowPairChecklist(true);
+    vouchAfterLocalPairing();
+}
+
+QCoro::Task<> DaemonPairing::vouchAfterLocalPairing()
+{
+    QPointer<DaemonPairing> self(this);
+    // The relay is the one current when the pairing finished.
+    auto vouching = DeviceSelfVouch::afterLocalPairing(m_relaySettings.endpoint().baseURL());
+    co_await std::move(vouching);
+    if (self)
+        Q_EMIT self->localDaemonPaired();
+}
+
+void DaemonPairing::setShouldShowPairChecklist(bool show)
+{
+    if (m_shouldShowPairChecklist == show)
+        return;
+    m_shouldShowPairChecklist = show;
+    Q_EMIT shouldShowPairChecklistChanged();
+}
+
+QUrl DaemonPairing::quickstartURL() const
+{
+    const QString chinaHost = RelayEndpoint::hostOf(AccountBuildSettings::relayChinaBase());
+    const bool china = !chinaHost.isEmpty()
+        && m_relaySettings.endpoint().baseURLString().contains(chinaHost, Qt::CaseInsensitive);
+    const QString site = china ? AccountBuildSettings::websiteChinaBase() : AccountBuildSettings::websiteGlobalBase();
+    return QUrl(site + QStringLiteral("/quickstart"));
+}
+
+void DaemonPairing::showCustomURLDialog()
+{
+    const RelayEndpoint &endpoint = m_relaySettings.endpoint();
+    Q_EMIT customURLDialogRequested(endpoint.isCustom() ? endpoint.customText() : QString());
+}
+
+void DaemonPairing::submitCustomRelay(const QString &typed)
+{
+    QString url = trimmedSpacesAndTabs(typed);
+    if (url.isEmpty())
+        return;
+    if (!url.startsWith(QLatin1String("https://")) && !url.startsWith(QLatin1String("http://")))
+        url.prepend(QLatin1String("https://"));
+    applyCustomRelay(url);
+}
+
+void DaemonPairing::resetRelayToAutomatic()
+{
+    resetRelayToAutomaticAsync();
+}
+
+QCoro::Task<> DaemonPairing::resetRelayToAutomaticAsync()
+{
+    QPointer<DaemonPairing> self(this);
+    auto clearing = m_relaySettings.clearCustomAndReselect(RelayClient::sharedSession());
+    co_await std::move(clearing);
+    if (!self)
+        co_return;
+    self->m_relayHealth.resetLatency();
+    auto probing = self->m_relayHealth.checkLatency();
+    co_await std::move(probing);
+}
+
+bool DaemonPairing::applyCustomRelay(const QString &url)
+{
+    // The text becomes a line of the daemon's ".env": refused unless it is a
+    // usable relay address without control characters.
+    QString problem;
+    if (!m_relaySettings.applyCustomEndpoint(url, &problem)) {
+        Q_EMIT errorRaised(QStringLiteral("This relay URL can't be used.\n\n") + problem);
+        return false;
+    }
+    m_relaySettings.writeDotEnv();
+    m_relayHealth.resetLatency();
+    m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("stop")});
+    QTimer::singleShot(1500, this, [this] { m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service")}); });
+    QTimer::singleShot(3500, this, [this] {
+        m_status.poll();
+        m_relayHealth.checkLatency();
+    });
+    return true;
+}

@@ -1,0 +1,122 @@
+#include "DaemonStatusCycle.h"
+
+#include "DaemonStatusSnapshot.h"
+#include "DaemonTool.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Lets a caller await one applied poll.
+struct AppliedPoll : QObject {
+    Q_OBJECT
+public:
+    Q_SIGNAL void done();
+};
+} // namespace
+
+DaemonStatusCycle::DaemonStatusCycle(DaemonTool &tool, QObject *parent) : QObject(parent), m_tool(tool) {}
+
+DaemonStatusCycle::~DaemonStatusCycle() = default;
+
+void DaemonStatusCycle::poll(std::function<void()> completion)
+{
+    if (completion)
+        m_completions.push_back(std::move(completion));
+    Q_EMIT pollStarting();
+
+    if (!QFileInfo::exists(DaemonTool::binaryPath())) {
+        publish(m_isRunning, false, &DaemonStatusCycle::isRunningChanged);
+        publish(m_pid, std::optional<int64_t>(), &DaemonStatusCycle::pidChanged);
+        publish(m_isPaired, false, &DaemonStatusCycle::isPairedChanged);
+        publish(m_version, QString(), &DaemonStatusCycle::versionChanged);
+        Q_EMIT toolMissing();
+        drainCompletions();
+        return;
+    }
+    if (m_pollInFlight)
+        return;  // the completion runs when the poll under way is applied
+
+    m_pollInFlight = true;
+    const auto timeLimit = m_statusTimeLimit;
+    DaemonTool *tool = &m_tool;
+    // The continuation is dropped when the cycle is gone before the run ends.
+    QtConcurrent::run(&tool->statusPool(), [tool, timeLimit] { return tool->status(timeLimit); })
+        .then(this, [this](const std::optional<QString> &text) {
+            m_pollInFlight = false;
+            Q_EMIT statusRead(text);
+            drainCompletions();
+        });
+}
+
+void DaemonStatusCycle::drainCompletions()
+{
+    // A completion that polls again appends to the new, empty list.
+    std::vector<std::function<void()>> taken;
+    taken.swap(m_completions);
+    for (auto &completion : taken)
+        completion();
+}
+
+QCoro::Task<> DaemonStatusCycle::pollAwaiting()
+{
+    // Shared with the completion, which may run after a wait that gave up.
+    auto signal = std::make_shared<AppliedPoll>();
+    auto finished = std::make_shared<bool>(false);
+    poll([signal, finished] {
+        *finished = true;
+        Q_EMIT signal->done();
+    });
+    if (!*finished) {
+        // Bounded: a status run ends within its time limit.
+        auto waiting = qCoro(signal.get(), &AppliedPoll::done, m_statusTimeLimit + 30s);
+        co_await std::move(waiting);
+    }
+}
+
+bool DaemonStatusCycle::apply(const DaemonStatusSnapshot &snapshot)
+{
+    bool changed = false;
+    changed |= publish(m_daemonStatusFresh, true, &DaemonStatusCycle::daemonStatusFreshChanged);
+    changed |= publish(m_isRunning, snapshot.isRunning, &DaemonStatusCycle::isRunningChanged);
+    changed |= publish(m_pid, snapshot.pid, &DaemonStatusCycle::pidChanged);
+    changed |= publish(m_isPaired, snapshot.isPaired, &DaemonStatusCycle::isPairedChanged);
+    changed |= publish(m_version, snapshot.version, &DaemonStatusCycle::versionChanged);
+    changed |= publish(m_daemonAutomationGranted, snapshot.daemonAutomationGranted,
+                       &DaemonStatusCycle::daemonAutomationGrantedChanged);
+    changed |= publish(m_daemonAccessibilityGranted, snapshot.daemonAccessibilityGranted,
+                       &DaemonStatusCycle::daemonAccessibilityGrantedChanged);
+    changed |= publish(m_daemonFullDiskAccessGranted, snapshot.daemonFullDiskAccessGranted,
+                       &DaemonStatusCycle::daemonFullDiskAccessGrantedChanged);
+    changed |= publish(m_daemonIosConnected, snapshot.daemonIosConnected,
+                       &DaemonStatusCycle::daemonIosConnectedChanged);
+    return changed;
+}
+
+bool DaemonStatusCycle::markUnavailable()
+{
+    bool changed = false;
+    changed |= publish(m_daemonStatusFresh, false, &DaemonStatusCycle::daemonStatusFreshChanged);
+    changed |= publish(m_isRunning, false, &DaemonStatusCycle::isRunningChanged);
+    changed |= publish(m_pid, std::optional<int64_t>(), &DaemonStatusCycle::pidChanged);
+    changed |= publish(m_isActivelyServing, false, &DaemonStatusCycle::isActivelyServingChanged);
+    return changed;
+}
+
+bool DaemonStatusCycle::markStale()
+{
+    return publish(m_daemonStatusFresh, false, &DaemonStatusCycle::daemonStatusFreshChanged);
+}
+
+void DaemonStatusCycle::setActivelyServing(bool serving)
+{
+    publish(m_isActivelyServing, serving, &DaemonStatusCycle::isActivelyServingChanged);
+}
+
+#include "DaemonStatusCycle.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ProvisionWorkOutcome.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DaemonTool;
+class ProcessRunner;
+
+// One provisioning pass over the home folder: installs, keeps or replaces the
+// daemon binary with the one the app ships, restarts a running daemon through
+// the restart transaction and rolls a rejected replacement back. Blocking; runs
+// off the GUI thread and never throws.
+class ProvisioningPass {
+public:
+    // What the pass does to the system; the defaults are the real effects.
+    struct Effects {
+        std::function<bool(const QString &executable)> isTrusted;
+        std::function<bool(const QString &vorlixHome)> daemonIsRunning;
+        std::function<QString()> unitPath;
+        QString realHome;
+        // Runs the restart transaction.
+        ProcessRunner *runner = nullptr;
+        // The real effects, with `runner` (the system's when none is given).
+        static Effects system(ProcessRunner *runner = nullptr);
+    };
+
+    static constexpr const char *postProvisionTasksDoneKey = "com.quindarvel.vorlix-status.postProvisionTasksDone";
+
+    static ProvisionWorkOutcome run(const QString &vorlixHome, const std::optional<QString> &embedded,
+                                    const std::optional<QString> &embeddedTmux,
+                                    const std::optional<QString> &embeddedResourceDir);
+    static ProvisionWorkOutcome run(const QString &vorlixHome, const std::optional<QString> &embedded,
+                                    const std::optional<QString> &embeddedTmux,
+                                    const std::optional<QString> &embeddedResourceDir, const Effects &effects);
+    // After a fresh install, once per user: the automatic attach, the skills
+    // sync and the skill files shipped with the app, on the tool's worker threads.
+    static void schedulePostProvisionTasks(DaemonTool &tool, const std::optional<QString> &shippedSkillsDir);
+};
