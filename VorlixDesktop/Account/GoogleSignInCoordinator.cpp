@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
 #include <QUrlQuery>
 
 #include <QCoroNetworkReply>
@@ -87,21 +89,22 @@ void GoogleSignInCoordinator::acceptConnection()
             if (guard)
                 guard->abort();
         });
-        connect(socket, &QTcpSocket::readyRead, this, [this, guard] {
+        // Each connection's request so far, owned by its handler.
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, guard, buffer] {
             if (guard)
-                readRequest(guard);
+                readRequest(guard, *buffer);
         });
     }
 }
 
-void GoogleSignInCoordinator::readRequest(QTcpSocket *socket)
+void GoogleSignInCoordinator::readRequest(QTcpSocket *socket, QByteArray &buffer)
 {
-    QByteArray buffer = socket->property("request").toByteArray() + socket->readAll();
+    buffer += socket->readAll();
     if (buffer.size() > maxRequestBytes) {
         socket->abort();
         return;
     }
-    socket->setProperty("request", buffer);
     const qsizetype end = buffer.indexOf("\r\n\r\n");
     if (end < 0)
         return;

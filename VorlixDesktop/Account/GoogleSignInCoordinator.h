@@ -48,7 +48,8 @@ Q_SIGNALS:
 
 private:
     void acceptConnection();
-    void readRequest(QTcpSocket *socket);
+    // `buffer`: what the connection has sent so far.
+    void readRequest(QTcpSocket *socket, QByteArray &buffer);
     QCoro::Task<QString> exchange(QString code, QString verifier, QString redirectURI, QString clientId);
 
     UrlOpener *m_opener;

@@ -89,7 +89,20 @@ Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::functio
     if (resolved.action)
         resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(explanation->action));
     resolved.code = explanation->code;
+    resolved.ruleAction = explanation->action;
     return resolved;
+}
+
+void performRemedy(const QString &code, RelayErrorRemedies &remedies)
+{
+    for (const RelayErrorExplainer::Rule &rule : RelayErrorExplainer::rules()) {
+        if (rule.code != code)
+            continue;
+        const Resolved resolved = resolve(rule.needle, remedies);
+        if (resolved.action && resolved.ruleAction != RelayErrorAction::TryAgain)
+            resolved.action();
+        return;
+    }
 }
 
 } // namespace RelayErrorPresentation

@@ -18,6 +18,8 @@ struct Resolved {
     std::optional<QString> actionTitle;  // present exactly when action is
     std::function<void()> action;
     std::optional<QString> code;
+    // The rule's action, when a rule explained the text.
+    std::optional<RelayErrorAction> ruleAction;
 };
 
 // Whether "daemon/.env" holds a non-empty "DAEMON_TOKEN=" line (read every time).
@@ -31,5 +33,9 @@ QString explainedText(const QString &errorText, std::optional<bool> registered =
 // returned action.
 Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::function<void()> retry = {},
                  std::optional<bool> thisMacIsRegistered = std::nullopt);
+
+// Runs the remedy of the rule with this code (as the row's button does);
+// nothing for an unknown code or a rule whose action is a retry.
+void performRemedy(const QString &code, RelayErrorRemedies &remedies);
 
 } // namespace RelayErrorPresentation

@@ -1,5 +1,6 @@
 #include "AppContext.h"
 
+#include <Account/RelayErrorPresentation.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/QmlStores.h>
 #include <Shell/AutostartLoginItemService.h>
@@ -13,11 +14,26 @@ AppContext::AppContext(Options options, QObject *parent)
     : QObject(parent),
       processRunner(options.processRunner ? *options.processRunner : m_systemProcessRunner),
       urlOpener(options.urlOpener ? *options.urlOpener : m_desktopUrlOpener),
+      m_systemDaemonTool(processRunner),
       relaySettings(nullptr),
       activeMachine(true, &DesktopIsolation::defaults()),
       accountSession(relaySettings, activeMachine),
       accountPages(relaySettings, accountSession, activeMachine, urlOpener),
-      m_systemDaemonTool(processRunner),
+      failureResolver(
+          [this](const QString &raw, bool hasRetry) {
+              const auto resolved =
+                  RelayErrorPresentation::resolve(raw, relayErrorRemedies, hasRetry ? [] {} : std::function<void()>());
+              ActionableFailureResolver::Resolved row;
+              row.message = resolved.message;
+              row.actionTitle = resolved.actionTitle;
+              row.code = resolved.code;
+              if (resolved.action)
+                  row.action = resolved.ruleAction && *resolved.ruleAction != RelayErrorAction::TryAgain
+                      ? ActionableFailureResolver::Action::Remedy
+                      : ActionableFailureResolver::Action::Retry;
+              return row;
+          },
+          [this](const QString &code) { RelayErrorPresentation::performRemedy(code, relayErrorRemedies); }),
       daemonTool(options.daemonTool ? *options.daemonTool : m_systemDaemonTool),
       daemonStatus(daemonTool),
       provisioning(daemonTool, daemonStatus, urlOpener),
@@ -86,6 +102,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, activeMachine);
     QmlStores::provide(engine, accountSession);
     QmlStores::provide(engine, accountPages);
+    QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);

@@ -34,6 +34,7 @@
 #include <Supervision/StatusPoller.h>
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
+#include <UiKit/ActionableFailureResolver.h>
 
 #include <QObject>
 
@@ -88,6 +89,8 @@ public:
     AccountSession accountSession;
     AccountPages accountPages;
     RelayErrorRemedies relayErrorRemedies;
+    // The failure rows' wording and remedies, from the relay error rules.
+    ActionableFailureResolver failureResolver;
 
     // Daemon supervision.
     DaemonTool &daemonTool;

@@ -1,34 +1,16 @@
 #include "ActionableFailureResolver.h"
 
-#include <QQmlEngine>
+#include <Foundation/QmlStores.h>
 
-namespace {
-ActionableFailureResolver::Resolver &resolverSlot()
+ActionableFailureResolver::ActionableFailureResolver(Resolver resolver, RemedyHandler remedies, QObject *parent)
+    : QObject(parent), m_resolver(std::move(resolver)), m_remedies(std::move(remedies))
 {
-    static ActionableFailureResolver::Resolver resolver;
-    return resolver;
-}
-ActionableFailureResolver::RemedyHandler &remedySlot()
-{
-    static ActionableFailureResolver::RemedyHandler handler;
-    return handler;
-}
-} // namespace
-
-ActionableFailureResolver *ActionableFailureResolver::instance()
-{
-    static ActionableFailureResolver *resolver = new ActionableFailureResolver;
-    return resolver;
 }
 
-ActionableFailureResolver *ActionableFailureResolver::create(QQmlEngine *, QJSEngine *)
+ActionableFailureResolver *ActionableFailureResolver::create(QQmlEngine *engine, QJSEngine *)
 {
-    QQmlEngine::setObjectOwnership(instance(), QQmlEngine::CppOwnership);
-    return instance();
+    return QmlStores::take<ActionableFailureResolver>(engine);
 }
-
-void ActionableFailureResolver::setResolver(Resolver resolver) { resolverSlot() = std::move(resolver); }
-void ActionableFailureResolver::setRemedyHandler(RemedyHandler handler) { remedySlot() = std::move(handler); }
 
 ActionableFailureResolver::Resolved ActionableFailureResolver::unrecognised(const QString &raw, bool hasRetry)
 {
@@ -41,24 +23,24 @@ ActionableFailureResolver::Resolved ActionableFailureResolver::unrecognised(cons
     return resolved;
 }
 
-QVariantMap ActionableFailureResolver::resolve(const QString &raw, bool hasRetry) const
+ActionableFailure ActionableFailureResolver::resolve(const QString &raw, bool hasRetry) const
 {
-    const Resolved r = resolverSlot() ? resolverSlot()(raw, hasRetry) : unrecognised(raw, hasRetry);
-    QVariantMap map;
-    map.insert(QStringLiteral("message"), r.message);
-    map.insert(QStringLiteral("actionTitle"), r.actionTitle ? QVariant(*r.actionTitle) : QVariant());
-    map.insert(QStringLiteral("code"), r.code ? QVariant(*r.code) : QVariant());
-    QString action = QStringLiteral("none");
-    if (r.action == Action::Retry && hasRetry)
-        action = QStringLiteral("retry");
-    else if (r.action == Action::Remedy)
-        action = QStringLiteral("remedy");
-    map.insert(QStringLiteral("action"), action);
-    return map;
+    const Resolved r = m_resolver ? m_resolver(raw, hasRetry) : unrecognised(raw, hasRetry);
+    ActionableFailure failure;
+    failure.message = r.message;
+    failure.code = r.code.value_or(QString());
+    if (r.actionTitle) {
+        failure.actionTitle = *r.actionTitle;
+        failure.isRetry = r.action == Action::Retry && hasRetry;
+        failure.isRemedy = r.action == Action::Remedy;
+        if (!failure.isRetry && !failure.isRemedy)
+            failure.actionTitle.clear();
+    }
+    return failure;
 }
 
 void ActionableFailureResolver::performRemedy(const QString &code) const
 {
-    if (remedySlot())
-        remedySlot()(code);
+    if (m_remedies)
+        m_remedies(code);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ActionableFailure.h"
+
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -12,8 +13,9 @@ class QJSEngine;
 class QQmlEngine;
 
 // Turns the raw text of a failed relay request into what the actionable
-// failure row shows. The account layer installs the real resolver and the
-// handler of its remedies at start; until then every failure is unrecognised.
+// failure row shows, and runs the remedies its buttons name. The app hands it
+// the account layer's resolver and remedies; without them every failure is
+// unrecognised.
 class ActionableFailureResolver : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -31,18 +33,17 @@ public:
     using Resolver = std::function<Resolved(const QString &raw, bool hasRetry)>;
     using RemedyHandler = std::function<void(const QString &code)>;
 
-    static ActionableFailureResolver *instance();
-    static ActionableFailureResolver *create(QQmlEngine *, QJSEngine *);
+    // Not default-constructible: QML takes the app's instance from create().
+    ActionableFailureResolver(Resolver resolver, RemedyHandler remedies, QObject *parent = nullptr);
+    static ActionableFailureResolver *create(QQmlEngine *engine, QJSEngine *);
 
-    static void setResolver(Resolver resolver);
-    static void setRemedyHandler(RemedyHandler handler);
     // The unrecognised-failure answer: the raw text, and a retry when one is given.
     static Resolved unrecognised(const QString &raw, bool hasRetry);
 
-    // {message, actionTitle (or undefined), action: "none"|"retry"|"remedy", code (or undefined)}
-    Q_INVOKABLE QVariantMap resolve(const QString &raw, bool hasRetry) const;
+    Q_INVOKABLE ActionableFailure resolve(const QString &raw, bool hasRetry) const;
     Q_INVOKABLE void performRemedy(const QString &code) const;
 
 private:
-    ActionableFailureResolver() = default;
+    Resolver m_resolver;
+    RemedyHandler m_remedies;
 };

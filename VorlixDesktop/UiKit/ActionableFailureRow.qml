@@ -11,10 +11,9 @@ RowLayout {
     property var retry: undefined
 
     readonly property bool hasRetry: typeof retry === "function"
-    readonly property var resolved: ActionableFailureResolver.resolve(raw, hasRetry)
-    readonly property bool hasAction: resolved.action !== "none" && resolved.actionTitle !== undefined
-    readonly property string actionIdentifier: "failure-action-"
-        + (resolved.code !== undefined && resolved.code !== null && resolved.code !== "" ? resolved.code : "retry")
+    readonly property actionableFailure resolved: ActionableFailureResolver.resolve(raw, hasRetry)
+    readonly property bool hasAction: resolved.actionTitle !== ""
+    readonly property string actionIdentifier: "failure-action-" + (resolved.code !== "" ? resolved.code : "retry")
 
     spacing: 8
     Accessible.role: Accessible.Grouping
@@ -40,11 +39,11 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         visible: row.hasAction
         kind: GlassButtonStyle.Quiet
-        text: row.hasAction ? row.resolved.actionTitle : ""
+        text: row.resolved.actionTitle
         onClicked: {
-            if (row.resolved.action === "retry" && row.hasRetry)
+            if (row.resolved.isRetry && row.hasRetry)
                 row.retry()
-            else if (row.resolved.action === "remedy")
+            else if (row.resolved.isRemedy)
                 ActionableFailureResolver.performRemedy(row.resolved.code)
         }
     }

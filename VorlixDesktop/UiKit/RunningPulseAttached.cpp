@@ -1,6 +1,5 @@
 #include "RunningPulseAttached.h"
 
-#include <QMetaProperty>
 
 RunningPulseAttached::RunningPulseAttached(QObject *owner) : InheritedAttached(owner)
 {
@@ -8,21 +7,21 @@ RunningPulseAttached::RunningPulseAttached(QObject *owner) : InheritedAttached(o
     resolve();
 }
 
-void RunningPulseAttached::setDriver(QObject *driver)
+void RunningPulseAttached::setDriver(RunningPulseClock *driver)
 {
     if (m_setDriver && *m_setDriver == driver)
         return;
-    m_setDriver = QPointer<QObject>(driver);
+    m_setDriver = QPointer<RunningPulseClock>(driver);
     invalidateAll();
 }
 
-bool RunningPulseAttached::phase() const { return m_driver && m_driver->property("phase").toBool(); }
+bool RunningPulseAttached::phase() const { return m_driver && m_driver->phase(); }
 
-double RunningPulseAttached::level() const { return m_driver ? m_driver->property("level").toDouble() : 0.0; }
+double RunningPulseAttached::level() const { return m_driver ? m_driver->level() : 0.0; }
 
 void RunningPulseAttached::resolve()
 {
-    std::optional<QPointer<QObject>> found = m_setDriver;
+    std::optional<QPointer<RunningPulseClock>> found = m_setDriver;
     if (!found) {
         walkAncestors([&](InheritedAttached *same, QObject *) {
             auto *pulse = static_cast<RunningPulseAttached *>(same);
@@ -31,7 +30,7 @@ void RunningPulseAttached::resolve()
             return found.has_value();
         });
     }
-    QObject *driver = found ? found->data() : nullptr;
+    RunningPulseClock *driver = found ? found->data() : nullptr;
     if (driver == m_driver)
         return;
     for (const auto &c : std::as_const(m_driverConnections))
@@ -39,17 +38,10 @@ void RunningPulseAttached::resolve()
     m_driverConnections.clear();
     m_driver = driver;
     if (driver) {
-        const QMetaObject *meta = driver->metaObject();
-        for (const char *name : {"phase", "level"}) {
-            const int index = meta->indexOfProperty(name);
-            if (index < 0 || !meta->property(index).hasNotifySignal())
-                continue;
-            const QMetaMethod signal = meta->property(index).notifySignal();
-            const char *slot = qstrcmp(name, "phase") == 0 ? "phaseChanged" : "levelChanged";
-            m_driverConnections << connect(driver, signal, this,
-                                           metaObject()->method(metaObject()->indexOfSignal(
-                                               QByteArray(slot).append("()").constData())));
-        }
+        m_driverConnections << connect(driver, &RunningPulseClock::phaseChanged, this,
+                                       &RunningPulseAttached::phaseChanged);
+        m_driverConnections << connect(driver, &RunningPulseClock::levelChanged, this,
+                                       &RunningPulseAttached::levelChanged);
     }
     Q_EMIT driverChanged();
     Q_EMIT phaseChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InheritedAttached.h"
+#include "RunningPulseClock.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -13,14 +14,14 @@
 class RunningPulseAttached : public InheritedAttached {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QObject *driver READ driver WRITE setDriver NOTIFY driverChanged)
+    Q_PROPERTY(RunningPulseClock *driver READ driver WRITE setDriver NOTIFY driverChanged)
     Q_PROPERTY(bool phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
 public:
     explicit RunningPulseAttached(QObject *owner);
 
-    QObject *driver() const { return m_driver; }
-    void setDriver(QObject *driver);
+    RunningPulseClock *driver() const { return m_driver; }
+    void setDriver(RunningPulseClock *driver);
     bool phase() const;
     double level() const;
 
@@ -33,7 +34,7 @@ protected:
     void resolve() override;
 
 private:
-    std::optional<QPointer<QObject>> m_setDriver;
-    QPointer<QObject> m_driver;
+    std::optional<QPointer<RunningPulseClock>> m_setDriver;
+    QPointer<RunningPulseClock> m_driver;
     QList<QMetaObject::Connection> m_driverConnections;
 };

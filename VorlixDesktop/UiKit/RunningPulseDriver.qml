@@ -4,10 +4,8 @@ import Vorlix.UiKit
 // Publishes one shared pulse to every running indicator below it, so all of
 // them pulse in step. The phase turns true once, when the driver comes on
 // screen; `level` then oscillates 0…1 ease-in-out every 1.1 s, forever.
-Item {
+RunningPulseClock {
     id: driver
-    property bool phase: false
-    property real level: 0
     default property alias content: holder.data
 
     RunningPulse.driver: driver

@@ -1,8 +1,19 @@
 #include "WindowAttachedAlert.h"
 
+#include <QPointer>
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QWindow>
+
+namespace {
+// The windows that hold an alert sheet now (GUI thread only).
+QList<QPointer<QWindow>> &windowsWithSheets()
+{
+    static QList<QPointer<QWindow>> windows;
+    return windows;
+}
+} // namespace
 
 QObject *WindowAttachedAlert::hostWindow(const std::optional<Candidate> &key, const std::optional<Candidate> &main,
                                          const QList<Candidate> &windows)
@@ -33,7 +44,7 @@ WindowAttachedAlert::Candidate WindowAttachedAlert::describe(QWindow *window)
     c.panel = type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen
         || window->flags().testFlag(Qt::FramelessWindowHint);
     c.canBecomeMain = type == Qt::Window || type == Qt::Dialog;
-    c.hasSheet = window->property(sheetProperty).toBool();
+    c.hasSheet = windowsWithSheets().contains(window);
     return c;
 }
 
@@ -56,6 +67,12 @@ QQuickWindow *WindowAttachedAlert::hostWindow() const
 
 void WindowAttachedAlert::markSheet(QWindow *window, bool shown) const
 {
-    if (window)
-        window->setProperty(sheetProperty, shown);
+    if (!window)
+        return;
+    QList<QPointer<QWindow>> &marked = windowsWithSheets();
+    marked.removeAll(QPointer<QWindow>());
+    if (!shown)
+        marked.removeAll(QPointer<QWindow>(window));
+    else if (!marked.contains(window))
+        marked << window;
 }

@@ -35,7 +35,6 @@ public:
     static Candidate describe(QWindow *window);
 
     // The dynamic property that marks a window showing an attached alert.
-    static constexpr const char *sheetProperty = "vorlixAlertShown";
 
     static WindowAttachedAlert *create(QQmlEngine *, QJSEngine *) { return new WindowAttachedAlert; }
 

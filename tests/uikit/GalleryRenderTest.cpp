@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+
+#include <Foundation/QmlStores.h>
+#include <UiKit/ActionableFailureResolver.h>
 #include <QRadialGradient>
 #include <QTemporaryDir>
 
@@ -106,6 +109,8 @@ void GalleryRenderTest::renders()
         SharedWallpaper::instance()->clear();
 
     QQmlEngine engine;
+    ActionableFailureResolver failures({}, {});  // every failure unrecognised
+    QmlStores::provide(engine, failures);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QString error;
     // UIKIT_GALLERY_QML_OVERRIDE renders another fixture the same way (for trying a surface out).

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include <Foundation/QmlStores.h>
 #include <UiKit/ActionableFailureResolver.h>
 #include <UiKit/SharedWallpaper.h>
 #include <UiKit/WindowAttachedAlert.h>
@@ -72,7 +73,7 @@ void ViewHelpersTest::hostWindow()
 void ViewHelpersTest::failureRowNamesItsActionByCode()
 {
     QString remedied;
-    ActionableFailureResolver::setResolver([](const QString &raw, bool) {
+    ActionableFailureResolver resolver([](const QString &raw, bool) {
         ActionableFailureResolver::Resolved r;
         r.message = QStringLiteral("Sign in again to reach the relay.");
         if (raw.contains(QLatin1String("401"))) {
@@ -81,10 +82,10 @@ void ViewHelpersTest::failureRowNamesItsActionByCode()
             r.code = QStringLiteral("signed-out");
         }
         return r;
-    });
-    ActionableFailureResolver::setRemedyHandler([&](const QString &code) { remedied = code; });
+    }, [&](const QString &code) { remedied = code; });
 
     QQmlEngine engine;
+    QmlStores::provide(engine, resolver);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Vorlix.UiKit\nActionableFailureRow { width: 400; raw: \"HTTP 401\" }",
@@ -101,9 +102,6 @@ void ViewHelpersTest::failureRowNamesItsActionByCode()
     // A failure the resolver does not recognise, with no retry: symbol and message only.
     row->setProperty("raw", QStringLiteral("something else"));
     QVERIFY(!row->findChild<QQuickItem *>(QStringLiteral("failure-action-retry"))->isVisible());
-
-    ActionableFailureResolver::setResolver({});
-    ActionableFailureResolver::setRemedyHandler({});
 }
 
 namespace {
