@@ -22,7 +22,8 @@ class AccountSession : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
-    Q_PROPERTY(QVariant accountID READ accountIDValue NOTIFY accountIDChanged)
+    // The signed-in account's id (0 while signed out).
+    Q_PROPERTY(qint64 accountID READ accountIDValue NOTIFY accountIDChanged)
     Q_PROPERTY(IdentityState identityState READ identityState NOTIFY identityStateChanged)
     Q_PROPERTY(QString identityName READ identityName NOTIFY identityStateChanged)
     Q_PROPERTY(QString identityEmail READ identityEmail NOTIFY identityStateChanged)
@@ -44,7 +45,7 @@ public:
 
     bool isSignedIn() const { return m_isSignedIn; }
     std::optional<int64_t> accountID() const { return m_accountID; }
-    QVariant accountIDValue() const { return m_accountID ? QVariant(qint64(*m_accountID)) : QVariant(); }
+    qint64 accountIDValue() const { return m_accountID.value_or(0); }
     IdentityState identityState() const { return m_state; }
     // The confirmed identity (Validated only).
     const std::optional<AccountIdentity> &identity() const { return m_identity; }

@@ -23,10 +23,9 @@ ActiveMachineStore *ActiveMachineStore::create(QQmlEngine *engine, QJSEngine *)
     return QmlStores::take<ActiveMachineStore>(engine);
 }
 
-QVariant ActiveMachineStore::remoteIdValue() const
+qint64 ActiveMachineStore::remoteIdValue() const
 {
-    const auto id = m_target.remoteId();
-    return id ? QVariant(qint64(*id)) : QVariant();
+    return m_target.remoteId().value_or(0);
 }
 
 void ActiveMachineStore::select(const MachineTarget &target)

@@ -17,7 +17,8 @@ class ActiveMachineStore : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isLocal READ isLocal NOTIFY targetChanged)
-    Q_PROPERTY(QVariant remoteId READ remoteIdValue NOTIFY targetChanged)
+    // The remote Mac's id (0 for this Mac).
+    Q_PROPERTY(qint64 remoteId READ remoteIdValue NOTIFY targetChanged)
     Q_PROPERTY(QString targetName READ targetName NOTIFY targetChanged)
 public:
     static constexpr char key[] = "com.vorlix.activeMachineTarget";
@@ -30,7 +31,7 @@ public:
 
     const MachineTarget &target() const { return m_target; }
     bool isLocal() const { return m_target.isLocal(); }
-    QVariant remoteIdValue() const;
+    qint64 remoteIdValue() const;
     QString targetName() const { return m_target.name(); }
 
     void select(const MachineTarget &target);

@@ -11,14 +11,15 @@ Item {
     id: host
     objectName: "anchoredMachinePickerMenu"
 
-    // Item maps as MachineSwitcherModel.items gives them.
-    property var items: []
-    property var selectedId: undefined
+    // The machines, and which one is chosen (none unless hasSelection).
+    property MachinePickerListModel items: null
+    property bool hasSelection: false
+    property double selectedId: 0
     // Shown after a separator when not empty; choosing it emits refreshRequested.
     property string refreshTitle: ""
     default property alias label: labelArea.data
 
-    signal itemSelected(var item)
+    signal itemSelected(machinePickerItem item)
     signal refreshRequested()
 
     // The open menu, if any.
@@ -40,7 +41,7 @@ Item {
     }
 
     function isSelected(item) {
-        return selectedId !== undefined && selectedId !== null && Number(selectedId) === Number(item.id)
+        return hasSelection && selectedId === item.id
     }
 
     function popUp() {
@@ -50,8 +51,8 @@ Item {
         if (openMenu)
             openMenu.close()
         const menu = menuComponent.createObject(content)
-        for (let i = 0; i < items.length; ++i) {
-            const item = items[i]
+        for (let i = 0; items && i < items.count; ++i) {
+            const item = items.at(i)
             menu.addItem(entryComponent.createObject(menu.contentItem, { "item": item, "checked": isSelected(item) }))
         }
         if (refreshTitle !== "") {
@@ -84,7 +85,7 @@ Item {
         id: entryComponent
         MenuItem {
             id: entry
-            property var item
+            property machinePickerItem item
             objectName: "machineMenuEntry-" + item.id
             text: item.menuLabel
             checkable: true

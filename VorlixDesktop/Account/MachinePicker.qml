@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Account
 
 // The in-page list of machines: an optional section title, a loading row while
 // nothing is listed yet, and one selectable row per machine. Choosing a row
@@ -11,15 +12,16 @@ ColumnLayout {
     id: picker
     objectName: accessibilityPrefix
 
-    // Item maps: id, title, subtitle, isLocal, isOnline (undefined when unknown).
-    property var machines: []
-    property var selectedId: undefined
+    // The machines, and which one is chosen (none unless hasSelection).
+    property MachinePickerListModel machines: null
+    property bool hasSelection: false
+    property double selectedId: 0
     property string sectionTitle: ""
     property bool isLoading: false
     property string loadingLabel: ""
     property string accessibilityPrefix: "machine-picker"
 
-    signal picked(var id)
+    signal picked(double id)
 
     spacing: 8
 
@@ -38,7 +40,7 @@ ColumnLayout {
     RowLayout {
         objectName: picker.accessibilityPrefix + "-loading"
         Layout.alignment: Qt.AlignHCenter
-        visible: picker.machines.length === 0 && picker.isLoading
+        visible: (!picker.machines || picker.machines.count === 0) && picker.isLoading
         spacing: 8
         BusyIndicator {
             implicitWidth: 14
@@ -57,24 +59,24 @@ ColumnLayout {
         model: picker.machines
         delegate: AbstractButton {
             id: row
-            required property var modelData
-            readonly property bool selected: picker.selectedId !== undefined && picker.selectedId !== null
-                && Number(picker.selectedId) === Number(modelData.id)
-            readonly property bool onlineKnown: modelData.isOnline !== undefined && modelData.isOnline !== null
-            readonly property bool dimmed: !modelData.isLocal && onlineKnown && !modelData.isOnline
+            required property machinePickerItem machine
+            readonly property bool selected: picker.hasSelection && picker.selectedId === machine.id
+            readonly property bool onlineKnown: machine.isOnlineKnown
+            readonly property bool dimmed: !machine.isLocal && onlineKnown && !machine.isOnline
 
-            objectName: picker.accessibilityPrefix + "-pick-" + modelData.id
+            objectName: picker.accessibilityPrefix + "-pick-" + machine.id
             Layout.fillWidth: true
             hoverEnabled: true
             topPadding: 9
             bottomPadding: 9
             leftPadding: 11
             rightPadding: 11
-            Accessible.name: modelData.title
+            Accessible.name: machine.title
             Accessible.description: selected ? "selected" : "unselected"
             onClicked: {
-                picker.selectedId = modelData.id
-                picker.picked(modelData.id)
+                picker.selectedId = machine.id
+                picker.hasSelection = true
+                picker.picked(machine.id)
             }
 
             background: Item {
@@ -93,7 +95,7 @@ ColumnLayout {
             contentItem: RowLayout {
                 spacing: 10
                 SymbolIcon {
-                    name: row.modelData.isLocal ? "macwindow" : "server.rack"
+                    name: row.machine.isLocal ? "macwindow" : "server.rack"
                     size: 15
                     color: row.dimmed ? VovevTheme.textMuted : VovevTheme.accent
                 }
@@ -102,7 +104,7 @@ ColumnLayout {
                     spacing: 1
                     Text {
                         Layout.fillWidth: true
-                        text: row.modelData.title
+                        text: row.machine.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -112,7 +114,7 @@ ColumnLayout {
                     Text {
                         Layout.fillWidth: true
                         visible: text !== ""
-                        text: row.modelData.subtitle !== undefined ? row.modelData.subtitle : ""
+                        text: row.machine.subtitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -121,19 +123,19 @@ ColumnLayout {
                     }
                 }
                 RowLayout {
-                    visible: !row.modelData.isLocal && row.onlineKnown
+                    visible: !row.machine.isLocal && row.onlineKnown
                     spacing: 5
                     Rectangle {
                         implicitWidth: 7
                         implicitHeight: 7
                         radius: 3.5
-                        color: row.modelData.isOnline ? VovevTheme.running : VovevTheme.textMuted
+                        color: row.machine.isOnline ? VovevTheme.running : VovevTheme.textMuted
                     }
                     Text {
-                        text: (LanguageManager.language, LanguageManager.L(row.modelData.isOnline ? "Online" : "Offline"))
+                        text: (LanguageManager.language, LanguageManager.L(row.machine.isOnline ? "Online" : "Offline"))
                         textFormat: Text.PlainText
                         font: FontScale.micro
-                        color: row.modelData.isOnline ? VovevTheme.running : VovevTheme.textMuted
+                        color: row.machine.isOnline ? VovevTheme.running : VovevTheme.textMuted
                     }
                 }
                 SymbolIcon {

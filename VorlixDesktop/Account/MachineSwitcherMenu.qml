@@ -13,6 +13,7 @@ AnchoredMachinePickerMenu {
     readonly property MachineSwitcherModel model: AccountPages.createMachineSwitcher(switcher)
 
     items: model.items
+    hasSelection: model.hasSelection
     selectedId: model.selectedId
     refreshTitle: model.refreshTitle
     VovevTheme.foreground: VovevTheme.controlChipText

@@ -7,7 +7,7 @@
 #include <Foundation/LanguageManager.h>
 
 MachineSwitcherModel::MachineSwitcherModel(MyMacsStore &store, ActiveMachineStore &active, QObject *parent)
-    : QObject(parent), m_store(store), m_active(active)
+    : QObject(parent), m_store(store), m_active(active), m_list(new MachinePickerListModel(this))
 {
     connectSources();
 }
@@ -56,27 +56,16 @@ void MachineSwitcherModel::rebuild()
 {
     const QString thisMac = LanguageManager::shared().L(QStringLiteral("macos.machine_switcher_menu.this_mac"));
     m_items = buildItems(m_store.machines(), thisMac);
+    m_list->setRows(m_items);
     Q_EMIT itemsChanged();
 }
 
-QVariantList MachineSwitcherModel::itemsValue() const
-{
-    QVariantList list;
-    for (const MachinePickerItem &item : m_items)
-        list << item.toVariant();
-    return list;
-}
 
 std::optional<int64_t> MachineSwitcherModel::selectedId() const
 {
     return MachinePickerSelection::idFor(active().target(), m_items);
 }
 
-QVariant MachineSwitcherModel::selectedIdValue() const
-{
-    const std::optional<int64_t> id = selectedId();
-    return id ? QVariant(qint64(*id)) : QVariant();
-}
 
 QString MachineSwitcherModel::refreshTitle() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MachinePickerItem.h"
+#include "MachinePickerListModel.h"
 #include "MyMacsStore.h"
 
 #include <QList>
@@ -20,8 +21,10 @@ class MachineSwitcherModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by AccountPages.createMachineSwitcher.")
-    Q_PROPERTY(QVariantList items READ itemsValue NOTIFY itemsChanged)
-    Q_PROPERTY(QVariant selectedId READ selectedIdValue NOTIFY itemsChanged)
+    Q_PROPERTY(MachinePickerListModel *items READ itemList CONSTANT)
+    // Whether an entry stands for the active machine, and which.
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY itemsChanged)
+    Q_PROPERTY(qint64 selectedId READ selectedIdValue NOTIFY itemsChanged)
     Q_PROPERTY(QString refreshTitle READ refreshTitle NOTIFY itemsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
 public:
@@ -29,9 +32,10 @@ public:
     MachineSwitcherModel(MyMacsStore &store, ActiveMachineStore &active, QObject *parent = nullptr);
 
     const QList<MachinePickerItem> &items() const { return m_items; }
-    QVariantList itemsValue() const;
+    MachinePickerListModel *itemList() const { return m_list; }
     std::optional<int64_t> selectedId() const;
-    QVariant selectedIdValue() const;
+    bool hasSelection() const { return selectedId().has_value(); }
+    qint64 selectedIdValue() const { return selectedId().value_or(0); }
     QString refreshTitle() const;
     bool isLoading() const;
 
@@ -58,4 +62,5 @@ private:
     MyMacsStore &m_store;
     ActiveMachineStore &m_active;
     QList<MachinePickerItem> m_items;
+    MachinePickerListModel *m_list = nullptr;
 };

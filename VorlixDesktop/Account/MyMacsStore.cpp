@@ -14,20 +14,6 @@ MyMacsStore::MyMacsStore(RelayClient client, QString localHostName, QObject *par
 {
 }
 
-QVariantList MyMacsStore::machinesValue() const
-{
-    QVariantList list;
-    for (const Machine &machine : m_machines) {
-        QVariantMap row;
-        row.insert(QStringLiteral("id"), qint64(machine.daemon.id));
-        row.insert(QStringLiteral("displayName"), machine.daemon.displayName());
-        row.insert(QStringLiteral("connected"), machine.daemon.connected);
-        row.insert(QStringLiteral("lastSeenAt"), machine.daemon.lastSeenAt.value_or(QString()));
-        row.insert(QStringLiteral("isThisMac"), machine.isThisMac);
-        list << row;
-    }
-    return list;
-}
 
 void MyMacsStore::setLoadState(LoadState state, const QString &message)
 {

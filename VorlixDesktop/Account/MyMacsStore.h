@@ -18,7 +18,7 @@ class MyMacsStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the machine switcher with a relay client")
-    Q_PROPERTY(QVariantList machines READ machinesValue NOTIFY machinesChanged)
+    Q_PROPERTY(int count READ count NOTIFY machinesChanged)
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY loadStateChanged)
 public:
@@ -34,7 +34,7 @@ public:
     MyMacsStore(RelayClient client, QString localHostName, QObject *parent = nullptr);
 
     const QList<Machine> &machines() const { return m_machines; }
-    QVariantList machinesValue() const;
+    int count() const { return int(m_machines.size()); }
     LoadState loadState() const { return m_loadState; }
     QString failureMessage() const { return m_failureMessage; }
 

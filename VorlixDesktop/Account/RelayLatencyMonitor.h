@@ -12,8 +12,9 @@ class RelayLatencyMonitor : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the status poller")
-    // Milliseconds, or undefined when unknown.
-    Q_PROPERTY(QVariant latencyMs READ latencyMsValue NOTIFY latencyMsChanged)
+    // Milliseconds, while known.
+    Q_PROPERTY(bool hasLatency READ hasLatency NOTIFY latencyMsChanged)
+    Q_PROPERTY(int latencyMs READ latencyMsValue NOTIFY latencyMsChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
 public:
     static constexpr int publishThresholdMs = 25;
@@ -21,7 +22,8 @@ public:
     explicit RelayLatencyMonitor(QObject *parent = nullptr);
 
     std::optional<int> latencyMs() const { return m_latencyMs; }
-    QVariant latencyMsValue() const { return m_latencyMs ? QVariant(*m_latencyMs) : QVariant(); }
+    bool hasLatency() const { return m_latencyMs.has_value(); }
+    int latencyMsValue() const { return m_latencyMs.value_or(0); }
     bool hasError() const { return m_hasError; }
 
     void apply(std::optional<int> ms, bool error);

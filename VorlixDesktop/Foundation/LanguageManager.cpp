@@ -58,6 +58,7 @@ LanguageManager::LanguageManager(Dependencies dependencies, QObject *parent)
     , m_preferredLanguages(std::move(dependencies.preferredLanguages))
     , m_tables(std::move(dependencies.tableFolders))
     , m_selected(AppLanguage::system)
+    , m_choices(new LanguageChoiceModel(this))
 {
     m_selected.store(initialLanguage(defaults()));
 }
@@ -107,14 +108,6 @@ QLocale LanguageManager::locale() const
     return QLocale(selected.rawValue());
 }
 
-QVariantList LanguageManager::choices() const
-{
-    QVariantList list;
-    for (const AppLanguage language : AppLanguage::allCases())
-        list.append(QVariantMap{{QStringLiteral("code"), language.rawValue()},
-                                {QStringLiteral("name"), language.displayName()}});
-    return list;
-}
 
 QString LanguageManager::L(const QString &key) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppLanguage.h"
+#include "LanguageChoiceModel.h"
 #include "StringTables.h"
 
 #include <QLocale>
@@ -33,8 +34,8 @@ class LanguageManager : public QObject {
     // The raw value of the choice: "system", "en", "zh-Hans", "ja", "ko", "de".
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(QLocale locale READ locale NOTIFY languageChanged)
-    // The picker's entries, in order: [{ code, name }].
-    Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+    // The picker's entries, in order (roles code and name).
+    Q_PROPERTY(LanguageChoiceModel *choices READ choices CONSTANT)
 
 public:
     struct Dependencies {
@@ -67,7 +68,7 @@ public:
     // The locale texts are formatted in: the platform's for `system`, else
     // the chosen language's.
     QLocale locale() const;
-    QVariantList choices() const;
+    LanguageChoiceModel *choices() const { return m_choices; }
 
     // The text of a key in the effective language; never fails.
     Q_INVOKABLE QString L(const QString &key) const;
@@ -88,4 +89,5 @@ private:
     std::function<QStringList()> m_preferredLanguages;
     StringTables m_tables;
     std::atomic<int> m_selected;
+    LanguageChoiceModel *m_choices = nullptr;
 };

@@ -17,7 +17,12 @@ MainWindowRouter *MainWindowRouter::create(QQmlEngine *engine, QJSEngine *)
     return QmlStores::take<MainWindowRouter>(engine);
 }
 
-MainWindowRouter::MainWindowRouter(QObject *parent) : QObject(parent) {}
+MainWindowRouter::MainWindowRouter(QObject *parent)
+    : QObject(parent), m_surfaces(new SurfaceListModel(VorlixSurface::surfaces(), this)),
+      m_setupSurfaces(new SurfaceListModel(VorlixSurface::setup(), this)),
+      m_allSurfaces(new SurfaceListModel(VorlixSurface::surfaces() + VorlixSurface::setup(), this))
+{
+}
 
 const QSet<QString> &MainWindowRouter::extraSurfaceIDs()
 {
@@ -110,18 +115,18 @@ QString MainWindowRouter::originTitle() const
     return titleFor(*destination);
 }
 
-QVariantList MainWindowRouter::surfaceRows() const
+QString MainWindowRouter::pageTitleKey(const QString &id) const
 {
-    QVariantList rows;
-    for (const VorlixSurface &s : VorlixSurface::surfaces())
-        rows.append(s.toVariantMap());
-    return rows;
+    if (const auto surface = VorlixSurface::find(id))
+        return surface->title;
+    if (id == QLatin1String("sign-in"))
+        return QStringLiteral("macos.account_sign_in_page.sign_in");
+    return {};
 }
 
-QVariantList MainWindowRouter::setupRows() const
+QString MainWindowRouter::pageSymbol(const QString &id) const
 {
-    QVariantList rows;
-    for (const VorlixSurface &s : VorlixSurface::setup())
-        rows.append(s.toVariantMap());
-    return rows;
+    if (const auto surface = VorlixSurface::find(id))
+        return surface->systemImage;
+    return id == QLatin1String("sign-in") ? QStringLiteral("person.crop.circle") : QStringLiteral("qrcode");
 }

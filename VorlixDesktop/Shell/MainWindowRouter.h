@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SurfaceListModel.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
@@ -21,9 +23,11 @@ class MainWindowRouter : public QObject {
     // Where goBack() would go ("" when the shown surface is not a pushed page).
     Q_PROPERTY(QString backDestination READ backDestinationText NOTIFY backDestinationChanged)
     Q_PROPERTY(bool showsPushedPage READ showsPushedPage NOTIFY selectedSurfaceChanged)
-    // The rail's rows, as maps: id, title, systemImage, section, shortcutHint, shortcut.
-    Q_PROPERTY(QVariantList surfaces READ surfaceRows CONSTANT)
-    Q_PROPERTY(QVariantList setupSurfaces READ setupRows CONSTANT)
+    // The rail's rows, then the setup row after the divider, and every
+    // surface with a command.
+    Q_PROPERTY(SurfaceListModel *surfaces READ surfaces CONSTANT)
+    Q_PROPERTY(SurfaceListModel *setupSurfaces READ setupSurfaces CONSTANT)
+    Q_PROPERTY(SurfaceListModel *allSurfaces READ allSurfaces CONSTANT)
 public:
     static MainWindowRouter *create(QQmlEngine *, QJSEngine *);
     // No default constructor: QML takes the app's instance from create().
@@ -52,8 +56,13 @@ public:
     // The back header's label: where goBack() leads, in the user's language.
     Q_INVOKABLE QString originTitle() const;
 
-    QVariantList surfaceRows() const;
-    QVariantList setupRows() const;
+    SurfaceListModel *surfaces() const { return m_surfaces; }
+    SurfaceListModel *setupSurfaces() const { return m_setupSurfaces; }
+    SurfaceListModel *allSurfaces() const { return m_allSurfaces; }
+    // A page's title key and symbol: its surface's, or the pushed pages' own.
+    Q_INVOKABLE QString pageTitleKey(const QString &id) const;
+    Q_INVOKABLE bool isSurface(const QString &id) const { return VorlixSurface::find(id).has_value(); }
+    Q_INVOKABLE QString pageSymbol(const QString &id) const;
 
 Q_SIGNALS:
     void selectedSurfaceChanged();
@@ -65,4 +74,7 @@ private:
     QString m_selected = QStringLiteral("terminal-viewer");
     QStringList m_returnPath;
     QString m_settingsTab = QStringLiteral("general");
+    SurfaceListModel *m_surfaces = nullptr;
+    SurfaceListModel *m_setupSurfaces = nullptr;
+    SurfaceListModel *m_allSurfaces = nullptr;
 };

@@ -68,14 +68,14 @@ GlassWindowRoot {
     // One command per surface: Ctrl+Shift+key, never a bare Ctrl combination
     // a terminal needs.
     Instantiator {
-        model: MainWindowRouter.surfaces.concat(MainWindowRouter.setupSurfaces)
+        model: MainWindowRouter.allSurfaces
         delegate: Shortcut {
-            required property var modelData
-            objectName: "command-" + modelData.id
-            sequence: modelData.shortcut
-            enabled: modelData.shortcut !== ""
+            required property vorlixSurface surface
+            objectName: "command-" + surface.id
+            sequence: surface.shortcut
+            enabled: surface.shortcut !== ""
             context: Qt.ApplicationShortcut
-            onActivated: MainWindowRouter.present(modelData.id)
+            onActivated: MainWindowRouter.present(surface.id)
         }
     }
 

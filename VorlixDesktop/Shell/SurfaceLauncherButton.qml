@@ -6,7 +6,7 @@ import Vorlix.Shell
 // One square button of the navigation rail: the surface's symbol only.
 AbstractButton {
     id: button
-    required property var surface
+    required property vorlixSurface surface
     property bool isCurrent: false
     readonly property bool wallpaperActive: WallpaperEnvironment.active
     readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark

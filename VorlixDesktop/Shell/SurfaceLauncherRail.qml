@@ -12,7 +12,7 @@ Item {
     required property string selectedSurfaceID
     // The account session; while signed in the rail ends with sign-out.
     property AccountSession session: AccountSession
-    signal selected(var surface)
+    signal selected(vorlixSurface surface)
 
     readonly property bool wallpaperActive: WallpaperEnvironment.active
     readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
@@ -46,11 +46,9 @@ Item {
         Repeater {
             model: MainWindowRouter.surfaces
             delegate: SurfaceLauncherButton {
-                required property var modelData
                 Layout.alignment: Qt.AlignHCenter
-                surface: modelData
-                isCurrent: modelData.id === rail.selectedSurfaceID
-                onClicked: rail.selected(modelData)
+                isCurrent: surface.id === rail.selectedSurfaceID
+                onClicked: rail.selected(surface)
             }
         }
         Rectangle {
@@ -65,11 +63,9 @@ Item {
         Repeater {
             model: MainWindowRouter.setupSurfaces
             delegate: SurfaceLauncherButton {
-                required property var modelData
                 Layout.alignment: Qt.AlignHCenter
-                surface: modelData
-                isCurrent: modelData.id === rail.selectedSurfaceID
-                onClicked: rail.selected(modelData)
+                isCurrent: surface.id === rail.selectedSurfaceID
+                onClicked: rail.selected(surface)
             }
         }
         Rectangle {

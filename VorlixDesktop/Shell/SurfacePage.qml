@@ -9,23 +9,12 @@ Item {
     id: page
     required property string surfaceID
     readonly property string pageID: surfaceID === "my-macs" ? "local-servers" : surfaceID
-    readonly property var row: {
-        const rows = MainWindowRouter.surfaces.concat(MainWindowRouter.setupSurfaces)
-        for (let i = 0; i < rows.length; ++i)
-            if (rows[i].id === pageID)
-                return rows[i]
-        return null
-    }
     readonly property string pageTitle: {
         LanguageManager.language
-        if (row !== null)
-            return LanguageManager.L(row.title)
-        if (pageID === "sign-in")
-            return LanguageManager.L("macos.account_sign_in_page.sign_in")
-        return ""
+        const key = MainWindowRouter.pageTitleKey(pageID)
+        return key === "" ? "" : LanguageManager.L(key)
     }
-    readonly property string pageIcon: row !== null ? row.systemImage
-        : pageID === "sign-in" ? "person.crop.circle" : "qrcode"
+    readonly property string pageIcon: MainWindowRouter.pageSymbol(pageID)
 
     // The account pages, loaded by address from the Account module.
     Loader {
@@ -41,7 +30,7 @@ Item {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
         visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready
-            && (page.row !== null || MainWindowRouter.routable(page.pageID))
+            && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle
     }

@@ -93,14 +93,3 @@ QString VorlixSurface::linuxShortcutText() const
     return parts.join(u'+');
 }
 
-QVariantMap VorlixSurface::toVariantMap() const
-{
-    return {
-        {QStringLiteral("id"), id},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("systemImage"), systemImage},
-        {QStringLiteral("section"), section == Section::setup ? QStringLiteral("setup") : QStringLiteral("surfaces")},
-        {QStringLiteral("shortcutHint"), shortcutHint().value_or(QString())},
-        {QStringLiteral("shortcut"), linuxShortcutText()},
-    };
-}

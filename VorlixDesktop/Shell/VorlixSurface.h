@@ -2,14 +2,27 @@
 
 #include <QKeySequence>
 #include <QList>
+#include <QMetaType>
 #include <QString>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 // One entry of the main window's navigation: a page the rail and the app
 // commands offer. Two surfaces are the same surface when their ids match.
 struct VorlixSurface {
+    Q_GADGET
+    QML_VALUE_TYPE(vorlixSurface)
+    Q_PROPERTY(QString id MEMBER id)
+    // English name; also the localisation key.
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString systemImage MEMBER systemImage)
+    Q_PROPERTY(bool isSetup READ isSetup)
+    // The shortcut this build binds, as text ("" without one).
+    Q_PROPERTY(QString shortcut READ linuxShortcutText)
+    Q_PROPERTY(QString shortcutHint READ shortcutHintText)
+
+public:
     enum class Section { surfaces, setup };
     enum Modifier { control = 1, option = 2, shift = 4, command = 8 };
 
@@ -29,10 +42,13 @@ struct VorlixSurface {
     QKeySequence linuxShortcut() const;
     // The shortcut as the rail's tooltip and the menus show it on Linux.
     QString linuxShortcutText() const;
-    QVariantMap toVariantMap() const;
+    QString shortcutHintText() const { return shortcutHint().value_or(QString()); }
+    bool isSetup() const { return section == Section::setup; }
 
     static const QList<VorlixSurface> &all();
     static QList<VorlixSurface> surfaces();
     static QList<VorlixSurface> setup();
     static std::optional<VorlixSurface> find(const QString &id);
 };
+
+Q_DECLARE_METATYPE(VorlixSurface)

@@ -5,6 +5,7 @@
 
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
+#include <Account/MachinePickerListModel.h>
 #include <Account/RelayAccountStore.h>
 #include <Account/RelaySettings.h>
 #include <App/AppContext.h>
@@ -529,7 +530,8 @@ private Q_SLOTS:
         m_page->setSize(m_window->size());
         QVERIFY(m_relay.waitForRequests("GET", "/api/daemons", 1));
         QQuickItem *switcher = find("switcher");
-        QVERIFY(QTest::qWaitFor([switcher] { return switcher->property("items").toList().size() == 3; }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [switcher] { return switcher->property("items").value<MachinePickerListModel *>()->count() == 3; }, 5000));
 
         click(switcher);
         QQuickItem *thisMac = nullptr;
@@ -565,21 +567,26 @@ private Q_SLOTS:
                                        {QStringLiteral("accessibilityPrefix"), QStringLiteral("servers-machines")}}));
         QCOMPARE(find("servers-machines-section")->property("text").toString(), QStringLiteral("MACHINES"));
         QVERIFY(shows("servers-machines-loading"));
-        QVariantList machines;
-        QVariantMap local{{QStringLiteral("id"), 8}, {QStringLiteral("title"), QStringLiteral("This Mac")},
-                          {QStringLiteral("subtitle"), QStringLiteral("studio")}, {QStringLiteral("isLocal"), true},
-                          {QStringLiteral("isOnline"), true}};
-        QVariantMap remote{{QStringLiteral("id"), 4}, {QStringLiteral("title"), QStringLiteral("Box")},
-                           {QStringLiteral("subtitle"), QString()}, {QStringLiteral("isLocal"), false},
-                           {QStringLiteral("isOnline"), false}};
-        machines << local << remote;
-        m_page->setProperty("machines", machines);
+        MachinePickerItem local;
+        local.id = 8;
+        local.title = QStringLiteral("This Mac");
+        local.subtitle = QStringLiteral("studio");
+        local.isLocal = true;
+        local.isOnline = true;
+        MachinePickerItem remote;
+        remote.id = 4;
+        remote.title = QStringLiteral("Box");
+        remote.isOnline = false;
+        MachinePickerListModel machines;
+        machines.setRows({local, remote});
+        m_page->setProperty("machines", QVariant::fromValue(&machines));
         m_page->setProperty("selectedId", 8);
+        m_page->setProperty("hasSelection", true);
         QVERIFY(!shows("servers-machines-loading"));  // never with machines listed
         m_page->setHeight(m_page->implicitHeight());
         QQuickItem *row = find("servers-machines-pick-4");
         QVERIFY(row);
-        QSignalSpy picked(m_page.get(), SIGNAL(picked(QVariant)));
+        QSignalSpy picked(m_page.get(), SIGNAL(picked(double)));
         click(row);
         QCOMPARE(picked.size(), 1);
         QCOMPARE(m_page->property("selectedId").toInt(), 4);

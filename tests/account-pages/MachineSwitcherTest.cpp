@@ -138,8 +138,8 @@ private Q_SLOTS:
         const MachinePickerItem i = item(7, isLocal, online.isValid() ? std::optional<bool>(online.toBool()) : std::nullopt,
                                          host.isValid() ? std::optional<QString>(host.toString()) : std::nullopt);
         QCOMPARE(i.menuLabel(), label);
-        QCOMPARE(i.toVariant().value(QStringLiteral("menuLabel")).toString(), label);
-        QCOMPARE(i.toVariant().value(QStringLiteral("isOnline")).isValid(), online.isValid());
+        QCOMPARE(i.menuLabel(), label);
+        QCOMPARE(i.isOnlineKnown(), online.isValid());
     }
 
     void selectionForTarget()
@@ -194,13 +194,16 @@ private Q_SLOTS:
 
         model.choose(4);
         QCOMPARE(active.target(), MachineTarget::remote(4, QStringLiteral("Box")));
-        QCOMPARE(model.selectedIdValue(), QVariant(qint64(4)));
+        QVERIFY(model.hasSelection());
+        QCOMPARE(model.selectedIdValue(), 4);
+        QCOMPARE(model.itemList()->count(), 2);
+        QCOMPARE(model.itemList()->at(1).id, 4);
         // Choosing this Mac's entry selects this Mac, not a remote target.
         model.choose(8);
         QCOMPARE(active.target(), MachineTarget::thisMac());
         // A remote target the list no longer has: nothing is checked.
         active.select(MachineTarget::remote(99, QStringLiteral("Gone")));
-        QCOMPARE(model.selectedIdValue(), QVariant());
+        QVERIFY(!model.hasSelection());
         // An id no entry has changes nothing.
         model.choose(12345);
         QCOMPARE(active.target(), MachineTarget::remote(99, QStringLiteral("Gone")));

@@ -89,7 +89,7 @@ private Q_SLOTS:
         AsyncWait::wait(store.loadAsync());
         QCOMPARE(store.loadState(), LoadState::Loaded);
         QCOMPARE(ids(store.machines()), (QList<int64_t>{1}));
-        QCOMPARE(store.machinesValue().size(), 1);
+        QCOMPARE(store.count(), 1);
         AsyncWait::wait(store.loadAsync());
         QCOMPARE(store.loadState(), LoadState::Failed);
         QCOMPARE(store.failureMessage(), QStringLiteral("relay is down"));

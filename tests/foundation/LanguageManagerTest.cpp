@@ -289,7 +289,7 @@ void LanguageManagerTest::usableFromQml()
         QtObject {
             property string complete: LanguageManager.language, LanguageManager.L("setup.state.complete")
             property string ready: LanguageManager.language, LanguageManager.format("macos.setup.ready_of_total", [2, 4])
-            property int choices: LanguageManager.choices.length
+            property int choices: LanguageManager.choices.count
             property string localeName: LanguageManager.locale.name
             function choose(code) { LanguageManager.language = code }
         }

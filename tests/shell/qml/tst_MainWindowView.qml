@@ -72,8 +72,9 @@ TestCase {
 
     function test_everySurfaceShowsItsPlaceholder() {
         const view = createTemporaryObject(viewComponent, testCase)
-        const rows = MainWindowRouter.surfaces.concat(MainWindowRouter.setupSurfaces)
-        for (const row of rows) {
+        const all = MainWindowRouter.allSurfaces
+        for (let i = 0; i < all.rowCount(); ++i) {
+            const row = all.at(i)
             if (row.id === "terminal-viewer")
                 continue
             MainWindowRouter.present(row.id)
