@@ -92,44 +92,57 @@ void DaemonPairing::submitPairCode(const QString &typed)
     pairWithToken(code, true, true);
 }
 
-QCoro::Task<bool> DaemonPairing::pairWithToken(QString code, bool showErrors, bool showChecklist)
+QCoro::Task<std::optional<DaemonCommandResult>> DaemonPairing::runPairingCommand(QStringList arguments,
+                                                                               QString secretVariable,
+                                                                               QString secret, bool showErrors)
 {
     QPointer<DaemonPairing> self(this);
     auto provisioning = m_provisioning.provisionIfNeeded();
     const bool usable = co_await std::move(provisioning);
     if (!self)
-        co_return false;
+        co_return std::nullopt;
     if (!usable) {
         if (showErrors)
             Q_EMIT self->errorRaised(notInstalledText);
-        co_return false;
+        co_return std::nullopt;
     }
     const QString bin = DaemonTool::binaryPath();
     DaemonTool::stripQuarantineFile(bin);
-    const QStringList arguments{QStringLiteral("daemon"), QStringLiteral("pair"), QStringLiteral("--relay-url"),
-                                m_relaySettings.endpoint().baseURLString(), QStringLiteral("--force")};
+    arguments << QStringLiteral("--relay-url") << m_relaySettings.endpoint().baseURLString()
+              << QStringLiteral("--force");
     DaemonTool *tool = &m_tool;
-    auto running = QtConcurrent::run(&tool->workPool(), [tool, arguments, code] {
-        return tool->commandWithSecret(arguments, QString::fromLatin1(pairingCodeVariable), code);
+    auto running = QtConcurrent::run(&tool->workPool(), [tool, arguments, secretVariable, secret] {
+        return tool->commandWithSecret(arguments, secretVariable, secret);
     });
-    DaemonCommandResult result = co_await running;
+    const DaemonCommandResult result = co_await running;
     if (!self)
-        co_return false;
+        co_return std::nullopt;
     if (result.launchError) {
         if (showErrors)
             Q_EMIT self->errorRaised(QStringLiteral("Could not launch daemon binary:\n") + *result.launchError
                                      + QStringLiteral("\n\nPath: ") + bin);
-        co_return false;
+        co_return std::nullopt;
     }
-    if (result.exitCode == 0) {
+    co_return result;
+}
+
+QCoro::Task<bool> DaemonPairing::pairWithToken(QString code, bool showErrors, bool showChecklist)
+{
+    QPointer<DaemonPairing> self(this);
+    auto running = runPairingCommand({QStringLiteral("daemon"), QStringLiteral("pair")},
+                                     QString::fromLatin1(pairingCodeVariable), code, showErrors);
+    std::optional<DaemonCommandResult> result = co_await std::move(running);
+    if (!self || !result)
+        co_return false;
+    if (result->exitCode == 0) {
         self->afterSuccessfulPairing(showChecklist);
         co_return true;
     }
     if (showErrors) {
         const QStringList secrets{code, DaemonTool::localDaemonToken().value_or(QString())};
-        result.standardOutput = redactSecrets(result.standardOutput, secrets);
-        result.standardError = redactSecrets(result.standardError, secrets);
-        Q_EMIT self->errorRaised(QStringLiteral("Pairing failed.\n\n") + pairingFailureDetail(result));
+        result->standardOutput = redactSecrets(result->standardOutput, secrets);
+        result->standardError = redactSecrets(result->standardError, secrets);
+        Q_EMIT self->errorRaised(QStringLiteral("Pairing failed.\n\n") + pairingFailureDetail(*result));
     }
     co_return false;
 }
@@ -137,39 +150,19 @@ QCoro::Task<bool> DaemonPairing::pairWithToken(QString code, bool showErrors, bo
 QCoro::Task<bool> DaemonPairing::completeQRPairing(QString daemonToken)
 {
     QPointer<DaemonPairing> self(this);
-    auto provisioning = m_provisioning.provisionIfNeeded();
-    const bool usable = co_await std::move(provisioning);
-    if (!self)
+    auto running = runPairingCommand({QStringLiteral("daemon"), QStringLiteral("apply-qr-token")},
+                                     QString::fromLatin1(daemonTokenVariable), daemonToken, true);
+    const std::optional<DaemonCommandResult> result = co_await std::move(running);
+    if (!self || !result)
         co_return false;
-    if (!usable) {
-        Q_EMIT self->errorRaised(notInstalledText);
-        co_return false;
-    }
-    const QString bin = DaemonTool::binaryPath();
-    DaemonTool::stripQuarantineFile(bin);
-    const QStringList arguments{QStringLiteral("daemon"), QStringLiteral("apply-qr-token"),
-                                QStringLiteral("--relay-url"), m_relaySettings.endpoint().baseURLString(),
-                                QStringLiteral("--force")};
-    DaemonTool *tool = &m_tool;
-    auto running = QtConcurrent::run(&tool->workPool(), [tool, arguments, daemonToken] {
-        return tool->commandWithSecret(arguments, QString::fromLatin1(daemonTokenVariable), daemonToken);
-    });
-    const DaemonCommandResult result = co_await running;
-    if (!self)
-        co_return false;
-    if (result.launchError) {
-        Q_EMIT self->errorRaised(QStringLiteral("Could not launch daemon binary:\n") + *result.launchError
-                                 + QStringLiteral("\n\nPath: ") + bin);
-        co_return false;
-    }
-    if (result.exitCode == 0) {
+    if (result->exitCode == 0) {
         self->afterSuccessfulPairing(true);
         co_return true;
     }
-    const QString output = redactSecrets(result.standardError, {daemonToken});
+    const QString output = redactSecrets(result->standardError, {daemonToken});
     Q_EMIT self->errorRaised(QStringLiteral("QR pairing completed on your account, but this Mac couldn't apply it "
                                             "locally.\n\nExit ")
-                             + QString::number(result.exitCode) + QLatin1Char('\n') + output.left(alertOutputLimit));
+                             + QString::number(result->exitCode) + QLatin1Char('\n') + output.left(alertOutputLimit));
     co_return false;
 }
 

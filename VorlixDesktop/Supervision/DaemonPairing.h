@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 class DaemonProvisioning;
 class DaemonStatusCycle;
 class DaemonTool;
@@ -78,6 +80,11 @@ Q_SIGNALS:
     void errorRaised(const QString &message);
 
 private:
+    // Provisions, then runs the tool with the arguments, the current relay and
+    // the secret in its environment; none (after an error, when shown) when
+    // the daemon is not usable or the tool could not run.
+    QCoro::Task<std::optional<DaemonCommandResult>> runPairingCommand(QStringList arguments, QString secretVariable,
+                                                                     QString secret, bool showErrors);
     void afterSuccessfulPairing(bool showChecklist);
     void pollAfter(double seconds);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Foundation/PublishedValue.h>
+
 #include <QObject>
 #include <QString>
 
@@ -82,11 +84,7 @@ private:
     template <typename T>
     bool publish(T &field, const T &value, void (DaemonStatusCycle::*changed)())
     {
-        if (field == value)
-            return false;
-        field = value;
-        Q_EMIT(this->*changed)();
-        return true;
+        return publishChanged(this, field, value, changed);
     }
     void drainCompletions();
 

@@ -14,6 +14,8 @@
 #include <UpdateCheckerCore/FdaNeededMarker.h>
 
 #include <QDateTime>
+#include <Foundation/PublishedValue.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -279,11 +281,7 @@ private:
     template <typename T>
     bool publish(T &field, const T &value, void (StatusPoller::*changed)())
     {
-        if (field == value)
-            return false;
-        field = value;
-        Q_EMIT(this->*changed)();
-        return true;
+        return publishChanged(this, field, value, changed);
     }
     void forwardSignals();
     void applyStatusRead(const std::optional<QString> &text);

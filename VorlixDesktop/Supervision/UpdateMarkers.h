@@ -2,6 +2,8 @@
 
 #include <UpdateCheckerCore/FdaNeededMarker.h>
 
+#include <Foundation/PublishedValue.h>
+
 #include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -60,11 +62,7 @@ private:
     template <typename T>
     bool publish(T &field, const T &value, void (UpdateMarkers::*changed)())
     {
-        if (field == value)
-            return false;
-        field = value;
-        Q_EMIT(this->*changed)();
-        return true;
+        return publishChanged(this, field, value, changed);
     }
 
     QStringList m_permissionLostOnUpdate;
