@@ -1,7 +1,6 @@
 #include "LanguageManager.h"
 
 #include "PlaceholderFormatter.h"
-#include "SetupChecklistContract.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -11,18 +10,6 @@
 #include <QVariantMap>
 
 namespace {
-
-std::optional<QString> copyText(const QString &code, const QString &key)
-{
-    const auto &copy = SetupChecklistContract::localizedCopy();
-    const auto language = copy.constFind(code);
-    if (language == copy.constEnd())
-        return std::nullopt;
-    const auto text = language->constFind(key);
-    if (text == language->constEnd())
-        return std::nullopt;
-    return *text;
-}
 
 AppLanguage initialLanguage(const UserDefaults &defaults)
 {
@@ -57,6 +44,7 @@ LanguageManager::LanguageManager(Dependencies dependencies, QObject *parent)
     , m_defaults(dependencies.defaults)
     , m_preferredLanguages(std::move(dependencies.preferredLanguages))
     , m_tables(std::move(dependencies.tableFolders))
+    , m_shipped({StringTables::shippedFolder()})
     , m_selected(AppLanguage::system)
     , m_choices(new LanguageChoiceModel(this))
 {
@@ -113,12 +101,11 @@ QString LanguageManager::L(const QString &key) const
 {
     const QString english = QStringLiteral("en");
     const QString code = resolvedLanguage().rawValue();
-    const std::optional<QString> englishCopy = copyText(english, key);
-    const std::optional<QString> languageCopy = copyText(code, key);
-    const QString englishText = m_tables.text(english, key).value_or(englishCopy.value_or(key));
     if (const std::optional<QString> tableText = m_tables.text(code, key))
         return *tableText;
-    return languageCopy.value_or(englishText);
+    if (const std::optional<QString> shippedText = m_shipped.text(code, key))
+        return *shippedText;
+    return m_tables.text(english, key).value_or(m_shipped.text(english, key).value_or(key));
 }
 
 QString LanguageManager::format(const QString &key, const QVariantList &values) const

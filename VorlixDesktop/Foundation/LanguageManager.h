@@ -18,9 +18,10 @@ class UserDefaults;
 
 // The app's interface language and the one lookup of every user-visible text.
 //
-// A key is answered by, first to last: the effective language's string table,
-// the compiled copy in that language, the English string table, the compiled
-// English copy, and finally the key itself. The choice is kept under
+// A key is answered by, first to last: the effective language's string tables,
+// the foundation's built-in table in that language, the English string tables,
+// the built-in English table, and finally the key itself. Every text of the
+// app lives in these JSON tables, in all five languages. The choice is kept under
 // "appLanguage" in the preferences store and applies at once.
 //
 // From QML (singleton `LanguageManager` of `Vorlix.Foundation`): a binding
@@ -88,6 +89,8 @@ private:
     UserDefaults *m_defaults;
     std::function<QStringList()> m_preferredLanguages;
     StringTables m_tables;
+    // The tables compiled into the app, beneath the given ones.
+    StringTables m_shipped;
     std::atomic<int> m_selected;
     LanguageChoiceModel *m_choices = nullptr;
 };

@@ -24,6 +24,8 @@ public:
     static QStringList appFolders();
     // The built-in table folders.
     static QStringList resourceFolders();
+    // The tables every lookup falls back on: the foundation's built-in ones.
+    static QString shippedFolder() { return QStringLiteral(":/Vorlix/Foundation/strings"); }
 
     const QStringList &folders() const { return m_folders; }
 
