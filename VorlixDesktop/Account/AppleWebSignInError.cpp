@@ -13,15 +13,15 @@ QString AppleWebSignInError::errorDescription() const
 {
     switch (m_kind) {
     case Kind::NotConfigured:
-        return QStringLiteral("Apple sign-in isn't set up on this Mac yet (needs the owner's Services ID).");
+        return LanguageManager::text(QStringLiteral("sign_in.apple.not_configured"));
     case Kind::Cancelled:
-        return QStringLiteral("Apple sign-in was cancelled.");
+        return LanguageManager::text(QStringLiteral("sign_in.apple.cancelled"));
     case Kind::SessionFailed:
         return {};
     case Kind::NoToken:
-        return QStringLiteral("Apple sign-in didn't return a session token.");
+        return LanguageManager::text(QStringLiteral("sign_in.apple.no_token"));
     case Kind::RelayError:
-        return QStringLiteral("Apple sign-in failed: ") + m_relayMessage;
+        return LanguageManager::text(QStringLiteral("sign_in.apple.failed"), {m_relayMessage});
     }
     return {};
 }

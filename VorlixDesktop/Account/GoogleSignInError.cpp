@@ -1,4 +1,5 @@
 #include "GoogleSignInError.h"
+#include <Foundation/LanguageManager.h>
 
 GoogleSignInError::GoogleSignInError(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail))
 {
@@ -9,13 +10,13 @@ QString GoogleSignInError::errorDescription() const
 {
     switch (m_kind) {
     case Kind::NotConfigured:
-        return QStringLiteral("Google sign-in isn't set up on this Mac yet (needs the owner's Google OAuth client).");
+        return LanguageManager::text(QStringLiteral("sign_in.google.not_configured"));
     case Kind::Cancelled:
-        return QStringLiteral("Google sign-in was cancelled.");
+        return LanguageManager::text(QStringLiteral("sign_in.google.cancelled"));
     case Kind::NoIdToken:
-        return QStringLiteral("Google didn't return an ID token.");
+        return LanguageManager::text(QStringLiteral("sign_in.google.no_token"));
     case Kind::TokenExchangeFailed:
-        return QStringLiteral("Google token exchange failed: ") + m_detail;
+        return LanguageManager::text(QStringLiteral("sign_in.google.failed"), {m_detail});
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "LocalMachineNames.h"
 
+#include <Foundation/LanguageManager.h>
 #include <QHostInfo>
 #include <QSysInfo>
 
@@ -78,7 +79,7 @@ Resolution resolveLocal(const QList<RelayDaemon> &daemons, const QStringList &lo
 QString localHostName()
 {
     const QString name = QSysInfo::machineHostName().trimmed();
-    return name.isEmpty() ? QStringLiteral("This Mac") : name;
+    return name.isEmpty() ? LanguageManager::text(QStringLiteral("machines.this_mac")) : name;
 }
 
 } // namespace LocalMachineNames

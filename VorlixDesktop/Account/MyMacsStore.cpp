@@ -2,6 +2,7 @@
 
 #include "LocalMachineNames.h"
 
+#include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>
 
 #include <QPointer>
@@ -59,7 +60,7 @@ QCoro::Task<> MyMacsStore::loadAsync()
         daemons = co_await client.fetchDaemons();
     } catch (const RelayError &error) {
         failed = true;
-        failure = error.status() == 401 ? QStringLiteral("Sign in to your account to list your Macs.") : error.message();
+        failure = error.status() == 401 ? LanguageManager::text(QStringLiteral("machines.error.sign_in")) : error.message();
     } catch (const std::exception &error) {
         failed = true;
         failure = QString::fromUtf8(error.what());

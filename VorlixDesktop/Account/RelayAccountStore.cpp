@@ -24,12 +24,20 @@
 
 #include <QCoroTimer>
 
-const QString RelayAccountStore::sessionExpiredText = QStringLiteral("Session expired — please sign in again.");
-const QString RelayAccountStore::daemonVerificationFailedText =
-    QStringLiteral("Couldn't verify this Mac's local daemon. Check that the Vorlix daemon is running and paired, "
-                   "then try signing in again.");
-const QString RelayAccountStore::unreachableText =
-    QStringLiteral("Couldn't reach the relay to confirm your session. Check your connection and try again.");
+QString RelayAccountStore::sessionExpiredText()
+{
+    return LanguageManager::text(QStringLiteral("account.error.session_expired"));
+}
+
+QString RelayAccountStore::daemonVerificationFailedText()
+{
+    return LanguageManager::text(QStringLiteral("account.error.daemon_verification_failed"));
+}
+
+QString RelayAccountStore::unreachableText()
+{
+    return LanguageManager::text(QStringLiteral("account.error.relay_unreachable"));
+}
 
 namespace {
 
@@ -78,7 +86,7 @@ QString describe(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error.");
+        return LanguageManager::text(QStringLiteral("account.error.unknown"));
     }
 }
 
@@ -192,7 +200,7 @@ QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
             sessionExpired();
         } else {
             m_restoreRetryable = true;
-            setAuth(AuthState::failed(unreachableText));
+            setAuth(AuthState::failed(unreachableText()));
         }
     }
     m_isRestoringStoredSession = false;
@@ -220,7 +228,7 @@ void RelayAccountStore::login(const QString &username, const QString &password)
 QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
 {
     if (username.isEmpty() || password.isEmpty()) {
-        setAuth(AuthState::failed(QStringLiteral("Enter a username and password.")));
+        setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.credentials_missing"))));
         co_return;
     }
     m_restoreRetryable = false;
@@ -243,7 +251,7 @@ QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
-        setAuth(AuthState::failed(e.status() == 401 ? QStringLiteral("Wrong username or password.")
+        setAuth(AuthState::failed(e.status() == 401 ? LanguageManager::text(QStringLiteral("account.error.wrong_credentials"))
                                                     : RelayErrorPresentation::explainedText(e.message())));
     } catch (...) {
         setAuth(AuthState::failed(describe(error)));
@@ -413,10 +421,10 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
             if (e.status() == 429)
                 setAuth(AuthState::failed(enrollmentRateLimitMessage(e.message())));
             else
-                setAuth(AuthState::failed(QStringLiteral("Couldn't enroll this Mac. ")
-                                          + RelayErrorPresentation::explainedText(e.message())));
+                setAuth(AuthState::failed(LanguageManager::text(
+                    QStringLiteral("account.error.enroll_failed"), {RelayErrorPresentation::explainedText(e.message())})));
         } catch (...) {
-            setAuth(AuthState::failed(QStringLiteral("Couldn't enroll this Mac for account access. Please try again.")));
+            setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.enroll_retry"))));
         }
         co_return;
     }
@@ -434,7 +442,7 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
     }
     if (approval->status == QLatin1String("pending")) {
         if (!approval->requestId) {
-            setAuth(AuthState::failed(daemonVerificationFailedText));
+            setAuth(AuthState::failed(daemonVerificationFailedText()));
             co_return;
         }
         const bool vouched = co_await waitForLocalDaemonVouch(*approval->requestId, account.id, signOut);
@@ -444,16 +452,16 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
             setAuth(signedIn);
             co_await refreshTasks();
         } else {
-            setAuth(AuthState::failed(daemonVerificationFailedText));
+            setAuth(AuthState::failed(daemonVerificationFailedText()));
         }
         co_return;
     }
     if (approval->status == QLatin1String("denied")) {
         setAuth(AuthState::failed(
-            QStringLiteral("This Mac's old device request was denied. Pair or repair its local daemon, then sign in again.")));
+            LanguageManager::text(QStringLiteral("account.error.device_request_denied"))));
         co_return;
     }
-    setAuth(AuthState::failed(QStringLiteral("This Mac could not complete device approval.")));
+    setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.approval_incomplete"))));
 }
 
 QCoro::Task<bool> RelayAccountStore::waitForLocalDaemonVouch(QString requestId, int64_t userId,
@@ -505,7 +513,7 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
 {
     const RelayClient relay = client();
     if (!relay.isAuthenticated()) {
-        setTasksState({TasksKind::Failed, QStringLiteral("Not signed in.")});
+        setTasksState({TasksKind::Failed, LanguageManager::text(QStringLiteral("account.tasks.not_signed_in"))});
         co_return;
     }
     setTasksState({TasksKind::Loading, {}});
@@ -528,7 +536,7 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
-        setTasksState({TasksKind::Failed, e.status() == 401 ? QStringLiteral("Session expired — sign in again.")
+        setTasksState({TasksKind::Failed, e.status() == 401 ? LanguageManager::text(QStringLiteral("account.tasks.session_expired"))
                                                             : RelayErrorPresentation::explainedText(e.message())});
     } catch (...) {
         setTasksState({TasksKind::Failed, describe(error)});
@@ -559,7 +567,7 @@ void RelayAccountStore::logout()
 
 void RelayAccountStore::sessionExpired()
 {
-    signOutLocally(AuthState::failed(sessionExpiredText));
+    signOutLocally(AuthState::failed(sessionExpiredText()));
 }
 
 void RelayAccountStore::clearFailure()
@@ -617,5 +625,5 @@ QString RelayAccountStore::enrollmentRateLimitMessage(const QString &errorMessag
         if (ok)
             seconds = value;
     }
-    return QStringLiteral("Too many device enrollment attempts. Try again in %1 seconds.").arg(seconds);
+    return LanguageManager::text(QStringLiteral("account.error.enroll_rate_limited"), {QString::number(seconds)});
 }

@@ -68,9 +68,9 @@ public:
     using GoogleSignIn = std::function<QCoro::Task<QString>()>;
 
     // Texts the pages show.
-    static const QString sessionExpiredText;
-    static const QString daemonVerificationFailedText;
-    static const QString unreachableText;
+    static QString sessionExpiredText();
+    static QString daemonVerificationFailedText();
+    static QString unreachableText();
 
     RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, AccountSession &session,
                       QObject *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "AccountBuildSettings.h"
 
+#include <Foundation/LanguageManager.h>
 #include <QHostAddress>
 
 QString RelayEndpoint::label() const
@@ -82,13 +83,13 @@ std::optional<QString> RelayEndpoint::customBaseProblem(const QString &text)
         const auto category = c.category();
         if (category == QChar::Other_Control || category == QChar::Separator_Line
             || category == QChar::Separator_Paragraph || category == QChar::Other_Format)
-            return QStringLiteral("The relay address contains control characters.");
+            return LanguageManager::text(QStringLiteral("relay.error.control_characters"));
     }
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return QStringLiteral("The relay address is not a valid http(s) URL.");
+        return LanguageManager::text(QStringLiteral("relay.error.not_http"));
     if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
-        return QStringLiteral("A relay on another computer must use https://.");
+        return LanguageManager::text(QStringLiteral("relay.error.remote_needs_https"));
     return std::nullopt;
 }

@@ -108,6 +108,12 @@ QString LanguageManager::L(const QString &key) const
     return m_tables.text(english, key).value_or(m_shipped.text(english, key).value_or(key));
 }
 
+QString LanguageManager::text(const QString &key, const QVariantList &values)
+{
+    const LanguageManager &language = shared();
+    return values.isEmpty() ? language.L(key) : language.format(key, values);
+}
+
 QString LanguageManager::format(const QString &key, const QVariantList &values) const
 {
     return PlaceholderFormatter::format(L(key), values, locale());

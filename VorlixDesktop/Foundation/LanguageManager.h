@@ -76,6 +76,9 @@ public:
     // The text of a key with its placeholders filled from `values`, formatted
     // in `locale()`.
     Q_INVOKABLE QString format(const QString &key, const QVariantList &values) const;
+    // The app's text of `key` in the user's language, its placeholders filled
+    // with `values` (C++ code's shorthand for shared().format).
+    static QString text(const QString &key, const QVariantList &values = {});
 
     static constexpr const char *defaultsKey = "appLanguage";
 

@@ -1,4 +1,5 @@
 #include "PrivacySwitchSettings.h"
+#include "LanguageManager.h"
 
 PrivacySwitchSettings::PrivacySwitchSettings(bool initial, Writer writer, QObject *parent)
     : QObject(parent), m_writer(std::move(writer)), m_isEnabled(initial)
@@ -10,7 +11,7 @@ bool PrivacySwitchSettings::toggle()
     const bool next = !m_isEnabled;
     QString error;
     if (!m_writer(next, &error)) {
-        setSaveError(error.isEmpty() ? QStringLiteral("The setting could not be saved.") : error);
+        setSaveError(error.isEmpty() ? LanguageManager::text(QStringLiteral("settings.error.not_saved")) : error);
         return false;
     }
     setSaveError({});

@@ -70,8 +70,8 @@ bool LaunchLocationGuard::checkAndOfferMove(const QString &appImagePath, const Q
                     language.L(QStringLiteral("macos.launch_location_guard.move_vorlix_to_applications")));
     ask.setInformativeText(QStringLiteral(
         "Vorlix is running from Downloads. Move it to Applications for updates and reliable background operation."));
-    QPushButton *moveButton = ask.addButton(QStringLiteral("Move to Applications"), QMessageBox::AcceptRole);
-    ask.addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+    QPushButton *moveButton = ask.addButton(language.L(QStringLiteral("launch_location.move")), QMessageBox::AcceptRole);
+    ask.addButton(language.L(QStringLiteral("launch_location.not_now")), QMessageBox::RejectRole);
     ask.setDefaultButton(moveButton);
     ask.exec();
     if (ask.clickedButton() != moveButton)

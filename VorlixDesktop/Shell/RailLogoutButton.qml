@@ -60,7 +60,7 @@ AbstractButton {
 
     WindowAlert {
         id: confirmation
-        title: qsTr("Sign out of your account?")
+        title: (LanguageManager.language, LanguageManager.L("macos.surface_launcher.sign_out_question"))
         message: (LanguageManager.language,
                   LanguageManager.L("macos.surface_launcher.this_mac_keeps_working_locally_you_ll_just"))
         buttons: [(LanguageManager.language, LanguageManager.L("macos.surface_launcher.sign_out")),

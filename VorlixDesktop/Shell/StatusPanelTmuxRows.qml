@@ -29,7 +29,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: rows.kind === TmuxSetupManager.NeedsPackageManager
         symbol: "arrow.down.circle"; tint: rows.amberColor
-        title: "Install Homebrew & tmux"
+        title: "Install tmux"
         onClicked: rows.model.showSurface("setup-status")
     }
     MenuRowButton {

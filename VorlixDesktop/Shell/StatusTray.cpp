@@ -9,6 +9,7 @@
 #include "VorlixSurface.h"
 #include "WindowLaunchSettings.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QApplication>
@@ -69,9 +70,9 @@ void StatusTray::openMainWindowAtLaunchIfDue()
 void StatusTray::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
-    m_menu->addAction(QStringLiteral("Open Vorlix"), this, [this] { m_stores.mainWindow.show(); });
+    m_menu->addAction(LanguageManager::text(QStringLiteral("tray.open")), this, [this] { m_stores.mainWindow.show(); });
     // "Go": one item per surface, titled verbatim, the setup row after a divider.
-    QMenu *go = m_menu->addMenu(QStringLiteral("Go"));
+    QMenu *go = m_menu->addMenu(LanguageManager::text(QStringLiteral("tray.go")));
     const auto addSurfaces = [this, go](const QList<VorlixSurface> &rows) {
         for (const VorlixSurface &surface : rows) {
             QAction *action =
@@ -84,7 +85,7 @@ void StatusTray::buildMenu()
     go->addSeparator();
     addSurfaces(VorlixSurface::setup());
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Quit"), &m_stores.quitFlow, &StatusPanelQuitFlow::start);
+    m_menu->addAction(LanguageManager::text(QStringLiteral("tray.quit")), &m_stores.quitFlow, &StatusPanelQuitFlow::start);
     m_tray->setContextMenu(m_menu.get());
 }
 

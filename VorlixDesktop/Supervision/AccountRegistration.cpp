@@ -26,11 +26,15 @@
 
 namespace {
 
-const QString unidentifiedMacText =
-    QStringLiteral("Vorlix couldn't identify this Mac. Restart it and retry registration.");
-const QString foreignAccountText = QStringLiteral(
-    "This Mac is registered to a different account. Sign in to its original account; it cannot be claimed by this "
-    "account.");
+QString unidentifiedMacText()
+{
+    return LanguageManager::text(QStringLiteral("registration.error.unidentified"));
+}
+
+QString foreignAccountText()
+{
+    return LanguageManager::text(QStringLiteral("registration.error.foreign_account"));
+}
 
 // The daemon's own relay credential; an empty value counts as none.
 std::optional<QString> daemonCredential()
@@ -89,24 +93,14 @@ void AccountRegistration::rearm()
 
 QString AccountRegistration::failureMessage(const RelayError &error)
 {
-    return failureMessage(error, [](const QString &key) { return LanguageManager::shared().L(key); });
-}
-
-QString AccountRegistration::failureMessage(const RelayError &error,
-                                            const std::function<QString(const QString &)> &localize)
-{
     if (error.message() == QLatin1String("machine_registered_to_another_account"))
-        return QStringLiteral("This Mac is registered to a different account. Sign in to its original account; it "
-                              "cannot be claimed by this account.");
+        return foreignAccountText();
     if (error.message() == QLatin1String("recent_authentication_required"))
-        return QStringLiteral("Sign in again, or enter your account password to replace this Mac.");
-    if (const auto explanation = RelayErrorExplainer::explain(error.message(), false)) {
-        QString text = localize(explanation->messageKey);
-        if (text == explanation->messageKey)
-            text = explanation->englishMessage;
-        return RelayErrorExplainer::fill(text, explanation->arguments);
-    }
-    return QStringLiteral("Registration failed (HTTP %1): ").arg(error.status()) + error.message();
+        return LanguageManager::text(QStringLiteral("registration.error.recent_authentication"));
+    if (const auto explanation = RelayErrorExplainer::explain(error.message(), false))
+        return RelayErrorExplainer::fill(LanguageManager::text(explanation->messageKey), explanation->arguments);
+    return LanguageManager::text(QStringLiteral("registration.error.http"),
+                                 {QString::number(error.status()), error.message()});
 }
 
 void AccountRegistration::start()
@@ -128,7 +122,7 @@ QCoro::Task<> AccountRegistration::registerMac()
     if (!self)
         co_return;
     if (!machineUUID) {
-        self->setState(AccountRegistrationState::failed(unidentifiedMacText));
+        self->setState(AccountRegistrationState::failed(unidentifiedMacText()));
         co_return;
     }
 
@@ -152,7 +146,8 @@ QCoro::Task<> AccountRegistration::registerMac()
     } catch (const std::exception &error) {
         const QString description = QString::fromUtf8(error.what());
         ProvisionLog::persistDiagnostic(QStringLiteral("event=accountRegistrationFailed error=") + description);
-        refused = AccountRegistrationState::failed(QStringLiteral("Registration failed: ") + description);
+        refused = AccountRegistrationState::failed(
+            LanguageManager::text(QStringLiteral("registration.error.other"), {description}));
     }
     if (!self)
         co_return;
@@ -174,7 +169,7 @@ QCoro::Task<> AccountRegistration::registerMac()
     if (!paired) {
         if (self->m_state.kind() == AccountRegistrationState::Kind::registering)
             self->setState(AccountRegistrationState::failed(
-                              QStringLiteral("Vorlix couldn't save this Mac's account registration.")));
+                              LanguageManager::text(QStringLiteral("registration.error.not_saved"))));
         co_return;
     }
     self->setState(AccountRegistrationState::active());
@@ -191,9 +186,8 @@ void AccountRegistration::probeExistingIfNeeded()
     m_probeAttempted = true;
     const std::optional<QString> token = daemonCredential();
     if (!token) {
-        setState(AccountRegistrationState::failed(QStringLiteral(
-                    "This Mac reports a registration but its local credential is missing. Re-register from the "
-                    "account device list.")));
+        setState(AccountRegistrationState::failed(
+            LanguageManager::text(QStringLiteral("registration.error.credential_missing"))));
         return;
     }
     probe(*token);
@@ -230,7 +224,7 @@ QCoro::Task<> AccountRegistration::probe(QString daemonToken)
         self->applyProbe(AccountRegistrationProbe::revoked);
     } else if (self->m_state.kind() != AccountRegistrationState::Kind::registering) {
         self->setState(AccountRegistrationState::failed(
-                          QStringLiteral("Couldn't verify this Mac's account registration: ") + description));
+                          LanguageManager::text(QStringLiteral("registration.error.unverified"), {description})));
     }
 }
 
@@ -251,7 +245,7 @@ void AccountRegistration::applyProbe(AccountRegistrationProbe probe)
         setState(AccountRegistrationState::revoked());
         return;
     case AccountRegistrationDecision::surfaceForeignAccount:
-        setState(AccountRegistrationState::failed(foreignAccountText));
+        setState(AccountRegistrationState::failed(foreignAccountText()));
         return;
     case AccountRegistrationDecision::autoRegister:
         if (m_registrationAttempted) {
@@ -310,7 +304,7 @@ QCoro::Task<> AccountRegistration::replaceMacTask(int64_t oldDaemonID, QString p
     if (!self)
         co_return;
     if (!machineUUID) {
-        self->setState(AccountRegistrationState::failed(unidentifiedMacText));
+        self->setState(AccountRegistrationState::failed(unidentifiedMacText()));
         self->setReplacementInFlight(false);
         co_return;
     }
@@ -324,7 +318,7 @@ QCoro::Task<> AccountRegistration::replaceMacTask(int64_t oldDaemonID, QString p
     } catch (const RelayError &error) {
         failure = failureMessage(error);
     } catch (const std::exception &error) {
-        failure = QStringLiteral("Registration failed: ") + QString::fromUtf8(error.what());
+        failure = LanguageManager::text(QStringLiteral("registration.error.other"), {QString::fromUtf8(error.what())});
     }
     if (!self)
         co_return;
@@ -343,9 +337,8 @@ QCoro::Task<> AccountRegistration::replaceMacTask(int64_t oldDaemonID, QString p
         self->setState(AccountRegistrationState::active());
         Q_EMIT self->registered();
     } else {
-        self->setState(AccountRegistrationState::failed(QStringLiteral(
-                          "This Mac was replaced on your account, but Vorlix couldn't save its new local "
-                          "registration. Retry registration.")));
+        self->setState(AccountRegistrationState::failed(
+            LanguageManager::text(QStringLiteral("registration.error.replacement_not_saved"))));
     }
     self->setReplacementInFlight(false);
 }

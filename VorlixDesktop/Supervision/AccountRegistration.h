@@ -56,7 +56,6 @@ public:
 
     // The user's text for a refused registration or replacement.
     static QString failureMessage(const RelayError &error);
-    static QString failureMessage(const RelayError &error, const std::function<QString(const QString &)> &localize);
 
 Q_SIGNALS:
     void stateChanged();

@@ -117,7 +117,7 @@ bool AgentSetup::saveCustomAgentBinaryPath(const QString &path, QString *error)
     const auto merged = mergingCustomAgentBinaryPath(path, existing);
     if (!merged) {
         if (error)
-            *error = QStringLiteral("%1 is not an agent list; it was left unchanged.").arg(file);
+            *error = LanguageManager::text(QStringLiteral("agents.error.not_agent_list"), {file});
         return false;
     }
     const AtomicFileWriter::Result written = AtomicFileWriter::write(file, *merged, 0600, 0700);
@@ -308,6 +308,6 @@ void AgentSetup::applyFileChoice(FileChoice kind, const QString &path)
     QString error;
     // An agents file that is not an agent list is kept as it is, and the user told.
     if (!saveCustomAgentBinaryPath(path, &error))
-        Q_EMIT errorRaised(QStringLiteral("Vorlix could not record the agent's command-line tool.\n\n") + error);
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("agents.error.record_tool"), {error}));
     Q_EMIT agentToolChanged();
 }

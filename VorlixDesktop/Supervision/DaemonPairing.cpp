@@ -6,6 +6,7 @@
 #include "DeviceSelfVouch.h"
 #include "RelayHealth.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Account/AccountBuildSettings.h>
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
@@ -26,8 +27,6 @@ constexpr char pairingCodeVariable[] = "VORLIX_PAIRING_CODE";
 constexpr char daemonTokenVariable[] = "VORLIX_DAEMON_TOKEN";
 constexpr qsizetype alertOutputLimit = 400;
 
-const QString notInstalledText =
-    QStringLiteral("Daemon binary not found in the app bundle.\n\nPlease reinstall VorlixDesktop.app.");
 
 } // namespace
 
@@ -65,9 +64,9 @@ QString DaemonPairing::redactSecrets(QString text, const QStringList &secrets)
 
 QString DaemonPairing::pairingFailureDetail(const DaemonCommandResult &result)
 {
-    const QString exit = QStringLiteral("Exit ") + QString::number(result.exitCode);
+    const QString exit = QString::number(result.exitCode);
     if (result.exitCode == -1 || result.exitCode == 137)
-        return exit + QStringLiteral(" — the system killed the process before it finished. Try again.");
+        return LanguageManager::text(QStringLiteral("pairing.detail.killed"), {exit});
     QStringList parts;
     for (const QString &part : {result.standardOutput.trimmed(), result.standardError.trimmed()}) {
         if (!part.isEmpty())
@@ -75,8 +74,8 @@ QString DaemonPairing::pairingFailureDetail(const DaemonCommandResult &result)
     }
     const QString joined = parts.join(QLatin1Char('\n'));
     if (joined.isEmpty())
-        return exit + QStringLiteral(" — no output. The token may have expired; get a fresh one from the iOS app.");
-    return exit + QStringLiteral("\n\n") + joined.left(alertOutputLimit);
+        return LanguageManager::text(QStringLiteral("pairing.detail.no_output"), {exit});
+    return LanguageManager::text(QStringLiteral("pairing.detail.output"), {exit, joined.left(alertOutputLimit)});
 }
 
 void DaemonPairing::showPairDialog()
@@ -103,7 +102,7 @@ QCoro::Task<std::optional<DaemonCommandResult>> DaemonPairing::runPairingCommand
         co_return std::nullopt;
     if (!usable) {
         if (showErrors)
-            Q_EMIT self->errorRaised(notInstalledText);
+            Q_EMIT self->errorRaised(LanguageManager::text(QStringLiteral("pairing.error.daemon_missing")));
         co_return std::nullopt;
     }
     const QString bin = DaemonTool::binaryPath();
@@ -119,8 +118,8 @@ QCoro::Task<std::optional<DaemonCommandResult>> DaemonPairing::runPairingCommand
         co_return std::nullopt;
     if (result.launchError) {
         if (showErrors)
-            Q_EMIT self->errorRaised(QStringLiteral("Could not launch daemon binary:\n") + *result.launchError
-                                     + QStringLiteral("\n\nPath: ") + bin);
+            Q_EMIT self->errorRaised(
+                LanguageManager::text(QStringLiteral("pairing.error.launch"), {*result.launchError, bin}));
         co_return std::nullopt;
     }
     co_return result;
@@ -142,7 +141,8 @@ QCoro::Task<bool> DaemonPairing::pairWithToken(QString code, bool showErrors, bo
         const QStringList secrets{code, DaemonTool::localDaemonToken().value_or(QString())};
         result->standardOutput = redactSecrets(result->standardOutput, secrets);
         result->standardError = redactSecrets(result->standardError, secrets);
-        Q_EMIT self->errorRaised(QStringLiteral("Pairing failed.\n\n") + pairingFailureDetail(*result));
+        Q_EMIT self->errorRaised(
+            LanguageManager::text(QStringLiteral("pairing.error.failed"), {pairingFailureDetail(*result)}));
     }
     co_return false;
 }
@@ -160,9 +160,8 @@ QCoro::Task<bool> DaemonPairing::completeQRPairing(QString daemonToken)
         co_return true;
     }
     const QString output = redactSecrets(result->standardError, {daemonToken});
-    Q_EMIT self->errorRaised(QStringLiteral("QR pairing completed on your account, but this Mac couldn't apply it "
-                                            "locally.\n\nExit ")
-                             + QString::number(result->exitCode) + QLatin1Char('\n') + output.left(alertOutputLimit));
+    Q_EMIT self->errorRaised(LanguageManager::text(QStringLiteral("pairing.error.qr_apply"),
+                                                   {QString::number(result->exitCode), output.left(alertOutputLimit)}));
     co_return false;
 }
 
@@ -249,7 +248,7 @@ bool DaemonPairing::applyCustomRelay(const QString &url)
     // usable relay address without control characters.
     QString problem;
     if (!m_relaySettings.applyCustomEndpoint(url, &problem)) {
-        Q_EMIT errorRaised(QStringLiteral("This relay URL can't be used.\n\n") + problem);
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("pairing.error.relay_url"), {problem}));
         return false;
     }
     m_relaySettings.writeDotEnv();

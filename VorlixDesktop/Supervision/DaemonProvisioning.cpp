@@ -228,9 +228,9 @@ bool DaemonProvisioning::clearRollbackPin()
     const QString home = VorlixIdentity::resolveHome();
     QString error;
     if (!DaemonProvision::clearRollbackPin(home, &error)) {
-        Q_EMIT errorRaised(QStringLiteral("Vorlix could not clear the daemon rollback pin at ") + home
-                           + QLatin1Char('/') + QLatin1String(DaemonProvision::rollbackPinRelativePath)
-                           + QStringLiteral(".\n\n") + error);
+        Q_EMIT errorRaised(LanguageManager::text(
+            QStringLiteral("provisioning.error.clear_pin"),
+            {home + QLatin1Char('/') + QLatin1String(DaemonProvision::rollbackPinRelativePath), error}));
         return false;
     }
     setRollbackPinDigest(std::nullopt);

@@ -12,6 +12,7 @@
 #include "SpawnedProcess.h"
 #include "UpdateMarkers.h"
 
+#include <Foundation/LanguageManager.h>
 #include <DaemonProvisionCore/DaemonRestart.h>
 #include <DaemonProvisionCore/RegistrationLatch.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
@@ -320,8 +321,7 @@ void StatusPoller::startDaemon()
 {
     const QString bin = DaemonTool::binaryPath();
     if (!QFileInfo::exists(bin)) {
-        Q_EMIT errorRaised(QStringLiteral("Could not start the Vorlix daemon: binary not found at ") + bin
-                           + QStringLiteral(".\n\nPlease reinstall VorlixDesktop.app."));
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.start_binary_missing"), {bin}));
         return;
     }
     m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service")});
@@ -332,8 +332,7 @@ void StatusPoller::cleanRestartDaemon()
 {
     const QString bin = DaemonTool::binaryPath();
     if (!QFileInfo::exists(bin)) {
-        Q_EMIT errorRaised(QStringLiteral("Could not restart the Vorlix daemon: binary not found at ") + bin
-                           + QStringLiteral(".\n\nPlease download the latest signed Vorlix package."));
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.restart_binary_missing"), {bin}));
         return;
     }
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall))
@@ -343,11 +342,8 @@ void StatusPoller::cleanRestartDaemon()
         .then(this, [this](const DaemonProvision::CleanRestartResult &result) {
             m_status.setExpectingStop(false);
             if (!result.restarted) {
-                Q_EMIT errorRaised(QStringLiteral("Vorlix could not cleanly restart its daemon.\n\n") + result.message
-                                   + QStringLiteral("\n\nVorlix could not recover automatically. Check the daemon's "
-                                                    "service and logs, then contact support; do not reinstall "
-                                                    "repeatedly.\n\nCheck with: systemctl --user status ")
-                                   + DesktopIsolation::launchLabel());
+                Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.clean_restart_failed"),
+                                                         {result.message, DesktopIsolation::launchLabel()}));
             }
             pollAfter(2000);
         });
@@ -546,24 +542,20 @@ void StatusPoller::inspectQuitWork(std::function<void(DaemonQuitWork)> completio
 
 QString StatusPoller::quitConfirmationMessage(const DaemonQuitWork &work)
 {
-    const QString tail = QStringLiteral(
-        "Quitting will stop the daemon and remote access to this Mac. Your tmux panes stay local, "
-        "but Vorlix clients and agent coordination will disconnect.");
+    const QString tail = LanguageManager::text(QStringLiteral("status_poller.quit.tail"));
     switch (work.kind) {
     case DaemonQuitWork::Kind::livePanes:
-        return QStringLiteral("Vorlix has %1 open %2. ")
-                   .arg(work.count)
-                   .arg(work.count == 1 ? QStringLiteral("pane") : QStringLiteral("panes"))
-            + tail;
+        return work.count == 1
+            ? LanguageManager::text(QStringLiteral("status_poller.quit.one_pane"), {tail})
+            : LanguageManager::text(QStringLiteral("status_poller.quit.panes"), {QString::number(work.count), tail});
     case DaemonQuitWork::Kind::noLiveWork:
         return QString();
     case DaemonQuitWork::Kind::activeConnection:
-        return QStringLiteral("Vorlix has active agent or remote activity. ") + tail;
+        return LanguageManager::text(QStringLiteral("status_poller.quit.active"), {tail});
     case DaemonQuitWork::Kind::unknown:
         break;
     }
-    return QStringLiteral("Vorlix could not verify whether panes are active. Quitting will stop the daemon and "
-                          "remote access to this Mac.");
+    return LanguageManager::text(QStringLiteral("status_poller.quit.unknown"));
 }
 
 DaemonQuitWork StatusPoller::quitWork(const std::optional<QString> &panesJSON, bool hasAgentRunning,
@@ -600,7 +592,7 @@ void StatusPoller::stopDaemonForQuit(std::function<void(bool)> completion)
     }).then(this, [this, completion = std::move(completion)](bool stopped) mutable {
         if (!stopped) {
             m_status.setExpectingStop(false);
-            Q_EMIT errorRaised(QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running."));
+            Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.stop_failed")));
             completion(false);
             return;
         }
@@ -628,11 +620,9 @@ void StatusPoller::confirmDaemonStopped(int attempt, std::function<void(bool)> c
             return;
         }
         self->m_status.setExpectingStop(false);
-        Q_EMIT self->errorRaised(self->m_status.daemonStatusFresh()
-                                     ? QStringLiteral("Vorlix could not confirm that the daemon stopped. The desktop "
-                                                      "will remain open.")
-                                     : QStringLiteral("Vorlix could not verify that the daemon stopped: its tool did "
-                                                      "not answer. The desktop will remain open."));
+        Q_EMIT self->errorRaised(LanguageManager::text(self->m_status.daemonStatusFresh()
+                                                           ? QStringLiteral("status_poller.error.stop_unconfirmed")
+                                                           : QStringLiteral("status_poller.error.stop_unverified")));
         completion(false);
     });
 }

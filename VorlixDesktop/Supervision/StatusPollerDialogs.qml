@@ -89,7 +89,7 @@ QtObject {
     // The supervisor's errors, one alert at a time (a later one replaces it).
     property WindowAlert errorAlert: WindowAlert {
         objectName: "statusPollerErrorAlert"
-        title: dialogs.t("Vorlix")
+        title: dialogs.t("Vorlix Error")
         buttons: [dialogs.t("OK")]
     }
     property Connections errors: Connections {

@@ -1,5 +1,6 @@
 #include "ActionableFailureResolver.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 
 ActionableFailureResolver::ActionableFailureResolver(Resolver resolver, RemedyHandler remedies, QObject *parent)
@@ -17,7 +18,7 @@ ActionableFailureResolver::Resolved ActionableFailureResolver::unrecognised(cons
     Resolved resolved;
     resolved.message = raw;
     if (hasRetry) {
-        resolved.actionTitle = QStringLiteral("Try Again");
+        resolved.actionTitle = LanguageManager::text(QStringLiteral("failure_row.try_again"));
         resolved.action = Action::Retry;
     }
     return resolved;

@@ -2,6 +2,7 @@
 
 #include "ThemeAccentBridge.h"
 
+#include <Foundation/LanguageManager.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Platform/PortalSystemAppearance.h>
@@ -166,7 +167,7 @@ void ThemeManager::store(const QString &key, const QString &value)
 {
     const QString error = m_defaults.setValue(key, value)
         ? QString()
-        : QStringLiteral("The appearance setting could not be saved.");
+        : LanguageManager::text(QStringLiteral("appearance.error.not_saved"));
     if (error == m_saveError)
         return;
     m_saveError = error;

@@ -132,7 +132,7 @@ private Q_SLOTS:
         QTest::newRow("unknown status") << "weird" << "" << true << int(Auth::Failed)
                                         << "This Mac could not complete device approval." << true;
         QTest::newRow("pending without request")
-            << "pending" << "" << false << int(Auth::Failed) << RelayAccountStore::daemonVerificationFailedText << true;
+            << "pending" << "" << false << int(Auth::Failed) << RelayAccountStore::daemonVerificationFailedText() << true;
     }
     void approvalOutcomes()
     {
@@ -183,7 +183,7 @@ private Q_SLOTS:
         scriptSignIn(QStringLiteral("pending"));
         auto store = makeStore();
         AsyncWait::wait(store->loginAsync(QStringLiteral("ann"), QStringLiteral("pw")), std::chrono::seconds(30));
-        QCOMPARE(store->authMessage(), RelayAccountStore::daemonVerificationFailedText);
+        QCOMPARE(store->authMessage(), RelayAccountStore::daemonVerificationFailedText());
         QVERIFY(m_relay.count("GET", "/api/devices/status") >= 2);
     }
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         AsyncWait::wait(store->loginAsync(QStringLiteral("ann"), QStringLiteral("pw")), std::chrono::seconds(30));
-        QCOMPARE(store->authMessage(), RelayAccountStore::daemonVerificationFailedText);
+        QCOMPARE(store->authMessage(), RelayAccountStore::daemonVerificationFailedText());
         QVERIFY(clock.elapsed() >= 1500);
         QVERIFY(m_relay.count("GET", "/api/devices/status") >= 2);
     }
@@ -222,7 +222,7 @@ private Q_SLOTS:
         auto store = makeStore();
         AsyncWait::wait(store->restoreStoredSessionAsync());
         QCOMPARE(store->authKind(), Auth::Failed);
-        QCOMPARE(store->authMessage(), RelayAccountStore::unreachableText);
+        QCOMPARE(store->authMessage(), RelayAccountStore::unreachableText());
         QCOMPARE(RelayAuthTokenStore::read(), tokenFor(42));
         // The relay is back: the same store restores the session.
         scriptSignIn(QStringLiteral("approved"));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(401, {{"error", "unauthorized"}}));
         auto store = makeStore();
         AsyncWait::wait(store->restoreStoredSessionAsync());
-        QCOMPARE(store->authMessage(), RelayAccountStore::sessionExpiredText);
+        QCOMPARE(store->authMessage(), RelayAccountStore::sessionExpiredText());
         QVERIFY(!RelayAuthTokenStore::read());
         // Not retryable: nothing is sent again.
         AsyncWait::wait(store->restoreStoredSessionAsync());

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void keysFollowTheNamingRules();
     void answersSetupStateInEveryLanguage();
     void shippedStringTablesAreComplete();
+    void everyLookedUpKeyHasItsText();
 };
 
 // The tables built into the app under the foundation, by language.
@@ -150,6 +152,58 @@ void LocalizedCopyTest::shippedStringTablesAreComplete()
             QVERIFY2(kLanguages.contains(name.chopped(5)), qPrintable(strings.filePath(name)));
     }
     QVERIFY(folders >= 1);
+}
+
+// Every key the app's views and stores look up by a literal (QML's
+// L/t/tr/tf/format, C++'s LanguageManager::text/L/format) is in the English
+// tables, so a label never shows its key; the tables hold it in every language.
+void LocalizedCopyTest::everyLookedUpKeyHasItsText()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    QSet<QString> english;
+    QDirIterator tables(source + QStringLiteral("/VorlixDesktop"), {QStringLiteral("en.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (tables.hasNext()) {
+        QFile file(tables.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QString &key : QJsonDocument::fromJson(file.readAll()).object().keys())
+            english.insert(key);
+    }
+    QVERIFY(english.size() > 300);
+
+    const QRegularExpression qmlLookup(
+        QStringLiteral(R"re((?<![\w])(?:L|t|tr|tf|format)\(\s*(?:[^()"]*\?\s*)?"((?:[^"\\]|\\.)+)"(?:\s*:\s*"((?:[^"\\]|\\.)+)")?)re"));
+    const QRegularExpression cppLookup(
+        QStringLiteral(R"re((?:LanguageManager::text|\bL|\bformat)\(\s*QStringLiteral\("((?:[^"\\]|\\.)+)"\))re"));
+    int lookups = 0;
+    QStringList missing;
+    QDirIterator files(source + QStringLiteral("/VorlixDesktop"),
+                       {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const bool qml = path.endsWith(QLatin1String(".qml"));
+        auto matches = (qml ? qmlLookup : cppLookup).globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
+                QString key = match.captured(group);
+                if (key.isEmpty())
+                    continue;
+                key.replace(QStringLiteral("\\u2026"), QStringLiteral("\u2026"));
+                ++lookups;
+                if (!english.contains(key))
+                    missing << QDir(source).relativeFilePath(path) + QStringLiteral(": ") + key;
+            }
+        }
+    }
+    QVERIFY(lookups > 100);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 
 VORLIX_TEST_MAIN_CORE(LocalizedCopyTest)

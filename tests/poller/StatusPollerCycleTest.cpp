@@ -254,7 +254,7 @@ void StatusPollerCycleTest::startWithoutTheTool()
     QStringList &errors = rig.errors;
     poller.startDaemon();
     QCOMPARE(errors, QStringList{QStringLiteral("Could not start the Vorlix daemon: binary not found at ") + m_home
-                                 + QStringLiteral("/bin/vorlix.\n\nPlease reinstall VorlixDesktop.app.")});
+                                 + QStringLiteral("/bin/vorlix.\n\nPlease reinstall Vorlix Desktop.")});
 }
 
 void StatusPollerCycleTest::socketWaitBudget_data()

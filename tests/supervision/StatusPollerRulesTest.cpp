@@ -3,6 +3,7 @@
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/EmbeddedDaemon.h>
 #include <Supervision/SpawnedProcess.h>
+#include <Foundation/LanguageManager.h>
 #include <Supervision/AccountRegistration.h>
 #include <Supervision/AgentSetup.h>
 #include <Supervision/DaemonTool.h>
@@ -257,12 +258,14 @@ void StatusPollerRulesTest::provisionLog()
 
 void StatusPollerRulesTest::registrationMessage()
 {
-    auto identity = [](const QString &key) { return key; };
-    QCOMPARE(AccountRegistration::failureMessage(RelayError(401, QStringLiteral("recent_authentication_required")),
-                                                      identity),
+    LanguageManager::shared().setSelectedLanguage(AppLanguage::english);
+    QCOMPARE(AccountRegistration::failureMessage(RelayError(401, QStringLiteral("recent_authentication_required"))),
              QStringLiteral("Sign in again, or enter your account password to replace this Mac."));
-    QCOMPARE(AccountRegistration::failureMessage(RelayError(500, QStringLiteral("boom")), identity),
+    QCOMPARE(AccountRegistration::failureMessage(RelayError(500, QStringLiteral("boom"))),
              QStringLiteral("Registration failed (HTTP 500): boom"));
+    // A rule of the relay's error table gives its own text.
+    QCOMPARE(AccountRegistration::failureMessage(RelayError(403, QStringLiteral("rate_limited"))),
+             QStringLiteral("Too many attempts in a short time. Wait a minute, then try again."));
 }
 
 void StatusPollerRulesTest::commandRuns()
