@@ -142,6 +142,7 @@ TerminalEmulatorPanelManager::TerminalEmulatorPanelManager(Dependencies dependen
 TerminalEmulatorPanelManager::~TerminalEmulatorPanelManager()
 {
     closeAll();
+    m_staleSweep.waitForFinished();
 }
 
 EmulatorPanel *TerminalEmulatorPanelManager::panel(const QString &paneId) const
@@ -349,7 +350,7 @@ void TerminalEmulatorPanelManager::sweepStaleViewerSessionsIfNeeded(const TmuxRu
         return;
     m_didSweepStaleSessions = true;
     const QString ownPrefix = EmulatorAttachPlan::ownPrefix(m_processId);
-    (void)QtConcurrent::run([runner, ownPrefix] {
+    m_staleSweep = QtConcurrent::run([runner, ownPrefix] {
         QString listing;
         try {
             listing = runner.run({QStringLiteral("list-sessions"), QStringLiteral("-F"),

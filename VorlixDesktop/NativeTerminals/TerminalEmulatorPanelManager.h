@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QFuture>
+
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QPoint>
@@ -128,6 +130,8 @@ private:
     QSet<QString> m_inFlight;
     int m_viewerCounter = 0;
     bool m_didSweepStaleSessions = false;
+    // The sweep runs the tmux runner, which must not outlive its process runner.
+    QFuture<void> m_staleSweep;
     quint64 m_generation = 0;  // moves on when attaches under way are cancelled
     quint64 m_nextSerial = 0;
 };
