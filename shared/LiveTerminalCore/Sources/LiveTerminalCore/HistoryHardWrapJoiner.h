@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Repairs an agent pane's captured scroll-back: the agent's interface breaks
+// long paragraphs at the terminal's width and indents the continuation lines
+// by two spaces, and the capture may pad every line to the full width. The
+// joiner decides which breaks are such soft wraps and joins those lines back
+// into one, leaving escape sequences intact. It knows the interface's markers:
+// "⏺ " starts an assistant block, "❯ " a user-input block, "⎿" tool output;
+// fences, tables, box drawing, rules and list items are never joined.
+// Positions count characters (grapheme clusters); widths count terminal columns.
+class HistoryHardWrapJoiner {
+public:
+    enum class BlockKind { assistant, input };
+
+    // One grapheme cluster per element.
+    using Characters = std::vector<QString>;
+
+    struct Line {
+        QString raw;
+        QString visible;  // raw without escape sequences
+        QString trimmed;  // visible without trailing spaces, no-break spaces and tabs
+        int gutter = 0;   // leading spaces of trimmed
+        QString text;     // trimmed without its opener or its gutter
+        std::optional<BlockKind> opener;
+        bool isBlank = true;
+        int rawWidth = 0;
+        int textWidth = 0;
+
+        explicit Line(const QString &raw);
+    };
+
+    struct Join {
+        int first = 0;
+        int second = 0;
+        bool operator==(const Join &) const = default;
+    };
+
+    static QString joinText(const QString &text);
+    static QList<Join> decideJoins(const QList<QString> &lines);
+
+    static QString stripEscapes(const QString &text);
+    // The position just past the escape sequence starting at `at` (an ESC).
+    static std::optional<int> escapeEnd(int at, const Characters &characters);
+    // Where an escape sequence that ends just before `end` starts (looking
+    // back at most 64 characters for the nearest ESC).
+    static std::optional<int> escapeStart(int end, const Characters &characters);
+    static int displayWidth(const QString &text);
+    static bool isProtected(const QString &text);
+    // Trailing spaces and no-break spaces removed, even between trailing
+    // escape sequences, which stay in their order.
+    static QString stripTrailingPadding(const QString &text);
+    // Up to `count` leading spaces removed; escape sequences among them kept.
+    static QString stripLeadingSpaces(const QString &text, int count);
+
+    static Characters characters(const QString &text);
+
+    static const QString boxDrawing;
+    static const QString terminalEnd;
+};
