@@ -1,5 +1,7 @@
 #include "RelayPeer.h"
 
+#include "RelayPeerTcpServer.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
@@ -50,8 +52,45 @@ RelayPeer::~RelayPeer() = default;
 
 bool RelayPeer::start(quint16 port)
 {
-    m_port = listen(QHostAddress::LocalHost, port);
+    // Our own listener reads each request's head first, so upgrades can be refused.
+    auto *server = new RelayPeerTcpServer(this);
+    server->setUpgradeGate([this](const RelayPeerTcpServer::Head &head) {
+        return upgradeRefusal(head.target, head.headers);
+    });
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        delete server;
+        return false;
+    }
+    bind(server);
+    m_port = server->serverPort();
     return m_port != 0;
+}
+
+void RelayPeer::refuseWebSocket(const QByteArray &path, WebSocketRefusal refusal)
+{
+    m_refusals.prepend({path, std::move(refusal)});
+}
+
+int RelayPeer::upgradeRefusal(const QByteArray &target, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    RelayPeerRequest record;
+    record.method = "WEBSOCKET";
+    const QUrl url = QUrl(QString::fromLatin1(target));
+    record.encodedPath = url.path(QUrl::FullyEncoded).toUtf8();
+    record.hasQuery = url.hasQuery();
+    record.encodedQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    record.headers = headers;
+    for (const auto &rule : m_refusals) {
+        if (!pathMatches(rule.first, record.encodedPath))
+            continue;
+        const int status = rule.second ? rule.second(record) : 0;
+        if (status > 0) {
+            m_requests.append(record);
+            Q_EMIT requestReceived(record);
+        }
+        return status;
+    }
+    return 0;
 }
 
 QUrl RelayPeer::baseUrl() const

@@ -48,6 +48,11 @@ public:
     void stream(const QByteArray &method, const QByteArray &path, int status = 200,
                 const QList<QPair<QByteArray, QByteArray>> &headers = {{"Content-Type", "text/event-stream"}});
     void onWebSocket(const QByteArray &path, WebSocketHandler handler);
+    // Decides, before the upgrade, whether a WebSocket request to `path` is
+    // refused: the HTTP status to answer with, or 0 to accept it. A refused
+    // upgrade is recorded like an accepted one.
+    using WebSocketRefusal = std::function<int(const RelayPeerRequest &)>;
+    void refuseWebSocket(const QByteArray &path, WebSocketRefusal refusal);
     void clearRoutes();
 
     // Recorded requests, oldest first (WebSocket upgrades have method "WEBSOCKET").
@@ -94,8 +99,10 @@ private:
     static bool pathMatches(const QByteArray &pattern, const QByteArray &path);
     Route *findRoute(const QByteArray &method, const QByteArray &path);
     void acceptWebSockets();
+    int upgradeRefusal(const QByteArray &target, const QList<QPair<QByteArray, QByteArray>> &headers);
 
     quint16 m_port = 0;
+    QList<QPair<QByteArray, WebSocketRefusal>> m_refusals;
     QList<std::shared_ptr<Route>> m_routes;
     QList<RelayPeerRequest> m_requests;
     QList<QPointer<RelayPeerExchange>> m_held;
