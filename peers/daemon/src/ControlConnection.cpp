@@ -8,6 +8,8 @@
 #include "PaneWatcher.h"
 #include "StdText.h"
 #include "TerminalAttach.h"
+#include "TerminalFrames.h"
+#include "TerminalTestHooks.h"
 
 #include <WireCore/JsonReader.h>
 
@@ -131,6 +133,14 @@ void ControlConnection::handleRequest(const QString &id, const QString &zav, con
         return terminalInput(id, args);
     if (zav == QLatin1String("terminal-detach"))
         return terminalDetach(id, args);
+    if (m_server.sessionLog().isEnabled() && TerminalTestHooks::handles(zav)) {
+        const CommandOutcome outcome = TerminalTestHooks::handle(m_server, zav, args);
+        if (outcome.ok)
+            replyData(id, outcome.data);
+        else
+            replyError(id, outcome.error);
+        return;
+    }
     if (!CommandHandlers::isUnary(zav)) {
         replyError(id, QStringLiteral("unsupported command: %1").arg(zav.left(64)));
         return;
@@ -178,6 +188,7 @@ void ControlConnection::startAttach(const QString &id, const json &args)
     options.cols = inRange(reader.optionalInt("cols"), 1, 10000);
     options.rows = inRange(reader.optionalInt("rows"), 1, 10000);
     options.historyLimit = inRange(reader.optionalInt("historyLimit"), 0, 1000000).value_or(options.historyLimit);
+    options.open = reader.optionalBool("open").value_or(true);
     if (!reader.ok()) {
         replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
         return;
@@ -200,6 +211,8 @@ void ControlConnection::startAttach(const QString &id, const json &args)
         this);
     m_streams.insert(id, Stream{0, attach, {}});
     m_server.registerAttach(attach);
+    m_server.sessionLog().attachRequested(attach->sessionId(), args);
+    m_server.paneControl().added(attach, options.open);
     attach->start();
 }
 
@@ -259,7 +272,13 @@ void ControlConnection::terminalInput(const QString &id, const json &args)
         replyError(id, QStringLiteral("terminal channel is disconnected: no such terminal session"));
         return;
     }
-    attach->input(decoded.decoded);
+    const QByteArray &frame = decoded.decoded;
+    m_server.sessionLog().inputReceived(sessionId, attach->paneId(), frame);
+    // A mirror's keystrokes and sizes reach the pane only when it may take control.
+    const bool drivesPane = !frame.isEmpty() && (frame.at(0) == char(TerminalFrames::Input)
+                                                || frame.at(0) == char(TerminalFrames::Resize));
+    if (!drivesPane || m_server.paneControl().allowsInput(attach))
+        attach->input(frame);
     replyData(id, json::object());
 }
 

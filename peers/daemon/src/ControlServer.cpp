@@ -25,8 +25,22 @@ bool peerIsThisUser(qintptr descriptor)
 
 } // namespace
 
+namespace {
+
+// How long the holder of a pane must not have typed before a mirror's keystroke takes control.
+qint64 terminalInputIdleMs()
+{
+    bool ok = false;
+    const qint64 value = qEnvironmentVariable("VORLIX_DAEMON_TERMINAL_IDLE_MS").toLongLong(&ok);
+    return ok && value >= 0 ? value : 30000;
+}
+
+} // namespace
+
 ControlServer::ControlServer(DaemonContext &context, QObject *parent)
-    : QObject(parent), m_context(context), m_watcher(new PaneWatcher(context, 1000, this))
+    : QObject(parent), m_context(context), m_watcher(new PaneWatcher(context, 1000, this)),
+      m_paneControl(terminalInputIdleMs()),
+      m_sessionLog(qEnvironmentVariable("VORLIX_DAEMON_TEST_HOOKS") == QLatin1String("1"))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &ControlServer::acceptConnections);
@@ -83,7 +97,19 @@ void ControlServer::registerAttach(TerminalAttach *attach)
 
 void ControlServer::unregisterAttach(const QString &sessionId)
 {
-    m_attaches.remove(sessionId);
+    const QPointer<TerminalAttach> attach = m_attaches.take(sessionId);
+    if (attach)
+        m_paneControl.removed(attach.data());
+}
+
+QList<TerminalAttach *> ControlServer::attachesOf(const QString &paneId) const
+{
+    QList<TerminalAttach *> out;
+    for (const auto &attach : m_attaches) {
+        if (attach && attach->paneId() == paneId)
+            out.append(attach.data());
+    }
+    return out;
 }
 
 TerminalAttach *ControlServer::attach(const QString &sessionId) const

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "TerminalPaneControl.h"
+#include "TerminalSessionLog.h"
+
 class ControlConnection;
 class DaemonContext;
 class PaneWatcher;
@@ -29,6 +32,11 @@ public:
     void registerAttach(TerminalAttach *attach);
     void unregisterAttach(const QString &sessionId);
     TerminalAttach *attach(const QString &sessionId) const;
+    QList<TerminalAttach *> attachesOf(const QString &paneId) const;
+
+    // Which attach of a pane holds control; which frames the clients sent.
+    TerminalPaneControl &paneControl() { return m_paneControl; }
+    TerminalSessionLog &sessionLog() { return m_sessionLog; }
 
 private:
     void acceptConnections();
@@ -37,4 +45,6 @@ private:
     PaneWatcher *m_watcher;
     QLocalServer m_server;
     QHash<QString, QPointer<TerminalAttach>> m_attaches;
+    TerminalPaneControl m_paneControl;
+    TerminalSessionLog m_sessionLog;
 };

@@ -17,6 +17,7 @@ namespace {
 
 constexpr qsizetype kMaxPendingOutput = 4 * 1024 * 1024;
 constexpr int kKeysPerCommand = 128;
+constexpr int kMouseModeCheckDelayMs = 100;
 
 // Undoes control mode's escaping: bytes below space and the backslash come as \ooo.
 QByteArray unescapeControl(const QByteArray &in)
@@ -169,6 +170,7 @@ void TerminalAttach::onControlOutput()
         return;
     if (m_state == State::Live) {
         m_emit(TerminalFrames::frame(TerminalFrames::Output, output));
+        scheduleMouseModeCheck();
     } else if (m_pendingOutput.size() + output.size() <= kMaxPendingOutput) {
         m_pendingOutput += output;
     }
@@ -249,6 +251,44 @@ void TerminalAttach::sendInitial(const QString &, const QByteArray &history, con
         m_emit(TerminalFrames::frame(TerminalFrames::Output, m_pendingOutput));
         m_pendingOutput.clear();
     }
+    scheduleMouseModeCheck();
+}
+
+void TerminalAttach::scheduleMouseModeCheck()
+{
+    if (m_mouseCheckQueued || m_state != State::Live)
+        return;
+    m_mouseCheckQueued = true;
+    DaemonContext *context = &m_context;
+    const QString paneId = m_options.paneId;
+    QTimer::singleShot(m_lastMouseMode.isEmpty() ? 0 : kMouseModeCheckDelayMs, this, [this, context, paneId]() {
+        AsyncWork::run(
+            this,
+            [context, paneId]() {
+                return context->tmux().paneFormat(
+                    paneId, QStringLiteral("#{mouse_any_flag} #{mouse_sgr_flag} #{mouse_utf8_flag} #{alternate_on} "
+                                           "#{keypad_cursor_flag}"));
+            },
+            [this](const std::optional<QString> &flags) {
+                m_mouseCheckQueued = false;
+                if (m_state != State::Live || !flags)
+                    return;
+                const QStringList f = flags->split(QLatin1Char(' '));
+                if (f.size() != 5)
+                    return;
+                const auto on = [&f](int i) { return f[i] == QLatin1String("1"); };
+                const char *encoding = on(1) ? "sgr" : on(2) ? "utf8" : "default";
+                const QByteArray mode = QByteArray::fromStdString(json{{"enabled", on(0)},
+                                                                       {"alternate", on(3)},
+                                                                       {"mouseEncoding", encoding},
+                                                                       {"applicationCursor", on(4)}}
+                                                                      .dump());
+                if (mode == m_lastMouseMode)
+                    return;
+                m_lastMouseMode = mode;
+                m_emit(TerminalFrames::frame(TerminalFrames::MouseMode, mode));
+            });
+    });
 }
 
 void TerminalAttach::input(const QByteArray &frame)
@@ -374,7 +414,7 @@ void TerminalAttach::checkPaneGone()
             if (!exists)
                 end(std::nullopt, true);
             else if (!m_control || m_control->state() == QProcess::NotRunning)
-                end(QStringLiteral("terminal channel is disconnected: tmux control client ended"));
+                endWithExit(QStringLiteral("peer_exited_retry"));  // the pane lives on: a fresh attach works
         });
 }
 
@@ -387,6 +427,25 @@ void TerminalAttach::end(const std::optional<QString> &error, bool paneClosed)
     stop();
     if (m_finish)
         m_finish(error);
+}
+
+void TerminalAttach::endWithExit(const QString &reason)
+{
+    if (m_state == State::Ended)
+        return;
+    m_emit(TerminalFrames::jsonFrame(TerminalFrames::Exit, {{"code", 0}, {"reason", reason.toStdString()}}));
+    end(std::nullopt);
+}
+
+void TerminalAttach::endQuietly()
+{
+    end(std::nullopt);
+}
+
+void TerminalAttach::sendFrame(const QByteArray &frame)
+{
+    if (m_state != State::Ended)
+        m_emit(frame);
 }
 
 void TerminalAttach::stop()

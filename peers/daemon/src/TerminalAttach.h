@@ -23,6 +23,7 @@ public:
         std::optional<int> cols;
         std::optional<int> rows;
         int historyLimit = 2000;
+        bool open = true;  // an explicit open (takes control of the pane)
     };
     // `emitFrame` receives each terminal frame for the client; `finish`
     // ends the stream, with an error text or normally.
@@ -32,6 +33,8 @@ public:
     ~TerminalAttach() override;
 
     const QString &attachId() const { return m_attachId; }
+    const QString &paneId() const { return m_options.paneId; }
+    bool isOpen() const { return m_options.open; }
     QString sessionId() const { return QStringLiteral("local-") + m_attachId; }
 
     void start();
@@ -39,6 +42,12 @@ public:
     void input(const QByteArray &frame);
     // Ends the stream without a final frame (the client detached or went away).
     void stop();
+    // Ends the stream with an exit frame carrying `reason`, then normally.
+    void endWithExit(const QString &reason);
+    // Ends the stream normally without a final frame.
+    void endQuietly();
+    // Sends one frame as it is (test hooks).
+    void sendFrame(const QByteArray &frame);
 
 private:
     enum class State { Starting, Capturing, Live, Ended };
@@ -52,6 +61,8 @@ private:
     void resize(int cols, int rows);
     void historyMore();
     void checkPaneGone();
+    // Reports the pane's mouse and cursor-key modes when they changed.
+    void scheduleMouseModeCheck();
     void end(const std::optional<QString> &error, bool paneClosed = false);
 
     DaemonContext &m_context;
@@ -66,4 +77,6 @@ private:
     QByteArray m_pendingOutput;  // live output that arrived while the history was captured
     int m_historySent = 0;
     bool m_checkQueued = false;
+    bool m_mouseCheckQueued = false;
+    QByteArray m_lastMouseMode;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+// What the terminal clients sent, for tests: the arguments of every
+// "terminal-attach" request and every frame that came through
+// "terminal-input" (pings, resizes, open-latency reports, keystrokes). Kept
+// only when the daemon runs with VORLIX_DAEMON_TEST_HOOKS=1.
+class TerminalSessionLog {
+public:
+    explicit TerminalSessionLog(bool enabled) : m_enabled(enabled) {}
+
+    bool isEnabled() const { return m_enabled; }
+    void attachRequested(const QString &sessionId, const nlohmann::json &args);
+    void inputReceived(const QString &sessionId, const QString &paneId, const QByteArray &frame);
+
+    // {"attaches":[{sessionId, args}], "inputs":[{sessionId, paneId, op, data (base64)}]}
+    nlohmann::json snapshot() const;
+
+private:
+    static constexpr qsizetype kMaxEntries = 10000;
+
+    bool m_enabled;
+    nlohmann::json m_attaches = nlohmann::json::array();
+    nlohmann::json m_inputs = nlohmann::json::array();
+};
