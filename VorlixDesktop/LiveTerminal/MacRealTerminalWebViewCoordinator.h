@@ -1,0 +1,255 @@
+#pragma once
+
+#include "GenerationGuardedListener.h"
+#include "TerminalAttachEnvironment.h"
+
+#include <LiveTerminalCore/LocalAttachUnavailableReason.h>
+#include <LiveTerminalCore/MacDisplacementCooldown.h>
+#include <LiveTerminalCore/MacRealTermState.h>
+#include <LiveTerminalCore/MacTerminalExpandGeometry.h>
+#include <LiveTerminalCore/TerminalModeEnterLatch.h>
+#include <LiveTerminalCore/TerminalOpenSample.h>
+#include <LiveTerminalCore/TerminalProtocol.h>
+#include <LiveTerminalCore/TerminalTransportClient.h>
+
+#include <QCoroTask>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class MacTakeoverControlBridge;
+class TerminalPageProbe;
+
+// The lasting, non-visual state of one terminal view: it attaches the pane
+// (local daemon first for a pane of this Mac, then up to two local retries or
+// a daemon self-heal, then the relay; the relay directly for another Mac's
+// pane), gates every transport callback by attach generation, keeps the
+// geometry and mode the peer confirmed, passes history through the hard-wrap
+// joiner or answers an older-page request from the relay's conversation
+// turns, and follows displacement and takeover between devices.
+//
+// The terminal page is not here: the view binds to the signals below (each
+// one page call) and to `state`, and feeds page events back through the
+// slots. Everything runs on the GUI thread, frames in arrival order.
+class MacRealTerminalWebViewCoordinator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the terminal view")
+    Q_PROPERTY(MacRealTermState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool attached READ attached NOTIFY attachedChanged)
+    Q_PROPERTY(qint64 attachGeneration READ attachGeneration NOTIFY attachGenerationChanged)
+    Q_PROPERTY(bool holdMirrorAfterDisplacement READ holdMirrorAfterDisplacement NOTIFY takeoverStateChanged)
+    Q_PROPERTY(bool expandWidth READ expandWidth NOTIFY takeoverStateChanged)
+    Q_PROPERTY(QString lastConfirmedMode READ lastConfirmedMode NOTIFY lastConfirmedModeChanged)
+
+public:
+    struct Config {
+        QString paneId;
+        std::optional<int64_t> daemonId;  // absent: a pane of this Mac
+        double fontSize = 13;
+        bool fixedFontSize = true;
+        int64_t historyLimit = 500;
+        double scrollSensitivity = 1.5;
+        bool isActive = true;
+        bool expandWidth = true;
+        bool terminalMode = true;
+    };
+
+    static constexpr int displacementCooldownMs = MacDisplacementCooldown::durationMs;
+    static constexpr int reclaimInFlightMs = 3000;
+    static constexpr int measurementDeadlineMs = 3000;
+    static constexpr int measurementPollMs = 10;
+    static constexpr int syntheticHistoryLineBudget = 250;
+    static constexpr int syntheticHistoryTurnLimit = 500;
+    static constexpr char deHardWrapKey[] = "mossyLantern.desktopHistoryDeHardWrapEnabled";
+    static constexpr char rewrapKey[] = "mossyLantern.desktopHistoryRewrapEnabled";
+
+    MacRealTerminalWebViewCoordinator(Config config, TerminalAttachEnvironment environment,
+                                      QObject *parent = nullptr);
+    ~MacRealTerminalWebViewCoordinator() override;
+
+    const MacRealTermState &state() const { return m_state; }
+    bool attached() const { return m_attached; }
+    qint64 attachGeneration() const { return m_attachGeneration; }
+    bool isTornDown() const { return m_torndown; }
+    bool holdMirrorAfterDisplacement() const { return m_holdMirrorAfterDisplacement; }
+    bool expandWidth() const { return m_expandWidth; }
+    const QString &lastConfirmedMode() const { return m_lastConfirmedMode; }
+    const QString &paneId() const { return m_config.paneId; }
+    std::optional<int64_t> daemonId() const { return m_config.daemonId; }
+    double fontSize() const { return m_config.fontSize; }
+    bool fixedFontSize() const { return m_config.fixedFontSize; }
+    int64_t historyLimit() const { return m_config.historyLimit; }
+    double scrollSensitivity() const { return m_config.scrollSensitivity; }
+    int64_t lastKnownCols() const { return m_lastKnownCols; }
+    std::optional<std::pair<int64_t, int64_t>> lastKnownGeometry() const { return m_lastKnownGeometry; }
+    bool ownMachineRelayFallback() const { return m_ownMachineRelayFallback; }
+    const std::optional<LocalAttachUnavailableReason> &ownMachineLocalUnavailableReason() const
+    {
+        return m_ownMachineLocalUnavailableReason;
+    }
+    const MacDisplacementCooldown &displacementCooldown() const { return m_displacementCooldown; }
+    const std::optional<TerminalOpenSample> &openLatency() const { return m_openLatency; }
+    // The current transport (input, resize and reports go through it); none when detached.
+    TerminalTransportClient *transport() const { return m_client.get(); }
+
+    // ---- the view ------------------------------------------------------
+    // Measures the page's terminal size for explicit opens; none: 80 x 24.
+    void setPageProbe(std::shared_ptr<TerminalPageProbe> probe) { m_pageProbe = std::move(probe); }
+    void setViewportSize(const QSizeF &size) { m_viewportSize = size; }
+    // Links the surface's takeover chrome; the first bridge only.
+    void attachTakeoverBridge(MacTakeoverControlBridge *bridge);
+
+    // The page reported it is ready: the first attach follows when active.
+    Q_INVOKABLE void pageDidLoad();
+    // The view became active or inactive (an inactive view detaches).
+    Q_INVOKABLE void reconcile(bool isActive);
+    Q_INVOKABLE void updateGeometryDrivers(bool expandWidth, bool terminalMode);
+    Q_INVOKABLE void updateFontSignature(double fontSize, bool fixedFontSize);
+    Q_INVOKABLE void setHistoryLimit(qint64 limit) { m_config.historyLimit = limit; }
+    Q_INVOKABLE void setScrollSensitivity(double value) { m_config.scrollSensitivity = value; }
+    // The surface's retry action: a new attach unless torn down.
+    Q_INVOKABLE void retryAttach();
+    // The view is going away; nothing it started attaches or reports afterwards.
+    Q_INVOKABLE void teardown();
+    // Starts a new attach generation (the one open path of every attach).
+    Q_INVOKABLE void openSession();
+
+    // ---- page events ---------------------------------------------------
+    Q_INVOKABLE void requestOlderHistory();
+    Q_INVOKABLE void reportFirstReadableFrame();
+
+    // ---- takeover ------------------------------------------------------
+    // The user asked for control back (refused during the cooldown).
+    Q_INVOKABLE void requestTakeoverNow();
+    // A key typed into a displaced mirror takes control back at once.
+    Q_INVOKABLE void typedInputReclaim();
+
+Q_SIGNALS:
+    void stateChanged(const MacRealTermState &state);
+    void attachedChanged();
+    void attachGenerationChanged();
+    void takeoverStateChanged();
+    void lastConfirmedModeChanged();
+
+    // Page calls, in the order frames arrived.
+    void pageInitRequested(int cols, int rows, const QString &mode, qint64 generation);
+    void firstReadableFrameArmRequested();
+    void outputReceived(const QByteArray &bytes, qint64 generation);
+    void resizeRequested(int cols, int rows);
+    void historyChunk(const QByteArray &bytes, qint64 generation);
+    void historyEnded(qint64 generation);
+    void olderHistoryChunk(const QByteArray &bytes);
+    void olderHistoryEnded(bool atTop, qint64 lines);
+    void modeReconciled(const QString &mode);
+    void mouseModeChanged(bool enabled, qint64 generation);
+    void desktopWheelModeChanged(const QByteArray &json, qint64 generation);
+    // A frame of a superseded attach (for the page's trace when armed).
+    void supersededFrame(const QString &kind, qint64 frameGeneration, qint64 currentGeneration, qint64 byteCount);
+    // The view takes keyboard focus after a ready frame.
+    void focusRequested();
+    // The composition fence and input sequence start afresh (every attach, pause, teardown).
+    void inputStateReset();
+    // A trace event for the terminal diagnostics.
+    void traceEvent(const QString &kind, qint64 generation, const QString &extra, bool force);
+
+private:
+    friend class GenerationGuardedListener;
+
+    QDateTime now() const;
+    void setState(const MacRealTermState &state);
+    void setAttached(bool attached);
+    void replaceClient(std::shared_ptr<TerminalTransportClient> client);
+    bool decideExplicitOpen();
+    QCoro::Task<> measureAndConnect(int64_t generation, QSizeF viewport);
+    void connectStep(int64_t generation, std::optional<int64_t> cols, std::optional<int64_t> rows, bool isOpen);
+    void attemptLocalAttach(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed);
+    void onLocalUnavailable(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed,
+                            const LocalAttachUnavailableReason &reason);
+    QCoro::Task<> selfHeal(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed);
+    void relayAttach(int64_t generation, int64_t cols, int64_t rows, bool isOpen, bool fallback);
+    std::optional<QMap<QString, QString>> openTimingContext();
+    // The relay base for terminals; none with `refusal` set when the pinned
+    // relay would carry tokens in clear.
+    std::optional<QUrl> relayBase(QString *refusal) const;
+    bool defaultsFlag(const char *key) const;
+    QString text(const char *key) const;
+
+    // Frames of the current attach (through the generation guard).
+    void handleReady(const TerminalProtocol::ReadyPayload &payload, int64_t generation);
+    void handleOutput(const QByteArray &bytes, int64_t generation);
+    void handleExit(const TerminalProtocol::ExitPayload &payload);
+    void handleError(const QString &message);
+    void handleGeometry(int64_t cols, int64_t rows);
+    void handleHistory(const QByteArray &bytes, int64_t generation);
+    void handleHistoryEnd(int64_t generation);
+    void handleHistoryOlder(const QByteArray &bytes);
+    void handleHistoryOlderEnd(bool atTop, int64_t lines);
+    void handleReconnecting(int64_t attempt);
+    void handlePongMode(const QString &mode);
+    void handleMouseMode(bool enabled, int64_t generation);
+    void handleDesktopWheelMode(const TerminalProtocol::MouseModePayload &payload, int64_t generation);
+
+    QByteArray joinedHistory(const QByteArray &bytes) const;
+    QCoro::Task<> answerOlderHistoryRequest();
+    void requestTransportOlderPage();
+    void reclaim();
+    void notifyAuthoritativeMode(const QString &mode);
+
+    Config m_config;
+    TerminalAttachEnvironment m_env;
+    MacRealTermState m_state;
+
+    // Open latency.
+    std::optional<TerminalOpenSample> m_openLatency;
+    int64_t m_latencyAttachCount = 0;
+    std::optional<QString> m_initialSelectionReason;
+
+    // Attach.
+    std::shared_ptr<TerminalTransportClient> m_client;
+    std::shared_ptr<GenerationGuardedListener> m_listenerProxy;
+    std::shared_ptr<TerminalPageProbe> m_pageProbe;
+    QSizeF m_viewportSize;
+    int64_t m_attachGeneration = 0;
+    bool m_pageLoaded = false;
+    bool m_torndown = false;
+    bool m_isActive = true;
+    bool m_attached = false;
+    bool m_hasAttachedOnce = false;
+    bool m_surfaceReselectPending = false;
+    TerminalModeEnterLatch m_terminalModeEnterLatch;
+    bool m_ownMachineRelayFallback = false;
+    std::optional<LocalAttachUnavailableReason> m_ownMachineLocalUnavailableReason;
+    std::optional<std::pair<double, bool>> m_lastAttachFontSignature;
+
+    // Geometry and mode.
+    std::optional<std::pair<int64_t, int64_t>> m_lastKnownGeometry;
+    int64_t m_lastKnownCols = 80;
+    QString m_lastConfirmedMode = QStringLiteral("takeover");
+    bool m_expandWidth = true;
+    bool m_rawExpandIntent = true;
+
+    // History.
+    std::optional<QByteArray> m_deHardWrapSeedBuffer;
+    std::optional<QByteArray> m_deHardWrapOlderBuffer;
+    bool m_servedSyntheticTerminalHistory = false;
+    std::optional<int64_t> m_olderHistoryFetchGeneration;  // a relay fetch is running for this attach
+
+    // Takeover.
+    MacDisplacementCooldown m_displacementCooldown;
+    bool m_holdMirrorAfterDisplacement = false;
+    bool m_pendingDeliberateReclaim = false;
+    QDateTime m_reclaimInFlightUntil;
+    QPointer<MacTakeoverControlBridge> m_takeoverBridge;
+};

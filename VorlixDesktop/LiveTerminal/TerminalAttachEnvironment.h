@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TerminalMirrorClient.h"
+
+#include <DaemonProvisionCore/DaemonReadinessOutcome.h>
+
+#include <QCoroTask>
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LanguageManager;
+class RelayDeviceIDStore;
+class RelaySettings;
+class RelayUserTokenStore;
+class TerminalOpenSelection;
+class UserDefaults;
+
+// What a terminal view's coordinator works with, handed in by the
+// composition root (tests build their own): the local daemon's socket, the
+// relay endpoint and tokens, the daemon readiness wait, the preferences, the
+// open-latency selection, the text lookup and the clock.
+struct TerminalAttachEnvironment {
+    // The local daemon.
+    QString controlSocketPath;
+    std::optional<QString> controlToken;
+    double controlRequestTimeoutSeconds = 10.0;
+    int localKeepaliveMs = 10000;
+
+    // The relay: its endpoint, the account's token store and device id, the
+    // daemon's token. Null stores mean the files and keychain of the home.
+    RelaySettings *relaySettings = nullptr;
+    std::shared_ptr<RelayUserTokenStore> tokenStore;
+    std::shared_ptr<RelayDeviceIDStore> deviceIDStore;
+    std::function<std::optional<QString>()> readDaemonToken;  // DaemonTokenStore::read when empty
+    TerminalMirrorClient::Timing relayTiming;
+
+    // Starts or reloads the local daemon and waits for it; none: no self-heal.
+    std::function<QCoro::Task<DaemonReadinessOutcome>()> ensureDaemonRunning;
+
+    UserDefaults *defaults = nullptr;                // the isolation-aware store when null
+    TerminalOpenSelection *openSelection = nullptr;  // no open-latency sampling when null
+    const LanguageManager *language = nullptr;       // the app's lookup when null
+    std::function<QDateTime()> now;                  // the wall clock when empty
+
+    // The app's values: the daemon socket under the home folder and the
+    // process's CONTROL_TOKEN.
+    static TerminalAttachEnvironment standard();
+};
