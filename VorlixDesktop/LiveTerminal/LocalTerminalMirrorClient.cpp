@@ -149,7 +149,8 @@ void LocalTerminalMirrorClient::escalate(const LocalAttachUnavailableReason &rea
         return;
     m_escalated = true;
     m_keepalive.stop();
-    Q_EMIT unavailable(reason);
+    // The owner decides after the reader's step is over, not inside it.
+    QMetaObject::invokeMethod(this, [this, reason] { Q_EMIT unavailable(reason); }, Qt::QueuedConnection);
 }
 
 void LocalTerminalMirrorClient::dispatch(const TerminalProtocol::Frame &frame)

@@ -220,7 +220,7 @@ private:
     std::shared_ptr<TerminalTransportClient> m_client;
     std::shared_ptr<GenerationGuardedListener> m_listenerProxy;
     std::shared_ptr<TerminalPageProbe> m_pageProbe;
-    QSizeF m_viewportSize;
+    QSizeF m_viewportSize{0, 0};
     int64_t m_attachGeneration = 0;
     bool m_pageLoaded = false;
     bool m_torndown = false;

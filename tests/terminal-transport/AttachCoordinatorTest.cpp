@@ -1,0 +1,653 @@
+// A terminal view's coordinator against real peers: the local attach of a
+// real pane, retries and the relay fallback when the daemon goes away,
+// refusals, displacement between devices and taking control back, the page
+// measurement, stale attach generations, and history paging.
+#include "RecordingTerminalListener.h"
+#include "ScriptedPageProbe.h"
+#include "TerminalTestDaemon.h"
+#include "support/TestMain.h"
+
+#include <Account/RelayEndpoint.h>
+#include <Account/RelaySettings.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <LiveTerminal/GenerationGuardedListener.h>
+#include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
+#include <LiveTerminal/MacTakeoverControlBridge.h>
+#include <LiveTerminal/TerminalMirrorClient.h>
+#include <LiveTerminalCore/TerminalOpenSelection.h>
+#include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
+#include <RelayClientCore/InMemoryRelayUserTokenStore.h>
+#include <relay/RelayPeer.h>
+#include <relay/RelayPeerTerminal.h>
+
+#include <QMutex>
+#include <QSignalSpy>
+
+namespace {
+
+QString validJwt(const QString &subject)
+{
+    const QByteArray claims = QByteArray("{\"sub\":\"") + subject.toUtf8() + "\",\"exp\":"
+        + QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600) + '}';
+    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.")
+        + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+}
+
+// The coordinator's log lines of the attach flow.
+QStringList &capturedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+QMutex &capturedLock()
+{
+    static QMutex lock;
+    return lock;
+}
+QtMessageHandler g_previousHandler = nullptr;
+void captureRealTerminalLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "com.quindarvel.vorlix.RealTerminal") {
+        QMutexLocker lock(&capturedLock());
+        capturedLines() << message;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Every state a coordinator published, in order.
+struct StateLog {
+    QList<MacRealTermState> states;
+    void watch(MacRealTerminalWebViewCoordinator &c)
+    {
+        QObject::connect(&c, &MacRealTerminalWebViewCoordinator::stateChanged,
+                         [this](const MacRealTermState &s) { states << s; });
+    }
+    bool reached(MacRealTermState::Kind kind) const
+    {
+        return std::any_of(states.begin(), states.end(), [kind](const MacRealTermState &s) { return s.kind() == kind; });
+    }
+};
+
+} // namespace
+
+class AttachCoordinatorTest : public QObject {
+    Q_OBJECT
+
+    TerminalTestDaemon m_daemon;
+    std::unique_ptr<RelayPeer> m_peer;
+    std::unique_ptr<RelayPeerTerminal> m_relay;
+    std::unique_ptr<RelaySettings> m_relaySettings;
+    std::unique_ptr<UserDefaults> m_defaults;
+    // Every open is sampled (the draw is always 0).
+    TerminalOpenSelection m_selection{QStringLiteral("0.1.0+1"), [] { return quint64(0x1000); }};
+    QDateTime m_now;
+
+    TerminalAttachEnvironment environment(const QString &accountToken = validJwt(QStringLiteral("device-a")))
+    {
+        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
+        env.relaySettings = m_relaySettings.get();
+        env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(accountToken);
+        env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
+        env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
+        env.defaults = m_defaults.get();
+        env.openSelection = &m_selection;
+        env.localKeepaliveMs = 10000;
+        return env;
+    }
+
+    std::unique_ptr<MacRealTerminalWebViewCoordinator> coordinator(const QString &paneId, std::optional<int64_t> daemonId,
+                                                                   TerminalAttachEnvironment env)
+    {
+        MacRealTerminalWebViewCoordinator::Config config;
+        config.paneId = paneId;
+        config.daemonId = daemonId;
+        return std::make_unique<MacRealTerminalWebViewCoordinator>(config, std::move(env));
+    }
+
+    static bool waitForState(const MacRealTerminalWebViewCoordinator &c, MacRealTermState::Kind kind, int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([&] { return c.state().kind() == kind; }, timeoutMs);
+    }
+
+    bool waitForRelayAttaches(int count) { return m_relay->waitForAttaches(count, 10000); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        QVERIFY2(m_daemon.start(), qPrintable(m_daemon.fixture().log()));
+        g_previousHandler = qInstallMessageHandler(captureRealTerminalLines);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+
+    void init()
+    {
+        m_peer = std::make_unique<RelayPeer>();
+        QVERIFY(m_peer->start());
+        m_relay = std::make_unique<RelayPeerTerminal>(*m_peer);
+        m_relaySettings = std::make_unique<RelaySettings>(nullptr);
+        m_relaySettings->setEndpoint(RelayEndpoint::custom(m_peer->baseUrl().toString()));
+        m_defaults = std::make_unique<UserDefaults>(TempHome::current()->path(QStringLiteral("terminal-defaults-%1.ini")
+                                                                                   .arg(QTest::currentTestFunction())));
+        QMutexLocker lock(&capturedLock());
+        capturedLines().clear();
+    }
+
+    void cleanup()
+    {
+        m_relay.reset();
+        m_peer.reset();
+    }
+
+    void localAttachOfARealPane()
+    {
+        const QString pane = m_daemon.spawnShell();
+        m_selection.begin(pane, QStringLiteral("user_open"), 1);
+        const QString openId = m_selection.selectedSample()->openId;
+        auto c = coordinator(pane, std::nullopt, environment());
+        StateLog log;
+        log.watch(*c);
+        QSignalSpy inits(c.get(), &MacRealTerminalWebViewCoordinator::pageInitRequested);
+        QSignalSpy outputs(c.get(), &MacRealTerminalWebViewCoordinator::outputReceived);
+        QSignalSpy armed(c.get(), &MacRealTerminalWebViewCoordinator::firstReadableFrameArmRequested);
+
+        // Nothing attaches before the page has loaded.
+        c->reconcile(true);
+        QTest::qWait(100);
+        QVERIFY(log.states.isEmpty());
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        QCOMPARE(c->state(), MacRealTermState::ready(80, 24, QStringLiteral("takeover")));
+        QCOMPARE(inits.size(), 1);
+        QCOMPARE(inits.first().at(3).toLongLong(), c->attachGeneration());
+        QCOMPARE(armed.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !outputs.isEmpty(); }, 5000));
+        QVERIFY(c->openLatency()->firstReceiveAtUtc.has_value());
+
+        // The first attach of a pane the user opened is an explicit open carrying the sample.
+        nlohmann::json first = m_daemon.attachRequests().back()["args"];
+        QCOMPARE(first.value("open", false), true);
+        QCOMPARE(first.value("force", false), true);
+        QCOMPARE(first.value("mode", std::string()), std::string("takeover"));
+        QCOMPARE(first["openLatency"].value("openId", std::string()), openId.toStdString());
+        QCOMPARE(first["openLatency"].value("reason", std::string()), std::string("user_open"));
+
+        // The page's first readable frame is reported once.
+        c->reportFirstReadableFrame();
+        c->reportFirstReadableFrame();
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon.inputs(18).size() == 1; }, 5000));
+        QVERIFY(m_daemon.inputs(18).first().contains(openId.toUtf8()));
+        QVERIFY(m_selection.selectedSample()->reported);
+
+        // A retry is a new attach: a mirror-style open with the remembered size and "reattach".
+        log.states.clear();
+        c->retryAttach();
+        QCOMPARE(log.states.value(0), MacRealTermState::connecting());
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        const nlohmann::json second = m_daemon.attachRequests().back()["args"];
+        QCOMPARE(second.value("open", true), false);
+        QCOMPARE(second["openLatency"].value("reason", std::string()), std::string("reattach"));
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon.attachCount(pane) == 1; }, 5000));
+        QCOMPARE(inits.size(), 2);
+        QCOMPARE(inits.last().at(3).toLongLong(), 2LL);
+
+        // Going inactive detaches and pauses.
+        c->reconcile(false);
+        QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon.attachCount(pane) == 0; }, 5000));
+    }
+
+    void daemonGoneMidStreamFallsBackToTheRelay()
+    {
+        const QString pane = m_daemon.spawnShell();
+        auto c = coordinator(pane, std::nullopt, environment());
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        QCOMPARE(m_relay->attachCount(), 0);
+
+        QVERIFY(m_daemon.fixture().stop());
+        QVERIFY(waitForRelayAttaches(1));
+        QVERIFY(QTest::qWaitFor([&] { return c->state() == MacRealTermState::ready(80, 24, QStringLiteral("takeover")); }, 10000));
+        QVERIFY(c->ownMachineRelayFallback());
+        QVERIFY(c->ownMachineLocalUnavailableReason().has_value());
+        // This Mac's pane through the relay: no daemon id, the daemon's own token.
+        const auto attach = m_relay->lastAttach();
+        QVERIFY(!attach->request.hasQueryItem(QStringLiteral("daemonId")));
+        QCOMPARE(attach->bearer, QByteArray("Bearer daemon-token"));
+        {
+            QMutexLocker lock(&capturedLock());
+            QVERIFY2(capturedLines().join(u'\n').contains(QLatin1String("falling back to relay")),
+                     qPrintable(capturedLines().join(u'\n')));
+        }
+
+        // When the relay fails too, the failure explains the local one.
+        m_relay->sendFrame(attach, QByteArray("\x06{\"message\":\"pane unknown to relay\"}"));
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Failed));
+        QVERIFY(c->state().message().startsWith(QLatin1String("This Mac's terminal")));
+        QVERIFY(c->state().message().contains(QLatin1String("and the relay fallback also failed (pane unknown to relay)")));
+
+        QVERIFY2(m_daemon.fixture().start({QStringLiteral("VORLIX_DAEMON_TEST_HOOKS=1")}),
+                 qPrintable(m_daemon.fixture().log()));
+    }
+
+    void retriesThenSelfHealThenRelay()
+    {
+        // No daemon at the socket: each local attach fails with a stream error.
+        TerminalAttachEnvironment env = environment();
+        env.controlSocketPath = TempHome::current()->path(QStringLiteral("nowhere/control.sock"));
+        int heals = 0;
+        env.ensureDaemonRunning = [&heals]() -> QCoro::Task<DaemonReadinessOutcome> {
+            ++heals;
+            co_return DaemonReadinessOutcome::timedOut;
+        };
+        auto c = coordinator(QStringLiteral("%1"), std::nullopt, env);
+        c->pageDidLoad();
+        QVERIFY(waitForRelayAttaches(1));
+        QCOMPARE(heals, 2);
+        QVERIFY(c->ownMachineRelayFallback());
+        QCOMPARE(int(c->ownMachineLocalUnavailableReason()->kind()), int(LocalAttachUnavailableReason::Kind::StreamError));
+        QMutexLocker lock(&capturedLock());
+        const QString lines = capturedLines().join(u'\n');
+        QVERIFY2(lines.contains(QLatin1String("attempting daemon self-heal before falling back (attempt 1/2)")), qPrintable(lines));
+        QVERIFY(lines.contains(QLatin1String("attempting daemon self-heal before falling back (attempt 2/2)")));
+        QVERIFY2(lines.contains(QStringLiteral("daemon self-heal did not converge (outcome=timedOut) — falling back to relay")),
+                 qPrintable(lines));
+    }
+
+    void refusalsOfARelayPane_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("401") << 401 << int(MacRealTermState::Kind::Failed) << TerminalMirrorClient::signInRequiredMessage;
+        QTest::newRow("403") << 403 << int(MacRealTermState::Kind::Failed) << TerminalMirrorClient::signInRequiredMessage;
+        QTest::newRow("404") << 404 << int(MacRealTermState::Kind::Failed) << QStringLiteral("(HTTP 404)");
+        QTest::newRow("408") << 408 << int(MacRealTermState::Kind::Reconnecting) << QString();
+        QTest::newRow("429") << 429 << int(MacRealTermState::Kind::Reconnecting) << QString();
+    }
+
+    void refusalsOfARelayPane()
+    {
+        QFETCH(int, status);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        m_relay->refuseNext(status);
+        auto c = coordinator(QStringLiteral("%9"), 7, environment());
+        StateLog log;
+        log.watch(*c);
+        c->pageDidLoad();
+        // The first state after connecting.
+        QVERIFY(QTest::qWaitFor([&] { return !log.states.isEmpty(); }, 10000));
+        const MacRealTermState state = log.states.first();
+        QCOMPARE(int(state.kind()), kind);
+        if (kind == int(MacRealTermState::Kind::Failed)) {
+            QVERIFY2(state.message().endsWith(text), qPrintable(state.message()));
+            QVERIFY(!c->ownMachineRelayFallback());
+        } else {
+            QCOMPARE(state.attempt(), 1);
+            QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        }
+        // Another Mac's pane goes straight to the relay with its daemon id and the account's token.
+        const RelayPeerRequest request = m_peer->requests("WEBSOCKET", "/api/terminal/attach").first();
+        QCOMPARE(request.queryValue(QStringLiteral("daemonId")), QStringLiteral("7"));
+        QVERIFY(request.header("Authorization").startsWith("Bearer eyJ"));
+    }
+
+    void twoDevicesDisplaceEachOtherOnce()
+    {
+        auto a = coordinator(QStringLiteral("%5"), 7, environment(validJwt(QStringLiteral("device-a"))));
+        MacTakeoverControlBridge bridgeA;
+        a->attachTakeoverBridge(&bridgeA);
+        QSignalSpy displaced(&bridgeA, &MacTakeoverControlBridge::displaced);
+        QSignalSpy modes(&bridgeA, &MacTakeoverControlBridge::authoritativeMode);
+        a->reconcile(false);
+        a->pageDidLoad();
+        a->reconcile(true);  // the surface became active: an explicit open
+        QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
+        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
+
+        auto b = coordinator(QStringLiteral("%5"), 7, environment(validJwt(QStringLiteral("device-b"))));
+        b->reconcile(false);
+        b->pageDidLoad();
+        b->reconcile(true);
+        QVERIFY(waitForRelayAttaches(3));
+        QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 5000));
+        QCOMPARE(displaced.first().at(0).value<TerminalEndReason::DisplacedElsewhere>(),
+                 TerminalEndReason::DisplacedElsewhere::otherDevice);
+        QVERIFY(a->holdMirrorAfterDisplacement());
+        QVERIFY(!a->expandWidth());
+        QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
+        // A watches as a mirror; nobody displaces anybody again.
+        QTest::qWait(1000);
+        QCOMPARE(m_relay->displacementsSent(), 1);
+        QCOMPARE(m_relay->attachCount(), 3);
+        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
+        QCOMPARE(m_relay->lastAttach()->bearer, m_relay->attaches().at(0)->bearer);
+
+        // Typing into A takes control back: B is displaced, once, and mirrors.
+        a->typedInputReclaim();
+        QVERIFY(!a->holdMirrorAfterDisplacement());
+        QVERIFY(waitForRelayAttaches(5));
+        QTest::qWait(1000);
+        QCOMPARE(m_relay->displacementsSent(), 2);
+        QCOMPARE(m_relay->attachCount(), 5);
+        QCOMPARE(m_relay->attaches().at(3)->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
+        QCOMPARE(m_relay->attaches().at(4)->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
+        QVERIFY(b->holdMirrorAfterDisplacement());
+        QVERIFY(modes.contains(QVariantList{QStringLiteral("takeover")}));
+    }
+
+    void localOpensDisplaceOnce()
+    {
+        const QString pane = m_daemon.spawnShell();
+        auto a = coordinator(pane, std::nullopt, environment());
+        a->reconcile(false);
+        a->pageDidLoad();
+        a->reconcile(true);
+        QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
+        const int before = int(m_daemon.attachRequests().size());
+        auto b = coordinator(pane, std::nullopt, environment());
+        MacTakeoverControlBridge bridgeA;
+        a->attachTakeoverBridge(&bridgeA);
+        QSignalSpy displaced(&bridgeA, &MacTakeoverControlBridge::displaced);
+        b->reconcile(false);
+        b->pageDidLoad();
+        b->reconcile(true);
+        QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 10000));
+        QCOMPARE(displaced.first().at(0).value<TerminalEndReason::DisplacedElsewhere>(),
+                 TerminalEndReason::DisplacedElsewhere::openedThere);
+        QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
+        QTest::qWait(1000);
+        const nlohmann::json attaches = m_daemon.attachRequests();
+        QCOMPARE(int(attaches.size()), before + 2);
+        QCOMPARE(attaches.back()["args"].value("open", true), false);
+        QCOMPARE(m_daemon.attachCount(pane), 2);
+        QCOMPARE(displaced.size(), 1);
+    }
+
+    void takeoverFollowsTheCooldownAndTheReclaimWindow()
+    {
+        m_now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+        TerminalAttachEnvironment env = environment();
+        env.now = [this] { return m_now; };
+        auto c = coordinator(QStringLiteral("%6"), 7, env);
+        MacTakeoverControlBridge bridge;
+        c->attachTakeoverBridge(&bridge);
+        QSignalSpy modes(&bridge, &MacTakeoverControlBridge::authoritativeMode);
+        QSignalSpy displaced(&bridge, &MacTakeoverControlBridge::displaced);
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        const QDateTime t0 = m_now;
+        const auto openOf = [this](int i) { return m_relay->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
+
+        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_by_other_device"));
+        QVERIFY(waitForRelayAttaches(2));
+        QCOMPARE(openOf(1), QStringLiteral("0"));
+        QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 5000));
+        QCOMPARE(displaced.first().at(1).toDateTime(), t0.addMSecs(5000));
+
+        m_now = t0.addMSecs(4900);
+        bridge.requestTakeover();
+        QTest::qWait(200);
+        QCOMPARE(m_relay->attachCount(), 2);
+        m_now = t0.addMSecs(5000);
+        bridge.requestTakeover();
+        QVERIFY(waitForRelayAttaches(3));
+        QCOMPARE(openOf(2), QStringLiteral("1"));
+
+        // Within 3 s of taking over, a displacement is the replaced attachment ending: ignored.
+        m_now = t0.addMSecs(7000);
+        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_by_open"));
+        QTest::qWait(300);
+        QCOMPARE(m_relay->attachCount(), 3);
+        QVERIFY(!c->holdMirrorAfterDisplacement());
+
+        // After it, a displacement counts again and restarts the cooldown.
+        m_now = t0.addMSecs(10000);
+        c->requestTakeoverNow();
+        QVERIFY(waitForRelayAttaches(4));
+        m_now = t0.addMSecs(13100);
+        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_input_idle"));
+        QVERIFY(waitForRelayAttaches(5));
+        QVERIFY(c->holdMirrorAfterDisplacement());
+        QCOMPARE(c->displacementCooldown().activeUntil, std::optional(t0.addMSecs(18100)));
+
+        // Control offered back: taken at once, cooldown or not.
+        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("takeover_available"));
+        QVERIFY(waitForRelayAttaches(6));
+        QCOMPARE(openOf(5), QStringLiteral("1"));
+        QVERIFY(!c->displacementCooldown().activeUntil);
+        QVERIFY(QTest::qWaitFor([&] { return modes.contains(QVariantList{QStringLiteral("takeover")}); }, 5000));
+
+        // Any other exit ends the session and reopens nothing.
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        m_relay->sendFrame(m_relay->lastAttach(), QByteArray("\x05{}"));
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ended));
+        QCOMPARE(c->state().reason(), QStringLiteral("session ended"));
+        QTest::qWait(200);
+        QCOMPARE(m_relay->attachCount(), 6);
+    }
+
+    void measurement_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("cols");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("measured") << QVariant(QStringLiteral("{\"cols\":132,\"rows\":50}")) << QStringLiteral("132")
+                                  << QStringLiteral("50") << QStringLiteral("measured=true");
+        QTest::newRow("zero columns") << QVariant(QStringLiteral("{\"cols\":0,\"rows\":50}")) << QStringLiteral("80")
+                                      << QStringLiteral("24") << QStringLiteral("measured=false");
+        QTest::newRow("columns as text") << QVariant(QStringLiteral("{\"cols\":\"132\",\"rows\":50}"))
+                                         << QStringLiteral("80") << QStringLiteral("24") << QStringLiteral("measured=false");
+        QTest::newRow("no answer") << QVariant() << QStringLiteral("80") << QStringLiteral("24")
+                                   << QStringLiteral("measured=false");
+    }
+
+    void measurement()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, cols);
+        QFETCH(QString, rows);
+        QFETCH(QString, trace);
+        m_selection.begin(QStringLiteral("%8"), QStringLiteral("user_open"), 1);
+        auto c = coordinator(QStringLiteral("%8"), 7, environment());
+        auto probe = std::make_shared<ScriptedPageProbe>();
+        probe->pollsBeforeSettled = 2;
+        probe->answer = answer;
+        c->setPageProbe(probe);
+        c->setViewportSize(QSizeF(812, 600));
+        QStringList traces;
+        QObject::connect(c.get(), &MacRealTerminalWebViewCoordinator::traceEvent,
+                         [&](const QString &kind, qint64, const QString &extra) { traces << kind + QLatin1Char(' ') + extra; });
+        c->pageDidLoad();
+        QVERIFY(waitForRelayAttaches(1));
+        const RelayPeerRequest request = m_relay->lastAttach()->request;
+        QCOMPARE(request.queryValue(QStringLiteral("cols")), cols);
+        QCOMPARE(request.queryValue(QStringLiteral("rows")), rows);
+        QCOMPARE(request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
+        QVERIFY(probe->scripts.last().contains(QLatin1String("__measureAttachGeometry(812.0, 600.0, 13.0)")));
+        const QStringList polls = traces.filter(QStringLiteral("GEOMETRY_POLL"));
+        QCOMPARE(polls.size(), 1);
+        QVERIFY2(polls.first().endsWith(trace), qPrintable(polls.first()));
+    }
+
+    void teardownDuringMeasurementAttachesNothing()
+    {
+        m_selection.begin(QStringLiteral("%8"), QStringLiteral("user_open"), 1);
+        auto c = coordinator(QStringLiteral("%8"), 7, environment());
+        auto probe = std::make_shared<ScriptedPageProbe>();
+        probe->pollsBeforeSettled = -1;  // never settles
+        c->setPageProbe(probe);
+        c->setViewportSize(QSizeF(812, 600));
+        StateLog log;
+        log.watch(*c);
+        c->pageDidLoad();
+        QTest::qWait(100);
+        c->teardown();
+        const int states = int(log.states.size());
+        // Past the 3 s measurement deadline: no attach, no state.
+        QTest::qWait(3300);
+        QCOMPARE(m_relay->attachCount(), 0);
+        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
+        QCOMPARE(int(log.states.size()), states);
+        c->retryAttach();
+        c->openSession();
+        QTest::qWait(100);
+        QCOMPARE(m_relay->attachCount(), 0);
+    }
+
+    void staleAttachesNeverReachTheView()
+    {
+        auto c = coordinator(QStringLiteral("%4"), 7, environment());
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        c->openSession();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        QCOMPARE(c->attachGeneration(), 2);
+        // The first attach's transport was detached: it went away with code 1000 "detach".
+        QVERIFY(QTest::qWaitFor([&] { return m_relay->attaches().first()->closed; }, 5000));
+        QCOMPARE(m_relay->attaches().first()->closeReason, QStringLiteral("detach"));
+
+        QSignalSpy outputs(c.get(), &MacRealTerminalWebViewCoordinator::outputReceived);
+        QSignalSpy superseded(c.get(), &MacRealTerminalWebViewCoordinator::supersededFrame);
+        QSignalSpy mouse(c.get(), &MacRealTerminalWebViewCoordinator::mouseModeChanged);
+        QSignalSpy states(c.get(), &MacRealTerminalWebViewCoordinator::stateChanged);
+        GenerationGuardedListener old(c.get(), 1);
+        old.onOutput("stale");
+        old.onReconnecting(3, 500);
+        old.onMouseMode(true);
+        old.onPongMode(QStringLiteral("owned"));
+        old.onExit({0, QStringLiteral("displaced_by_open")});
+        QCOMPARE(outputs.size(), 0);
+        QCOMPARE(mouse.size(), 0);
+        QCOMPARE(states.size(), 0);
+        QCOMPARE(c->lastConfirmedMode(), QStringLiteral("takeover"));
+        QVERIFY(!c->holdMirrorAfterDisplacement());
+        QCOMPARE(superseded.size(), 2);
+        QCOMPARE(superseded.first(), (QVariantList{QStringLiteral("OUTPUT"), 1LL, 2LL, 5LL}));
+        QCOMPARE(superseded.last().at(0).toString(), QStringLiteral("EXIT"));
+
+        GenerationGuardedListener current(c.get(), 2);
+        current.onReconnecting(3, 500);
+        QCOMPARE(c->state(), MacRealTermState::reconnecting(3));
+    }
+
+    void historyJoinedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("join");
+        QTest::newRow("as captured") << false;
+        QTest::newRow("soft wraps joined") << true;
+    }
+
+    void historyJoinedWhenAsked()
+    {
+        QFETCH(bool, join);
+        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::deHardWrapKey), join);
+        const QByteArray wrapped = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail";
+        m_relay->setGreeting(wrapped, "$ ");
+        auto c = coordinator(QStringLiteral("%3"), 7, environment());
+        QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::historyChunk);
+        QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::historyEnded);
+        c->pageDidLoad();
+        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
+        QCOMPARE(chunks.size(), 1);
+        const QByteArray expected = join ? QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + " tail"
+                                         : wrapped;
+        QCOMPARE(chunks.first().at(0).toByteArray(), expected);
+        QCOMPARE(chunks.first().at(1).toLongLong(), 1LL);
+    }
+
+    void olderHistoryFromTheConversation()
+    {
+        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::rewrapKey), true);
+        nlohmann::json turns = nlohmann::json::array();
+        for (int lines : {100, 100, 140, 120}) {
+            std::string text;
+            for (int i = 0; i < lines - 2; ++i)
+                text += (i ? "\n" : "") + std::string("turn line ") + std::to_string(i);
+            turns.push_back({{"turnId", "t" + std::to_string(lines)},
+                             {"role", "assistant"},
+                             {"blocks", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}});
+        }
+        m_relay->serveConversation(turns);
+        auto c = coordinator(QStringLiteral("%2"), 7, environment());
+        QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
+        QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+
+        // Two requests at once get one page: the turns before the last 250 lines.
+        c->requestOlderHistory();
+        c->requestOlderHistory();
+        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
+        QTest::qWait(200);
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(chunks.size(), 1);
+        QCOMPARE(ends.first(), (QVariantList{true, 200LL}));
+        QVERIFY(chunks.first().at(0).toByteArray().startsWith("── assistant ──\r\nturn line 0\r\n"));
+        QCOMPARE(m_peer->count("GET", "/api/conversation"), 1);
+
+        // Served once per attach: the next request is answered at once, without the relay or the transport.
+        c->requestOlderHistory();
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(ends.last(), (QVariantList{true, 0LL}));
+        QCOMPARE(m_peer->count("GET", "/api/conversation"), 1);
+        QVERIFY(m_relay->lastAttach()->framesOf(12).isEmpty());
+    }
+
+    void olderHistoryFallsBackToTheTransport_data()
+    {
+        QTest::addColumn<QString>("relay");
+        QTest::newRow("too little conversation for a page") << QStringLiteral("short");
+        QTest::newRow("the conversation fetch fails") << QStringLiteral("fails");
+        QTest::newRow("rewrap off") << QStringLiteral("off");
+    }
+
+    void olderHistoryFallsBackToTheTransport()
+    {
+        QFETCH(QString, relay);
+        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::rewrapKey), relay != QLatin1String("off"));
+        if (relay == QLatin1String("fails"))
+            m_relay->failConversation(500);
+        else
+            m_relay->serveConversation(nlohmann::json::array(
+                {{{"role", "user"}, {"blocks", nlohmann::json::array({{{"type", "text"}, {"text", "hi"}}})}}}));
+        auto c = coordinator(QStringLiteral("%2"), 7, environment());
+        QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
+        QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        c->requestOlderHistory();
+        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
+        QCOMPARE(m_relay->lastAttach()->framesOf(12).size(), 1);
+        QCOMPARE(chunks.first().at(0).toByteArray(), QByteArray("older relay line\r\n"));
+        // Nothing was served from the conversation, so the next request asks again.
+        c->requestOlderHistory();
+        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
+        QCOMPARE(m_peer->count("GET", "/api/conversation"), relay == QLatin1String("off") ? 0 : 2);
+
+        // Without a transport the page still gets an answer.
+        c->reconcile(false);
+        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::rewrapKey), false);
+        c->requestOlderHistory();
+        QCOMPARE(ends.size(), 3);
+        QCOMPARE(ends.last(), (QVariantList{true, 0LL}));
+    }
+
+    void insecureCustomRelayIsRefused()
+    {
+        m_relaySettings->setEndpoint(RelayEndpoint::custom(QStringLiteral("http://relay.example.com")));
+        auto c = coordinator(QStringLiteral("%2"), 7, environment());
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Failed));
+        QVERIFY(!c->state().message().isEmpty());
+        QVERIFY(c->transport() == nullptr);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(AttachCoordinatorTest)
+#include "AttachCoordinatorTest.moc"

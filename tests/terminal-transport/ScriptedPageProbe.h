@@ -1,0 +1,25 @@
+#pragma once
+
+#include <LiveTerminal/TerminalPageProbe.h>
+
+#include <QStringList>
+
+// A terminal page for the size measurement: its settled flag turns true
+// after `pollsBeforeSettled` polls (never when negative), and the measurement
+// answers `answer`. Every evaluated script is recorded.
+class ScriptedPageProbe : public TerminalPageProbe {
+public:
+    int pollsBeforeSettled = 0;
+    QVariant answer;
+    QStringList scripts;
+
+    QCoro::Task<QVariant> evaluate(const QString &script) override
+    {
+        scripts << script;
+        if (script.contains(QLatin1String("__metricsSettledFlag"))) {
+            const bool settled = pollsBeforeSettled >= 0 && pollsBeforeSettled-- == 0;
+            co_return QVariant(settled);
+        }
+        co_return answer;
+    }
+};
