@@ -156,61 +156,15 @@ void LocalTerminalMirrorClient::escalate(const LocalAttachUnavailableReason &rea
 void LocalTerminalMirrorClient::dispatch(const TerminalProtocol::Frame &frame)
 {
     using Kind = TerminalProtocol::Frame::Kind;
-    const std::shared_ptr<TerminalMirrorListener> l = m_listener.lock();
-    switch (frame.kind) {
-    case Kind::Output:
-        if (l)
-            l->onOutput(frame.bytes);
-        break;
-    case Kind::Ready:
-        if (l)
-            l->onReady(frame.ready);
-        break;
-    case Kind::Exit:
-        if (frame.exit.reason == TerminalProtocol::promoteRetryReason) {
-            reattach();
-            break;
-        }
-        m_terminalEnded = true;
-        if (l)
-            l->onExit(frame.exit);
-        break;
-    case Kind::Error:
-        m_terminalEnded = true;
-        if (l)
-            l->onError(frame.error.message);
-        break;
-    case Kind::Geometry:
-        if (l)
-            l->onGeometry(frame.cols, frame.rows);
-        break;
-    case Kind::History:
-        if (l)
-            l->onHistory(frame.bytes);
-        break;
-    case Kind::HistoryEnd:
-        if (l)
-            l->onHistoryEnd();
-        break;
-    case Kind::HistoryOlder:
-        if (l)
-            l->onHistoryOlder(frame.bytes);
-        break;
-    case Kind::HistoryOlderEnd:
-        if (l)
-            l->onHistoryOlderEnd(frame.olderEnd.atTop, frame.olderEnd.lines);
-        break;
-    case Kind::MouseMode:
-        if (l) {
-            l->onMouseMode(frame.mouseMode.enabled);
-            l->onDesktopWheelMode(frame.mouseMode);
-        }
-        break;
-    case Kind::Pong:
-    case Kind::Ping:
-    case Kind::Unknown:
-        break;
+    if (frame.kind == Kind::Exit && frame.exit.reason == TerminalProtocol::promoteRetryReason) {
+        // The daemon asks for a fresh attach; the listener is not told.
+        reattach();
+        return;
     }
+    if (frame.kind == Kind::Exit || frame.kind == Kind::Error)
+        m_terminalEnded = true;
+    // Pongs carry nothing for this transport.
+    TerminalMirrorListener::deliver(m_listener.lock().get(), frame, false);
 }
 
 void LocalTerminalMirrorClient::keepalive()

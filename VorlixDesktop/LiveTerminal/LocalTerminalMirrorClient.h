@@ -46,16 +46,6 @@ public:
                               QObject *parent = nullptr);
     ~LocalTerminalMirrorClient() override;
 
-    // Made for shared ownership that releases it later, never inside one of
-    // its own callbacks.
-    template <typename... Args>
-    static std::shared_ptr<LocalTerminalMirrorClient> make(Args &&...args)
-    {
-        return std::shared_ptr<LocalTerminalMirrorClient>(
-            new LocalTerminalMirrorClient(std::forward<Args>(args)...),
-            [](LocalTerminalMirrorClient *client) { client->deleteLater(); });
-    }
-
     void connect() override;
     void detach() override;
     void reattach() override;

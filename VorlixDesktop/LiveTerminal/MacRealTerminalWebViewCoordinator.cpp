@@ -1,5 +1,6 @@
 #include "MacRealTerminalWebViewCoordinator.h"
 
+#include "DeferredRelease.h"
 #include "LocalTerminalMirrorClient.h"
 #include "MacTakeoverControlBridge.h"
 #include "TerminalMirrorClient.h"
@@ -347,7 +348,7 @@ void MacRealTerminalWebViewCoordinator::attemptLocalAttach(int64_t generation, i
     auto control = std::make_shared<ControlPlaneClient>(m_env.controlSocketPath, m_env.controlToken,
                                                         m_env.controlRequestTimeoutSeconds);
     const auto geometry = MacTerminalExpandGeometry::Geometry::standard();
-    auto client = LocalTerminalMirrorClient::make(control, m_config.paneId, std::optional<int64_t>(cols),
+    auto client = makeDeferredShared<LocalTerminalMirrorClient>(control, m_config.paneId, std::optional<int64_t>(cols),
                                                   std::optional<int64_t>(rows), geometry.mode, geometry.force,
                                                   std::optional<int64_t>(m_config.historyLimit), isOpen,
                                                   openTimingContext(), std::weak_ptr<TerminalMirrorListener>(m_listenerProxy),

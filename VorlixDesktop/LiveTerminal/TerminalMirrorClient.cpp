@@ -1,5 +1,7 @@
 #include "TerminalMirrorClient.h"
 
+#include "DeferredRelease.h"
+
 #include <Account/RelayEndpoint.h>
 #include <RelayClientCore/RelayClient.h>
 
@@ -84,10 +86,7 @@ std::shared_ptr<TerminalMirrorClient> TerminalMirrorClient::make(
         if (const auto value = RelayClient::authorizationValue(*token))
             headers.append({QByteArrayLiteral("Authorization"), *value});
     }
-    // Released later, never inside one of its own callbacks.
-    return std::shared_ptr<TerminalMirrorClient>(
-        new TerminalMirrorClient(url, headers, Backoff::standard(), std::move(listener), timing),
-        [](TerminalMirrorClient *client) { client->deleteLater(); });
+    return makeDeferredShared<TerminalMirrorClient>(url, headers, Backoff::standard(), std::move(listener), timing);
 }
 
 QUrl TerminalMirrorClient::withOpenFalse(const QUrl &url)
@@ -227,67 +226,25 @@ void TerminalMirrorClient::onMessage(quint64 epoch, const QByteArray *binary)
 void TerminalMirrorClient::handleFrame(const TerminalProtocol::Frame &frame)
 {
     using Kind = TerminalProtocol::Frame::Kind;
-    const std::shared_ptr<TerminalMirrorListener> l = listener();
     switch (frame.kind) {
-    case Kind::Output:
-        if (l)
-            l->onOutput(frame.bytes);
-        break;
     case Kind::Ready:
         m_attempt = 0;
-        if (l)
-            l->onReady(frame.ready);
         break;
     case Kind::Exit:
         if (frame.exit.reason == TerminalProtocol::promoteRetryReason) {
+            // The peer asks for a fresh attach; the listener is not told.
             reattach();
-            break;
+            return;
         }
-        m_serverEnded = true;
-        stopHeartbeat();
-        if (l)
-            l->onExit(frame.exit);
-        break;
+        [[fallthrough]];
     case Kind::Error:
         m_serverEnded = true;
         stopHeartbeat();
-        if (l)
-            l->onError(frame.error.message);
         break;
-    case Kind::Geometry:
-        if (l)
-            l->onGeometry(frame.cols, frame.rows);
-        break;
-    case Kind::History:
-        if (l)
-            l->onHistory(frame.bytes);
-        break;
-    case Kind::HistoryEnd:
-        if (l)
-            l->onHistoryEnd();
-        break;
-    case Kind::HistoryOlder:
-        if (l)
-            l->onHistoryOlder(frame.bytes);
-        break;
-    case Kind::HistoryOlderEnd:
-        if (l)
-            l->onHistoryOlderEnd(frame.olderEnd.atTop, frame.olderEnd.lines);
-        break;
-    case Kind::Pong:
-        if (l && frame.pong.mode && !frame.pong.mode->isEmpty())
-            l->onPongMode(*frame.pong.mode);
-        break;
-    case Kind::MouseMode:
-        if (l) {
-            l->onMouseMode(frame.mouseMode.enabled);
-            l->onDesktopWheelMode(frame.mouseMode);
-        }
-        break;
-    case Kind::Ping:
-    case Kind::Unknown:
+    default:
         break;
     }
+    TerminalMirrorListener::deliver(listener().get(), frame, true);
 }
 
 void TerminalMirrorClient::onSocketFailure(quint64 epoch)

@@ -14,6 +14,8 @@
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -233,18 +235,6 @@ void BM_RawSocketFloor(benchmark::State &state)
 BENCHMARK(BM_TransportToView)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSocketFloor)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 // A private home for the daemon and its tmux server, and the file to show.
 bool prepare(BenchWorld &world, const QString &root)
@@ -324,9 +314,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     finish(world);
 
-    const auto transport = reporter.medians.find("BM_TransportToView");
-    const auto floor = reporter.medians.find("BM_RawSocketFloor");
-    if (transport != reporter.medians.end() && floor != reporter.medians.end() && transport->second > 0)
-        std::printf("ratio terminal_local_throughput %.2f\n", floor->second / transport->second);
+    // Throughput over the floor's: the floor's time over the transport's.
+    reporter.printRatio("terminal_local_throughput", "BM_RawSocketFloor", "BM_TransportToView");
     return 0;
 }

@@ -113,6 +113,16 @@ class AttachCoordinatorTest : public QObject {
 
     bool waitForRelayAttaches(int count) { return m_relay->waitForAttaches(count, 10000); }
 
+    // A coordinator of another Mac's pane, attached through the relay peer; none when it did not get ready.
+    std::unique_ptr<MacRealTerminalWebViewCoordinator> readyRelayPane(const QString &paneId)
+    {
+        auto c = coordinator(paneId, 7, environment());
+        c->pageDidLoad();
+        if (!waitForState(*c, MacRealTermState::Kind::Ready))
+            return nullptr;
+        return c;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -431,6 +441,43 @@ private Q_SLOTS:
         QCOMPARE(m_relay->attachCount(), 6);
     }
 
+    void viewUpdatesReopenOnlyWhenTheyMatter()
+    {
+        auto c = readyRelayPane(QStringLiteral("%7"));
+        QVERIFY(c);
+        const auto openOf = [this](int i) { return m_relay->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
+        c->updateFontSignature(13, true);
+        c->updateGeometryDrivers(true, true);
+        QTest::qWait(200);
+        QCOMPARE(m_relay->attachCount(), 1);
+
+        // A new font re-attaches the same attach; the next ready frame re-initialises the page.
+        c->updateFontSignature(15, true);
+        QVERIFY(waitForRelayAttaches(2));
+        QCOMPARE(c->attachGeneration(), 1);
+        QCOMPARE(openOf(1), QStringLiteral("0"));
+
+        // The width the pane is driven at changed: a new attach.
+        c->updateGeometryDrivers(false, true);
+        QVERIFY(waitForRelayAttaches(3));
+        QCOMPARE(c->attachGeneration(), 2);
+        // Leaving terminal mode changes nothing; entering it opens explicitly.
+        c->updateGeometryDrivers(false, false);
+        QTest::qWait(200);
+        QCOMPARE(m_relay->attachCount(), 3);
+        c->updateGeometryDrivers(false, true);
+        QVERIFY(waitForRelayAttaches(4));
+        QCOMPARE(openOf(3), QStringLiteral("1"));
+
+        // A displaced mirror never widens the pane, whatever the view asks.
+        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_by_other_device"));
+        QVERIFY(waitForRelayAttaches(5));
+        c->updateGeometryDrivers(true, true);
+        QTest::qWait(200);
+        QCOMPARE(m_relay->attachCount(), 5);
+        QVERIFY(!c->expandWidth());
+    }
+
     void measurement_data()
     {
         QTest::addColumn<QVariant>("answer");
@@ -574,11 +621,10 @@ private Q_SLOTS:
                              {"blocks", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}});
         }
         m_relay->serveConversation(turns);
-        auto c = coordinator(QStringLiteral("%2"), 7, environment());
+        auto c = readyRelayPane(QStringLiteral("%2"));
+        QVERIFY(c);
         QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
         QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
-        c->pageDidLoad();
-        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
 
         // Two requests at once get one page: the turns before the last 250 lines.
         c->requestOlderHistory();
@@ -616,11 +662,10 @@ private Q_SLOTS:
         else
             m_relay->serveConversation(nlohmann::json::array(
                 {{{"role", "user"}, {"blocks", nlohmann::json::array({{{"type", "text"}, {"text", "hi"}}})}}}));
-        auto c = coordinator(QStringLiteral("%2"), 7, environment());
+        auto c = readyRelayPane(QStringLiteral("%2"));
+        QVERIFY(c);
         QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
         QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
-        c->pageDidLoad();
-        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         c->requestOlderHistory();
         QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
         QCOMPARE(m_relay->lastAttach()->framesOf(12).size(), 1);

@@ -3,11 +3,8 @@
 #include <LiveTerminalCore/TerminalMirrorListener.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
-
-#include <functional>
+#include <QTest>
 
 // A transport listener for tests: every callback as one line of text
 // ("ready %1 80x24 takeover", "exit displaced_by_open", "reconnecting 1 0",
@@ -61,16 +58,6 @@ public:
     // Runs the event loop until an event starts with `prefix` (or the time is up).
     bool waitFor(const QString &prefix, int timeoutMs = 10000) const
     {
-        return waitUntil([&] { return !matching(prefix).isEmpty(); }, timeoutMs);
-    }
-    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return QTest::qWaitFor([&] { return !matching(prefix).isEmpty(); }, timeoutMs);
     }
 };

@@ -256,9 +256,15 @@ void TerminalAttach::sendInitial(const QString &, const QByteArray &history, con
 
 void TerminalAttach::scheduleMouseModeCheck()
 {
-    if (m_mouseCheckQueued || m_state != State::Live)
+    if (m_state != State::Live)
         return;
+    if (m_mouseCheckQueued) {
+        // Output after the check began may have changed the modes: look again afterwards.
+        m_mouseCheckAgain = true;
+        return;
+    }
     m_mouseCheckQueued = true;
+    m_mouseCheckAgain = false;
     DaemonContext *context = &m_context;
     const QString paneId = m_options.paneId;
     QTimer::singleShot(m_lastMouseMode.isEmpty() ? 0 : kMouseModeCheckDelayMs, this, [this, context, paneId]() {
@@ -271,6 +277,8 @@ void TerminalAttach::scheduleMouseModeCheck()
             },
             [this](const std::optional<QString> &flags) {
                 m_mouseCheckQueued = false;
+                if (m_mouseCheckAgain)
+                    scheduleMouseModeCheck();
                 if (m_state != State::Live || !flags)
                     return;
                 const QStringList f = flags->split(QLatin1Char(' '));

@@ -78,5 +78,6 @@ private:
     int m_historySent = 0;
     bool m_checkQueued = false;
     bool m_mouseCheckQueued = false;
+    bool m_mouseCheckAgain = false;
     QByteArray m_lastMouseMode;
 };

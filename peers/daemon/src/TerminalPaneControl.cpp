@@ -4,9 +4,14 @@
 
 TerminalPaneControl::TerminalPaneControl(qint64 inputIdleMs) : m_inputIdleMs(inputIdleMs) {}
 
+void TerminalPaneControl::dropMirror(Pane &pane, TerminalAttach *attach)
+{
+    pane.mirrors.removeIf([attach](const Mirror &m) { return !m.attach || m.attach == attach; });
+}
+
 void TerminalPaneControl::takeControl(Pane &pane, TerminalAttach *attach)
 {
-    pane.mirrors.removeAll(QPointer<TerminalAttach>(attach));
+    dropMirror(pane, attach);
     pane.holder = attach;
     pane.holderLastInput.start();
 }
@@ -14,13 +19,15 @@ void TerminalPaneControl::takeControl(Pane &pane, TerminalAttach *attach)
 void TerminalPaneControl::added(TerminalAttach *attach, bool open)
 {
     Pane &pane = m_panes[attach->paneId()];
-    pane.mirrors.removeAll(QPointer<TerminalAttach>());
+    dropMirror(pane, nullptr);
     if (!pane.holder) {
         takeControl(pane, attach);
         return;
     }
     if (!open) {
-        pane.mirrors.append(attach);
+        Mirror mirror{attach, {}};
+        mirror.since.start();
+        pane.mirrors.append(mirror);
         return;
     }
     // The state is settled before the displaced attach ends (its end comes back through removed()).
@@ -37,8 +44,7 @@ void TerminalPaneControl::removed(TerminalAttach *attach)
         return;
     Pane &pane = *it;
     const bool wasHolder = pane.holder == attach;
-    pane.mirrors.removeAll(QPointer<TerminalAttach>(attach));
-    pane.mirrors.removeAll(QPointer<TerminalAttach>());
+    dropMirror(pane, attach);
     if (wasHolder)
         pane.holder.clear();
     if (!pane.holder && pane.mirrors.isEmpty()) {
@@ -47,8 +53,13 @@ void TerminalPaneControl::removed(TerminalAttach *attach)
     }
     if (!wasHolder)
         return;
+    // A mirror that attached just now is the leaving viewer re-attaching: it holds control at once.
+    if (pane.mirrors.last().since.elapsed() < kSettledMirrorMs) {
+        takeControl(pane, pane.mirrors.last().attach);
+        return;
+    }
     // The newest mirror may take control back; it re-attaches with an explicit open.
-    QPointer<TerminalAttach> next = pane.mirrors.takeLast();
+    QPointer<TerminalAttach> next = pane.mirrors.takeLast().attach;
     if (next)
         next->endWithExit(QStringLiteral("takeover_available"));
 }

@@ -14,7 +14,9 @@ class TerminalAttach;
 // keystrokes are dropped, unless the holder has typed nothing for the idle
 // time, in which case the mirror takes control ("displaced_input_idle").
 // When the holder leaves, the newest mirror is told control is free
-// ("takeover_available"). GUI thread of the daemon only.
+// ("takeover_available"), unless it attached just before: that is the
+// leaving viewer re-attaching while its old attach was still closing, and it
+// simply holds control. GUI thread of the daemon only.
 class TerminalPaneControl {
 public:
     explicit TerminalPaneControl(qint64 inputIdleMs);
@@ -25,11 +27,17 @@ public:
     bool allowsInput(TerminalAttach *attach);
 
 private:
+    struct Mirror {
+        QPointer<TerminalAttach> attach;
+        QElapsedTimer since;
+    };
     struct Pane {
         QPointer<TerminalAttach> holder;
         QElapsedTimer holderLastInput;
-        QList<QPointer<TerminalAttach>> mirrors;  // oldest first
+        QList<Mirror> mirrors;  // oldest first
     };
+    static constexpr qint64 kSettledMirrorMs = 1000;
+    static void dropMirror(Pane &pane, TerminalAttach *attach);
     void takeControl(Pane &pane, TerminalAttach *attach);
 
     qint64 m_inputIdleMs;

@@ -31,4 +31,10 @@ public:
     virtual void onMouseMode(bool) {}
     // The same mouse-mode frame, right after onMouseMode.
     virtual void onDesktopWheelMode(const TerminalProtocol::MouseModePayload &) {}
+
+    // Hands one decoded frame to `listener` (none: nothing), as every
+    // transport does once it has taken its own decisions about the frame:
+    // exit and error go to onExit and onError; a pong with a mode goes to
+    // onPongMode only when `withPongMode`; ping and unknown frames go nowhere.
+    static void deliver(TerminalMirrorListener *listener, const TerminalProtocol::Frame &frame, bool withPongMode);
 };
