@@ -2,6 +2,7 @@
 
 #include "DeferredRelease.h"
 #include "LocalTerminalMirrorClient.h"
+#include "MacRealTerminalActions.h"
 #include "MacTakeoverControlBridge.h"
 #include "TerminalMirrorClient.h"
 #include "TerminalPageProbe.h"
@@ -158,6 +159,17 @@ void MacRealTerminalWebViewCoordinator::attachTakeoverBridge(MacTakeoverControlB
     m_takeoverBridge = bridge;
     QObject::connect(bridge, &MacTakeoverControlBridge::takeoverRequested, this,
                      &MacRealTerminalWebViewCoordinator::requestTakeoverNow);
+}
+
+void MacRealTerminalWebViewCoordinator::installActions(MacRealTerminalActions *actions)
+{
+    if (!actions)
+        return;
+    QPointer<MacRealTerminalWebViewCoordinator> self(this);
+    actions->setRetryAttach([self] {
+        if (self)
+            self->retryAttach();
+    });
 }
 
 // ---- lifecycle ---------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <optional>
 #include <utility>
 
+class MacRealTerminalActions;
 class MacTakeoverControlBridge;
 class TerminalPageProbe;
 
@@ -110,6 +111,8 @@ public:
     void setViewportSize(const QSizeF &size) { m_viewportSize = size; }
     // Links the surface's takeover chrome; the first bridge only.
     void attachTakeoverBridge(MacTakeoverControlBridge *bridge);
+    // Gives the surface its retry action (a new attach unless torn down).
+    void installActions(MacRealTerminalActions *actions);
 
     // The page reported it is ready: the first attach follows when active.
     Q_INVOKABLE void pageDidLoad();

@@ -11,6 +11,7 @@
 #include <Account/RelaySettings.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <LiveTerminal/GenerationGuardedListener.h>
+#include <LiveTerminal/MacRealTerminalActions.h>
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
 #include <LiveTerminal/MacTakeoverControlBridge.h>
 #include <LiveTerminal/TerminalMirrorClient.h>
@@ -581,6 +582,28 @@ private Q_SLOTS:
         GenerationGuardedListener current(c.get(), 2);
         current.onReconnecting(3, 500);
         QCOMPARE(c->state(), MacRealTermState::reconnecting(3));
+    }
+
+    void surfaceActions()
+    {
+        // Before the view fills them, the handles do nothing.
+        MacRealTerminalActions actions;
+        actions.retryAttach();
+        QVERIFY(!actions.insertAttachmentPath(QStringLiteral("/tmp/x.png")));
+        QVERIFY(!actions.webView());
+
+        auto c = readyRelayPane(QStringLiteral("%4"));
+        QVERIFY(c);
+        c->installActions(&actions);
+        actions.retryAttach();
+        QVERIFY(waitForRelayAttaches(2));
+        QCOMPARE(c->attachGeneration(), 2);
+        c->teardown();
+        actions.retryAttach();
+        c.reset();
+        actions.retryAttach();
+        QTest::qWait(200);
+        QCOMPARE(m_relay->attachCount(), 2);
     }
 
     void historyJoinedWhenAsked_data()
