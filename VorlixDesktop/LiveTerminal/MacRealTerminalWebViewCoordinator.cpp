@@ -22,6 +22,8 @@
 #include <WireCore/JsonReader.h>
 #include <WireCore/StrictUtf8.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QLoggingCategory>
 #include <QTimer>
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // Opcodes of the terminal frames, as the relay speaks them.
@@ -45,7 +47,8 @@ RelayPeerTerminal::RelayPeerTerminal(RelayPeer &peer, QObject *parent) : QObject
     connect(&m_peer, &RelayPeer::streamOpened, this, [this](RelayPeerStream *stream) {
         if (stream->request().encodedPath != "/api/conversation")
             return;
-        const nlohmann::json frame{{"type", "conversation-history"}, {"turns", m_conversationTurns}};
+        const nlohmann::json frame{{"type", "conversation-history"},
+                                   {"turns", nlohmann::json::parse(m_conversationTurns.toStdString(), nullptr, false)}};
         stream->sendEvent(QByteArray::fromStdString(frame.dump()));
     });
 }
@@ -75,7 +78,7 @@ int RelayPeerTerminal::refusalFor(const RelayPeerRequest &)
 
 void RelayPeerTerminal::serveConversation(const nlohmann::json &turns)
 {
-    m_conversationTurns = turns;
+    m_conversationTurns = QByteArray::fromStdString(turns.dump());
 }
 
 void RelayPeerTerminal::failConversation(int status)

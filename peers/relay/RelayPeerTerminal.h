@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
@@ -101,5 +101,5 @@ private:
     QByteArray m_history = "relay history line 1\r\nrelay history line 2";
     QByteArray m_output = "relay$ ";
     int m_displacementsSent = 0;
-    nlohmann::json m_conversationTurns = nlohmann::json::array();
+    QByteArray m_conversationTurns = "[]";  // compact JSON
 };

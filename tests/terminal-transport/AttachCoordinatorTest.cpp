@@ -7,6 +7,8 @@
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
 
+#include <nlohmann/json.hpp>
+
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
 #include <DesktopIsolationCore/UserDefaults.h>

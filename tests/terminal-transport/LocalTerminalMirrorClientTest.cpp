@@ -5,6 +5,8 @@
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
 
+#include <nlohmann/json.hpp>
+
 #include <LiveTerminal/LocalTerminalMirrorClient.h>
 
 #include <QRegularExpression>

@@ -1,23 +1,32 @@
 #include "TerminalSessionLog.h"
 
+#include <nlohmann/json.hpp>
+
 void TerminalSessionLog::attachRequested(const QString &sessionId, const nlohmann::json &args)
 {
-    if (!m_enabled || qsizetype(m_attaches.size()) >= kMaxEntries)
+    if (!m_enabled || m_attaches.size() >= kMaxEntries)
         return;
-    m_attaches.push_back({{"sessionId", sessionId.toStdString()}, {"args", args}});
+    m_attaches.append({sessionId, QByteArray::fromStdString(args.dump())});
 }
 
 void TerminalSessionLog::inputReceived(const QString &sessionId, const QString &paneId, const QByteArray &frame)
 {
-    if (!m_enabled || frame.isEmpty() || qsizetype(m_inputs.size()) >= kMaxEntries)
+    if (!m_enabled || frame.isEmpty() || m_inputs.size() >= kMaxEntries)
         return;
-    m_inputs.push_back({{"sessionId", sessionId.toStdString()},
-                        {"paneId", paneId.toStdString()},
-                        {"op", int(static_cast<unsigned char>(frame.at(0)))},
-                        {"data", frame.mid(1).toBase64().toStdString()}});
+    m_inputs.append({sessionId, paneId, frame});
 }
 
 nlohmann::json TerminalSessionLog::snapshot() const
 {
-    return {{"attaches", m_attaches}, {"inputs", m_inputs}};
+    nlohmann::json attaches = nlohmann::json::array();
+    for (const Attach &a : m_attaches)
+        attaches.push_back({{"sessionId", a.sessionId.toStdString()},
+                            {"args", nlohmann::json::parse(a.args.toStdString(), nullptr, false)}});
+    nlohmann::json inputs = nlohmann::json::array();
+    for (const Input &i : m_inputs)
+        inputs.push_back({{"sessionId", i.sessionId.toStdString()},
+                          {"paneId", i.paneId.toStdString()},
+                          {"op", int(static_cast<unsigned char>(i.frame.at(0)))},
+                          {"data", i.frame.mid(1).toBase64().toStdString()}});
+    return {{"attaches", attaches}, {"inputs", inputs}};
 }

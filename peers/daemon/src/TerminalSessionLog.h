@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // What the terminal clients sent, for tests: the arguments of every
 // "terminal-attach" request and every frame that came through
@@ -23,8 +23,17 @@ public:
 
 private:
     static constexpr qsizetype kMaxEntries = 10000;
+    struct Attach {
+        QString sessionId;
+        QByteArray args;  // compact JSON
+    };
+    struct Input {
+        QString sessionId;
+        QString paneId;
+        QByteArray frame;
+    };
 
     bool m_enabled;
-    nlohmann::json m_attaches = nlohmann::json::array();
-    nlohmann::json m_inputs = nlohmann::json::array();
+    QList<Attach> m_attaches;
+    QList<Input> m_inputs;
 };

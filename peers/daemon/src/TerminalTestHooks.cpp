@@ -6,6 +6,8 @@
 
 #include <WireCore/JsonReader.h>
 
+#include <nlohmann/json.hpp>
+
 namespace TerminalTestHooks {
 
 bool handles(const QString &zav)

@@ -2,7 +2,7 @@
 
 #include "CommandOutcome.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 
