@@ -24,6 +24,8 @@
 #include <relay/RelayPeerTerminal.h>
 
 #include <QMutex>
+
+#include <csignal>
 #include <QSignalSpy>
 
 namespace {
@@ -221,7 +223,8 @@ private Q_SLOTS:
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         QCOMPARE(m_relay->attachCount(), 0);
 
-        QVERIFY(m_daemon.fixture().stop());
+        // The daemon dies mid-stream: the stream ends without an exit frame.
+        QCOMPARE(::kill(pid_t(m_daemon.fixture().pid()), SIGKILL), 0);
         QVERIFY(waitForRelayAttaches(1));
         QVERIFY(QTest::qWaitFor([&] { return c->state() == MacRealTermState::ready(80, 24, QStringLiteral("takeover")); }, 10000));
         QVERIFY(c->ownMachineRelayFallback());
@@ -232,8 +235,11 @@ private Q_SLOTS:
         QCOMPARE(attach->bearer, QByteArray("Bearer daemon-token"));
         {
             QMutexLocker lock(&capturedLock());
-            QVERIFY2(capturedLines().join(u'\n').contains(QLatin1String("falling back to relay")),
-                     qPrintable(capturedLines().join(u'\n')));
+            // One direct retry (the daemon was known reachable), then the relay.
+            const QString lines = capturedLines().join(u'\n');
+            QVERIFY2(lines.contains(QLatin1String("retrying the local attach directly, no readiness probe (attempt 1/2)")),
+                     qPrintable(lines));
+            QVERIFY2(lines.contains(QLatin1String("falling back to relay")), qPrintable(lines));
         }
 
         // When the relay fails too, the failure explains the local one.
@@ -242,6 +248,7 @@ private Q_SLOTS:
         QVERIFY(c->state().message().startsWith(QLatin1String("This Mac's terminal")));
         QVERIFY(c->state().message().contains(QLatin1String("and the relay fallback also failed (pane unknown to relay)")));
 
+        m_daemon.fixture().stop();
         QVERIFY2(m_daemon.fixture().start({QStringLiteral("VORLIX_DAEMON_TEST_HOOKS=1")}),
                  qPrintable(m_daemon.fixture().log()));
     }
