@@ -10,7 +10,6 @@
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
-#include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
@@ -120,14 +119,13 @@ QDateTime MacRealTerminalWebViewCoordinator::now() const
 
 QString MacRealTerminalWebViewCoordinator::text(const char *key) const
 {
-    const LanguageManager &language = m_env.language ? *m_env.language : LanguageManager::shared();
-    return language.L(QString::fromLatin1(key));
+    const QString k = QString::fromLatin1(key);
+    return m_env.language ? m_env.language->L(k) : k;
 }
 
 bool MacRealTerminalWebViewCoordinator::defaultsFlag(const char *key) const
 {
-    UserDefaults &defaults = m_env.defaults ? *m_env.defaults : DesktopIsolation::defaults();
-    return defaults.value(QString::fromLatin1(key), false).toBool();
+    return m_env.defaults && m_env.defaults->value(QString::fromLatin1(key), false).toBool();
 }
 
 void MacRealTerminalWebViewCoordinator::setState(const MacRealTermState &state)

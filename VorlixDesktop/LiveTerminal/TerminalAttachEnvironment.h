@@ -31,8 +31,9 @@ struct TerminalAttachEnvironment {
     double controlRequestTimeoutSeconds = 10.0;
     int localKeepaliveMs = 10000;
 
-    // The relay: its endpoint, the account's token store and device id, the
-    // daemon's token. Null stores mean the files and keychain of the home.
+    // The relay: its endpoint (the built-in global relay when null), the
+    // account's token store and device id, the daemon's token. Null stores
+    // mean the files and keychain of the home.
     RelaySettings *relaySettings = nullptr;
     std::shared_ptr<RelayUserTokenStore> tokenStore;
     std::shared_ptr<RelayDeviceIDStore> deviceIDStore;
@@ -42,12 +43,13 @@ struct TerminalAttachEnvironment {
     // Starts or reloads the local daemon and waits for it; none: no self-heal.
     std::function<QCoro::Task<DaemonReadinessOutcome>()> ensureDaemonRunning;
 
-    UserDefaults *defaults = nullptr;                // the isolation-aware store when null
+    UserDefaults *defaults = nullptr;                // the history settings; both off when null
     TerminalOpenSelection *openSelection = nullptr;  // no open-latency sampling when null
-    const LanguageManager *language = nullptr;       // the app's lookup when null
+    const LanguageManager *language = nullptr;       // the text lookup
     std::function<QDateTime()> now;                  // the wall clock when empty
 
-    // The app's values: the daemon socket under the home folder and the
-    // process's CONTROL_TOKEN.
-    static TerminalAttachEnvironment standard();
+    // The app's values around the given collaborators: the daemon socket
+    // under the home folder and the process's CONTROL_TOKEN.
+    static TerminalAttachEnvironment standard(RelaySettings *relaySettings = nullptr, UserDefaults *defaults = nullptr,
+                                              const LanguageManager *language = nullptr);
 };

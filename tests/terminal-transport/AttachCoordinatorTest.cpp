@@ -12,6 +12,8 @@
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
 #include <DesktopIsolationCore/UserDefaults.h>
+#include <Foundation/LanguageManager.h>
+#include <Foundation/StringTables.h>
 #include <LiveTerminal/GenerationGuardedListener.h>
 #include <LiveTerminal/MacRealTerminalActions.h>
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
@@ -85,6 +87,7 @@ class AttachCoordinatorTest : public QObject {
     std::unique_ptr<RelayPeerTerminal> m_relay;
     std::unique_ptr<RelaySettings> m_relaySettings;
     std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageManager> m_language;
     // Every open is sampled (the draw is always 0).
     TerminalOpenSelection m_selection{QStringLiteral("0.1.0+1"), [] { return quint64(0x1000); }};
     QDateTime m_now;
@@ -97,6 +100,7 @@ class AttachCoordinatorTest : public QObject {
         env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
         env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
         env.defaults = m_defaults.get();
+        env.language = m_language.get();
         env.openSelection = &m_selection;
         env.localKeepaliveMs = 10000;
         return env;
@@ -147,6 +151,11 @@ private Q_SLOTS:
         m_relaySettings->setEndpoint(RelayEndpoint::custom(m_peer->baseUrl().toString()));
         m_defaults = std::make_unique<UserDefaults>(TempHome::current()->path(QStringLiteral("terminal-defaults-%1.ini")
                                                                                    .arg(QTest::currentTestFunction())));
+        LanguageManager::Dependencies language;
+        language.defaults = m_defaults.get();
+        language.preferredLanguages = [] { return QStringList{QStringLiteral("en")}; };
+        language.tableFolders = StringTables::resourceFolders();
+        m_language = std::make_unique<LanguageManager>(language);
         QMutexLocker lock(&capturedLock());
         capturedLines().clear();
     }
@@ -721,8 +730,10 @@ private Q_SLOTS:
         auto c = coordinator(QStringLiteral("%2"), 7, environment());
         c->pageDidLoad();
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Failed));
-        QVERIFY(!c->state().message().isEmpty());
+        QVERIFY2(c->state().message().startsWith(QLatin1String("This relay is reached without encryption")),
+                 qPrintable(c->state().message()));
         QVERIFY(c->transport() == nullptr);
+        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
     }
 };
 
