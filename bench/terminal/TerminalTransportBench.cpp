@@ -34,12 +34,14 @@
 #include <QUuid>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -72,18 +74,23 @@ bool spin(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
+// The coroutine's state lives in its parameters, never in a lambda's captures.
+template <typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T> *result, bool *done)
+{
+    try {
+        *result = co_await std::move(task);
+    } catch (...) {
+    }
+    *done = true;
+}
+
 template <typename T>
 std::optional<T> await(QCoro::Task<T> task)
 {
     std::optional<T> result;
     bool done = false;
-    auto driver = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-        }
-        done = true;
-    }();
+    auto driver = drive<T>(std::move(task), &result, &done);
     spin([&] { return done; }, 20000);
     return result;
 }
@@ -278,6 +285,8 @@ bool prepare(BenchWorld &world, const QString &root)
     world.daemon->setArguments({QStringLiteral("daemon"), QStringLiteral("run")});
     world.daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     world.daemon->setStandardOutputFile(QProcess::nullDevice());
+    // The daemon ends with the benchmark, however the benchmark ends.
+    world.daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     world.daemon->start();
     return world.daemon->waitForStarted(5000)
         && spin([&] { return QFile::exists(world.socketPath); }, 10000);
