@@ -3,8 +3,11 @@
 // - through the attach coordinator and the local transport, up to the
 //   coordinator's outputReceived signal (where the terminal view takes it), and
 // - by a plain POSIX reader of the same daemon stream (no decoding).
-// Each run spawns its own shell, sends "cat FILE; exit" and stops at the end
-// of the stream; every byte of the file must arrive (compared afterwards).
+// Each run spawns its own shell, sends "cat FILE" followed by an end line the
+// shell computes, and stops once that line arrived; every byte of the file must
+// arrive (compared afterwards). The shell stays: tmux drops the output it still
+// holds for a control client when the pane's process exits, so a run that
+// ended with the shell would measure tmux's discard, not the transport.
 // Ends with "ratio terminal_local_throughput VALUE": the transport's bytes per
 // second over the plain reader's (at least 0.5 is the target).
 
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -111,9 +115,19 @@ QString spawnShell()
     return *pane;
 }
 
+// The shell prints this after the file; the typed command holds only "$((6*7))".
+const QByteArray kEndLine = "vorlix-bench-end-42";
+
 QByteArray catCommand()
 {
-    return QByteArray("cat ") + QFile::encodeName(g_world->file) + "; exit\r";
+    return QByteArray("cat ") + QFile::encodeName(g_world->file) + "; echo vorlix-bench-end-$((6*7))\r";
+}
+
+// True when the end line is among the last bytes appended to `output`.
+bool endLineArrived(const QByteArray &output, qsizetype appended)
+{
+    const qsizetype from = std::max<qsizetype>(0, output.size() - appended - kEndLine.size());
+    return output.indexOf(kEndLine, from) >= 0;
 }
 
 // True when the received terminal output holds the whole file, byte for byte.
@@ -141,18 +155,22 @@ void BM_TransportToView(benchmark::State &state)
         MacRealTerminalWebViewCoordinator coordinator(config, env);
         QByteArray output;
         output.reserve(kFileBytes + kFileBytes / 32);
+        bool endSeen = false;
         QObject::connect(&coordinator, &MacRealTerminalWebViewCoordinator::outputReceived,
-                         [&output](const QByteArray &bytes) { output.append(bytes); });
+                         [&output, &endSeen](const QByteArray &bytes) {
+                             output.append(bytes);
+                             endSeen = endSeen || endLineArrived(output, bytes.size());
+                         });
         coordinator.pageDidLoad();
         if (!spin([&] { return coordinator.state().kind() == MacRealTermState::Kind::Ready; }, 20000)) {
             state.SkipWithError("no attach");
             return;
         }
         output.clear();
+        endSeen = false;
         const auto start = std::chrono::steady_clock::now();
         coordinator.transport()->sendInput(catCommand());
-        const bool ended =
-            spin([&] { return coordinator.state().kind() == MacRealTermState::Kind::Ended; }, 600000);
+        const bool ended = spin([&] { return endSeen; }, 600000);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
         if (!ended || !holdsTheFile(output)) {
@@ -190,6 +208,8 @@ void BM_RawSocketFloor(benchmark::State &state)
         ssize_t ignored = ::write(fd, attach.data(), attach.size());
         std::string stream;
         stream.reserve(size_t(kFileBytes) * 2);
+        QByteArray output;
+        output.reserve(kFileBytes + kFileBytes / 32);
         char buffer[1 << 16];
         // The attach is live once the history end has come (its base64 is "Cw==").
         while (stream.find("\"Cw==\"") == std::string::npos) {
@@ -207,31 +227,35 @@ void BM_RawSocketFloor(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         ignored = ::write(fd, input.data(), input.size());
         (void)ignored;
-        for (;;) {
+        // Each complete line's frame is taken straight from its "data" text;
+        // no JSON parsing, only what finding the end line needs.
+        static const std::string dataKey = "\"data\":\"";
+        size_t consumed = 0;
+        bool endSeen = false;
+        while (!endSeen) {
             const ssize_t n = ::read(fd, buffer, sizeof(buffer));
             if (n <= 0)
                 break;
             stream.append(buffer, size_t(n));
-            const size_t tail = stream.size() > 256 ? stream.size() - 256 : 0;
-            if (stream.find("\"done\":true", tail) != std::string::npos)
-                break;
+            for (size_t nl; !endSeen && (nl = stream.find('\n', consumed)) != std::string::npos; consumed = nl + 1) {
+                const size_t key = stream.find(dataKey, consumed);
+                if (key == std::string::npos || key > nl)
+                    continue;
+                const size_t from = key + dataKey.size();
+                const size_t to = stream.find('"', from);
+                const QByteArray frame = QByteArray::fromBase64(
+                    QByteArray::fromRawData(stream.data() + from, qsizetype(std::min(to, nl) - from)));
+                if (frame.startsWith(char(3))) {
+                    output.append(frame.constData() + 1, frame.size() - 1);
+                    endSeen = endLineArrived(output, frame.size() - 1);
+                }
+            }
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         ::close(fd);
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
 
-        // Outside the timing: the same bytes arrived here too.
-        QByteArray output;
-        for (const QByteArray &line : QByteArray::fromStdString(stream).split('\n')) {
-            const auto json = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
-            if (!json.is_object() || !json.contains("event"))
-                continue;
-            const QByteArray frame =
-                QByteArray::fromBase64(QByteArray::fromStdString(json["event"].value("data", std::string())));
-            if (frame.startsWith(char(3)))
-                output.append(frame.mid(1));
-        }
-        if (!holdsTheFile(output)) {
+        if (!endSeen || !holdsTheFile(output)) {
             state.SkipWithError("output lost or changed");
             return;
         }
