@@ -17,19 +17,19 @@ Q_LOGGING_CATEGORY(lcTerminalMirror, "com.quindarvel.vorlix.TerminalMirrorClient
 
 constexpr int kRetiringSocketGraceMs = 3000;
 
-// "key=value" pieces of an encoded query, kept encoded.
+// "key=value" items of an encoded query, kept encoded.
 QList<QPair<QString, QString>> encodedQueryItems(const QUrl &url)
 {
     QList<QPair<QString, QString>> items;
     const QString query = url.query(QUrl::FullyEncoded);
     if (query.isEmpty())
         return items;
-    for (const QString &piece : query.split(QLatin1Char('&'))) {
-        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+    for (const QString &item : query.split(QLatin1Char('&'))) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
         if (eq < 0)
-            items.append({piece, QString()});
+            items.append({item, QString()});
         else
-            items.append({piece.left(eq), piece.mid(eq + 1)});
+            items.append({item.left(eq), item.mid(eq + 1)});
     }
     return items;
 }

@@ -254,12 +254,12 @@ QString HistoryHardWrapJoiner::stripLeadingSpaces(const QString &text, int count
     return prefix + joined(chars, at, int(chars.size()));
 }
 
-QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QList<QString> &pieces)
+QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QList<QString> &rows)
 {
     std::vector<Line> lines;
-    lines.reserve(size_t(pieces.size()));
-    for (const QString &piece : pieces)
-        lines.emplace_back(piece);
+    lines.reserve(size_t(rows.size()));
+    for (const QString &row : rows)
+        lines.emplace_back(row);
     const int n = int(lines.size());
     QHash<int, int> paragraphWidths;
 
@@ -364,21 +364,21 @@ QString HistoryHardWrapJoiner::joinText(const QString &text)
 {
     const QString separator = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const bool endsWithSeparator = text.endsWith(separator);
-    QList<QString> pieces = text.split(separator);
+    QList<QString> rows = text.split(separator);
     if (endsWithSeparator)
-        pieces.removeLast();
-    const QList<Join> joins = decideJoins(pieces);
+        rows.removeLast();
+    const QList<Join> joins = decideJoins(rows);
     QSet<int> joinFirsts;
     for (const Join &j : joins)
         joinFirsts.insert(j.first);
 
     QStringList out;
-    out.reserve(pieces.size());
-    for (int i = 0; i < int(pieces.size()); ++i) {
-        QString line = pieces.at(i);
+    out.reserve(rows.size());
+    for (int i = 0; i < int(rows.size()); ++i) {
+        QString line = rows.at(i);
         while (joinFirsts.contains(i)) {
             ++i;
-            line = stripTrailingPadding(line) + QLatin1Char(' ') + stripLeadingSpaces(pieces.at(i), 2);
+            line = stripTrailingPadding(line) + QLatin1Char(' ') + stripLeadingSpaces(rows.at(i), 2);
         }
         out.append(line);
     }
