@@ -1,0 +1,552 @@
+// The live terminal page: one xterm.js terminal that mirrors a tmux pane.
+//
+// The app drives the page through the window.__term* functions below (always
+// behind a guard, so a function the page lacks is skipped) and hears from it
+// through window.webkit.messageHandlers.termHost, which the app installs
+// before this script runs. Every byte of output reaches xterm through one
+// ordered feed with flow control: xterm's own write buffer never overflows,
+// so nothing is dropped however fast the pane writes or however rarely a
+// hidden page is scheduled.
+(function () {
+  'use strict';
+
+  const FEED_SLICE = 256 * 1024;            // bytes handed to xterm per write
+  const XTERM_IN_FLIGHT = 2 * 1024 * 1024;  // unparsed bytes xterm may hold at once
+  const REPLAY_LIMIT = 4 * 1024 * 1024;     // bytes kept to rebuild the screen under older history
+  const FONT_FAMILY = '"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", monospace';
+  const MIN_FONT_SIZE = 6;
+
+  function post(body) {
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    if (handlers && handlers.termHost) {
+      handlers.termHost.postMessage(body);
+    }
+  }
+
+  function decodeBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) {
+      bytes[i] = binary.charCodeAt(i);
+    }
+    return bytes;
+  }
+
+  function concatBytes(chunks, total) {
+    const out = new Uint8Array(total);
+    let at = 0;
+    for (const chunk of chunks) {
+      out.set(chunk, at);
+      at += chunk.length;
+    }
+    return out;
+  }
+
+  // Received and parsed bytes; their FNV-1a checksum only once a test or a
+  // diagnosis asks for it.
+  const stats = { checksum: false, bytes: 0, fnv: 0x811c9dc5, parsed: 0 };
+  function count(bytes) {
+    stats.bytes += bytes.length;
+    if (!stats.checksum) {
+      return;
+    }
+    let h = stats.fnv;
+    for (let i = 0; i < bytes.length; ++i) {
+      h = Math.imul(h ^ bytes[i], 0x01000193);
+    }
+    stats.fnv = h >>> 0;
+  }
+
+  const settings = {
+    fontSize: 13,
+    fixedFontSize: true,
+    mode: 'takeover',
+    mouseMode: false,
+    desktopWheel: null,
+    imeArmed: false,
+    trace: { armed: false, pageInstanceId: '', paneId: '', generation: 0 },
+  };
+
+  const container = document.getElementById('terminal');
+  const term = new Terminal({
+    allowProposedApi: true,
+    allowTransparency: true,
+    cols: 80,
+    rows: 24,
+    fontFamily: FONT_FAMILY,
+    fontSize: settings.fontSize,
+    scrollback: 1000,
+    cursorBlink: false,
+    theme: {
+      background: '#00000000',
+      foreground: '#E6E8EC',
+      cursor: '#5D6B85',
+      selectionBackground: '#5D6B8566',
+    },
+    linkHandler: {
+      activate: function (event, text) { openLink(text); },
+      allowNonHttpProtocols: false,
+    },
+  });
+  const fit = new FitAddon.FitAddon();
+  term.loadAddon(fit);
+  term.loadAddon(new Unicode11Addon.Unicode11Addon());
+  term.unicode.activeVersion = '11';
+  term.loadAddon(new WebLinksAddon.WebLinksAddon(function (event, uri) { openLink(uri); }));
+  term.open(container);
+
+  function openLink(url) {
+    // The app opens web links only after a click of the user's own.
+    post({ e: 'openUrl', url: String(url) });
+  }
+
+  // ---- The ordered feed ----------------------------------------------------
+  // Items are byte chunks or actions; an action runs only once every byte
+  // before it has been parsed, so a reset or a resize lands exactly between
+  // the bytes it was sent between.
+  const feed = { items: [], queuedBytes: 0, inFlight: 0 };
+
+  function enqueueBytes(bytes) {
+    if (bytes.length === 0) {
+      return;
+    }
+    feed.items.push(bytes);
+    feed.queuedBytes += bytes.length;
+    pump();
+  }
+
+  function enqueueAction(action) {
+    feed.items.push(action);
+    pump();
+  }
+
+  function pump() {
+    while (feed.items.length > 0) {
+      const head = feed.items[0];
+      if (typeof head === 'function') {
+        if (feed.inFlight > 0) {
+          return;
+        }
+        feed.items.shift();
+        try {
+          head();
+        } catch (error) {
+          console.error('terminal action failed', error);
+        }
+        continue;
+      }
+      if (feed.inFlight >= XTERM_IN_FLIGHT) {
+        return;
+      }
+      let slice = head;
+      if (head.length > FEED_SLICE) {
+        slice = head.subarray(0, FEED_SLICE);
+        feed.items[0] = head.subarray(FEED_SLICE);
+      } else {
+        feed.items.shift();
+      }
+      feed.queuedBytes -= slice.length;
+      feed.inFlight += slice.length;
+      const length = slice.length;
+      term.write(slice, function () {
+        feed.inFlight -= length;
+        stats.parsed += length;
+        afterParse();
+        pump();
+      });
+    }
+  }
+
+  // Bytes received but not yet parsed by xterm.
+  window.__termBacklog = function () {
+    return feed.queuedBytes + feed.inFlight;
+  };
+
+  // ---- Modes the app follows -----------------------------------------------
+  const reported = { cursorKeys: false, bracketedPaste: false, copyMode: false };
+
+  function afterParse() {
+    const modes = term.modes;
+    if (modes.applicationCursorKeysMode !== reported.cursorKeys) {
+      reported.cursorKeys = modes.applicationCursorKeysMode;
+      post({ e: 'cursorKeyMode', active: reported.cursorKeys });
+    }
+    if (modes.bracketedPasteMode !== reported.bracketedPaste) {
+      reported.bracketedPaste = modes.bracketedPasteMode;
+      post({ e: 'bracketedPasteMode', active: reported.bracketedPaste });
+    }
+    if (firstFrame.armed) {
+      firstFrame.wrote = true;
+    }
+  }
+
+  function reportCopyMode() {
+    const buffer = term.buffer.active;
+    const active = buffer.viewportY < buffer.baseY;
+    if (active !== reported.copyMode) {
+      reported.copyMode = active;
+      post({ e: 'copyMode', active: active });
+    }
+    if (buffer.viewportY === 0 && buffer.baseY > 0) {
+      requestOlderHistory();
+    }
+  }
+  term.onScroll(reportCopyMode);
+  term.onRender(function () {
+    if (firstFrame.armed && firstFrame.wrote) {
+      firstFrame.armed = false;
+      post({ e: 'firstReadableFrame' });
+    }
+  });
+
+  // ---- Input the page produces itself ----------------------------------------
+  term.onData(function (data) {
+    if (reported.copyMode) {
+      term.scrollToBottom();
+    }
+    post({ e: 'input', data: data });
+  });
+  term.onBinary(function (data) {
+    post({ e: 'inputBytes', data: btoa(data) });
+  });
+
+  // Copy on select: the selection once the pointer lets go of it.
+  container.addEventListener('mouseup', function () {
+    if (term.hasSelection()) {
+      post({ e: 'copySelection', text: term.getSelection() });
+    }
+  });
+
+  const textarea = container.querySelector('textarea');
+  if (textarea) {
+    textarea.addEventListener('compositionstart', function () {
+      post({ e: 'compositionBoundary', kind: 'start' });
+    });
+    textarea.addEventListener('compositionend', function () {
+      post({ e: 'compositionBoundary', kind: 'end' });
+    });
+  }
+
+  // ---- Geometry --------------------------------------------------------------
+  function measureCell(fontSize) {
+    const probe = document.createElement('span');
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;line-height:normal;';
+    probe.style.fontFamily = FONT_FAMILY;
+    probe.style.fontSize = fontSize + 'px';
+    probe.textContent = 'W'.repeat(32);
+    document.body.appendChild(probe);
+    const box = probe.getBoundingClientRect();
+    probe.remove();
+    return { width: box.width / 32, height: Math.ceil(box.height) };
+  }
+
+  function gridFor(width, height, fontSize) {
+    const cell = measureCell(fontSize);
+    if (!(cell.width > 0) || !(cell.height > 0)) {
+      return null;
+    }
+    return {
+      cols: Math.max(2, Math.floor(width / cell.width)),
+      rows: Math.max(1, Math.floor(height / cell.height)),
+    };
+  }
+
+  // A font size that fits the grid's width into the view when the size is not fixed.
+  function applyFont() {
+    let size = settings.fontSize;
+    if (!settings.fixedFontSize) {
+      const cell = measureCell(size);
+      const width = container.clientWidth;
+      if (cell.width > 0 && width > 0 && term.cols * cell.width > width) {
+        size = Math.max(MIN_FONT_SIZE, Math.floor(size * width / (term.cols * cell.width)));
+      }
+    }
+    if (term.options.fontSize !== size) {
+      term.options.fontSize = size;
+    }
+  }
+
+  // ---- Older history -----------------------------------------------------------
+  // xterm cannot insert lines above its scrollback, so the page keeps the
+  // bytes of the current attach and rebuilds: older page first, then the rest.
+  const replay = { chunks: [], bytes: 0, overflowed: false };
+  const older = { chunks: [], bytes: 0, requested: false, atTop: false, historyDone: false };
+
+  function remember(bytes) {
+    if (replay.overflowed) {
+      return;
+    }
+    if (replay.bytes + bytes.length > REPLAY_LIMIT) {
+      replay.overflowed = true;
+      replay.chunks = [];
+      replay.bytes = 0;
+      return;
+    }
+    replay.chunks.push(bytes);
+    replay.bytes += bytes.length;
+  }
+
+  function requestOlderHistory() {
+    if (older.requested || older.atTop || !older.historyDone || replay.overflowed) {
+      return;
+    }
+    older.requested = true;
+    post({ e: 'requestOlderHistory' });
+  }
+
+  // ---- Functions the app calls ---------------------------------------------------
+  window.__termSetWriteTrace = function (armed, pageInstanceId, paneId, generation, origin) {
+    settings.trace = {
+      armed: armed === true,
+      pageInstanceId: String(pageInstanceId),
+      paneId: String(paneId),
+      generation: Number(generation),
+      origin: String(origin),
+    };
+  };
+
+  function traceLine(text) {
+    if (settings.trace.armed) {
+      post({ e: 'applyTap', line: 'page=' + settings.trace.pageInstanceId + ' pane=' + settings.trace.paneId + ' ' + text });
+    }
+  }
+
+  // Arguments 4, 8, 10 and 12 are flags the app passes unchanged (true, true,
+  // undefined, true); this page has no use for them.
+  window.__termInit = function (cols, rows, fontSize, _a4, mode, fixedFontSize, historyLimit, _a8, accent,
+                                _a10, scrollSensitivity, _a12) {
+    enqueueAction(function () {
+      settings.fontSize = Math.max(MIN_FONT_SIZE, Number(fontSize) || 13);
+      settings.fixedFontSize = fixedFontSize === true;
+      settings.mode = String(mode);
+      term.reset();
+      term.options.scrollback = Math.max(1000, Number(historyLimit) || 0);
+      term.options.scrollSensitivity = Number(scrollSensitivity) || 1;
+      if (typeof accent === 'string' && /^#[0-9A-Fa-f]{6}$/.test(accent)) {
+        term.options.theme = Object.assign({}, term.options.theme, {
+          cursor: accent,
+          selectionBackground: accent + '66',
+        });
+      }
+      if (cols > 0 && rows > 0) {
+        term.resize(cols, rows);
+      }
+      applyFont();
+      replay.chunks = [];
+      replay.bytes = 0;
+      replay.overflowed = false;
+      older.chunks = [];
+      older.bytes = 0;
+      older.requested = false;
+      older.atTop = false;
+      older.historyDone = false;
+    });
+  };
+
+  const firstFrame = { armed: false, wrote: false };
+  window.__armFirstReadableFrame = function () {
+    enqueueAction(function () {
+      firstFrame.armed = true;
+      firstFrame.wrote = false;
+    });
+  };
+
+  function writeBase64(text) {
+    const bytes = decodeBase64(text);
+    count(bytes);
+    remember(bytes);
+    enqueueBytes(bytes);
+    return bytes.length;
+  }
+
+  window.__termWrite = function (base64, generation, superseded, lastSentSequence) {
+    const length = writeBase64(base64);
+    if (settings.trace.armed) {
+      traceLine('write gen=' + generation + ' superseded=' + superseded + ' bytes=' + length
+        + ' lastSent=' + lastSentSequence);
+    }
+  };
+
+  window.__termResize = function (cols, rows) {
+    enqueueAction(function () {
+      if (cols > 0 && rows > 0) {
+        term.resize(cols, rows);
+        applyFont();
+      }
+    });
+  };
+
+  window.__termHistoryChunk = function (base64, generation, superseded) {
+    writeBase64(base64);
+  };
+
+  window.__termHistoryEnd = function (generation, superseded) {
+    enqueueAction(function () {
+      older.historyDone = true;
+      term.scrollToBottom();
+    });
+  };
+
+  window.__termOlderChunk = function (base64) {
+    const bytes = decodeBase64(base64);
+    older.chunks.push(bytes);
+    older.bytes += bytes.length;
+  };
+
+  window.__termOlderEnd = function (atTop, lines) {
+    const page = concatBytes(older.chunks, older.bytes);
+    older.chunks = [];
+    older.bytes = 0;
+    enqueueAction(function () {
+      older.requested = false;
+      older.atTop = atTop === true;
+      if (page.length === 0 || replay.overflowed) {
+        return;
+      }
+      const rest = concatBytes(replay.chunks, replay.bytes);
+      const separator = page[page.length - 1] === 0x0a ? new Uint8Array(0) : new Uint8Array([0x0d, 0x0a]);
+      const viewportFromBottom = term.buffer.active.baseY - term.buffer.active.viewportY;
+      term.reset();
+      replay.chunks = [];
+      replay.bytes = 0;
+      remember(page);
+      remember(separator);
+      remember(rest);
+      term.write(page);
+      term.write(separator);
+      term.write(rest, function () {
+        const buffer = term.buffer.active;
+        term.scrollToLine(Math.max(0, buffer.baseY - viewportFromBottom - Math.max(0, Number(lines) || 0)));
+      });
+    });
+  };
+
+  window.__reconcileMode = function (mode) {
+    settings.mode = String(mode);
+  };
+
+  window.__setMouseMode = function (enabled) {
+    settings.mouseMode = enabled === true;
+  };
+
+  window.__setDesktopWheelMode = function (payload) {
+    settings.desktopWheel = payload && typeof payload === 'object' ? payload : null;
+  };
+
+  window.__termTraceSupersededFrame = function (kind, sourceGeneration, currentGeneration, byteCount) {
+    traceLine('superseded kind=' + kind + ' source=' + sourceGeneration + ' current=' + currentGeneration
+      + ' bytes=' + byteCount);
+  };
+
+  window.__termTraceNativeInput = function (sequence, source, stage) {
+    traceLine('input seq=' + sequence + ' source=' + source + ' stage=' + stage);
+  };
+
+  window.__refit = function () {
+    applyFont();
+    const proposed = fit.proposeDimensions();
+    if (!proposed || !(proposed.cols > 0) || !(proposed.rows > 0)) {
+      return;
+    }
+    if (proposed.cols !== term.cols || proposed.rows !== term.rows) {
+      post({ e: 'viewportResize', cols: proposed.cols, rows: proposed.rows });
+    }
+  };
+
+  window.__setImeArmed = function (armed) {
+    settings.imeArmed = armed === true;
+  };
+
+  window.__termGetSelection = function () {
+    return term.getSelection();
+  };
+
+  window.__setCopyMode = function (active) {
+    if (active !== true) {
+      term.scrollToBottom();
+    }
+  };
+
+  window.__imeDebugDump = function () {
+    return JSON.stringify({
+      imeArmed: settings.imeArmed,
+      focused: document.activeElement === textarea,
+      composing: textarea ? textarea.value.length : 0,
+    });
+  };
+
+  window.__metricsSettledFlag = false;
+
+  window.__measureAttachGeometry = function (width, height, fontSize) {
+    return gridFor(Number(width), Number(height), Number(fontSize) || settings.fontSize);
+  };
+
+  // ---- Diagnostics -------------------------------------------------------------
+  // Starts counting afresh; `checksum`: also checksum what arrives.
+  window.__termDeliveryStatsReset = function (checksum) {
+    stats.checksum = checksum === true;
+    stats.bytes = 0;
+    stats.fnv = 0x811c9dc5;
+    stats.parsed = 0;
+  };
+
+  // What the page received since the last reset, as JSON text.
+  window.__termDeliveryStats = function () {
+    return JSON.stringify({
+      bytes: stats.bytes,
+      fnv: stats.fnv,
+      parsed: stats.parsed,
+      backlog: window.__termBacklog(),
+    });
+  };
+
+  // The lines on screen, as text (for content checks).
+  window.__termScreenText = function () {
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let y = 0; y < term.rows; ++y) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      lines.push(line ? line.translateToString(true) : '');
+    }
+    return lines.join('\n');
+  };
+
+  // Times xterm's parsing of `base64` (decoded), written `repeat` times, on a
+  // terminal of its own: the floor the app's delivery path is measured
+  // against. The time in milliseconds comes from __termParseMeasurement().
+  const parseMeasure = { elapsed: -1 };
+  window.__termMeasureParse = function (base64, repeat) {
+    const bytes = decodeBase64(base64);
+    const probe = new Terminal({ cols: term.cols, rows: term.rows, scrollback: 1000, allowProposedApi: true });
+    const probeHost = document.createElement('div');
+    probeHost.style.cssText = 'position:absolute;left:-10000px;top:0;width:800px;height:600px;';
+    document.body.appendChild(probeHost);
+    probe.open(probeHost);
+    const times = Math.max(1, Number(repeat) || 1);
+    parseMeasure.elapsed = -1;
+    const started = performance.now();
+    for (let i = 0; i < times - 1; ++i) {
+      probe.write(bytes);
+    }
+    probe.write(bytes, function () {
+      parseMeasure.elapsed = performance.now() - started;
+      probe.dispose();
+      probeHost.remove();
+    });
+  };
+  window.__termParseMeasurement = function () {
+    return parseMeasure.elapsed;
+  };
+
+  // ---- Start-up ----------------------------------------------------------------
+  function settle() {
+    applyFont();
+    window.__metricsSettledFlag = true;
+    post({ e: 'pageLoaded', context: 'initial' });
+  }
+  if (document.fonts && document.fonts.ready) {
+    document.fonts.ready.then(settle, settle);
+  } else {
+    settle();
+  }
+})();
