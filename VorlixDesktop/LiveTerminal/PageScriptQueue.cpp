@@ -1,0 +1,173 @@
+#include "PageScriptQueue.h"
+
+#include "PageScriptRunner.h"
+#include "RealTerminalLog.h"
+
+#include <QThread>
+#include <QVariantMap>
+
+PageScriptQueue::PageScriptQueue(PageScriptRunner *runner, QObject *parent) : QObject(parent), m_runner(runner)
+{
+    if (m_runner)
+        connect(m_runner, &PageScriptRunner::finished, this, &PageScriptQueue::onFinished);
+    m_backlogPoll.setSingleShot(true);
+    connect(&m_backlogPoll, &QTimer::timeout, this, [this]() {
+        // Asks the page how far behind it is, with an empty batch.
+        if (!m_stopped && m_inFlight.isEmpty())
+            send({});
+    });
+    connect(&m_watchdog, &QTimer::timeout, this, &PageScriptQueue::onWatchdog);
+}
+
+PageScriptQueue::~PageScriptQueue() = default;
+
+void PageScriptQueue::file(const TerminalPageCall &call, std::optional<qint64> generation)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, call, generation]() { file(call, generation); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_stopped || (generation && *generation != m_generation))
+        return;
+    if (!m_entries.empty() && m_entries.back().generation == generation && m_entries.back().call.canJoin(call))
+        m_entries.back().call.join(call);
+    else
+        m_entries.push_back({call, generation});
+    m_heldBytes += call.bytes().size();
+    if (m_heldBytes > m_limits.heldBytes) {
+        qCWarning(lcRealTerminal) << "page fell behind by" << m_heldBytes << "bytes; asking for a fresh attach";
+        m_entries.clear();
+        m_heldBytes = 0;
+        Q_EMIT overflowed();
+        return;
+    }
+    scheduleFlush();
+    if (!m_watchdog.isActive())
+        m_watchdog.start(m_limits.watchdog);
+}
+
+void PageScriptQueue::setForeground(bool foreground)
+{
+    const bool wasForeground = std::exchange(m_foreground, foreground);
+    if (foreground && !wasForeground)
+        scheduleFlush();
+}
+
+void PageScriptQueue::stop()
+{
+    m_stopped = true;
+    m_entries.clear();
+    m_heldBytes = 0;
+    m_inFlight.clear();
+    m_backlogPoll.stop();
+    m_watchdog.stop();
+}
+
+void PageScriptQueue::scheduleFlush()
+{
+    if (m_stopped || !m_foreground || m_flushScheduled)
+        return;
+    m_flushScheduled = true;
+    QMetaObject::invokeMethod(this, &PageScriptQueue::flush, Qt::QueuedConnection);
+}
+
+bool PageScriptQueue::isStale(const Entry &entry) const
+{
+    return entry.generation && *entry.generation != m_generation;
+}
+
+void PageScriptQueue::dropFront()
+{
+    m_heldBytes -= m_entries.front().call.bytes().size();
+    m_entries.pop_front();
+}
+
+void PageScriptQueue::flush()
+{
+    m_flushScheduled = false;
+    if (m_stopped || !m_foreground)
+        return;
+    while (!m_entries.empty() && isStale(m_entries.front()))
+        dropFront();
+    if (m_entries.empty() || m_inFlight.size() >= m_limits.batchesInFlight)
+        return;
+    if (m_pageBacklog > m_limits.pageBacklog) {
+        if (!m_backlogPoll.isActive() && m_inFlight.isEmpty())
+            m_backlogPoll.start(m_limits.backlogPoll);
+        return;
+    }
+
+    QStringList batch;
+    qsizetype size = 0;
+    while (!m_entries.empty() && size < m_limits.batchSize) {
+        Entry &entry = m_entries.front();
+        if (isStale(entry)) {
+            dropFront();
+            continue;
+        }
+        const qsizetype room = m_limits.batchSize - size;
+        if (entry.call.hasBytes() && entry.call.writtenSize() > room) {
+            // Cut a long write at a multiple of three bytes (whole base64 groups).
+            const qsizetype bytesRoom = (room - entry.call.writtenSize() + (entry.call.bytes().size() + 2) / 3 * 4) / 4 * 3;
+            if (bytesRoom < 3 * 1024 && !batch.isEmpty())
+                break;
+            const TerminalPageCall part = entry.call.takeFront(std::max<qsizetype>(bytesRoom, 3 * 1024));
+            m_heldBytes -= part.bytes().size();
+            size += part.writtenSize();
+            batch << part.batchEntry();
+            if (entry.call.bytes().isEmpty())
+                m_entries.pop_front();
+            continue;
+        }
+        size += entry.call.writtenSize();
+        batch << entry.call.batchEntry();
+        dropFront();
+    }
+    if (!batch.isEmpty())
+        send(batch);
+    if (!m_entries.empty())
+        scheduleFlush();
+}
+
+void PageScriptQueue::send(const QStringList &entries)
+{
+    if (!m_runner)
+        return;
+    const QString runner = QLatin1String(batchRunnerName);
+    const QString script = QLatin1String("window.") + runner + QLatin1String(" && window.") + runner
+        + QLatin1String("([") + entries.join(QLatin1String(",\n")) + QLatin1String("]);");
+    const quint64 ticket = m_runner->run(script);
+    m_inFlight.insert(ticket, QDeadlineTimer(m_limits.answerTimeout));
+}
+
+void PageScriptQueue::onFinished(quint64 ticket, const QVariant &result)
+{
+    if (!m_inFlight.remove(ticket) || m_stopped)
+        return;
+    const QVariantMap answer = result.toMap();
+    m_pageBacklog = answer.value(QStringLiteral("backlog")).toLongLong();
+    const int failed = answer.value(QStringLiteral("failed")).toInt();
+    if (failed > 0) {
+        qCWarning(lcRealTerminal).noquote() << "page calls failed:" << failed
+                                            << answer.value(QStringLiteral("error")).toString().left(200);
+    }
+    if (!m_entries.empty())
+        scheduleFlush();
+    else if (m_pageBacklog > m_limits.pageBacklog && !m_backlogPoll.isActive() && m_inFlight.isEmpty())
+        m_backlogPoll.start(m_limits.backlogPoll);
+}
+
+void PageScriptQueue::onWatchdog()
+{
+    if (m_stopped)
+        return;
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+        if (it->hasExpired()) {
+            qCWarning(lcRealTerminal) << "page did not answer a batch in time; sending on";
+            it = m_inFlight.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    flush();
+}

@@ -1,0 +1,3 @@
+#include "RealTerminalLog.h"
+
+Q_LOGGING_CATEGORY(lcRealTerminal, "com.quindarvel.vorlix.RealTerminal", QtInfoMsg)

@@ -1,0 +1,121 @@
+#include "TerminalFrameDelivery.h"
+
+#include "PageScriptQueue.h"
+#include "TerminalPageCall.h"
+
+#include <UiKit/ThemeAccentBridge.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool isAuthoritative(const QString &mode)
+{
+    return mode == QLatin1String("takeover") || mode == QLatin1String("owned");
+}
+
+} // namespace
+
+TerminalFrameDelivery::TerminalFrameDelivery(PageScriptQueue &queue, QString pageInstanceId, QString paneId,
+                                             QObject *parent)
+    : QObject(parent), m_queue(queue), m_pageInstanceId(std::move(pageInstanceId)), m_paneId(std::move(paneId))
+{
+}
+
+QString TerminalFrameDelivery::accentHex()
+{
+    return colorThemeAccent(ThemeAccentBridge::theme()).name(QColor::HexRgb).toUpper();
+}
+
+void TerminalFrameDelivery::ready(int cols, int rows, const QString &mode, qint64 generation, bool traceArmed,
+                                  bool armFirstReadableFrame)
+{
+    if (isAuthoritative(mode))
+        Q_EMIT authoritativeMode(mode);
+    m_lastKnownGeometry = Geometry{cols, rows};
+    m_lastConfirmedMode = mode;
+    const int fontSize = int(m_settings.fontSize);  // toward zero
+    m_lastAttachFontSignature = FontSignature{m_settings.fontSize, m_settings.fixedFontSize};
+
+    m_queue.file(TerminalPageCall::setWriteTrace(traceArmed, m_pageInstanceId, m_paneId, generation));
+    m_queue.file(TerminalPageCall::init(cols, rows, fontSize, mode, m_settings.fixedFontSize, m_settings.historyLimit,
+                                        accentHex(), m_settings.scrollSensitivity));
+    if (armFirstReadableFrame)
+        m_queue.file(TerminalPageCall::armFirstReadableFrame());
+    Q_EMIT readyState(cols, rows, mode);
+    Q_EMIT focusRequested();
+}
+
+void TerminalFrameDelivery::output(const QByteArray &bytes, qint64 generation, std::optional<qint64> lastSentSequence)
+{
+    m_queue.file(TerminalPageCall::write(bytes, generation, false, lastSentSequence));
+}
+
+void TerminalFrameDelivery::geometry(int cols, int rows)
+{
+    m_queue.file(TerminalPageCall::resize(cols, rows));
+    m_lastKnownCols = cols;
+    Q_EMIT readyState(cols, rows, m_lastConfirmedMode);
+}
+
+void TerminalFrameDelivery::history(const QByteArray &bytes, qint64 generation)
+{
+    m_queue.file(TerminalPageCall::historyChunk(bytes, generation, false));
+}
+
+void TerminalFrameDelivery::historyEnd(qint64 generation)
+{
+    m_queue.file(TerminalPageCall::historyEnd(generation, false));
+}
+
+void TerminalFrameDelivery::olderHistory(const QByteArray &bytes)
+{
+    m_queue.file(TerminalPageCall::olderChunk(bytes));
+}
+
+void TerminalFrameDelivery::olderHistoryEnd(bool atTop, qint64 lines)
+{
+    m_queue.file(TerminalPageCall::olderEnd(atTop, lines));
+}
+
+void TerminalFrameDelivery::pong(const QString &mode)
+{
+    m_lastConfirmedMode = mode;
+    m_queue.file(TerminalPageCall::reconcileMode(mode));
+    if (isAuthoritative(mode))
+        Q_EMIT authoritativeMode(mode);
+}
+
+void TerminalFrameDelivery::mouseMode(bool enabled, qint64 generation)
+{
+    m_queue.file(TerminalPageCall::setMouseMode(enabled), generation);
+}
+
+void TerminalFrameDelivery::desktopWheelMode(bool enabled, std::optional<bool> alternate,
+                                             const std::optional<QString> &mouseEncoding,
+                                             std::optional<bool> applicationCursor, qint64 generation)
+{
+    if (!alternate)
+        return;
+    QJsonObject payload{{QStringLiteral("enabled"), enabled}, {QStringLiteral("alternate"), *alternate}};
+    if (mouseEncoding)
+        payload.insert(QStringLiteral("mouseEncoding"), *mouseEncoding);
+    if (applicationCursor)
+        payload.insert(QStringLiteral("applicationCursor"), *applicationCursor);
+    const QString json = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    m_queue.file(TerminalPageCall::setDesktopWheelMode(json), generation);
+}
+
+void TerminalFrameDelivery::traceSupersededFrame(const QString &kind, qint64 sourceGeneration, qint64 byteCount,
+                                                 bool traceArmed)
+{
+    if (!traceArmed)
+        return;
+    m_queue.file(TerminalPageCall::traceSupersededFrame(kind, sourceGeneration, m_queue.generation(), byteCount));
+}
+
+void TerminalFrameDelivery::refit()
+{
+    m_queue.file(TerminalPageCall::refit());
+}

@@ -1,0 +1,215 @@
+#include "TerminalPageHost.h"
+
+#include "PageScriptLiteral.h"
+#include "RealTerminalLog.h"
+
+#include <Foundation/AppVersionInfo.h>
+#include <Platform/UrlOpener.h>
+
+#include <QFile>
+#include <QUuid>
+
+namespace {
+
+// Enough to recognise a link in a log line without keeping its path or query,
+// which may hold a token.
+QString linkForLog(const QUrl &url)
+{
+    return url.scheme() + QLatin1String("://") + url.host();
+}
+
+QString readResource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcRealTerminal) << "resource missing:" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool isWebLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pageUrl, QObject *parent)
+    : QObject(parent), m_paneId(std::move(paneId)), m_urlOpener(urlOpener), m_pageUrl(std::move(pageUrl)),
+      m_pageInstanceId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      m_documentStartScript(buildDocumentStartScript()), m_queue(&m_runner),
+      m_delivery(m_queue, m_pageInstanceId, m_paneId)
+{
+    connect(&m_bridge, &TerminalPageBridge::pageLoaded, this, [this](const QString &context) {
+        const bool accepted = m_state == PageState::Loading;
+        qCDebug(lcRealTerminal).noquote() << "DOCUMENT_CONTEXT context=" + context
+                                                 + " accepted=" + PageScriptLiteral::boolean(accepted);
+        if (!accepted)
+            return;
+        setState(PageState::Loaded);
+        qCDebug(lcRealTerminal).noquote() << "PAGE_LOADED context=" + context;
+        Q_EMIT pageReady(context);
+    });
+    connect(&m_bridge, &TerminalPageBridge::openUrlRequested, this, &TerminalPageHost::openRequested);
+    connect(&m_delivery, &TerminalFrameDelivery::focusRequested, this, &TerminalPageHost::focusRequested);
+    connect(&m_queue, &PageScriptQueue::overflowed, this, &TerminalPageHost::reattachNeeded);
+
+    const QString resourcePath = m_pageUrl.scheme() == QLatin1String("qrc")
+        ? QLatin1Char(':') + m_pageUrl.path()
+        : m_pageUrl.toLocalFile();
+    if (!m_pageUrl.isValid() || !QFile::exists(resourcePath)) {
+        qCCritical(lcRealTerminal) << "terminal.html missing from bundle";
+        setState(PageState::Missing);
+    }
+}
+
+TerminalPageHost::~TerminalPageHost()
+{
+    m_queue.stop();
+    m_bridge.close();
+}
+
+QUrl TerminalPageHost::defaultPageUrl()
+{
+    return QUrl(QStringLiteral("qrc:/terminalweb/xterm/terminal.html"));
+}
+
+QString TerminalPageHost::buildStamp(const QString &version, const QString &build)
+{
+    const QString joined = version + QLatin1Char('(') + build + QLatin1Char(')');
+    QString stamp;
+    for (const QChar c : joined) {
+        if (c.isLetterOrNumber() || QStringLiteral("._()+-").contains(c))
+            stamp += c;
+    }
+    return stamp.left(24);
+}
+
+QWebEngineScript TerminalPageHost::buildDocumentStartScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("termHost"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1String("\nwindow.__termBuild = ")
+                         + PageScriptLiteral::string(buildStamp(AppVersionInfo::version(), AppVersionInfo::build()))
+                         + QLatin1String(";\n") + readResource(QStringLiteral(":/Vorlix/LiveTerminal/TermHostBridge.js")));
+    return script;
+}
+
+QString TerminalPageHost::problemKey() const
+{
+    switch (m_state) {
+    case PageState::Missing: return QStringLiteral("macos.mac_real_terminal_surface.terminal_assets_missing");
+    case PageState::Stopped: return QStringLiteral("macos.mac_real_terminal_surface.terminal_page_stopped");
+    case PageState::Loading:
+    case PageState::Loaded:
+    case PageState::TornDown: break;
+    }
+    return {};
+}
+
+void TerminalPageHost::setState(PageState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT pageStateChanged();
+}
+
+void TerminalPageHost::runImmediately(const TerminalPageCall &call)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call]() {
+            if (isPageAlive())
+                m_runner.run(call.expression());
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<QVariant> TerminalPageHost::evaluate(TerminalPageCall call, std::chrono::milliseconds timeout)
+{
+    if (!isPageAlive())
+        co_return QVariant();
+    // Nothing of this object is touched once the answer is in.
+    co_return co_await m_runner.evaluate(call.expression(), timeout);
+}
+
+bool TerminalPageHost::acceptNavigation(const QUrl &url, bool mainFrame)
+{
+    if (url == QUrl(QStringLiteral("about:blank")))
+        return true;
+    if (m_state == PageState::TornDown || m_state == PageState::Missing)
+        return false;
+    if (mainFrame && url.adjusted(QUrl::RemoveFragment) == m_pageUrl)
+        return true;
+    if (isWebLink(url)) {
+        openRequested(url);
+        return false;
+    }
+    qCInfo(lcRealTerminal).noquote() << "navigation cancelled:" << url.scheme();
+    return false;
+}
+
+void TerminalPageHost::openRequested(const QUrl &url)
+{
+    if (!isWebLink(url) || m_state == PageState::TornDown)
+        return;
+    if (!takeGesture()) {
+        qCInfo(lcRealTerminal).noquote() << "web link not opened without a click:" << linkForLog(url);
+        return;
+    }
+    openExternally(url);
+}
+
+void TerminalPageHost::openExternally(const QUrl &url)
+{
+    if (!m_urlOpener.open(url))
+        qCWarning(lcRealTerminal).noquote() << "no browser opened" << linkForLog(url);
+}
+
+void TerminalPageHost::noteUserGesture()
+{
+    m_lastGesture.start();
+}
+
+bool TerminalPageHost::takeGesture()
+{
+    if (!m_lastGesture.isValid() || m_lastGesture.elapsed() > m_gestureWindow.count())
+        return false;
+    m_lastGesture.invalidate();
+    return true;
+}
+
+void TerminalPageHost::loadingChanged(bool started, const QUrl &url)
+{
+    qCDebug(lcRealTerminal).noquote() << (started ? "DOCUMENT_NAV_START" : "DOCUMENT_NAV_FINISH") << url.scheme();
+}
+
+void TerminalPageHost::renderProcessTerminated(int status, int exitCode)
+{
+    if (m_state == PageState::TornDown)
+        return;
+    qCWarning(lcRealTerminal).noquote() << "WEB_CONTENT_TERMINATED status=" + QString::number(status)
+                                               + " exitCode=" + QString::number(exitCode);
+    m_queue.stop();
+    m_bridge.close();
+    m_runner.abandonAll();
+    setState(PageState::Stopped);
+}
+
+void TerminalPageHost::teardown()
+{
+    if (m_state == PageState::TornDown)
+        return;
+    qCDebug(lcRealTerminal) << "WEBVIEW_DISMANTLE";
+    m_queue.stop();
+    m_bridge.close();
+    m_runner.abandonAll();
+    setState(PageState::TornDown);
+    Q_EMIT tornDown();
+}

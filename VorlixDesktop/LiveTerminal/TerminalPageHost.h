@@ -1,0 +1,116 @@
+#pragma once
+
+#include "PageScriptQueue.h"
+#include "TerminalFrameDelivery.h"
+#include "TerminalPageBridge.h"
+#include "TerminalPageCall.h"
+#include "WebViewScriptRunner.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineScript>
+
+#include <QCoroTask>
+
+#include <chrono>
+
+class UrlOpener;
+
+// The page side of one terminal view (its QML view is TerminalWebView): the
+// terminal page from the app's resources, the "termHost" bridge installed at
+// document creation, the page-script queue and the frame delivery. It keeps
+// the view on its page: every other navigation is cancelled, and a web link
+// (a navigation, a new window or the page's "openUrl") opens in the browser
+// only within a moment of a click of the user's own in the view. A page that
+// is missing, or whose web process ends, is reported in `pageState` and gets
+// nothing more; input from it is no longer accepted. Main thread only.
+class TerminalPageHost : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the live terminal for one pane")
+    Q_PROPERTY(QUrl pageUrl READ pageUrl CONSTANT)
+    Q_PROPERTY(QWebEngineScript documentStartScript READ documentStartScript CONSTANT)
+    Q_PROPERTY(TerminalPageBridge *bridge READ bridge CONSTANT)
+    Q_PROPERTY(WebViewScriptRunner *runner READ runner CONSTANT)
+    Q_PROPERTY(PageState pageState READ pageState NOTIFY pageStateChanged)
+    // Localisation key of the text shown over a missing or stopped page; empty otherwise.
+    Q_PROPERTY(QString problemKey READ problemKey NOTIFY pageStateChanged)
+    Q_PROPERTY(bool pageAlive READ isPageAlive NOTIFY pageStateChanged)
+public:
+    enum class PageState { Loading, Loaded, Missing, Stopped, TornDown };
+    Q_ENUM(PageState)
+
+    static constexpr std::chrono::milliseconds defaultGestureWindow{2000};
+
+    // `urlOpener` opens web links; it must outlive the host.
+    TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pageUrl = defaultPageUrl(), QObject *parent = nullptr);
+    ~TerminalPageHost() override;
+
+    // qrc:/terminalweb/xterm/terminal.html
+    static QUrl defaultPageUrl();
+    // "<version>(<build>)" reduced to letters, digits and . _ ( ) + -, at most 24 characters.
+    static QString buildStamp(const QString &version, const QString &build);
+
+    QUrl pageUrl() const { return m_pageUrl; }
+    QWebEngineScript documentStartScript() const { return m_documentStartScript; }
+    TerminalPageBridge *bridge() { return &m_bridge; }
+    WebViewScriptRunner *runner() { return &m_runner; }
+    PageScriptQueue &queue() { return m_queue; }
+    TerminalFrameDelivery &delivery() { return m_delivery; }
+    const QString &pageInstanceId() const { return m_pageInstanceId; }
+
+    PageState pageState() const { return m_state; }
+    QString problemKey() const;
+    bool isPageAlive() const { return m_state == PageState::Loading || m_state == PageState::Loaded; }
+
+    void setGestureWindow(std::chrono::milliseconds window) { m_gestureWindow = window; }
+    void setForeground(bool foreground) { m_queue.setForeground(foreground); }
+
+    // Evaluates one call at once, outside the queue (the input-method notice).
+    void runImmediately(const TerminalPageCall &call);
+    // Evaluates one call and waits for its value (invalid when there is none).
+    QCoro::Task<QVariant> evaluate(TerminalPageCall call,
+                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+    // From the view.
+    Q_INVOKABLE bool acceptNavigation(const QUrl &url, bool mainFrame);
+    Q_INVOKABLE void openRequested(const QUrl &url);
+    Q_INVOKABLE void noteUserGesture();
+    Q_INVOKABLE void loadingChanged(bool started, const QUrl &url);
+    Q_INVOKABLE void renderProcessTerminated(int status, int exitCode);
+
+    // Final: the queue stops, the bridge closes and the view leaves the page.
+    void teardown();
+
+Q_SIGNALS:
+    void pageStateChanged();
+    // The page reported it has started; only the first report counts.
+    void pageReady(const QString &context);
+    void focusRequested();
+    // The page fell too far behind; a fresh attach redraws it.
+    void reattachNeeded();
+    void tornDown();
+
+private:
+    void setState(PageState state);
+    void openExternally(const QUrl &url);
+    bool takeGesture();
+    static QWebEngineScript buildDocumentStartScript();
+
+    QString m_paneId;
+    UrlOpener &m_urlOpener;
+    QUrl m_pageUrl;
+    QString m_pageInstanceId;
+    QWebEngineScript m_documentStartScript;
+    WebViewScriptRunner m_runner;
+    TerminalPageBridge m_bridge;
+    PageScriptQueue m_queue;
+    TerminalFrameDelivery m_delivery;
+    PageState m_state = PageState::Loading;
+    QElapsedTimer m_lastGesture;
+    std::chrono::milliseconds m_gestureWindow = defaultGestureWindow;
+};

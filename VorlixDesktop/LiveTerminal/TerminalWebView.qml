@@ -1,0 +1,107 @@
+import QtQuick
+import QtWebChannel
+import QtWebEngine
+import Vorlix.Foundation
+import Vorlix.LiveTerminal
+
+// The web view of one live terminal: the terminal page of the app's
+// resources on a transparent background, with the "termHost" bridge on a web
+// channel. Navigation is the host's decision; a click in the view is the
+// user's own gesture that lets a web link open. A page that is missing or
+// whose web process ended shows why and takes no more keys.
+Item {
+    id: root
+
+    required property TerminalPageHost host
+
+    WebEngineView {
+        id: web
+
+        objectName: "terminalWebView"
+        anchors.fill: parent
+        backgroundColor: "transparent"
+        enabled: root.host.pageAlive
+        webChannel: channel
+        settings.javascriptCanOpenWindows: false
+        settings.localContentCanAccessRemoteUrls: false
+        settings.localContentCanAccessFileUrls: false
+        settings.pluginsEnabled: false
+        settings.showScrollBars: false
+        settings.focusOnNavigationEnabled: false
+
+        onNavigationRequested: function (request) {
+            if (root.host.acceptNavigation(request.url, request.isMainFrame))
+                request.accept()
+            else
+                request.reject()
+        }
+        onNewWindowRequested: function (request) {
+            root.host.openRequested(request.requestedUrl)
+        }
+        onLoadingChanged: function (info) {
+            root.host.loadingChanged(info.status === WebEngineView.LoadStartedStatus, info.url)
+        }
+        onRenderProcessTerminated: function (status, exitCode) {
+            root.host.renderProcessTerminated(status, exitCode)
+        }
+        onContextMenuRequested: function (request) {
+            request.accepted = true
+        }
+
+        Component.onCompleted: {
+            userScripts.insert(root.host.documentStartScript)
+            channel.registerObject("termHost", root.host.bridge)
+            if (root.host.pageState === TerminalPageHost.Loading)
+                url = root.host.pageUrl
+        }
+    }
+
+    WebChannel {
+        id: channel
+    }
+
+    // Above the page without taking its clicks: notes each press as a gesture.
+    Item {
+        anchors.fill: parent
+
+        TapHandler {
+            gesturePolicy: TapHandler.DragThreshold
+            onPressedChanged: if (pressed) root.host.noteUserGesture()
+        }
+    }
+
+    Text {
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: root.host.problemKey !== ""
+        text: LanguageManager.language, LanguageManager.L(root.host.problemKey)
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        color: "#E6E8EC"
+        font.pixelSize: 13
+    }
+
+    Connections {
+        target: root.host.runner
+
+        function onRunRequested(ticket, script) {
+            web.runJavaScript(script, function (result) {
+                root.host.runner.complete(ticket, result)
+            })
+        }
+    }
+
+    Connections {
+        target: root.host
+
+        function onFocusRequested() {
+            web.forceActiveFocus()
+        }
+        function onTornDown() {
+            channel.deregisterObject(root.host.bridge)
+            web.stop()
+            web.url = "about:blank"
+        }
+    }
+}
