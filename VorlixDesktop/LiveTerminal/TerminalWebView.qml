@@ -64,9 +64,9 @@ Item {
     Item {
         anchors.fill: parent
 
-        TapHandler {
-            gesturePolicy: TapHandler.DragThreshold
-            onPressedChanged: if (pressed) root.host.noteUserGesture()
+        PointHandler {
+            acceptedButtons: Qt.LeftButton | Qt.MiddleButton
+            onActiveChanged: if (active) root.host.noteUserGesture()
         }
     }
 

@@ -1,11 +1,56 @@
-// The terminal page in a real offscreen web view: loaded from the app's
-// resources, fed frames directly.
+// The terminal page in a real offscreen web view, loaded from the app's
+// resources and fed frames directly: what it shows, outside text kept as
+// data, a large stream while the view is hidden, web links, and a page whose
+// web process dies.
 #include "TerminalViewWindow.h"
 #include "WebEngineTestMain.h"
 
+#include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
 
 #include <Foundation/AppVersionInfo.h>
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// Runs test script in the page and returns its value.
+QVariant runInPage(TerminalViewWindow &view, const QString &script)
+{
+    return AsyncWait::wait(view.host().runner()->evaluate(script, std::chrono::seconds(10)), std::chrono::seconds(11));
+}
+
+quint32 fnv1a(quint32 hash, const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        hash ^= quint8(c);
+        hash *= 0x01000193u;
+    }
+    return hash;
+}
+
+// Share of pixels in `area` clearly lighter than the terminal canvas.
+double lightShare(const QImage &image, const QRect &area)
+{
+    int light = 0;
+    int all = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++all;
+            if (qGray(image.pixel(x, y)) > 120)
+                ++light;
+        }
+    }
+    return all ? double(light) / all : 0;
+}
+
+} // namespace
 
 class TerminalWebViewTest : public QObject {
     Q_OBJECT
@@ -26,7 +71,130 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("hello world")), 10000);
         const QImage image = view.grab();
         QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-hello.png"));
-        QVERIFY(!image.isNull());
+        QVERIFY(lightShare(image, QRect(8, 6, 40, 14)) > 0.05);     // "hello" is drawn ...
+        QVERIFY(lightShare(image, QRect(300, 300, 200, 100)) == 0);  // ... on the transparent page
+    }
+
+    void outsideTextReachesThePageAsData()
+    {
+        const QString paneId = QStringLiteral("%3'\");</script><script>window.__pwned=1</script>\\u0027");
+        TerminalViewWindow view(paneId);
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        QStringList taps;
+        connect(view.host().bridge(), &TerminalPageBridge::applyTap, this, [&taps](const QString &line) { taps << line; });
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 2, true, false);
+        view.delivery().output("x", 2, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!taps.isEmpty(), 10000);
+        QVERIFY2(taps.first().contains(QLatin1String(" pane=") + paneId + QLatin1String(" write gen=2")),
+                 qPrintable(taps.first()));
+        QVERIFY(runInPage(view, QStringLiteral("typeof window.__pwned")).toString() == QLatin1String("undefined"));
+    }
+
+    void hidingTheViewDuringALargeStreamLosesNothing()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.delivery().ready(120, 40, QStringLiteral("takeover"), 1, false, false);
+        view.resetDeliveryStats(true);
+
+        // 50 MB of numbered lines in frames of 4 KiB, the view hidden and the
+        // app in the background for the middle 30 MB: far more frames than a
+        // queue bounded by a number of scripts would keep.
+        constexpr qint64 total = 50 * 1000 * 1000;
+        QByteArray pending;
+        qint64 sent = 0;
+        qint64 line = 0;
+        QByteArray lastFrame;
+        int frames = 0;
+        quint32 hash = 0x811c9dc5u;
+        bool hidden = false;
+        while (sent < total) {
+            while (pending.size() < 4 * 1024)
+                pending += "line " + QByteArray::number(line++) + " the quick brown fox jumps over the lazy dog\r\n";
+            QByteArray frame = pending.left(std::min<qint64>(4 * 1024, total - sent));
+            pending.remove(0, frame.size());
+            hash = fnv1a(hash, frame);
+            sent += frame.size();
+            view.delivery().output(frame, 1, std::nullopt);
+            lastFrame = frame;
+            if (!hidden && sent >= 10 * 1000 * 1000 && sent < 40 * 1000 * 1000) {
+                view.webView()->setVisible(false);
+                view.host().setForeground(false);
+                hidden = true;
+            } else if (hidden && sent >= 40 * 1000 * 1000) {
+                view.webView()->setVisible(true);
+                view.host().setForeground(true);
+                hidden = false;
+            }
+            if (++frames % 64 == 0)
+                QTest::qWait(hidden ? 0 : 1);
+        }
+        QVERIFY(view.waitForStats([&](const QJsonObject &s) { return s.value(QLatin1String("parsed")).toDouble() >= total; },
+                                  std::chrono::seconds(150)));
+        const QJsonObject stats = view.deliveryStats();
+        QCOMPARE(qint64(stats.value(QLatin1String("bytes")).toDouble()), total);
+        QCOMPARE(quint32(stats.value(QLatin1String("fnv")).toDouble()), hash);
+        QCOMPARE(qint64(stats.value(QLatin1String("parsed")).toDouble()), total);
+        // The last whole line sent is on screen.
+        const qsizetype lineEnd = lastFrame.lastIndexOf("\r\n");
+        const qsizetype lineStart = lastFrame.lastIndexOf("line ", lineEnd);
+        QTRY_VERIFY(view.screenText().contains(QString::fromLatin1(lastFrame.mid(lineStart, lineEnd - lineStart))));
+    }
+
+    void webLinksOpenOnlyAfterAClick()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().output("https://example.com/docs\r\n", 1, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("https://example.com/docs")), 10000);
+
+        // The page on its own initiative: nothing opens, the page stays.
+        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage("
+                                       "{e: 'openUrl', url: 'https://example.com/unasked'}); true"));
+        runInPage(view, QStringLiteral("location.href = 'https://example.com/away'; true"));
+        runInPage(view, QStringLiteral("window.open('https://example.com/popup'); true"));
+        QTest::qWait(500);
+        QVERIFY(view.opener().opened().isEmpty());
+        QCOMPARE(view.host().pageState(), TerminalPageHost::PageState::Loaded);
+        QVERIFY(view.screenText().contains(QLatin1String("https://example.com/docs")));
+
+        // A click of the user's own on the link opens it.
+        const QJsonObject screen = QJsonDocument::fromJson(
+            runInPage(view, QStringLiteral("JSON.stringify(document.querySelector('.xterm-screen').getBoundingClientRect())"))
+                .toString()
+                .toUtf8())
+                                       .object();
+        const double cellWidth = screen.value(QLatin1String("width")).toDouble() / 80;
+        const double cellHeight = screen.value(QLatin1String("height")).toDouble() / 24;
+        const QPoint onLink(int(screen.value(QLatin1String("x")).toDouble() + cellWidth * 10.5),
+                            int(screen.value(QLatin1String("y")).toDouble() + cellHeight * 0.5));
+        QTest::mouseMove(&view.window(), onLink);
+        QTest::qWait(300);
+        QTest::mouseMove(&view.window(), onLink + QPoint(1, 0));
+        QTest::qWait(300);
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {}, onLink + QPoint(1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(view.opener().opened(), QList<QUrl>{QUrl(QStringLiteral("https://example.com/docs"))},
+                                  5000);
+    }
+
+    void aPageWhoseProcessDiesShowsWhyAndTakesNothingMore()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        const qint64 pid = view.webView()->property("renderProcessPid").toLongLong();
+        QVERIFY(pid > 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^WEB_CONTENT_TERMINATED status=")));
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(view.host().pageState(), TerminalPageHost::PageState::Stopped, 10000);
+        QVERIFY(!view.webView()->isEnabled());
+        view.delivery().output("typed into nothing", 1, std::nullopt);
+        QCOMPARE(view.host().queue().pendingCount(), 0);
+
+        const QImage image = view.grab();
+        QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-stopped.png"));
+        QVERIFY(lightShare(image, QRect(image.width() / 2 - 200, image.height() / 2 - 20, 400, 40)) > 0.01);
     }
 };
 
