@@ -9,10 +9,22 @@ QString string(const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
     QString out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + text.size() / 8 + 2);
     out += QLatin1Char('"');
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    const qsizetype size = text.size();
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype run = 0;  // start of the characters that go in as they are
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = chars[i];
+        bool escape = u < 0x20 || u == u'"' || u == u'\\' || u == 0x2028 || u == 0x2029;
+        if (QChar::isHighSurrogate(u))
+            escape = i + 1 >= size || !QChar::isLowSurrogate(chars[i + 1]);
+        else if (QChar::isLowSurrogate(u))
+            escape = i == 0 || !QChar::isHighSurrogate(chars[i - 1]);
+        if (!escape)
+            continue;
+        out += QStringView(chars + run, i - run);
+        run = i + 1;
         switch (u) {
         case u'"': out += QLatin1String("\\\""); continue;
         case u'\\': out += QLatin1String("\\\\"); continue;
@@ -21,31 +33,19 @@ QString string(const QString &text)
         case u'\t': out += QLatin1String("\\t"); continue;
         default: break;
         }
-        if (u >= 0x20 && u < 0x7f) {
-            out += c;
-            continue;
-        }
-        // Control characters, everything beyond ASCII (line and paragraph
-        // separators included) and lone surrogates as \uXXXX.
-        out += QLatin1String("\\u");
-        out += QLatin1Char(hex[(u >> 12) & 0xf]);
-        out += QLatin1Char(hex[(u >> 8) & 0xf]);
-        out += QLatin1Char(hex[(u >> 4) & 0xf]);
-        out += QLatin1Char(hex[u & 0xf]);
+        // Other control characters, line and paragraph separators and lone
+        // surrogates as \uXXXX.
+        const char escaped[] = {'\\', 'u', hex[(u >> 12) & 0xf], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf]};
+        out += QLatin1String(escaped, 6);
     }
+    out += QStringView(chars + run, size - run);
     out += QLatin1Char('"');
     return out;
 }
 
 QString base64(const QByteArray &bytes)
 {
-    const QByteArray encoded = bytes.toBase64();
-    QString out;
-    out.reserve(encoded.size() + 2);
-    out += QLatin1Char('"');
-    out += QLatin1String(encoded);
-    out += QLatin1Char('"');
-    return out;
+    return QLatin1Char('"') + QLatin1String(bytes.toBase64()) + QLatin1Char('"');
 }
 
 QString boolean(bool value)

@@ -6,9 +6,10 @@
 #include <optional>
 
 // Values written into script evaluated in the terminal page. Every text goes
-// in as a JSON string literal (quotes, backslashes, control and non-ASCII
-// characters escaped), so nothing from outside can end a literal and become
-// script; numbers that are not finite go in as null.
+// in as a JSON string literal (quotes, backslashes, control characters, line
+// and paragraph separators and lone surrogates escaped), so nothing from
+// outside can end a literal and become script; numbers that are not finite go
+// in as null.
 namespace PageScriptLiteral {
 
 QString string(const QString &text);

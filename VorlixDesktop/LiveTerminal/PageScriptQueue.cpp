@@ -1,15 +1,14 @@
 #include "PageScriptQueue.h"
 
-#include "PageScriptRunner.h"
+#include "PageChannel.h"
 #include "RealTerminalLog.h"
 
 #include <QThread>
 #include <QVariantMap>
 
-PageScriptQueue::PageScriptQueue(PageScriptRunner *runner, QObject *parent) : QObject(parent), m_runner(runner)
+PageScriptQueue::PageScriptQueue(PageChannel *channel, QObject *parent) : QObject(parent)
 {
-    if (m_runner)
-        connect(m_runner, &PageScriptRunner::finished, this, &PageScriptQueue::onFinished);
+    setChannel(channel);
     m_backlogPoll.setSingleShot(true);
     connect(&m_backlogPoll, &QTimer::timeout, this, [this]() {
         // Asks the page how far behind it is, with an empty batch.
@@ -20,6 +19,20 @@ PageScriptQueue::PageScriptQueue(PageScriptRunner *runner, QObject *parent) : QO
 }
 
 PageScriptQueue::~PageScriptQueue() = default;
+
+void PageScriptQueue::setChannel(PageChannel *channel)
+{
+    if (channel == m_channel)
+        return;
+    if (m_channel)
+        m_channel->disconnect(this);
+    m_channel = channel;
+    m_inFlight.clear();
+    if (m_channel) {
+        connect(m_channel, &PageChannel::answered, this, &PageScriptQueue::onAnswered);
+        scheduleFlush();
+    }
+}
 
 void PageScriptQueue::file(const TerminalPageCall &call, std::optional<qint64> generation)
 {
@@ -85,7 +98,7 @@ void PageScriptQueue::dropFront()
 void PageScriptQueue::flush()
 {
     m_flushScheduled = false;
-    if (m_stopped || !m_foreground)
+    if (m_stopped || !m_foreground || !m_channel)
         return;
     while (!m_entries.empty() && isStale(m_entries.front()))
         dropFront();
@@ -97,7 +110,9 @@ void PageScriptQueue::flush()
         return;
     }
 
-    QStringList batch;
+    // Each call counts its bytes and a little for its name and arguments.
+    constexpr qsizetype callOverhead = 64;
+    QList<TerminalPageCall> batch;
     qsizetype size = 0;
     while (!m_entries.empty() && size < m_limits.batchSize) {
         Entry &entry = m_entries.front();
@@ -105,22 +120,21 @@ void PageScriptQueue::flush()
             dropFront();
             continue;
         }
-        const qsizetype room = m_limits.batchSize - size;
-        if (entry.call.hasBytes() && entry.call.writtenSize() > room) {
-            // Cut a long write at a multiple of three bytes (whole base64 groups).
-            const qsizetype bytesRoom = (room - entry.call.writtenSize() + (entry.call.bytes().size() + 2) / 3 * 4) / 4 * 3;
-            if (bytesRoom < 3 * 1024 && !batch.isEmpty())
+        const qsizetype room = m_limits.batchSize - size - callOverhead;
+        if (entry.call.bytes().size() > room) {
+            // Cut long output; a small remainder of room is left for the next batch.
+            if (room < 4096 && !batch.isEmpty())
                 break;
-            const TerminalPageCall part = entry.call.takeFront(std::max<qsizetype>(bytesRoom, 3 * 1024));
+            TerminalPageCall part = entry.call.takeFront(std::max<qsizetype>(room, 4096));
             m_heldBytes -= part.bytes().size();
-            size += part.writtenSize();
-            batch << part.batchEntry();
+            size += part.bytes().size() + callOverhead;
+            batch << std::move(part);
             if (entry.call.bytes().isEmpty())
                 m_entries.pop_front();
             continue;
         }
-        size += entry.call.writtenSize();
-        batch << entry.call.batchEntry();
+        size += entry.call.bytes().size() + callOverhead;
+        batch << entry.call;
         dropFront();
     }
     if (!batch.isEmpty())
@@ -129,27 +143,23 @@ void PageScriptQueue::flush()
         scheduleFlush();
 }
 
-void PageScriptQueue::send(const QStringList &entries)
+void PageScriptQueue::send(const QList<TerminalPageCall> &calls)
 {
-    if (!m_runner)
+    if (!m_channel)
         return;
-    const QString runner = QLatin1String(batchRunnerName);
-    const QString script = QLatin1String("window.") + runner + QLatin1String(" && window.") + runner
-        + QLatin1String("([") + entries.join(QLatin1String(",\n")) + QLatin1String("]);");
-    const quint64 ticket = m_runner->run(script);
+    const quint64 ticket = m_channel->send(calls);
     m_inFlight.insert(ticket, QDeadlineTimer(m_limits.answerTimeout));
 }
 
-void PageScriptQueue::onFinished(quint64 ticket, const QVariant &result)
+void PageScriptQueue::onAnswered(quint64 ticket, const QVariantMap &report)
 {
     if (!m_inFlight.remove(ticket) || m_stopped)
         return;
-    const QVariantMap answer = result.toMap();
-    m_pageBacklog = answer.value(QStringLiteral("backlog")).toLongLong();
-    const int failed = answer.value(QStringLiteral("failed")).toInt();
+    m_pageBacklog = report.value(QStringLiteral("backlog")).toLongLong();
+    const int failed = report.value(QStringLiteral("failed")).toInt();
     if (failed > 0) {
         qCWarning(lcRealTerminal).noquote() << "page calls failed:" << failed
-                                            << answer.value(QStringLiteral("error")).toString().left(200);
+                                            << report.value(QStringLiteral("error")).toString().left(200);
     }
     if (!m_entries.empty())
         scheduleFlush();

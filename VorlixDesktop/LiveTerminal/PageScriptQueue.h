@@ -12,15 +12,16 @@
 #include <deque>
 #include <optional>
 
-class PageScriptRunner;
+class PageChannel;
 
 // The ordered queue of calls from a terminal view to its page (one per view,
 // main thread). A call is filed with the attach generation it belongs to, or
 // none; a call of a superseded attach is dropped when filed and when flushed.
 // Everything filed in one turn of the event loop reaches the page as one
-// batch, which the page's batch runner runs call by call: a call that throws
-// does not stop the others, and a batch cannot fail to parse because every
-// value in it is written by PageScriptLiteral.
+// batch through the queue's channel (none: calls wait), and the page runs it
+// call by call: a call that throws does not stop the others, and a batch
+// cannot fail to parse because every value in it is written by
+// PageScriptLiteral.
 //
 // Nothing is dropped for lack of room. Neighbouring writes are joined, so a
 // busy pane's output costs one entry; while the app is in the background or
@@ -32,7 +33,7 @@ class PageScriptQueue : public QObject {
     Q_OBJECT
 public:
     struct Limits {
-        qsizetype batchSize = 1024 * 1024;  // written characters per evaluation
+        qsizetype batchSize = 1024 * 1024;  // bytes of terminal output (and a little per call) per batch
         int batchesInFlight = 2;
         qint64 pageBacklog = 16 * 1024 * 1024;
         qint64 heldBytes = 64 * 1024 * 1024;
@@ -41,11 +42,12 @@ public:
         std::chrono::milliseconds watchdog{1000};
     };
 
-    // The page's batch runner, installed at document creation by the view.
-    static constexpr char batchRunnerName[] = "__vorlixRunBatch";
-
-    explicit PageScriptQueue(PageScriptRunner *runner, QObject *parent = nullptr);
+    explicit PageScriptQueue(PageChannel *channel = nullptr, QObject *parent = nullptr);
     ~PageScriptQueue() override;
+
+    // Where batches go from now on; batches sent elsewhere count as answered.
+    void setChannel(PageChannel *channel);
+    PageChannel *channel() const { return m_channel; }
 
     void setLimits(const Limits &limits) { m_limits = limits; }
     const Limits &limits() const { return m_limits; }
@@ -83,13 +85,13 @@ private:
 
     void scheduleFlush();
     void flush();
-    void send(const QStringList &entries);
-    void onFinished(quint64 ticket, const QVariant &result);
+    void send(const QList<TerminalPageCall> &calls);
+    void onAnswered(quint64 ticket, const QVariantMap &report);
     void onWatchdog();
     void dropFront();
     bool isStale(const Entry &entry) const;
 
-    QPointer<PageScriptRunner> m_runner;
+    QPointer<PageChannel> m_channel;
     Limits m_limits;
     std::deque<Entry> m_entries;
     qint64 m_heldBytes = 0;

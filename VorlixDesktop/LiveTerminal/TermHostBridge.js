@@ -1,14 +1,17 @@
 // Installed by the app in the terminal page at document creation, before any
-// of the page's own scripts (after qwebchannel.js and the build stamp).
+// of the page's own scripts (after qwebchannel.js, the build stamp and the
+// page stream's address).
 //
 // window.webkit.messageHandlers.termHost.postMessage(body) sends the body as
 // JSON text to the app over the web channel; messages posted before the
 // channel is up are kept and sent in order once it is.
 //
-// window.__vorlixRunBatch(calls) runs the app's queued page calls, each
-// [name, [arguments]]: every call on its own, so one that throws does not stop
-// the others, and a function the page lacks is skipped. It answers how many
-// bytes the page has received but not yet parsed, and what failed.
+// The app's queued page calls arrive in batches, over the page stream (a
+// WebSocket on the loopback address, opened with the token the app gave this
+// page) or as script calling window.__vorlixRunBatch(calls). Every call,
+// [name, [arguments]], runs on its own, so one that throws does not stop the
+// others, and a function the page lacks is skipped. The answer to a batch
+// says how much the page has received but not yet parsed, and what failed.
 (function () {
   'use strict';
 
@@ -42,24 +45,26 @@
     configurable: false,
   });
 
-  function runBatch(calls) {
-    let failed = 0;
-    let error = '';
-    for (let i = 0; i < calls.length; ++i) {
-      const name = calls[i][0];
-      const fn = window[name];
-      if (typeof fn !== 'function') {
-        continue;
-      }
-      try {
-        fn.apply(window, calls[i][1]);
-      } catch (e) {
-        failed += 1;
-        if (!error) {
-          error = name + ': ' + (e && e.name ? e.name : 'Error') + ' ' + (e && e.message ? e.message : '');
-        }
+  // Failures since the last answer.
+  let failed = 0;
+  let firstError = '';
+
+  function runCall(name, args) {
+    const fn = window[name];
+    if (typeof fn !== 'function') {
+      return;
+    }
+    try {
+      fn.apply(window, args);
+    } catch (e) {
+      failed += 1;
+      if (!firstError) {
+        firstError = name + ': ' + (e && e.name ? e.name : 'Error') + ' ' + (e && e.message ? e.message : '');
       }
     }
+  }
+
+  function report() {
     let backlog = 0;
     if (typeof window.__termBacklog === 'function') {
       try {
@@ -68,9 +73,60 @@
         backlog = 0;
       }
     }
-    return { backlog: backlog, failed: failed, error: error };
+    const answer = { backlog: backlog, failed: failed, error: firstError };
+    failed = 0;
+    firstError = '';
+    return answer;
+  }
+
+  function runBatch(calls) {
+    for (let i = 0; i < calls.length; ++i) {
+      runCall(calls[i][0], calls[i][1]);
+    }
+    return report();
   }
   Object.defineProperty(window, '__vorlixRunBatch', { value: runBatch, writable: false, configurable: false });
+
+  const streamAddress = window.__vorlixPageStream;
+  delete window.__vorlixPageStream;
+  if (streamAddress && typeof WebSocket === 'function') {
+    const utf8 = new TextDecoder();
+    const stream = new WebSocket('ws://127.0.0.1:' + Number(streamAddress.port) + '/');
+    stream.binaryType = 'arraybuffer';
+    stream.onopen = function () {
+      stream.send(String(streamAddress.token));
+    };
+    stream.onmessage = function (message) {
+      if (typeof message.data === 'string') {
+        let batch;
+        try {
+          batch = JSON.parse(message.data);
+        } catch (e) {
+          return;
+        }
+        const calls = Array.isArray(batch.calls) ? batch.calls : [];
+        for (let i = 0; i < calls.length; ++i) {
+          runCall(calls[i][0], calls[i][1]);
+        }
+        if (typeof batch.ack === 'number') {
+          const answer = report();
+          answer.ack = batch.ack;
+          stream.send(JSON.stringify(answer));
+        }
+        return;
+      }
+      // [4-byte big-endian length][the call as JSON][its bytes]
+      const buffer = message.data;
+      const entryLength = new DataView(buffer).getUint32(0);
+      let call;
+      try {
+        call = JSON.parse(utf8.decode(new Uint8Array(buffer, 4, entryLength)));
+      } catch (e) {
+        return;
+      }
+      runCall(call[0], [new Uint8Array(buffer, 4 + entryLength)].concat(call[1]));
+    };
+  }
 
   if (typeof qt !== 'undefined' && qt.webChannelTransport) {
     new QWebChannel(qt.webChannelTransport, function (channel) {

@@ -198,6 +198,16 @@ QString TerminalPageCall::batchEntry() const
     return QLatin1Char('[') + PL::string(m_name) + QLatin1String(", [") + writtenArguments() + QLatin1String("]]");
 }
 
+QString TerminalPageCall::jsonEntry() const
+{
+    // Every argument is written as JSON already, but for the one value JSON
+    // lacks, which the page reads as absent either way.
+    QStringList arguments = m_arguments;
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^undefined$")), QStringLiteral("null"));
+    return QLatin1Char('[') + PL::string(m_name) + QLatin1String(",[") + arguments.join(QLatin1Char(','))
+        + QLatin1String("]]");
+}
+
 QString TerminalPageCall::expression() const
 {
     if (m_name.isEmpty())

@@ -10,9 +10,11 @@
 // written as script values (PageScriptLiteral). Bytes stay raw until the call
 // is written out, so consecutive writes can be joined and long ones cut.
 //
-// A call is written in one of two ways: as an entry of a batch run by the
-// page's batch runner (`["name", [args]]`), or as a single expression whose
-// value is wanted. Calls of a function the page lacks do nothing.
+// A call is written as an entry of a batch run by the page's batch runner:
+// in script, `["name", [args]]` with the bytes as base64; on the page stream,
+// the same as JSON text without the bytes, which travel raw. A call whose
+// value is wanted is written as a single expression. Calls of a function the
+// page lacks do nothing.
 class TerminalPageCall {
 public:
     enum class Form {
@@ -71,8 +73,10 @@ public:
 
     // Length of the written entry, bytes as base64 included.
     qsizetype writtenSize() const;
-    // `["name",[args]]`.
+    // `["name", [args]]`, the bytes first as base64 (script).
     QString batchEntry() const;
+    // `["name",[args]]` as JSON, without the bytes (page stream).
+    QString jsonEntry() const;
     // The expression of `form()`.
     QString expression() const;
 

@@ -36,11 +36,12 @@ bool isWebLink(const QUrl &url)
 
 } // namespace
 
-TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pageUrl, QObject *parent)
+TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pageUrl, Transport transport,
+                                   QObject *parent)
     : QObject(parent), m_paneId(std::move(paneId)), m_urlOpener(urlOpener), m_pageUrl(std::move(pageUrl)),
-      m_pageInstanceId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
-      m_documentStartScript(buildDocumentStartScript()), m_queue(&m_runner),
-      m_delivery(m_queue, m_pageInstanceId, m_paneId)
+      m_pageInstanceId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()), m_scriptChannel(m_runner),
+      m_stream(transport == Transport::Stream ? new TerminalPageStream(this) : nullptr),
+      m_documentStartScript(buildDocumentStartScript()), m_delivery(m_queue, m_pageInstanceId, m_paneId)
 {
     connect(&m_bridge, &TerminalPageBridge::pageLoaded, this, [this](const QString &context) {
         const bool accepted = m_state == PageState::Loading;
@@ -50,8 +51,21 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
             return;
         setState(PageState::Loaded);
         qCDebug(lcRealTerminal).noquote() << "PAGE_LOADED context=" + context;
+        m_streamWait.start(streamWait);
+        chooseChannel();
         Q_EMIT pageReady(context);
     });
+    m_streamWait.setSingleShot(true);
+    connect(&m_streamWait, &QTimer::timeout, this, &TerminalPageHost::chooseChannel);
+    if (m_stream) {
+        connect(m_stream, &TerminalPageStream::connected, this, &TerminalPageHost::chooseChannel);
+        connect(m_stream, &TerminalPageStream::disconnected, this, [this]() {
+            if (m_queue.channel() != m_stream || !isPageAlive())
+                return;
+            qCWarning(lcRealTerminal) << "page stream closed; page calls go on as script";
+            m_queue.setChannel(&m_scriptChannel);
+        });
+    }
     connect(&m_bridge, &TerminalPageBridge::openUrlRequested, this, &TerminalPageHost::openRequested);
     connect(&m_delivery, &TerminalFrameDelivery::focusRequested, this, &TerminalPageHost::focusRequested);
     connect(&m_queue, &PageScriptQueue::overflowed, this, &TerminalPageHost::reattachNeeded);
@@ -87,17 +101,40 @@ QString TerminalPageHost::buildStamp(const QString &version, const QString &buil
     return stamp.left(24);
 }
 
-QWebEngineScript TerminalPageHost::buildDocumentStartScript()
+QWebEngineScript TerminalPageHost::buildDocumentStartScript() const
 {
+    QString stream = QStringLiteral("null");
+    if (m_stream && m_stream->isListening()) {
+        stream = QLatin1String("{\"port\": ") + PageScriptLiteral::integer(m_stream->port()) + QLatin1String(", \"token\": ")
+            + PageScriptLiteral::string(m_stream->token()) + QLatin1Char('}');
+    }
     QWebEngineScript script;
     script.setName(QStringLiteral("termHost"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1String("\nwindow.__termBuild = ")
+    script.setSourceCode(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))
+                         + QLatin1String("\nwindow.__termBuild = ")
                          + PageScriptLiteral::string(buildStamp(AppVersionInfo::version(), AppVersionInfo::build()))
-                         + QLatin1String(";\n") + readResource(QStringLiteral(":/Vorlix/LiveTerminal/TermHostBridge.js")));
+                         + QLatin1String(";\nwindow.__vorlixPageStream = ") + stream + QLatin1String(";\n")
+                         + readResource(QStringLiteral(":/Vorlix/LiveTerminal/TermHostBridge.js")));
     return script;
+}
+
+void TerminalPageHost::chooseChannel()
+{
+    if (m_queue.channel() || m_state != PageState::Loaded)
+        return;
+    if (m_stream && m_stream->isConnected()) {
+        m_queue.setChannel(m_stream);
+    } else if (!m_stream || !m_stream->isListening() || !m_streamWait.isActive()) {
+        if (m_stream)
+            qCWarning(lcRealTerminal) << "page stream did not connect; page calls go as script";
+        m_queue.setChannel(&m_scriptChannel);
+    } else {
+        return;
+    }
+    m_streamWait.stop();
 }
 
 QString TerminalPageHost::problemKey() const
@@ -199,6 +236,8 @@ void TerminalPageHost::renderProcessTerminated(int status, int exitCode)
     m_queue.stop();
     m_bridge.close();
     m_runner.abandonAll();
+    if (m_stream)
+        m_stream->close();
     setState(PageState::Stopped);
 }
 
@@ -210,6 +249,8 @@ void TerminalPageHost::teardown()
     m_queue.stop();
     m_bridge.close();
     m_runner.abandonAll();
+    if (m_stream)
+        m_stream->close();
     setState(PageState::TornDown);
     Q_EMIT tornDown();
 }

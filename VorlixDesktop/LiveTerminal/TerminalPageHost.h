@@ -1,13 +1,16 @@
 #pragma once
 
 #include "PageScriptQueue.h"
+#include "ScriptPageChannel.h"
 #include "TerminalFrameDelivery.h"
 #include "TerminalPageBridge.h"
 #include "TerminalPageCall.h"
+#include "TerminalPageStream.h"
 #include "WebViewScriptRunner.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QString>
 #include <QUrl>
@@ -22,12 +25,16 @@ class UrlOpener;
 
 // The page side of one terminal view (its QML view is TerminalWebView): the
 // terminal page from the app's resources, the "termHost" bridge installed at
-// document creation, the page-script queue and the frame delivery. It keeps
-// the view on its page: every other navigation is cancelled, and a web link
-// (a navigation, a new window or the page's "openUrl") opens in the browser
-// only within a moment of a click of the user's own in the view. A page that
-// is missing, or whose web process ends, is reported in `pageState` and gets
-// nothing more; input from it is no longer accepted. Main thread only.
+// document creation, the page-script queue and the frame delivery. Queued
+// calls wait until the page has started; they then travel over the page's
+// own stream, or as script when the stream does not connect in time.
+//
+// It keeps the view on its page: every other navigation is cancelled, and a
+// web link (a navigation, a new window or the page's "openUrl") opens in the
+// browser only within a moment of a click of the user's own in the view. A
+// page that is missing, or whose web process ends, is reported in
+// `pageState` and gets nothing more; input from it is no longer accepted.
+// Main thread only.
 class TerminalPageHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,10 +51,16 @@ public:
     enum class PageState { Loading, Loaded, Missing, Stopped, TornDown };
     Q_ENUM(PageState)
 
+    // How queued calls reach the page: its stream when it connects, else script; or script only.
+    enum class Transport { Stream, Script };
+
     static constexpr std::chrono::milliseconds defaultGestureWindow{2000};
+    // How long a started page's stream may take to connect.
+    static constexpr std::chrono::milliseconds streamWait{3000};
 
     // `urlOpener` opens web links; it must outlive the host.
-    TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pageUrl = defaultPageUrl(), QObject *parent = nullptr);
+    TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pageUrl = defaultPageUrl(),
+                     Transport transport = Transport::Stream, QObject *parent = nullptr);
     ~TerminalPageHost() override;
 
     // qrc:/terminalweb/xterm/terminal.html
@@ -66,6 +79,8 @@ public:
     PageState pageState() const { return m_state; }
     QString problemKey() const;
     bool isPageAlive() const { return m_state == PageState::Loading || m_state == PageState::Loaded; }
+    // Whether queued calls travel over the page's stream.
+    bool usesStream() const { return m_queue.channel() == m_stream; }
 
     void setGestureWindow(std::chrono::milliseconds window) { m_gestureWindow = window; }
     void setForeground(bool foreground) { m_queue.setForeground(foreground); }
@@ -99,17 +114,21 @@ private:
     void setState(PageState state);
     void openExternally(const QUrl &url);
     bool takeGesture();
-    static QWebEngineScript buildDocumentStartScript();
+    void chooseChannel();
+    QWebEngineScript buildDocumentStartScript() const;
 
     QString m_paneId;
     UrlOpener &m_urlOpener;
     QUrl m_pageUrl;
     QString m_pageInstanceId;
-    QWebEngineScript m_documentStartScript;
     WebViewScriptRunner m_runner;
+    ScriptPageChannel m_scriptChannel;
+    TerminalPageStream *m_stream = nullptr;  // child; none with Transport::Script
+    QWebEngineScript m_documentStartScript;
     TerminalPageBridge m_bridge;
     PageScriptQueue m_queue;
     TerminalFrameDelivery m_delivery;
+    QTimer m_streamWait;
     PageState m_state = PageState::Loading;
     QElapsedTimer m_lastGesture;
     std::chrono::milliseconds m_gestureWindow = defaultGestureWindow;

@@ -23,15 +23,23 @@ private slots:
         QTest::newRow("line breaks and controls") << QString::fromUtf16(u"a\nb\rc\td\x01\x1b[31m\x7f");
         QTest::newRow("line and paragraph separators") << QString::fromUtf16(u"a\u2028b\u2029c");
         QTest::newRow("beyond ASCII") << QString::fromUtf16(u"Grüße 終端 \U0001F600");
-        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + QStringLiteral("x");
+        QTest::newRow("lone surrogates") << QString(QChar(0xd800)) + QStringLiteral("x") + QChar(0xdc00)
+                                         + QChar(0xdbff);
         QTest::newRow("empty") << QString();
     }
     void stringComesBackAsData()
     {
         QFETCH(QString, text);
         const QString literal = PageScriptLiteral::string(text);
-        for (const QChar c : literal)
-            QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, "the literal is plain ASCII");
+        for (qsizetype i = 0; i < literal.size(); ++i) {
+            const QChar c = literal.at(i);
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x2028 && c.unicode() != 0x2029,
+                     "no control characters or line separators as they are");
+            if (c.isHighSurrogate())
+                QVERIFY2(i + 1 < literal.size() && literal.at(i + 1).isLowSurrogate(), "no lone surrogates");
+            if (c.isLowSurrogate())
+                QVERIFY2(i > 0 && literal.at(i - 1).isHighSurrogate(), "no lone surrogates");
+        }
         QJSEngine engine;
         engine.globalObject().setProperty(QStringLiteral("window"), engine.globalObject());
         const QJSValue value = engine.evaluate(QStringLiteral("window.__seen = ") + literal + QLatin1Char(';'));
@@ -59,7 +67,7 @@ private slots:
         QCOMPARE(PageScriptLiteral::decimal(value), written);
     }
 
-    void bytesAsPaddedBase64()
+    void bytesAndAbsentNumbers()
     {
         QCOMPARE(PageScriptLiteral::base64(QByteArray("\x1b[A", 3)), QStringLiteral("\"G1tB\""));
         QCOMPARE(PageScriptLiteral::base64(QByteArray("hi")), QStringLiteral("\"aGk=\""));

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include <LiveTerminal/PageScriptQueue.h>
+#include <LiveTerminal/ScriptPageChannel.h>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -43,7 +44,8 @@ private slots:
     {
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         queue.file(TerminalPageCall::resize(100, 30));
         queue.file(TerminalPageCall::write("ls\r\n", 1, false, std::nullopt));
         queue.file(TerminalPageCall::reconcileMode(QStringLiteral("owned")));
@@ -59,7 +61,8 @@ private slots:
     {
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         queue.setGeneration(3);
         queue.file(TerminalPageCall::setMouseMode(true), 3);  // dropped at the flush
         queue.file(TerminalPageCall::resize(90, 20));
@@ -78,7 +81,8 @@ private slots:
         JsPage page;
         page.record(m_functions);
         page.define(QStringLiteral("window.__termResize = function () { throw new TypeError('no grid'); };"));
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("page calls failed: 1 .*__termResize")));
         queue.file(TerminalPageCall::write("a", 0, false, std::nullopt));
         queue.file(TerminalPageCall::resize(0, 0));
@@ -93,7 +97,8 @@ private slots:
         // More calls than the 5,000 a bounded queue of scripts would keep.
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         queue.setForeground(false);
         QByteArray sent;
         for (int i = 0; i < 6000; ++i) {
@@ -117,7 +122,8 @@ private slots:
     {
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         PageScriptQueue::Limits limits;
         limits.batchSize = 64 * 1024;
         queue.setLimits(limits);
@@ -132,7 +138,7 @@ private slots:
         QCOMPARE(writtenBytes(page.calls()), sent);
         QVERIFY(page.scripts().size() > 10);  // cut into several evaluations ...
         for (const QString &script : page.scripts())
-            QVERIFY(script.size() <= limits.batchSize + 200);  // ... each within the batch size
+            QVERIFY(script.size() <= limits.batchSize * 4 / 3 + 1024);  // ... each within the batch size, as base64
         QCOMPARE(argumentsOf(page.calls().last()).value(3), QVariant(19999));
     }
 
@@ -142,7 +148,8 @@ private slots:
         page.record(m_functions);
         page.define(QStringLiteral("window.__backlog = 0; window.__termBacklog = function () { return window.__backlog; };"));
         page.setManualAnswers(true);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         PageScriptQueue::Limits limits;
         limits.batchesInFlight = 2;
         limits.pageBacklog = 1000;
@@ -181,7 +188,8 @@ private slots:
         JsPage page;
         page.record(m_functions);
         page.setManualAnswers(true);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         PageScriptQueue::Limits limits;
         limits.batchesInFlight = 1;
         limits.answerTimeout = std::chrono::milliseconds(100);
@@ -198,7 +206,8 @@ private slots:
     {
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         PageScriptQueue::Limits limits;
         limits.heldBytes = 1000;
         queue.setLimits(limits);
@@ -217,7 +226,8 @@ private slots:
     {
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         queue.setForeground(false);
         queue.file(TerminalPageCall::resize(1, 1));
         queue.stop();
@@ -232,7 +242,8 @@ private slots:
     {
         JsPage page;
         page.record(m_functions);
-        PageScriptQueue queue(&page);
+        ScriptPageChannel channel(page);
+        PageScriptQueue queue(&channel);
         QByteArray sent;
         for (int i = 0; i < 2000; ++i)
             sent += QByteArray::number(i) + ',';

@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include <LiveTerminal/PageScriptQueue.h>
+#include <LiveTerminal/ScriptPageChannel.h>
 #include <LiveTerminal/TerminalFrameDelivery.h>
 #include <UiKit/ThemeAccentBridge.h>
 
@@ -20,7 +21,7 @@ const QStringList pageFunctions{
 
 struct Fixture {
     explicit Fixture(const QString &paneId = QStringLiteral("%7"))
-        : queue(&page), delivery(queue, QStringLiteral("6F1C2E3A-0000-4000-8000-00000000ABCD"), paneId)
+        : channel(page), queue(&channel), delivery(queue, QStringLiteral("6F1C2E3A-0000-4000-8000-00000000ABCD"), paneId)
     {
         page.record(pageFunctions);
     }
@@ -28,6 +29,7 @@ struct Fixture {
     QVariantList args(int index) const { return call(index).value(1).toList(); }
 
     JsPage page;
+    ScriptPageChannel channel;
     PageScriptQueue queue;
     TerminalFrameDelivery delivery;
 };

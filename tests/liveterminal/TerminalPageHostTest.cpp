@@ -104,6 +104,11 @@ private slots:
         QVERIFY(script.sourceCode().contains(QLatin1String("QWebChannel")));
         QVERIFY(script.sourceCode().contains(QLatin1String("window.__termBuild = \"")));
         QVERIFY(script.sourceCode().contains(QLatin1String("__vorlixRunBatch")));
+        // The page's stream: its port and token go to this page only, as data.
+        QVERIFY(host.documentStartScript().sourceCode().contains(QLatin1String("window.__vorlixPageStream = {\"port\": ")));
+        TerminalPageHost scriptOnly(QStringLiteral("%1"), opener, TerminalPageHost::defaultPageUrl(),
+                                    TerminalPageHost::Transport::Script);
+        QVERIFY(scriptOnly.documentStartScript().sourceCode().contains(QLatin1String("window.__vorlixPageStream = null;")));
     }
 
     void thePageStartsOnce()

@@ -9,8 +9,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-TerminalViewWindow::TerminalViewWindow(const QString &paneId, QSize size)
-    : m_host(std::make_unique<TerminalPageHost>(paneId, m_opener))
+TerminalViewWindow::TerminalViewWindow(const QString &paneId, QSize size, TerminalPageHost::Transport transport)
+    : m_host(std::make_unique<TerminalPageHost>(paneId, m_opener, TerminalPageHost::defaultPageUrl(), transport))
 {
     QObject::connect(m_host.get(), &TerminalPageHost::pageReady, m_host.get(), [this](const QString &context) {
         m_ready = true;

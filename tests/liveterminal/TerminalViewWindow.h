@@ -20,7 +20,8 @@ class QQuickItem;
 // benchmark. The web engine must have been initialised.
 class TerminalViewWindow {
 public:
-    explicit TerminalViewWindow(const QString &paneId = QStringLiteral("%1"), QSize size = QSize(900, 560));
+    explicit TerminalViewWindow(const QString &paneId = QStringLiteral("%1"), QSize size = QSize(900, 560),
+                                TerminalPageHost::Transport transport = TerminalPageHost::Transport::Stream);
     ~TerminalViewWindow();
 
     // Waits until the page has reported it started; false (see error()) otherwise.

@@ -56,9 +56,16 @@ class TerminalWebViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void loadsThePageAndShowsOutput_data()
+    {
+        QTest::addColumn<TerminalPageHost::Transport>("transport");
+        QTest::newRow("page stream") << TerminalPageHost::Transport::Stream;
+        QTest::newRow("script") << TerminalPageHost::Transport::Script;
+    }
     void loadsThePageAndShowsOutput()
     {
-        TerminalViewWindow view;
+        QFETCH(TerminalPageHost::Transport, transport);
+        TerminalViewWindow view(QStringLiteral("%1"), QSize(900, 560), transport);
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
         QCOMPARE(view.pageContext(), QStringLiteral("initial"));
         QCOMPARE(view.host().pageState(), TerminalPageHost::PageState::Loaded);
@@ -66,11 +73,12 @@ private slots:
                      .toString(),
                  TerminalPageHost::buildStamp(AppVersionInfo::version(), AppVersionInfo::build()));
 
+        QTRY_COMPARE(view.host().usesStream(), transport == TerminalPageHost::Transport::Stream);
         view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
         view.delivery().output("hello \x1b[32mworld\x1b[0m\r\n$ ", 1, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("hello world")), 10000);
         const QImage image = view.grab();
-        QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-hello.png"));
+        QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-hello-%1.png").arg(QTest::currentDataTag()));
         QVERIFY(lightShare(image, QRect(8, 6, 40, 14)) > 0.05);     // "hello" is drawn ...
         QVERIFY(lightShare(image, QRect(300, 300, 200, 100)) == 0);  // ... on the transparent page
     }
@@ -90,17 +98,26 @@ private slots:
         QVERIFY(runInPage(view, QStringLiteral("typeof window.__pwned")).toString() == QLatin1String("undefined"));
     }
 
+    void hidingTheViewDuringALargeStreamLosesNothing_data()
+    {
+        QTest::addColumn<TerminalPageHost::Transport>("transport");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("page stream, 50 MB") << TerminalPageHost::Transport::Stream << qint64(50 * 1000 * 1000);
+        QTest::newRow("script, 10 MB") << TerminalPageHost::Transport::Script << qint64(10 * 1000 * 1000);
+    }
     void hidingTheViewDuringALargeStreamLosesNothing()
     {
-        TerminalViewWindow view;
+        QFETCH(TerminalPageHost::Transport, transport);
+        QFETCH(qint64, total);
+        TerminalViewWindow view(QStringLiteral("%1"), QSize(900, 560), transport);
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        QTRY_COMPARE(view.host().usesStream(), transport == TerminalPageHost::Transport::Stream);
         view.delivery().ready(120, 40, QStringLiteral("takeover"), 1, false, false);
         view.resetDeliveryStats(true);
 
-        // 50 MB of numbered lines in frames of 4 KiB, the view hidden and the
-        // app in the background for the middle 30 MB: far more frames than a
+        // Numbered lines in frames of 4 KiB, the view hidden and the app in
+        // the background for the middle three fifths: far more frames than a
         // queue bounded by a number of scripts would keep.
-        constexpr qint64 total = 50 * 1000 * 1000;
         QByteArray pending;
         qint64 sent = 0;
         qint64 line = 0;
@@ -117,11 +134,11 @@ private slots:
             sent += frame.size();
             view.delivery().output(frame, 1, std::nullopt);
             lastFrame = frame;
-            if (!hidden && sent >= 10 * 1000 * 1000 && sent < 40 * 1000 * 1000) {
+            if (!hidden && sent >= total / 5 && sent < total * 4 / 5) {
                 view.webView()->setVisible(false);
                 view.host().setForeground(false);
                 hidden = true;
-            } else if (hidden && sent >= 40 * 1000 * 1000) {
+            } else if (hidden && sent >= total * 4 / 5) {
                 view.webView()->setVisible(true);
                 view.host().setForeground(true);
                 hidden = false;

@@ -3,7 +3,8 @@
 // The app drives the page through the window.__term* functions below (always
 // behind a guard, so a function the page lacks is skipped) and hears from it
 // through window.webkit.messageHandlers.termHost, which the app installs
-// before this script runs. Every byte of output reaches xterm through one
+// before this script runs. Terminal bytes arrive raw (Uint8Array, over the
+// page stream) or as base64 text; every byte reaches xterm through one
 // ordered feed with flow control: xterm's own write buffer never overflows,
 // so nothing is dropped however fast the pane writes or however rarely a
 // hidden page is scheduled.
@@ -21,6 +22,10 @@
     if (handlers && handlers.termHost) {
       handlers.termHost.postMessage(body);
     }
+  }
+
+  function bytesOf(data) {
+    return typeof data === 'string' ? decodeBase64(data) : data;
   }
 
   function decodeBase64(text) {
@@ -104,7 +109,7 @@
   // Items are byte chunks or actions; an action runs only once every byte
   // before it has been parsed, so a reset or a resize lands exactly between
   // the bytes it was sent between.
-  const feed = { items: [], queuedBytes: 0, inFlight: 0 };
+  const feed = { items: [], queuedBytes: 0, inFlight: 0, held: false };
 
   function enqueueBytes(bytes) {
     if (bytes.length === 0) {
@@ -121,7 +126,7 @@
   }
 
   function pump() {
-    while (feed.items.length > 0) {
+    while (!feed.held && feed.items.length > 0) {
       const head = feed.items[0];
       if (typeof head === 'function') {
         if (feed.inFlight > 0) {
@@ -351,16 +356,16 @@
     });
   };
 
-  function writeBase64(text) {
-    const bytes = decodeBase64(text);
+  function writeBytes(data) {
+    const bytes = bytesOf(data);
     count(bytes);
     remember(bytes);
     enqueueBytes(bytes);
     return bytes.length;
   }
 
-  window.__termWrite = function (base64, generation, superseded, lastSentSequence) {
-    const length = writeBase64(base64);
+  window.__termWrite = function (data, generation, superseded, lastSentSequence) {
+    const length = writeBytes(data);
     if (settings.trace.armed) {
       traceLine('write gen=' + generation + ' superseded=' + superseded + ' bytes=' + length
         + ' lastSent=' + lastSentSequence);
@@ -376,8 +381,8 @@
     });
   };
 
-  window.__termHistoryChunk = function (base64, generation, superseded) {
-    writeBase64(base64);
+  window.__termHistoryChunk = function (data, generation, superseded) {
+    writeBytes(data);
   };
 
   window.__termHistoryEnd = function (generation, superseded) {
@@ -387,8 +392,8 @@
     });
   };
 
-  window.__termOlderChunk = function (base64) {
-    const bytes = decodeBase64(base64);
+  window.__termOlderChunk = function (data) {
+    const bytes = bytesOf(data);
     older.chunks.push(bytes);
     older.bytes += bytes.length;
   };
@@ -498,6 +503,13 @@
       parsed: stats.parsed,
       backlog: window.__termBacklog(),
     });
+  };
+
+  // Holds xterm's share of the feed (what arrives waits), or lets it go on:
+  // lets a measurement of the delivery path leave xterm's parsing out.
+  window.__termHoldFeed = function (hold) {
+    feed.held = hold === true;
+    pump();
   };
 
   // The lines on screen, as text (for content checks).

@@ -1,0 +1,126 @@
+// The page stream against a WebSocket client standing in for the page: only
+// the holder of the token gets in, and batches arrive in order in the wire
+// format the page reads.
+#include "support/TestMain.h"
+
+#include <LiveTerminal/TerminalPageStream.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QWebSocket>
+#include <QtEndian>
+
+namespace {
+
+struct PageClient {
+    explicit PageClient(quint16 port)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString &text) { messages << QVariant(text); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
+                         [this](const QByteArray &bytes) { messages << QVariant(bytes); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    }
+    bool waitOpen() { return QTest::qWaitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+
+    QWebSocket socket;
+    QVariantList messages;
+};
+
+} // namespace
+
+class TerminalPageStreamTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onlyThePagesTokenGetsIn()
+    {
+        TerminalPageStream stream;
+        QVERIFY(stream.isListening());
+        QCOMPARE(stream.token().size(), 64);
+        QSignalSpy connected(&stream, &TerminalPageStream::connected);
+
+        PageClient stranger(stream.port());
+        QVERIFY(stranger.waitOpen());
+        QTest::ignoreMessage(QtWarningMsg, "page stream: a connection without the page's token was closed");
+        stranger.socket.sendTextMessage(QString(stream.token()).replace(0, 1, QLatin1Char('x')));
+        QTRY_COMPARE(stranger.socket.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(connected.isEmpty());
+
+        PageClient page(stream.port());
+        QVERIFY(page.waitOpen());
+        page.socket.sendTextMessage(stream.token());
+        QTRY_COMPARE(connected.size(), 1);
+        QVERIFY(stream.isConnected());
+        QVERIFY(!stream.isListening());  // nobody else connects now
+        QWebSocket late;
+        late.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(stream.port())));
+        QTRY_VERIFY(late.state() == QAbstractSocket::UnconnectedState);
+    }
+
+    void batchesArriveInOrderAndAreAnswered()
+    {
+        TerminalPageStream stream;
+        PageClient page(stream.port());
+        QVERIFY(page.waitOpen());
+        page.socket.sendTextMessage(stream.token());
+        QTRY_VERIFY(stream.isConnected());
+        QSignalSpy answered(&stream, &TerminalPageStream::answered);
+
+        const QByteArray output("\x1b[1m\xc3\xa9\x00\xff", 7);
+        const quint64 ticket = stream.send({TerminalPageCall::resize(100, 30),
+                                            TerminalPageCall::init(100, 30, 13, QStringLiteral("owned"), true, 500,
+                                                                   QStringLiteral("#5D6B85"), 1.5),
+                                            TerminalPageCall::write(output, 4, false, std::nullopt),
+                                            TerminalPageCall::reconcileMode(QStringLiteral("x\"</script>"))});
+        QTRY_COMPARE(page.messages.size(), 3);
+
+        const QJsonObject first = QJsonDocument::fromJson(page.messages.at(0).toString().toUtf8()).object();
+        QCOMPARE(first.value(QLatin1String("calls")).toArray().size(), 2);
+        QCOMPARE(first.value(QLatin1String("calls")).toArray().at(0).toArray(),
+                 (QJsonArray{QStringLiteral("__termResize"), QJsonArray{100, 30}}));
+        // The value JSON lacks goes as null.
+        QVERIFY(first.value(QLatin1String("calls")).toArray().at(1).toArray().at(1).toArray().at(9).isNull());
+        QVERIFY(!first.contains(QLatin1String("ack")));
+
+        const QByteArray binary = page.messages.at(1).toByteArray();
+        const quint32 entryLength = qFromBigEndian<quint32>(binary.constData());
+        QCOMPARE(QJsonDocument::fromJson(binary.mid(4, entryLength)).array(),
+                 (QJsonArray{QStringLiteral("__termWrite"), QJsonArray{4, false, QJsonValue::Null}}));
+        QCOMPARE(binary.mid(4 + entryLength), output);
+
+        const QJsonObject last = QJsonDocument::fromJson(page.messages.at(2).toString().toUtf8()).object();
+        QCOMPARE(last.value(QLatin1String("calls")).toArray().at(0).toArray().at(1).toArray().at(0).toString(),
+                 QStringLiteral("x\"</script>"));
+        QCOMPARE(quint64(last.value(QLatin1String("ack")).toDouble()), ticket);
+
+        page.socket.sendTextMessage(QStringLiteral(R"({"ack": %1, "backlog": 123, "failed": 0, "error": ""})").arg(ticket));
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().at(0).value<quint64>(), ticket);
+        QCOMPARE(answered.first().at(1).toMap().value(QStringLiteral("backlog")).toInt(), 123);
+    }
+
+    void aLostPageAnswersWhatIsOpen()
+    {
+        TerminalPageStream stream;
+        PageClient page(stream.port());
+        QVERIFY(page.waitOpen());
+        page.socket.sendTextMessage(stream.token());
+        QTRY_VERIFY(stream.isConnected());
+        QSignalSpy answered(&stream, &TerminalPageStream::answered);
+        QSignalSpy disconnected(&stream, &TerminalPageStream::disconnected);
+        stream.send({TerminalPageCall::refit()});
+        page.socket.close();
+        QTRY_COMPARE(disconnected.size(), 1);
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(answered.first().at(1).toMap().isEmpty());
+        QVERIFY(!stream.isConnected());
+        stream.send({TerminalPageCall::refit()});  // nowhere to go: answered empty
+        QTRY_COMPARE(answered.size(), 2);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(TerminalPageStreamTest)
+#include "TerminalPageStreamTest.moc"
