@@ -55,6 +55,12 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         chooseChannel();
         Q_EMIT pageReady(context);
     });
+    m_refit.setSingleShot(true);
+    m_refit.setInterval(refitDebounce);
+    connect(&m_refit, &QTimer::timeout, this, [this]() {
+        if (m_attached && isPageAlive())
+            m_delivery.refit();
+    });
     m_streamWait.setSingleShot(true);
     connect(&m_streamWait, &QTimer::timeout, this, &TerminalPageHost::chooseChannel);
     if (m_stream) {
@@ -222,6 +228,20 @@ bool TerminalPageHost::takeGesture()
     return true;
 }
 
+void TerminalPageHost::setAttached(bool attached)
+{
+    m_attached = attached;
+    if (!attached)
+        m_refit.stop();
+}
+
+void TerminalPageHost::viewportChanged()
+{
+    qCDebug(lcRealTerminal) << "WEBVIEW_FRAME_CHANGE";
+    if (m_attached && isPageAlive())
+        m_refit.start();
+}
+
 void TerminalPageHost::loadingChanged(bool started, const QUrl &url)
 {
     qCDebug(lcRealTerminal).noquote() << (started ? "DOCUMENT_NAV_START" : "DOCUMENT_NAV_FINISH") << url.scheme();
@@ -246,6 +266,7 @@ void TerminalPageHost::teardown()
     if (m_state == PageState::TornDown)
         return;
     qCDebug(lcRealTerminal) << "WEBVIEW_DISMANTLE";
+    m_refit.stop();
     m_queue.stop();
     m_bridge.close();
     m_runner.abandonAll();

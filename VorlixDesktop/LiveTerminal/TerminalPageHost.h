@@ -55,6 +55,8 @@ public:
     enum class Transport { Stream, Script };
 
     static constexpr std::chrono::milliseconds defaultGestureWindow{2000};
+    // A burst of size changes of the view gives one refit, this long after the last.
+    static constexpr std::chrono::milliseconds refitDebounce{300};
     // How long a started page's stream may take to connect.
     static constexpr std::chrono::milliseconds streamWait{3000};
 
@@ -84,6 +86,8 @@ public:
 
     void setGestureWindow(std::chrono::milliseconds window) { m_gestureWindow = window; }
     void setForeground(bool foreground) { m_queue.setForeground(foreground); }
+    // Whether an attach runs: only then do size changes of the view refit the page.
+    void setAttached(bool attached);
 
     // Evaluates one call at once, outside the queue (the input-method notice).
     void runImmediately(const TerminalPageCall &call);
@@ -95,6 +99,7 @@ public:
     Q_INVOKABLE bool acceptNavigation(const QUrl &url, bool mainFrame);
     Q_INVOKABLE void openRequested(const QUrl &url);
     Q_INVOKABLE void noteUserGesture();
+    Q_INVOKABLE void viewportChanged();
     Q_INVOKABLE void loadingChanged(bool started, const QUrl &url);
     Q_INVOKABLE void renderProcessTerminated(int status, int exitCode);
 
@@ -129,6 +134,8 @@ private:
     PageScriptQueue m_queue;
     TerminalFrameDelivery m_delivery;
     QTimer m_streamWait;
+    QTimer m_refit;
+    bool m_attached = false;
     PageState m_state = PageState::Loading;
     QElapsedTimer m_lastGesture;
     std::chrono::milliseconds m_gestureWindow = defaultGestureWindow;

@@ -47,6 +47,8 @@ Item {
         onContextMenuRequested: function (request) {
             request.accepted = true
         }
+        onWidthChanged: root.host.viewportChanged()
+        onHeightChanged: root.host.viewportChanged()
 
         Component.onCompleted: {
             userScripts.insert(root.host.documentStartScript)

@@ -7,6 +7,7 @@
 #include <LiveTerminal/TerminalPageHost.h>
 #include <Platform/InMemoryUrlOpener.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 class TerminalPageHostTest : public QObject {
@@ -171,6 +172,27 @@ private slots:
         QCOMPARE(host.queue().pendingCount(), 0);
         QVERIFY(input.isEmpty());
         QVERIFY(!AsyncWait::wait(host.evaluate(TerminalPageCall::getSelection())).isValid());
+    }
+
+    void aBurstOfSizeChangesRefitsOnce()
+    {
+        InMemoryUrlOpener opener;
+        TerminalPageHost host(QStringLiteral("%1"), opener);
+        // Not attached: size changes only.
+        host.viewportChanged();
+        QTest::qWait(400);
+        QCOMPARE(host.queue().pendingCount(), 0);
+
+        host.setAttached(true);
+        QElapsedTimer sinceLast;
+        for (int i = 0; i < 5; ++i) {
+            host.viewportChanged();
+            sinceLast.start();
+            QTest::qWait(100);
+        }
+        QCOMPARE(host.queue().pendingCount(), 0);
+        QTRY_COMPARE(host.queue().pendingCount(), 1);  // the page is not up: the refit waits in the queue
+        QVERIFY(sinceLast.elapsed() >= 290);
     }
 
     void teardownLeavesThePage()
