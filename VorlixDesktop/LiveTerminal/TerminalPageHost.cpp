@@ -253,12 +253,19 @@ void TerminalPageHost::renderProcessTerminated(int status, int exitCode)
         return;
     qCWarning(lcRealTerminal).noquote() << "WEB_CONTENT_TERMINATED status=" + QString::number(status)
                                                + " exitCode=" + QString::number(exitCode);
+    shutDownPage();
+    setState(PageState::Stopped);
+}
+
+void TerminalPageHost::shutDownPage()
+{
+    m_refit.stop();
+    m_streamWait.stop();
     m_queue.stop();
     m_bridge.close();
     m_runner.abandonAll();
     if (m_stream)
         m_stream->close();
-    setState(PageState::Stopped);
 }
 
 void TerminalPageHost::teardown()
@@ -266,12 +273,7 @@ void TerminalPageHost::teardown()
     if (m_state == PageState::TornDown)
         return;
     qCDebug(lcRealTerminal) << "WEBVIEW_DISMANTLE";
-    m_refit.stop();
-    m_queue.stop();
-    m_bridge.close();
-    m_runner.abandonAll();
-    if (m_stream)
-        m_stream->close();
+    shutDownPage();
     setState(PageState::TornDown);
     Q_EMIT tornDown();
 }

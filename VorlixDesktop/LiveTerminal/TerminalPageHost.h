@@ -120,6 +120,8 @@ private:
     void openExternally(const QUrl &url);
     bool takeGesture();
     void chooseChannel();
+    // Nothing more goes to or comes from the page.
+    void shutDownPage();
     QWebEngineScript buildDocumentStartScript() const;
 
     QString m_paneId;

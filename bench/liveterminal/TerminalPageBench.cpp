@@ -11,6 +11,7 @@
 
 #include "TerminalViewWindow.h"
 
+#include "support/MedianReporter.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
@@ -134,20 +135,6 @@ void BM_XtermParse(benchmark::State &state)
 BENCHMARK(BM_DeliverToPage)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XtermParse)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
-// Keeps the median of every benchmark while printing as usual.
-class PageMedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,14 +161,11 @@ int main(int argc, char **argv)
     parseOnce();
 
     benchmark::Initialize(&argc, argv);
-    PageMedianReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto deliver = reporter.medians.find("BM_DeliverToPage");
-    const auto parse = reporter.medians.find("BM_XtermParse");
-    if (deliver != reporter.medians.end() && parse != reporter.medians.end() && parse->second > 0)
-        std::printf("ratio terminal_write_vs_xterm_parse %.2f\n", deliver->second / parse->second);
+    reporter.printRatio("terminal_write_vs_xterm_parse", "BM_DeliverToPage", "BM_XtermParse");
     g_view = nullptr;
     return 0;
 }

@@ -24,6 +24,14 @@ struct PageClient {
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
     }
     bool waitOpen() { return QTest::qWaitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+    // Opens and shows the page's token; true once the stream has taken it.
+    bool signIn(TerminalPageStream &stream)
+    {
+        if (!waitOpen())
+            return false;
+        socket.sendTextMessage(stream.token());
+        return QTest::qWaitFor([&stream]() { return stream.isConnected(); }, 5000);
+    }
 
     QWebSocket socket;
     QVariantList messages;
@@ -50,9 +58,8 @@ private slots:
         QVERIFY(connected.isEmpty());
 
         PageClient page(stream.port());
-        QVERIFY(page.waitOpen());
-        page.socket.sendTextMessage(stream.token());
-        QTRY_COMPARE(connected.size(), 1);
+        QVERIFY(page.signIn(stream));
+        QCOMPARE(connected.size(), 1);
         QVERIFY(stream.isConnected());
         QVERIFY(!stream.isListening());  // nobody else connects now
         QWebSocket late;
@@ -64,9 +71,7 @@ private slots:
     {
         TerminalPageStream stream;
         PageClient page(stream.port());
-        QVERIFY(page.waitOpen());
-        page.socket.sendTextMessage(stream.token());
-        QTRY_VERIFY(stream.isConnected());
+        QVERIFY(page.signIn(stream));
         QSignalSpy answered(&stream, &TerminalPageStream::answered);
 
         const QByteArray output("\x1b[1m\xc3\xa9\x00\xff", 7);
@@ -106,9 +111,7 @@ private slots:
     {
         TerminalPageStream stream;
         PageClient page(stream.port());
-        QVERIFY(page.waitOpen());
-        page.socket.sendTextMessage(stream.token());
-        QTRY_VERIFY(stream.isConnected());
+        QVERIFY(page.signIn(stream));
         QSignalSpy answered(&stream, &TerminalPageStream::answered);
         QSignalSpy disconnected(&stream, &TerminalPageStream::disconnected);
         stream.send({TerminalPageCall::refit()});
