@@ -158,6 +158,21 @@ private slots:
         QTRY_VERIFY(view.screenText().contains(QString::fromLatin1(lastFrame.mid(lineStart, lineEnd - lineStart))));
     }
 
+    void anOlderPageGoesAboveTheScreen()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().history("line a\r\nline b\r\n", 1);
+        view.delivery().historyEnd(1);
+        view.delivery().output("line c", 1, std::nullopt);
+        view.delivery().olderHistory("older 1\r\nol");  // a page may come in pieces
+        view.delivery().olderHistory("der 2");
+        view.delivery().olderHistoryEnd(true, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().startsWith(QLatin1String("older 1\nolder 2\nline a\nline b\nline c")),
+                                 10000);
+    }
+
     void webLinksOpenOnlyAfterAClick()
     {
         TerminalViewWindow view;
