@@ -132,6 +132,10 @@ void TerminalPageHost::chooseChannel()
     if (m_queue.channel() || m_state != PageState::Loaded)
         return;
     if (m_stream && m_stream->isConnected()) {
+        // The stream needs no answer to keep order, so more batches may be on their way.
+        PageScriptQueue::Limits limits = m_queue.limits();
+        limits.batchesInFlight = 8;
+        m_queue.setLimits(limits);
         m_queue.setChannel(m_stream);
     } else if (!m_stream || !m_stream->isListening() || !m_streamWait.isActive()) {
         if (m_stream)
