@@ -1,5 +1,9 @@
 #include "PageScriptLiteral.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <charconv>
 #include <cmath>
 
@@ -73,6 +77,36 @@ QString decimal(double value)
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QLatin1String(".0");
     return text;
+}
+
+QString json(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return boolean(value.toBool());
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 9007199254740992.0)
+            return integer(qint64(number));
+        return decimal(number);
+    }
+    case QJsonValue::String: return string(value.toString());
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items << json(item);
+        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList members;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            members << string(it.key()) + QLatin1Char(':') + json(it.value());
+        return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("null");
 }
 
 } // namespace PageScriptLiteral

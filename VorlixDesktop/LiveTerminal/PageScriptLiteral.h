@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QJsonValue;
+
 #include <optional>
 
 // Values written into script evaluated in the terminal page. Every text goes
@@ -20,5 +22,8 @@ QString integerOrNull(std::optional<qint64> value);
 // The shortest text that reads back as the same double, with ".0" added to
 // whole numbers (1.5, 2.0, 812.0).
 QString decimal(double value);
+// A JSON value as a literal of the same value: every key and text through
+// string(), numbers through decimal() or integer().
+QString json(const QJsonValue &value);
 
 } // namespace PageScriptLiteral

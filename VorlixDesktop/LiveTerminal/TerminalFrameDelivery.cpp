@@ -1,5 +1,6 @@
 #include "TerminalFrameDelivery.h"
 
+#include "PageScriptLiteral.h"
 #include "PageScriptQueue.h"
 #include "TerminalPageCall.h"
 
@@ -96,15 +97,32 @@ void TerminalFrameDelivery::desktopWheelMode(bool enabled, std::optional<bool> a
                                              const std::optional<QString> &mouseEncoding,
                                              std::optional<bool> applicationCursor, qint64 generation)
 {
-    if (!alternate)
-        return;
-    QJsonObject payload{{QStringLiteral("enabled"), enabled}, {QStringLiteral("alternate"), *alternate}};
+    QJsonObject payload{{QStringLiteral("enabled"), enabled}};
+    if (alternate)
+        payload.insert(QStringLiteral("alternate"), *alternate);
     if (mouseEncoding)
         payload.insert(QStringLiteral("mouseEncoding"), *mouseEncoding);
     if (applicationCursor)
         payload.insert(QStringLiteral("applicationCursor"), *applicationCursor);
-    const QString json = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    m_queue.file(TerminalPageCall::setDesktopWheelMode(json), generation);
+    fileDesktopWheelMode(payload, generation);
+}
+
+void TerminalFrameDelivery::desktopWheelMode(const QByteArray &payloadJson, qint64 generation)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payloadJson, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    fileDesktopWheelMode(document.object(), generation);
+}
+
+void TerminalFrameDelivery::fileDesktopWheelMode(const QJsonObject &payload, qint64 generation)
+{
+    // Only a payload that says which screen the pane shows tells the page anything.
+    if (!payload.value(QStringLiteral("alternate")).isBool())
+        return;
+    // Written afresh from the parsed object, so the page gets an object literal and nothing else.
+    m_queue.file(TerminalPageCall::setDesktopWheelMode(PageScriptLiteral::json(payload)), generation);
 }
 
 void TerminalFrameDelivery::traceSupersededFrame(const QString &kind, qint64 sourceGeneration, qint64 byteCount,

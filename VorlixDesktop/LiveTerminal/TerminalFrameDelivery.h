@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -56,6 +57,8 @@ public:
     void mouseMode(bool enabled, qint64 generation);
     void desktopWheelMode(bool enabled, std::optional<bool> alternate, const std::optional<QString> &mouseEncoding,
                           std::optional<bool> applicationCursor, qint64 generation);
+    // The same from the JSON object the transport encoded; anything else gives no call.
+    void desktopWheelMode(const QByteArray &payloadJson, qint64 generation);
     // A frame of a superseded attach, reported to the page while tracing is armed.
     void traceSupersededFrame(const QString &kind, qint64 sourceGeneration, qint64 byteCount, bool traceArmed);
     // Asks the page to fit its grid to the view again.
@@ -78,6 +81,8 @@ Q_SIGNALS:
     void focusRequested();
 
 private:
+    void fileDesktopWheelMode(const QJsonObject &payload, qint64 generation);
+
     PageScriptQueue &m_queue;
     QString m_pageInstanceId;
     QString m_paneId;

@@ -149,6 +149,40 @@ private slots:
                                        {QStringLiteral("mouseEncoding"), QStringLiteral("sgr\"</script>")}}));
     }
 
+    void desktopWheelModeFromEncodedJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QVariant>("payload");  // invalid: no call
+        QTest::newRow("object") << QByteArray("{\"enabled\":true,\"alternate\":false,\"applicationCursor\":true}")
+                                << QVariant(QVariantMap{{QStringLiteral("enabled"), true},
+                                                        {QStringLiteral("alternate"), false},
+                                                        {QStringLiteral("applicationCursor"), true}});
+        QTest::newRow("no alternate") << QByteArray("{\"enabled\":true}") << QVariant();
+        QTest::newRow("not json") << QByteArray("{\"enabled\":true,\"alternate\":true});alert(1);({") << QVariant();
+        QTest::newRow("array") << QByteArray("[{\"alternate\":true}]") << QVariant();
+        QTest::newRow("script in a string")
+            << QByteArray("{\"alternate\":true,\"mouseEncoding\":\"'</script><script>x()</script>\\u2028\"}")
+            << QVariant(QVariantMap{{QStringLiteral("alternate"), true},
+                                    {QStringLiteral("mouseEncoding"),
+                                     QStringLiteral("'</script><script>x()</script>\u2028")}});
+    }
+
+    void desktopWheelModeFromEncodedJson()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QVariant, payload);
+        Fixture f;
+        f.delivery.desktopWheelMode(json, 0);
+        f.delivery.geometry(80, 24);  // a later call, so "no call" is seen as such
+        QTRY_VERIFY(!f.page.calls().isEmpty() && f.page.callNames().last() == QLatin1String("__termResize"));
+        if (!payload.isValid()) {
+            QCOMPARE(f.page.callNames(), QStringList{QStringLiteral("__termResize")});
+            return;
+        }
+        QCOMPARE(f.page.callNames().first(), QStringLiteral("__setDesktopWheelMode"));
+        QCOMPARE(f.args(0).value(0).toMap(), payload.toMap());
+    }
+
     void supersededFramesAreTracedOnlyWhenArmed()
     {
         Fixture f;
