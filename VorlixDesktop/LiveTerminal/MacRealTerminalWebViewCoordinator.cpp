@@ -4,6 +4,7 @@
 #include "LocalTerminalMirrorClient.h"
 #include "MacRealTerminalActions.h"
 #include "MacTakeoverControlBridge.h"
+#include "RealTerminalLog.h"
 #include "TerminalMirrorClient.h"
 #include "TerminalPageProbe.h"
 
@@ -31,8 +32,6 @@
 #include <chrono>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcRealTerminal, "com.quindarvel.vorlix.RealTerminal")
 
 QString optionalNumber(std::optional<int64_t> value)
 {
