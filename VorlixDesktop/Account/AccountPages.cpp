@@ -34,7 +34,9 @@ bool isSettled(const RelayAccountStore &store)
            && store.authKind() != RelayAccountStore::AuthKind::CheckingStoredSession;
 }
 
-// Deletes the store of a page that is gone, once no sign-in or check runs.
+// Deletes the store of a page that is gone, once no sign-in or check runs,
+// or once the one under way has used up its own bound (a web sign-in's
+// browser flow included).
 void releaseWhenSettled(RelayAccountStore *store)
 {
     if (isSettled(*store)) {
@@ -45,7 +47,11 @@ void releaseWhenSettled(RelayAccountStore *store)
         if (isSettled(*store))
             store->deleteLater();
     });
-    QTimer::singleShot(AccountPages::settleLimitMs, store, &QObject::deleteLater);
+    auto *limit = new QTimer(store);
+    limit->setObjectName(QStringLiteral("releaseLimit"));
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, store, &QObject::deleteLater);
+    limit->start(store->remainingBound());
 }
 
 } // namespace
@@ -71,6 +77,13 @@ MachineSwitcherModel *AccountPages::createMachineSwitcher(QObject *owner) const
     QQmlEngine::setObjectOwnership(machines, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     return model;
+}
+
+RelayBoardContent::Kind AccountPages::boardContent(RelayAccountStore::AuthKind auth,
+                                                  RelayAccountStore::FailureKind failure, bool sessionSignedIn,
+                                                  bool isPreview)
+{
+    return RelayBoardContent::decide({auth, failure, sessionSignedIn, hasStoredAccountToken(), isPreview});
 }
 
 bool AccountPages::hasStoredAccountToken()

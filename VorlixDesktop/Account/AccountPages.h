@@ -2,6 +2,7 @@
 
 #include "MachineSwitcherModel.h"
 #include "RelayAccountStore.h"
+#include "RelayBoardContent.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -29,14 +30,19 @@ public:
 
     // A sign-in store on the current relay endpoint's base URL with the stored
     // account token, for `owner` (the page). It goes with the page, except that
-    // a sign-in or session check under way runs to its end first (at most
-    // settleLimitMs), so leaving the page never cuts a sign-in short.
+    // a sign-in or session check under way runs to its end first (within its
+    // own bound: a web sign-in's whole browser flow), so leaving the page never
+    // cuts a sign-in short.
     Q_INVOKABLE RelayAccountStore *createAccountStore(QObject *owner) const;
     // The machine switcher's model for `owner`, with its own Macs list on the
     // current relay endpoint; it goes with the owner.
     Q_INVOKABLE MachineSwitcherModel *createMachineSwitcher(QObject *owner) const;
 
-    static constexpr int settleLimitMs = 120000;
+    // What the account board shows for its store's state and the account
+    // session (the token file is read on every call).
+    Q_INVOKABLE static RelayBoardContent::Kind boardContent(RelayAccountStore::AuthKind auth,
+                                                            RelayAccountStore::FailureKind failure,
+                                                            bool sessionSignedIn, bool isPreview);
     // Whether any account token is stored (read on every call).
     Q_INVOKABLE static bool hasStoredAccountToken();
     // Whether Google sign-in is configured.

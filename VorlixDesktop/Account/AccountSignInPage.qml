@@ -34,6 +34,9 @@ GlassWindowRoot {
     readonly property int auth: store ? store.auth : RelayAccountStore.AuthKind.LoggedOut
     readonly property bool busy: auth === RelayAccountStore.AuthKind.Authenticating
     readonly property bool failed: auth === RelayAccountStore.AuthKind.Failed
+    // The relay could not be asked about the stored token: it stays, and
+    // checking it again is offered.
+    readonly property bool canRetryCheck: failed && store.authFailure === RelayAccountStore.FailureKind.RelayUnreachable
     readonly property bool createMode: mode === AccountSignInPage.Mode.CreateAccount
     readonly property bool googleConfigured: AccountPages.googleConfigured()
     readonly property bool canSignIn: !busy && username.length > 0 && password.length > 0
@@ -487,7 +490,8 @@ GlassWindowRoot {
                     onClicked: page.createMode ? page.submitRegistration() : page.submit()
                 }
 
-                // The failure row: the store's message, verbatim.
+                // The failure row: the store's message, verbatim, and a retry
+                // when the relay could not be reached.
                 RowLayout {
                     objectName: "auth-error"
                     Layout.fillWidth: true
@@ -510,6 +514,14 @@ GlassWindowRoot {
                         elide: Text.ElideRight
                         font: FontScale.caption
                         color: VovevTheme.textMuted
+                    }
+                    GlassButton {
+                        objectName: "retrySessionCheck"
+                        Layout.alignment: Qt.AlignTop
+                        visible: page.canRetryCheck
+                        kind: GlassButtonStyle.Quiet
+                        text: page.tr("account.board.try_again")
+                        onClicked: page.store.restoreStoredSession()
                     }
                 }
 

@@ -121,6 +121,9 @@ RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential crede
         m_auth = AuthState::of(AuthKind::CheckingStoredSession);
     else
         m_auth = AuthState::of(AuthKind::LoggedOut);
+    if (m_auth.kind == AuthKind::CheckingStoredSession)
+        beginOperation(std::chrono::milliseconds(0));
+    connect(&m_session, &AccountSession::accountChanged, this, &RelayAccountStore::accountSessionChanged);
 }
 
 RelayAccountStore::~RelayAccountStore() = default;
@@ -166,13 +169,15 @@ void RelayAccountStore::restoreStoredSession()
 
 QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
 {
-    const bool retrying = m_auth.kind == AuthKind::Failed && m_restoreRetryable && storedUserID();
+    const bool retrying =
+        m_auth.kind == AuthKind::Failed && m_auth.failure == FailureKind::RelayUnreachable && storedUserID();
     if ((m_auth.kind != AuthKind::CheckingStoredSession && !retrying) || m_isRestoringStoredSession)
         co_return;
     if (retrying)
         setAuth(AuthState::of(AuthKind::CheckingStoredSession));
-    m_restoreRetryable = false;
+    beginOperation(std::chrono::milliseconds(0));
     m_isRestoringStoredSession = true;
+    const CancellationToken signOut = m_signOutToken;
     const std::optional<QString> startToken = RelayAuthTokenStore::read();
     QPointer<RelayAccountStore> self(this);
     const RelayClient relay = client();
@@ -190,18 +195,16 @@ QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
     if (account && stillCurrent) {
         const bool recheck = m_recheckRequested;
         m_recheckRequested = false;
-        co_await finishSignIn(*account, !recheck);
+        co_await finishSignIn(*account, !recheck, signOut);
         if (!self)
             co_return;
     } else if (error && stillCurrent) {
         // Only the relay refusing the token ends the session; an unreachable
         // relay keeps the token and lets the page try again.
-        if (isAuthRefusal(error)) {
+        if (isAuthRefusal(error))
             sessionExpired();
-        } else {
-            m_restoreRetryable = true;
-            setAuth(AuthState::failed(unreachableText()));
-        }
+        else
+            setAuth(AuthState::failed(unreachableText(), FailureKind::RelayUnreachable));
     }
     m_isRestoringStoredSession = false;
 }
@@ -213,7 +216,6 @@ void RelayAccountStore::recheckAfterLocalPairing()
     if (!storedUserID())
         return;
     m_recheckRequested = true;
-    m_restoreRetryable = false;
     setAuth(AuthState::of(AuthKind::CheckingStoredSession));
     restoreStoredSession();
 }
@@ -231,8 +233,9 @@ QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
         setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.credentials_missing"))));
         co_return;
     }
-    m_restoreRetryable = false;
+    beginOperation(std::chrono::milliseconds(0));
     setAuth(AuthState::of(AuthKind::Authenticating));
+    const CancellationToken signOut = m_signOutToken;
     QPointer<RelayAccountStore> self(this);
     const RelayClient relay = client();
     std::optional<RelayClient::Account> account;
@@ -242,10 +245,10 @@ QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self || signOut.isCancelled())
         co_return;
     if (account) {
-        co_await finishSignIn(*account, false);
+        co_await finishSignIn(*account, false, signOut);
         co_return;
     }
     try {
@@ -269,8 +272,9 @@ QCoro::Task<> RelayAccountStore::registerAsync(QString email, QString password, 
         setAuth(AuthState::failed(*problem));
         co_return;
     }
-    m_restoreRetryable = false;
+    beginOperation(std::chrono::milliseconds(0));
     setAuth(AuthState::of(AuthKind::Authenticating));
+    const CancellationToken signOut = m_signOutToken;
     QPointer<RelayAccountStore> self(this);
     const RelayClient relay = client();
     std::optional<RelayClient::Account> account;
@@ -280,10 +284,10 @@ QCoro::Task<> RelayAccountStore::registerAsync(QString email, QString password, 
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self || signOut.isCancelled())
         co_return;
     if (account) {
-        co_await finishSignIn(*account, false);
+        co_await finishSignIn(*account, false, signOut);
         co_return;
     }
     try {
@@ -306,9 +310,12 @@ void RelayAccountStore::signInWithApple()
 
 QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
 {
-    m_restoreRetryable = false;
+    beginOperation(webSignInTimeout);
     setAuth(AuthState::of(AuthKind::Authenticating));
+    const CancellationToken signOut = m_signOutToken;
     QPointer<RelayAccountStore> self(this);
+    QPointer<AccountSession> session(&m_session);
+    const RelayClient relay(m_baseURL, RelayClient::Credential::keychain());
     std::optional<RelayClient::Account> account;
     std::exception_ptr error;
     try {
@@ -317,21 +324,28 @@ QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
             token = co_await m_appleSignIn();
         } else {
             auto coordinator = std::make_shared<AppleWebSignInCoordinator>();
+            coordinator->setTimeout(webSignInTimeout);
             token = co_await coordinator->signIn();
         }
-        if (!self)
+        if (signOut.isCancelled())
             co_return;
+        // The browser flow may end after its page and this store are gone:
+        // the account token is kept all the same.
         RelayAuthTokenStore::save(token);
+        if (!self) {
+            if (session)
+                session->refresh();
+            co_return;
+        }
         m_credential = RelayClient::Credential::keychain();
-        const RelayClient relay = client();
         account = co_await relay.me();
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self || signOut.isCancelled())
         co_return;
     if (account) {
-        co_await finishSignIn(*account, false);
+        co_await finishSignIn(*account, false, signOut);
         co_return;
     }
     try {
@@ -355,9 +369,12 @@ void RelayAccountStore::signInWithGoogle()
 
 QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
 {
-    m_restoreRetryable = false;
+    beginOperation(webSignInTimeout + std::chrono::milliseconds(GoogleSignInCoordinator::tokenExchangeTimeoutMs));
     setAuth(AuthState::of(AuthKind::Authenticating));
+    const CancellationToken signOut = m_signOutToken;
     QPointer<RelayAccountStore> self(this);
+    QPointer<AccountSession> session(&m_session);
+    const RelayClient relay = client();
     std::optional<RelayClient::Account> account;
     std::exception_ptr error;
     try {
@@ -366,19 +383,26 @@ QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
             idToken = co_await m_googleSignIn();
         } else {
             auto coordinator = std::make_shared<GoogleSignInCoordinator>();
+            coordinator->setTimeout(webSignInTimeout);
             idToken = co_await coordinator->obtainIdToken();
         }
-        if (!self)
+        if (signOut.isCancelled())
             co_return;
-        const RelayClient relay = client();
+        // The browser flow may end after its page and this store are gone:
+        // the relay still signs in with it and stores the account token.
         account = co_await relay.signInWithGoogle(idToken);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        if (account && session)
+            session->refresh();
+        co_return;
+    }
+    if (signOut.isCancelled())
         co_return;
     if (account) {
-        co_await finishSignIn(*account, false);
+        co_await finishSignIn(*account, false, signOut);
         co_return;
     }
     try {
@@ -395,11 +419,10 @@ QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
 
 // ---- finishing sequence --------------------------------------------------
 
-QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool automatic)
+QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool automatic, CancellationToken signOut)
 {
     m_credential = RelayClient::Credential::keychain();
     const std::optional<int64_t> startUser = storedUserID();
-    const CancellationToken signOut = m_signOutToken;
     QPointer<RelayAccountStore> self(this);
     const RelayClient relay = client();
     std::optional<RelayDeviceApproval> approval;
@@ -543,21 +566,47 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
     }
 }
 
-void RelayAccountStore::signOutLocally(const AuthState &auth)
+void RelayAccountStore::dropWorkUnderWay(const AuthState &auth)
 {
-    // Ends any wait for the local daemon's vouch started by this store.
+    // Ends any wait for the local daemon's vouch started by this store, and
+    // drops the outcome of every sign-in or check under way.
     m_signOutToken.cancel();
     m_signOutToken = CancellationToken();
-    client().logout();
     m_credential = RelayClient::Credential::keychain();
-    m_restoreRetryable = false;
     setAuth(auth);
     if (!m_tasks.isEmpty()) {
         m_tasks.clear();
         Q_EMIT tasksChanged();
     }
     setTasksState({TasksKind::Idle, {}});
+}
+
+void RelayAccountStore::signOutLocally(const AuthState &auth)
+{
+    client().logout();
+    dropWorkUnderWay(auth);
+    m_signingOutLocally = true;
     session().markSignedOut();
+    m_signingOutLocally = false;
+}
+
+void RelayAccountStore::accountSessionChanged()
+{
+    // Signed out elsewhere (the rail, another page's store): what this store
+    // was doing for the account ends too.
+    if (m_signingOutLocally || m_isProofSession || session().isSignedIn())
+        return;
+    dropWorkUnderWay(AuthState::of(AuthKind::LoggedOut));
+}
+
+void RelayAccountStore::beginOperation(std::chrono::milliseconds ownWait)
+{
+    m_settleDeadline = QDeadlineTimer(ownWait + finishingBound);
+}
+
+std::chrono::milliseconds RelayAccountStore::remainingBound() const
+{
+    return std::chrono::milliseconds(m_settleDeadline.remainingTime());
 }
 
 void RelayAccountStore::logout()
@@ -567,13 +616,12 @@ void RelayAccountStore::logout()
 
 void RelayAccountStore::sessionExpired()
 {
-    signOutLocally(AuthState::failed(sessionExpiredText()));
+    signOutLocally(AuthState::failed(sessionExpiredText(), FailureKind::SessionExpired));
 }
 
 void RelayAccountStore::clearFailure()
 {
     if (m_auth.kind == AuthKind::Failed) {
-        m_restoreRetryable = false;
         setAuth(AuthState::of(AuthKind::LoggedOut));
     }
 }

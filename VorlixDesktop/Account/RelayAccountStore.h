@@ -4,6 +4,7 @@
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayTaskItem.h>
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -33,6 +34,7 @@ class RelayAccountStore : public QObject {
     Q_PROPERTY(QString authName READ authName NOTIFY authChanged)
     Q_PROPERTY(QString authEmail READ authEmail NOTIFY authChanged)
     Q_PROPERTY(QString authMessage READ authMessage NOTIFY authChanged)
+    Q_PROPERTY(FailureKind authFailure READ authFailure NOTIFY authChanged)
     Q_PROPERTY(TasksKind tasksState READ tasksKind NOTIFY tasksStateChanged)
     Q_PROPERTY(QString tasksMessage READ tasksMessage NOTIFY tasksStateChanged)
     Q_PROPERTY(int taskCount READ taskCount NOTIFY tasksChanged)
@@ -42,18 +44,27 @@ public:
     Q_ENUM(AuthKind)
     enum class TasksKind { Failed, Idle, Loading, Loaded, Empty };
     Q_ENUM(TasksKind)
+    // Why a sign-in failed, where the pages treat it differently: the relay
+    // refused the stored token (signed out), or could not be asked (the token
+    // stays and restoring it may be tried again).
+    enum class FailureKind { Other, SessionExpired, RelayUnreachable };
+    Q_ENUM(FailureKind)
 
     struct AuthState {
         AuthKind kind = AuthKind::LoggedOut;
         QString name;                  // Authenticated
         std::optional<QString> email;  // Authenticated
         QString message;               // Failed
+        FailureKind failure = FailureKind::Other;  // Failed
         static AuthState authenticated(const QString &name, const std::optional<QString> &email)
         {
-            return {AuthKind::Authenticated, name, email, {}};
+            return {AuthKind::Authenticated, name, email, {}, FailureKind::Other};
         }
-        static AuthState failed(const QString &message) { return {AuthKind::Failed, {}, {}, message}; }
-        static AuthState of(AuthKind kind) { return {kind, {}, {}, {}}; }
+        static AuthState failed(const QString &message, FailureKind failure = FailureKind::Other)
+        {
+            return {AuthKind::Failed, {}, {}, message, failure};
+        }
+        static AuthState of(AuthKind kind) { return {kind, {}, {}, {}, FailureKind::Other}; }
         bool operator==(const AuthState &) const = default;
     };
     struct TasksState {
@@ -72,6 +83,12 @@ public:
     static QString daemonVerificationFailedText();
     static QString unreachableText();
 
+    // A web sign-in's browser flow may take this long.
+    static constexpr std::chrono::milliseconds webSignInTimeout = std::chrono::minutes(10);
+    // What the finishing sequence may take after a sign-in's own wait: the
+    // relay requests, the daemon's vouch and the task list, each bounded.
+    static constexpr std::chrono::milliseconds finishingBound = std::chrono::minutes(5);
+
     RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, AccountSession &session,
                       QObject *parent = nullptr);
     ~RelayAccountStore() override;
@@ -81,12 +98,15 @@ public:
     QString authName() const { return m_auth.name; }
     QString authEmail() const { return m_auth.email.value_or(QString()); }
     QString authMessage() const { return m_auth.message; }
+    FailureKind authFailure() const { return m_auth.failure; }
     const QList<RelayTaskItem> &tasks() const { return m_tasks; }
     int taskCount() const { return int(m_tasks.size()); }
     const TasksState &tasksState() const { return m_tasksState; }
     TasksKind tasksKind() const { return m_tasksState.kind; }
     QString tasksMessage() const { return m_tasksState.message; }
     bool isProofSession() const { return m_isProofSession; }
+    // How long the sign-in or session check begun last may still run, at most.
+    std::chrono::milliseconds remainingBound() const;
     const QUrl &baseURL() const { return m_baseURL; }
     const RelayClient::Credential &credential() const { return m_credential; }
 
@@ -134,7 +154,10 @@ private:
     void setAuth(const AuthState &auth);
     void setTasksState(const TasksState &state);
     void signOutLocally(const AuthState &auth);
-    QCoro::Task<> finishSignIn(RelayClient::Account account, bool automatic);
+    void dropWorkUnderWay(const AuthState &auth);
+    void accountSessionChanged();
+    void beginOperation(std::chrono::milliseconds ownWait);
+    QCoro::Task<> finishSignIn(RelayClient::Account account, bool automatic, CancellationToken signOut);
     QCoro::Task<bool> waitForLocalDaemonVouch(QString requestId, int64_t userId, CancellationToken cancel);
     static bool isAuthRefusal(const std::exception_ptr &error);
 
@@ -146,11 +169,11 @@ private:
     RelayClient::Credential m_credential;
     bool m_isRestoringStoredSession = false;
     bool m_recheckRequested = false;
-    // Restoring failed without the relay refusing the token: a retry may
-    // restore it again.
-    bool m_restoreRetryable = false;
-    // Cancelled by signing out: ends a wait for the local daemon's vouch.
+    bool m_signingOutLocally = false;
+    // Cancelled by every sign-out: ends a wait for the local daemon's vouch
+    // and drops the outcome of the sign-ins begun before it.
     CancellationToken m_signOutToken;
+    QDeadlineTimer m_settleDeadline{0};
 
     AccountSession &m_session;
     AppleSignIn m_appleSignIn;

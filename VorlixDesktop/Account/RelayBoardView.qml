@@ -18,20 +18,14 @@ Item {
 
     readonly property RelayAccountStore store: AccountPages.createAccountStore(page)
     readonly property int auth: store ? store.auth : RelayAccountStore.AuthKind.LoggedOut
-    // "account", "local", "checking", "expired" or "prompt"; the token file is
-    // read again whenever the sign-in state changes.
-    readonly property string content: {
-        const signedIn = AccountSession.isSignedIn
-        if (auth === RelayAccountStore.AuthKind.Authenticated && (isPreview || signedIn))
-            return "account"
-        if (!isPreview && !AccountPages.hasStoredAccountToken())
-            return "local"
-        if (auth === RelayAccountStore.AuthKind.CheckingStoredSession)
-            return "checking"
-        return auth === RelayAccountStore.AuthKind.Failed ? "expired" : "prompt"
-    }
+    readonly property int failure: store ? store.authFailure : RelayAccountStore.FailureKind.Other
+    // A RelayBoardContent.Kind; the token file is read again whenever the
+    // sign-in state changes.
+    readonly property int content: AccountPages.boardContent(auth, failure, AccountSession.isSignedIn, isPreview)
+    readonly property bool showsBoard: content === RelayBoardContent.AccountBoard
+        || content === RelayBoardContent.LocalBoard
     readonly property string accountName: {
-        if (content === "local")
+        if (content === RelayBoardContent.LocalBoard)
             return "This Mac"
         if (!store)
             return ""
@@ -46,7 +40,7 @@ Item {
         id: contentLoader
         objectName: "boardContent"
         anchors.fill: parent
-        sourceComponent: page.content === "account" || page.content === "local" ? boardComponent : cardComponent
+        sourceComponent: page.showsBoard ? boardComponent : cardComponent
     }
 
     // The board of the account (or of this Mac): its identity and the board.
@@ -69,7 +63,7 @@ Item {
                         color: VovevTheme.textPrimary
                     }
                     Rectangle {
-                        visible: page.content === "account" && page.store.isProofSession
+                        visible: page.content === RelayBoardContent.AccountBoard && page.store.isProofSession
                         implicitWidth: chipText.implicitWidth + 12
                         implicitHeight: chipText.implicitHeight + 4
                         color: VovevTheme.chipFill
@@ -112,7 +106,8 @@ Item {
         }
     }
 
-    // The checking card and the signed-out prompt.
+    // The checking card and the prompts: signed out, session expired, relay
+    // out of reach (with a retry), or a sign-in that did not finish.
     Component {
         id: cardComponent
         GlassWindowRoot {
@@ -157,21 +152,36 @@ Item {
                     Layout.bottomMargin: 14
                 }
                 SurfaceEmptyState {
-                    objectName: page.content === "checking" ? "checkingState"
-                        : page.content === "expired" ? "expiredPrompt" : "signInPrompt"
+                    readonly property int kind: page.content
+                    readonly property bool checking: kind === RelayBoardContent.Checking
+                    readonly property bool unreachable: kind === RelayBoardContent.Unreachable
+                    objectName: checking ? "checkingState" : unreachable ? "unreachablePrompt"
+                        : kind === RelayBoardContent.Expired ? "expiredPrompt"
+                        : kind === RelayBoardContent.Failed ? "failedPrompt" : "signInPrompt"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    icon: page.content === "checking" ? "arrow.triangle.2.circlepath"
-                        : page.content === "expired" ? "exclamationmark.triangle" : "rectangle.portrait.and.arrow.right"
-                    title: page.content === "checking" ? page.tr("macos.relay_board_view.checking_your_account")
-                        : page.content === "expired" ? "Session expired" : "Sign in to unlock your account"
-                    message: page.content === "checking"
+                    icon: checking ? "arrow.triangle.2.circlepath"
+                        : unreachable ? "network"
+                        : kind === RelayBoardContent.SignInPrompt ? "rectangle.portrait.and.arrow.right"
+                        : "exclamationmark.triangle"
+                    title: checking ? page.tr("macos.relay_board_view.checking_your_account")
+                        : unreachable ? page.tr("account.board.unreachable_title")
+                        : kind === RelayBoardContent.Expired ? "Session expired"
+                        : kind === RelayBoardContent.Failed ? page.tr("account.board.failed_title")
+                        : "Sign in to unlock your account"
+                    // The store's own message where it says what went wrong.
+                    message: checking
                         ? page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
-                        : page.content === "expired"
+                        : unreachable || kind === RelayBoardContent.Failed ? page.store.authMessage
+                        : kind === RelayBoardContent.Expired
                             ? "Your session expired (sessions last 7 days). Sign in again to restore your Board & Inbox."
                             : "Your account's Board & Inbox live behind sign-in. This Mac already works locally without it."
-                    actionTitle: page.content === "checking" ? undefined : "Sign in"
-                    action: page.content === "checking" ? undefined : function() { MainWindowRouter.present("sign-in") }
+                    actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : "Sign in"
+                    action: checking ? undefined
+                        : unreachable ? function() { page.store.restoreStoredSession() }
+                        : function() { MainWindowRouter.present("sign-in") }
+                    secondaryTitle: unreachable ? "Sign in" : undefined
+                    secondaryAction: unreachable ? function() { MainWindowRouter.present("sign-in") } : undefined
                 }
             }
         }

@@ -93,6 +93,13 @@ int RelayPeer::upgradeRefusal(const QByteArray &target, const QList<QPair<QByteA
     return 0;
 }
 
+void RelayPeer::stop()
+{
+    // Accepted connections are children of their listening server.
+    for (QTcpServer *server : servers())
+        delete server;
+}
+
 QUrl RelayPeer::baseUrl() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));

@@ -35,6 +35,9 @@ public:
 
     // Listens on 127.0.0.1; port 0 picks a free one. False when it cannot.
     bool start(quint16 port = 0);
+    // Stops listening and drops every open connection: the relay is down
+    // until start(port()) brings it back on the same port.
+    void stop();
     quint16 port() const { return m_port; }
     QUrl baseUrl() const;  // "http://127.0.0.1:<port>"
 

@@ -7,6 +7,7 @@
 #include <Account/ActiveMachineStore.h>
 #include <Account/MachinePickerListModel.h>
 #include <Account/RelayAccountStore.h>
+#include <Account/RelayBoardContent.h>
 #include <Account/RelaySettings.h>
 #include <App/AppContext.h>
 #include <Shell/MainWindowRouter.h>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -25,6 +27,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -36,6 +39,7 @@ Q_IMPORT_QML_PLUGIN(VorlixAccountPlugin)
 
 using namespace AccountTestSupport;
 using Auth = RelayAccountStore::AuthKind;
+using Board = RelayBoardContent::Kind;
 
 namespace {
 
@@ -142,6 +146,11 @@ private:
     {
         return QTest::qWaitFor([&] { return store() && store()->authKind() == kind; }, 10000);
     }
+    Board shownBoard() const { return Board(m_page->property("content").toInt()); }
+    bool waitForBoard(Board content) const
+    {
+        return QTest::qWaitFor([&] { return shownBoard() == content; }, 10000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -162,6 +171,8 @@ private Q_SLOTS:
     void init()
     {
         m_page.reset();
+        if (m_relay.servers().isEmpty())
+            QVERIFY(m_relay.start(m_relay.port()));
         RelayAuthTokenStore::clear();
         clearDefaults({QString::fromLatin1(EnrollmentRetryGate::defaultsKey)});
         EnrollmentPendingBackoff::shared().reset();
@@ -598,18 +609,19 @@ private Q_SLOTS:
     void boardContent_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::addColumn<QString>("content");
+        QTest::addColumn<Board>("content");
         QTest::addColumn<QString>("identity");
-        QTest::newRow("no token: this Mac's board") << "none" << "local" << "This Mac";
-        QTest::newRow("token being checked") << "held" << "checking" << "";
-        QTest::newRow("token the relay cannot confirm") << "unreachable" << "expired" << "";
-        QTest::newRow("signed in") << "approved" << "account" << "ann@example.org";
-        QTest::newRow("token refused: removed, this Mac's board") << "refused" << "local" << "This Mac";
+        QTest::newRow("no token: this Mac's board") << "none" << Board::LocalBoard << "This Mac";
+        QTest::newRow("token being checked") << "held" << Board::Checking << "";
+        QTest::newRow("relay failing: token kept, retry offered") << "unreachable" << Board::Unreachable << "";
+        QTest::newRow("signed in") << "approved" << Board::AccountBoard << "ann@example.org";
+        QTest::newRow("token refused: removed, this Mac's board") << "refused" << Board::LocalBoard << "This Mac";
+        QTest::newRow("enrolment refused: token kept, its message") << "enrolRefused" << Board::Failed << "";
     }
     void boardContent()
     {
         QFETCH(QString, setup);
-        QFETCH(QString, content);
+        QFETCH(Board, content);
         QFETCH(QString, identity);
         router().present(QStringLiteral("account-board"));
         if (setup != QLatin1String("none"))
@@ -622,20 +634,118 @@ private Q_SLOTS:
             m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(401, {{"error", "expired"}}));
         else if (setup == QLatin1String("approved"))
             scriptSignIn("approved");
+        else if (setup == QLatin1String("enrolRefused")) {
+            scriptSignIn("approved");
+            m_relay.on("POST", "/api/devices/enroll", RelayPeerReply::json(403, {{"error", "forbidden"}}));
+        }
         QVERIFY(show("RelayBoardView"));
         if (setup == QLatin1String("held"))
             QVERIFY(m_relay.waitForHeld(1));
-        QVERIFY2(QTest::qWaitFor([&] { return m_page->property("content").toString() == content; }, 10000),
-                 qPrintable(m_page->property("content").toString()));
+        QVERIFY2(waitForBoard(content), QMetaEnum::fromType<Board>().valueToKey(int(shownBoard())));
         if (!identity.isEmpty()) {
             QCOMPARE(find("board-account-identity")->property("text").toString(), identity);
             QVERIFY(shows("emptyBoard"));
         }
-        if (content == QLatin1String("expired") || content == QLatin1String("prompt")) {
+        if (content == Board::Failed || content == Board::Unreachable)
+            QCOMPARE(find("emptyStateMessage")->property("text").toString(), store()->authMessage());
+        if (content == Board::Failed || content == Board::SignInPrompt) {
             click(find("emptyStatePrimary"));
             QCOMPARE(router().selectedSurface(), QStringLiteral("sign-in"));
         }
-        screenshot(QStringLiteral("account-board-%1.png").arg(content));
+        screenshot(QStringLiteral("account-board-%1.png")
+                       .arg(QString::fromLatin1(QMetaEnum::fromType<Board>().valueToKey(int(content)))));
+    }
+
+    // Started with the relay down, the stored session is neither expired nor
+    // dropped: both pages say the relay cannot be reached and offer a retry,
+    // which signs in once the relay is back.
+    void relayDownThenUp_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::newRow("account board") << QByteArray("RelayBoardView");
+        QTest::newRow("sign-in page") << QByteArray("AccountSignInPage");
+    }
+    void relayDownThenUp()
+    {
+        QFETCH(QByteArray, page);
+        const bool board = page == "RelayBoardView";
+        router().present(board ? QStringLiteral("account-board") : QStringLiteral("sign-in"));
+        RelayAuthTokenStore::save(tokenFor(42));
+        m_relay.stop();
+        QVERIFY(show(page));
+        QVERIFY(waitForAuth(Auth::Failed));
+        QCOMPARE(store()->authMessage(), RelayAccountStore::unreachableText());
+        QCOMPARE(RelayAuthTokenStore::read(), tokenFor(42));
+        if (board) {
+            QCOMPARE(shownBoard(), Board::Unreachable);
+            QVERIFY(!find("expiredPrompt"));
+            QCOMPARE(find("emptyStateTitle")->property("text").toString(), QStringLiteral("Can't reach the relay"));
+            QCOMPARE(find("emptyStatePrimary")->property("text").toString(), QStringLiteral("Try Again"));
+            QVERIFY(shows("emptyStateSecondary"));  // signing in stays possible
+        } else {
+            QCOMPARE(find("signInTitle")->property("text").toString(), QStringLiteral("Sign in to your account"));
+            QCOMPARE(find("authErrorMessage")->property("text").toString(), RelayAccountStore::unreachableText());
+            QVERIFY(shows("retrySessionCheck"));
+        }
+        screenshot(QStringLiteral("relay-down-%1.png").arg(QString::fromLatin1(page)));
+
+        // Still down: the retry fails the same way and keeps the token.
+        click(find(board ? "emptyStatePrimary" : "retrySessionCheck"));
+        QCOMPARE(store()->authKind(), Auth::CheckingStoredSession);
+        QVERIFY(waitForAuth(Auth::Failed));
+        QCOMPARE(store()->authFailure(), RelayAccountStore::FailureKind::RelayUnreachable);
+        QCOMPARE(RelayAuthTokenStore::read(), tokenFor(42));
+
+        QVERIFY(m_relay.start(m_relay.port()));
+        scriptSignIn("approved");
+        click(find(board ? "emptyStatePrimary" : "retrySessionCheck"));
+        if (board)
+            QVERIFY(waitForBoard(Board::AccountBoard));
+        else
+            QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); },
+                                    10000));
+        QVERIFY(session().isSignedIn());
+        QCOMPARE(m_relay.count("GET", "/api/auth/me"), 1);
+    }
+
+    // A token the relay refuses (401) is the one case that reads as expired.
+    void refusedTokenReadsAsExpired()
+    {
+        RelayAuthTokenStore::save(tokenFor(42));
+        m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(401, {{"error", "unauthorized"}}));
+        QVERIFY(show("AccountSignInPage"));
+        QVERIFY(waitForAuth(Auth::Failed));
+        QCOMPARE(find("authErrorMessage")->property("text").toString(), RelayAccountStore::sessionExpiredText());
+        QVERIFY(!shows("retrySessionCheck"));
+        QVERIFY(!RelayAuthTokenStore::read());
+    }
+
+    // A web sign-in's browser flow may take minutes: leaving its page keeps
+    // the sign-in for that whole bound, and it ends signed in.
+    void webSignInOutlivesThePage()
+    {
+        scriptSignIn("approved");
+        QVERIFY(show("AccountSignInPage"));
+        QPointer<RelayAccountStore> pageStore = store();
+        QTimer browser;
+        browser.setSingleShot(true);
+        pageStore->setAppleSignIn([&browser]() -> QCoro::Task<QString> {
+            co_await qCoro(&browser, &QTimer::timeout);
+            co_return tokenFor(42);
+        });
+        click(find("appleSignIn"));
+        QCOMPARE(pageStore->authKind(), Auth::Authenticating);
+        m_page.reset();
+        QTest::qWait(50);
+        QVERIFY(pageStore);
+        const auto *limit = pageStore->findChild<QTimer *>(QStringLiteral("releaseLimit"));
+        QVERIFY(limit && limit->isActive());
+        QVERIFY(std::chrono::milliseconds(limit->remainingTime()) > RelayAccountStore::webSignInTimeout);
+
+        browser.start(0);
+        QVERIFY(QTest::qWaitFor([this] { return session().isSignedIn(); }, 10000));
+        QCOMPARE(AccountSession::storedUserID().value_or(0), int64_t(42));
+        QVERIFY(QTest::qWaitFor([&] { return pageStore.isNull(); }, 10000));
     }
 };
 

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -223,6 +224,7 @@ private Q_SLOTS:
         AsyncWait::wait(store->restoreStoredSessionAsync());
         QCOMPARE(store->authKind(), Auth::Failed);
         QCOMPARE(store->authMessage(), RelayAccountStore::unreachableText());
+        QCOMPARE(store->authFailure(), RelayAccountStore::FailureKind::RelayUnreachable);
         QCOMPARE(RelayAuthTokenStore::read(), tokenFor(42));
         // The relay is back: the same store restores the session.
         scriptSignIn(QStringLiteral("approved"));
@@ -237,6 +239,7 @@ private Q_SLOTS:
         auto store = makeStore();
         AsyncWait::wait(store->restoreStoredSessionAsync());
         QCOMPARE(store->authMessage(), RelayAccountStore::sessionExpiredText());
+        QCOMPARE(store->authFailure(), RelayAccountStore::FailureKind::SessionExpired);
         QVERIFY(!RelayAuthTokenStore::read());
         // Not retryable: nothing is sent again.
         AsyncWait::wait(store->restoreStoredSessionAsync());
@@ -288,6 +291,44 @@ private Q_SLOTS:
         AsyncWait::wait(store->signInWithAppleAsync());
         QCOMPARE(store->authKind(), Auth::Authenticated);
         QCOMPARE(m_relay.count("GET", "/api/auth/me"), 1);
+    }
+
+    // The browser flow may end after its page's store is gone: the relay's
+    // account token is saved all the same.
+    void webSignInKeepsItsTokenWithoutItsStore_data()
+    {
+        QTest::addColumn<bool>("apple");
+        QTest::newRow("Apple") << true;
+        QTest::newRow("Google") << false;
+    }
+    void webSignInKeepsItsTokenWithoutItsStore()
+    {
+        QFETCH(bool, apple);
+        scriptSignIn(QStringLiteral("approved"));
+        m_relay.on("POST", "/api/auth/google",
+                   RelayPeerReply::json(200, {{"token", tokenFor(42).toStdString()}, {"user", user()}}));
+        auto store = makeStore();
+        // The user finishes in the browser a little later.
+        const auto browser = [](QString result) -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            co_return result;
+        };
+        if (apple) {
+            store->setAppleSignIn([browser] { return browser(tokenFor(42)); });
+            store->signInWithApple();
+        } else {
+            store->setGoogleSignIn([browser] { return browser(QStringLiteral("google-id-token")); });
+            store->signInWithGoogle();
+        }
+        QCOMPARE(store->authKind(), Auth::Authenticating);
+        store.reset();
+        QVERIFY(QTest::qWaitFor([] { return RelayAuthTokenStore::read() == tokenFor(42); }, 5000));
+        QVERIFY(m_session->isSignedIn());
+        if (!apple) {
+            const auto sent = m_relay.requests("POST", "/api/auth/google");
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.at(0).json().value("id_token", std::string()), std::string("google-id-token"));
+        }
     }
 
     void registrationValidation_data()
