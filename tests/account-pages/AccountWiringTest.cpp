@@ -1,3 +1,4 @@
+#include "AppContextOnRelay.h"
 #include "account/AccountTestSupport.h"
 #include "support/DaemonFixture.h"
 #include "support/TestMain.h"
@@ -39,8 +40,8 @@ private Q_SLOTS:
     {
         useBuiltInBases();
         QVERIFY(m_relay.start());
-        m_context = std::make_unique<AppContext>(AppContext::Options{StatusPoller::Startup::Manual});
-        QVERIFY(m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString()));
+        m_context = appContextOnRelay(m_relay);
+        QVERIFY(m_context);
     }
     void init()
     {
