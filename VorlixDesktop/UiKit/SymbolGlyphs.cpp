@@ -79,6 +79,16 @@ QString SymbolGlyphs::glyphFor(const QString &symbolName)
         {QStringLiteral("bolt.shield"), QStringLiteral("\u26A1")},
         {QStringLiteral("cloud.fill"), QStringLiteral("\u2601")},
         {QStringLiteral("qrcode.viewfinder"), QStringLiteral("\u25A6")},
+        {QStringLiteral("chevron.up"), QStringLiteral("\u2303")},
+        {QStringLiteral("chevron.down"), QStringLiteral("\u2304")},
+        {QStringLiteral("chevron.right"), QStringLiteral("\u203A")},
+        {QStringLiteral("return"), QStringLiteral("\u21B5")},
+        {QStringLiteral("escape"), QStringLiteral("\u238B")},
+        {QStringLiteral("arrow.right.to.line"), QStringLiteral("\u21E5")},
+        {QStringLiteral("paperclip"), QStringLiteral("\U0001F4CE")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("\u23F8")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("\u2B06")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("\u2328")},
     };
     return table.value(symbolName, QStringLiteral("\u2022"));
 }

@@ -1,0 +1,50 @@
+import QtQuick
+import Vorlix.UiKit
+import Vorlix.NativeTerminals
+
+// The top row of the composer: the keys a terminal agent needs when there is
+// nothing to type (arrows, Enter, Escape, Tab, clearing the line), and the
+// paused pill while the transcript does not follow the output.
+Item {
+    id: strip
+
+    required property ComposerTarget model
+    required property TerminalComposer composer
+    property bool wallpaperActive: false
+
+    readonly property color enabledColor: wallpaperActive ? VovevTheme.textPrimaryOnDarkWallpaperIsland : VovevTheme.textPrimary
+    readonly property color disabledColor: wallpaperActive ? VovevTheme.textMutedOnDarkWallpaperIsland : VovevTheme.textMuted
+
+    implicitHeight: 24
+    implicitWidth: keys.implicitWidth
+
+    Row {
+        id: keys
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        Repeater {
+            model: ComposerNavKeyModel {}
+            delegate: NavKeyButton {
+                required property string keyName
+                required property string accessibleName
+                required property string helpText
+                required symbol
+                objectName: "navKey_" + keyName
+                enabled: strip.model.canSend
+                foreground: enabled ? strip.enabledColor : strip.disabledColor
+                helpText: helpText
+                Accessible.name: accessibleName
+                onClicked: strip.composer.sendNavKey(keyName)
+            }
+        }
+    }
+
+    PausedResumePill {
+        objectName: "pausedPill"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !strip.model.isPinnedToBottom
+        model: strip.model
+        availableWidth: strip.width - keys.implicitWidth - 12
+    }
+}

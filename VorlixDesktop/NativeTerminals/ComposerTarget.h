@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// What the composer needs of the pane viewer it sits under: the selected
+// pane and whether it can receive, sending a message or a key to it, the
+// pane's sent history, the send error with its pending message, and the
+// transcript canvas's pause state. The viewer model stands behind it.
+class ComposerTarget : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the pane viewer")
+    Q_PROPERTY(QString selectedPaneId READ selectedPaneId NOTIFY selectedPaneChanged)
+    // Outside text: show as plain text.
+    Q_PROPERTY(QString selectedPaneLabel READ selectedPaneLabel NOTIFY selectedPaneChanged)
+    Q_PROPERTY(QString selectedPaneAgentKind READ selectedPaneAgentKind NOTIFY selectedPaneChanged)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
+    Q_PROPERTY(QString composerError READ composerError NOTIFY composerErrorChanged)
+    Q_PROPERTY(bool hasPendingMessage READ hasPendingMessage NOTIFY pendingMessageChanged)
+    Q_PROPERTY(bool isPinnedToBottom READ isPinnedToBottom NOTIFY isPinnedToBottomChanged)
+    Q_PROPERTY(int pausedNewLineCount READ pausedNewLineCount NOTIFY pausedNewLineCountChanged)
+public:
+    using QObject::QObject;
+
+    // "" when no pane is selected.
+    virtual QString selectedPaneId() const = 0;
+    virtual QString selectedPaneLabel() const = 0;
+    // The raw agent kind ("claude", "shell", ...).
+    virtual QString selectedPaneAgentKind() const = 0;
+    virtual bool canSend() const = 0;
+    virtual bool isSending() const = 0;
+    virtual QString composerError() const = 0;
+    virtual bool hasPendingMessage() const = 0;
+    virtual bool isPinnedToBottom() const = 0;
+    virtual int pausedNewLineCount() const = 0;
+
+    // True once the pane took the (trimmed) text.
+    virtual QCoro::Task<bool> sendComposed(QString text) = 0;
+    // One tmux key name ("Enter", "Up", "C-u", ...).
+    virtual QCoro::Task<> sendNavKey(QString key) = 0;
+    virtual QCoro::Task<> retryPendingComposed() = 0;
+    virtual QStringList sentHistory(const QString &paneId) const = 0;
+    virtual void recordSentMessage(const QString &paneId, const QString &text) = 0;
+    // The canvas follows the output again.
+    virtual void jumpToLive() = 0;
+
+Q_SIGNALS:
+    void selectedPaneChanged();
+    void canSendChanged();
+    void isSendingChanged();
+    void composerErrorChanged();
+    void pendingMessageChanged();
+    void isPinnedToBottomChanged();
+    void pausedNewLineCountChanged();
+};

@@ -1,0 +1,247 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+import Vorlix.Foundation
+import Vorlix.NativeTerminals
+
+// The input strip under a mirrored agent pane: the key strip with the
+// slash-command palette above it, the message field with its send button,
+// the slash hint and the send error with Retry. Sending goes through the pane
+// viewer (`model`); the bar keeps only its draft.
+//
+// Keys (the app's shortcuts use Ctrl+Shift; a plain Ctrl keeps its terminal
+// meaning): Return sends (Shift+Return or Alt+Return starts a new line),
+// Ctrl+Shift+Return sends, arrows with an empty draft go to the pane,
+// Ctrl+Shift+Up/Down recall sent messages, Ctrl+U clears the line before the
+// caret, Ctrl+D clears the draft, Ctrl+Shift+V pastes at the end of the draft.
+Rectangle {
+    id: bar
+
+    required property ComposerTarget model
+    property bool wallpaperActive: false
+    readonly property alias composer: composer
+    readonly property alias field: field
+
+    readonly property string paneLabel: model.selectedPaneLabel
+    readonly property string errorText: model.composerError
+
+    implicitHeight: column.implicitHeight + 16
+    color: wallpaperActive ? "transparent" : VovevTheme.panel
+    border.width: wallpaperActive ? 1.5 : 0
+    border.color: VovevTheme.hairlineOnWallpaper
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+
+    TerminalComposer {
+        id: composer
+        target: bar.model
+        onFocusRequested: {
+            field.forceActiveFocus()
+            field.cursorPosition = field.length
+        }
+        onCaretRequested: position => field.cursorPosition = position
+    }
+
+    StableVovevGlassOnWallpaper {
+        anchors.fill: parent
+        visible: bar.wallpaperActive
+        z: -1
+    }
+
+    Column {
+        id: column
+        x: 14
+        y: 8
+        width: parent.width - 28
+        spacing: 6
+
+        ComposerNavKeyStrip {
+            id: strip
+            width: parent.width
+            model: bar.model
+            composer: composer
+            wallpaperActive: bar.wallpaperActive
+            z: 10
+
+            SlashCommandPaletteView {
+                id: palette
+                objectName: "slashPalette"
+                readonly property int n: composer.palette.count
+                visible: composer.paletteShown
+                opacity: visible ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
+                y: -(23 * n + 12 + 2 * (n - 1) + 6)
+                commands: composer.palette
+                highlightedIndex: composer.paletteSelection
+                onHoveredRow: row => composer.paletteSelection = row
+                onSelected: row => composer.choosePaletteRow(row)
+            }
+        }
+
+        Row {
+            id: inputRow
+            width: parent.width
+            spacing: 10
+
+            ScrollView {
+                id: fieldScroll
+                width: inputRow.width - sendButton.width - inputRow.spacing
+                height: Math.min(Math.max(field.implicitHeight, 2 * field.lineHeight + 12), 5 * field.lineHeight + 12)
+
+                TextArea {
+                    id: field
+                    objectName: "composerField"
+                    readonly property real lineHeight: fieldMetrics.height
+                    text: composer.draft
+                    onTextChanged: if (text !== composer.draft) composer.draft = text
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font: FontScale.body
+                    color: bar.wallpaperActive ? VovevTheme.textPrimaryOnDarkWallpaperIsland : VovevTheme.textPrimary
+                    placeholderText: bar.model.canSend ? bar.t("Message…") : bar.t("Select a running pane to send")
+                    placeholderTextColor: bar.wallpaperActive ? VovevTheme.textMutedOnDarkWallpaperIsland : VovevTheme.textMuted
+                    enabled: bar.model.canSend && !bar.model.isSending
+                    selectByMouse: true
+                    background: Rectangle {
+                        radius: 8
+                        color: bar.wallpaperActive ? Qt.rgba(0, 0, 0, 0.32) : VovevTheme.hoverFill
+                        border.width: 1
+                        border.color: field.activeFocus ? VovevColor.opacity(VovevTheme.accent, 0.7)
+                                                        : (bar.wallpaperActive ? VovevTheme.hairlineOnWallpaper : VovevTheme.hairline)
+                    }
+
+                    Keys.priority: Keys.BeforeItem
+                    Keys.onPressed: event => {
+                        if (composer.handleKey(event.key, event.modifiers, field.activeFocus)) {
+                            event.accepted = true
+                            return
+                        }
+                        const ctrlOnly = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)) === Qt.ControlModifier
+                        const command = (event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier | Qt.AltModifier | Qt.MetaModifier)) === (Qt.ControlModifier | Qt.ShiftModifier)
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            if (command) {
+                                composer.submit()
+                                event.accepted = true
+                            } else if (!(event.modifiers & (Qt.ShiftModifier | Qt.AltModifier))) {
+                                composer.returnPressed(field.inputMethodComposing)
+                                event.accepted = !field.inputMethodComposing
+                            }
+                        } else if (ctrlOnly && event.key === Qt.Key_U && composer.draft.length > 0) {
+                            composer.discardLine(field.selectionStart)
+                            event.accepted = true
+                        } else if (ctrlOnly && event.key === Qt.Key_D && composer.draft.length > 0) {
+                            composer.clearDraft()
+                            event.accepted = true
+                        } else if (command && event.key === Qt.Key_V && bar.model.canSend && !bar.model.isSending) {
+                            composer.pasteFromClipboard()
+                            event.accepted = true
+                        }
+                    }
+
+                    FontMetrics {
+                        id: fieldMetrics
+                        font: field.font
+                    }
+                }
+            }
+
+            AbstractButton {
+                id: sendButton
+                objectName: "sendButton"
+                width: 32
+                height: 28
+                anchors.bottom: parent.bottom
+                enabled: composer.canSubmit
+                focusPolicy: Qt.NoFocus
+                hoverEnabled: true
+                Accessible.name: ToolTip.text
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: bar.tf("macos.terminal.send_to",
+                                     [bar.paneLabel.length > 0 ? bar.paneLabel : bar.t("macos.terminal.selected_pane")])
+                onClicked: composer.submit()
+                background: Rectangle {
+                    radius: 6
+                    color: sendButton.pressed ? VovevTheme.pressedFill : VovevTheme.hoverFill
+                    border.width: 1
+                    border.color: VovevTheme.hairline
+                }
+                contentItem: Item {
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        running: bar.model.isSending
+                        visible: running
+                    }
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        visible: !bar.model.isSending
+                        name: "arrow.up.circle.fill"
+                        size: 16
+                        color: sendButton.enabled ? VovevTheme.accent : VovevTheme.textMuted
+                    }
+                }
+            }
+        }
+
+        Row {
+            id: slashHint
+            objectName: "slashHint"
+            spacing: 5
+            visible: opacity > 0
+            opacity: composer.slashCommandDraft ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
+            Accessible.name: bar.t("macos.terminal_composer_bar.this_will_run_as_a_slash_command_in")
+            SymbolIcon {
+                name: "terminal"
+                size: 11
+                color: VovevTheme.textMuted
+            }
+            Text {
+                objectName: "slashHintText"
+                width: Math.min(implicitWidth, column.width - 20)
+                text: bar.tf("macos.terminal.slash_command_runs_in",
+                             [bar.paneLabel.length > 0 ? bar.paneLabel : bar.t("macos.terminal.the_agent")])
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: FontScale.caption
+                color: VovevTheme.textMuted
+            }
+        }
+
+        Row {
+            id: errorBanner
+            objectName: "composerErrorBanner"
+            spacing: 8
+            visible: opacity > 0
+            opacity: bar.errorText.length > 0 ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
+            SymbolIcon {
+                name: "exclamationmark.triangle.fill"
+                size: 11
+                color: VovevTheme.reconnecting
+            }
+            Text {
+                objectName: "composerErrorText"
+                width: Math.min(implicitWidth, column.width - 120)
+                text: bar.errorText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font: FontScale.caption
+                color: VovevTheme.reconnecting
+            }
+            GlassButton {
+                objectName: "composerRetry"
+                visible: bar.model.hasPendingMessage
+                compact: true
+                text: bar.t("macos.terminal_composer_bar.retry")
+                onClicked: composer.retryPending()
+            }
+        }
+    }
+}
