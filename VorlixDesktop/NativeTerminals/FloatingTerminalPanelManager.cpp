@@ -1,0 +1,133 @@
+#include "FloatingTerminalPanelManager.h"
+
+#include "FloatingPanel.h"
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace {
+Q_LOGGING_CATEGORY(floatingLog, "vorlix.floating-terminal")
+
+QString paneSubtitle(const QString &paneId)
+{
+    return QStringLiteral("tmux pane ") + paneId;
+}
+} // namespace
+
+FloatingTerminalPanelManager::FloatingTerminalPanelManager(ControlPlaneClient &control, FloatingPanelFactory &panels,
+                                                           QObject *parent)
+    : QObject(parent)
+    , m_control(control)
+    , m_panels(panels)
+{
+}
+
+FloatingTerminalPanelManager::~FloatingTerminalPanelManager()
+{
+    for (Entry &entry : m_entries) {
+        disconnect(entry.panel.get(), nullptr, this, nullptr);
+        entry.panel->stopViewer();
+    }
+}
+
+void FloatingTerminalPanelManager::open(const QString &paneId, const QString &taskTitle, bool owned)
+{
+    if (auto it = m_entries.find(paneId); it != m_entries.end()) {
+        it->panel->setTitle(taskTitle);
+        it->panel->present();
+        return;
+    }
+    std::unique_ptr<FloatingPanel> panel = m_panels.createPanel(paneId, taskTitle);
+    if (!panel)
+        return;
+    FloatingPanel *raw = panel.get();
+    raw->showPane(paneId);
+    raw->setTitle(taskTitle);
+    raw->setSubtitle(paneSubtitle(paneId));
+    raw->placeCascaded(int(m_entries.size()));
+    connect(raw, &FloatingPanel::closing, this, [this, raw] { panelClosing(raw); });
+    connect(raw, &FloatingPanel::openShellRequested, this, [this, raw] { replaceWithFreshShell(raw); });
+    m_entries.insert(paneId, Entry{std::move(panel), owned});
+    raw->present();
+}
+
+FloatingPanel *FloatingTerminalPanelManager::panel(const QString &paneId) const
+{
+    const auto it = m_entries.constFind(paneId);
+    return it == m_entries.cend() ? nullptr : it->panel.get();
+}
+
+bool FloatingTerminalPanelManager::isOwned(const QString &paneId) const
+{
+    const auto it = m_entries.constFind(paneId);
+    return it != m_entries.cend() && it->owned;
+}
+
+QString FloatingTerminalPanelManager::paneOf(const FloatingPanel *panel) const
+{
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it->panel.get() == panel)
+            return it.key();
+    }
+    return {};
+}
+
+QCoro::Task<bool> FloatingTerminalPanelManager::replaceWithFreshShell(FloatingPanel *panel)
+{
+    QPointer<FloatingTerminalPanelManager> self(this);
+    QPointer<FloatingPanel> target(panel);
+    const QString oldPane = panel ? paneOf(panel) : QString();
+    if (oldPane.isEmpty())
+        co_return false;
+    QString newPane;
+    try {
+        newPane = co_await m_control.spawnShell();
+    } catch (const std::exception &error) {
+        qCWarning(floatingLog).noquote() << "[FloatingTerminal] open-shell-here spawn failed:" << error.what();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    // The panel closed while the shell was spawning: it does not come back,
+    // and the shell made for it goes.
+    if (!target || paneOf(target) != oldPane) {
+        killPane(newPane);
+        co_return false;
+    }
+    Entry entry = std::move(m_entries[oldPane]);
+    m_entries.remove(oldPane);
+    entry.owned = true;
+    m_entries.insert(newPane, std::move(entry));
+    target->showPane(newPane);
+    target->setSubtitle(paneSubtitle(newPane));
+    co_return true;
+}
+
+void FloatingTerminalPanelManager::panelClosing(FloatingPanel *panel)
+{
+    const QString paneId = paneOf(panel);
+    if (paneId.isEmpty())
+        return;
+    Entry entry = std::move(m_entries[paneId]);
+    m_entries.remove(paneId);
+    disconnect(entry.panel.get(), nullptr, this, nullptr);
+    entry.panel->stopViewer();
+    if (entry.owned)
+        killPane(paneId);
+    // The panel is still inside its own signal: let it go afterwards.
+    entry.panel.release()->deleteLater();
+}
+
+QCoro::Task<> FloatingTerminalPanelManager::killPane(QString paneId)
+{
+    QPointer<FloatingTerminalPanelManager> self(this);
+    try {
+        co_await m_control.kill(paneId);
+    } catch (const std::exception &) {
+        // The pane may keep running; nothing more to do.
+    }
+    if (self)
+        Q_EMIT self->ownedPaneKilled(paneId);
+}
