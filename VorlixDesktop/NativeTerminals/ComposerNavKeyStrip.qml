@@ -45,6 +45,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: !strip.model.isPinnedToBottom
         model: strip.model
-        availableWidth: strip.width - keys.implicitWidth - 12
+        roomWidth: strip.width - keys.implicitWidth - 12
     }
 }

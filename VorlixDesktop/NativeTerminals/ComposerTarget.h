@@ -48,7 +48,7 @@ public:
     virtual QStringList sentHistory(const QString &paneId) const = 0;
     virtual void recordSentMessage(const QString &paneId, const QString &text) = 0;
     // The canvas follows the output again.
-    virtual void jumpToLive() = 0;
+    Q_INVOKABLE virtual void jumpToLive() = 0;
 
 Q_SIGNALS:
     void selectedPaneChanged();

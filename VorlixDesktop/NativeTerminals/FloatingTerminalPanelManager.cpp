@@ -26,7 +26,7 @@ FloatingTerminalPanelManager::FloatingTerminalPanelManager(ControlPlaneClient &c
 
 FloatingTerminalPanelManager::~FloatingTerminalPanelManager()
 {
-    for (Entry &entry : m_entries) {
+    for (auto &[paneId, entry] : m_entries) {
         disconnect(entry.panel.get(), nullptr, this, nullptr);
         entry.panel->stopViewer();
     }
@@ -35,8 +35,8 @@ FloatingTerminalPanelManager::~FloatingTerminalPanelManager()
 void FloatingTerminalPanelManager::open(const QString &paneId, const QString &taskTitle, bool owned)
 {
     if (auto it = m_entries.find(paneId); it != m_entries.end()) {
-        it->panel->setTitle(taskTitle);
-        it->panel->present();
+        it->second.panel->setTitle(taskTitle);
+        it->second.panel->present();
         return;
     }
     std::unique_ptr<FloatingPanel> panel = m_panels.createPanel(paneId, taskTitle);
@@ -49,27 +49,27 @@ void FloatingTerminalPanelManager::open(const QString &paneId, const QString &ta
     raw->placeCascaded(int(m_entries.size()));
     connect(raw, &FloatingPanel::closing, this, [this, raw] { panelClosing(raw); });
     connect(raw, &FloatingPanel::openShellRequested, this, [this, raw] { replaceWithFreshShell(raw); });
-    m_entries.insert(paneId, Entry{std::move(panel), owned});
+    m_entries.emplace(paneId, Entry{std::move(panel), owned});
     raw->present();
 }
 
 FloatingPanel *FloatingTerminalPanelManager::panel(const QString &paneId) const
 {
-    const auto it = m_entries.constFind(paneId);
-    return it == m_entries.cend() ? nullptr : it->panel.get();
+    const auto it = m_entries.find(paneId);
+    return it == m_entries.end() ? nullptr : it->second.panel.get();
 }
 
 bool FloatingTerminalPanelManager::isOwned(const QString &paneId) const
 {
-    const auto it = m_entries.constFind(paneId);
-    return it != m_entries.cend() && it->owned;
+    const auto it = m_entries.find(paneId);
+    return it != m_entries.end() && it->second.owned;
 }
 
 QString FloatingTerminalPanelManager::paneOf(const FloatingPanel *panel) const
 {
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        if (it->panel.get() == panel)
-            return it.key();
+    for (const auto &[paneId, entry] : m_entries) {
+        if (entry.panel.get() == panel)
+            return paneId;
     }
     return {};
 }
@@ -97,9 +97,9 @@ QCoro::Task<bool> FloatingTerminalPanelManager::replaceWithFreshShell(FloatingPa
         co_return false;
     }
     Entry entry = std::move(m_entries[oldPane]);
-    m_entries.remove(oldPane);
+    m_entries.erase(oldPane);
     entry.owned = true;
-    m_entries.insert(newPane, std::move(entry));
+    m_entries.insert_or_assign(newPane, std::move(entry));
     target->showPane(newPane);
     target->setSubtitle(paneSubtitle(newPane));
     co_return true;
@@ -111,7 +111,7 @@ void FloatingTerminalPanelManager::panelClosing(FloatingPanel *panel)
     if (paneId.isEmpty())
         return;
     Entry entry = std::move(m_entries[paneId]);
-    m_entries.remove(paneId);
+    m_entries.erase(paneId);
     disconnect(entry.panel.get(), nullptr, this, nullptr);
     entry.panel->stopViewer();
     if (entry.owned)

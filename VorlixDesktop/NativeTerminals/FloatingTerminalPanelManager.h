@@ -2,10 +2,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 class ControlPlaneClient;
@@ -48,5 +48,5 @@ private:
 
     ControlPlaneClient &m_control;
     FloatingPanelFactory &m_panels;
-    QHash<QString, Entry> m_entries;
+    std::map<QString, Entry> m_entries;
 };

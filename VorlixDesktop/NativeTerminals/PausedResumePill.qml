@@ -12,14 +12,14 @@ AbstractButton {
 
     required property ComposerTarget model
     // The width the strip can give the pill.
-    property real availableWidth: 1000
+    property real roomWidth: 1000
 
     readonly property int count: model.pausedNewLineCount
     readonly property string longText: (LanguageManager.language, count < 1
         ? LanguageManager.L("Paused")
         : LanguageManager.format("Resume (%lld new)", [count]))
     readonly property string shortText: count < 1 ? "" : String(count)
-    readonly property bool showLabel: longMetrics.advanceWidth + 15 + 4 + 16 <= availableWidth
+    readonly property bool showLabel: longMetrics.advanceWidth + 15 + 4 + 16 <= roomWidth
     readonly property string accessibilityText: (LanguageManager.language, count < 1
         ? LanguageManager.L("Paused. Resume.")
         : LanguageManager.format("Paused, %lld new lines. Resume.", [count]))

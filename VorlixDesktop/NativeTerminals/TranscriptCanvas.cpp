@@ -158,7 +158,7 @@ void TranscriptCanvas::queueRender(Job job)
     });
 }
 
-void TranscriptCanvas::applyRendered(const Job &job, const QList<TranscriptRenderedLine> &rendered)
+void TranscriptCanvas::applyRendered(const Job &job, const QList<TranscriptRenderedLine> &converted)
 {
     QTextDocument *doc = textDocument();
     if (!doc)
@@ -168,7 +168,7 @@ void TranscriptCanvas::applyRendered(const Job &job, const QList<TranscriptRende
         m_rawLines.clear();
         m_lineLengths.clear();
         m_ruleLines.clear();
-        insertLines(doc, rendered);
+        insertLines(doc, converted);
         m_rawLines = job.lines;
         setPinned(true);
         resetPausedCount();
@@ -180,7 +180,7 @@ void TranscriptCanvas::applyRendered(const Job &job, const QList<TranscriptRende
             TranscriptCanvasRules::planTrim(job.trimmedFromHead, m_lineLengths, storageLength());
         QTextCursor editing(doc);
         editing.beginEditBlock();
-        insertLines(doc, rendered);
+        insertLines(doc, converted);
         m_rawLines += job.lines;
         if (plan)
             applyTrimLength(doc, plan->length, plan->lines);

@@ -10,12 +10,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickTextDocument>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-class QQuickTextDocument;
+
 class QTextDocument;
 class SerialWorkQueue;
 

@@ -101,7 +101,7 @@ private Q_SLOTS:
                                       << int(A::Pass);
         QTest::newRow("recall older") << int(Qt::Key_Up) << command << false << false << false << int(A::HistoryOlder);
         QTest::newRow("recall newer") << int(Qt::Key_Down) << command << false << false << true << int(A::HistoryNewer);
-        QTest::newRow("recall with alt passes") << int(Qt::Key_Up) << (command | Qt::AltModifier) << false << true
+        QTest::newRow("recall with alt passes") << int(Qt::Key_Up) << int(command | Qt::AltModifier) << false << true
                                                 << true << int(A::Pass);
         QTest::newRow("keypad flag ignored") << int(Qt::Key_Up) << int(Qt::KeypadModifier) << false << true << true
                                              << int(A::SendUp);

@@ -66,6 +66,23 @@ const QStringList transcriptLines{
     QStringLiteral("\x1b[2mdim note\x1b[0m \u2014 build finished in 4.2 s"),
 };
 
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void typeInto(QQuickWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
 struct Scene {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -75,13 +92,23 @@ struct Scene {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
         component.setData(composerScene, QUrl(QStringLiteral("qrc:/composer-scene.qml")));
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return;
+        }
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties({{"darkScheme", dark}})));
         if (!window)
             qWarning().noquote() << component.errorString();
     }
     RecordingComposerTarget *target() const { return window->property("target").value<RecordingComposerTarget *>(); }
     TranscriptCanvas *canvas() const { return window->property("transcript").value<TranscriptCanvas *>(); }
-    QQuickItem *find(const char *name) const { return window->contentItem()->findChild<QQuickItem *>(name); }
+    QQuickItem *find(const char *name) const
+    {
+        QQuickItem *item = findItem(window->contentItem(), QString::fromLatin1(name));
+        if (!item)
+            qFatal("no item %s", name);
+        return item;
+    }
     TerminalComposer *composer() const
     {
         return window->property("bar").value<QObject *>()->property("composer").value<TerminalComposer *>();
@@ -112,7 +139,7 @@ private Q_SLOTS:
         scene.focusField();
 
         QTest::keyClick(scene.window.get(), Qt::Key_Up);
-        QTest::keyClicks(scene.window.get(), "fix it");
+        typeInto(scene.window.get(), "fix it");
         QTest::keyClick(scene.window.get(), Qt::Key_Return);
         QTRY_COMPARE(target->sentTexts(), QStringList{"fix it"});
         QCOMPARE(target->sentKeys(), QStringList{"Up"});
@@ -125,9 +152,9 @@ private Q_SLOTS:
         QTest::keyClick(scene.window.get(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(scene.composer()->draft(), QString());
 
-        QTest::keyClicks(scene.window.get(), "/co");
+        typeInto(scene.window.get(), "/co");
         QTRY_VERIFY(scene.find("slashPalette")->isVisible());
-        QVERIFY(scene.find("slashHint")->isVisible());
+        QTRY_VERIFY(scene.find("slashHint")->isVisible());
         QTest::keyClick(scene.window.get(), Qt::Key_Down);
         QTest::keyClick(scene.window.get(), Qt::Key_Return);
         QCOMPARE(scene.composer()->draft(), QStringLiteral("/cost "));
@@ -144,6 +171,7 @@ private Q_SLOTS:
     {
         Scene scene(false);
         QVERIFY(scene.window);
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window.get()));
         RecordingComposerTarget *target = scene.target();
         QVERIFY(!scene.find("navKey_C-u")->isEnabled());
         QVERIFY(!scene.find("pausedPill")->isVisible());
@@ -160,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(scene.find("pausedPillText")->property("text").toString(), QStringLiteral("Resume (12 new)"));
         QCOMPARE(scene.find("pausedPill")->property("accessibilityText").toString(),
                  QStringLiteral("Paused, 12 new lines. Resume."));
-        scene.find("pausedPill")->setProperty("availableWidth", 40);
+        scene.find("pausedPill")->setProperty("roomWidth", 40);
         QCOMPARE(scene.find("pausedPillText")->property("text").toString(), QStringLiteral("12"));
         QMetaObject::invokeMethod(scene.find("pausedPill"), "clicked");
         QCOMPARE(target->jumps(), 1);
@@ -193,15 +221,16 @@ private Q_SLOTS:
         scene.canvas()->replaceLines(transcriptLines);
         QTRY_COMPARE(scene.canvas()->lineCount(), int(transcriptLines.size()));
         scene.focusField();
-        QTest::keyClicks(scene.window.get(), "/c");
-        QTRY_VERIFY(scene.find("slashPalette")->isVisible());
+        typeInto(scene.window.get(), "/c");
+        QTRY_COMPARE(scene.find("slashPalette")->opacity(), 1.0);
+        QTRY_COMPARE(scene.find("slashHint")->opacity(), 1.0);
         const QImage image = QmlRenderer::grab(scene.window.get());
         QVERIFY(!image.isNull());
         const QString name = dark ? QStringLiteral("composer-dark.png") : QStringLiteral("composer-light.png");
         qInfo().noquote() << QmlRenderer::saveToTestOutput(image, name);
         // The canvas background is the terminal's own colour.
         const QColor corner = image.pixelColor(image.width() / 2, 4);
-        QCOMPARE(corner, scene.canvas()->backgroundColor());
+        QCOMPARE(corner.rgb(), scene.canvas()->backgroundColor().rgb());
     }
 };
 

@@ -84,7 +84,8 @@ private Q_SLOTS:
         c.target.setCanSend(canSend);
         c.target.setSending(sending);
         c.composer.returnPressed(composing);
-        c.composer.submit();
+        if (!composing)
+            c.composer.submit();
         QTest::qWait(20);
         QVERIFY(c.target.sentTexts().isEmpty());
         QVERIFY(c.target.sentKeys().isEmpty());

@@ -8,7 +8,7 @@
 // Test double of the pane viewer behind a composer: a selected pane, a sent
 // history per pane, and a record of every message and key sent. Sends are
 // taken (or refused, with the viewer's error) at once.
-class RecordingComposerTarget final : public ComposerTarget {
+class RecordingComposerTarget : public ComposerTarget {
     Q_OBJECT
     Q_PROPERTY(QStringList sentTexts READ sentTexts NOTIFY sent)
     Q_PROPERTY(QStringList sentKeys READ sentKeys NOTIFY sent)
