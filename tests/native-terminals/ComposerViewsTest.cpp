@@ -66,17 +66,6 @@ const QStringList transcriptLines{
     QStringLiteral("\x1b[2mdim note\x1b[0m \u2014 build finished in 4.2 s"),
 };
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void typeInto(QQuickWindow *window, const char *text)
 {
     for (const char *c = text; *c; ++c)
@@ -104,7 +93,7 @@ struct Scene {
     TranscriptCanvas *canvas() const { return window->property("transcript").value<TranscriptCanvas *>(); }
     QQuickItem *find(const char *name) const
     {
-        QQuickItem *item = findItem(window->contentItem(), QString::fromLatin1(name));
+        QQuickItem *item = QmlRenderer::findItem(window->contentItem(), QString::fromLatin1(name));
         if (!item)
             qFatal("no item %s", name);
         return item;

@@ -1,3 +1,4 @@
+#include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
 #include <App/AppContext.h>
@@ -14,20 +15,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
-namespace {
-// Searches the visual tree, which holds items that other objects own.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 // Signing out from the rail forgets the account token and the session and
 // shows the Account Board.
@@ -90,7 +77,7 @@ private slots:
                     auto *quick = qobject_cast<QQuickWindow *>(candidate);
                     if (!quick || !quick->isVisible())
                         continue;
-                    found = findItem(quick->contentItem(), QString::fromLatin1(name));
+                    found = QmlRenderer::findItem(quick->contentItem(), QString::fromLatin1(name));
                     if (found && found->isVisible() && found->width() > 0)
                         return true;
                 }

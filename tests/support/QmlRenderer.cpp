@@ -50,6 +50,17 @@ QImage renderComponent(QQmlComponent &component, QSize size, QString *error, con
 
 } // namespace
 
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 QImage grab(QQuickWindow *window)
 {
     if (!QTest::qWaitForWindowExposed(window, 5000))

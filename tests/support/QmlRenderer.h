@@ -22,6 +22,10 @@ QImage renderUrl(QQmlEngine &engine, const QUrl &url, QSize size, QString *error
 // Grabs an already shown window once its next frame is drawn.
 QImage grab(QQuickWindow *window);
 
+// The item named `name` in the visual tree under `root` (which holds items
+// that other objects own), or null.
+QQuickItem *findItem(QQuickItem *root, const QString &name);
+
 // Writes `image` as PNG into $VORLIX_TEST_OUTPUT_DIR (or the temp folder) and
 // returns the file's path.
 QString saveToTestOutput(const QImage &image, const QString &fileName);
