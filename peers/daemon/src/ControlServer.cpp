@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QTextStream>
+
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,14 +16,14 @@
 
 namespace {
 
-// The peer's user id, from the kernel's credentials of the socket.
-bool peerIsThisUser(qintptr descriptor)
+// The peer's credentials, from the kernel.
+std::optional<struct ucred> peerCredentials(qintptr descriptor)
 {
     struct ucred cred {};
     socklen_t len = sizeof(cred);
     if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return false;
-    return cred.uid == ::getuid();
+        return std::nullopt;
+    return cred;
 }
 
 } // namespace
@@ -81,11 +84,14 @@ void ControlServer::close()
 void ControlServer::acceptConnections()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-        if (!peerIsThisUser(socket->socketDescriptor())) {
+        const std::optional<struct ucred> peer = peerCredentials(socket->socketDescriptor());
+        if (!peer || peer->uid != ::getuid()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        // Who connected, on the daemon's log (its standard error).
+        QTextStream(stderr) << "vorlix daemon: control connection from pid " << peer->pid << Qt::endl;
         new ControlConnection(socket, *this, this);
     }
 }

@@ -30,6 +30,7 @@ QString pidFile() { return daemonFolder() + QStringLiteral("/daemon.pid"); }
 QString supervisorPidFile() { return daemonFolder() + QStringLiteral("/supervisor.pid"); }
 QString imagesFolder() { return daemonFolder() + QStringLiteral("/images"); }
 QString logFile() { return daemonFolder() + QStringLiteral("/daemon.log"); }
+QString toolLogFile() { return daemonFolder() + QStringLiteral("/tool.log"); }
 QString controlTokenFile() { return daemonFolder() + QStringLiteral("/control-token.env"); }
 QString installedBinary() { return home() + QStringLiteral("/bin/vorlix"); }
 

@@ -16,6 +16,7 @@ QString pidFile();           // <home>/daemon/daemon.pid, locked while the daemo
 QString supervisorPidFile(); // <home>/daemon/supervisor.pid (fallback supervisor)
 QString imagesFolder();      // <home>/daemon/images (0700): images delivered to panes
 QString logFile();           // <home>/daemon/daemon.log (fallback supervisor output)
+QString toolLogFile();       // <home>/daemon/tool.log: one line per tool command run (0600)
 QString controlTokenFile();  // <home>/daemon/control-token.env (0600), read by the service unit
 QString installedBinary();   // <home>/bin/vorlix
 

@@ -8,7 +8,14 @@
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
 
+#include <Platform/AtomicFileWriter.h>
+
+#include <QDateTime>
+#include <QFile>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +97,33 @@ int autoAttach(bool json)
     return reply.ok ? 0 : 1;
 }
 
+// One line per run in the daemon folder's tool log ("<time> pid <pid> daemon
+// status"), so a supervisor's use of the tool can be seen from outside. Only
+// the command words are written: options and their values never are.
+void logCommand(const QStringList &arguments)
+{
+    if (!DaemonPaths::homeProblem().isEmpty() || arguments.isEmpty())
+        return;
+    QStringList words;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')) && !words.isEmpty())
+            break;
+        words << argument;
+        if (argument.startsWith(QLatin1Char('-')) || words.size() == 2)
+            break;
+    }
+    if (!AtomicFileWriter::ensureFolder(DaemonPaths::daemonFolder(), 0700, true))
+        return;
+    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + " pid "
+        + QByteArray::number(qint64(::getpid())) + ' ' + words.join(QLatin1Char(' ')).toUtf8() + '\n';
+    const int fd = ::open(QFile::encodeName(DaemonPaths::toolLogFile()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+    ::close(fd);
+}
+
 } // namespace
 
 namespace ToolMain {
@@ -117,6 +151,7 @@ QString statusText()
 int run(const QStringList &arguments)
 {
     const QStringList a = arguments;
+    logCommand(a);
     if (a == QStringList{QStringLiteral("--version")}) {
         out(versionText());
         return 0;
