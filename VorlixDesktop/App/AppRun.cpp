@@ -1,6 +1,7 @@
 #include "AppRun.h"
 
 #include "AppContext.h"
+#include "ScreenshotCapture.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/AppVersionInfo.h>
@@ -16,6 +17,7 @@
 #include <Shell/FirstLaunchRouting.h>
 #include <Shell/KeyDownLogger.h>
 #include <Shell/LaunchLocationGuard.h>
+#include <Shell/MainWindowRouter.h>
 #include <Shell/StatusTray.h>
 #include <Supervision/DesktopLaunchSafety.h>
 #include <Supervision/ProvisionLog.h>
@@ -42,13 +44,21 @@ AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
 {
     AppOptions options;
     options.smoke = qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1");
-    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
-    if (at >= 0 && at + 1 < arguments.size())
-        options.screenshotPath = arguments.at(at + 1);
+    const auto valueOf = [&arguments](const char *option) {
+        const qsizetype at = arguments.indexOf(QLatin1String(option));
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    };
+    options.screenshotPath = valueOf("--screenshot");
+    options.screenshotShow = valueOf("--screenshot-show");
+    bool delayOk = false;
+    const int delay = valueOf("--screenshot-delay").toInt(&delayOk);
+    if (delayOk && delay >= 0 && delay <= 120000)
+        options.screenshotDelay = std::chrono::milliseconds(delay);
     // The desktop starts the app with the URL it was opened for ("%u").
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--screenshot")) {
+        if (argument == QLatin1String("--screenshot") || argument == QLatin1String("--screenshot-show")
+            || argument == QLatin1String("--screenshot-delay")) {
             ++i;
             continue;
         }
@@ -64,16 +74,20 @@ AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
 
 namespace {
 
-void saveScreenshotWhenDrawn(QQuickWindow *window, const QString &path)
+// What a screenshot asks to see: the status panel opened in the main window,
+// or a surface. False for anything else.
+bool presentForScreenshot(const QString &show, AppContext &context)
 {
-    // Give the scene a few frames to settle, then grab and quit.
-    QTimer::singleShot(1500, window, [window, path] {
-        const QImage image = window->grabWindow();
-        const bool saved = !image.isNull() && image.save(path, "PNG");
-        if (!saved)
-            qWarning("Could not save the screenshot to %s", qPrintable(path));
-        QCoreApplication::exit(saved ? 0 : 1);
-    });
+    if (show.isEmpty())
+        return true;
+    if (show == QLatin1String("status-panel")) {
+        context.statusPanel.openInMainWindow();
+        return true;
+    }
+    if (!MainWindowRouter::isRoutable(show))
+        return false;
+    context.navigator.showSurface(show);
+    return true;
 }
 
 // The app-wide dialogs (pairing code, custom relay, errors, provisioning
@@ -196,7 +210,8 @@ int runApp(int argc, char **argv)
         return 1;
     }
     MainWindowController &mainWindow = context.mainWindow;
-    mainWindow.configure(&mainWindowContent);
+    mainWindow.configure(&mainWindowContent,
+                         {{QStringLiteral("statusPanel"), QVariant::fromValue(&context.statusPanel)}});
 
     if (options.smoke) {
         // Start-up check: no timers of our own, no polling; leave on our own.
@@ -204,34 +219,36 @@ int runApp(int argc, char **argv)
         return app.exec();
     }
 
-    if (!options.screenshotPath.isEmpty()) {
-        mainWindow.show();
-        saveScreenshotWhenDrawn(mainWindow.window(), options.screenshotPath);
-        return app.exec();
-    }
+    // A screenshot runs the app as a user sees it, without a tray, for its delay.
+    const bool screenshot = !options.screenshotPath.isEmpty();
 
     // Sign-in callbacks that later starts of the app hand over.
     OpenUrlHandoff urlHandoff;
-    if (urlHandoff.listen())
+    if (screenshot) {
+        // A screenshot takes no callbacks.
+    } else if (urlHandoff.listen()) {
         AppleWebSignInCoordinator::acceptCallbacksFrom(urlHandoff);
-    else
+    } else {
         qWarning("Sign-in callbacks cannot reach this instance: %s", qPrintable(urlHandoff.serverPath()));
+    }
 
     const auto dialogs = hostAppDialogs(engine, context);
     // The supervisor starts polling and provisioning.
     context.start();
 
+    // Without a tray the main window offers the status panel, and closing it
+    // leaves the app running: a later start brings it back.
     StatusTray tray({context.mainWindow, context.navigator, context.statusPanel, context.poller, context.quitFlow,
                      context.windowLaunchSettings},
                     engine);
-    if (!tray.start()) {
-        // Without a tray closing the main window quits.
-        if (QQuickWindow *window = mainWindow.window()) {
-            QObject::connect(window, &QWindow::visibleChanged, qApp, [](bool visible) {
-                if (!visible)
-                    QCoreApplication::quit();
-            });
+    tray.start(!screenshot);
+    if (screenshot) {
+        if (!presentForScreenshot(options.screenshotShow, context)) {
+            std::fprintf(stderr, "--screenshot-show: nothing called %s\n", qPrintable(options.screenshotShow));
+            return 2;
         }
+        ScreenshotCapture::saveWhenDrawn(mainWindow.window(), options.screenshotPath, options.screenshotDelay);
+        return app.exec();
     }
     FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(context.poller, context.accountSession, context.navigator,
                                                        context.firstLaunch);

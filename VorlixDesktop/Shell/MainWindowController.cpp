@@ -30,11 +30,12 @@ MainWindowController::~MainWindowController()
         delete m_content.data();
 }
 
-void MainWindowController::configure(QQmlComponent *rootView)
+void MainWindowController::configure(QQmlComponent *rootView, const QVariantMap &initialProperties)
 {
     ZavDiagFile::log(QStringLiteral("MAIN-WINDOW configure entered pending=%1 hasWindow=%2")
                          .arg(word(m_pendingShow), word(m_window != nullptr)));
     m_rootView = rootView;
+    m_initialProperties = initialProperties;
     if (m_window)
         installContent();
     if (m_pendingShow) {
@@ -95,6 +96,8 @@ void MainWindowController::installContent()
         qWarning("Main window: the root view is not an item: %s", qPrintable(m_rootView->errorString()));
         return;
     }
+    if (!m_initialProperties.isEmpty())
+        m_rootView->setInitialProperties(item, m_initialProperties);
     item->setParentItem(m_window->contentItem());
     m_rootView->completeCreate();
     if (m_content)

@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -22,9 +23,10 @@ public:
     explicit MainWindowController(WindowActivationPolicy &policy, QObject *parent = nullptr);
     ~MainWindowController() override;
 
-    // The root view: a component creating the window's content item. The
+    // The root view: a component creating the window's content item, with
+    // the initial properties it is made with (the stores it requires). The
     // component must outlive its use here.
-    void configure(QQmlComponent *rootView);
+    void configure(QQmlComponent *rootView, const QVariantMap &initialProperties = {});
     // True when the window was presented now, false when the request waits
     // for a root view.
     bool show(std::function<void()> onPresented = {});
@@ -45,6 +47,7 @@ private:
 
     WindowActivationPolicy &m_policy;
     QPointer<QQmlComponent> m_rootView;
+    QVariantMap m_initialProperties;
     std::unique_ptr<QQuickWindow> m_window;
     QPointer<QQuickItem> m_content;
     bool m_pendingShow = false;

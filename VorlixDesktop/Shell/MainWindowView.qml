@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
@@ -6,7 +7,8 @@ import Vorlix.Shell
 
 // The main window's content: the rail at the leading edge and the routed
 // surface beside it. The Live Terminal layer always stays in the tree; other
-// pages are laid over it, so switching away and back keeps its state.
+// pages are laid over it, so switching away and back keeps its state. Without
+// a tray the rail opens the status panel over the window, scrolling within it.
 GlassWindowRoot {
     id: view
     objectName: "mainWindowView"
@@ -17,6 +19,16 @@ GlassWindowRoot {
     readonly property string selected: MainWindowRouter.selectedSurface
     readonly property bool showsTerminal: selected === "terminal-viewer"
     readonly property bool wallpaperActive: WallpaperEnvironment.active
+    // The status panel's model, handed over by the app; the rail offers the
+    // panel when the model says so (no tray).
+    property StatusPanelModel statusPanel: null
+    readonly property bool offersStatusPanel: statusPanel !== null && statusPanel.offeredInMainWindow
+    readonly property alias statusPanelPopup: statusPanelPopup
+
+    Connections {
+        target: view.statusPanel
+        function onMainWindowPanelRequested() { statusPanelPopup.open() }
+    }
 
     VovevBackdrop { visible: !view.wallpaperActive }
 
@@ -25,10 +37,15 @@ GlassWindowRoot {
         spacing: 0
 
         SurfaceLauncherRail {
+            id: rail
             Layout.fillHeight: true
             Layout.preferredWidth: 56
             selectedSurfaceID: view.selected
+            offersStatusPanel: view.offersStatusPanel
+            statusTone: view.statusPanel ? view.statusPanel.status.tone : StatusTone.Reconnecting
+            statusPanelOpen: statusPanelPopup.opened
             onSelected: surface => MainWindowRouter.present(surface.id)
+            onStatusPanelRequested: statusPanelPopup.opened ? statusPanelPopup.close() : statusPanelPopup.open()
         }
 
         Item {
@@ -63,6 +80,35 @@ GlassWindowRoot {
                 sourceComponent: pageComponent
             }
         }
+    }
+
+    // The status panel over the window, beside the rail, never taller than
+    // the window: it scrolls within.
+    Popup {
+        id: statusPanelPopup
+        objectName: "mainWindowStatusPanel"
+        readonly property bool stoppingForQuit: view.statusPanel !== null && view.statusPanel.quitFlow.isStoppingForQuit
+        x: rail.width + 8
+        y: Math.max(8, view.height - height - 8)
+        width: 300
+        height: Math.min(implicitContentHeight, view.height - 16)
+        padding: 0
+        focus: true
+        closePolicy: stoppingForQuit ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent)
+        // A hairline edge sets the panel off the page beneath it.
+        background: Rectangle {
+            color: "transparent"
+            border.width: 1
+            border.color: VovevTheme.hairline
+        }
+        contentItem: Loader {
+            active: view.statusPanel !== null
+            sourceComponent: StatusPanel {
+                model: view.statusPanel
+                onDismissRequested: statusPanelPopup.close()
+            }
+        }
+        onOpened: if (contentItem.item) contentItem.item.shown()
     }
 
     // One command per surface: Ctrl+Shift+key, never a bare Ctrl combination

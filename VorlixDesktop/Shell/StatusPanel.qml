@@ -27,18 +27,10 @@ GlassWindowRoot {
 
     readonly property bool isStoppingForQuit: model.quitFlow.isStoppingForQuit
     readonly property color amberColor: VovevTheme.statusWarn
-    readonly property color statusColor: toneColor(model.status.tone)
+    readonly property color statusColor: statusDot.color
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
-    function toneColor(tone) {
-        switch (tone) {
-        case StatusTone.Running: return VovevTheme.running
-        case StatusTone.Amber: return amberColor
-        case StatusTone.Error: return VovevTheme.statusErr
-        }
-        return VovevTheme.reconnecting
-    }
 
     // Each time the panel is shown: the first-run guidance, the account check
     // and a fresh poll.
@@ -51,498 +43,513 @@ GlassWindowRoot {
 
     VovevBackdrop {}
 
-    ColumnLayout {
-        id: column
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        spacing: 0
-
-        // --- header -----------------------------------------------------------
-        ColumnLayout {
-            id: header
-            objectName: "statusPanelHeader"
-            readonly property bool showsBuildRow: panel.model.isLocalBuild && panel.model.buildSHA !== ""
-            Layout.fillWidth: true
-            Layout.leftMargin: 14
-            Layout.rightMargin: 14
-            Layout.topMargin: 8
-            Layout.bottomMargin: 8
-            spacing: showsBuildRow ? 3 : 0
-            RowLayout {
-                Layout.fillWidth: true
-                Text {
-                    text: panel.t("Vorlix")
-                    textFormat: Text.PlainText
-                    font: FontScale.menuHeader
-                    color: VovevTheme.textPrimary
-                }
-                Item { Layout.fillWidth: true }
-                Label {
-                    objectName: "localBadge"
-                    visible: panel.model.isLocalBuild
-                    text: panel.t("macos.menu_content.local")
-                    textFormat: Text.PlainText
-                    font.pixelSize: FontScale.badge.pixelSize
-                    font.bold: true
-                    color: "white"
-                    leftPadding: 7; rightPadding: 7; topPadding: 2; bottomPadding: 2
-                    background: Rectangle { color: VovevTheme.statusErr }
-                }
-                Label {
-                    objectName: "versionChip"
-                    visible: panel.model.version !== ""
-                    text: panel.model.isLocalBuild ? panel.model.version : panel.model.versionLabel
-                    textFormat: Text.PlainText
-                    font: FontScale.badge
-                    color: VovevTheme.textMuted
-                    maximumLineCount: 1
-                    leftPadding: 7; rightPadding: 7; topPadding: 2; bottomPadding: 2
-                    background: Rectangle { color: VovevTheme.chipFill }
-                }
-            }
-            RowLayout {
-                visible: header.showsBuildRow
-                spacing: 5
-                Text {
-                    text: panel.model.buildSHA
-                    textFormat: Text.PlainText
-                    font.family: FontScale.mono.family
-                    font.pixelSize: FontScale.mono.pixelSize
-                    font.weight: Font.DemiBold
-                    color: VovevTheme.textPrimary
-                }
-                Text {
-                    visible: panel.model.buildTime !== ""
-                    text: panel.model.formattedBuildTime
-                    textFormat: Text.PlainText
-                    font: FontScale.mono
-                    color: VovevTheme.textMuted
-                }
-            }
-            // The signed-in account, or the check under way.
-            RowLayout {
-                objectName: "menu-account-identity"
-                visible: panel.model.accountSession.identityState === AccountSession.Validated
-                spacing: 4
-                SymbolIcon { name: "person.crop.circle"; font: FontScale.caption; color: VovevTheme.iconMuted }
-                Text {
-                    text: panel.t("macos.menu_content.account")
-                    textFormat: Text.PlainText
-                    font: FontScale.caption
-                    color: VovevTheme.textMuted
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: panel.model.accountSession.identityEmail !== ""
-                        ? panel.model.accountSession.identityEmail : panel.model.accountSession.identityName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideMiddle
-                    maximumLineCount: 1
-                    font: FontScale.captionSemibold
-                    color: VovevTheme.textPrimary
-                }
-            }
-            RowLayout {
-                objectName: "menu-account-checking"
-                visible: panel.model.accountSession.identityState === AccountSession.Checking
-                spacing: 4
-                BusyIndicator { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
-                Text {
-                    text: panel.t("macos.menu_content.checking_account")
-                    textFormat: Text.PlainText
-                    font: FontScale.caption
-                    color: VovevTheme.textMuted
-                }
-            }
+    // Taller than the space it is given (recovery sections on a small
+    // screen), the panel scrolls.
+    Flickable {
+        id: scroller
+        objectName: "statusPanelScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+        ScrollBar.vertical: ScrollBar {
+            objectName: "statusPanelScrollBar"
+            policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
 
-        // --- status -----------------------------------------------------------
-        Item {
-            objectName: "statusSection"
-            Layout.fillWidth: true
-            implicitHeight: statusColumn.implicitHeight + 17
-            Rectangle {
-                anchors.fill: parent
-                color: VovevColor.opacity(panel.statusColor, 0.12)
-            }
+        ColumnLayout {
+            id: column
+            width: scroller.width
+            spacing: 0
+
+            // --- header -----------------------------------------------------------
             ColumnLayout {
-                id: statusColumn
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                anchors.topMargin: 8
-                spacing: 0
+                id: header
+                objectName: "statusPanelHeader"
+                readonly property bool showsBuildRow: panel.model.isLocalBuild && panel.model.buildSHA !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                spacing: showsBuildRow ? 3 : 0
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 7
-                    Rectangle {
-                        objectName: "statusDot"
-                        width: 8; height: 8; radius: 4
-                        color: panel.statusColor
-                    }
                     Text {
-                        objectName: "statusLabel"
-                        Layout.fillWidth: true
-                        text: panel.t(panel.model.status.label)
+                        text: panel.t("Vorlix")
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        font: FontScale.menuHeader
+                        color: VovevTheme.textPrimary
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        objectName: "localBadge"
+                        visible: panel.model.isLocalBuild
+                        text: panel.t("macos.menu_content.local")
+                        textFormat: Text.PlainText
+                        font.pixelSize: FontScale.badge.pixelSize
+                        font.bold: true
+                        color: "white"
+                        leftPadding: 7; rightPadding: 7; topPadding: 2; bottomPadding: 2
+                        background: Rectangle { color: VovevTheme.statusErr }
+                    }
+                    Label {
+                        objectName: "versionChip"
+                        visible: panel.model.version !== ""
+                        text: panel.model.isLocalBuild ? panel.model.version : panel.model.versionLabel
+                        textFormat: Text.PlainText
+                        font: FontScale.badge
+                        color: VovevTheme.textMuted
                         maximumLineCount: 1
-                        font: FontScale.menuRowEmphasis
+                        leftPadding: 7; rightPadding: 7; topPadding: 2; bottomPadding: 2
+                        background: Rectangle { color: VovevTheme.chipFill }
+                    }
+                }
+                RowLayout {
+                    visible: header.showsBuildRow
+                    spacing: 5
+                    Text {
+                        text: panel.model.buildSHA
+                        textFormat: Text.PlainText
+                        font.family: FontScale.mono.family
+                        font.pixelSize: FontScale.mono.pixelSize
+                        font.weight: Font.DemiBold
                         color: VovevTheme.textPrimary
                     }
                     Text {
-                        objectName: "statusPid"
-                        visible: panel.model.showsPid
-                        text: "PID " + panel.poller.pid
+                        visible: panel.model.buildTime !== ""
+                        text: panel.model.formattedBuildTime
                         textFormat: Text.PlainText
                         font: FontScale.mono
                         color: VovevTheme.textMuted
                     }
-                    BusyIndicator {
-                        visible: panel.model.showsPreflightBusy
-                        running: visible
-                        implicitWidth: 16; implicitHeight: 16
+                }
+                // The signed-in account, or the check under way.
+                RowLayout {
+                    objectName: "menu-account-identity"
+                    visible: panel.model.accountSession.identityState === AccountSession.Validated
+                    spacing: 4
+                    SymbolIcon { name: "person.crop.circle"; font: FontScale.caption; color: VovevTheme.iconMuted }
+                    Text {
+                        text: panel.t("macos.menu_content.account")
+                        textFormat: Text.PlainText
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
                     }
-                    Rectangle {
-                        objectName: "phoneBadge"
-                        visible: panel.model.showsPhoneBadge
-                        width: 22; height: 22; radius: 11
-                        color: VovevColor.opacity(VovevTheme.running, 0.12)
-                        SymbolIcon { anchors.centerIn: parent; name: "iphone"; font: FontScale.body; color: VovevTheme.running }
+                    Text {
+                        Layout.fillWidth: true
+                        text: panel.model.accountSession.identityEmail !== ""
+                            ? panel.model.accountSession.identityEmail : panel.model.accountSession.identityName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        font: FontScale.captionSemibold
+                        color: VovevTheme.textPrimary
                     }
                 }
-                Text {
-                    objectName: "statusDetail"
-                    visible: text !== ""
+                RowLayout {
+                    objectName: "menu-account-checking"
+                    visible: panel.model.accountSession.identityState === AccountSession.Checking
+                    spacing: 4
+                    BusyIndicator { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
+                    Text {
+                        text: panel.t("macos.menu_content.checking_account")
+                        textFormat: Text.PlainText
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                    }
+                }
+            }
+
+            // --- status -----------------------------------------------------------
+            Item {
+                objectName: "statusSection"
+                Layout.fillWidth: true
+                implicitHeight: statusColumn.implicitHeight + 17
+                Rectangle {
+                    anchors.fill: parent
+                    color: VovevColor.opacity(panel.statusColor, 0.12)
+                }
+                ColumnLayout {
+                    id: statusColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    anchors.topMargin: 8
+                    spacing: 0
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 7
+                        StatusToneDot {
+                            id: statusDot
+                            objectName: "statusDot"
+                            tone: panel.model.status.tone
+                        }
+                        Text {
+                            objectName: "statusLabel"
+                            Layout.fillWidth: true
+                            text: panel.t(panel.model.status.label)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: FontScale.menuRowEmphasis
+                            color: VovevTheme.textPrimary
+                        }
+                        Text {
+                            objectName: "statusPid"
+                            visible: panel.model.showsPid
+                            text: "PID " + panel.poller.pid
+                            textFormat: Text.PlainText
+                            font: FontScale.mono
+                            color: VovevTheme.textMuted
+                        }
+                        BusyIndicator {
+                            visible: panel.model.showsPreflightBusy
+                            running: visible
+                            implicitWidth: 16; implicitHeight: 16
+                        }
+                        Rectangle {
+                            objectName: "phoneBadge"
+                            visible: panel.model.showsPhoneBadge
+                            width: 22; height: 22; radius: 11
+                            color: VovevColor.opacity(VovevTheme.running, 0.12)
+                            SymbolIcon { anchors.centerIn: parent; name: "iphone"; font: FontScale.body; color: VovevTheme.running }
+                        }
+                    }
+                    Text {
+                        objectName: "statusDetail"
+                        visible: text !== ""
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 15
+                        Layout.topMargin: 2
+                        text: panel.model.status.detail === "" ? "" : panel.t(panel.model.status.detail)
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font: FontScale.menuRow
+                        color: VovevTheme.textMuted
+                    }
+                }
+            }
+
+            // --- recovery sections -------------------------------------------------
+            StatusPanelSeparator { visible: panel.model.showsProvisionFailure }
+            ColumnLayout {
+                objectName: "daemonProvisionFailureSection"
+                visible: panel.model.showsProvisionFailure
+                Layout.fillWidth: true
+                spacing: 0
+                RecoverySectionHeader {
+                    symbol: "exclamationmark.octagon.fill"
+                    tint: VovevTheme.statusErr
+                    title: panel.t(panel.model.provisionFailureTitleKey)
+                    body: panel.t("daemon_provision_failure.body")
+                }
+                MenuRowButton {
                     Layout.fillWidth: true
-                    Layout.leftMargin: 15
-                    Layout.topMargin: 2
-                    text: panel.model.status.detail === "" ? "" : panel.t(panel.model.status.detail)
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    font: FontScale.menuRow
-                    color: VovevTheme.textMuted
+                    symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
+                    title: panel.t("Restart Daemon")
+                    onClicked: panel.poller.cleanRestartDaemon()
+                }
+                MenuRowButton {
+                    Layout.fillWidth: true
+                    symbol: "arrow.down.circle"
+                    title: panel.t("daemon_provision_failure.download")
+                    onClicked: panel.model.openDownloadPage()
                 }
             }
-        }
 
-        // --- recovery sections -------------------------------------------------
-        StatusPanelSeparator { visible: panel.model.showsProvisionFailure }
-        ColumnLayout {
-            objectName: "daemonProvisionFailureSection"
-            visible: panel.model.showsProvisionFailure
-            Layout.fillWidth: true
-            spacing: 0
+            StatusPanelSeparator { visible: panel.model.showsRollbackPin }
+            ColumnLayout {
+                objectName: "daemonRollbackPinSection"
+                visible: panel.model.showsRollbackPin
+                Layout.fillWidth: true
+                spacing: 0
+                RecoverySectionHeader {
+                    symbol: "pin.fill"
+                    tint: VovevTheme.reconnecting
+                    title: panel.t("daemon_rollback_pin.title")
+                    body: panel.tf("daemon_rollback_pin.body", [panel.poller.daemonRollbackPinDigest])
+                }
+                MenuRowButton {
+                    Layout.fillWidth: true
+                    symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
+                    title: panel.t("daemon_rollback_pin.resume")
+                    onClicked: panel.poller.resumeAutomaticDaemonUpdates()
+                }
+            }
+
+            StatusPanelSeparator { visible: panel.model.showsIdentityMigration }
+            ColumnLayout {
+                objectName: "daemonIdentityMigrationSection"
+                visible: panel.model.showsIdentityMigration
+                Layout.fillWidth: true
+                spacing: 0
+                RecoverySectionHeader {
+                    symbol: "person.badge.key.fill"
+                    tint: VovevTheme.statusErr
+                    title: panel.t("daemon_identity_migration.title")
+                    body: panel.t("daemon_identity_migration.body")
+                }
+                // No Accessibility permission to ask for on Linux: the request row is not offered.
+                MenuRowButton {
+                    Layout.fillWidth: true
+                    symbol: "folder"
+                    title: panel.t("daemon_identity_migration.reveal")
+                    onClicked: panel.model.revealDaemonBinary()
+                }
+                MenuRowButton {
+                    Layout.fillWidth: true
+                    symbol: "xmark"
+                    title: panel.t("daemon_identity_migration.dismiss")
+                    // The poller keeps the dismissal across launches.
+                    onClicked: panel.poller.markers.identityMigrationDismissed = true
+                }
+            }
+
+            // Permissions an update took away. The permissions the daemon names
+            // (Accessibility, Screen Recording) have no settings pane on Linux, so
+            // the section only says so.
+            StatusPanelSeparator { visible: panel.model.showsPermissionLoss }
             RecoverySectionHeader {
-                symbol: "exclamationmark.octagon.fill"
-                tint: VovevTheme.statusErr
-                title: panel.t(panel.model.provisionFailureTitleKey)
-                body: panel.t("daemon_provision_failure.body")
-            }
-            MenuRowButton {
-                Layout.fillWidth: true
-                symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-                title: panel.t("Restart Daemon")
-                onClicked: panel.poller.cleanRestartDaemon()
-            }
-            MenuRowButton {
-                Layout.fillWidth: true
-                symbol: "arrow.down.circle"
-                title: panel.t("daemon_provision_failure.download")
-                onClicked: panel.model.openDownloadPage()
-            }
-        }
-
-        StatusPanelSeparator { visible: panel.model.showsRollbackPin }
-        ColumnLayout {
-            objectName: "daemonRollbackPinSection"
-            visible: panel.model.showsRollbackPin
-            Layout.fillWidth: true
-            spacing: 0
-            RecoverySectionHeader {
-                symbol: "pin.fill"
-                tint: VovevTheme.reconnecting
-                title: panel.t("daemon_rollback_pin.title")
-                body: panel.tf("daemon_rollback_pin.body", [panel.poller.daemonRollbackPinDigest])
-            }
-            MenuRowButton {
-                Layout.fillWidth: true
-                symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-                title: panel.t("daemon_rollback_pin.resume")
-                onClicked: panel.poller.resumeAutomaticDaemonUpdates()
-            }
-        }
-
-        StatusPanelSeparator { visible: panel.model.showsIdentityMigration }
-        ColumnLayout {
-            objectName: "daemonIdentityMigrationSection"
-            visible: panel.model.showsIdentityMigration
-            Layout.fillWidth: true
-            spacing: 0
-            RecoverySectionHeader {
-                symbol: "person.badge.key.fill"
-                tint: VovevTheme.statusErr
-                title: panel.t("daemon_identity_migration.title")
-                body: panel.t("daemon_identity_migration.body")
-            }
-            // No Accessibility permission to ask for on Linux: the request row is not offered.
-            MenuRowButton {
-                Layout.fillWidth: true
-                symbol: "folder"
-                title: panel.t("daemon_identity_migration.reveal")
-                onClicked: panel.model.revealDaemonBinary()
-            }
-            MenuRowButton {
-                Layout.fillWidth: true
-                symbol: "xmark"
-                title: panel.t("daemon_identity_migration.dismiss")
-                // The poller keeps the dismissal across launches.
-                onClicked: panel.poller.markers.identityMigrationDismissed = true
-            }
-        }
-
-        // Permissions an update took away. The permissions the daemon names
-        // (Accessibility, Screen Recording) have no settings pane on Linux, so
-        // the section only says so.
-        StatusPanelSeparator { visible: panel.model.showsPermissionLoss }
-        RecoverySectionHeader {
-            objectName: "permissionLossRecoverySection"
-            visible: panel.model.showsPermissionLoss
-            warningLine: true
-            symbol: "exclamationmark.triangle.fill"
-            title: panel.t("permission_loss.title")
-            body: panel.t("permission_loss.body")
-        }
-
-        StatusPanelSeparator { visible: panel.model.showsFdaNeeded }
-        ColumnLayout {
-            objectName: "fdaNeededSection"
-            visible: panel.model.showsFdaNeeded
-            Layout.fillWidth: true
-            spacing: 0
-            RecoverySectionHeader {
+                objectName: "permissionLossRecoverySection"
+                visible: panel.model.showsPermissionLoss
                 warningLine: true
                 symbol: "exclamationmark.triangle.fill"
-                title: panel.t("fda_needed.title")
-                body: panel.t("fda_needed.body")
+                title: panel.t("permission_loss.title")
+                body: panel.t("permission_loss.body")
             }
-            MenuRowButton {
-                Layout.fillWidth: true
-                symbol: "xmark"
-                title: panel.t("fda_needed.dismiss")
-                onClicked: panel.poller.markers.dismissFdaNeeded()
-            }
-        }
 
-        // --- 1: daemon controls ---------------------------------------------------
-        StatusPanelSeparator {}
-        ColumnLayout {
-            objectName: "primaryControls"
-            Layout.fillWidth: true
-            spacing: 0
-            MenuRowButton {
-                objectName: "restartDaemonRow"
+            StatusPanelSeparator { visible: panel.model.showsFdaNeeded }
+            ColumnLayout {
+                objectName: "fdaNeededSection"
+                visible: panel.model.showsFdaNeeded
                 Layout.fillWidth: true
-                visible: panel.model.showsDaemonControls
-                symbol: "arrow.clockwise"
-                title: panel.t("Restart Daemon")
-                onClicked: panel.poller.cleanRestartDaemon()
-            }
-            MenuRowButton {
-                objectName: "startDaemonRow"
-                Layout.fillWidth: true
-                visible: panel.model.showsStartRow
-                symbol: "play.circle"; tint: VovevTheme.running
-                title: panel.t("Start Daemon")
-                onClicked: panel.poller.startDaemon()
-            }
-            // The tool that keeps this computer from being ready.
-            StatusPanelTmuxRows {
-                Layout.fillWidth: true
-                visible: panel.model.showsTmuxRows
-                model: panel.model
-                amberColor: panel.amberColor
-            }
-            MenuRowButton {
-                objectName: "getAgentRow"
-                Layout.fillWidth: true
-                visible: panel.model.showsGetAgentRow
-                symbol: "arrow.down.circle"; tint: panel.amberColor
-                title: panel.t("Get Claude Code…")
-                onClicked: panel.model.openAgentSetupPage()
-            }
-            MenuRowButton {
-                objectName: "stopDaemonRow"
-                Layout.fillWidth: true
-                visible: panel.model.showsDaemonControls
-                symbol: "stop.circle"; tint: VovevTheme.statusErr
-                title: panel.t("Stop Daemon")
-                onClicked: panel.poller.stopDaemon()
-            }
-            MenuRowButton {
-                objectName: "pairingRow"
-                Layout.fillWidth: true
-                symbol: "key.horizontal"
-                title: panel.t(panel.model.pairingRowTitleKey)
-                onClicked: panel.poller.pairing.showPairDialog()
-            }
-            MenuRowButton {
-                objectName: "liveTerminalRow"
-                Layout.fillWidth: true
-                visible: panel.model.showsDaemonControls
-                symbol: "terminal"
-                title: panel.t("Live Terminal")
-                trailingText: panel.poller.hasAgentRunning ? panel.t("active") : ""
-                trailingColor: VovevTheme.running
-                onClicked: {
-                    panel.model.showSurface("terminal-viewer")
-                    Qt.callLater(panel.dismissRequested)
+                spacing: 0
+                RecoverySectionHeader {
+                    warningLine: true
+                    symbol: "exclamationmark.triangle.fill"
+                    title: panel.t("fda_needed.title")
+                    body: panel.t("fda_needed.body")
+                }
+                MenuRowButton {
+                    Layout.fillWidth: true
+                    symbol: "xmark"
+                    title: panel.t("fda_needed.dismiss")
+                    onClicked: panel.poller.markers.dismissFdaNeeded()
                 }
             }
-        }
 
-        // --- 2: help --------------------------------------------------------------
-        StatusPanelSeparator {}
-        MenuRowButton {
-            objectName: "helpRow"
-            Layout.fillWidth: true
-            symbol: "questionmark.circle"
-            title: panel.t("Help & Setup Guide")
-            onClicked: panel.model.openHelpPage()
-        }
-
-        // --- 3: switches ----------------------------------------------------------
-        StatusPanelSeparator {}
-        StatusPanelSwitchRow {
-            objectName: "agentPermissionsRow"
-            Layout.fillWidth: true
-            on: panel.model.agentPermissions.isEnabled
-            symbol: on ? "bolt.shield" : "bolt.shield.fill"
-            title: panel.t("macos.menu_content.non_blocking_agents")
-            subtitle: panel.t(on ? "macos.menu_content.non_blocking_agents.enabled"
-                                 : "macos.menu_content.non_blocking_agents.disabled")
-            onFlipRequested: panel.model.agentPermissions.toggle()
-        }
-        StatusPanelSwitchRow {
-            objectName: "crashReportingRow"
-            Layout.fillWidth: true
-            on: panel.model.crashReporting.isEnabled
-            symbol: on ? "exclamationmark.triangle" : "exclamationmark.triangle.fill"
-            title: panel.t("Share Crash Reports")
-            subtitle: panel.t("macos.menu_content.crash_reporting.privacy")
-            saveError: panel.model.crashReporting.saveError
-            onFlipRequested: panel.model.crashReporting.toggle()
-        }
-        StatusPanelSwitchRow {
-            objectName: "activityRecordingRow"
-            Layout.fillWidth: true
-            on: panel.model.activityRecording.isEnabled
-            symbol: on ? "chart.bar" : "chart.bar.fill"
-            title: panel.t("Record Activity")
-            subtitle: panel.t("macos.menu_content.activity_recording.privacy")
-            saveError: panel.model.activityRecording.saveError
-            onFlipRequested: panel.model.activityRecording.toggle()
-        }
-
-        // --- 4: open at launch ----------------------------------------------------
-        StatusPanelSeparator {}
-        MenuPopoverRow {
-            objectName: "windowLaunchRow"
-            Layout.fillWidth: true
-            readonly property bool on: panel.model.windowLaunchSettings.isEnabled
-            icon: on ? "macwindow" : "macwindow.badge.plus"
-            tint: on ? VovevTheme.accent : VovevTheme.iconMuted
-            title: panel.t("macos.window_launch_section.open_window_on_launch")
-            Switch {
-                objectName: "windowLaunchSwitch"
-                checked: panel.model.windowLaunchSettings.isEnabled
-                onToggled: panel.model.windowLaunchSettings.isEnabled = checked
+            // --- 1: daemon controls ---------------------------------------------------
+            StatusPanelSeparator {}
+            ColumnLayout {
+                objectName: "primaryControls"
+                Layout.fillWidth: true
+                spacing: 0
+                MenuRowButton {
+                    objectName: "restartDaemonRow"
+                    Layout.fillWidth: true
+                    visible: panel.model.showsDaemonControls
+                    symbol: "arrow.clockwise"
+                    title: panel.t("Restart Daemon")
+                    onClicked: panel.poller.cleanRestartDaemon()
+                }
+                MenuRowButton {
+                    objectName: "startDaemonRow"
+                    Layout.fillWidth: true
+                    visible: panel.model.showsStartRow
+                    symbol: "play.circle"; tint: VovevTheme.running
+                    title: panel.t("Start Daemon")
+                    onClicked: panel.poller.startDaemon()
+                }
+                // The tool that keeps this computer from being ready.
+                StatusPanelTmuxRows {
+                    Layout.fillWidth: true
+                    visible: panel.model.showsTmuxRows
+                    model: panel.model
+                    amberColor: panel.amberColor
+                }
+                MenuRowButton {
+                    objectName: "getAgentRow"
+                    Layout.fillWidth: true
+                    visible: panel.model.showsGetAgentRow
+                    symbol: "arrow.down.circle"; tint: panel.amberColor
+                    title: panel.t("Get Claude Code…")
+                    onClicked: panel.model.openAgentSetupPage()
+                }
+                MenuRowButton {
+                    objectName: "stopDaemonRow"
+                    Layout.fillWidth: true
+                    visible: panel.model.showsDaemonControls
+                    symbol: "stop.circle"; tint: VovevTheme.statusErr
+                    title: panel.t("Stop Daemon")
+                    onClicked: panel.poller.stopDaemon()
+                }
+                MenuRowButton {
+                    objectName: "pairingRow"
+                    Layout.fillWidth: true
+                    symbol: "key.horizontal"
+                    title: panel.t(panel.model.pairingRowTitleKey)
+                    onClicked: panel.poller.pairing.showPairDialog()
+                }
+                MenuRowButton {
+                    objectName: "liveTerminalRow"
+                    Layout.fillWidth: true
+                    visible: panel.model.showsDaemonControls
+                    symbol: "terminal"
+                    title: panel.t("Live Terminal")
+                    trailingText: panel.poller.hasAgentRunning ? panel.t("active") : ""
+                    trailingColor: VovevTheme.running
+                    onClicked: {
+                        panel.model.showSurface("terminal-viewer")
+                        Qt.callLater(panel.dismissRequested)
+                    }
+                }
             }
-        }
 
-        // --- 5: updates (once a check has a result) -------------------------------
-        StatusPanelSeparator { visible: panel.model.showsUpdateSection }
-        StatusPanelUpdateSection {
-            objectName: "updateSection"
-            Layout.fillWidth: true
-            visible: panel.model.showsUpdateSection
-            model: panel.model
-        }
+            // --- 2: help --------------------------------------------------------------
+            StatusPanelSeparator {}
+            MenuRowButton {
+                objectName: "helpRow"
+                Layout.fillWidth: true
+                symbol: "questionmark.circle"
+                title: panel.t("Help & Setup Guide")
+                onClicked: panel.model.openHelpPage()
+            }
 
-        // --- 6: relay ---------------------------------------------------------------
-        StatusPanelSeparator {}
-        Item {
-            id: relayRow
-            objectName: "relay-section-readonly"
-            Layout.fillWidth: true
-            implicitHeight: relayContent.implicitHeight
+            // --- 3: switches ----------------------------------------------------------
+            StatusPanelSeparator {}
+            StatusPanelSwitchRow {
+                objectName: "agentPermissionsRow"
+                Layout.fillWidth: true
+                on: panel.model.agentPermissions.isEnabled
+                symbol: on ? "bolt.shield" : "bolt.shield.fill"
+                title: panel.t("macos.menu_content.non_blocking_agents")
+                subtitle: panel.t(on ? "macos.menu_content.non_blocking_agents.enabled"
+                                     : "macos.menu_content.non_blocking_agents.disabled")
+                onFlipRequested: panel.model.agentPermissions.toggle()
+            }
+            StatusPanelSwitchRow {
+                objectName: "crashReportingRow"
+                Layout.fillWidth: true
+                on: panel.model.crashReporting.isEnabled
+                symbol: on ? "exclamationmark.triangle" : "exclamationmark.triangle.fill"
+                title: panel.t("Share Crash Reports")
+                subtitle: panel.t("macos.menu_content.crash_reporting.privacy")
+                saveError: panel.model.crashReporting.saveError
+                onFlipRequested: panel.model.crashReporting.toggle()
+            }
+            StatusPanelSwitchRow {
+                objectName: "activityRecordingRow"
+                Layout.fillWidth: true
+                on: panel.model.activityRecording.isEnabled
+                symbol: on ? "chart.bar" : "chart.bar.fill"
+                title: panel.t("Record Activity")
+                subtitle: panel.t("macos.menu_content.activity_recording.privacy")
+                saveError: panel.model.activityRecording.saveError
+                onFlipRequested: panel.model.activityRecording.toggle()
+            }
+
+            // --- 4: open at launch ----------------------------------------------------
+            StatusPanelSeparator {}
             MenuPopoverRow {
-                id: relayContent
-                anchors.fill: parent
-                icon: "network"
-                title: panel.model.relaySettings.host
-                subtitle: panel.model.latencyText
-            }
-            // Alt+click, or the context menu, for a custom relay.
-            MouseArea {
-                id: relayMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                ToolTip.visible: containsMouse
-                ToolTip.delay: 600
-                ToolTip.text: panel.t("macos.menu_content.picks_the_fastest_relay_automatically_click_for_custom")
-                onClicked: mouse => {
-                    if (mouse.button === Qt.RightButton)
-                        relayMenu.popup()
-                    else if (mouse.modifiers & Qt.AltModifier)
-                        panel.poller.pairing.showCustomURLDialog()
+                objectName: "windowLaunchRow"
+                Layout.fillWidth: true
+                readonly property bool on: panel.model.windowLaunchSettings.isEnabled
+                icon: on ? "macwindow" : "macwindow.badge.plus"
+                tint: on ? VovevTheme.accent : VovevTheme.iconMuted
+                title: panel.t("macos.window_launch_section.open_window_on_launch")
+                Switch {
+                    objectName: "windowLaunchSwitch"
+                    checked: panel.model.windowLaunchSettings.isEnabled
+                    onToggled: panel.model.windowLaunchSettings.isEnabled = checked
                 }
             }
-            Menu {
-                id: relayMenu
-                MenuItem {
-                    objectName: "customRelayMenuItem"
-                    text: panel.t("macos.menu_content.custom_relay")
-                    onTriggered: panel.poller.pairing.showCustomURLDialog()
-                }
-            }
-        }
 
-        // --- 7: language and quit ---------------------------------------------------
-        StatusPanelSeparator {}
-        MenuPopoverRow {
-            objectName: "languageRow"
-            Layout.fillWidth: true
-            icon: "globe"
-            title: panel.t("Language")
-            ComboBox {
-                objectName: "languagePicker"
-                implicitWidth: 130
-                model: LanguageManager.choices
-                textRole: "name"
-                valueRole: "code"
-                font: FontScale.footnote
-                onActivated: LanguageManager.language = currentValue
-                // Bound once the entries exist, so the choice shows from the start.
-                Component.onCompleted: currentIndex = Qt.binding(() => indexOfValue(LanguageManager.language))
+            // --- 5: updates (once a check has a result) -------------------------------
+            StatusPanelSeparator { visible: panel.model.showsUpdateSection }
+            StatusPanelUpdateSection {
+                objectName: "updateSection"
+                Layout.fillWidth: true
+                visible: panel.model.showsUpdateSection
+                model: panel.model
             }
-        }
-        StatusPanelSeparator {}
-        MenuRowButton {
-            objectName: "quitRow"
-            Layout.fillWidth: true
-            Layout.bottomMargin: 4
-            enabled: !panel.model.quitFlow.isStoppingForQuit
-            symbol: "eject"
-            title: (LanguageManager.language, panel.model.quitTitle())
-            subtitle: panel.t("menu.quit.daemonNote")
-            onClicked: panel.model.quitFlow.start()
+
+            // --- 6: relay ---------------------------------------------------------------
+            StatusPanelSeparator {}
+            Item {
+                id: relayRow
+                objectName: "relay-section-readonly"
+                Layout.fillWidth: true
+                implicitHeight: relayContent.implicitHeight
+                MenuPopoverRow {
+                    id: relayContent
+                    anchors.fill: parent
+                    icon: "network"
+                    title: panel.model.relaySettings.host
+                    subtitle: panel.model.latencyText
+                }
+                // Alt+click, or the context menu, for a custom relay.
+                MouseArea {
+                    id: relayMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    ToolTip.visible: containsMouse
+                    ToolTip.delay: 600
+                    ToolTip.text: panel.t("macos.menu_content.picks_the_fastest_relay_automatically_click_for_custom")
+                    onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton)
+                            relayMenu.popup()
+                        else if (mouse.modifiers & Qt.AltModifier)
+                            panel.poller.pairing.showCustomURLDialog()
+                    }
+                }
+                Menu {
+                    id: relayMenu
+                    MenuItem {
+                        objectName: "customRelayMenuItem"
+                        text: panel.t("macos.menu_content.custom_relay")
+                        onTriggered: panel.poller.pairing.showCustomURLDialog()
+                    }
+                }
+            }
+
+            // --- 7: language and quit ---------------------------------------------------
+            StatusPanelSeparator {}
+            MenuPopoverRow {
+                objectName: "languageRow"
+                Layout.fillWidth: true
+                icon: "globe"
+                title: panel.t("Language")
+                ComboBox {
+                    objectName: "languagePicker"
+                    implicitWidth: 130
+                    model: LanguageManager.choices
+                    textRole: "name"
+                    valueRole: "code"
+                    font: FontScale.footnote
+                    onActivated: LanguageManager.language = currentValue
+                    // Bound once the entries exist, so the choice shows from the start.
+                    Component.onCompleted: currentIndex = Qt.binding(() => indexOfValue(LanguageManager.language))
+                }
+            }
+            StatusPanelSeparator {}
+            MenuRowButton {
+                objectName: "quitRow"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 4
+                enabled: !panel.model.quitFlow.isStoppingForQuit
+                symbol: "eject"
+                title: (LanguageManager.language, panel.model.quitTitle())
+                subtitle: panel.t("menu.quit.daemonNote")
+                onClicked: panel.model.quitFlow.start()
+            }
         }
     }
 }

@@ -104,6 +104,22 @@ bool StatusPanelModel::showsPid() const
     return m_stores.poller.daemonStatusFresh() && m_stores.poller.hasPid();
 }
 
+void StatusPanelModel::setOfferedInMainWindow(bool offered)
+{
+    if (m_offeredInMainWindow == offered)
+        return;
+    m_offeredInMainWindow = offered;
+    Q_EMIT offeredInMainWindowChanged();
+}
+
+void StatusPanelModel::openInMainWindow()
+{
+    if (!m_offeredInMainWindow)
+        return;
+    m_stores.navigator.showMainWindow();
+    Q_EMIT mainWindowPanelRequested();
+}
+
 bool StatusPanelModel::showsPreflightBusy() const
 {
     return m_stores.poller.isRunning() && !m_stores.poller.preflightChecked();

@@ -72,6 +72,8 @@ class StatusPanelModel : public QObject {
     Q_PROPERTY(bool showsUpdateSection READ showsUpdateSection NOTIFY changed)
     // The relay row's second line, in the user's language.
     Q_PROPERTY(QString latencyText READ latencyText NOTIFY changed)
+    // Without a tray the main window offers the panel (its rail entry).
+    Q_PROPERTY(bool offeredInMainWindow READ offeredInMainWindow NOTIFY offeredInMainWindowChanged)
 
 public:
     struct Stores {
@@ -138,6 +140,11 @@ public:
     bool showsUpdateSection() const;
     QString latencyText() const;
 
+    bool offeredInMainWindow() const { return m_offeredInMainWindow; }
+    void setOfferedInMainWindow(bool offered);
+    // Asks the main window to open the panel (when it offers it).
+    Q_INVOKABLE void openInMainWindow();
+
     // The quit row's title, "Quit Vorlix Desktop" in English.
     Q_INVOKABLE QString quitTitle() const;
     // Each time the panel is shown: the first-run guidance, the account check
@@ -164,9 +171,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void offeredInMainWindowChanged();
+    void mainWindowPanelRequested();
 
 private:
     StatusDecision::Flags flags() const;
 
     Stores m_stores;
+    bool m_offeredInMainWindow = false;
 };

@@ -9,9 +9,12 @@ Window {
     objectName: "statusPanelPopup"
     required property StatusPanelModel model
     readonly property alias panel: panel
+    // The tallest the popup may be: the screen's free height, less a margin.
+    // Beyond it the panel scrolls.
+    property int maximumHeight: Screen.desktopAvailableHeight - 16
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: 300
-    height: panel.implicitHeight
+    height: maximumHeight > 0 ? Math.min(panel.implicitHeight, maximumHeight) : panel.implicitHeight
     color: "transparent"
     visible: false
     onActiveChanged: if (!active && visible && !panel.isStoppingForQuit) hide()

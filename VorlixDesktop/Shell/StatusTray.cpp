@@ -20,6 +20,7 @@
 StatusTray::StatusTray(const Stores &stores, QQmlEngine &engine, QObject *parent)
     : QObject(parent), m_stores(stores), m_engine(engine)
 {
+    buildMenu();
 }
 
 StatusTray::~StatusTray()
@@ -28,16 +29,18 @@ StatusTray::~StatusTray()
         delete m_panel.data();
 }
 
-bool StatusTray::start()
+bool StatusTray::start(bool useTray)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Without a tray the main window is the only way in.
+    if (!useTray || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray the main window is the only way in: it offers the
+        // panel, and closing it only hides it.
+        m_stores.panelModel.setOfferedInMainWindow(true);
         m_stores.mainWindow.show();
         return false;
     }
     m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
     m_tray->setToolTip(QStringLiteral("Vorlix Desktop"));
-    buildMenu();
+    m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             togglePanel();
@@ -85,8 +88,9 @@ void StatusTray::buildMenu()
     go->addSeparator();
     addSurfaces(VorlixSurface::setup());
     m_menu->addSeparator();
-    m_menu->addAction(LanguageManager::text(QStringLiteral("tray.quit")), &m_stores.quitFlow, &StatusPanelQuitFlow::start);
-    m_tray->setContextMenu(m_menu.get());
+    QAction *quit =
+        m_menu->addAction(LanguageManager::text(QStringLiteral("tray.quit")), &m_stores.quitFlow, &StatusPanelQuitFlow::start);
+    quit->setObjectName(QStringLiteral("quit"));
 }
 
 QQuickWindow *StatusTray::ensurePanel()

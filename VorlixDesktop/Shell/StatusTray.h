@@ -18,8 +18,10 @@ class SurfaceNavigator;
 class WindowLaunchSettings;
 
 // The app's tray item. A click opens the status panel in a frameless popup
-// beside the icon; the context menu offers the surfaces and Quit. Without a
-// tray the main window is the way in: it opens at launch.
+// beside the icon; the context menu offers the surfaces and Quit (the panel's
+// quit flow). Without a tray the main window is the way in: it opens at
+// launch and offers the status panel itself, and closing it leaves the app
+// running (a later start of the app brings the window back).
 class StatusTray : public QObject {
     Q_OBJECT
 public:
@@ -35,12 +37,14 @@ public:
     StatusTray(const Stores &stores, QQmlEngine &engine, QObject *parent = nullptr);
     ~StatusTray() override;
 
-    // Shows the tray item (or, without a tray, the main window) and opens the
-    // main window when the open-at-launch setting asks for it. False when
-    // there is no tray.
-    bool start();
+    // Shows the tray item (or, without a tray or when `useTray` is false, the
+    // main window offering the panel) and opens the main window when the
+    // open-at-launch setting asks for it. False when there is no tray.
+    bool start(bool useTray = true);
     void togglePanel();
     QQuickWindow *panelWindow() const { return m_panel; }
+    // The tray's context menu (made with the tray object).
+    QMenu *menu() const { return m_menu.get(); }
     // The status panel's popup, made on first use; null when it cannot be made.
     QQuickWindow *ensurePanel();
 

@@ -6,13 +6,20 @@ import Vorlix.Account
 import Vorlix.Shell
 
 // The narrow column of surface buttons at the leading edge of the main
-// window. It changes nothing itself: a chosen surface goes to `selected`.
+// window. It changes nothing itself: a chosen surface goes to `selected`;
+// without a tray it ends with the status panel's entry (`statusPanelRequested`).
 Item {
     id: rail
     required property string selectedSurfaceID
     // The account session; while signed in the rail ends with sign-out.
     property AccountSession session: AccountSession
+    // The status panel's entry: shown when the window offers the panel, with
+    // the daemon's status tone, and whether the panel is open.
+    property bool offersStatusPanel: false
+    property int statusTone: StatusTone.Reconnecting
+    property bool statusPanelOpen: false
     signal selected(vorlixSurface surface)
+    signal statusPanelRequested()
 
     readonly property bool wallpaperActive: WallpaperEnvironment.active
     readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
@@ -83,6 +90,16 @@ Item {
             visible: rail.session.isSignedIn
             Layout.alignment: Qt.AlignHCenter
         }
+    }
+
+    RailStatusPanelButton {
+        visible: rail.offersStatusPanel
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        tone: rail.statusTone
+        isOpen: rail.statusPanelOpen
+        onClicked: rail.statusPanelRequested()
     }
 
     Rectangle {

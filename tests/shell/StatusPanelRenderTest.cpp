@@ -35,6 +35,34 @@ class StatusPanelRenderTest : public QObject {
               "  StatusPanel { id: panel; anchors.fill: parent; model: root.model } }\n";
     }
 
+    // Every section that needs the user's attention, and an update under way.
+    static void showEveryRecoverySection(PanelFixture &fixture)
+    {
+        fixture.setProvisionFailure(QStringLiteral("replacementRolledBack"));
+        fixture.setDaemon({{QStringLiteral("paired"), true}});
+        fixture.setRollbackPin(QStringLiteral("9f2c4e7a1b3d5f60718293a4b5c6d7e8"));
+        fixture.setIdentityMigration(true, false);
+        fixture.setPermissionLost({QStringLiteral("accessibility")});
+        fixture.setFdaNeeded(true);
+        fixture.setUpdate({{QStringLiteral("kind"), QStringLiteral("updateAvailable")},
+                           {QStringLiteral("version"), QStringLiteral("1.4.0")},
+                           {QStringLiteral("build"), 44}});
+        fixture.setInstall({{QStringLiteral("kind"), QStringLiteral("installing")},
+                            {QStringLiteral("progress"), QStringLiteral("Downloading…")},
+                            {QStringLiteral("fraction"), 0.5}});
+    }
+
+    // The free height of a 768-pixel screen, less the popup's margin.
+    static constexpr int smallScreenHeight = 768 - 16;
+
+    // Whether the item lies wholly within what the panel's scroller shows.
+    static bool shownByScroller(QQuickItem *scroller, QQuickItem *item)
+    {
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return item->isVisible() && rect.height() > 0 && view.contains(rect);
+    }
+
 private Q_SLOTS:
     // The popup the tray opens: frameless, holding the panel with the model
     // it is handed.
@@ -133,18 +161,7 @@ private Q_SLOTS:
     void statusPanelRecoverySections()
     {
         PanelFixture fixture;
-        fixture.setProvisionFailure(QStringLiteral("replacementRolledBack"));
-        fixture.setDaemon({{QStringLiteral("paired"), true}});
-        fixture.setRollbackPin(QStringLiteral("9f2c4e7a1b3d5f60718293a4b5c6d7e8"));
-        fixture.setIdentityMigration(true, false);
-        fixture.setPermissionLost({QStringLiteral("accessibility")});
-        fixture.setFdaNeeded(true);
-        fixture.setUpdate({{QStringLiteral("kind"), QStringLiteral("updateAvailable")},
-                           {QStringLiteral("version"), QStringLiteral("1.4.0")},
-                           {QStringLiteral("build"), 44}});
-        fixture.setInstall({{QStringLiteral("kind"), QStringLiteral("installing")},
-                            {QStringLiteral("progress"), QStringLiteral("Downloading…")},
-                            {QStringLiteral("fraction"), 0.5}});
+        showEveryRecoverySection(fixture);
         QQmlEngine engine;
         fixture.app().provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -155,6 +172,109 @@ private Q_SLOTS:
                                       {{QStringLiteral("model"), QVariant::fromValue(fixture.model())}});
         QVERIFY2(!image.isNull(), qPrintable(error));
         QmlRenderer::saveToTestOutput(image, QStringLiteral("status-panel-recovery.png"));
+    }
+
+    // With every recovery section the panel is taller than a small screen:
+    // the tray's popup stays within the screen and the panel scrolls.
+    void popupStaysWithinTheScreen()
+    {
+        PanelFixture fixture;
+        showEveryRecoverySection(fixture);
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(fixture.model())},
+             {QStringLiteral("maximumHeight"), smallScreenHeight}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *popup = qobject_cast<QQuickWindow *>(object.get());
+        auto *panel = popup->findChild<QQuickItem *>(QStringLiteral("statusPanel"));
+        QVERIFY(panel);
+        QVERIFY(panel->implicitHeight() > smallScreenHeight);
+        QCOMPARE(popup->height(), smallScreenHeight);
+        auto *scroller = popup->findChild<QQuickItem *>(QStringLiteral("statusPanelScroller"));
+        QVERIFY(scroller);
+        QVERIFY(scroller->property("interactive").toBool());
+    }
+
+    // Scrolled to its end, the panel with every recovery section shows the
+    // relay, language and quit rows; rendered light and dark for review.
+    void recoveryPanelScrollsToQuit_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void recoveryPanelScrollsToQuit()
+    {
+        QFETCH(bool, dark);
+        PanelFixture fixture;
+        showEveryRecoverySection(fixture);
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.UiKit\nimport Vorlix.Shell\n"
+                          "Window { id: root; width: 300; height: " + QByteArray::number(smallScreenHeight)
+                              + "; visible: true; color: \"transparent\"\n"
+                                "  required property StatusPanelModel model\n  required property bool dark\n"
+                                "  Item { anchors.fill: parent\n"
+                                "    VovevTheme.scheme: root.dark ? VovevTheme.Dark : VovevTheme.Light\n"
+                                "    StatusPanel { anchors.fill: parent; model: root.model } } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(fixture.model())}, {QStringLiteral("dark"), dark}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *scroller = window->findChild<QQuickItem *>(QStringLiteral("statusPanelScroller"));
+        QVERIFY(scroller);
+        auto *quit = window->findChild<QQuickItem *>(QStringLiteral("quitRow"));
+        QVERIFY(quit);
+        QVERIFY(!shownByScroller(scroller, quit));
+        const qreal end = scroller->property("contentHeight").toReal() - scroller->height();
+        QVERIFY(end > 0);
+        scroller->setProperty("contentY", end);
+        for (const char *row : {"relay-section-readonly", "languageRow", "quitRow"})
+            QVERIFY2(shownByScroller(scroller, window->findChild<QQuickItem *>(QString::fromLatin1(row))), row);
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window),
+                                      QStringLiteral("status-panel-recovery-scrolled-%1.png")
+                                          .arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // Without a tray the rail opens the status panel over the main window,
+    // no taller than the window.
+    void mainWindowOpensTheStatusPanel()
+    {
+        PanelFixture fixture;
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Shell\n"
+                          "Window { id: root; width: 1040; height: 660; visible: true\n"
+                          "  required property StatusPanelModel model\n"
+                          "  MainWindowView { anchors.fill: parent; statusPanel: root.model } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *button = window->findChild<QQuickItem *>(QStringLiteral("railStatusPanelButton"));
+        QVERIFY(button);
+        QVERIFY(!button->isVisible());  // a tray offers the panel
+        fixture.model()->setOfferedInMainWindow(true);
+        QVERIFY(button->isVisible());
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QQuickItem *quit = nullptr;
+        QTRY_VERIFY((quit = window->findChild<QQuickItem *>(QStringLiteral("quitRow"))) && quit->isVisible());
+        auto *panel = window->findChild<QQuickItem *>(QStringLiteral("statusPanel"));
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->height() > 0 && panel->height() <= window->height());
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("main-window-status-panel.png"));
     }
 
     // A privacy switch whose change could not be saved keeps showing the real

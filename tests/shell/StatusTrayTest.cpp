@@ -13,7 +13,11 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QAction>
+#include <QEventLoop>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 
 class StatusTrayTest : public QObject {
@@ -60,6 +64,46 @@ private Q_SLOTS:
         QVERIFY(!tray.start());
         QVERIFY(controller.window());
         QVERIFY(controller.window()->isVisible());
+        QVERIFY(fixture.model()->offeredInMainWindow());
+
+        // Closing the window leaves the app running; a later start (the raise
+        // hand-off) brings the same window back.
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, [&loop] { loop.exit(42); });
+        QTimer::singleShot(0, controller.window(), [&controller] { controller.window()->close(); });
+        QCOMPARE(loop.exec(), 42);
+        QVERIFY(!controller.window()->isVisible());
+        QQuickWindow *window = controller.window();
+        app.navigator.showMainWindow();
+        QCOMPARE(controller.window(), window);
+        QVERIFY(window->isVisible());
+    }
+
+    // The tray menu's Quit is the panel's quit flow: with a daemon whose work
+    // cannot be checked here, it asks first instead of ending the app.
+    void trayQuitRunsTheQuitFlow()
+    {
+        PanelFixture fixture;
+        AppContext &app = fixture.app();
+        fixture.setDaemon({{QStringLiteral("running"), true}, {QStringLiteral("pid"), 4242}});
+        QQmlEngine engine;
+        StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
+                         app.windowLaunchSettings},
+                        engine);
+        QAction *quit = tray.menu()->findChild<QAction *>(QStringLiteral("quit"));
+        QVERIFY(quit);
+        QCOMPARE(quit->text(), QStringLiteral("Quit"));
+        int terminated = 0;
+        QObject::connect(&app.quitFlow, &StatusPanelQuitFlow::terminateRequested, &app.quitFlow, [&] { ++terminated; });
+        QEventLoop loop;
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QObject::connect(&app.quitFlow, &StatusPanelQuitFlow::awaitingConfirmationChanged, &loop,
+                         [&loop] { loop.exit(1); });
+        QTimer::singleShot(30000, &loop, [&loop] { loop.exit(0); });
+        QCOMPARE(loop.exec(), 1);
+        QVERIFY(app.quitFlow.awaitingConfirmation());
+        QCOMPARE(terminated, 0);
+        app.quitFlow.cancel();
     }
 
     // The tray icon's status dot.

@@ -1,0 +1,97 @@
+#include "RealAppRig.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The built app, started as a user starts it beside a running daemon,
+// supervises it: seen from the tool's log, the daemon's log and the relay
+// peer, and in the app's own screenshot of the status panel.
+class AppSupervisionTest : public QObject {
+    Q_OBJECT
+
+    static QString readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private Q_SLOTS:
+    // The process ids a log names after `prefix` ("pid 12 ...", "from pid 12").
+    static QSet<qint64> pidsAfter(const QString &log, const QString &prefix)
+    {
+        QSet<qint64> pids;
+        const QRegularExpression pattern(QRegularExpression::escape(prefix) + QStringLiteral("(\\d+)"));
+        for (auto it = pattern.globalMatch(log); it.hasNext();)
+            pids.insert(it.next().captured(1).toLongLong());
+        return pids;
+    }
+
+    // A paired daemon: the app reads its status, attaches to its panes over
+    // the control socket (through the tool) and measures the relay.
+    void supervisesTheRunningDaemon()
+    {
+        RealAppRig rig;
+        QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+        QVERIFY2(rig.pairDaemon(), qPrintable(rig.report()));
+        QVERIFY(rig.startApp());
+        // The app's own processes: itself and the tool runs it started.
+        const auto appConnected = [&] {
+            QSet<qint64> ours = pidsAfter(rig.toolLog(), QStringLiteral(" pid "));
+            ours.insert(rig.appPid());
+            return pidsAfter(rig.daemonLog(), QStringLiteral("control connection from pid ")).intersects(ours);
+        };
+        const auto ranStatus = [&] { return rig.toolLog().contains(QLatin1String(" daemon status\n")); };
+        const auto probedRelay = [&] { return rig.relay().count("GET", "/api/health") > 0; };
+        const bool supervised =
+            RealAppRig::waitUntil([&] { return ranStatus() && appConnected() && probedRelay(); }, 15s);
+        QVERIFY2(supervised, qPrintable(QStringLiteral("ran daemon status: %1, connected: %2, probed the relay: %3")
+                                            .arg(ranStatus())
+                                            .arg(appConnected())
+                                            .arg(probedRelay())
+                                        + rig.report()));
+        QVERIFY2(rig.appRunning(), qPrintable(rig.report()));
+    }
+
+    // What the README promises of the status panel: the daemon's live state
+    // with its pid, shown in the app's own screenshot of the panel opened
+    // from the main window (no tray here).
+    void screenshotShowsTheRunningDaemon()
+    {
+        RealAppRig rig;
+        QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+        const auto daemonPid = rig.daemonPid();
+        QVERIFY(daemonPid);
+        const QString image = rig.path(QStringLiteral("panel.png"));
+        QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
+                              QStringLiteral("status-panel"), QStringLiteral("--screenshot-delay"),
+                              QStringLiteral("8000")}));
+        const auto status = rig.waitForAppExit(40s);
+        QVERIFY2(status == 0, qPrintable(rig.report()));
+        const QImage shot(image);
+        QVERIFY2(!shot.isNull(), qPrintable(rig.report()));
+        // The texts the screenshot shows, one per line.
+        const QString texts = readAll(image + QStringLiteral(".txt"));
+        QVERIFY2(texts.contains(QStringLiteral("PID %1\n").arg(*daemonPid)), qPrintable(texts + rig.report()));
+        for (const char *notRunning : {"Not paired\n", "Daemon stopped\n", "checking…\n"})
+            QVERIFY2(!texts.contains(QString::fromUtf8(notRunning)), qPrintable(texts));
+        // The controls of a running daemon.
+        QVERIFY2(texts.contains(QStringLiteral("Stop Daemon\n")), qPrintable(texts));
+        // For review beside the other screenshots.
+        const QString output = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR");
+        if (!output.isEmpty() && QDir().mkpath(output)) {
+            const QString kept = output + QStringLiteral("/e2e-main-window-status-panel.png");
+            QFile::remove(kept);
+            QFile::copy(image, kept);
+        }
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(AppSupervisionTest)
+#include "AppSupervisionTest.moc"

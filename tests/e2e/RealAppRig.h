@@ -1,0 +1,88 @@
+#pragma once
+
+// The real app as a user starts it, for end-to-end tests: the test's temporary
+// home (TempHome) with the reference daemon's tool installed as
+// "$VORLIX_HOME/bin/vorlix" and its daemon running, the relay peer on
+// 127.0.0.1 as the app's relay (through the relay build settings), and the
+// built `VorlixDesktop` binary started as an isolated instance with a bound.
+// Every process writes its output to a log file in the temporary folder;
+// report() gathers them for a failing check. Everything started here is ended
+// when the rig goes.
+
+#include <relay/RelayPeer.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TempHome;
+
+class RealAppRig {
+public:
+    RealAppRig();
+    ~RealAppRig();
+    RealAppRig(const RealAppRig &) = delete;
+    RealAppRig &operator=(const RealAppRig &) = delete;
+
+    // --- the reference daemon and its tool --------------------------------------
+    // Installs the tool and starts `vorlix daemon run`; true once its control
+    // socket exists (bounded).
+    bool startDaemon();
+    // Pairs the daemon as a QR token would (its token stored, the relay peer
+    // as its relay): `daemon status` then says "paired : yes".
+    bool pairDaemon();
+    std::optional<qint64> daemonPid() const;
+    QString vorlixHome() const;
+    // The daemon's log (its standard error) and the tool's command log.
+    QString daemonLog() const;
+    QString toolLog() const;
+
+    // --- the relay peer ---------------------------------------------------------
+    RelayPeer &relay() { return m_relay; }
+
+    // --- the app ------------------------------------------------------------------
+    // The environment the app starts with (isolated instance, offscreen).
+    QProcessEnvironment &appEnvironment() { return m_appEnvironment; }
+    // Starts the app; false when it did not start.
+    bool startApp(const QStringList &arguments = {});
+    // Starts one more copy of the app on the same home (its output goes to
+    // its own log) and waits for it to end: its exit status, or none when it
+    // was still running after `bound` (it is ended then).
+    std::optional<int> runAnotherApp(const QStringList &arguments, std::chrono::milliseconds bound);
+    qint64 appPid() const;
+    bool appRunning() const;
+    // Waits for the app to end on its own: its exit status, or none.
+    std::optional<int> waitForAppExit(std::chrono::milliseconds bound);
+    // Asks the app to end (SIGTERM), then kills it after a bound.
+    void stopApp();
+    QString appLog() const;
+    // The app's diagnostic log.
+    QString diagnosticLog() const;
+
+    // Runs the event loop (the relay peer answers meanwhile) until the
+    // condition holds or the bound passes.
+    static bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound);
+
+    // Every log, for a failing check's message.
+    QString report() const;
+    QString path(const QString &relative) const;
+
+private:
+    static QString readText(const QString &path);
+    void startLogged(QProcess &process, const QString &program, const QStringList &arguments,
+                     const QProcessEnvironment &environment, const QString &logName);
+    static void endProcess(QProcess &process);
+
+    TempHome &m_home;
+    RelayPeer m_relay;
+    QProcessEnvironment m_appEnvironment;
+    QProcess m_daemon;
+    QProcess m_app;
+    int m_appStarts = 0;
+};
