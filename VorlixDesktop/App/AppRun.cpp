@@ -138,7 +138,7 @@ QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
         auto ready = poller->ensureDaemonReadyForLocalAttach();
         co_await ready;
     }
-    LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath());
+    co_await LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "LaunchLocationGuard.h"
 
+#include "AppImageInstall.h"
+
 #include <Foundation/LanguageManager.h>
+#include <Foundation/ZavDiagFile.h>
 
 #include <QApplication>
 #include <QDir>
@@ -8,10 +11,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 
-#include <stdexcept>
+#include <memory>
 
 std::optional<QString> LaunchLocationGuard::moveDestination(const QString &appImagePath, const QString &home)
 {
@@ -27,27 +31,27 @@ std::optional<QString> LaunchLocationGuard::moveDestination(const QString &appIm
     return QDir::cleanPath(home) + QStringLiteral("/Applications/") + name;
 }
 
-void LaunchLocationGuard::move(const QString &appImagePath, const QString &destination)
+QCoro::Task<QString> LaunchLocationGuard::move(QString appImagePath, QString destination)
 {
-    QFile source(appImagePath);
-    if (!source.open(QIODevice::ReadOnly))
-        throw std::runtime_error(source.errorString().toStdString());
-    if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
-        throw std::runtime_error("The Applications folder could not be created.");
-    QSaveFile target(destination);
-    if (!target.open(QIODevice::WriteOnly))
-        throw std::runtime_error(target.errorString().toStdString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFile::NoError)
-            throw std::runtime_error(source.errorString().toStdString());
-        if (target.write(chunk) != chunk.size())
-            throw std::runtime_error(target.errorString().toStdString());
-    }
-    if (!target.commit())
-        throw std::runtime_error(target.errorString().toStdString());
-    QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    auto progress = std::make_unique<QProgressDialog>(
+        LanguageManager::shared().L(QStringLiteral("launch_location.moving")), QString(), 0, 100);
+    progress->setWindowTitle(QStringLiteral("Vorlix Desktop"));
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setCancelButton(nullptr);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setValue(0);
+    QPointer<QProgressDialog> shown(progress.get());
+    const AppImageInstall::Result result =
+        co_await AppImageInstall::run(appImagePath, destination, progress.get(), [shown](qint64 done, qint64 total) {
+            if (shown && total > 0)
+                shown->setValue(int(done * 100 / total));
+        });
+    progress.reset();
+    if (!result.installed)
+        co_return result.error;
+    if (!result.error.isEmpty())
+        ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION installed; the original stays: ") + result.error);
     // Waits up to about 10 s for this process to end, then starts the new copy.
     static const QString script = QStringLiteral(
         "i=0; while [ \"$i\" -lt 100 ]; do "
@@ -56,34 +60,36 @@ void LaunchLocationGuard::move(const QString &appImagePath, const QString &desti
     if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
                                  {QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
                                   QString::number(QCoreApplication::applicationPid()), destination}))
-        throw std::runtime_error("The installed copy could not be started.");
+        co_return QStringLiteral("The installed copy could not be started.");
     QCoreApplication::quit();
+    co_return QString();
 }
 
-bool LaunchLocationGuard::checkAndOfferMove(const QString &appImagePath, const QString &home)
+QCoro::Task<bool> LaunchLocationGuard::checkAndOfferMove(QString appImagePath, QString home)
 {
     const auto destination = moveDestination(appImagePath, home);
     if (!destination)
-        return false;
+        co_return false;
     LanguageManager &language = LanguageManager::shared();
-    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Vorlix Desktop"),
-                    language.L(QStringLiteral("macos.launch_location_guard.move_vorlix_to_applications")));
-    ask.setInformativeText(QStringLiteral(
-        "Vorlix is running from Downloads. Move it to Applications for updates and reliable background operation."));
-    QPushButton *moveButton = ask.addButton(language.L(QStringLiteral("launch_location.move")), QMessageBox::AcceptRole);
-    ask.addButton(language.L(QStringLiteral("launch_location.not_now")), QMessageBox::RejectRole);
-    ask.setDefaultButton(moveButton);
-    ask.exec();
-    if (ask.clickedButton() != moveButton)
-        return false;
-    try {
-        move(appImagePath, *destination);
-        return true;
-    } catch (const std::exception &error) {
-        QMessageBox failed(QMessageBox::Warning, QStringLiteral("Vorlix Desktop"),
-                           language.L(QStringLiteral("macos.launch_location_guard.couldn_t_move_vorlix")));
-        failed.setInformativeText(QString::fromStdString(error.what()));
-        failed.exec();
-        return false;
+    {
+        QMessageBox ask(QMessageBox::Warning, QStringLiteral("Vorlix Desktop"),
+                        language.L(QStringLiteral("macos.launch_location_guard.move_vorlix_to_applications")));
+        ask.setInformativeText(QStringLiteral(
+            "Vorlix is running from Downloads. Move it to Applications for updates and reliable background operation."));
+        QPushButton *moveButton =
+            ask.addButton(language.L(QStringLiteral("launch_location.move")), QMessageBox::AcceptRole);
+        ask.addButton(language.L(QStringLiteral("launch_location.not_now")), QMessageBox::RejectRole);
+        ask.setDefaultButton(moveButton);
+        ask.exec();
+        if (ask.clickedButton() != moveButton)
+            co_return false;
     }
+    const QString error = co_await move(appImagePath, *destination);
+    if (error.isEmpty())
+        co_return true;
+    QMessageBox failed(QMessageBox::Warning, QStringLiteral("Vorlix Desktop"),
+                       language.L(QStringLiteral("macos.launch_location_guard.couldn_t_move_vorlix")));
+    failed.setInformativeText(error);
+    failed.exec();
+    co_return false;
 }

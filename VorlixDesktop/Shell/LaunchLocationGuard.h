@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <optional>
 
 // Offers to move an AppImage that runs from the Downloads folder into
@@ -12,12 +14,13 @@ namespace LaunchLocationGuard {
 // Where the AppImage would go, when a move is due: ~/Applications/<its name>.
 std::optional<QString> moveDestination(const QString &appImagePath, const QString &home);
 
-// Copies the AppImage to `destination` (executable, replacing nothing but a
-// file of the same name), then asks a relauncher to start the new copy once
-// this process has gone. Throws std::runtime_error with a text for the user.
-void move(const QString &appImagePath, const QString &destination);
+// Installs the AppImage at `destination` off the GUI thread with a progress
+// window (a verified copy, then the original removed), then asks a
+// relauncher to start the new copy once this process has gone and quits.
+// The failure's text for the user, or empty on success.
+QCoro::Task<QString> move(QString appImagePath, QString destination);
 
 // Asks the user and moves on consent; true when the app has been asked to quit.
-bool checkAndOfferMove(const QString &appImagePath, const QString &home);
+QCoro::Task<bool> checkAndOfferMove(QString appImagePath, QString home);
 
 } // namespace LaunchLocationGuard
