@@ -8,6 +8,7 @@
 #include <DesktopIsolationCore/StandardError.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/AppVersionInfo.h>
+#include <Foundation/LanguageManager.h>
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/InstanceRaiseHandoff.h>
 
@@ -52,6 +53,11 @@ std::unique_ptr<SingleInstanceClaimer> &sharedClaimer()
 }
 
 } // namespace
+
+QString refusedBesideMessage(int32_t holderPid)
+{
+    return LanguageManager::text(QStringLiteral("launch.already_running"), {QString::number(holderPid)});
+}
 
 bool allowMove() { return g_allowMove; }
 QString claimedHome() { return g_claimedHome; }
@@ -157,7 +163,11 @@ void prepareAndClaim()
     claimer->setHandOff([raisePath](int32_t pid) { return SingleInstanceClaimer::raiseHolderReal(pid, raisePath); });
     if (claimer->claimOrTerminateOlder(5))
         return;
-    std::exit(claimer->handedOff() ? 0 : claimRefusedStatus);
+    if (claimer->handedOff())
+        std::exit(0);
+    if (const std::optional<int32_t> holder = claimer->holderPid())
+        writeToStandardError((refusedBesideMessage(*holder) + QLatin1Char('\n')).toUtf8());
+    std::exit(claimRefusedStatus);
 }
 
 } // namespace DesktopLaunchSafety

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <optional>
 
 // The first step of every start: chooses the home folder this copy runs on,
@@ -21,8 +23,11 @@ inline constexpr int sealViolationStatus = 78;
 inline constexpr int claimRefusedStatus = 1;
 
 // Returns when this process may go on; otherwise ends it: 78 for a broken
-// seal, 1 for a refused claim, 0 after handing the start to the running instance.
+// seal, 1 for a refused claim (saying why on standard error when a running
+// instance keeps the home), 0 after handing the start to the running instance.
 void prepareAndClaim();
+// Why a start ends beside the running instance `holderPid`.
+QString refusedBesideMessage(int32_t holderPid);
 
 // A temporary home for a copy on removable media or in Downloads was made.
 bool allowMove();

@@ -70,8 +70,10 @@ bool SingleInstanceClaimer::claimOrTerminateOlder(int maxAttempts)
             }
         }
         if (alive) {
+            // A live instance it could not bring forward or end keeps the
+            // home: no copy, not even the installed one, runs beside it.
             if (attempts <= 0 || !m_mayTerminateHolder(*holder))
-                return m_isInstalled;
+                return false;
             m_terminateAndWait(*holder);
         } else if (attempts <= 0) {
             return m_isInstalled;

@@ -30,7 +30,8 @@ public:
     void setHandOff(PidPredicate handOff) { m_handOff = std::move(handOff); }
 
     // True when this process may run: it holds the lock, the guard is skipped,
-    // or it is the installed copy (never refused). False after a hand-off too.
+    // or it is the installed copy and no live process holds the lock. False
+    // beside a live holder it could not end, and after a hand-off.
     bool claimOrTerminateOlder(int maxAttempts = 5);
     bool handedOff() const { return m_handedOff; }
     // The live process holding the lock after a refused claim.

@@ -32,6 +32,7 @@ private slots:
     void instanceOfAReplacedExecutableIsEnded();
     void startsOfOneAppImageShareTheInstance();
     void brokenSealEnds78();
+    void refusedBesideALiveInstanceSaysWhy();
 
 private:
     std::unique_ptr<QProcess> start(const QString &program, const QStringList &extraEnvironment = {});
@@ -245,6 +246,25 @@ void DesktopLaunchSafetyTest::brokenSealEnds78()
     QCOMPARE(process->exitCode(), 78);
     QVERIFY(process->readAllStandardError().startsWith("[desktop-isolation] refusing to launch: "));
     QVERIFY(!QFile::exists(m_home + QStringLiteral("/app-single-instance.lock")));
+}
+
+void DesktopLaunchSafetyTest::refusedBesideALiveInstanceSaysWhy()
+{
+    // Another program holds the home's lock: it can be neither raised nor
+    // ended, so the start ends with the reason.
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("exec 9<>\"$0\"; flock -x 9; printf %s $$ > \"$0\"; echo ready; exec sleep 60"),
+                  m_home + QStringLiteral("/app-single-instance.lock")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    auto refused = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
+    QVERIFY(QTest::qWaitFor([&] { return refused->state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(refused->exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(refused->readAllStandardError()).trimmed(),
+             DesktopLaunchSafety::refusedBesideMessage(int32_t(holder.processId())));
+    holder.kill();
+    holder.waitForFinished(5000);
 }
 
 VORLIX_TEST_MAIN_CORE(DesktopLaunchSafetyTest)

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include <Supervision/DesktopLaunchSafety.h>
 #include <Supervision/SingleInstanceClaimer.h>
 
 #include <QFile>
@@ -104,6 +105,15 @@ void SingleInstanceClaimerTest::olderHolderInAnotherProcess()
     QVERIFY(!refused.claimOrTerminateOlder());
     QCOMPARE(refused.holderPid(), std::optional<int32_t>(holderPid));
     QVERIFY(!SingleInstanceClaimer::sameInstallationReal(holderPid));  // another executable
+
+    // Neither does the installed copy run beside a live holder it cannot end.
+    SingleInstanceClaimer installed(m_lock, false, true, [](int32_t) { return false; });
+    QVERIFY(!installed.claimOrTerminateOlder());
+    QCOMPARE(installed.holderPid(), std::optional<int32_t>(holderPid));
+    QCOMPARE(DesktopLaunchSafety::refusedBesideMessage(holderPid),
+             QStringLiteral("Vorlix Desktop is already running (process %1) and could not be brought forward or "
+                            "ended. Quit it, then start Vorlix Desktop again.")
+                 .arg(holderPid));
 
     // Allowed: the holder is ended and the lock changes hands.
     QList<int32_t> ended;
