@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <QImage>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+class QMimeData;
+
+// Turns what a drop or paste carries into images: the image data itself, or
+// each image file it points to (read on a worker thread). Items that give no
+// image are skipped; order is kept.
+namespace PastedImageLoader {
+
+// Whether a drop area that takes images accepts this content: image data or
+// file locations.
+bool accepts(const QMimeData &mime);
+
+// The image of one file, read off the main thread; none when it is no
+// readable image.
+QCoro::Task<std::optional<QImage>> loadImage(QUrl fileUrl);
+// The picture data when there is any, else the images of the local files in
+// order, one at a time.
+QCoro::Task<QList<QImage>> loadImages(QImage direct, QList<QUrl> urls);
+// Copies what the caller needs out of `mime` (which may not outlive a drop).
+QCoro::Task<QList<QImage>> loadImages(const QMimeData &mime);
+
+} // namespace PastedImageLoader
