@@ -44,10 +44,6 @@ bool restore(const std::optional<QString> &backup, const QString &installed, con
         ::unlink(QFile::encodeName(installedSignature).constData());
     }
     removeStaged();
-    qCCritical(lcDaemonProvision,
-               "provisionDaemonIfNeeded: candidate rejected before restart — previous daemon binary restored at %s; "
-               "the running daemon was never touched",
-               qPrintable(installed));
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -34,9 +35,6 @@ using DaemonProvision::Failure;
 
 namespace {
 
-// The restart transaction starts the new daemon and, when it does not come
-// up, the previous one: long enough for both, never unbounded.
-constexpr auto transactionTimeLimit = 180s;
 constexpr auto postProvisionTimeLimit = 60s;
 
 QString sig(const QString &path) { return DaemonProvision::signaturePath(path); }
@@ -79,6 +77,30 @@ bool writeScriptExclusively(const QString &path, const QString &text, QString *e
     return true;
 }
 
+// What is installed at one path: the binary's digest and its signature's
+// bytes (none when there is no signature file). A rollback counts as done only
+// when the pair on disk is the one that was there before.
+struct InstalledPair {
+    std::optional<QString> digest;
+    std::optional<QByteArray> signature;
+
+    static InstalledPair read(const QString &path)
+    {
+        InstalledPair pair;
+        pair.digest = DaemonProvision::sha256Hex(path);
+        QFile file(sig(path));
+        if (file.open(QIODevice::ReadOnly))
+            pair.signature = file.readAll();
+        return pair;
+    }
+    bool operator==(const InstalledPair &) const = default;
+};
+
+bool moveFile(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 // Copies `from` (and its signature) to `to` through a staging name, then
 // moves both into place.
 void stageInto(const QString &from, const QString &staging, const QString &to)
@@ -115,10 +137,67 @@ public:
 
     // Puts the backed-up binary (and its signature) back over the installed one;
     // a backup that cannot be moved back leaves the installed binary in place.
+    // Says it is restored only when the pair on disk is the previous one.
     void restorePrevious(const std::optional<QString> &backup, const QString &installed,
                          const std::optional<QString> &script)
     {
-        PreviousDaemonRestore::restore(backup, installed, script);
+        if (!PreviousDaemonRestore::restore(backup, installed, script))
+            return;
+        if (InstalledPair::read(installed) == m_previous) {
+            qCCritical(lcDaemonProvision,
+                       "provisionDaemonIfNeeded: candidate rejected before restart — previous daemon binary restored "
+                       "at %s; the running daemon was never touched",
+                       qPrintable(installed));
+        } else {
+            qCCritical(lcDaemonProvision,
+                       "provisionDaemonIfNeeded: candidate rejected before restart — the backup was moved back to %s, "
+                       "but the binary or its signature there is not what was installed before",
+                       qPrintable(installed));
+        }
+    }
+
+    // After a restart transaction that failed or was stopped: the script puts
+    // the previous executable back when the new one does not come up, but one
+    // that failed or was killed earlier may not have. Only what is on disk
+    // counts: the previous binary goes back with its own signature, the new
+    // binary keeps its own, and the rollback is reported only once verified.
+    ProvisionWorkOutcome afterFailedTransaction(int status, const QString &backupPath, const QString &installed)
+    {
+        const bool previousIsBack = DaemonProvision::sha256Hex(installed) == m_previous.digest;
+        if (previousIsBack) {
+            if (exists(sig(backupPath)))
+                moveFile(sig(backupPath), sig(installed));
+            else if (!m_previous.signature)
+                ::unlink(QFile::encodeName(sig(installed)).constData());
+        } else if (exists(backupPath)) {
+            PreviousDaemonRestore::restore(backupPath, installed, std::nullopt);
+        }
+        const bool verified = InstalledPair::read(installed) == m_previous;
+        if (verified) {
+            ::unlink(QFile::encodeName(sig(backupPath)).constData());
+            if (m_snapshotRetained) {
+                qCCritical(lcDaemonProvision,
+                           "provisionDaemonIfNeeded: restart transaction exited %d — the new daemon did not reach the "
+                           "required local/paired health gate; previous binary restored, companion rollback failed",
+                           status);
+            } else {
+                qCCritical(lcDaemonProvision,
+                           "provisionDaemonIfNeeded: restart transaction exited %d — the new daemon did not reach the "
+                           "required local/paired health gate; previous binary and companions restored",
+                           status);
+            }
+            return ProvisionWorkOutcome::fail(Failure::replacementRolledBack);
+        }
+        if (!exists(backupPath))
+            ::unlink(QFile::encodeName(sig(backupPath)).constData());
+        const bool newIsInstalled = DaemonProvision::sha256Hex(installed) == m_candidate;
+        qCCritical(lcDaemonProvision,
+                   "provisionDaemonIfNeeded: restart transaction exited %d — the new daemon did not reach the required "
+                   "local/paired health gate, and the previous daemon could not be put back: %s holds %s",
+                   status, qPrintable(installed),
+                   newIsInstalled ? "the new build with its own signature"
+                                  : "neither the previous nor the new build");
+        return ProvisionWorkOutcome::fail(Failure::replacementFailed);
     }
 
     void restoreCompanions(const QString &binDir)
@@ -155,6 +234,9 @@ private:
     QElapsedTimer m_clock;
     std::optional<DaemonProvision::CompanionSnapshot> m_snapshot;
     bool m_snapshotRetained = false;
+    // The pair installed before a replacement, and the digest of its candidate.
+    InstalledPair m_previous;
+    std::optional<QString> m_candidate;
 };
 
 ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const std::optional<QString> &embeddedTmux,
@@ -296,6 +378,8 @@ ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const 
     // Replacement. The installed binary is always backed up first, running or
     // not, so a copy that fails its checks can be rolled back.
     const std::optional<QString> backup = backupPath;
+    m_previous = InstalledPair::read(installed);
+    m_candidate = DaemonProvision::sha256Hex(*embedded);
     try {
         removeFile(backupPath);
         removeFile(sig(backupPath));
@@ -354,7 +438,7 @@ ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const 
         ProcessRequest request;
         request.program = QStringLiteral("/bin/bash");
         request.arguments = {plan.scriptPath};
-        request.timeout = transactionTimeLimit;
+        request.timeout = m_effects.transactionTimeLimit;
         const ProcessResult result = m_effects.runner->run(request);
         if (result.outcome == ProcessResult::Outcome::FailedToStart) {
             restoreCompanions(binDir);
@@ -377,14 +461,7 @@ ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const 
             return ProvisionWorkOutcome::provisioned(migrates, false, nullptr, notice);
         }
         restoreCompanions(binDir);
-        // The script put the previous executable back; its signature goes back with it.
-        if (exists(sig(backupPath)))
-            ::rename(QFile::encodeName(sig(backupPath)).constData(), QFile::encodeName(sig(installed)).constData());
-        qCCritical(lcDaemonProvision,
-                   "provisionDaemonIfNeeded: restart transaction exited %d — the new daemon did not reach the required "
-                   "local/paired health gate; previous binary and companions restored",
-                   status);
-        return ProvisionWorkOutcome::fail(Failure::replacementRolledBack);
+        return afterFailedTransaction(status, backupPath, installed);
     }
 
     // The daemon was not running: the new binary passed its checks, the backup is no longer needed.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <functional>
 #include <optional>
 
@@ -24,6 +26,9 @@ public:
         QString realHome;
         // Runs the restart transaction.
         ProcessRunner *runner = nullptr;
+        // The restart transaction starts the new daemon and, when it does not
+        // come up, the previous one: long enough for both, never unbounded.
+        std::chrono::milliseconds transactionTimeLimit{180000};
         // The real effects, with `runner` (the system's when none is given).
         static Effects system(ProcessRunner *runner = nullptr);
     };

@@ -12,21 +12,29 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using Kind = ProvisionWorkOutcome::Kind;
 using Failure = DaemonProvision::Failure;
 
-// One provisioning pass after another in a scratch home, against the real
-// reference daemon signed with a test key.
+// Provisioning passes in a scratch home of their own per test function,
+// against the real reference daemon signed with a test key.
 class ProvisioningPassTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
+    void init();
+    void cleanup();
     void refusesTheRealHome();
     void installsKeepsRollsBackAndReplaces();
     void untrustedEmbeddedIsRefused();
+    void failedTransactionRestoresThePrevious_data();
     void failedTransactionRestoresThePrevious();
+    void restartScriptIsCreatedAfreshForTheUserAlone();
+    void rejectedCopyRestoresThePrevious_data();
+    void rejectedCopyRestoresThePrevious();
     void replacesAStoppedDaemon();
     void buildTreeDaemonIsSigned();
 
@@ -45,6 +53,20 @@ private:
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(m_key.signFile(m_embedded));
     }
+    // A stand-in for a newer build: answers --version and renders the given
+    // restart transaction (arguments: $4 the daemon, $6 the backup).
+    void writeEmbeddedRenderer(const QByteArray &transactionBody)
+    {
+        writeEmbedded(QByteArray(R"SH(#!/bin/bash
+if [ "$1" = "--version" ]; then printf 'vorlix 9\ncommits: 999999\nsha: feed\nbuilt: 2030-01-01T00:00:00Z\n'; exit 0; fi
+if [ "$1 $2" = "daemon restart-transaction" ]; then
+  printf '#!/bin/bash\n# vorlix daemon restart transaction\n'
+)SH") + transactionBody + QByteArray(R"SH(
+  exit 0
+fi
+exit 1
+)SH"));
+    }
     ProvisionWorkOutcome pass()
     {
         return ProvisioningPass::run(m_home, m_embedded, std::nullopt, m_appDir, m_effects);
@@ -57,9 +79,27 @@ private:
         request.timeout = 60s;
         return SystemProcessRunner::shared().run(request);
     }
+    // The shipped build installed afresh; `start` also starts its service.
+    void installOriginal(bool start)
+    {
+        writeEmbedded(m_original);
+        const ProvisionWorkOutcome outcome = pass();
+        QCOMPARE(outcome.kind, Kind::provisioned);
+        QVERIFY(outcome.isFreshInstall);
+        if (start) {
+            const ProcessResult started = tool({QStringLiteral("daemon"), QStringLiteral("install-service")});
+            QVERIFY2(started.succeeded(), started.standardError.constData());
+            QVERIFY(DaemonProvision::supervisedDaemonPid(m_home));
+        }
+    }
+    QStringList binFolder()
+    {
+        return QDir(m_home + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
     QString log() { return QString::fromUtf8(readAll(ProvisionLog::path())); }
 
     TestSigningKey m_key;
+    int m_round = 0;
     QString m_home;
     QString m_appDir;
     QString m_embedded;
@@ -69,19 +109,44 @@ private:
     ProvisioningPass::Effects m_effects;
 };
 
+// Every message the pass logs, for the lines it must (not) write.
+namespace {
+QStringList *capturedMessages = nullptr;
+QtMessageHandler chainedHandler = nullptr;
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (capturedMessages)
+        *capturedMessages << message;
+    if (chainedHandler)
+        chainedHandler(type, context, message);
+}
+struct MessageCapture {
+    QStringList lines;
+    MessageCapture()
+    {
+        capturedMessages = &lines;
+        chainedHandler = qInstallMessageHandler(captureMessage);
+    }
+    ~MessageCapture()
+    {
+        qInstallMessageHandler(chainedHandler);
+        capturedMessages = nullptr;
+    }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); });
+    }
+};
+} // namespace
+
 void ProvisioningPassTest::initTestCase()
 {
     TempHome *temp = TempHome::current();
-    m_home = temp->path(QStringLiteral("scratch-vorlix"));
-    temp->setEnv("VORLIX_HOME", m_home);
-    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs")));
     m_appDir = temp->path(QStringLiteral("app"));
     QVERIFY(QDir().mkpath(m_appDir));
     m_embedded = m_appDir + QStringLiteral("/vorlix");
-    m_installed = m_home + QStringLiteral("/bin/vorlix");
     m_original = readAll(QStringLiteral(VORLIX_DAEMON_BIN));
     QVERIFY(!m_original.isEmpty());
-    writeEmbedded(m_original);
 
     m_effects = ProvisioningPass::Effects::system();
     const auto verifier = DaemonProvision::ed25519Verifier(m_key.publicKey());
@@ -97,10 +162,30 @@ void ProvisioningPassTest::initTestCase()
     };
 }
 
-void ProvisioningPassTest::cleanupTestCase()
+void ProvisioningPassTest::init()
 {
-    if (QFile::exists(m_installed))
-        tool({QStringLiteral("daemon"), QStringLiteral("stop")});
+    // A home and a provisioning log of its own: each function stands alone.
+    TempHome *temp = TempHome::current();
+    ++m_round;
+    m_home = temp->path(QStringLiteral("scratch-vorlix-%1").arg(m_round));
+    temp->setEnv("VORLIX_HOME", m_home);
+    temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs-%1").arg(m_round)));
+    m_installed = m_home + QStringLiteral("/bin/vorlix");
+    m_rejectCopy = false;
+    m_effects.transactionTimeLimit = ProvisioningPass::Effects().transactionTimeLimit;
+    writeEmbedded(m_original);
+}
+
+void ProvisioningPassTest::cleanup()
+{
+    if (DaemonProvision::supervisedDaemonPid(m_home)) {
+        // The installed binary may be a stand-in: stop through the real tool.
+        ProcessRequest request;
+        request.program = QStringLiteral(VORLIX_DAEMON_BIN);
+        request.arguments = {QStringLiteral("daemon"), QStringLiteral("stop")};
+        request.timeout = 60s;
+        SystemProcessRunner::shared().run(request);
+    }
 }
 
 void ProvisioningPassTest::refusesTheRealHome()
@@ -180,6 +265,7 @@ void ProvisioningPassTest::installsKeepsRollsBackAndReplaces()
 
 void ProvisioningPassTest::untrustedEmbeddedIsRefused()
 {
+    installOriginal(false);
     const QByteArray before = readAll(m_installed);
     QByteArray tampered = readAll(m_embedded);
     tampered.append("tampered");
@@ -193,35 +279,108 @@ void ProvisioningPassTest::untrustedEmbeddedIsRefused()
     QCOMPARE(readAll(m_installed), before);
 }
 
+void ProvisioningPassTest::failedTransactionRestoresThePrevious_data()
+{
+    // The body of the rendered restart transaction, run while the original
+    // daemon runs: whatever it leaves behind, the previous daemon goes back
+    // with its own signature, and the pass says so only once that is true.
+    QTest::addColumn<QByteArray>("transaction");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("the script puts the previous back and exits 3")
+        << QByteArray(R"(  printf 'echo "restart: health gate failed"\nmv -f -- %q %q\nexit 3\n' "$6" "$4")") << true;
+    QTest::newRow("the script fails before putting it back")
+        << QByteArray(R"(  printf 'echo "restart: health gate failed"\nexit 3\n')") << true;
+    QTest::newRow("the script outlives its time limit")
+        << QByteArray(R"(  printf 'echo "restart: health gate failed"\nexec sleep 60\n')") << true;
+    QTest::newRow("the script loses the previous")
+        << QByteArray(R"(  printf 'echo "restart: health gate failed"\nrm -f -- %q\nexit 3\n' "$6")") << false;
+}
+
 void ProvisioningPassTest::failedTransactionRestoresThePrevious()
 {
-    // A newer build whose restart transaction fails its health gate: the
-    // script puts the previous executable back and exits 3.
-    const QByteArray before = readAll(m_installed);
+    QFETCH(QByteArray, transaction);
+    QFETCH(bool, restored);
+    installOriginal(true);
     const auto runningPid = DaemonProvision::supervisedDaemonPid(m_home);
     QVERIFY(runningPid);
-    writeEmbedded(QByteArray(R"SH(#!/bin/bash
-if [ "$1" = "--version" ]; then printf 'vorlix 9\ncommits: 999999\nsha: feed\nbuilt: 2030-01-01T00:00:00Z\n'; exit 0; fi
-if [ "$1 $2" = "daemon restart-transaction" ]; then
-  printf '#!/bin/bash\n# vorlix daemon restart transaction\necho "restart: health gate failed"\n'
-  printf 'mv -f -- %q %q\nexit 3\n' "$6" "$4"
-  exit 0
-fi
-exit 1
-)SH"));
+    const QByteArray previousSignature = readAll(DaemonProvision::signaturePath(m_installed));
+    writeEmbeddedRenderer(transaction);
+    const QByteArray candidate = readAll(m_embedded);
+    m_effects.transactionTimeLimit = 3s;
+
+    MessageCapture messages;
     const ProvisionWorkOutcome outcome = pass();
     QCOMPARE(outcome.kind, Kind::fail);
-    QCOMPARE(outcome.failure, Failure::replacementRolledBack);
-    QCOMPARE(readAll(m_installed), before);
-    QVERIFY(m_effects.isTrusted(m_installed));
-    QCOMPARE(DaemonProvision::supervisedDaemonPid(m_home), runningPid);
     QVERIFY(log().contains(QLatin1String("restartTx restart: health gate failed")));
-    QCOMPARE(QDir(m_home + QStringLiteral("/bin")).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
+    QCOMPARE(DaemonProvision::supervisedDaemonPid(m_home), runningPid);
+    // Whatever binary is installed carries its own signature, never the other's.
+    QVERIFY(m_effects.isTrusted(m_installed));
+    QCOMPARE(binFolder(), (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
+    QCOMPARE(messages.contains(QStringLiteral("previous binary and companions restored")), restored);
+    if (restored) {
+        QCOMPARE(outcome.failure, Failure::replacementRolledBack);
+        QCOMPARE(readAll(m_installed), m_original);
+        QCOMPARE(readAll(DaemonProvision::signaturePath(m_installed)), previousSignature);
+    } else {
+        QCOMPARE(outcome.failure, Failure::replacementFailed);
+        QCOMPARE(readAll(m_installed), candidate);
+        QVERIFY(messages.contains(QStringLiteral("the previous daemon could not be put back")));
+    }
+}
+
+void ProvisioningPassTest::restartScriptIsCreatedAfreshForTheUserAlone()
+{
+    installOriginal(true);
+    // Something already at the script's path (here a link to another file) is
+    // replaced, never written through.
+    const QString victim = TempHome::current()->path(QStringLiteral("victim"));
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("untouched\n");
+    victimFile.close();
+    const QString script =
+        m_home + QStringLiteral("/bin/.vorlix.restart-tx.%1.sh").arg(QCoreApplication::applicationPid());
+    QVERIFY(QFile::link(victim, script));
+    writeEmbeddedRenderer(QByteArray(
+        R"(  printf 'stat -c "restart: mode %%a owner %%u links %%h" -- "$0"\nmv -f -- %q %q\nexit 3\n' "$6" "$4")"));
+    const ProvisionWorkOutcome outcome = pass();
+    QCOMPARE(outcome.failure, Failure::replacementRolledBack);
+    QVERIFY2(log().contains(QStringLiteral("restartTx restart: mode 700 owner %1 links 1").arg(::getuid())),
+             qPrintable(log()));
+    QCOMPARE(readAll(victim), QByteArray("untouched\n"));
+    QVERIFY(!QFileInfo::exists(script) && !QFileInfo(script).isSymLink());
+}
+
+void ProvisioningPassTest::rejectedCopyRestoresThePrevious_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("daemon running") << true;
+    QTest::newRow("daemon not running") << false;
+}
+
+void ProvisioningPassTest::rejectedCopyRestoresThePrevious()
+{
+    QFETCH(bool, running);
+    installOriginal(running);
+    const QByteArray previousSignature = readAll(DaemonProvision::signaturePath(m_installed));
+    const auto runningPid = DaemonProvision::supervisedDaemonPid(m_home);
+    writeEmbedded(m_original + QByteArray("\n# newer build\n"));
+    m_rejectCopy = true;
+    MessageCapture messages;
+    const ProvisionWorkOutcome outcome = pass();
+    QCOMPARE(outcome.kind, Kind::fail);
+    QCOMPARE(outcome.failure, Failure::replacementFailed);
+    QCOMPARE(readAll(m_installed), m_original);
+    QCOMPARE(readAll(DaemonProvision::signaturePath(m_installed)), previousSignature);
+    QVERIFY(messages.contains(QStringLiteral("previous daemon binary restored")));
+    QCOMPARE(DaemonProvision::supervisedDaemonPid(m_home), runningPid);
+    QVERIFY(!outcome.installServiceProcess);
+    QCOMPARE(binFolder(), (QStringList{QStringLiteral("vorlix"), QStringLiteral("vorlix.sig")}));
 }
 
 void ProvisioningPassTest::replacesAStoppedDaemon()
 {
+    installOriginal(true);
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
     QVERIFY(!DaemonProvision::supervisedDaemonPid(m_home));
 
