@@ -79,7 +79,13 @@ RelaySettings::RelaySettings(QObject *parent) : QObject(parent)
             return;
         }
     }
-    if (const auto fromEnv = readDotEnv()) {
+    const auto fromEnv = readDotEnv();
+    if (fromEnv && fromEnv->isCustom() && !RelayEndpoint::clientsUseAsGiven(fromEnv->baseURLString())) {
+        // Clients would not talk to it (plain http across the internet, or no
+        // relay address at all): showing it while using another would mislead.
+        qCWarning(lcRelaySelect).noquote() << "[relay-select] the daemon's .env relay is not used by the app:"
+                                           << RelayEndpoint::hostOf(fromEnv->baseURLString());
+    } else if (fromEnv) {
         m_endpoint = *fromEnv;
         m_selectionReason = fromEnv->isCustom() ? QStringLiteral("custom-pin") : QStringLiteral("seed-env");
         persistToUserDefaults();
@@ -169,13 +175,18 @@ QString RelaySettings::dotEnvPath()
     return VorlixIdentity::resolveHome() + QStringLiteral("/daemon/.env");
 }
 
-bool RelaySettings::writeDotEnv() const
+bool RelaySettings::writeDotEnv(const RelayEndpoint &endpoint, QString *error)
 {
-    const QString base = m_endpoint.baseURLString();
+    const QString base = endpoint.baseURLString();
     // The value becomes one line of a file the daemon trusts: never let it
     // carry a line break or reach another host in clear.
-    if (m_endpoint.isCustom() && RelayEndpoint::customBaseProblem(base))
-        return false;
+    if (endpoint.isCustom()) {
+        if (const auto problem = RelayEndpoint::customBaseProblem(base)) {
+            if (error)
+                *error = *problem;
+            return false;
+        }
+    }
     const QString path = dotEnvPath();
     QStringList kept;
     if (const auto text = readUtf8File(path)) {
@@ -193,7 +204,10 @@ bool RelaySettings::writeDotEnv() const
     kept << QStringLiteral("RELAY_URL=") + wsBase + QStringLiteral("/daemon");
     kept << QStringLiteral("BOARD_PUSH_API=") + base;
     const QByteArray contents = (kept.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    return bool(AtomicFileWriter::write(path, contents, 0600, 0700));
+    const AtomicFileWriter::Result written = AtomicFileWriter::write(path, contents, 0600, 0700);
+    if (!written && error)
+        *error = written.errorText;
+    return bool(written);
 }
 
 std::optional<RelayEndpoint> RelaySettings::readDotEnv()

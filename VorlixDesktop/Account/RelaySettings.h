@@ -59,7 +59,10 @@ public:
     QCoro::Task<> clearCustomAndReselect(QNetworkAccessManager *session = nullptr);
     // Rewrites the relay lines of "daemon/.env" from the current endpoint,
     // keeping every other line. False when nothing was written.
-    bool writeDotEnv() const;
+    bool writeDotEnv() const { return writeDotEnv(m_endpoint); }
+    // The same for a given endpoint; false, with the reason in `error`, when
+    // nothing was written.
+    static bool writeDotEnv(const RelayEndpoint &endpoint, QString *error = nullptr);
     // The endpoint named by the "RELAY_URL=" line of "daemon/.env", or none.
     static std::optional<RelayEndpoint> readDotEnv();
     static QString dotEnvPath();

@@ -246,17 +246,35 @@ bool DaemonPairing::applyCustomRelay(const QString &url)
 {
     // The text becomes a line of the daemon's ".env": refused unless it is a
     // usable relay address without control characters.
+    if (const auto problem = RelayEndpoint::customBaseProblem(RelayEndpoint::custom(url).baseURLString())) {
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("pairing.error.relay_url"), {*problem}));
+        return false;
+    }
+    // The daemon learns the relay from its ".env" first: when that cannot be
+    // written, the app and the daemon stay on the relay they share.
+    QString writeError;
+    if (!RelaySettings::writeDotEnv(RelayEndpoint::custom(url), &writeError)) {
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("pairing.error.relay_env_write"),
+                                                 {RelaySettings::dotEnvPath(), writeError}));
+        return false;
+    }
     QString problem;
     if (!m_relaySettings.applyCustomEndpoint(url, &problem)) {
         Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("pairing.error.relay_url"), {problem}));
         return false;
     }
-    m_relaySettings.writeDotEnv();
     m_relayHealth.resetLatency();
+    // The daemon restarts on the new relay: a stop this app asked for, not a crash.
+    m_status.setExpectingStop(true);
     m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("stop")});
     QTimer::singleShot(1500, this, [this] { m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service")}); });
     QTimer::singleShot(3500, this, [this] {
-        m_status.poll();
+        QPointer<DaemonPairing> self(this);
+        m_status.poll([self] {
+            // Whether or not a poll saw the daemon down, the restart is over.
+            if (self)
+                self->m_status.setExpectingStop(false);
+        });
         m_relayHealth.checkLatency();
     });
     return true;

@@ -200,17 +200,20 @@ void StatusPollerMarkersTest::identityMigrationFlagsFromDefaults()
 
 void StatusPollerMarkersTest::disappearanceCollectsCrashReports_data()
 {
-    QTest::addColumn<bool>("requestedStop");
+    // How the daemon went away: on its own, stopped from the panel, or
+    // restarted on a newly applied custom relay.
+    QTest::addColumn<QString>("stop");
     QTest::addColumn<bool>("sharing");
     QTest::addColumn<bool>("collected");
-    QTest::newRow("unexpected") << false << true << true;
-    QTest::newRow("requested stop") << true << true << false;
-    QTest::newRow("sharing off") << false << false << false;
+    QTest::newRow("unexpected") << QString() << true << true;
+    QTest::newRow("requested stop") << QStringLiteral("panel") << true << false;
+    QTest::newRow("custom relay applied") << QStringLiteral("relay") << true << false;
+    QTest::newRow("sharing off") << QString() << false << false;
 }
 
 void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
 {
-    QFETCH(bool, requestedStop);
+    QFETCH(QString, stop);
     QFETCH(bool, sharing);
     QFETCH(bool, collected);
     QDir(CrashReportManager::queueFolder()).removeRecursively();
@@ -226,10 +229,12 @@ void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
     poller.applyDaemonStatus(snapshot(true));
-    if (requestedStop) {
-        poller.stopDaemon();  // the stand-in tool accepts any command
-        QVERIFY(poller.expectingStop());
-    }
+    // The stand-in tool accepts any command.
+    if (stop == QLatin1String("panel"))
+        poller.stopDaemon();
+    else if (stop == QLatin1String("relay"))
+        QVERIFY(poller.pairing().applyCustomRelay(QStringLiteral("https://relay.example.test")));
+    QCOMPARE(poller.expectingStop(), !stop.isEmpty());
     poller.applyDaemonStatus(snapshot(false));
     QVERIFY(!poller.expectingStop());
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +41,7 @@ private slots:
     void unusableQrTokenRaisesTheExit();
     void customRelayDialog();
     void customRelayRefusesControlCharacters();
+    void customRelayReportsAFailedDotEnvWrite();
     void resetToAutomaticMeasuresAgain();
     void quickstartFollowsTheRelay();
 
@@ -312,6 +314,25 @@ void StatusPollerPairingTest::customRelayRefusesControlCharacters()
     QCOMPARE(relaySettings().baseURLString(), m_relay.baseUrl().toString());
     QCOMPARE(readDotEnv(), before);
     QVERIFY(!poller->pairing().applyCustomRelay(QStringLiteral("not a url")));
+}
+
+void StatusPollerPairingTest::customRelayReportsAFailedDotEnvWrite()
+{
+    // The daemon's folder is a file: its ".env" cannot be written.
+    const QString folder = QFileInfo(RelaySettings::dotEnvPath()).path();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto poller = makePoller();
+    QVERIFY(!poller->pairing().applyCustomRelay(QStringLiteral("https://relay.example.test")));
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().startsWith(QStringLiteral("The relay was not changed")), qPrintable(m_errors.first()));
+    QVERIFY(m_errors.first().contains(RelaySettings::dotEnvPath()));
+    // Nothing is claimed: the app keeps its relay and the daemon is not restarted.
+    QCOMPARE(relaySettings().baseURLString(), m_relay.baseUrl().toString());
+    QVERIFY(!poller->expectingStop());
+    QVERIFY(QFile::remove(folder));
 }
 
 void StatusPollerPairingTest::resetToAutomaticMeasuresAgain()
