@@ -48,7 +48,7 @@ QString RelayEndpoint::baseURLString() const
 QUrl RelayEndpoint::baseURL() const
 {
     const QString base = baseURLString();
-    if (m_kind == Kind::Custom && customBaseProblem(base))
+    if (m_kind == Kind::Custom && !clientsUseAsGiven(base))
         return QUrl(AccountBuildSettings::relayGlobalBase());
     const QUrl url(base, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -75,6 +75,42 @@ bool RelayEndpoint::isLoopbackHost(const QString &host)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+bool RelayEndpoint::clientsUseAsGiven(const QString &base)
+{
+    if (!customBaseProblem(base))
+        return true;
+    // A LAN relay over plain http (the daemon's ".env" may name one, and the
+    // daemon talks to it) is used as it is shown.
+    const QUrl url(base, QUrl::StrictMode);
+    return url.isValid() && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        && isLocalNetworkHost(url.host()) && !customBaseProblem(QStringLiteral("https://") + url.authority());
+}
+
+bool RelayEndpoint::isLocalNetworkHost(const QString &host)
+{
+    const QHostAddress address(host);
+    if (address.isNull()) {
+        // Names that only a local network resolves.
+        const QString name = host.toLower();
+        if (name.isEmpty())
+            return false;
+        if (!name.contains(QLatin1Char('.')))
+            return true;
+        for (const char *suffix : {".local", ".lan", ".home.arpa", ".internal"}) {
+            if (name.endsWith(QLatin1String(suffix)))
+                return true;
+        }
+        return false;
+    }
+    if (address.isLinkLocal() || address.isUniqueLocalUnicast())
+        return true;
+    for (const char *subnet : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"}) {
+        if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(subnet))))
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> RelayEndpoint::customBaseProblem(const QString &text)

@@ -27,7 +27,8 @@ public:
     // The built-in base, or the custom text without one trailing "/".
     QString baseURLString() const;
     // baseURLString as a URL; the built-in global base when it is not a usable
-    // relay address (see customBaseProblem).
+    // relay address (see customBaseProblem). A plain-http relay on the local
+    // network, as the daemon's ".env" may name one, is used as it is shown.
     QUrl baseURL() const;
     // The host of baseURLString; the text itself when it has none.
     QString host() const;
@@ -36,9 +37,16 @@ public:
     // with a host, or plain http to a host other than this computer (tokens
     // would cross the network in clear). None when it is usable.
     static std::optional<QString> customBaseProblem(const QString &text);
+    // Whether clients talk to a custom base as it is given: a usable one, or a
+    // plain-http relay on the local network.
+    static bool clientsUseAsGiven(const QString &base);
     // The host of a base text, or the text itself when it has none.
     static QString hostOf(const QString &base);
     static bool isLoopbackHost(const QString &host);
+    // An address of a private or link-local network (10/8, 172.16/12,
+    // 192.168/16, 169.254/16, fc00::/7, fe80::/10), or a name only a local
+    // network resolves (one label, .local, .lan, .home.arpa, .internal).
+    static bool isLocalNetworkHost(const QString &host);
 
     bool operator==(const RelayEndpoint &) const = default;
 

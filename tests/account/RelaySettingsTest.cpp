@@ -50,6 +50,11 @@ private Q_SLOTS:
             << "china" << chinaBase << "seed-env";
         QTest::newRow(".env names a custom relay") << "" << "" << QByteArray("RELAY_URL=ws://10.0.0.5:8080/daemon\n")
                                                    << "" << false << "custom" << "http://10.0.0.5:8080" << "custom-pin";
+        QTest::newRow(".env names a LAN relay by name") << "" << "" << QByteArray("RELAY_URL=ws://relay.lan:8080/daemon\n")
+                                                      << "" << false << "custom" << "http://relay.lan:8080" << "custom-pin";
+        QTest::newRow(".env names an internet relay over plain http")
+            << "" << "" << QByteArray("RELAY_URL=ws://relay.example.org/daemon\n") << "" << false << "global"
+            << globalBase << "seed-fallback";
         QTest::newRow(".env relay merely containing the built-in host")
             << "" << "" << QByteArray("RELAY_URL=wss://global.relay.test.evil.example/daemon\n") << "" << false
             << "custom" << "https://global.relay.test.evil.example" << "custom-pin";
@@ -85,6 +90,10 @@ private Q_SLOTS:
         QCOMPARE(settings.endpointLabel(), expectedLabel);
         QCOMPARE(settings.baseURLString(), expectedBase);
         QCOMPARE(settings.selectionReason(), expectedReason);
+        // The relay shown is the relay every client uses (a text that is no
+        // URL at all falls back to the built-in global relay).
+        if (QUrl(expectedBase, QUrl::StrictMode).isValid() && !QUrl(expectedBase).host().isEmpty())
+            QCOMPARE(settings.endpoint().baseURL(), QUrl(expectedBase));
         // A valid stored label is kept as it was; every other seed stores its label.
         QCOMPARE(ud().value(QString::fromLatin1(RelaySettings::labelKey)).toString(),
                  RelayEndpoint::kindFromLabel(label) ? label : expectedLabel);
