@@ -4,6 +4,7 @@
 #include "AgentSetup.h"
 #include "DaemonPairing.h"
 #include "DaemonProvisioning.h"
+#include "DaemonReload.h"
 #include "DaemonStatusCycle.h"
 #include "DaemonStatusSnapshot.h"
 #include "DaemonTool.h"
@@ -469,38 +470,13 @@ void StatusPoller::forceReloadDaemon()
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall) || m_reloadInFlight)
         return;
     m_reloadInFlight = true;
-    const std::shared_ptr<SpawnedProcess> install = m_provisioning.serviceInstall();
-    DaemonTool *tool = &m_tool;
-    // The daemon's tool maps the service onto the systemd user manager, or onto
-    // its own supervisor where there is none; reinstalling it (re)starts the job.
-    QtConcurrent::run(&tool->workPool(), [tool, install] {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const auto phase = [&](const char *name) {
-            ProvisionLog::persistDiagnostic(
-                QStringLiteral("phase=reload.%1 elapsedMs=%2").arg(QLatin1String(name)).arg(elapsed.elapsed()));
-        };
-        phase("begin");
-        if (install && install->isRunning()) {
-            QElapsedTimer waited;
-            waited.start();
-            while (install->isRunning() && waited.elapsed() < 300000)
-                QThread::msleep(200);
-        }
-        phase("install-wait.end");
-        const auto result = tool->command({QStringLiteral("daemon"), QStringLiteral("install-service")});
-        phase("kickstart.end");
-        const auto status = tool->status();
-        const bool loaded = status && status->contains(QLatin1String("launchd loaded : yes"));
-        phase("repair.end");
-        if (!loaded)
-            qWarning("[daemon-reload] job not loaded after reinstalling the service (exit %d)",
-                     result ? int(result->status) : -1);
-        return loaded;
-    }).then(this, [this](bool) {
-        m_reloadInFlight = false;
-        poll();
-    });
+    // Captured here, on the GUI thread; the reload itself runs on the tool's workers.
+    const DaemonReload::Effects effects = DaemonReload::Effects::system(m_tool, m_provisioning.serviceInstall());
+    QtConcurrent::run(&m_tool.workPool(), [effects] { return DaemonReload::run(effects); })
+        .then(this, [this](const DaemonReload::Result &) {
+            m_reloadInFlight = false;
+            poll();
+        });
 }
 
 void StatusPoller::evaluateConvergenceStep()
