@@ -69,6 +69,9 @@ QCoro::Task<> DaemonStatusCycle::pollAwaiting()
     // Shared with the completion, which may run after a wait that gave up.
     auto signal = std::make_shared<AppliedPoll>();
     auto finished = std::make_shared<bool>(false);
+    // A cycle that goes drops its pending completions: the wait ends with it,
+    // from the event loop, never inside the destructor.
+    connect(this, &QObject::destroyed, signal.get(), &AppliedPoll::done, Qt::QueuedConnection);
     poll([signal, finished] {
         *finished = true;
         Q_EMIT signal->done();

@@ -4,11 +4,16 @@
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
+#include <Supervision/ProvisionLog.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -36,6 +41,9 @@ private slots:
     void fullDiskAccessGrantRestartsOnce();
     void rollbackPinThatCannotBeClearedStays();
     void autoAttachRunsOnce();
+    void statusPollIsNotQueuedBehindLongRuns();
+    void pollWaitEndsWithItsCycle();
+    void forcedReloadGivesUpAfterThreeRepairPasses();
 
 private:
     void writeTool(const QByteArray &body);
@@ -45,6 +53,23 @@ private:
     }
     QString m_home;
 };
+
+namespace {
+// The "phase=reload.<name>" lines of the provisioning log, in order.
+QStringList reloadPhases()
+{
+    QFile file(ProvisionLog::path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList phases;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QLatin1String("phase=reload."));
+        if (at >= 0)
+            phases << line.mid(at).section(QLatin1Char(' '), 0, 0).mid(13);
+    }
+    return phases;
+}
+} // namespace
 
 void StatusPollerCycleTest::init()
 {
@@ -401,6 +426,67 @@ void StatusPollerCycleTest::autoAttachRunsOnce()
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().startsWith("daemon auto-attach --json PATH=/usr/local/bin:"));
+}
+
+void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
+{
+    // Every command but `daemon status` blocks, as stopping, pairing or a
+    // service installation may; more of them than any shared pool has threads.
+    writeTool("if [ \"$1 $2\" = 'daemon status' ]; then echo 'launchd loaded : yes'; echo 'pid : 42'; exit 0; fi\n"
+              "sleep 4\n");
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    auto finished = std::make_shared<int>(0);
+    const int longRuns = QThread::idealThreadCount() + 1;
+    for (int run = 0; run < longRuns; ++run)
+        poller.inspectQuitWork([finished](DaemonQuitWork) { ++*finished; });
+    QElapsedTimer clock;
+    clock.start();
+    bool polled = false;
+    poller.poll([&] { polled = true; });
+    QVERIFY(waitFor([&] { return polled; }, 3500ms));
+    QCOMPARE(*finished, 0);  // the long runs are still under way
+    QVERIFY(poller.isRunning());
+    QVERIFY(clock.elapsed() < 3500);
+}
+
+void StatusPollerCycleTest::pollWaitEndsWithItsCycle()
+{
+    writeTool("sleep 3; echo 'launchd loaded : yes'\n");
+    auto rig = std::make_unique<SupervisorRig>();
+    QCoro::Task<> waiting = rig->context.daemonStatus.pollAwaiting();
+    QTest::qWait(200);
+    // The owner goes while its status run is under way; the wait must end with
+    // it, not at its own bound.
+    rig.reset();
+    AsyncWait::wait(std::move(waiting), 2s);
+}
+
+void StatusPollerCycleTest::forcedReloadGivesUpAfterThreeRepairPasses()
+{
+    // A service that never comes up: every installation fails.
+    writeTool("case \"$1 $2\" in\n"
+              "  'daemon status') echo 'launchd loaded : no' ;;\n"
+              "  'daemon install-service') echo x >> \"$VORLIX_HOME/installs\"; exit 1 ;;\n"
+              "esac\n");
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    poller.forceReloadDaemon();
+    QVERIFY(poller.reloadInFlight());
+    poller.forceReloadDaemon();  // one at a time: ignored
+    QVERIFY(waitFor([&] { return !poller.reloadInFlight(); }, 60s));
+    QCOMPARE(reloadPhases(), (QStringList{QStringLiteral("begin"), QStringLiteral("install-wait.end"),
+                                          QStringLiteral("plist.end"), QStringLiteral("bootout.end"),
+                                          QStringLiteral("bootstrap.end"), QStringLiteral("kickstart.end"),
+                                          QStringLiteral("repair.end")}));
+    // The missing unit written once, then four bootstraps and three repair
+    // passes of four each.
+    QFile installs(m_home + QStringLiteral("/installs"));
+    QVERIFY(installs.open(QIODevice::ReadOnly));
+    QCOMPARE(installs.readAll().count('\n'), 1 + 4 + 3 * 4);
+    // The reload ends with a poll.
+    QVERIFY(waitFor([&] { return poller.daemonStatusFresh(); }));
+    QVERIFY(!poller.isRunning());
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)

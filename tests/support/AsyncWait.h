@@ -2,7 +2,8 @@
 
 // Blocking waits on coroutine tasks for tests. Unlike QCoro::waitFor, a task
 // that throws ends the wait and the exception reaches the caller, and every
-// wait is bounded.
+// wait is bounded. A wait that gives up leaves the task running: what it
+// writes when it ends lives in shared state, never in the waiter's frame.
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -21,63 +23,74 @@ struct TimedOut : std::runtime_error {
 
 namespace detail {
 template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done,
-                    QEventLoop *loop)
+struct Outcome {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop *loop = nullptr;  // while a waiter runs its loop
+
+    void finish()
+    {
+        done = true;
+        if (loop)
+            loop->quit();
+    }
+};
+struct Nothing {};
+
+template <typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
-        *result = co_await std::move(task);
+        outcome->result = co_await std::move(task);
     } catch (...) {
-        *error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    *done = true;
-    loop->quit();
+    outcome->finish();
 }
 
-inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr *error, bool *done, QEventLoop *loop)
+inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::shared_ptr<Outcome<Nothing>> outcome)
 {
     try {
         co_await std::move(task);
+        outcome->result = Nothing{};
     } catch (...) {
-        *error = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    *done = true;
-    loop->quit();
+    outcome->finish();
+}
+
+template <typename T>
+void await(const std::shared_ptr<Outcome<T>> &outcome, std::chrono::milliseconds timeout)
+{
+    if (!outcome->done) {
+        QEventLoop loop;
+        outcome->loop = &loop;
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+        outcome->loop = nullptr;
+    }
+    if (!outcome->done)
+        throw TimedOut();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
 }
 } // namespace detail
 
 template <typename T>
 T wait(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto driver = detail::drive<T>(std::move(task), &result, &error, &done, &loop);
-    if (!done) {
-        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done)
-        throw TimedOut();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    auto outcome = std::make_shared<detail::Outcome<T>>();
+    auto driver = detail::drive<T>(std::move(task), outcome);
+    detail::await(outcome, timeout);
+    return std::move(*outcome->result);
 }
 
 inline void wait(QCoro::Task<> task, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool done = false;
-    auto driver = detail::driveVoid(std::move(task), &error, &done, &loop);
-    if (!done) {
-        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done)
-        throw TimedOut();
-    if (error)
-        std::rethrow_exception(error);
+    auto outcome = std::make_shared<detail::Outcome<detail::Nothing>>();
+    auto driver = detail::driveVoid(std::move(task), outcome);
+    detail::await(outcome, timeout);
 }
 
 } // namespace AsyncWait
