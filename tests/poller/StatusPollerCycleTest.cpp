@@ -5,6 +5,8 @@
 
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/ProvisionLog.h>
+#include <DaemonProvisionCore/ReleaseSignature.h>
+#include <Platform/ProcessRunner.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QDir>
@@ -44,6 +46,7 @@ private slots:
     void statusPollIsNotQueuedBehindLongRuns();
     void pollWaitEndsWithItsCycle();
     void forcedReloadGivesUpAfterThreeRepairPasses();
+    void convergenceGivesUpAfterThreeAttempts();
 
 private:
     void writeTool(const QByteArray &body);
@@ -487,6 +490,42 @@ void StatusPollerCycleTest::forcedReloadGivesUpAfterThreeRepairPasses()
     // The reload ends with a poll.
     QVERIFY(waitFor([&] { return poller.daemonStatusFresh(); }));
     QVERIFY(!poller.isRunning());
+}
+
+void StatusPollerCycleTest::convergenceGivesUpAfterThreeAttempts()
+{
+    // A trusted build whose service never comes up.
+    writeTool("case \"$1 $2\" in\n"
+              "  'daemon status') echo 'launchd loaded : no' ;;\n"
+              "  'daemon install-service') exit 1 ;;\n"
+              "esac\n");
+    const QString bin = m_home + QStringLiteral("/bin/vorlix");
+    ProcessRequest signing;
+    signing.program = QStringLiteral(VORLIX_OPENSSL_TOOL);
+    signing.arguments = {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"),
+                         QStringLiteral("-inkey"), QStringLiteral(VORLIX_RELEASE_SIGNING_KEY), QStringLiteral("-in"),
+                         bin, QStringLiteral("-out"), bin + QStringLiteral(".sig")};
+    signing.timeout = 30s;
+    QVERIFY(SystemProcessRunner::shared().run(signing).succeeded());
+    QVERIFY(DaemonProvision::hasTrustedReleaseSignature(bin));
+
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    poller.evaluateConvergenceStep();
+    QCOMPARE(poller.autostartAttempts(), 1);
+    QVERIFY(poller.reloadInFlight());
+    // Reloads at about 0 s, 4 s and 10 s (one still running is not doubled),
+    // a last poll near 16 s, then nothing until the counter is reset.
+    QVERIFY(waitFor([&] { return poller.autostartAttempts() == 3 && !poller.reloadInFlight(); }, 40s));
+    QTest::qWait(8000);
+    const qsizetype reloads = reloadPhases().count(QStringLiteral("begin"));
+    QVERIFY(reloads >= 1 && reloads <= 3);
+    poller.evaluateConvergenceStep();
+    QTest::qWait(7000);
+    QCOMPARE(poller.autostartAttempts(), 3);
+    QVERIFY(!poller.reloadInFlight());
+    QCOMPARE(reloadPhases().count(QStringLiteral("begin")), reloads);
+    QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)
