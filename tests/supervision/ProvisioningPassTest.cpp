@@ -397,10 +397,16 @@ void ProvisioningPassTest::replacesAStoppedDaemon()
 
     // The unit the tool wrote matches this install: the next replacement takes the fast path.
     const QString units = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/systemd/user");
-    const QStringList written = QDir(units).entryList({QStringLiteral("*.service")}, QDir::Files);
-    QCOMPARE(written.size(), 1);
+    // (Earlier functions' homes have units of their own beside it.)
+    QStringList ours;
+    for (const QString &name : QDir(units).entryList({QStringLiteral("*.service")}, QDir::Files)) {
+        if (readAll(units + QLatin1Char('/') + name).contains(("VORLIX_HOME=" + m_home + '\n').toUtf8()))
+            ours << units + QLatin1Char('/') + name;
+    }
+    QCOMPARE(ours.size(), 1);
+    const QString unit = ours.first();
     ProvisioningPass::Effects effects = m_effects;
-    effects.unitPath = [units, written] { return units + QLatin1Char('/') + written.first(); };
+    effects.unitPath = [unit] { return unit; };
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
     writeEmbedded(m_original + QByteArray("\n# newest\n"));
     outcome = ProvisioningPass::run(m_home, m_embedded, std::nullopt, m_appDir, effects);
