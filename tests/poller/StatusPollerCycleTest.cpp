@@ -472,6 +472,7 @@ void StatusPollerCycleTest::forcedReloadGivesUpAfterThreeRepairPasses()
               "  'daemon status') echo 'launchd loaded : no' ;;\n"
               "  'daemon install-service') echo x >> \"$VORLIX_HOME/installs\"; exit 1 ;;\n"
               "esac\n");
+    QFile::remove(ProvisionLog::path());  // only this reload's lines
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
     poller.forceReloadDaemon();
@@ -509,6 +510,7 @@ void StatusPollerCycleTest::convergenceGivesUpAfterThreeAttempts()
     QVERIFY(SystemProcessRunner::shared().run(signing).succeeded());
     QVERIFY(DaemonProvision::hasTrustedReleaseSignature(bin));
 
+    QFile::remove(ProvisionLog::path());  // only this cycle's lines
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
     poller.evaluateConvergenceStep();
