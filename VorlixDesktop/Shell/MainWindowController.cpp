@@ -63,6 +63,12 @@ bool MainWindowController::show(std::function<void()> onPresented)
         m_window->setMinimumSize(QSize(900, 480));
         m_window->setColor(Qt::black);
         m_window->installEventFilter(this);
+        // Start-up ends for the user with the window's first frame; the line
+        // marks it in the diagnostic log (and on standard error).
+        connect(
+            m_window.get(), &QQuickWindow::frameSwapped, this,
+            [] { ZavDiagFile::log(QStringLiteral("STARTUP main window first frame")); },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         installContent();
         Q_EMIT windowBuilt(m_window.get());
     }

@@ -10,6 +10,7 @@
 #include "WindowLaunchSettings.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Foundation/ZavDiagFile.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QApplication>
@@ -32,6 +33,7 @@ bool StatusTray::start()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the main window is the only way in.
+        ZavDiagFile::log(QStringLiteral("STARTUP no tray; the main window is the way in"));
         m_stores.mainWindow.show();
         return false;
     }
@@ -55,6 +57,7 @@ bool StatusTray::start()
     connect(poller, &StatusPoller::isPairedChanged, this, update);
     update();
     m_tray->show();
+    ZavDiagFile::log(QStringLiteral("STARTUP tray shown"));
     openMainWindowAtLaunchIfDue();
     return true;
 }
