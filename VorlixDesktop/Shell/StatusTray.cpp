@@ -9,6 +9,7 @@
 #include "VorlixSurface.h"
 #include "WindowLaunchSettings.h"
 
+#include <Foundation/HangWatchdog.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
 #include <Supervision/StatusPoller.h>
@@ -59,6 +60,9 @@ bool StatusTray::start()
     m_tray->show();
     ZavDiagFile::log(QStringLiteral("STARTUP tray shown"));
     openMainWindowAtLaunchIfDue();
+    // Without a window to draw, start-up ends with the tray.
+    if (!m_stores.mainWindow.window() || !m_stores.mainWindow.window()->isVisible())
+        HangWatchdog::appStartupFinished();
     return true;
 }
 
