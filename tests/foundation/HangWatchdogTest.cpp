@@ -239,9 +239,16 @@ private slots:
         QCOMPARE(HangLog::recoveryLine(1.26, at),
                  QStringLiteral("===== MAIN-THREAD HANG RECOVERED after 1.3s at 2026-01-05T09:14:03Z =====\n"));
 
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser;
         const QString path = TempHome::current()->path("hanglog/sub/diagnostics-hang.log");
         HangLog::append(path, "first\n");
         QCOMPARE(readText(path), QStringLiteral("first\n"));
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+        // A log an earlier version left readable by others is narrowed.
+        QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        HangLog::append(path, "second\n");
+        QCOMPARE(QFile::permissions(path), ownerOnly);
 
         // Exactly 5 MiB stays; one byte more moves it aside at the next append.
         {
@@ -256,6 +263,7 @@ private slots:
         HangLog::append(path, "b\n");
         QCOMPARE(QFileInfo(path + ".1").size(), HangLog::rotateAbove + 2);
         QCOMPARE(readText(path), QStringLiteral("b\n"));
+        QCOMPARE(QFile::permissions(path), ownerOnly);
     }
 
     void blockedMainThreadIsCapturedOncePerCooldown_data()
