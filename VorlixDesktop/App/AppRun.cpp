@@ -138,7 +138,7 @@ int runApp(int argc, char **argv)
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         const QUrl opened = AppOptions::fromEnvironmentAndArguments(arguments).openedUrl;
-        if (opened.isValid() && OpenUrlHandoff::forward(opened))
+        if (opened.isValid() && OpenUrlHandoff::forward(opened, DesktopLaunchSafety::openUrlServerPath()))
             return 0;
     }
 
@@ -211,7 +211,7 @@ int runApp(int argc, char **argv)
     }
 
     // Sign-in callbacks that later starts of the app hand over.
-    OpenUrlHandoff urlHandoff;
+    OpenUrlHandoff urlHandoff(DesktopLaunchSafety::openUrlServerPath());
     if (urlHandoff.listen())
         AppleWebSignInCoordinator::acceptCallbacksFrom(urlHandoff);
     else
