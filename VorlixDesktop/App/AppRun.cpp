@@ -21,6 +21,7 @@
 #include <Supervision/ProvisionLog.h>
 #include <Platform/InstanceRaiseHandoff.h>
 #include <Platform/OpenUrlHandoff.h>
+#include <Platform/SessionBus.h>
 
 #include <QApplication>
 #include <QDir>
@@ -131,6 +132,9 @@ QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
 
 int runApp(int argc, char **argv)
 {
+    // A session without a bus gets none started for the app, to outlive it.
+    SessionBus::preventAutolaunch();
+
     // A start for a URL of the app's scheme (a sign-in callback) hands the URL
     // to the running instance and ends, before it could claim anything.
     {
