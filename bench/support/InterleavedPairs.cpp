@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 
 namespace InterleavedPairs {
 
@@ -62,7 +61,7 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds)
+int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds, std::map<std::string, double> *medianTimes)
 {
     std::vector<char *> arguments;
     for (int i = 0; i < argc; ++i) {
@@ -76,11 +75,14 @@ int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds)
 
     RecordingReporter reporter;
     std::map<std::string, std::vector<double>> ratios;
+    std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < rounds; ++round) {
         for (const Pair &pair : pairs) {
             reporter.last.clear();
             benchmark::RunSpecifiedBenchmarks(&reporter, exactFilter(pair.project));
             benchmark::RunSpecifiedBenchmarks(&reporter, exactFilter(pair.floor));
+            for (const auto &[name, time] : reporter.last)
+                times[name].push_back(time);
             const auto project = reporter.last.find(pair.project);
             const auto floor = reporter.last.find(pair.floor);
             if (project != reporter.last.end() && floor != reporter.last.end() && floor->second > 0)
@@ -88,6 +90,10 @@ int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds)
         }
     }
     benchmark::Shutdown();
+    if (medianTimes) {
+        for (const auto &[name, values] : times)
+            (*medianTimes)[name] = median(values);
+    }
 
     std::cout.flush();
     int status = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@ struct Pair {
 };
 
 // Benchmark's own flags (--benchmark_min_time, …) are taken from argv; the
-// rounds default to 7 and may be set with --rounds=N.
-int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds = 7);
+// rounds default to 7 and may be set with --rounds=N. `medianTimes`, when
+// given, receives each benchmark's median time per iteration over the rounds
+// (in the benchmark's unit).
+int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds = 7,
+        std::map<std::string, double> *medianTimes = nullptr);
 
 // The median of the values (0 for none).
 double median(std::vector<double> values);
