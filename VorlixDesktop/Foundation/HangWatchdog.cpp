@@ -303,6 +303,10 @@ void HangWatchdog::evaluate()
         break;
     }
 
+    if (!startingUp && m_startupLimit) {
+        delete m_startupLimit;
+        m_startupLimit = nullptr;
+    }
     if (!m_alarm || !m_recheck)
         return;
     // While a hang lasts, look for its end; a loop seen busy (start-up just

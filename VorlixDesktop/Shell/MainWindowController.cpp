@@ -1,8 +1,8 @@
 #include "MainWindowController.h"
 
+#include "StartupEnd.h"
 #include "WindowActivationPolicy.h"
 
-#include <Foundation/HangWatchdog.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
 
@@ -64,15 +64,10 @@ bool MainWindowController::show(std::function<void()> onPresented)
         m_window->setMinimumSize(QSize(900, 480));
         m_window->setColor(Qt::black);
         m_window->installEventFilter(this);
-        // Start-up ends for the user with the window's first frame: marked in
-        // the diagnostic log (and on standard error), and the hang watchdog
-        // counts silences from here on.
+        // Start-up ends for the user with the window's first frame.
         connect(
             m_window.get(), &QQuickWindow::frameSwapped, this,
-            [] {
-                ZavDiagFile::log(QStringLiteral("STARTUP main window first frame"));
-                HangWatchdog::appStartupFinished();
-            },
+            [] { StartupEnd::reached(QStringLiteral("main window first frame")); },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         installContent();
         Q_EMIT windowBuilt(m_window.get());

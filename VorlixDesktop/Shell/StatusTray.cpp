@@ -2,6 +2,7 @@
 
 #include "MainWindowController.h"
 #include "MenuBarLabel.h"
+#include "StartupEnd.h"
 #include "StatusPanelModel.h"
 #include "StatusPanelPlacement.h"
 #include "StatusPanelQuitFlow.h"
@@ -9,7 +10,6 @@
 #include "VorlixSurface.h"
 #include "WindowLaunchSettings.h"
 
-#include <Foundation/HangWatchdog.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
 #include <Supervision/StatusPoller.h>
@@ -62,7 +62,7 @@ bool StatusTray::start()
     openMainWindowAtLaunchIfDue();
     // Without a window to draw, start-up ends with the tray.
     if (!m_stores.mainWindow.window() || !m_stores.mainWindow.window()->isVisible())
-        HangWatchdog::appStartupFinished();
+        StartupEnd::reached(QStringLiteral("ends with the tray; no window opens"));
     return true;
 }
 
