@@ -23,6 +23,7 @@
 #include <Supervision/ProvisionLog.h>
 #include <Platform/InstanceRaiseHandoff.h>
 #include <Platform/OpenUrlHandoff.h>
+#include <Platform/SessionBus.h>
 
 #include <QApplication>
 #include <QDir>
@@ -145,6 +146,9 @@ QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
 
 int runApp(int argc, char **argv)
 {
+    // A session without a bus gets none started for the app, to outlive it.
+    SessionBus::preventAutolaunch();
+
     // A start for a URL of the app's scheme (a sign-in callback) hands the URL
     // to the running instance and ends, before it could claim anything.
     {
@@ -152,7 +156,7 @@ int runApp(int argc, char **argv)
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         const QUrl opened = AppOptions::fromEnvironmentAndArguments(arguments).openedUrl;
-        if (opened.isValid() && OpenUrlHandoff::forward(opened))
+        if (opened.isValid() && OpenUrlHandoff::forward(opened, DesktopLaunchSafety::openUrlServerPath()))
             return 0;
     }
 
@@ -223,7 +227,7 @@ int runApp(int argc, char **argv)
     const bool screenshot = !options.screenshotPath.isEmpty();
 
     // Sign-in callbacks that later starts of the app hand over.
-    OpenUrlHandoff urlHandoff;
+    OpenUrlHandoff urlHandoff(DesktopLaunchSafety::openUrlServerPath());
     if (screenshot) {
         // A screenshot takes no callbacks.
     } else if (urlHandoff.listen()) {

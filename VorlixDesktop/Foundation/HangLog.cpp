@@ -32,9 +32,14 @@ void append(const QString &logPath, const QString &text)
         QFile::rename(logPath, rotated);
     }
     const QByteArray bytes = text.toUtf8();
+    // The log holds stacks and paths: for the user alone (0600), also when an
+    // earlier version left it readable by others.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(logPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
         return;
+    if (file.permissions() != ownerOnly)
+        file.setPermissions(ownerOnly);
     file.write(bytes);
     file.close();
 }

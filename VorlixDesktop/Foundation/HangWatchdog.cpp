@@ -4,6 +4,7 @@
 #include "CrashReportManager.h"
 #include "EuStackSampleText.h"
 #include "HangLog.h"
+#include "MainLoopAlarm.h"
 #include "ZavDiagFile.h"
 
 #include <CrashReportCore/CrashReportCore.h>
@@ -18,9 +19,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -112,9 +116,10 @@ QString processName()
 
 } // namespace
 
-HangWatchdog::HangWatchdog(Hooks hooks)
+HangWatchdog::HangWatchdog(Hooks hooks, bool awaitStartup)
     : m_hooks(std::move(hooks))
     , m_pong(std::make_shared<PongState>())
+    , m_startupEnd(awaitStartup ? std::numeric_limits<double>::infinity() : monotonicNow())
 {
     if (!m_hooks.sample)
         m_hooks.sample = [] { return sampleOwnProcess(); };
@@ -146,7 +151,7 @@ HangWatchdog::~HangWatchdog()
 HangWatchdog &HangWatchdog::shared()
 {
     static HangWatchdog *instance = [] {
-        g_shared = new HangWatchdog;
+        g_shared = new HangWatchdog({}, true);
         return g_shared;
     }();
     return *instance;
@@ -154,8 +159,7 @@ HangWatchdog &HangWatchdog::shared()
 
 double HangWatchdog::monotonicNow()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return MainLoopAlarm::now();
 }
 
 void HangWatchdog::start()
@@ -164,25 +168,63 @@ void HangWatchdog::start()
     if (m_started)
         return;
     m_started = true;
+    m_alarm = MainLoopAlarm::install(std::chrono::milliseconds(qint64(HangDetectorCore::threshold * 1000)));
     m_queueContext = new QObject;
     m_captureContext = new QObject;
     m_queueContext->moveToThread(&m_queueThread);
     m_captureContext->moveToThread(&m_captureThread);
     m_queueThread.start(QThread::LowPriority);
     m_captureThread.start(QThread::LowPriority);
-    QMetaObject::invokeMethod(
-        m_queueContext,
-        [this] {
-            m_timer = new QTimer(m_queueContext);
-            m_timer->setTimerType(Qt::PreciseTimer);
-            m_timer->setInterval(tickMilliseconds);
-            QObject::connect(m_timer, &QTimer::timeout, m_queueContext, [this] { tick(); });
-            m_timer->start();
-        },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_queueContext, [this] { startWatching(); }, Qt::BlockingQueuedConnection);
+    m_watching.store(true, std::memory_order_release);
     // The pong goes to the application object; stop before it is destroyed.
     if (this == g_shared)
         qAddPostRoutine(&HangWatchdog::stopSharedBeforeAppExit);
+}
+
+// On the queue thread.
+void HangWatchdog::startWatching()
+{
+    m_recheck = new QTimer(m_queueContext);
+    m_recheck->setTimerType(Qt::CoarseTimer);
+    m_recheck->setInterval(tickMilliseconds);
+    QObject::connect(m_recheck, &QTimer::timeout, m_queueContext, [this] { evaluate(); });
+    if (m_alarm) {
+        m_alarmNotifier = new QSocketNotifier(m_alarm->descriptor(), QSocketNotifier::Read, m_queueContext);
+        QObject::connect(m_alarmNotifier, &QSocketNotifier::activated, m_queueContext, [this] {
+            m_alarm->acknowledge();
+            evaluate();
+        });
+    } else {
+        m_timer = new QTimer(m_queueContext);
+        m_timer->setTimerType(Qt::CoarseTimer);
+        m_timer->setInterval(tickMilliseconds);
+        QObject::connect(m_timer, &QTimer::timeout, m_queueContext, [this] { tick(); });
+        m_timer->start();
+    }
+    if (std::isinf(m_startupEnd.load())) {
+        m_startupLimit = new QTimer(m_queueContext);
+        m_startupLimit->setSingleShot(true);
+        m_startupLimit->setTimerType(Qt::CoarseTimer);
+        m_startupLimit->setInterval(std::chrono::seconds(startupLimitSeconds));
+        QObject::connect(m_startupLimit, &QTimer::timeout, m_queueContext, [this] { startupFinished(); });
+        m_startupLimit->start();
+    }
+}
+
+void HangWatchdog::startupFinished()
+{
+    double expected = std::numeric_limits<double>::infinity();
+    if (!m_startupEnd.compare_exchange_strong(expected, monotonicNow()))
+        return;
+    if (m_watching.load(std::memory_order_acquire))
+        QMetaObject::invokeMethod(m_queueContext, [this] { evaluate(); }, Qt::QueuedConnection);
+}
+
+void HangWatchdog::appStartupFinished()
+{
+    if (g_shared)
+        g_shared->startupFinished();
 }
 
 void HangWatchdog::stopSharedBeforeAppExit()
@@ -199,12 +241,17 @@ void HangWatchdog::stopTimer()
     QMetaObject::invokeMethod(
         m_queueContext,
         [this] {
-            delete m_timer;
+            for (QObject *object : std::initializer_list<QObject *>{m_timer, m_recheck, m_startupLimit, m_alarmNotifier})
+                delete object;
             m_timer = nullptr;
+            m_recheck = nullptr;
+            m_startupLimit = nullptr;
+            m_alarmNotifier = nullptr;
         },
         Qt::BlockingQueuedConnection);
 }
 
+// Without the main-loop alarm: a pong to the main thread, then a look.
 void HangWatchdog::tick()
 {
     if (QCoreApplication *app = QCoreApplication::instance()) {
@@ -216,12 +263,29 @@ void HangWatchdog::tick()
             },
             Qt::QueuedConnection);
     }
-    double lastPong = 0;
-    {
+    evaluate();
+}
+
+// One detector step on the queue thread: when did the main thread last answer?
+void HangWatchdog::evaluate()
+{
+    const double now = monotonicNow();
+    double lastAnswer = 0;
+    bool waiting = false;
+    if (m_alarm) {
+        const MainLoopAlarm::State state = m_alarm->state();
+        waiting = state.waiting;
+        lastAnswer = waiting ? now : state.lastAnswer;
+    } else {
         QMutexLocker lock(&m_pong->lock);
-        lastPong = m_pong->lastPong;
+        lastAnswer = m_pong->lastPong;
     }
-    const HangDetectorCore::Event event = m_detector.tick(monotonicNow(), lastPong);
+    // Nothing before the end of start-up counts as silence.
+    const double startupEnd = m_startupEnd.load();
+    const bool startingUp = std::isinf(startupEnd);
+    lastAnswer = std::max(lastAnswer, startingUp ? now : startupEnd);
+
+    const HangDetectorCore::Event event = m_detector.tick(now, lastAnswer);
     switch (event.kind) {
     case HangDetectorCore::Event::Kind::capture:
         m_capturedEpisode = true;
@@ -238,6 +302,23 @@ void HangWatchdog::tick()
     case HangDetectorCore::Event::Kind::noChange:
         break;
     }
+
+    if (!startingUp && m_startupLimit) {
+        delete m_startupLimit;
+        m_startupLimit = nullptr;
+    }
+    if (!m_alarm || !m_recheck)
+        return;
+    // While a hang lasts, look for its end; a loop seen busy (start-up just
+    // over, or back briefly) is looked at again when it would be hung.
+    if (m_detector.isHung) {
+        if (!m_recheck->isActive())
+            m_recheck->start();
+        return;
+    }
+    m_recheck->stop();
+    if (!waiting && !startingUp)
+        m_alarm->setFor(lastAnswer + HangDetectorCore::threshold);
 }
 
 void HangWatchdog::captureHang(qint64 unresponsiveMs)

@@ -1,5 +1,6 @@
 #include "MainWindowController.h"
 
+#include "StartupEnd.h"
 #include "WindowActivationPolicy.h"
 
 #include <Foundation/LanguageManager.h>
@@ -64,6 +65,11 @@ bool MainWindowController::show(std::function<void()> onPresented)
         m_window->setMinimumSize(QSize(900, 480));
         m_window->setColor(Qt::black);
         m_window->installEventFilter(this);
+        // Start-up ends for the user with the window's first frame.
+        connect(
+            m_window.get(), &QQuickWindow::frameSwapped, this,
+            [] { StartupEnd::reached(QStringLiteral("main window first frame")); },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
         installContent();
         Q_EMIT windowBuilt(m_window.get());
     }

@@ -2,6 +2,7 @@
 
 #include "MainWindowController.h"
 #include "MenuBarLabel.h"
+#include "StartupEnd.h"
 #include "StatusPanelModel.h"
 #include "StatusPanelPlacement.h"
 #include "StatusPanelQuitFlow.h"
@@ -10,6 +11,7 @@
 #include "WindowLaunchSettings.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Foundation/ZavDiagFile.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QApplication>
@@ -35,6 +37,7 @@ bool StatusTray::start(bool useTray)
         // Without a tray the main window is the only way in: it offers the
         // panel, and closing it only hides it.
         m_stores.panelModel.setOfferedInMainWindow(true);
+        ZavDiagFile::log(QStringLiteral("STARTUP no tray; the main window is the way in"));
         m_stores.mainWindow.show();
         return false;
     }
@@ -58,7 +61,11 @@ bool StatusTray::start(bool useTray)
     connect(poller, &StatusPoller::isPairedChanged, this, update);
     update();
     m_tray->show();
+    ZavDiagFile::log(QStringLiteral("STARTUP tray shown"));
     openMainWindowAtLaunchIfDue();
+    // Without a window to draw, start-up ends with the tray.
+    if (!m_stores.mainWindow.window() || !m_stores.mainWindow.window()->isVisible())
+        StartupEnd::reached(QStringLiteral("ends with the tray; no window opens"));
     return true;
 }
 

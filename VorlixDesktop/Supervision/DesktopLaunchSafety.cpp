@@ -11,6 +11,7 @@
 #include <Foundation/LanguageManager.h>
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/InstanceRaiseHandoff.h>
+#include <Platform/OpenUrlHandoff.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@ namespace {
 
 bool g_allowMove = false;
 QString g_claimedHome;
+QString g_openUrlServerPath;  // fixed by prepareAndClaim before it sets the home
 
 QString withSlash(const QString &folder)
 {
@@ -62,6 +64,15 @@ QString refusedBesideMessage(int32_t holderPid)
 bool allowMove() { return g_allowMove; }
 QString claimedHome() { return g_claimedHome; }
 QString raiseServerPath() { return InstanceRaiseHandoff::serverPath(g_claimedHome); }
+
+QString openUrlServerPath()
+{
+    if (!g_openUrlServerPath.isEmpty())
+        return g_openUrlServerPath;
+    const std::optional<QString> explicitHome = VorlixIdentity::explicitEnvHome();
+    return OpenUrlHandoff::serverPathFor(explicitHome ? QStringLiteral("home:") + QDir::cleanPath(*explicitHome)
+                                                      : QStringLiteral("copy:") + bundlePath());
+}
 
 QString bundlePath()
 {
@@ -98,6 +109,7 @@ bool isTransientLocation(const QString &bundlePath, const QString &homeDirectory
 
 void prepareAndClaim()
 {
+    g_openUrlServerPath = openUrlServerPath();
     const QString bundle = bundlePath();
     const QString homeDirectory = VorlixIdentity::userHome();
     const std::optional<QString> identifier = AppVersionInfo::bundleIdentifier();

@@ -35,6 +35,11 @@ bool allowMove();
 QString claimedHome();
 // Where this instance answers later starts (InstanceRaiseHandoff).
 QString raiseServerPath();
+// Where this instance takes URLs opened for the app (OpenUrlHandoff): named
+// after what a start is given, the home in the environment or else this copy's
+// path, as it was before prepareAndClaim; so a start for a URL, which ends
+// before claiming anything, finds the instance it belongs to.
+QString openUrlServerPath();
 
 // Where this copy of the app lies: $APPIMAGE, else the executable.
 QString bundlePath();

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Vorlix.UiKit
 
 // The blur under every glass surface: the wallpaper layer behind it, blurred.
@@ -34,20 +33,16 @@ Item {
         function onAfterAnimating() { material.track() }
     }
 
-    ShaderEffectSource {
-        id: slice
+    Loader {
+        objectName: "glassBlur"
         anchors.fill: parent
-        visible: false
-        sourceItem: material.blurring ? material.photoLayer : null
-        sourceRect: material.sourceArea
-        live: true
-    }
-    FastBlur {
-        anchors.fill: parent
-        visible: material.blurring
-        source: slice
-        radius: material.blurRadius
-        transparentBorder: false
-        cached: false
+        active: material.blurring
+        // By address, not by type: nothing of the blur loads until it is needed.
+        source: "GlassBlur.qml"
+        onLoaded: {
+            item.photoLayer = Qt.binding(() => material.photoLayer)
+            item.sourceArea = Qt.binding(() => material.sourceArea)
+            item.radius = Qt.binding(() => material.blurRadius)
+        }
     }
 }

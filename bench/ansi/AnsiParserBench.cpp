@@ -1,14 +1,14 @@
 // Converting a 10 MB coloured agent transcript the way the transcript canvas
 // does (one call per line, UTF-8 decoding included), beside its floor: libvterm
 // fed the same bytes into an 50×160 screen. Ends with
-// "ratio ansi_transcript_vs_libvterm VALUE" (the conversion's median time over
-// libvterm's) and the conversion's throughput in MB/s.
+// "ratio ansi_transcript_vs_libvterm VALUE" (the median over alternating runs of
+// the conversion's time over libvterm's) and the conversion's throughput in MB/s.
 
 #include <AnsiCore/AnsiParser.h>
 
 #include <benchmark/benchmark.h>
 
-#include "support/MedianReporter.h"
+#include "support/InterleavedPairs.h"
 
 #include <vterm.h>
 
@@ -94,22 +94,20 @@ void BM_LibvtermFloor(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-BENCHMARK(BM_AnsiTranscript)->Repetitions(5)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibvtermFloor)->Repetitions(5)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnsiTranscript)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibvtermFloor)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printRatio("ansi_transcript_vs_libvterm", "BM_AnsiTranscript", "BM_LibvtermFloor");
-    const auto it = reporter.medians.find("BM_AnsiTranscript");
-    if (it != reporter.medians.end() && it->second > 0) {
+    std::map<std::string, double> medians;
+    const int status = InterleavedPairs::run(
+        argc, argv, {{"ansi_transcript_vs_libvterm", "BM_AnsiTranscript", "BM_LibvtermFloor"}}, 5, &medians);
+    const auto it = medians.find("BM_AnsiTranscript");
+    if (it != medians.end() && it->second > 0) {
         // The median is in the benchmark's unit, milliseconds.
         std::printf("throughput ansi_transcript_mb_per_s %.1f\n", double(transcript().size()) / 1e6 / (it->second / 1e3));
     }
-    return 0;
+    return status;
 }

@@ -3,14 +3,14 @@
 //   same exchange with plain POSIX calls (connect, write a line, read a line, close);
 // - decoding a "list-panes" reply of 500 panes into PaneEntry records, and a
 //   bare nlohmann::json::parse of the same text.
-// Ends with one "ratio NAME VALUE" line per comparison (median over median).
+// Each pair runs alternately; ends with one "ratio NAME VALUE" line per pair.
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/UnaryResponse.h>
 
-#include <benchmark/benchmark.h>
+#include "support/InterleavedPairs.h"
 
-#include "support/MedianReporter.h"
+#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -196,10 +195,10 @@ void BM_BareParse(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_UnaryPing)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PosixFloor)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodePanes)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareParse)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnaryPing)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PosixFloor)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePanes)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareParse)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -209,13 +208,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vorlix-bench-XXXXXX"));
     g_socketPath = dir.path() + QStringLiteral("/control.sock");
     PingPeer peer(g_socketPath);
-
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    reporter.printRatio("unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor");
-    reporter.printRatio("pane_decode_500", "BM_DecodePanes", "BM_BareParse");
-    return 0;
+    return InterleavedPairs::run(argc, argv,
+                                 {{"unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor"},
+                                  {"pane_decode_500", "BM_DecodePanes", "BM_BareParse"}});
 }

@@ -11,7 +11,7 @@
 
 #include "TerminalViewWindow.h"
 
-#include "support/MedianReporter.h"
+#include "support/InterleavedPairs.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
@@ -132,8 +132,8 @@ void BM_XtermParse(benchmark::State &state)
 }
 
 // One untimed round of each first warms the page's compiler and the stream.
-BENCHMARK(BM_DeliverToPage)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XtermParse)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeliverToPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XtermParse)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -160,12 +160,8 @@ int main(int argc, char **argv)
     deliverOnce();
     parseOnce();
 
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    reporter.printRatio("terminal_write_vs_xterm_parse", "BM_DeliverToPage", "BM_XtermParse");
+    const int status = InterleavedPairs::run(
+        argc, argv, {{"terminal_write_vs_xterm_parse", "BM_DeliverToPage", "BM_XtermParse"}}, 9);
     g_view = nullptr;
-    return 0;
+    return status;
 }

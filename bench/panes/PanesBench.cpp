@@ -6,12 +6,12 @@
 // - the line differ on a 10,000-line capture scrolled by 50 new lines, against
 //   a linear scan that splits the capture and compares each overlapping line
 //   once with its known counterpart.
-// Ends with one "ratio NAME VALUE" line per comparison (median over median).
+// Each pair runs alternately; ends with one "ratio NAME VALUE" line per pair.
 
 #include <TerminalViewerCore/AwaitingDetector.h>
 #include <TerminalViewerCore/LineDiffer.h>
 
-#include "support/MedianReporter.h"
+#include "support/InterleavedPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,10 +146,10 @@ void BM_LinearScanFloor(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_AwaitingScan)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareRegexPass)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineDiffer)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LinearScanFloor)->Repetitions(7)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AwaitingScan)->MinTime(0.3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRegexPass)->MinTime(0.3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineDiffer)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearScanFloor)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -158,12 +158,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     captures();
     transcript();
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    reporter.printRatio("awaiting_scan_200x2000", "BM_AwaitingScan", "BM_BareRegexPass");
-    reporter.printRatio("line_differ_10000_plus_50", "BM_LineDiffer", "BM_LinearScanFloor");
-    return 0;
+    return InterleavedPairs::run(argc, argv,
+                                 {{"awaiting_scan_200x2000", "BM_AwaitingScan", "BM_BareRegexPass"},
+                                  {"line_differ_10000_plus_50", "BM_LineDiffer", "BM_LinearScanFloor"}});
 }

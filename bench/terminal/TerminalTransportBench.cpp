@@ -17,7 +17,7 @@
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 
-#include "support/MedianReporter.h"
+#include "support/InterleavedPairs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -263,8 +263,8 @@ void BM_RawSocketFloor(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * g_world->expected.size());
 }
 
-BENCHMARK(BM_TransportToView)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawSocketFloor)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransportToView)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSocketFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
 // A private home for the daemon and its tmux server, and the file to show.
@@ -341,13 +341,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // Throughput over the floor's is the floor's time over the transport's:
+    // the pair names the floor's run first. Three rounds, each run a 50 MB file.
+    const int status = InterleavedPairs::run(
+        argc, argv, {{"terminal_local_throughput", "BM_RawSocketFloor", "BM_TransportToView"}}, 3);
     finish(world);
-
-    // Throughput over the floor's: the floor's time over the transport's.
-    reporter.printRatio("terminal_local_throughput", "BM_RawSocketFloor", "BM_TransportToView");
-    return 0;
+    return status;
 }

@@ -4,6 +4,7 @@
 #include "Foundation/HangDetectorCore.h"
 #include "Foundation/HangLog.h"
 #include "Foundation/HangWatchdog.h"
+#include "Foundation/MainLoopAlarm.h"
 
 #include "support/TestMain.h"
 
@@ -20,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +62,40 @@ struct Recorder {
         return enqueued.size();
     }
 };
+
+// Hooks that record into `recorder` and append to a hang log at `logPath`;
+// sampling always fails.
+HangWatchdog::Hooks recordingHooks(Recorder &recorder, const QString &logPath)
+{
+    HangWatchdog::Hooks hooks;
+    hooks.sample = [] { return std::optional<QString>(); };
+    hooks.diagnosticLog = [&recorder](const QString &line) {
+        QMutexLocker locker(&recorder.lock);
+        recorder.diagnosticLines << line;
+    };
+    hooks.enqueue = [&recorder](const std::optional<QString> &sample, qint64 ms) {
+        QMutexLocker locker(&recorder.lock);
+        recorder.enqueued.append({sample, ms});
+    };
+    hooks.logPath = [logPath] { return logPath; };
+    return hooks;
+}
+
+// Wake-ups so far of the watchdog's threads (named after the app's queues).
+qint64 watchdogThreadSwitches()
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!readText(tasks.filePath(tid + "/comm")).startsWith("com.quindarvel."))
+            continue;
+        static const QRegularExpression switches(R"(ctxt_switches:\s+(\d+))");
+        auto matches = switches.globalMatch(readText(tasks.filePath(tid + "/status")));
+        while (matches.hasNext())
+            total += matches.next().captured(1).toLongLong();
+    }
+    return total;
+}
 
 struct Step {
     double now;
@@ -201,9 +239,16 @@ private slots:
         QCOMPARE(HangLog::recoveryLine(1.26, at),
                  QStringLiteral("===== MAIN-THREAD HANG RECOVERED after 1.3s at 2026-01-05T09:14:03Z =====\n"));
 
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser;
         const QString path = TempHome::current()->path("hanglog/sub/diagnostics-hang.log");
         HangLog::append(path, "first\n");
         QCOMPARE(readText(path), QStringLiteral("first\n"));
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+        // A log an earlier version left readable by others is narrowed.
+        QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        HangLog::append(path, "second\n");
+        QCOMPARE(QFile::permissions(path), ownerOnly);
 
         // Exactly 5 MiB stays; one byte more moves it aside at the next append.
         {
@@ -218,28 +263,28 @@ private slots:
         HangLog::append(path, "b\n");
         QCOMPARE(QFileInfo(path + ".1").size(), HangLog::rotateAbove + 2);
         QCOMPARE(readText(path), QStringLiteral("b\n"));
+        QCOMPARE(QFile::permissions(path), ownerOnly);
     }
 
+    void blockedMainThreadIsCapturedOncePerCooldown_data()
+    {
+        QTest::addColumn<bool>("alarmTaken");
+        QTest::newRow("main-loop alarm") << false;
+        // Another alarm holds the hook: the watchdog falls back to pongs.
+        QTest::newRow("pong timer") << true;
+    }
     void blockedMainThreadIsCapturedOncePerCooldown()
     {
+        QFETCH(bool, alarmTaken);
+        const std::unique_ptr<MainLoopAlarm> other = alarmTaken ? MainLoopAlarm::install(std::chrono::hours(1)) : nullptr;
+        QCOMPARE(other != nullptr, alarmTaken);
         Recorder recorder;
-        const QString logPath = TempHome::current()->path("watchdog/diagnostics-hang.log");
-        HangWatchdog::Hooks hooks;
-        hooks.sample = [] { return std::optional<QString>(); };
-        hooks.diagnosticLog = [&recorder](const QString &line) {
-            QMutexLocker locker(&recorder.lock);
-            recorder.diagnosticLines << line;
-        };
-        hooks.enqueue = [&recorder](const std::optional<QString> &sample, qint64 ms) {
-            QMutexLocker locker(&recorder.lock);
-            recorder.enqueued.append({sample, ms});
-        };
-        hooks.logPath = [logPath] { return logPath; };
-        HangWatchdog watchdog(hooks);
+        const QString logPath = TempHome::current()->path(QStringLiteral("watchdog-%1/diagnostics-hang.log").arg(alarmTaken));
+        HangWatchdog watchdog(recordingHooks(recorder, logPath));
         watchdog.start();
         watchdog.start();
 
-        QTest::qWait(600);  // a few answered pongs: no hang
+        QTest::qWait(600);  // the main thread answers: no hang
         QVERIFY(recorder.lines().isEmpty());
 
         QThread::msleep(1500);  // the main thread stops answering
@@ -270,6 +315,68 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(readText(logPath).count("MAIN-THREAD HANG"), 2);
         QCOMPARE(recorder.lines().size(), 2);
+    }
+
+    void idleMainThreadIsNotWoken()
+    {
+        // An idle app pays nothing for the watchdog: nothing is posted to the
+        // main thread and the watchdog's own threads sleep.
+        Recorder recorder;
+        HangWatchdog watchdog(recordingHooks(recorder, TempHome::current()->path("idle/diagnostics-hang.log")));
+        watchdog.start();
+        QTest::qWait(50);
+
+        struct MetaCallCounter : QObject {
+            int count = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+                    ++count;
+                return false;
+            }
+        } counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        const qint64 switchesBefore = watchdogThreadSwitches();
+        QEventLoop idle;
+        QTimer::singleShot(1500, &idle, &QEventLoop::quit);
+        idle.exec();
+        const qint64 switches = watchdogThreadSwitches() - switchesBefore;
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        QCOMPARE(counter.count, 0);
+        QVERIFY2(switches <= 1, qPrintable(QString::number(switches)));
+
+        // Still on watch.
+        QThread::msleep(1300);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines().size() == 2, 10000);
+    }
+
+    void startupIsNoHang()
+    {
+        Recorder recorder;
+        HangWatchdog watchdog(recordingHooks(recorder, TempHome::current()->path("startup/diagnostics-hang.log")),
+                              true);
+        watchdog.start();
+        QTest::qWait(100);
+        QThread::msleep(1500);  // the first frame takes long
+        QTest::qWait(600);
+        QVERIFY(recorder.lines().isEmpty());
+
+        // A block that outlasts start-up counts from its end: start-up ends
+        // 0.4 s into a 1.9 s block, which is then a hang of at least 1 s.
+        QTest::qWait(100);
+        std::thread ender([&watchdog] {
+            QThread::msleep(400);
+            watchdog.startupFinished();
+        });
+        QThread::msleep(1900);
+        ender.join();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines().size() == 2, 10000);
+        const QStringList lines = recorder.lines();
+        static const QRegularExpression stall(R"(^MAIN-STALL durationMs=(\d+) )");
+        const auto match = stall.match(lines.at(0));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(0)));
+        QVERIFY(match.captured(1).toLongLong() >= 1000 && match.captured(1).toLongLong() < 1500);
+        QVERIFY(lines.at(1).startsWith("MAIN-STALL recovered durationMs="));
     }
 
     void appHangIsSampledLoggedAndQueued()

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 namespace {
 
@@ -85,6 +87,36 @@ private slots:
         // The HOME it was started with is not changed.
         QCOMPARE(QFile::permissions(home), homeMode);
         QDir(tmux).removeRecursively();
+    }
+
+    void fullStartWritesNoHangRecord()
+    {
+        // A full start (no smoke short cut): building the main window and its
+        // first frame block the main thread for a while, which is start-up,
+        // not a hang.
+        const QString home = TempHome::current()->path(QStringLiteral("iso-full-start"));
+        QVERIFY(QDir().mkpath(home));
+        QProcessEnvironment env = isolatedEnvironment(home);
+        env.remove(QStringLiteral("VORLIX_DESKTOP_BUILD_SMOKE"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VORLIX_APP), {});
+        QVERIFY(app.waitForStarted(10000));
+        QByteArray errors;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                errors += app.readAllStandardError();
+                return errors.contains("STARTUP main window first frame") || app.state() == QProcess::NotRunning;
+            },
+            60000));
+        QVERIFY2(errors.contains("STARTUP main window first frame"), errors.constData());
+        // A capture would sample the process and log its stall within seconds.
+        QTest::qWait(4000);
+        app.terminate();
+        QVERIFY(app.waitForFinished(20000));
+        errors += app.readAllStandardError();
+        QVERIFY2(!errors.contains("MAIN-STALL"), errors.constData());
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.vorlix-dev/diagnostics-hang.log")));
     }
 
     void requiredSealOnProductionIdentifierRefusesToStart()

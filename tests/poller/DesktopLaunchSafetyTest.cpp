@@ -1,11 +1,13 @@
 #include "support/TestMain.h"
 
 #include <DaemonProvisionCore/DevHomeMigration.h>
+#include <Platform/OpenUrlHandoff.h>
 #include <Supervision/DesktopLaunchSafety.h>
 #include <Supervision/SingleInstanceGuard.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -29,13 +31,15 @@ private slots:
     void transientLocation_data();
     void transientLocation();
     void secondStartRaisesTheFirst();
+    void openedUrlReachesTheInstanceOfItsHome();
     void instanceOfAReplacedExecutableIsEnded();
     void startsOfOneAppImageShareTheInstance();
     void brokenSealEnds78();
     void refusedBesideALiveInstanceSaysWhy();
 
 private:
-    std::unique_ptr<QProcess> start(const QString &program, const QStringList &extraEnvironment = {});
+    std::unique_ptr<QProcess> start(const QString &program, const QStringList &extraEnvironment = {},
+                                    const QStringList &arguments = {});
     static bool waitForLine(QProcess &process, const QByteArray &line, int timeoutMs = 20000);
     int lockHolder() const;
     QString m_home;
@@ -60,7 +64,8 @@ void DesktopLaunchSafetyTest::cleanup()
     m_started.clear();
 }
 
-std::unique_ptr<QProcess> DesktopLaunchSafetyTest::start(const QString &program, const QStringList &extraEnvironment)
+std::unique_ptr<QProcess> DesktopLaunchSafetyTest::start(const QString &program, const QStringList &extraEnvironment,
+                                                         const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -71,7 +76,7 @@ std::unique_ptr<QProcess> DesktopLaunchSafetyTest::start(const QString &program,
         environment.insert(assignment.left(equals), assignment.mid(equals + 1));
     }
     process->setProcessEnvironment(environment);
-    process->start(program, {});
+    process->start(program, arguments);
     return process;
 }
 
@@ -189,6 +194,30 @@ void DesktopLaunchSafetyTest::secondStartRaisesTheFirst()
     QVERIFY(waitForLine(*first, "raised"));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(lockHolder(), int(first->processId()));
+    m_started.push_back(std::move(first));
+}
+
+void DesktopLaunchSafetyTest::openedUrlReachesTheInstanceOfItsHome()
+{
+    auto first = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
+    QVERIFY(waitForLine(*first, "ready"));
+    const QString url = QStringLiteral("vorlix-desktop://auth?state=s&token=t");
+    auto open = [&](const QStringList &environment) {
+        auto process = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), environment, {QStringLiteral("--open"), url});
+        return process->waitForFinished(20000) && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    };
+    // A start for another home belongs to another instance: none listens there.
+    const QString other = TempHome::current()->path(QStringLiteral("launch-home-other"));
+    QCOMPARE(open({QStringLiteral("VORLIX_HOME=") + other}), 4);
+    QCOMPARE(open({}), 0);
+    QVERIFY(waitForLine(*first, "url " + url.toUtf8()));
+
+    // The socket lies in this user's private folder, not in the shared temp folder.
+    const QString socket = OpenUrlHandoff::serverPathFor(QStringLiteral("home:") + m_home);
+    QVERIFY(QFileInfo(socket).absolutePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/')));
+    QVERIFY(QFileInfo::exists(socket));
+    QCOMPARE(QFile::permissions(QFileInfo(socket).absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
     m_started.push_back(std::move(first));
 }
 

@@ -25,6 +25,9 @@ namespace {
 
 constexpr qsizetype kMaxLineBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
+// The socket takes in at most this much before it is read, so what a client
+// sends is held (and counted) in one place, the connection's buffer.
+constexpr qint64 kSocketReadChunk = 1024 * 1024;
 
 
 bool tokensEqual(const QString &a, const QString &b)
@@ -50,7 +53,10 @@ ControlConnection::ControlConnection(QLocalSocket *socket, ControlServer &server
     : QObject(parent), m_socket(socket), m_server(server)
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(kSocketReadChunk);
+    m_server.connectionOpened();
     connect(m_socket, &QLocalSocket::readyRead, this, &ControlConnection::readLines);
+    connect(m_socket, &QLocalSocket::bytesWritten, this, [this] { countBufferedBytes(); });
     connect(m_socket, &QLocalSocket::disconnected, this, [this]() {
         closeAll();
         deleteLater();
@@ -61,6 +67,16 @@ ControlConnection::ControlConnection(QLocalSocket *socket, ControlServer &server
 ControlConnection::~ControlConnection()
 {
     closeAll();
+    m_server.addBufferedBytes(-m_countedBytes);
+    m_server.connectionClosed();
+}
+
+bool ControlConnection::countBufferedBytes()
+{
+    const qint64 held = m_closed ? 0 : m_buffer.size() - m_consumed + m_socket->bytesToWrite();
+    m_server.addBufferedBytes(held - m_countedBytes);
+    m_countedBytes = held;
+    return !m_server.bufferedBytesOverLimit();
 }
 
 void ControlConnection::readLines()
@@ -68,22 +84,35 @@ void ControlConnection::readLines()
     if (m_closed)
         return;
     m_buffer += m_socket->readAll();
-    qsizetype start = 0;
+    m_consumed = 0;
     for (;;) {
-        const qsizetype nl = m_buffer.indexOf('\n', start);
+        const qsizetype nl = m_buffer.indexOf('\n', m_consumed);
         if (nl < 0)
             break;
-        const QByteArray line = m_buffer.mid(start, nl - start);
-        start = nl + 1;
+        const QByteArray line = m_buffer.mid(m_consumed, nl - m_consumed);
+        m_consumed = nl + 1;
         handleLine(line);
         if (m_closed)
             return;
     }
-    m_buffer.remove(0, start);
-    if (m_buffer.size() > kMaxLineBytes) {
-        replyError(std::nullopt, QStringLiteral("request line too long"));
-        m_socket->disconnectFromServer();
+    m_buffer.remove(0, m_consumed);
+    m_consumed = 0;
+    std::optional<QString> refusal;
+    if (m_buffer.size() > kMaxLineBytes)
+        refusal = QStringLiteral("request line too long");
+    else if (!countBufferedBytes())
+        refusal = QStringLiteral("the daemon holds too much unfinished request data (more than %1 bytes over all "
+                                 "connections); this connection is closed")
+                      .arg(m_server.limits().maxBufferedBytes);
+    if (refusal) {
+        // The server sends the error and closes the socket; this connection ends.
         closeAll();
+        m_buffer.clear();
+        countBufferedBytes();
+        m_socket->disconnect(this);
+        m_server.endWithError(m_socket, *refusal);
+        m_socket = nullptr;
+        deleteLater();
     }
 }
 
@@ -358,10 +387,11 @@ void ControlConnection::writeRaw(const QByteArray &line)
     if (m_closed || m_socket->state() != QLocalSocket::ConnectedState)
         return;
     m_socket->write(line + '\n');
-    if (m_socket->bytesToWrite() > kMaxUnsentBytes) {
+    if (m_socket->bytesToWrite() > kMaxUnsentBytes || !countBufferedBytes()) {
         // A client that does not read its replies loses its connection.
         m_socket->abort();
         closeAll();
+        countBufferedBytes();
         deleteLater();
     }
 }

@@ -49,10 +49,16 @@ private:
     void replyData(const QString &id, nlohmann::json data);
     void replyError(const std::optional<QString> &id, const QString &error);
     void closeAll();
+    // Tells the server what this connection holds now (unfinished request
+    // bytes and unsent replies); false when all connections together hold
+    // more than the server allows.
+    bool countBufferedBytes();
 
     QLocalSocket *m_socket;
     ControlServer &m_server;
     QByteArray m_buffer;
+    qsizetype m_consumed = 0;  // bytes of m_buffer already handled
     QHash<QString, Stream> m_streams;
     bool m_closed = false;
+    qint64 m_countedBytes = 0;
 };

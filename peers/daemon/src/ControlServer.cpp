@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QTextStream>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -40,8 +43,19 @@ qint64 terminalInputIdleMs()
 
 } // namespace
 
-ControlServer::ControlServer(DaemonContext &context, QObject *parent)
-    : QObject(parent), m_context(context), m_watcher(new PaneWatcher(context, 1000, this)),
+ControlServer::Limits ControlServer::Limits::fromEnvironment()
+{
+    Limits limits;
+    bool ok = false;
+    if (const int value = qEnvironmentVariableIntValue("VORLIX_DAEMON_MAX_CONNECTIONS", &ok); ok && value > 0)
+        limits.maxConnections = value;
+    if (const qint64 value = qEnvironmentVariable("VORLIX_DAEMON_MAX_BUFFERED_BYTES").toLongLong(&ok); ok && value > 0)
+        limits.maxBufferedBytes = value;
+    return limits;
+}
+
+ControlServer::ControlServer(DaemonContext &context, Limits limits, QObject *parent)
+    : QObject(parent), m_context(context), m_limits(limits), m_watcher(new PaneWatcher(context, 1000, this)),
       m_paneControl(terminalInputIdleMs()),
       m_sessionLog(qEnvironmentVariable("VORLIX_DAEMON_TEST_HOOKS") == QLatin1String("1"))
 {
@@ -90,10 +104,38 @@ void ControlServer::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        if (m_connections >= m_limits.maxConnections) {
+            endWithError(socket, QStringLiteral("too many connections: the daemon serves at most %1 at a time; try again later")
+                               .arg(m_limits.maxConnections));
+            continue;
+        }
         // Who connected, on the daemon's log (its standard error).
         QTextStream(stderr) << "vorlix daemon: control connection from pid " << peer->pid << Qt::endl;
         new ControlConnection(socket, *this, this);
     }
+}
+
+void ControlServer::endWithError(QLocalSocket *socket, const QString &error)
+{
+    socket->setParent(this);
+    socket->setReadBufferSize(64 * 1024);
+    const nlohmann::json frame{{"ok", false}, {"error", error.toStdString()}};
+    socket->write(QByteArray::fromStdString(frame.dump()) + '\n');
+    connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
+    // Once the line is out, the client sees the end of the stream.
+    const auto endWriting = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QLocalSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QLocalSocket::bytesWritten, socket, endWriting);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(2000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->flush();
+    endWriting();
+    socket->readAll();
 }
 
 void ControlServer::registerAttach(TerminalAttach *attach)

@@ -1,6 +1,5 @@
 #include "InstanceRaiseHandoff.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -37,8 +36,7 @@ InstanceRaiseHandoff::~InstanceRaiseHandoff() = default;
 
 QString InstanceRaiseHandoff::serverPath(const QString &home)
 {
-    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(home).toUtf8(), QCryptographicHash::Sha256);
-    return LocalLineServer::runtimeFolder() + QStringLiteral("/vorlix-desktop-") + QString::fromLatin1(digest.left(8).toHex());
+    return LocalLineServer::socketPath(QStringLiteral("raise-"), QDir::cleanPath(home));
 }
 
 bool InstanceRaiseHandoff::listen() { return m_server.listen(); }

@@ -15,8 +15,7 @@ public:
     explicit InstanceRaiseHandoff(QString serverPath, QObject *parent = nullptr);
     ~InstanceRaiseHandoff() override;
 
-    // "$XDG_RUNTIME_DIR/vorlix-desktop-<digest of the home>" (the temp folder
-    // without a runtime folder).
+    // "raise-<digest of the home>" in this user's private runtime folder.
     static QString serverPath(const QString &home);
 
     // Starts listening (replacing a socket file nobody answers on); false when it cannot.

@@ -1,6 +1,8 @@
 #include "LocalLineServer.h"
 
-#include <QDir>
+#include "XdgPaths.h"
+
+#include <QCryptographicHash>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
@@ -16,16 +18,25 @@ LocalLineServer::~LocalLineServer() = default;
 
 QString LocalLineServer::runtimeFolder()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
-    return folder;
+    // Room for the socket names below.
+    return XdgPaths::privateRuntimeFolder(QStringLiteral("vorlix-desktop"), 40);
+}
+
+QString LocalLineServer::socketPath(const QString &prefix, const QString &key)
+{
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
+    return folder + QLatin1Char('/') + prefix + QString::fromLatin1(digest.left(8).toHex());
 }
 
 bool LocalLineServer::listen()
 {
     if (m_server.isListening())
         return true;
+    if (m_serverPath.isEmpty())
+        return false;
     // An instance that answers keeps its socket; a file left by one that
     // ended without removing it is replaced.
     QLocalSocket probe;

@@ -19,8 +19,12 @@ public:
     LocalLineServer(QString serverPath, qsizetype maxLineBytes, Acceptor accept, QObject *parent = nullptr);
     ~LocalLineServer() override;
 
-    // "$XDG_RUNTIME_DIR", or the temp folder without one.
+    // This user's private folder for the app's sockets (XdgPaths::
+    // privateRuntimeFolder); empty when there is none.
     static QString runtimeFolder();
+    // "<runtimeFolder>/<prefix><16 hex digits of the key's SHA-256>": one
+    // socket per key, the same for every start that knows the key.
+    static QString socketPath(const QString &prefix, const QString &key);
 
     // Starts listening (replacing a socket file nobody answers on); false when
     // another instance answers there or listening fails.

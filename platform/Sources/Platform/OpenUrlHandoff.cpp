@@ -14,9 +14,9 @@ OpenUrlHandoff::OpenUrlHandoff(QString serverPath, QObject *parent)
 
 OpenUrlHandoff::~OpenUrlHandoff() = default;
 
-QString OpenUrlHandoff::defaultServerPath()
+QString OpenUrlHandoff::serverPathFor(const QString &instanceKey)
 {
-    return LocalLineServer::runtimeFolder() + QStringLiteral("/vorlix-desktop-open-url");
+    return LocalLineServer::socketPath(QStringLiteral("open-url-"), instanceKey);
 }
 
 bool OpenUrlHandoff::listen() { return m_server.listen(); }
@@ -24,7 +24,7 @@ bool OpenUrlHandoff::listen() { return m_server.listen(); }
 bool OpenUrlHandoff::forward(const QUrl &url, const QString &serverPath, int timeoutMs)
 {
     const QByteArray line = url.toEncoded() + '\n';
-    if (line.size() > maxUrlBytes)
+    if (line.size() > maxUrlBytes || serverPath.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(serverPath);

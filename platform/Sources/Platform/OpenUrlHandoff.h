@@ -8,17 +8,20 @@
 
 // Hands URLs opened for the app (its URL scheme, started by the desktop as
 // `VorlixDesktop <url>`) to the instance already running: that instance listens
-// on a user-only local socket; a second start forwards its URL there and ends.
+// on a local socket in this user's private runtime folder, named after the
+// instance; a second start for the same instance forwards its URL there and
+// ends.
 class OpenUrlHandoff : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype maxUrlBytes = 8192;
 
-    explicit OpenUrlHandoff(QString serverPath = defaultServerPath(), QObject *parent = nullptr);
+    explicit OpenUrlHandoff(QString serverPath, QObject *parent = nullptr);
     ~OpenUrlHandoff() override;
 
-    // "$XDG_RUNTIME_DIR/vorlix-desktop-open-url" (the temp folder without one).
-    static QString defaultServerPath();
+    // "open-url-<digest of the key>" in this user's private runtime folder;
+    // the key names the instance (empty without a private folder).
+    static QString serverPathFor(const QString &instanceKey);
 
     // Starts listening (replacing a stale socket file). False when it cannot.
     bool listen();
@@ -26,7 +29,7 @@ public:
     const QString &serverPath() const { return m_server.serverPath(); }
 
     // Sends the URL to the running instance; false when none took it in time.
-    static bool forward(const QUrl &url, const QString &serverPath = defaultServerPath(), int timeoutMs = 2000);
+    static bool forward(const QUrl &url, const QString &serverPath, int timeoutMs = 2000);
 
 Q_SIGNALS:
     void urlReceived(const QUrl &url);

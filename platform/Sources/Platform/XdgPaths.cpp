@@ -1,8 +1,13 @@
 #include "XdgPaths.h"
 
+#include "AtomicFileWriter.h"
+
 #include <QDir>
+#include <QFile>
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +19,20 @@ QString fromEnv(const char *name, const QString &fallbackUnderHome)
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
     return QDir::cleanPath(XdgPaths::homeDirectory() + QLatin1Char('/') + fallbackUnderHome);
+}
+
+// Makes `path` (0700, parents too) and checks it is a real folder of this
+// user that no one else may enter; narrows one of ours that is wider.
+bool isPrivateFolder(const QString &path)
+{
+    AtomicFileWriter::ensureFolder(path, 0700);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
 }
 
 } // namespace
@@ -39,6 +58,23 @@ QString runtimeDir()
 {
     const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+QString privateRuntimeFolder(const QString &name, qsizetype room)
+{
+    QStringList candidates;
+    if (const QString runtime = runtimeDir(); !runtime.isEmpty())
+        candidates << runtime + QLatin1Char('/') + name;
+    candidates << cacheHome() + QLatin1Char('/') + name + QStringLiteral("/run");
+    candidates << QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid());
+    constexpr qsizetype addressBytes = sizeof(sockaddr_un::sun_path) - 1;
+    for (const QString &folder : candidates) {
+        if (QFile::encodeName(folder).size() + room > addressBytes)
+            continue;
+        // The first that fits is the one: a later start must find the same.
+        return isPrivateFolder(folder) ? folder : QString();
+    }
+    return {};
 }
 
 QString logsFolder(const QString &name)

@@ -331,6 +331,8 @@ private slots:
             QFile f(QDir(queue).filePath(file));
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray::fromStdString(record.dump()));
+            QCOMPARE(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
     }
 

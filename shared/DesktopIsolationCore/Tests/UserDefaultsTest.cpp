@@ -31,6 +31,27 @@ private slots:
         QCOMPARE(store.filePath(), path);
     }
 
+    void fileIsForTheUserAlone()
+    {
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        const QString fresh = TempHome::current()->path(QStringLiteral("prefs-mode/new/preferences.ini"));
+        QVERIFY(UserDefaults(fresh).setValue(QStringLiteral("k"), 1));
+        QCOMPARE(QFile::permissions(fresh), ownerOnly);
+
+        // A file an earlier version left readable by others is narrowed at the next write.
+        const QString older = TempHome::current()->path(QStringLiteral("prefs-mode/older.ini"));
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nkept=yes\n");
+        file.close();
+        QVERIFY(file.setPermissions(ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        UserDefaults store(older);
+        QVERIFY(store.setValue(QStringLiteral("k"), 2));
+        QCOMPARE(QFile::permissions(older), ownerOnly);
+        QCOMPARE(UserDefaults(older).value(QStringLiteral("kept")).toString(), QStringLiteral("yes"));
+    }
+
     void failedWriteIsReported()
     {
         // The folder cannot exist: a file stands where it would be.

@@ -20,6 +20,16 @@ void RawControlClient::sendRaw(const QByteArray &bytes)
     m_socket.flush();
 }
 
+bool RawControlClient::finishSending(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !m_socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return false;
+    }
+    return true;
+}
+
 void RawControlClient::pump(int waitMs)
 {
     if (m_socket.bytesAvailable() == 0)

@@ -17,6 +17,8 @@ public:
     bool connect(const QString &path);
     void send(const nlohmann::json &frame);
     void sendRaw(const QByteArray &bytes);
+    // Waits until everything sent has reached the socket; false when it did not in time.
+    bool finishSending(int timeoutMs = 10000);
 
     // Waits for the next line whose "id" is `id` (any line when `id` is empty).
     std::optional<nlohmann::json> waitFor(const QString &id, int timeoutMs = 10000);

@@ -469,7 +469,8 @@ void enqueueCrashRecord(const nlohmann::json &record, const QString &crashDir)
     const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-')
         + QString::number(QRandomGenerator::global()->bounded(100000, 1000000)) + QStringLiteral(".json");
     QSaveFile file(QDir(crashDir).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    // Records carry stacks and paths: for the user alone (0600).
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw CrashQueueError(QStringLiteral("Could not create %1: %2").arg(file.fileName(), file.errorString()));
     if (file.write(data.data(), qint64(data.size())) != qint64(data.size()) || !file.commit())
         throw CrashQueueError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));

@@ -1,8 +1,34 @@
 #include "UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// Preferences are for the user alone (0600). QSettings replaces the file on
+// every sync but keeps an existing file's permissions, so the file is made
+// before the first write, and narrowed when an earlier version left it wider.
+void keepOwnerOnly(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno != ENOENT || !QDir().mkpath(QFileInfo(path).absolutePath()))
+            return;
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (S_ISREG(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) != 0)
+        ::chmod(native.constData(), info.st_mode & 0700);
+}
 
 // Every change is synced under the store's lock; QSettings' own deferred sync
 // (an event to its thread) would run outside it, so it gets no events.
@@ -84,6 +110,7 @@ bool UserDefaults::isUsable(QString *why) const
 
 bool UserDefaults::syncLocked(const QString &key, const std::optional<QVariant> &before)
 {
+    keepOwnerOnly(m_path);
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError)
         return true;

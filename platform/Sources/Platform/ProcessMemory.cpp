@@ -1,0 +1,12 @@
+#include "ProcessMemory.h"
+
+#include <malloc.h>
+
+namespace ProcessMemory {
+
+void releaseFreedPages()
+{
+    ::malloc_trim(0);
+}
+
+} // namespace ProcessMemory
