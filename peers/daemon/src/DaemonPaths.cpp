@@ -31,6 +31,7 @@ QString supervisorPidFile() { return daemonFolder() + QStringLiteral("/superviso
 QString imagesFolder() { return daemonFolder() + QStringLiteral("/images"); }
 QString logFile() { return daemonFolder() + QStringLiteral("/daemon.log"); }
 QString controlTokenFile() { return daemonFolder() + QStringLiteral("/control-token.env"); }
+QString relayLinkFile() { return daemonFolder() + QStringLiteral("/relay-link.json"); }
 QString installedBinary() { return home() + QStringLiteral("/bin/vorlix"); }
 
 } // namespace DaemonPaths

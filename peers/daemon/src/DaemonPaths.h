@@ -17,6 +17,7 @@ QString supervisorPidFile(); // <home>/daemon/supervisor.pid (fallback superviso
 QString imagesFolder();      // <home>/daemon/images (0700): images delivered to panes
 QString logFile();           // <home>/daemon/daemon.log (fallback supervisor output)
 QString controlTokenFile();  // <home>/daemon/control-token.env (0600), read by the service unit
+QString relayLinkFile();     // <home>/daemon/relay-link.json: the relay link relay-status reports
 QString installedBinary();   // <home>/bin/vorlix
 
 } // namespace DaemonPaths
