@@ -2,7 +2,8 @@
 // written while the daemon is down stays pending (across a restart of the
 // app too) and reaches its pane once when the daemon is back, never the pane
 // that took its number on a new tmux server; a resend keeps its request id
-// only for the same text; each viewer keeps its own pending message.
+// only for the same text, so a daemon that already took it types it once and
+// still types a different one; each viewer keeps its own pending message.
 
 #include "ViewerModelWorld.h"
 
@@ -98,6 +99,44 @@ private slots:
         QVERIFY2(next->composerErrorText().startsWith(QStringLiteral("Couldn't send no such key: ")),
                  qPrintable(next->composerErrorText()));
         next->stop();
+    }
+
+    // The daemon already took the pending message under its request id (its
+    // reply never came back); the viewer sends again to the same pane.
+    void resendAfterTheDaemonTookIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("received");
+        // The same message keeps its id: the daemon types it once.
+        QTest::newRow("same text") << QStringLiteral(" first \n") << QStringList{QStringLiteral("first")};
+        // A different message must not carry that id, or the daemon would drop it.
+        QTest::newRow("other text") << QStringLiteral("second")
+                                    << QStringList{QStringLiteral("first"), QStringLiteral("second")};
+    }
+
+    void resendAfterTheDaemonTookIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, received);
+        const QString record = TempHome::current()->path(QStringLiteral("taken.txt"));
+        QFile::remove(record);
+        const QString pane = ViewerModelWorld::recordingAgent(QStringLiteral("agent"), QStringLiteral("claude"), record);
+        const QUuid taken = QUuid::createUuid();
+        const SendResult first = AsyncWait::wait(
+            m_world->newClient()->send(pane, QStringLiteral("first"), std::nullopt, taken));
+        QVERIFY(first.ok);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewerModelWorld::recordedLines(record), QStringList{QStringLiteral("first")}, 5000);
+        // Left by an earlier run without where it was going: kept, not sent by itself.
+        m_world->defaults.setValue(QString::fromLatin1(PendingComposerStorage::defaultKey),
+                                   PendingComposerMessage{taken, pane, QStringLiteral("first")}.toJson());
+
+        auto model = showing(pane);
+        QCOMPARE(model->pendingComposerMessage()->id, taken);
+        QVERIFY(AsyncWait::wait(model->sendComposed(typed)));
+        QVERIFY(!model->pendingComposerMessage());
+        QTest::qWait(500);
+        QCOMPARE(ViewerModelWorld::recordedLines(record), received);
+        model->stop();
     }
 
     void pendingMessageIsNotTypedIntoAReusedPane()
