@@ -146,7 +146,8 @@ private slots:
         model->accountDidSignIn();
         QTRY_COMPARE_WITH_TIMEOUT(ViewerModelWorld::recordedLines(record), QStringList{QStringLiteral("for claude")},
                                   15000);
-        QVERIFY(!model->pendingComposerMessage());
+        // The pane may show the text before the daemon's reply reaches the viewer.
+        QTRY_VERIFY_WITH_TIMEOUT(!model->pendingComposerMessage(), 5000);
         QVERIFY(!m_world->defaults.contains(QString::fromLatin1(PendingComposerStorage::defaultKey)));
         QTest::qWait(500);
         QCOMPARE(ViewerModelWorld::recordedLines(record).size(), 1);
