@@ -1,8 +1,8 @@
 #include "PaneAutoFit.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <LiveTerminalCore/MacAutoFitGate.h>
 #include <TerminalViewerCore/FitWidth.h>
-#include <TerminalViewerCore/MacAutoFitGate.h>
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,9 +13,11 @@
 
 namespace {
 
-double steadySeconds()
+QDateTime steadyNow()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(since).count(),
+                                          Qt::UTC);
 }
 
 QCoro::Task<> requestResize(std::shared_ptr<ControlPlaneClient> client, QString paneId, std::optional<int64_t> cols)
@@ -30,7 +32,7 @@ QCoro::Task<> requestResize(std::shared_ptr<ControlPlaneClient> client, QString 
 } // namespace
 
 PaneAutoFit::PaneAutoFit(Inputs inputs, QObject *parent)
-    : QObject(parent), m_inputs(std::move(inputs)), m_clock(&steadySeconds)
+    : QObject(parent), m_inputs(std::move(inputs)), m_clock(&steadyNow)
 {
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <ControlPlaneCore/CancellationToken.h>
-#include <TerminalViewerCore/MacAutoFitHysteresis.h>
+#include <LiveTerminalCore/MacAutoFitHysteresis.h>
 
 #include <QCoro/QCoroTask>
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -35,8 +36,9 @@ public:
         std::function<std::optional<QString>()> selectedPaneId;
         std::function<bool()> selectedIsRemote;
     };
-    // A monotonic time in seconds.
-    using Clock = std::function<double()>;
+    // The time the engage-and-hold rule is stepped with; steady by default, so
+    // a change of the wall clock never engages or blocks the fit.
+    using Clock = std::function<QDateTime()>;
 
     static constexpr double tickSeconds = 0.25;
     static constexpr double debounceSeconds = 0.25;

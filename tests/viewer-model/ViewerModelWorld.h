@@ -38,7 +38,7 @@ public:
         : defaults(TempHome::current()->path(QStringLiteral("viewer-preferences.ini"))),
           relaySettings(nullptr),
           machines(false, nullptr),
-          account(&relaySettings, &machines),
+          account(relaySettings, machines),
           language(LanguageManager::Dependencies{&defaults, [] { return QStringList{QStringLiteral("en")}; },
                                                  StringTables::resourceFolders()})
     {

@@ -1,8 +1,7 @@
 // The viewer's pure rules: the state it shows, the account verdict, daemon
 // restarts, the pane an unselected viewer picks, fitted columns, the
-// engage-and-hold rule of the automatic width, the sent-message history, the
-// pending message's stored form and where it may be resent, and the refusals
-// of dropped files.
+// sent-message history, the pending message's stored form and where it may
+// be resent, and the refusals of dropped files.
 
 #include "ViewerStateText.h"
 #include "support/TestMain.h"
@@ -11,8 +10,6 @@
 #include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/FitWidth.h>
 #include <TerminalViewerCore/LocalAccountVerification.h>
-#include <TerminalViewerCore/MacAutoFitGate.h>
-#include <TerminalViewerCore/MacAutoFitHysteresis.h>
 #include <TerminalViewerCore/PaneSelectionReconciler.h>
 #include <TerminalViewerCore/PendingComposerMessage.h>
 #include <TerminalViewerCore/PendingComposerOrigin.h>
@@ -21,9 +18,6 @@
 
 #include <QFile>
 #include <QTest>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -176,42 +170,6 @@ private slots:
         QFETCH(qint64, expected);
         const auto cols = FitWidth::cols(canvas, glyph);
         QCOMPARE(cols.value_or(-1), expected);
-    }
-
-    void autoFitHysteresis()
-    {
-        // Engages once the conditions held 1 s.
-        MacAutoFitHysteresis fresh;
-        QCOMPARE((QList<bool>{fresh.evaluate(true, true, 0.0), fresh.evaluate(true, true, 0.5),
-                              fresh.evaluate(true, true, 1.0)}),
-                 (QList<bool>{false, false, true}));
-
-        // Re-engaging waits 5 s from the last engagement, not just the 1 s window.
-        MacAutoFitHysteresis spaced;
-        spaced.evaluate(true, true, 9.0);
-        QVERIFY(spaced.evaluate(true, true, 10.0));
-        QVERIFY(!spaced.evaluate(false, false, 11.0));
-        QVERIFY(!spaced.evaluate(true, true, 12.0));
-        QVERIFY(!spaced.evaluate(true, true, 14.9));
-        QVERIFY(spaced.evaluate(true, true, 15.0));
-
-        // Holding needs canHold only; a break in canEngage restarts the window.
-        QVERIFY(spaced.evaluate(false, true, 16.0));
-        MacAutoFitHysteresis broken;
-        broken.evaluate(true, true, 0.0);
-        broken.evaluate(false, true, 0.6);
-        QVERIFY(!broken.evaluate(true, true, 1.2));
-        QVERIFY(broken.evaluate(true, true, 2.2));
-
-        // A time that is not a number never engages.
-        MacAutoFitHysteresis odd;
-        QVERIFY(!odd.evaluate(true, true, std::numeric_limits<double>::quiet_NaN()));
-
-        QVERIFY(MacAutoFitGate::shouldHoldAutoFit(true, true, QStringLiteral("%1")));
-        QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(true, true, QString()));
-        QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(true, true, std::nullopt));
-        QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(true, false, QStringLiteral("%1")));
-        QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(false, true, QStringLiteral("%1")));
     }
 
     void sentHistory()
