@@ -389,7 +389,7 @@ void TerminalViewerModel::rosterApplied()
     // A resend waiting for the connection's first roster decides now.
     if (m_pendingRetryArmed && m_pending && !m_retryingPendingComposer) {
         m_pendingRetryArmed = false;
-        if (m_pendingOrigin && m_pendingOrigin->allowsResend(m_remoteDaemonId, rosterEntry(m_pending->paneId)))
+        if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_remoteDaemonId, rosterEntry(m_pending->paneId)))
             automaticRetry();
         else
             setComposerError(localized("viewer.composer.pending_not_resent"));
@@ -779,13 +779,16 @@ void TerminalViewerModel::retryPendingComposerIfNeeded()
     if (!m_pending || m_retryingPendingComposer)
         return;
     // Sent at once while the roster lists the pane as it was; otherwise the
-    // connection's first roster decides.
-    if (m_pendingOrigin && m_pendingOrigin->allowsResend(m_remoteDaemonId, rosterEntry(m_pending->paneId))) {
+    // connection's next roster decides. A roster already shown (the
+    // connection's first one may come before its state) says why at once.
+    if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_remoteDaemonId, rosterEntry(m_pending->paneId))) {
         m_pendingRetryArmed = false;
         automaticRetry();
         return;
     }
     m_pendingRetryArmed = true;
+    if (!m_paneList->panes().empty())
+        setComposerError(localized("viewer.composer.pending_not_resent"));
 }
 
 QCoro::Task<> TerminalViewerModel::automaticRetry()

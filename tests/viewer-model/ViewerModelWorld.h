@@ -81,17 +81,30 @@ public:
     }
 
     // A pane whose program shows as the agent `kind` and appends every line
-    // it is sent to `record` (no echo on screen). Returns the pane id.
+    // it is sent to `record` (no echo on screen). Returns the pane id once the
+    // pane runs the agent (until then it shows as a shell).
     static QString recordingAgent(const QString &session, const QString &kind, const QString &record)
     {
         const QString command = QStringLiteral("stty -echo; exec -a %1 cat > '%2'").arg(kind, record);
-        return QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"),
-                                                      QStringLiteral("-x"), QStringLiteral("100"), QStringLiteral("-y"),
-                                                      QStringLiteral("30"), QStringLiteral("-s"), session,
-                                                      QStringLiteral("-P"), QStringLiteral("-F"),
-                                                      QStringLiteral("#{pane_id}"), QStringLiteral("bash"),
-                                                      QStringLiteral("-c"), command}))
-            .trimmed();
+        const QString pane =
+            QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"),
+                                                   QStringLiteral("-x"), QStringLiteral("100"), QStringLiteral("-y"),
+                                                   QStringLiteral("30"), QStringLiteral("-s"), session,
+                                                   QStringLiteral("-P"), QStringLiteral("-F"),
+                                                   QStringLiteral("#{pane_id}"), QStringLiteral("bash"),
+                                                   QStringLiteral("-c"), command}))
+                .trimmed();
+        const bool running = QTest::qWaitFor(
+            [&] {
+                return DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                                            pane, QStringLiteral("#{pane_current_command}")})
+                           .trimmed()
+                       == kind.toUtf8();
+            },
+            5000);
+        if (!running)
+            qWarning("pane %s never ran %s", qPrintable(pane), qPrintable(kind));
+        return pane;
     }
 
     // A shell pane in a new session of the daemon's tmux server; "" when tmux refused.

@@ -226,6 +226,19 @@ private slots:
         QVERIFY(remote.allowsResend(42, &codex));
         QVERIFY(!remote.allowsResend(std::nullopt, &codex));
         QVERIFY(!remote.allowsResend(43, &codex));
+
+        // Without the user asking, only into a known agent.
+        QVERIFY(local.allowsAutomaticResend(std::nullopt, &claude));
+        QVERIFY(!local.allowsAutomaticResend(std::nullopt, &shell));
+        QVERIFY(!local.allowsAutomaticResend(std::nullopt, nullptr));
+        const PendingComposerOrigin forShell{std::nullopt, QStringLiteral("shell")};
+        QVERIFY(forShell.allowsResend(std::nullopt, &shell));
+        QVERIFY(!forShell.allowsAutomaticResend(std::nullopt, &shell));
+        const PendingComposerOrigin forUnknown{std::nullopt, QStringLiteral("unknown")};
+        const PaneEntry unknownProgram = rulesPane(QStringLiteral("%3"), QStringLiteral("unknown"));
+        QVERIFY(!forUnknown.allowsAutomaticResend(std::nullopt, &unknownProgram));
+        const PendingComposerOrigin withoutKind{std::nullopt, std::nullopt};
+        QVERIFY(!withoutKind.allowsAutomaticResend(std::nullopt, &unknown));
     }
 
     void fileDeliveryRejection_data()

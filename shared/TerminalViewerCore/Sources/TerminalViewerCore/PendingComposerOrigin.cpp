@@ -1,5 +1,7 @@
 #include "PendingComposerOrigin.h"
 
+#include "PaneAgentKind.h"
+
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -29,4 +31,13 @@ std::optional<PendingComposerOrigin> PendingComposerOrigin::fromJson(const QByte
 bool PendingComposerOrigin::allowsResend(std::optional<int64_t> shownRemoteDaemonId, const PaneEntry *pane) const
 {
     return pane && shownRemoteDaemonId == remoteDaemonId && pane->agentKind == agentKind;
+}
+
+bool PendingComposerOrigin::allowsAutomaticResend(std::optional<int64_t> shownRemoteDaemonId,
+                                                  const PaneEntry *pane) const
+{
+    if (!agentKind || !allowsResend(shownRemoteDaemonId, pane))
+        return false;
+    const std::optional<PaneAgentKind> kind = PaneAgentKinds::fromRaw(*agentKind);
+    return kind && *kind != PaneAgentKind::Shell && *kind != PaneAgentKind::Unknown;
 }

@@ -26,6 +26,10 @@ struct PendingComposerOrigin {
     // id, or none when the roster does not list it) while `remoteDaemonId` is
     // the machine shown.
     bool allowsResend(std::optional<int64_t> shownRemoteDaemonId, const PaneEntry *pane) const;
+    // Whether it may also go there without the user asking: only into a pane
+    // that runs a known agent. A shell's number says nothing about which shell
+    // it is, and a shell runs what it is typed.
+    bool allowsAutomaticResend(std::optional<int64_t> shownRemoteDaemonId, const PaneEntry *pane) const;
 
     bool operator==(const PendingComposerOrigin &) const = default;
 };
