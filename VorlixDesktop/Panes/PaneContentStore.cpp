@@ -88,6 +88,11 @@ void PaneContentStore::stop()
     m_pollCancel = CancellationToken();
 }
 
+void PaneContentStore::resume()
+{
+    restartPolling();
+}
+
 void PaneContentStore::resetBufferAndRestartPolling()
 {
     QPointer<PaneContentStore> self(this);

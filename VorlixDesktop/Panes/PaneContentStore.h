@@ -94,6 +94,8 @@ public:
     Q_INVOKABLE void clearAwaiting();
     // Ends polling; the selection and the transcript stay.
     Q_INVOKABLE void stop();
+    // Polls the selected pane again after stop(), keeping the transcript.
+    void resume();
 
     // Processes one capture (the poll loop's step).
     LineDiffer::Change ingest(const QString &capture);

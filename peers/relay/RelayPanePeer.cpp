@@ -50,6 +50,11 @@ void RelayPanePeer::setOffline(int64_t daemonId, std::optional<QString> error)
     m_daemons[daemonId].offline = std::move(error);
 }
 
+void RelayPanePeer::setOnline(int64_t daemonId)
+{
+    m_daemons[daemonId].offline.reset();
+}
+
 void RelayPanePeer::setResolvedHeader(int64_t daemonId, QByteArray value)
 {
     m_daemons[daemonId].resolvedHeader = std::move(value);

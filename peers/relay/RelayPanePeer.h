@@ -54,6 +54,8 @@ public:
     QString content(int64_t daemonId, const QString &paneId) const;
     // Offline: every request for this daemon answers 503 with this error text (none: no body).
     void setOffline(int64_t daemonId, std::optional<QString> error);
+    // Back online after setOffline.
+    void setOnline(int64_t daemonId);
     // The daemon id reported in X-Resolved-Daemon-Id instead of the asked one ("" leaves it empty).
     void setResolvedHeader(int64_t daemonId, QByteArray value);
 

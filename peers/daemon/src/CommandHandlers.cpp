@@ -1,6 +1,7 @@
 #include "CommandHandlers.h"
 
 #include "DaemonContext.h"
+#include "DaemonLog.h"
 #include "DaemonPaths.h"
 #include "PaneRecord.h"
 #include "StdText.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -105,10 +107,29 @@ CommandOutcome ping(DaemonContext &, const json &)
     return CommandOutcome::success({{"alive", true}, {"ts", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0}});
 }
 
+// This daemon has no relay link of its own: the link it reports is read from
+// the relay link file at every request ({"userId", "connected",
+// "transportState"}, each optional); without one, or when it does not read,
+// no account and no connection.
 CommandOutcome relayStatus(DaemonContext &context, const json &)
 {
-    return CommandOutcome::success(
-        {{"connected", false}, {"transportState", "disconnected"}, {"daemonSessionId", stdText(context.daemonSessionId())}});
+    json data{{"connected", false}, {"transportState", "disconnected"}, {"daemonSessionId", stdText(context.daemonSessionId())}};
+    QFile file(DaemonPaths::relayLinkFile());
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const auto link = JsonReader::parseObject(file.read(64 * 1024))) {
+            JsonReader reader(*link, JsonReader::Mode::Lenient);
+            const auto userId = reader.optionalInt("userId");
+            const auto connected = reader.optionalBool("connected");
+            const auto transport = reader.optionalString("transportState");
+            if (userId)
+                data["userId"] = *userId;
+            if (connected)
+                data["connected"] = *connected;
+            if (transport)
+                data["transportState"] = stdText(*transport);
+        }
+    }
+    return CommandOutcome::success(std::move(data));
 }
 
 CommandOutcome listPanes(DaemonContext &context, const json &)
@@ -310,6 +331,8 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
     const auto cols = reader.optionalInt("cols");
     if (!reader.ok())
         return badArgs(reader);
+    DaemonLog::line(QStringLiteral("resize-window %1 %2%3")
+                        .arg(*paneId, mode.left(16), cols ? QLatin1Char(' ') + QString::number(*cols) : QString()));
     const TmuxClient &tmux = context.tmux();
     TmuxClient::Result r;
     if (mode == QLatin1String("manual")) {

@@ -5,6 +5,7 @@
 #include "CommandHandlers.h"
 #include "ControlServer.h"
 #include "DaemonContext.h"
+#include "DaemonLog.h"
 #include "PaneWatcher.h"
 #include "StdText.h"
 #include "TerminalAttach.h"
@@ -17,7 +18,6 @@
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
-#include <QTextStream>
 
 using nlohmann::json;
 
@@ -39,12 +39,6 @@ bool tokensEqual(const QString &a, const QString &b)
     for (qsizetype i = 0; i < da.size(); ++i)
         diff |= static_cast<unsigned char>(da[i] ^ db[i]);
     return diff == 0;
-}
-
-// One line on the daemon's standard error (its log).
-void logConnectionEvent(const QString &text)
-{
-    QTextStream(stderr) << "vorlix daemon: " << text << Qt::endl;
 }
 
 } // namespace
@@ -343,7 +337,7 @@ void ControlConnection::cancel(const QString &id)
         stream.attach->stop();
     if (stream.history) {
         stream.history->stop();
-        logConnectionEvent(QStringLiteral("claude-history %1 cancelled").arg(id.left(64)));
+        DaemonLog::line(QStringLiteral("claude-history %1 cancelled").arg(id.left(64)));
     }
     endStream(id);
     write({{"id", stdText(id)}, {"done", true}});

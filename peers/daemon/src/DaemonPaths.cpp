@@ -32,6 +32,7 @@ QString imagesFolder() { return daemonFolder() + QStringLiteral("/images"); }
 QString logFile() { return daemonFolder() + QStringLiteral("/daemon.log"); }
 QString toolLogFile() { return daemonFolder() + QStringLiteral("/tool.log"); }
 QString controlTokenFile() { return daemonFolder() + QStringLiteral("/control-token.env"); }
+QString relayLinkFile() { return daemonFolder() + QStringLiteral("/relay-link.json"); }
 QString installedBinary() { return home() + QStringLiteral("/bin/vorlix"); }
 
 } // namespace DaemonPaths

@@ -18,6 +18,7 @@ QString imagesFolder();      // <home>/daemon/images (0700): images delivered to
 QString logFile();           // <home>/daemon/daemon.log (fallback supervisor output)
 QString toolLogFile();       // <home>/daemon/tool.log: one line per tool command run (0600)
 QString controlTokenFile();  // <home>/daemon/control-token.env (0600), read by the service unit
+QString relayLinkFile();     // <home>/daemon/relay-link.json: the relay link relay-status reports
 QString installedBinary();   // <home>/bin/vorlix
 
 } // namespace DaemonPaths

@@ -3,13 +3,13 @@
 #include "ControlServer.h"
 #include "DaemonContext.h"
 #include "DaemonLock.h"
+#include "DaemonLog.h"
 #include "DaemonPaths.h"
 
 #include <Platform/AtomicFileWriter.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QTextStream>
 
 #include <csignal>
 #include <fcntl.h>
@@ -25,11 +25,6 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
-void say(const QString &text)
-{
-    QTextStream(stderr) << "vorlix daemon: " << text << Qt::endl;
-}
-
 } // namespace
 
 namespace DaemonRunner {
@@ -37,33 +32,33 @@ namespace DaemonRunner {
 int run()
 {
     if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty()) {
-        say(problem);
+        DaemonLog::line(problem);
         return 1;
     }
     if (auto made = AtomicFileWriter::ensureFolder(DaemonPaths::daemonFolder(), 0700, true); !made) {
-        say(made.errorText);
+        DaemonLog::line(made.errorText);
         return 1;
     }
     DaemonLock lock(DaemonPaths::pidFile());
     QString error;
     if (!lock.acquire(&error)) {
-        say(error);
+        DaemonLog::line(error);
         return 2;
     }
 
     const QString tmux = TmuxClient::findTmuxBinary();
     if (tmux.isEmpty())
-        say(QStringLiteral("tmux was not found; pane commands will fail"));
+        DaemonLog::line(QStringLiteral("tmux was not found; pane commands will fail"));
     DaemonContext context(tmux, DaemonPaths::tmuxSocket(), qEnvironmentVariable("CONTROL_TOKEN"));
     ControlServer server(context);
     if (!server.listen(DaemonPaths::controlSocket(), &error)) {
-        say(error);
+        DaemonLog::line(error);
         return 1;
     }
 
     ::signal(SIGPIPE, SIG_IGN);
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        say(QStringLiteral("cannot set up signal handling"));
+        DaemonLog::line(QStringLiteral("cannot set up signal handling"));
         return 1;
     }
     QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
@@ -79,11 +74,11 @@ int run()
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
 
-    say(QStringLiteral("listening on %1 (pid %2)").arg(DaemonPaths::controlSocket(), QString::number(::getpid())));
+    DaemonLog::line(QStringLiteral("listening on %1 (pid %2)").arg(DaemonPaths::controlSocket(), QString::number(::getpid())));
     const int status = QCoreApplication::exec();
     server.close();
     lock.release();
-    say(QStringLiteral("stopped"));
+    DaemonLog::line(QStringLiteral("stopped"));
     return status;
 }
 

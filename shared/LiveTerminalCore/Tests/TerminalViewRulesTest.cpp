@@ -68,6 +68,7 @@ private Q_SLOTS:
         QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(true, true, QString()));
         QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(true, true, std::nullopt));
         QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(true, false, QStringLiteral("%1")));
+        QVERIFY(!MacAutoFitGate::shouldHoldAutoFit(false, true, QStringLiteral("%1")));
         QVERIFY(RealTerminalGate::shouldUseRealTerminal(true, QStringLiteral("%1")));
         QVERIFY(!RealTerminalGate::shouldUseRealTerminal(true, QString()));
         QVERIFY(!RealTerminalGate::shouldUseRealTerminal(false, QStringLiteral("%1")));

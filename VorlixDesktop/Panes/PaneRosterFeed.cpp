@@ -1,0 +1,191 @@
+#include "PaneRosterFeed.h"
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/OperationCancelled.h>
+#include <TerminalViewerCore/LocalAccountVerification.h>
+#include <TerminalViewerCore/RelayPaneRemoteError.h>
+#include <TerminalViewerCore/RelayPaneSource.h>
+
+#include <QMetaObject>
+#include <QPointer>
+
+PaneRosterFeed::PaneRosterFeed(std::shared_ptr<ControlPlaneClient> client, Account account,
+                               RemoteSourceProvider remoteSource, QObject *parent)
+    : QObject(parent), m_client(std::move(client)), m_account(std::move(account)),
+      m_remoteSource(std::move(remoteSource)), m_sleeper(&ControlPlaneClient::sleep)
+{
+}
+
+PaneRosterFeed::~PaneRosterFeed()
+{
+    m_cancel.cancel();
+}
+
+void PaneRosterFeed::restart(bool remote)
+{
+    cancel();
+    m_running = true;
+    if (remote)
+        remoteFeed(m_cancel);
+    else
+        localFeed(m_cancel);
+}
+
+void PaneRosterFeed::cancel()
+{
+    m_cancel.cancel();
+    m_cancel = CancellationToken();
+    m_running = false;
+}
+
+void PaneRosterFeed::observeDaemonGeneration(const std::optional<QString> &sessionId)
+{
+    if (m_generation.observe(sessionId))
+        Q_EMIT daemonRestarted(false);
+}
+
+QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
+{
+    QPointer<PaneRosterFeed> self(this);
+    const std::shared_ptr<ControlPlaneClient> client = m_client;
+    const Sleeper sleeper = m_sleeper;
+    auto ended = [&] { return !self || cancel.isCancelled(); };
+    auto finish = [&] {
+        if (!ended())
+            m_running = false;
+    };
+
+    if (!m_account.isSignedIn()) {
+        if (m_account.hasStoredToken()) {
+            // Signed out while a token is stored: the account state does not add up.
+            Q_EMIT localAccountChanged(LocalAccountFlags{.corrupt = true});
+            finish();
+            co_return;
+        }
+    } else {
+        int attempt = 0;
+        for (;;) {
+            if (ended())
+                co_return;
+            std::optional<ControlPlaneClient::LocalRelayStatus> status;
+            try {
+                status = co_await client->relayStatus(cancel);
+            } catch (...) {
+            }
+            if (ended())
+                co_return;
+            auto verdict = LocalAccountVerification::Verdict::Unreachable;
+            if (status) {
+                if (m_generation.observe(status->daemonSessionId)) {
+                    Q_EMIT daemonRestarted(true);
+                    if (ended())
+                        co_return;
+                }
+                verdict = LocalAccountVerification::evaluate(true, status->connected, status->userId,
+                                                             m_account.accountId());
+            }
+            if (verdict == LocalAccountVerification::Verdict::Verified) {
+                Q_EMIT localAccountChanged(LocalAccountFlags{});
+                if (ended())
+                    co_return;
+                break;
+            }
+            if (verdict == LocalAccountVerification::Verdict::Mismatch) {
+                // No watch while the accounts differ.
+                Q_EMIT localAccountChanged(LocalAccountFlags{.mismatch = true});
+                finish();
+                co_return;
+            }
+            ++attempt;
+            Q_EMIT localAccountChanged(LocalAccountFlags{.unreachable = true, .unreachableAttempt = attempt});
+            if (ended())
+                co_return;
+            co_await sleeper(pollSeconds, cancel);
+        }
+    }
+
+    if (ended())
+        co_return;
+    // The session id reaches this object on a later turn of the event loop.
+    EventStream<WatchEvent> watch = client->watchPanesReconnecting(
+        BackoffSchedule::standard(), [self](std::optional<QString> sessionId) {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, sessionId] {
+                    if (self)
+                        self->observeDaemonGeneration(sessionId);
+                },
+                Qt::QueuedConnection);
+        });
+    for (;;) {
+        std::optional<WatchEvent> event;
+        try {
+            event = co_await watch.next(cancel);
+        } catch (...) {
+            break;
+        }
+        if (ended() || !event)
+            break;
+        if (event->kind() == WatchEvent::Kind::Snapshot)
+            Q_EMIT rosterReceived(event->panes());
+        else
+            Q_EMIT eventWithoutRoster();
+    }
+    finish();
+}
+
+QCoro::Task<> PaneRosterFeed::remoteFeed(CancellationToken cancel)
+{
+    QPointer<PaneRosterFeed> self(this);
+    const Sleeper sleeper = m_sleeper;
+    auto ended = [&] { return !self || cancel.isCancelled(); };
+    int failures = 0;
+    for (;;) {
+        if (ended())
+            co_return;
+        const std::shared_ptr<RelayPaneSource> source = m_remoteSource ? m_remoteSource() : nullptr;
+        if (!source) {
+            co_await sleeper(pollSeconds, cancel);
+            continue;
+        }
+        enum class Outcome { Roster, SignedOut, Cancelled, Failed } outcome = Outcome::Failed;
+        RemoteRoster roster;
+        try {
+            roster = co_await source->listPanes();
+            outcome = Outcome::Roster;
+        } catch (const RelayPaneRemoteError &error) {
+            if (error.kind() == RelayPaneRemoteError::Kind::NotAuthenticated)
+                outcome = Outcome::SignedOut;
+        } catch (const OperationCancelled &) {
+            outcome = Outcome::Cancelled;
+        } catch (...) {
+        }
+        if (ended() || outcome == Outcome::Cancelled)
+            co_return;
+        switch (outcome) {
+        case Outcome::Roster:
+            failures = 0;
+            Q_EMIT remoteConnectionChanged(ConnectionState::connected());
+            if (!ended())
+                Q_EMIT rosterReceived(roster.panes);
+            break;
+        case Outcome::SignedOut:
+            m_running = false;
+            Q_EMIT remoteSignedOut();
+            co_return;
+        case Outcome::Failed:
+            ++failures;
+            Q_EMIT remoteConnectionChanged(failures < remoteFailuresBeforeUnavailable
+                                               ? ConnectionState::reconnecting(failures)
+                                               : ConnectionState::unavailable());
+            break;
+        case Outcome::Cancelled:
+            co_return;
+        }
+        if (ended())
+            co_return;
+        co_await sleeper(pollSeconds, cancel);
+    }
+}

@@ -1,0 +1,170 @@
+// Prompt answers and the automatic pane width against the reference daemon
+// over real tmux: an option is sent as its number minus one and reaches the
+// agent as its number, once however often it is clicked; a typed reply
+// reaches the agent; canvas widths in a quick run give one resize for the last
+// width, none outside chat mode or once the viewer goes away.
+
+#include "ViewerModelWorld.h"
+
+#include "support/AgentStubPane.h"
+#include "support/AsyncWait.h"
+#include "support/TestMain.h"
+
+#include <Panes/PaneAutoFit.h>
+#include <TerminalViewerCore/FitWidth.h>
+
+#include <QRegularExpression>
+#include <QTest>
+
+class ViewerAnswerAndWidthTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DaemonFixture> m_daemon;
+    std::unique_ptr<ViewerModelWorld> m_world;
+
+    static QString lastScreenLine(const QString &pane)
+    {
+        const QStringList lines = QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("capture-pane"),
+                                                                          QStringLiteral("-p"), QStringLiteral("-t"), pane}))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last().trimmed();
+    }
+
+    int resizes(const QString &pane, const QString &mode) const
+    {
+        return int(m_daemon->log().count(QStringLiteral("resize-window %1 %2").arg(pane, mode)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        m_daemon = std::make_unique<DaemonFixture>();
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+        m_world = std::make_unique<ViewerModelWorld>();
+    }
+
+    void cleanupTestCase()
+    {
+        m_world.reset();
+        m_daemon.reset();
+    }
+
+    void optionIsSentAsItsNumber()
+    {
+        const QString pane = AgentStubPane::start(
+            QStringLiteral("ask"), {QStringLiteral("--id"), QStringLiteral("pick-1"), QStringLiteral("--options"),
+                                    QStringLiteral(R"(["1: Ship it","2: Wait","3: Later"])")});
+        auto model = m_world->makeModel();
+        model->select(pane, true);
+        model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(model->awaitingPrompt() && model->awaitingPrompt()->id == QLatin1String("pick-1"), 15000);
+        QCOMPARE(model->visibleAwaiting(), model->awaitingPrompt());
+        QCOMPARE(model->awaitingPrompt()->options.size(), 3);
+
+        // Dismissing hides the card; the prompt stays known.
+        model->dismissAwaiting();
+        QVERIFY(!model->visibleAwaiting());
+        QVERIFY(model->awaitingPrompt());
+
+        // Two quick clicks: one answer, option 2 sent as choice 1, typed as "2".
+        QCoro::Task<> first = model->answer(model->awaitingPrompt()->options.at(1));
+        QVERIFY(model->isAnswering());
+        QCoro::Task<> second = model->answer(model->awaitingPrompt()->options.at(2));
+        AsyncWait::wait(std::move(first));
+        AsyncWait::wait(std::move(second));
+        QVERIFY(!model->isAnswering());
+        QCOMPARE(model->answerError(), std::nullopt);
+        QVERIFY(!model->awaitingPrompt());
+        QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("2"), 5000);
+        QTest::qWait(300);
+        QCOMPARE(lastScreenLine(pane), QStringLiteral("2"));
+
+        // A pane the daemon does not have: the answer fails with its own line.
+        model->select(QStringLiteral("%999"), false);
+        AsyncWait::wait(model->answer(ApprovalOption{1, QStringLiteral("Yes"), QStringLiteral("1")}));
+        QCOMPARE(model->answerErrorText(), QStringLiteral("Couldn't answer — the prompt may have changed. Try again."));
+        model->stop();
+    }
+
+    void typedReplyReachesTheAgent()
+    {
+        const QString pane = AgentStubPane::start(QStringLiteral("reply"), {QStringLiteral("--id"), QStringLiteral("r1")});
+        auto model = m_world->makeModel();
+        model->select(pane, false);
+        model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(model->awaitingPrompt(), 15000);
+        AsyncWait::wait(model->answerFreeText(QStringLiteral("   ")));
+        QVERIFY(!model->isAnswering());
+        AsyncWait::wait(model->answerFreeText(QStringLiteral("  not yet \n")));
+        QCOMPARE(model->answerError(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"),
+                                                      QStringLiteral("-t"), pane})
+                                     .contains("answer: not yet"),
+                                 5000);
+        QCOMPARE(model->persistedSelectedPaneId(), std::optional(pane));
+        // A reply is not a composed message.
+        QVERIFY(!model->pendingComposerMessage());
+        model->stop();
+    }
+
+    void quickWidthChangesGiveOneResize()
+    {
+        const QString pane = ViewerModelWorld::plainPane(QStringLiteral("wide"));
+        auto model = m_world->makeModel();
+        model->setWindowForeground(true);
+        model->setSelectedSurface(QStringLiteral("terminal-viewer"));
+        model->select(pane, false);
+        model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(model->autoFitEngaged(), 5000);
+        const double glyph = PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize);
+        QVERIFY(glyph > 0);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 0);
+
+        for (double width : {600.0, 900.0, 1300.0}) {
+            model->canvasWidthChanged(width);
+            QTest::qWait(100);
+        }
+        const qint64 cols = *FitWidth::cols(1300.0, glyph);
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 1, 3000);
+        QVERIFY2(m_daemon->log().contains(QStringLiteral("resize-window %1 manual %2").arg(pane, QString::number(cols))),
+                 qPrintable(m_daemon->log()));
+        QTRY_COMPARE_WITH_TIMEOUT(DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
+                                                       QStringLiteral("-t"), pane, QStringLiteral("#{window_width}")})
+                                      .trimmed(),
+                                  QByteArray::number(cols), 3000);
+        QCOMPARE(*model->autoFit()->historyColumns(), qint64(1300.0 / glyph));
+        QTest::qWait(400);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 1);
+
+        // Outside chat mode nothing is resized; coming back fits the last width.
+        model->setChatModeActive(false);
+        model->canvasWidthChanged(500.0);
+        QTest::qWait(400);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 1);
+        model->setChatModeActive(true);
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 2, 3000);
+
+        // A viewer going away drops the pending resize and hands nothing back.
+        model->canvasWidthChanged(900.0);
+        model->handBackWidthOnDisappear();
+        QTest::qWait(500);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
+        const int autoResizes = resizes(pane, QStringLiteral("auto"));
+
+        // Another window in front keeps the fit; leaving the surface lets it go, sending nothing.
+        model->setWindowForeground(false);
+        QTest::qWait(400);
+        QVERIFY(model->autoFitEngaged());
+        model->setSelectedSurface(QStringLiteral("settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->autoFitEngaged(), 1000);
+        QTest::qWait(300);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
+        QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
+        model->stop();
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(ViewerAnswerAndWidthTest)
+#include "ViewerAnswerAndWidthTest.moc"
