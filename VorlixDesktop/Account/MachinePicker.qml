@@ -30,6 +30,7 @@ ColumnLayout {
         visible: picker.sectionTitle !== ""
         text: picker.sectionTitle.toUpperCase()
         textFormat: Text.PlainText
+        Accessible.name: text
         font.family: FontScale.captionSemibold.family
         font.pixelSize: FontScale.captionSemibold.pixelSize
         font.weight: FontScale.captionSemibold.weight
@@ -50,6 +51,7 @@ ColumnLayout {
         Text {
             text: picker.loadingLabel
             textFormat: Text.PlainText
+            Accessible.name: text
             font: FontScale.caption
             color: VovevTheme.textMuted
         }
@@ -73,6 +75,9 @@ ColumnLayout {
             rightPadding: 11
             Accessible.name: machine.title
             Accessible.description: selected ? "selected" : "unselected"
+            Accessible.selectable: true
+            Accessible.selected: selected
+            Accessible.onPressAction: clicked()
             onClicked: {
                 picker.selectedId = machine.id
                 picker.hasSelection = true
@@ -106,6 +111,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: row.machine.title
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font: FontScale.body
@@ -116,6 +122,7 @@ ColumnLayout {
                         visible: text !== ""
                         text: row.machine.subtitle
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font: FontScale.footnote
@@ -134,6 +141,7 @@ ColumnLayout {
                     Text {
                         text: (LanguageManager.language, LanguageManager.L(row.machine.isOnline ? "Online" : "Offline"))
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.micro
                         color: row.machine.isOnline ? VovevTheme.running : VovevTheme.textMuted
                     }

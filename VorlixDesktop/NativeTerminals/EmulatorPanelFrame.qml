@@ -37,6 +37,7 @@ EmulatorPanelWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 text: panel.subtitle
                 textFormat: Text.PlainText
+                Accessible.name: text
                 elide: Text.ElideMiddle
                 font: FontScale.caption
                 color: VovevTheme.textMuted

@@ -35,6 +35,7 @@ Item {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
+                Accessible.name: text
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: FontScale.menuRow
@@ -45,6 +46,7 @@ Item {
                 visible: row.subtitle !== ""
                 text: row.subtitle
                 textFormat: Text.PlainText
+                Accessible.name: text
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: FontScale.footnote

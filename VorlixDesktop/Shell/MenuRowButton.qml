@@ -21,6 +21,8 @@ AbstractButton {
     scale: pressed ? 0.98 : 1
     Behavior on scale { NumberAnimation { duration: VovevTheme.motionDuration } }
     Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
         radius: 0
         color: button.pressed ? VovevTheme.pressedFill : button.hovered ? VovevTheme.hoverFill : "transparent"

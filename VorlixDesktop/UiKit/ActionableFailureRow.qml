@@ -30,6 +30,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         text: row.resolved.message
         textFormat: Text.PlainText
+        Accessible.name: text
         wrapMode: Text.Wrap
         font: FontScale.caption
         color: VovevTheme.textPrimary
