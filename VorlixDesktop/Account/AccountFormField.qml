@@ -27,6 +27,9 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     implicitHeight: 36
     Accessible.name: label
+    // Qt's bridge gives a password field no name; its label goes in the
+    // description, which screen readers speak in its place.
+    Accessible.description: secure ? label : ""
 
     background: Rectangle {
         objectName: "fieldBackground"

@@ -339,7 +339,7 @@ GlassWindowRoot {
                                     anchors.centerIn: parent
                                     text: "G"
                                     textFormat: Text.PlainText
-                                    Accessible.name: text
+                                    Accessible.ignored: true
                                     font.pixelSize: 10
                                     font.bold: true
                                     color: googleButton.foregroundColor
@@ -348,7 +348,7 @@ GlassWindowRoot {
                             Text {
                                 text: googleButton.text
                                 textFormat: Text.PlainText
-                                Accessible.name: text
+                                Accessible.ignored: true
                                 font: googleButton.font
                                 color: googleButton.foregroundColor
                                 elide: Text.ElideRight
@@ -486,14 +486,14 @@ GlassWindowRoot {
                             visible: !page.busy
                             text: SymbolGlyphs.glyph(page.createMode ? "plus" : "arrow.right.circle.fill")
                             textFormat: Text.PlainText
-                            Accessible.name: text
+                            Accessible.ignored: true
                             font.pixelSize: primaryButton.font.pixelSize + 1
                             color: primaryButton.foregroundColor
                         }
                         Text {
                             text: primaryButton.text
                             textFormat: Text.PlainText
-                            Accessible.name: text
+                            Accessible.ignored: true
                             font: primaryButton.font
                             color: primaryButton.foregroundColor
                             elide: Text.ElideRight
@@ -514,7 +514,7 @@ GlassWindowRoot {
                         Layout.alignment: Qt.AlignTop
                         text: SymbolGlyphs.glyph("exclamationmark.triangle.fill")
                         textFormat: Text.PlainText
-                        Accessible.name: text
+                        Accessible.ignored: true
                         font: FontScale.caption
                         color: VovevTheme.reconnecting
                     }

@@ -1,0 +1,244 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int appEndBoundMs = 5000;
+
+QString readLog(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).right(6000) : QString();
+}
+
+} // namespace
+
+// The built app read through the accessibility bus as a screen reader reads
+// it: the rail's buttons by name, pressed through their Press action, each
+// surface's page text, the current surface checked, and no control without a
+// name. The class starts its own X server, buses and app.
+class AccessibleShellTest : public QObject {
+    Q_OBJECT
+
+    // The app started on its own desktop, and the reader of its tree.
+    struct Session {
+        AccessibilityDesktop desktop;
+        QProcess app;
+        std::optional<AccessibleReader> reader;
+        AccessibleReader::Node root;
+        AccessibleReader::Node window;
+
+        explicit Session(const QString &logs) : desktop(logs) {}
+        ~Session()
+        {
+            if (app.state() == QProcess::NotRunning)
+                return;
+            app.terminate();
+            if (!app.waitForFinished(appEndBoundMs)) {
+                app.kill();
+                app.waitForFinished(appEndBoundMs);
+            }
+        }
+    };
+
+    std::unique_ptr<Session> m_session;
+    QString m_logs;
+
+    QString report() const
+    {
+        return QStringLiteral("\n=== app\n") + readLog(m_logs + QStringLiteral("/app.log"))
+            + QStringLiteral("\n=== tree\n") + (m_session && m_session->reader ? m_session->reader->dump(m_session->window) : QString());
+    }
+
+    // Starts the app without a tray (so its main window opens) on a desktop
+    // with the accessibility bus; false when the desktop cannot be had here
+    // (the test is skipped then, with the reason).
+    bool startApp(QString *why)
+    {
+        TempHome &home = *TempHome::current();
+        m_logs = home.path(QStringLiteral("logs"));
+        QDir().mkpath(m_logs);
+        m_session = std::make_unique<Session>(m_logs);
+        if (!m_session->desktop.start(why))
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("VORLIX_DESKTOP_ISOLATED"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("VORLIX_HOME"), home.vorlixHome());
+        environment.insert(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"), home.path(QStringLiteral("desktop-state")));
+        QDir().mkpath(home.path(QStringLiteral("desktop-state")));
+        m_session->desktop.applyTo(environment);
+        QProcess &app = m_session->app;
+        app.setProcessEnvironment(environment);
+        app.setWorkingDirectory(home.root());
+        app.setStandardInputFile(QProcess::nullDevice());
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setStandardOutputFile(m_logs + QStringLiteral("/app.log"));
+        app.start(QStringLiteral(VORLIX_APP_BIN), {});
+        return true;
+    }
+
+    // Waits for the app's main window on the bus.
+    bool findWindow()
+    {
+        Session &s = *m_session;
+        if (!s.app.waitForStarted(appEndBoundMs))
+            return false;
+        s.reader.emplace(s.desktop.accessibilityBus());
+        const std::optional<AccessibleReader::Node> root = s.reader->application(s.app.processId(), 30s);
+        if (!root)
+            return false;
+        s.root = *root;
+        const QList<AccessibleReader::Node> windows =
+            s.reader->findAll(s.root, [&](const AccessibleReader::Node &node) { return s.reader->role(node) == QLatin1String("frame"); });
+        if (windows.isEmpty())
+            return false;
+        s.window = windows.constFirst();
+        return s.reader->waitFor(s.window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), 20s).has_value();
+    }
+
+    AccessibleReader &reader() { return *m_session->reader; }
+
+    QStringList unnamedLines()
+    {
+        QStringList lines;
+        for (const AccessibleReader::Node &node : reader().unnamedControls(window()))
+            lines << reader().describe(node);
+        return lines;
+    }
+
+    bool m_firstScreenSignIn = false;
+    QStringList m_firstScreenUnnamed;
+    const AccessibleReader::Node &window() const { return m_session->window; }
+
+    std::optional<AccessibleReader::Node> railButton(const QString &name)
+    {
+        const auto rail = reader().find(window(), QStringLiteral("tool bar"), QStringLiteral("Surface launcher"));
+        if (!rail)
+            return std::nullopt;
+        return reader().find(*rail, QStringLiteral("check box"), name);
+    }
+
+    // Waits until a label with this text shows in the window.
+    bool waitForLabel(const QString &text, std::chrono::milliseconds bound)
+    {
+        return reader().waitFor(window(), QStringLiteral("label"), text, bound).has_value();
+    }
+
+private Q_SLOTS:
+    // One app for the class (starting it is the expensive part); every test
+    // begins on the Live Terminal.
+    void initTestCase()
+    {
+        QString why;
+        if (!startApp(&why))
+            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+        QVERIFY2(findWindow(), qPrintable(report()));
+        // What the first launch shows, read before any test moves on.
+        m_firstScreenSignIn = waitForLabel(QStringLiteral("Sign in to your account"), 20s);
+        m_firstScreenUnnamed = unnamedLines();
+    }
+
+    void init()
+    {
+        const auto terminalButton = railButton(QStringLiteral("Live Terminal"));
+        QVERIFY2(terminalButton, qPrintable(report()));
+        QVERIFY(reader().press(*terminalButton));
+        QVERIFY2(waitForLabel(QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    // Pressing a surface's rail button shows that surface's page, marks the
+    // button as the checked one, and hides the page it left, the Live
+    // Terminal layer included.
+    void railPressShowsEachSurface_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("pageText");
+        QTest::newRow("Agent Team") << "Agent Team" << "Agent Team";
+        QTest::newRow("Account Board, this Mac's board") << "Account Board" << "No tasks yet";
+        QTest::newRow("Inbox") << "Inbox" << "Inbox";
+        QTest::newRow("Local Servers") << "Local Servers" << "Local Servers";
+        QTest::newRow("Activity") << "Activity" << "Activity";
+        QTest::newRow("Devices") << "Devices" << "Devices";
+        QTest::newRow("Skills") << "Skills" << "Skills";
+        QTest::newRow("Settings") << "Settings" << "Settings";
+        QTest::newRow("Get this Mac ready") << "Get this Mac ready" << "Get this Mac ready";
+    }
+
+    void railPressShowsEachSurface()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, pageText);
+        const QString terminalTitle = QStringLiteral("Live Terminal");
+
+        // The window opens on the Live Terminal, whose button is the checked one.
+        QVERIFY2(waitForLabel(terminalTitle, 20s), qPrintable(report()));
+        const auto terminalButton = railButton(terminalTitle);
+        QVERIFY2(terminalButton, qPrintable(report()));
+        QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
+
+        const auto target = railButton(button);
+        QVERIFY2(target, qPrintable(report()));
+        QVERIFY(!reader().has(*target, AccessibleReader::State::Checked));
+        QVERIFY(reader().press(*target));
+
+        QVERIFY2(waitForLabel(pageText, 15s), qPrintable(report()));
+        QVERIFY2(reader().has(*target, AccessibleReader::State::Checked), qPrintable(report()));
+        QVERIFY(!reader().has(*terminalButton, AccessibleReader::State::Checked));
+        QVERIFY2(!reader().find(window(), QStringLiteral("label"), terminalTitle), qPrintable(report()));
+
+        // And back: the terminal's page shows again.
+        QVERIFY(reader().press(*terminalButton));
+        QVERIFY2(waitForLabel(terminalTitle, 15s), qPrintable(report()));
+        QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
+    }
+
+    // The local board names this Mac as its account.
+    void accountBoardNamesThisMac()
+    {
+        const auto board = railButton(QStringLiteral("Account Board"));
+        QVERIFY2(board, qPrintable(report()));
+        QVERIFY(reader().press(*board));
+        QVERIFY2(waitForLabel(QStringLiteral("This Mac"), 15s), qPrintable(report()));
+    }
+
+    // A first launch opens on the sign-in page, every control of it named.
+    void firstScreenNamesEveryControl()
+    {
+        QVERIFY2(m_firstScreenSignIn, qPrintable(report()));
+        QVERIFY2(m_firstScreenUnnamed.isEmpty(), qPrintable(m_firstScreenUnnamed.join(QLatin1Char('\n'))));
+    }
+
+    // Every control a user can reach in the main window has a name, on every
+    // surface.
+    void mainWindowNamesEveryControl()
+    {
+        const auto rail = reader().find(window(), QStringLiteral("tool bar"), QStringLiteral("Surface launcher"));
+        QVERIFY(rail);
+        const QList<AccessibleReader::Node> buttons = reader().children(*rail);
+        QVERIFY(buttons.size() >= 10);
+        for (const AccessibleReader::Node &button : buttons) {
+            if (!reader().has(button, AccessibleReader::State::Showing))
+                continue;
+            QVERIFY(reader().press(button));
+            QTest::qWait(300);
+            const QStringList unnamed = unnamedLines();
+            QVERIFY2(unnamed.isEmpty(), qPrintable(reader().name(button) + QStringLiteral(": ")
+                                                   + unnamed.join(QLatin1Char('\n')) + report()));
+        }
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(AccessibleShellTest)
+#include "AccessibleShellTest.moc"
