@@ -29,7 +29,7 @@ TextField {
     Accessible.name: label
     // Qt's bridge gives a password field no name; its label goes in the
     // description, which screen readers speak in its place.
-    Accessible.description: secure ? label : ""
+    Accessible.description: AccessibleIdentifiers.describe(objectName, secure ? label : "")
 
     background: Rectangle {
         objectName: "fieldBackground"

@@ -207,6 +207,7 @@ GlassWindowRoot {
             }
             GlassButton {
                 objectName: "enter-pairing-code"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Prominent
                 text: page.tr("macos.account_sign_in_page.enter_pairing_code")
@@ -214,6 +215,7 @@ GlassWindowRoot {
             }
             GlassButton {
                 objectName: "show-phone-pairing-qr"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Quiet
                 text: page.tr("macos.account_sign_in_page.show_pairing_qr")
@@ -453,6 +455,7 @@ GlassWindowRoot {
                 }
                 Text {
                     objectName: "register-mismatch"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
                     visible: page.createMode && page.showsMismatch
@@ -467,6 +470,7 @@ GlassWindowRoot {
                 GlassButton {
                     id: primaryButton
                     objectName: page.createMode ? "register-submit" : "signin-submit"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     kind: GlassButtonStyle.Prominent
                     enabled: page.createMode ? page.canCreateAccount : page.canSignIn
@@ -507,6 +511,8 @@ GlassWindowRoot {
                 // when the relay could not be reached.
                 RowLayout {
                     objectName: "auth-error"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     visible: page.failed
                     spacing: 4
@@ -543,6 +549,8 @@ GlassWindowRoot {
                 // Account creation: the agreement line.
                 ColumnLayout {
                     objectName: "register-agreement"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     visible: page.createMode
                     spacing: 4
@@ -596,6 +604,7 @@ GlassWindowRoot {
                     }
                     GlassLinkButton {
                         objectName: page.createMode ? "register-signin-link" : "signin-create-account-link"
+                        Accessible.description: AccessibleIdentifiers.describe(objectName)
                         anchors.verticalCenter: parent.verticalCenter
                         font: FontScale.caption
                         enabled: !page.busy

@@ -11,6 +11,8 @@ import Vorlix.Account
 ColumnLayout {
     id: picker
     objectName: accessibilityPrefix
+    Accessible.role: Accessible.Grouping
+    Accessible.description: AccessibleIdentifiers.describe(objectName)
 
     // The machines, and which one is chosen (none unless hasSelection).
     property MachinePickerListModel machines: null
@@ -27,6 +29,7 @@ ColumnLayout {
 
     Text {
         objectName: picker.accessibilityPrefix + "-section"
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
         visible: picker.sectionTitle !== ""
         text: picker.sectionTitle.toUpperCase()
         textFormat: Text.PlainText
@@ -40,6 +43,8 @@ ColumnLayout {
 
     RowLayout {
         objectName: picker.accessibilityPrefix + "-loading"
+        Accessible.role: Accessible.Grouping
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
         Layout.alignment: Qt.AlignHCenter
         visible: (!picker.machines || picker.machines.count === 0) && picker.isLoading
         spacing: 8
@@ -74,7 +79,7 @@ ColumnLayout {
             leftPadding: 11
             rightPadding: 11
             Accessible.name: machine.title
-            Accessible.description: selected ? "selected" : "unselected"
+            Accessible.description: AccessibleIdentifiers.describe(objectName, selected ? "selected" : "unselected")
             Accessible.selectable: true
             Accessible.selected: selected
             Accessible.onPressAction: clicked()

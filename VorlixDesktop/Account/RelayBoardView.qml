@@ -82,6 +82,7 @@ Item {
                 }
                 TextEdit {
                     objectName: "board-account-identity"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     Layout.topMargin: 3
                     text: page.accountName

@@ -80,6 +80,7 @@ ColumnLayout {
                 Switch {
                     id: toggle
                     objectName: "launchAtLoginToggle"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     checked: LaunchAtLoginSettings.isEnabled
                     Accessible.name: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
                     Accessible.onToggleAction: { toggle(); toggled() }
@@ -93,6 +94,7 @@ ColumnLayout {
             }
             Text {
                 objectName: "launchAtLoginError"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 visible: LaunchAtLoginSettings.lastError !== ""
                 text: LaunchAtLoginSettings.lastError

@@ -132,6 +132,8 @@ GlassWindowRoot {
                 // The signed-in account, or the check under way.
                 RowLayout {
                     objectName: "menu-account-identity"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     visible: panel.model.accountSession.identityState === AccountSession.Validated
                     spacing: 4
                     SymbolIcon { name: "person.crop.circle"; font: FontScale.caption; color: VovevTheme.iconMuted }
@@ -156,6 +158,8 @@ GlassWindowRoot {
                 }
                 RowLayout {
                     objectName: "menu-account-checking"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     visible: panel.model.accountSession.identityState === AccountSession.Checking
                     spacing: 4
                     BusyIndicator { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
@@ -497,6 +501,8 @@ GlassWindowRoot {
             Item {
                 id: relayRow
                 objectName: "relay-section-readonly"
+                Accessible.role: Accessible.Grouping
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 implicitHeight: relayContent.implicitHeight
                 MenuPopoverRow {

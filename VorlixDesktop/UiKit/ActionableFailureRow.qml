@@ -37,6 +37,7 @@ RowLayout {
     }
     GlassButton {
         objectName: row.actionIdentifier
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
         Layout.alignment: Qt.AlignTop
         visible: row.hasAction
         kind: GlassButtonStyle.Quiet

@@ -39,6 +39,7 @@ Control {
         spacing: 8
         Accessible.role: Accessible.AlertMessage
         Accessible.name: toast.text
+        Accessible.description: AccessibleIdentifiers.describe(toast.objectName)
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: toast.symbol

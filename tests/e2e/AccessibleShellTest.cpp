@@ -73,6 +73,8 @@ class AccessibleShellTest : public QObject {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         environment.insert(QStringLiteral("VORLIX_DESKTOP_ISOLATED"), QStringLiteral("1"));
+        // Identifiers published as descriptions, as UI automation asks.
+        environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("VORLIX_HOME"), home.vorlixHome());
         environment.insert(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"), home.path(QStringLiteral("desktop-state")));
         QDir().mkpath(home.path(QStringLiteral("desktop-state")));
@@ -118,6 +120,7 @@ class AccessibleShellTest : public QObject {
 
     bool m_firstScreenSignIn = false;
     QStringList m_firstScreenUnnamed;
+    QString m_firstScreenFieldIdentifier;
     const AccessibleReader::Node &window() const { return m_session->window; }
 
     std::optional<AccessibleReader::Node> railButton(const QString &name)
@@ -146,6 +149,8 @@ private Q_SLOTS:
         // What the first launch shows, read before any test moves on.
         m_firstScreenSignIn = waitForLabel(QStringLiteral("Sign in to your account"), 20s);
         m_firstScreenUnnamed = unnamedLines();
+        if (const auto field = reader().find(window(), QStringLiteral("text"), QStringLiteral("Username")))
+            m_firstScreenFieldIdentifier = reader().description(*field);
     }
 
     void init()
@@ -204,20 +209,24 @@ private Q_SLOTS:
         QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
     }
 
-    // The local board names this Mac as its account.
+    // The local board names this Mac as its account, under its identifier.
     void accountBoardNamesThisMac()
     {
         const auto board = railButton(QStringLiteral("Account Board"));
         QVERIFY2(board, qPrintable(report()));
         QVERIFY(reader().press(*board));
-        QVERIFY2(waitForLabel(QStringLiteral("This Mac"), 15s), qPrintable(report()));
+        const auto identity = reader().waitFor(window(), QStringLiteral("label"), QStringLiteral("This Mac"), 15s);
+        QVERIFY2(identity, qPrintable(report()));
+        QCOMPARE(reader().description(*identity), QStringLiteral("board-account-identity"));
     }
 
-    // A first launch opens on the sign-in page, every control of it named.
+    // A first launch opens on the sign-in page, every control of it named and
+    // its fields under their identifiers.
     void firstScreenNamesEveryControl()
     {
         QVERIFY2(m_firstScreenSignIn, qPrintable(report()));
         QVERIFY2(m_firstScreenUnnamed.isEmpty(), qPrintable(m_firstScreenUnnamed.join(QLatin1Char('\n'))));
+        QCOMPARE(m_firstScreenFieldIdentifier, QStringLiteral("signin-username"));
     }
 
     // Every control a user can reach in the main window has a name, on every
