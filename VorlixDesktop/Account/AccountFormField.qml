@@ -27,9 +27,8 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     implicitHeight: 36
     Accessible.name: label
-    // Qt's bridge gives a password field no name; its label goes in the
-    // description, which screen readers speak in its place.
-    Accessible.description: AccessibleIdentifiers.describe(objectName, secure ? label : "")
+    // Qt's bridge gives a password field no name; Qt Quick Controls publish
+    // the placeholder (the label) as its description, spoken in its place.
 
     background: Rectangle {
         objectName: "fieldBackground"

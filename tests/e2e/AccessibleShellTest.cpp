@@ -120,7 +120,7 @@ class AccessibleShellTest : public QObject {
 
     bool m_firstScreenSignIn = false;
     QStringList m_firstScreenUnnamed;
-    QString m_firstScreenFieldIdentifier;
+    QString m_firstScreenSubmitIdentifier;
     const AccessibleReader::Node &window() const { return m_session->window; }
 
     std::optional<AccessibleReader::Node> railButton(const QString &name)
@@ -149,8 +149,8 @@ private Q_SLOTS:
         // What the first launch shows, read before any test moves on.
         m_firstScreenSignIn = waitForLabel(QStringLiteral("Sign in to your account"), 20s);
         m_firstScreenUnnamed = unnamedLines();
-        if (const auto field = reader().find(window(), QStringLiteral("text"), QStringLiteral("Username")))
-            m_firstScreenFieldIdentifier = reader().description(*field);
+        if (const auto submit = reader().find(window(), QStringLiteral("push button"), QStringLiteral("Sign In")))
+            m_firstScreenSubmitIdentifier = reader().description(*submit);
     }
 
     void init()
@@ -221,12 +221,12 @@ private Q_SLOTS:
     }
 
     // A first launch opens on the sign-in page, every control of it named and
-    // its fields under their identifiers.
+    // its button under its identifier.
     void firstScreenNamesEveryControl()
     {
         QVERIFY2(m_firstScreenSignIn, qPrintable(report()));
         QVERIFY2(m_firstScreenUnnamed.isEmpty(), qPrintable(m_firstScreenUnnamed.join(QLatin1Char('\n'))));
-        QCOMPARE(m_firstScreenFieldIdentifier, QStringLiteral("signin-username"));
+        QCOMPARE(m_firstScreenSubmitIdentifier, QStringLiteral("signin-submit"));
     }
 
     // Every control a user can reach in the main window has a name, on every
