@@ -61,6 +61,9 @@ EmulatorPanelWindow {
             anchors.bottom: parent.bottom
             darkAppearance: VovevTheme.dark
             focus: true
+            // To assistive technologies: a terminal named after its pane.
+            Accessible.role: Accessible.Terminal
+            Accessible.name: panel.title
         }
     }
 }
