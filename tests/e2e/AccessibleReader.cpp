@@ -222,15 +222,31 @@ bool AccessibleReader::showsText(const Node &root, const QString &wanted) const
 
 QList<AccessibleReader::Node> AccessibleReader::unnamedControls(const Node &root) const
 {
-    return findAll(root, [&](const Node &node) {
-        if (!controlRoles().contains(role(node)) || !name(node).trimmed().isEmpty())
-            return false;
+    QList<Node> found;
+    walk(root, 0, [&](const Node &node, int) {
+        const QString nodeRole = role(node);
+        if (!controlRoles().contains(nodeRole) || !name(node).trimmed().isEmpty())
+            return;
+        // A combo box's own field is named by the combo box.
+        const QVariant parent = property(node, accessibleInterface, QStringLiteral("Parent"));
+        if (parent.canConvert<QDBusArgument>()) {
+            QString service;
+            QDBusObjectPath path;
+            const QDBusArgument argument = parent.value<QDBusArgument>();
+            argument.beginStructure();
+            argument >> service >> path;
+            argument.endStructure();
+            if (role(Node{service, path.path()}) == QLatin1String("combo box"))
+                return;
+        }
         // Qt's bridge reports no name for a password field: its label is the
         // description, which screen readers speak in its place.
         const QList<QVariant> spiRole = call(node, accessibleInterface, QStringLiteral("GetRole"));
-        return spiRole.isEmpty() || spiRole.constFirst().toUInt() != passwordTextRole
-            || description(node).trimmed().isEmpty();
+        if (!spiRole.isEmpty() && spiRole.constFirst().toUInt() == passwordTextRole && !description(node).trimmed().isEmpty())
+            return;
+        found.append(node);
     });
+    return found;
 }
 
 QString AccessibleReader::describe(const Node &node) const

@@ -64,7 +64,8 @@ public:
     // Whether some showing object under `root` has that name, or that text.
     bool showsText(const Node &root, const QString &text) const;
 
-    // Showing controls (buttons, toggles, fields, links, …) without a name.
+    // Showing controls (buttons, toggles, fields, links, …) without a name;
+    // a combo box names its own field.
     QList<Node> unnamedControls(const Node &root) const;
 
     // One line per showing object: role, name in quotes, the states that

@@ -1,91 +1,52 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
+#include "RealAppRig.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
-namespace {
-
-constexpr int appEndBoundMs = 5000;
-
-QString readLog(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).right(6000) : QString();
-}
-
-} // namespace
-
 // The built app read through the accessibility bus as a screen reader reads
 // it: the rail's buttons by name, pressed through their Press action, each
 // surface's page text, the current surface checked, and no control without a
-// name. The class starts its own X server, buses and app.
+// name; the status panel, opened from the main window, shows the daemon
+// running with its pid. The class starts its own X server, buses, daemon and
+// app (RealAppRig).
 class AccessibleShellTest : public QObject {
     Q_OBJECT
 
     // The app started on its own desktop, and the reader of its tree.
+    // The app ends (with the rig) before its desktop does.
     struct Session {
-        AccessibilityDesktop desktop;
-        QProcess app;
+        AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("logs"))};
+        RealAppRig rig;
         std::optional<AccessibleReader> reader;
         AccessibleReader::Node root;
         AccessibleReader::Node window;
-
-        explicit Session(const QString &logs) : desktop(logs) {}
-        ~Session()
-        {
-            if (app.state() == QProcess::NotRunning)
-                return;
-            app.terminate();
-            if (!app.waitForFinished(appEndBoundMs)) {
-                app.kill();
-                app.waitForFinished(appEndBoundMs);
-            }
-        }
     };
 
     std::unique_ptr<Session> m_session;
-    QString m_logs;
 
     QString report() const
     {
-        return QStringLiteral("\n=== app\n") + readLog(m_logs + QStringLiteral("/app.log"))
-            + QStringLiteral("\n=== tree\n") + (m_session && m_session->reader ? m_session->reader->dump(m_session->window) : QString());
+        return m_session->rig.report() + QStringLiteral("\n=== tree\n")
+            + (m_session->reader ? m_session->reader->dump(m_session->window) : QString());
     }
 
-    // Starts the app without a tray (so its main window opens) on a desktop
-    // with the accessibility bus; false when the desktop cannot be had here
-    // (the test is skipped then, with the reason).
+    // Starts the daemon, then the app without a tray (so its main window
+    // opens) on a desktop with the accessibility bus; false when that desktop
+    // cannot be had here (the test is skipped then, with the reason).
     bool startApp(QString *why)
     {
-        TempHome &home = *TempHome::current();
-        m_logs = home.path(QStringLiteral("logs"));
-        QDir().mkpath(m_logs);
-        m_session = std::make_unique<Session>(m_logs);
+        m_session = std::make_unique<Session>();
         if (!m_session->desktop.start(why))
             return false;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("VORLIX_DESKTOP_ISOLATED"), QStringLiteral("1"));
+        RealAppRig &rig = m_session->rig;
         // Identifiers published as descriptions, as UI automation asks.
-        environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("VORLIX_HOME"), home.vorlixHome());
-        environment.insert(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"), home.path(QStringLiteral("desktop-state")));
-        QDir().mkpath(home.path(QStringLiteral("desktop-state")));
-        m_session->desktop.applyTo(environment);
-        QProcess &app = m_session->app;
-        app.setProcessEnvironment(environment);
-        app.setWorkingDirectory(home.root());
-        app.setStandardInputFile(QProcess::nullDevice());
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.setStandardOutputFile(m_logs + QStringLiteral("/app.log"));
-        app.start(QStringLiteral(VORLIX_APP_BIN), {});
+        rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        m_session->desktop.applyTo(rig.appEnvironment());
         return true;
     }
 
@@ -93,10 +54,10 @@ class AccessibleShellTest : public QObject {
     bool findWindow()
     {
         Session &s = *m_session;
-        if (!s.app.waitForStarted(appEndBoundMs))
+        if (!s.rig.startDaemon() || !s.rig.startApp())
             return false;
         s.reader.emplace(s.desktop.accessibilityBus());
-        const std::optional<AccessibleReader::Node> root = s.reader->application(s.app.processId(), 30s);
+        const std::optional<AccessibleReader::Node> root = s.reader->application(s.rig.appPid(), 30s);
         if (!root)
             return false;
         s.root = *root;
@@ -162,6 +123,24 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_session.reset(); }
+
+    // The status panel, opened from the main window, shows the daemon
+    // running with its pid, every control of it named.
+    void statusPanelShowsTheRunningDaemon()
+    {
+        const std::optional<qint64> pid = m_session->rig.daemonPid();
+        QVERIFY(pid);
+        const auto open = reader().find(window(), QStringLiteral("push button"), QStringLiteral("Status Panel"));
+        QVERIFY2(open, qPrintable(report()));
+        QVERIFY(reader().press(*open));
+        QVERIFY2(waitForLabel(QStringLiteral("PID %1").arg(*pid), 20s), qPrintable(report()));
+        const bool running = reader().find(window(), QStringLiteral("label"), QStringLiteral("Connected"))
+            || reader().find(window(), QStringLiteral("label"), QStringLiteral("Active"));
+        QVERIFY2(running, qPrintable(report()));
+        const QStringList unnamed = unnamedLines();
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n')) + report()));
+        QVERIFY(reader().press(*open));
+    }
 
     // Pressing a surface's rail button shows that surface's page, marks the
     // button as the checked one, and hides the page it left, the Live
