@@ -27,6 +27,8 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     implicitHeight: 36
     Accessible.name: label
+    // Qt's bridge gives a password field no name; Qt Quick Controls publish
+    // the placeholder (the label) as its description, spoken in its place.
 
     background: Rectangle {
         objectName: "fieldBackground"

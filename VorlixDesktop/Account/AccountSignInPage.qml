@@ -156,6 +156,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 text: page.tr("macos.relay_board_view.checking_your_account")
                 textFormat: Text.PlainText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: FontScale.title
@@ -165,6 +166,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 text: page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
                 textFormat: Text.PlainText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: FontScale.caption
@@ -187,6 +189,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 text: page.tr("macos.account_sign_in_page.add_this_mac_title")
                 textFormat: Text.PlainText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: FontScale.title
@@ -196,6 +199,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 text: page.tr("macos.account_sign_in_page.add_this_mac_explainer")
                 textFormat: Text.PlainText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: FontScale.caption
@@ -203,6 +207,7 @@ GlassWindowRoot {
             }
             GlassButton {
                 objectName: "enter-pairing-code"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Prominent
                 text: page.tr("macos.account_sign_in_page.enter_pairing_code")
@@ -210,6 +215,7 @@ GlassWindowRoot {
             }
             GlassButton {
                 objectName: "show-phone-pairing-qr"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Quiet
                 text: page.tr("macos.account_sign_in_page.show_pairing_qr")
@@ -278,6 +284,7 @@ GlassWindowRoot {
                         text: page.createMode ? page.tr("macos.account_sign_in_page.create_your_account")
                             : page.sessionExpired ? "Session expired" : "Sign in to your account"
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         font: FontScale.title
@@ -290,6 +297,7 @@ GlassWindowRoot {
                             : page.sessionExpired ? "Sessions last 7 days. Sign in again to restore your Board, Inbox, and other Macs."
                             : "Unlock your account's Board & Inbox and connect to your other Macs."
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         font: FontScale.caption
@@ -333,6 +341,7 @@ GlassWindowRoot {
                                     anchors.centerIn: parent
                                     text: "G"
                                     textFormat: Text.PlainText
+                                    Accessible.ignored: true
                                     font.pixelSize: 10
                                     font.bold: true
                                     color: googleButton.foregroundColor
@@ -341,6 +350,7 @@ GlassWindowRoot {
                             Text {
                                 text: googleButton.text
                                 textFormat: Text.PlainText
+                                Accessible.ignored: true
                                 font: googleButton.font
                                 color: googleButton.foregroundColor
                                 elide: Text.ElideRight
@@ -363,6 +373,7 @@ GlassWindowRoot {
                     Text {
                         text: page.tr("macos.account_sign_in_page.or")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.micro
                         color: VovevTheme.textMuted
                     }
@@ -426,6 +437,7 @@ GlassWindowRoot {
                     visible: page.createMode
                     text: page.tr("macos.account_sign_in_page.minimum_8_characters")
                     textFormat: Text.PlainText
+                    Accessible.name: text
                     font: FontScale.footnote
                     color: VovevTheme.textMuted
                 }
@@ -443,11 +455,13 @@ GlassWindowRoot {
                 }
                 Text {
                     objectName: "register-mismatch"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
                     visible: page.createMode && page.showsMismatch
                     text: page.tr("macos.account_sign_in_page.passwords_don_t_match")
                     textFormat: Text.PlainText
+                    Accessible.name: text
                     font: FontScale.footnote
                     color: VovevTheme.reconnecting
                 }
@@ -456,6 +470,7 @@ GlassWindowRoot {
                 GlassButton {
                     id: primaryButton
                     objectName: page.createMode ? "register-submit" : "signin-submit"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     kind: GlassButtonStyle.Prominent
                     enabled: page.createMode ? page.canCreateAccount : page.canSignIn
@@ -475,12 +490,14 @@ GlassWindowRoot {
                             visible: !page.busy
                             text: SymbolGlyphs.glyph(page.createMode ? "plus" : "arrow.right.circle.fill")
                             textFormat: Text.PlainText
+                            Accessible.ignored: true
                             font.pixelSize: primaryButton.font.pixelSize + 1
                             color: primaryButton.foregroundColor
                         }
                         Text {
                             text: primaryButton.text
                             textFormat: Text.PlainText
+                            Accessible.ignored: true
                             font: primaryButton.font
                             color: primaryButton.foregroundColor
                             elide: Text.ElideRight
@@ -494,6 +511,8 @@ GlassWindowRoot {
                 // when the relay could not be reached.
                 RowLayout {
                     objectName: "auth-error"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     visible: page.failed
                     spacing: 4
@@ -501,6 +520,7 @@ GlassWindowRoot {
                         Layout.alignment: Qt.AlignTop
                         text: SymbolGlyphs.glyph("exclamationmark.triangle.fill")
                         textFormat: Text.PlainText
+                        Accessible.ignored: true
                         font: FontScale.caption
                         color: VovevTheme.reconnecting
                     }
@@ -509,6 +529,7 @@ GlassWindowRoot {
                         Layout.fillWidth: true
                         text: page.failed ? page.store.authMessage : ""
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
@@ -528,6 +549,8 @@ GlassWindowRoot {
                 // Account creation: the agreement line.
                 ColumnLayout {
                     objectName: "register-agreement"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     visible: page.createMode
                     spacing: 4
@@ -535,6 +558,7 @@ GlassWindowRoot {
                         Layout.fillWidth: true
                         text: page.tr("macos.account_sign_in_page.by_creating_an_account_you_agree_to_our")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         font: FontScale.footnote
@@ -552,6 +576,7 @@ GlassWindowRoot {
                         Text {
                             text: "\u00B7"
                             textFormat: Text.PlainText
+                            Accessible.name: text
                             font: FontScale.footnote
                             color: VovevTheme.textMuted
                         }
@@ -573,11 +598,13 @@ GlassWindowRoot {
                         text: page.tr(page.createMode ? "macos.account_sign_in_page.already_have_an_account"
                                                      : "macos.account_sign_in_page.new_to_vorlix")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.caption
                         color: VovevTheme.textMuted
                     }
                     GlassLinkButton {
                         objectName: page.createMode ? "register-signin-link" : "signin-create-account-link"
+                        Accessible.description: AccessibleIdentifiers.describe(objectName)
                         anchors.verticalCenter: parent.verticalCenter
                         font: FontScale.caption
                         enabled: !page.busy
@@ -594,6 +621,7 @@ GlassWindowRoot {
                     visible: !page.createMode
                     text: page.tr("macos.account_sign_in_page.you_don_t_need_to_sign_in_to")
                     textFormat: Text.PlainText
+                    Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     font: FontScale.footnote
@@ -611,6 +639,7 @@ GlassWindowRoot {
                 implicitHeight: 26
                 hoverEnabled: true
                 Accessible.name: page.tr("macos.account_sign_in_page.back_to_the_account_board")
+                Accessible.onPressAction: clicked()
                 ToolTip.text: page.tr("macos.account_sign_in_page.back_to_the_account_board")
                 ToolTip.visible: hovered
                 ToolTip.delay: 500

@@ -89,6 +89,8 @@ Item {
             objectName: "machineMenuEntry-" + item.id
             text: item.menuLabel
             checkable: true
+            Accessible.name: item.menuLabel
+            Accessible.onPressAction: clicked()
             // Machine names come from the relay: shown as plain text.
             contentItem: Text {
                 leftPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
@@ -110,6 +112,7 @@ Item {
         id: refreshComponent
         MenuItem {
             objectName: "machineMenuRefresh"
+            Accessible.onPressAction: clicked()
             onTriggered: host.refreshRequested()
         }
     }

@@ -18,6 +18,7 @@ Button {
     text: (LanguageManager.language,
            LanguageManager.L(continueLabel ? "Continue with Apple" : "Sign in with Apple"))
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
     opacity: enabled ? 1 : 0.45
 
     contentItem: Text {

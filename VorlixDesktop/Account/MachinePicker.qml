@@ -11,6 +11,8 @@ import Vorlix.Account
 ColumnLayout {
     id: picker
     objectName: accessibilityPrefix
+    Accessible.role: Accessible.Grouping
+    Accessible.description: AccessibleIdentifiers.describe(objectName)
 
     // The machines, and which one is chosen (none unless hasSelection).
     property MachinePickerListModel machines: null
@@ -27,9 +29,11 @@ ColumnLayout {
 
     Text {
         objectName: picker.accessibilityPrefix + "-section"
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
         visible: picker.sectionTitle !== ""
         text: picker.sectionTitle.toUpperCase()
         textFormat: Text.PlainText
+        Accessible.name: text
         font.family: FontScale.captionSemibold.family
         font.pixelSize: FontScale.captionSemibold.pixelSize
         font.weight: FontScale.captionSemibold.weight
@@ -39,6 +43,8 @@ ColumnLayout {
 
     RowLayout {
         objectName: picker.accessibilityPrefix + "-loading"
+        Accessible.role: Accessible.Grouping
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
         Layout.alignment: Qt.AlignHCenter
         visible: (!picker.machines || picker.machines.count === 0) && picker.isLoading
         spacing: 8
@@ -50,6 +56,7 @@ ColumnLayout {
         Text {
             text: picker.loadingLabel
             textFormat: Text.PlainText
+            Accessible.name: text
             font: FontScale.caption
             color: VovevTheme.textMuted
         }
@@ -72,7 +79,10 @@ ColumnLayout {
             leftPadding: 11
             rightPadding: 11
             Accessible.name: machine.title
-            Accessible.description: selected ? "selected" : "unselected"
+            Accessible.description: AccessibleIdentifiers.describe(objectName, selected ? "selected" : "unselected")
+            Accessible.selectable: true
+            Accessible.selected: selected
+            Accessible.onPressAction: clicked()
             onClicked: {
                 picker.selectedId = machine.id
                 picker.hasSelection = true
@@ -106,6 +116,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: row.machine.title
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font: FontScale.body
@@ -116,6 +127,7 @@ ColumnLayout {
                         visible: text !== ""
                         text: row.machine.subtitle
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font: FontScale.footnote
@@ -134,6 +146,7 @@ ColumnLayout {
                     Text {
                         text: (LanguageManager.language, LanguageManager.L(row.machine.isOnline ? "Online" : "Offline"))
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.micro
                         color: row.machine.isOnline ? VovevTheme.running : VovevTheme.textMuted
                     }

@@ -59,6 +59,7 @@ Item {
                     Text {
                         text: page.tr("Board")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.title
                         color: VovevTheme.textPrimary
                     }
@@ -72,6 +73,7 @@ Item {
                             anchors.centerIn: parent
                             text: "daemon-token"
                             textFormat: Text.PlainText
+                            Accessible.name: text
                             font: FontScale.micro
                             color: VovevTheme.textMuted
                         }
@@ -80,10 +82,13 @@ Item {
                 }
                 TextEdit {
                     objectName: "board-account-identity"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     Layout.fillWidth: true
                     Layout.topMargin: 3
                     text: page.accountName
                     textFormat: TextEdit.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     readOnly: true
                     selectByMouse: true
                     font: FontScale.caption
@@ -134,6 +139,7 @@ Item {
                             Layout.fillWidth: true
                             text: page.tr("macos.relay_board_view.account_board")
                             textFormat: Text.PlainText
+                            Accessible.name: text
                             font: FontScale.title
                             color: VovevTheme.textPrimary
                         }
@@ -141,6 +147,7 @@ Item {
                             Layout.fillWidth: true
                             text: page.tr("macos.relay_board_view.this_mac_already_works_locally_without_signing_in")
                             textFormat: Text.PlainText
+                            Accessible.name: text
                             wrapMode: Text.Wrap
                             font: FontScale.paragraph
                             color: VovevTheme.textMuted

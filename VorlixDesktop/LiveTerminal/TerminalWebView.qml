@@ -78,6 +78,7 @@ Item {
         visible: root.host.problemKey !== ""
         text: LanguageManager.language, LanguageManager.L(root.host.problemKey)
         textFormat: Text.PlainText
+        Accessible.name: text
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         color: "#E6E8EC"

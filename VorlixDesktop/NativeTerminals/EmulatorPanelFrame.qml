@@ -37,6 +37,7 @@ EmulatorPanelWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 text: panel.subtitle
                 textFormat: Text.PlainText
+                Accessible.name: text
                 elide: Text.ElideMiddle
                 font: FontScale.caption
                 color: VovevTheme.textMuted
@@ -60,6 +61,9 @@ EmulatorPanelWindow {
             anchors.bottom: parent.bottom
             darkAppearance: VovevTheme.dark
             focus: true
+            // To assistive technologies: a terminal named after its pane.
+            Accessible.role: Accessible.Terminal
+            Accessible.name: panel.title
         }
     }
 }

@@ -15,6 +15,7 @@ AbstractButton {
     implicitHeight: 24
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
+    Accessible.onPressAction: if (enabled) clicked()
     scale: pressed ? 0.92 : 1.0
     Behavior on scale { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
 

@@ -29,6 +29,7 @@ AbstractButton {
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 8
     Accessible.name: accessibilityText
+    Accessible.onPressAction: if (enabled) clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: (LanguageManager.language,
@@ -64,6 +65,7 @@ AbstractButton {
                 visible: text.length > 0
                 text: pill.showLabel ? pill.longText : pill.shortText
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 font: FontScale.captionSemibold
                 color: VovevTheme.accent
             }

@@ -83,6 +83,7 @@ Item {
                         id: commandText
                         text: "/" + row.name
                         textFormat: Text.PlainText
+                        Accessible.ignored: true
                         font: FontScale.body
                         color: VovevTheme.textPrimary
                     }
@@ -90,6 +91,7 @@ Item {
                         width: Math.max(0, parent.width - 14 - commandText.width - 14)
                         text: row.summary
                         textFormat: Text.PlainText
+                        Accessible.ignored: true
                         elide: Text.ElideRight
                         font: FontScale.footnote
                         color: VovevTheme.textMuted

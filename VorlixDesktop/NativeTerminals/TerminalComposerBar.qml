@@ -156,6 +156,7 @@ Rectangle {
                 focusPolicy: Qt.NoFocus
                 hoverEnabled: true
                 Accessible.name: ToolTip.text
+                Accessible.onPressAction: if (enabled) clicked()
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: bar.tf("macos.terminal.send_to",
@@ -205,6 +206,7 @@ Rectangle {
                 text: bar.tf("macos.terminal.slash_command_runs_in",
                              [bar.paneLabel.length > 0 ? bar.paneLabel : bar.t("macos.terminal.the_agent")])
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: FontScale.caption
@@ -229,6 +231,7 @@ Rectangle {
                 width: Math.min(implicitWidth, column.width - 120)
                 text: bar.errorText
                 textFormat: Text.PlainText
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

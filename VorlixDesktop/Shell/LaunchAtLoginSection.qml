@@ -28,6 +28,7 @@ ColumnLayout {
             Text {
                 text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login"))
                 textFormat: Text.PlainText
+                Accessible.name: text
                 font: FontScale.title
                 color: VovevTheme.textPrimary
             }
@@ -35,6 +36,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.start_vorlix_automatically_when_this_mac_starts"))
                 textFormat: Text.PlainText
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 font: FontScale.paragraph
                 color: VovevTheme.textMuted
@@ -61,6 +63,7 @@ ColumnLayout {
                     Text {
                         text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.paragraph
                         color: VovevTheme.textPrimary
                     }
@@ -68,6 +71,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.vorlix_opens_in_the_menu_bar_after_a"))
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         wrapMode: Text.Wrap
                         font: FontScale.footnote
                         color: VovevTheme.textMuted
@@ -76,7 +80,11 @@ ColumnLayout {
                 Switch {
                     id: toggle
                     objectName: "launchAtLoginToggle"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     checked: LaunchAtLoginSettings.isEnabled
+                    Accessible.name: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
+                    Accessible.onToggleAction: { toggle(); toggled() }
+                    Accessible.onPressAction: { toggle(); toggled() }
                     onToggled: {
                         LaunchAtLoginSettings.setEnabled(checked)
                         // Back to the registration's real state.
@@ -86,10 +94,12 @@ ColumnLayout {
             }
             Text {
                 objectName: "launchAtLoginError"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 visible: LaunchAtLoginSettings.lastError !== ""
                 text: LaunchAtLoginSettings.lastError
                 textFormat: Text.PlainText
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 font: FontScale.footnote
                 color: VovevTheme.statusErr

@@ -54,13 +54,16 @@ GlassWindowRoot {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            // Live Terminal: made once, hidden and inert while another page shows.
+            // Live Terminal: made once, hidden and inert while another page
+            // shows. Not visible then either: an ignored item still shows its
+            // children to assistive technologies, an invisible one does not.
             Item {
                 id: terminalLayer
                 objectName: "liveTerminalLayer"
                 anchors.fill: parent
                 opacity: view.showsTerminal ? 1 : 0
                 enabled: view.showsTerminal
+                visible: view.showsTerminal
                 Accessible.ignored: !view.showsTerminal
 
                 SurfaceEmptyState {

@@ -12,6 +12,9 @@ Item {
     property string subtitle
     property color tint: VovevTheme.iconMuted
     default property alias trailing: trailingSlot.data
+    // Whether its texts are elements of their own; not inside a button, which
+    // already carries the title.
+    property bool textsAccessible: true
 
     implicitWidth: 280
     implicitHeight: Math.max(subtitle === "" ? 32 : 44, layout.implicitHeight)
@@ -35,6 +38,8 @@ Item {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
+                Accessible.name: text
+                Accessible.ignored: !row.textsAccessible
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: FontScale.menuRow
@@ -45,6 +50,8 @@ Item {
                 visible: row.subtitle !== ""
                 text: row.subtitle
                 textFormat: Text.PlainText
+                Accessible.name: text
+                Accessible.ignored: !row.textsAccessible
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: FontScale.footnote

@@ -21,6 +21,8 @@ AbstractButton {
     scale: pressed ? 0.98 : 1
     Behavior on scale { NumberAnimation { duration: VovevTheme.motionDuration } }
     Accessible.name: title
+    Accessible.description: [subtitle, trailingText].filter(part => part !== "").join(", ")
+    Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
         radius: 0
         color: button.pressed ? VovevTheme.pressedFill : button.hovered ? VovevTheme.hoverFill : "transparent"
@@ -28,6 +30,7 @@ AbstractButton {
     }
     contentItem: MenuPopoverRow {
         id: rowItem
+        textsAccessible: false
         icon: button.symbol
         title: button.title
         subtitle: button.subtitle
@@ -37,6 +40,7 @@ AbstractButton {
             visible: button.trailingText !== ""
             text: button.trailingText
             textFormat: Text.PlainText
+            Accessible.ignored: true
             font: FontScale.caption
             color: button.trailingColor
         }

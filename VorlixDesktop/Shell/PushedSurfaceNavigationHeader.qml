@@ -19,6 +19,7 @@ VovevHeaderBand {
         anchors.bottomMargin: 8
         GlassButton {
             objectName: "pushed-page-back"
+            Accessible.description: AccessibleIdentifiers.describe(objectName)
             kind: GlassButtonStyle.Quiet
             iconName: "chevron.left"
             text: (LanguageManager.language, MainWindowRouter.backDestination, MainWindowRouter.originTitle())

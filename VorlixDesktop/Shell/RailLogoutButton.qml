@@ -42,6 +42,7 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     Accessible.name: label
+    Accessible.onPressAction: if (enabled) clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: label

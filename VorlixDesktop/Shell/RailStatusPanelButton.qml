@@ -19,6 +19,7 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.onPressAction: clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: label

@@ -38,6 +38,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
             text: header.title
             textFormat: Text.PlainText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: FontScale.menuRowEmphasis
             color: header.warningLine ? VovevTheme.textPrimary : header.tint
@@ -48,6 +49,7 @@ ColumnLayout {
         Layout.leftMargin: header.warningLine ? 26 : 0
         text: header.body
         textFormat: Text.PlainText
+        Accessible.name: text
         wrapMode: Text.Wrap
         font: FontScale.footnote
         color: VovevTheme.textMuted

@@ -80,6 +80,7 @@ GlassWindowRoot {
                     Text {
                         text: panel.t("Vorlix")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.menuHeader
                         color: VovevTheme.textPrimary
                     }
@@ -113,6 +114,7 @@ GlassWindowRoot {
                     Text {
                         text: panel.model.buildSHA
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font.family: FontScale.mono.family
                         font.pixelSize: FontScale.mono.pixelSize
                         font.weight: Font.DemiBold
@@ -122,6 +124,7 @@ GlassWindowRoot {
                         visible: panel.model.buildTime !== ""
                         text: panel.model.formattedBuildTime
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.mono
                         color: VovevTheme.textMuted
                     }
@@ -129,12 +132,15 @@ GlassWindowRoot {
                 // The signed-in account, or the check under way.
                 RowLayout {
                     objectName: "menu-account-identity"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     visible: panel.model.accountSession.identityState === AccountSession.Validated
                     spacing: 4
                     SymbolIcon { name: "person.crop.circle"; font: FontScale.caption; color: VovevTheme.iconMuted }
                     Text {
                         text: panel.t("macos.menu_content.account")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.caption
                         color: VovevTheme.textMuted
                     }
@@ -143,6 +149,7 @@ GlassWindowRoot {
                         text: panel.model.accountSession.identityEmail !== ""
                             ? panel.model.accountSession.identityEmail : panel.model.accountSession.identityName
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                         font: FontScale.captionSemibold
@@ -151,12 +158,15 @@ GlassWindowRoot {
                 }
                 RowLayout {
                     objectName: "menu-account-checking"
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
                     visible: panel.model.accountSession.identityState === AccountSession.Checking
                     spacing: 4
                     BusyIndicator { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
                     Text {
                         text: panel.t("macos.menu_content.checking_account")
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         font: FontScale.caption
                         color: VovevTheme.textMuted
                     }
@@ -194,6 +204,7 @@ GlassWindowRoot {
                             Layout.fillWidth: true
                             text: panel.t(panel.model.status.label)
                             textFormat: Text.PlainText
+                            Accessible.name: text
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font: FontScale.menuRowEmphasis
@@ -204,6 +215,7 @@ GlassWindowRoot {
                             visible: panel.model.showsPid
                             text: "PID " + panel.poller.pid
                             textFormat: Text.PlainText
+                            Accessible.name: text
                             font: FontScale.mono
                             color: VovevTheme.textMuted
                         }
@@ -228,6 +240,7 @@ GlassWindowRoot {
                         Layout.topMargin: 2
                         text: panel.model.status.detail === "" ? "" : panel.t(panel.model.status.detail)
                         textFormat: Text.PlainText
+                        Accessible.name: text
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -467,6 +480,9 @@ GlassWindowRoot {
                 Switch {
                     objectName: "windowLaunchSwitch"
                     checked: panel.model.windowLaunchSettings.isEnabled
+                    Accessible.name: panel.t("macos.window_launch_section.open_window_on_launch")
+                    Accessible.onToggleAction: { toggle(); toggled() }
+                    Accessible.onPressAction: { toggle(); toggled() }
                     onToggled: panel.model.windowLaunchSettings.isEnabled = checked
                 }
             }
@@ -485,6 +501,8 @@ GlassWindowRoot {
             Item {
                 id: relayRow
                 objectName: "relay-section-readonly"
+                Accessible.role: Accessible.Grouping
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 implicitHeight: relayContent.implicitHeight
                 MenuPopoverRow {
@@ -514,6 +532,7 @@ GlassWindowRoot {
                     id: relayMenu
                     MenuItem {
                         objectName: "customRelayMenuItem"
+                        Accessible.onPressAction: clicked()
                         text: panel.t("macos.menu_content.custom_relay")
                         onTriggered: panel.poller.pairing.showCustomURLDialog()
                     }
@@ -529,6 +548,7 @@ GlassWindowRoot {
                 title: panel.t("Language")
                 ComboBox {
                     objectName: "languagePicker"
+                    Accessible.name: panel.t("Language")
                     implicitWidth: 130
                     model: LanguageManager.choices
                     textRole: "name"

@@ -27,6 +27,10 @@ ColumnLayout {
             id: toggle
             objectName: "switch"
             checked: row.on
+            Accessible.name: row.title
+            Accessible.description: row.subtitle
+            Accessible.onToggleAction: { toggle(); toggled() }
+            Accessible.onPressAction: { toggle(); toggled() }
             onToggled: {
                 row.flipRequested()
                 checked = Qt.binding(() => row.on)
@@ -42,6 +46,7 @@ ColumnLayout {
         Layout.bottomMargin: 4
         text: row.saveError
         textFormat: Text.PlainText
+        Accessible.name: text
         wrapMode: Text.Wrap
         font: FontScale.footnote
         color: VovevTheme.statusErr

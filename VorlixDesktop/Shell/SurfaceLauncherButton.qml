@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import Vorlix.UiKit
 import Vorlix.Shell
 
-// One square button of the navigation rail: the surface's symbol only.
+// One square button of the navigation rail: the surface's symbol only; to
+// assistive technologies a check box named after the surface, checked while
+// it is the current one.
 AbstractButton {
     id: button
     required property vorlixSurface surface
@@ -39,7 +41,14 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
+    // The current surface reads as checked; a click only asks for the
+    // surface, so the check follows `isCurrent` again after it.
+    checkable: true
+    checked: isCurrent
+    onToggled: checked = Qt.binding(() => button.isCurrent)
     Accessible.name: surface.title
+    Accessible.onPressAction: clicked()
+    Accessible.onToggleAction: clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: tooltipText

@@ -32,6 +32,7 @@ Item {
             Layout.fillWidth: true
             text: panel.title
             textFormat: Text.PlainText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: FontScale.subtitle
             color: VovevTheme.textPrimary
@@ -42,6 +43,7 @@ Item {
             visible: panel.message !== ""
             text: panel.message
             textFormat: Text.PlainText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: FontScale.bodyRegular
             color: VovevTheme.textMuted
@@ -51,6 +53,7 @@ Item {
             visible: panel.caption !== ""
             text: panel.caption
             textFormat: Text.PlainText
+            Accessible.name: text
             font: FontScale.caption
             color: VovevTheme.textMuted
         }
@@ -62,6 +65,7 @@ Item {
             font: panel.fieldFont
             horizontalAlignment: panel.fieldAlignment
             placeholderText: panel.placeholder
+            Accessible.name: panel.placeholder !== "" ? panel.placeholder : panel.title
             selectByMouse: true
             color: VovevTheme.textPrimary
             onAccepted: panel.chosen(0, field.text)

@@ -20,7 +20,7 @@ void AccessibilityAnnouncer::announce(QQuickItem *source, const QString &text)
 {
     if (source && QAccessible::isActive()) {
         if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(source)) {
-            QAccessibleEvent event(iface, QAccessible::Alert);
+            QAccessibleEvent event(iface, QAccessible::ObjectShow);
             QAccessible::updateAccessibility(&event);
         }
     }

@@ -5,10 +5,14 @@
 
 class QJSEngine;
 class QQmlEngine;
-#include <QQuickItem>
+class QQuickItem;
 
-// Speaks a short text to assistive technologies: an alert event for the item
-// that shows it (the high-priority announcement of this platform).
+// Speaks a short text to assistive technologies. Qt's AT-SPI bridge carries no
+// announcement or alert event, so the announcement is the one a screen reader
+// presents for alerts: the item that shows the text (an element of the alert
+// role named by the text) is reported as showing, which reaches the bus as
+// "object:state-changed:showing". The text and its priority are also
+// published as `announced`.
 class AccessibilityAnnouncer : public QObject {
     Q_OBJECT
     QML_ELEMENT

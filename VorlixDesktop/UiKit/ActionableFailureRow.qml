@@ -30,12 +30,14 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         text: row.resolved.message
         textFormat: Text.PlainText
+        Accessible.name: text
         wrapMode: Text.Wrap
         font: FontScale.caption
         color: VovevTheme.textPrimary
     }
     GlassButton {
         objectName: row.actionIdentifier
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
         Layout.alignment: Qt.AlignTop
         visible: row.hasAction
         kind: GlassButtonStyle.Quiet

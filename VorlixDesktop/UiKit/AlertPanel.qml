@@ -25,6 +25,7 @@ Item {
             Layout.fillWidth: true
             text: panel.title
             textFormat: Text.PlainText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: FontScale.subtitle
             color: VovevTheme.textPrimary
@@ -35,6 +36,7 @@ Item {
             visible: panel.message !== ""
             text: panel.message
             textFormat: Text.PlainText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: FontScale.bodyRegular
             color: VovevTheme.textMuted

@@ -54,6 +54,7 @@ Button {
     implicitHeight: plain ? contentItem.implicitHeight + topPadding + bottomPadding : 28
 
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Row {
         spacing: 5

@@ -11,6 +11,7 @@ Button {
     readonly property color textColor: enabled ? VovevTheme.accent : VovevTheme.textMuted
     readonly property bool underlined: hovered && enabled
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
     contentItem: Text {
         text: control.text
         textFormat: Text.PlainText

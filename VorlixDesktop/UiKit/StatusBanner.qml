@@ -37,6 +37,7 @@ Rectangle {
         width: Math.max(0, banner.width - x - 12)
         text: banner.message
         textFormat: Text.PlainText
+        Accessible.name: text
         wrapMode: Text.Wrap
         font: FontScale.paragraph
         color: VovevTheme.textPrimary

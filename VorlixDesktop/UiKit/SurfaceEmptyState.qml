@@ -45,6 +45,7 @@ Item {
                 Layout.maximumWidth: 320
                 text: state.title
                 textFormat: Text.PlainText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: FontScale.subtitle
@@ -57,6 +58,7 @@ Item {
                 Layout.preferredWidth: Math.min(implicitWidth, 320)
                 text: state.message
                 textFormat: Text.PlainText
+                Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: FontScale.caption

@@ -29,13 +29,17 @@ Control {
     bottomPadding: 8
     font: FontScale.toast
 
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: text
-
-    Component.onCompleted: AccessibilityAnnouncer.announce(toast, text)
+    // One alert element that carries the text; its action stays reachable
+    // inside it. (A control's own role would be reset by Qt Quick Controls
+    // when accessibility comes on, so the content carries it.)
+    Component.onCompleted: AccessibilityAnnouncer.announce(content, text)
 
     contentItem: Row {
+        id: content
         spacing: 8
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: toast.text
+        Accessible.description: AccessibleIdentifiers.describe(toast.objectName)
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: toast.symbol
@@ -47,6 +51,7 @@ Control {
             anchors.verticalCenter: parent.verticalCenter
             text: toast.text
             textFormat: Text.PlainText
+            Accessible.ignored: true
             font: toast.font
             color: toast.tone
         }

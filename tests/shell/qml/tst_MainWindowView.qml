@@ -30,6 +30,8 @@ TestCase {
         compare(findChild(view, "liveTerminalLayer"), terminal)
         verify(!terminal.enabled)
         compare(terminal.opacity, 0)
+        // Nor read by assistive technologies.
+        verify(!terminal.visible)
         const page = findChild(view, "pageLayer").item
         verify(page !== null)
         compare(findChild(page, "emptyStateTitle").text, "Inbox")

@@ -1,0 +1,47 @@
+#pragma once
+
+// The desktop a screen reader works in, made for one test: an X server of its
+// own (Xvfb), a private session bus and the accessibility bus that
+// at-spi2-core's launcher starts on it (its registry comes up on demand).
+// An app started with appEnvironment() draws on that X server and publishes
+// its accessibility tree on that bus; accessibilityBus() is the connection a
+// reader uses. Everything started here ends with the object.
+
+#include "support/PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+class AccessibilityDesktop {
+public:
+    // `logFolder` receives the X server's and the launcher's output.
+    explicit AccessibilityDesktop(const QString &logFolder);
+    ~AccessibilityDesktop();
+    AccessibilityDesktop(const AccessibilityDesktop &) = delete;
+    AccessibilityDesktop &operator=(const AccessibilityDesktop &) = delete;
+
+    // Starts the X server, the session bus and the accessibility bus (each
+    // bounded). False, with the reason, when a piece is not installed or does
+    // not come up.
+    bool start(QString *why);
+
+    // Sets what an app needs to use this desktop with its accessibility on.
+    void applyTo(QProcessEnvironment &environment) const;
+    QDBusConnection accessibilityBus() const;
+    QString display() const { return m_display; }
+
+private:
+    bool startXServer(QString *why);
+    bool startAccessibilityBus(QString *why);
+    static void endGroup(QProcess &process);
+
+    QString m_logFolder;
+    QString m_connectionName;
+    QProcess m_xServer;
+    QProcess m_launcher;
+    PrivateBus m_sessionBus;
+    QString m_display;
+    QString m_accessibilityAddress;
+};

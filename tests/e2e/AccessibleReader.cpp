@@ -1,0 +1,280 @@
+#include "AccessibleReader.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QSet>
+#include <QThread>
+
+namespace {
+
+constexpr int callBoundMs = 3000;
+// A bound on the walk, against a tree that never ends.
+constexpr int maxDepth = 64;
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
+// ATSPI_ROLE_PASSWORD_TEXT
+constexpr uint passwordTextRole = 40;
+
+// Roles a user operates: each needs a name.
+const QSet<QString> &controlRoles()
+{
+    static const QSet<QString> roles = {
+        QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("combo box"), QStringLiteral("text"),
+        QStringLiteral("password text"), QStringLiteral("entry"), QStringLiteral("spin button"),
+        QStringLiteral("slider"), QStringLiteral("menu item"), QStringLiteral("check menu item"),
+        QStringLiteral("link"), QStringLiteral("page tab"), QStringLiteral("switch"),
+        QStringLiteral("button"),
+    };
+    return roles;
+}
+
+QVariant unwrap(const QVariant &value)
+{
+    if (value.canConvert<QDBusVariant>())
+        return value.value<QDBusVariant>().variant();
+    return value;
+}
+
+} // namespace
+
+AccessibleReader::AccessibleReader(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+QList<QVariant> AccessibleReader::call(const Node &node, const QString &interface, const QString &method,
+                                       const QList<QVariant> &arguments) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = m_bus.call(message, QDBus::Block, callBoundMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments();
+}
+
+QVariant AccessibleReader::property(const Node &node, const QString &interface, const QString &name) const
+{
+    const QList<QVariant> reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                       {interface, name});
+    return reply.isEmpty() ? QVariant() : unwrap(reply.constFirst());
+}
+
+std::optional<AccessibleReader::Node> AccessibleReader::application(qint64 pid, std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(bound);
+    do {
+        QDBusConnectionInterface *busInterface = m_bus.interface();
+        const QStringList names = busInterface ? busInterface->registeredServiceNames().value() : QStringList();
+        for (const QString &name : names) {
+            if (!name.startsWith(QLatin1Char(':')) || busInterface->servicePid(name).value() != quint32(pid))
+                continue;
+            const Node root{name, rootPath};
+            // On the bus and answering with its tree (its window is there).
+            if (!children(root).isEmpty())
+                return root;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+QList<AccessibleReader::Node> AccessibleReader::children(const Node &node) const
+{
+    const QList<QVariant> reply = call(node, accessibleInterface, QStringLiteral("GetChildren"));
+    QList<Node> result;
+    if (reply.isEmpty() || !reply.constFirst().canConvert<QDBusArgument>())
+        return result;
+    const QDBusArgument argument = reply.constFirst().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        if (path.path() != nullPath)
+            result.append(Node{service, path.path()});
+    }
+    argument.endArray();
+    return result;
+}
+
+QString AccessibleReader::name(const Node &node) const
+{
+    return property(node, accessibleInterface, QStringLiteral("Name")).toString();
+}
+
+QString AccessibleReader::description(const Node &node) const
+{
+    return property(node, accessibleInterface, QStringLiteral("Description")).toString();
+}
+
+QString AccessibleReader::role(const Node &node) const
+{
+    const QList<QVariant> reply = call(node, accessibleInterface, QStringLiteral("GetRoleName"));
+    return reply.isEmpty() ? QString() : reply.constFirst().toString();
+}
+
+quint64 AccessibleReader::states(const Node &node) const
+{
+    const QList<QVariant> reply = call(node, accessibleInterface, QStringLiteral("GetState"));
+    if (reply.isEmpty())
+        return 0;
+    QList<uint> words;
+    const QVariant &value = reply.constFirst();
+    if (value.canConvert<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        argument >> words;
+    } else {
+        words = value.value<QList<uint>>();
+    }
+    return words.size() < 2 ? 0 : (quint64(words.at(1)) << 32) | words.at(0);
+}
+
+bool AccessibleReader::has(const Node &node, State state) const
+{
+    return (states(node) >> int(state)) & 1;
+}
+
+QStringList AccessibleReader::actions(const Node &node) const
+{
+    QStringList names;
+    const int count = property(node, actionInterface, QStringLiteral("NActions")).toInt();
+    for (int index = 0; index < count; ++index) {
+        const QList<QVariant> reply = call(node, actionInterface, QStringLiteral("GetName"), {index});
+        names.append(reply.isEmpty() ? QString() : reply.constFirst().toString());
+    }
+    return names;
+}
+
+bool AccessibleReader::act(const Node &node, const QString &action) const
+{
+    const qsizetype index = actions(node).indexOf(action);
+    if (index < 0)
+        return false;
+    const QList<QVariant> reply = call(node, actionInterface, QStringLiteral("DoAction"), {int(index)});
+    return !reply.isEmpty() && reply.constFirst().toBool();
+}
+
+QString AccessibleReader::text(const Node &node) const
+{
+    const QList<QVariant> reply = call(node, textInterface, QStringLiteral("GetText"), {0, -1});
+    return reply.isEmpty() ? QString() : reply.constFirst().toString();
+}
+
+void AccessibleReader::walk(const Node &node, int depth, const std::function<void(const Node &, int)> &visit) const
+{
+    if (depth > maxDepth || (depth > 0 && !has(node, State::Showing)))
+        return;
+    visit(node, depth);
+    for (const Node &child : children(node))
+        walk(child, depth + 1, visit);
+}
+
+QList<AccessibleReader::Node> AccessibleReader::findAll(const Node &root,
+                                                        const std::function<bool(const Node &)> &match) const
+{
+    QList<Node> found;
+    walk(root, 0, [&](const Node &node, int) {
+        if (match(node))
+            found.append(node);
+    });
+    return found;
+}
+
+std::optional<AccessibleReader::Node> AccessibleReader::find(const Node &root, const QString &roleName,
+                                                             const QString &objectName) const
+{
+    const QList<Node> found =
+        findAll(root, [&](const Node &node) { return role(node) == roleName && name(node) == objectName; });
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.constFirst();
+}
+
+std::optional<AccessibleReader::Node> AccessibleReader::waitFor(const Node &root, const QString &roleName,
+                                                                const QString &objectName,
+                                                                std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(bound);
+    do {
+        if (std::optional<Node> node = find(root, roleName, objectName))
+            return node;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+bool AccessibleReader::showsText(const Node &root, const QString &wanted) const
+{
+    return !findAll(root, [&](const Node &node) { return name(node) == wanted || text(node) == wanted; }).isEmpty();
+}
+
+QList<AccessibleReader::Node> AccessibleReader::unnamedControls(const Node &root) const
+{
+    QList<Node> found;
+    walk(root, 0, [&](const Node &node, int) {
+        const QString nodeRole = role(node);
+        if (!controlRoles().contains(nodeRole) || !name(node).trimmed().isEmpty())
+            return;
+        // A combo box's own field is named by the combo box.
+        const QVariant parent = property(node, accessibleInterface, QStringLiteral("Parent"));
+        if (parent.canConvert<QDBusArgument>()) {
+            QString service;
+            QDBusObjectPath path;
+            const QDBusArgument argument = parent.value<QDBusArgument>();
+            argument.beginStructure();
+            argument >> service >> path;
+            argument.endStructure();
+            if (role(Node{service, path.path()}) == QLatin1String("combo box"))
+                return;
+        }
+        // Qt's bridge reports no name for a password field: its label is the
+        // description, which screen readers speak in its place.
+        const QList<QVariant> spiRole = call(node, accessibleInterface, QStringLiteral("GetRole"));
+        if (!spiRole.isEmpty() && spiRole.constFirst().toUInt() == passwordTextRole && !description(node).trimmed().isEmpty())
+            return;
+        found.append(node);
+    });
+    return found;
+}
+
+QString AccessibleReader::describe(const Node &node) const
+{
+    QString line = role(node) + QStringLiteral(" \"") + name(node) + QLatin1Char('"');
+    const quint64 bits = states(node);
+    const auto flag = [&](State state, const char *label) {
+        if ((bits >> int(state)) & 1)
+            line += QLatin1Char(' ') + QLatin1String(label);
+    };
+    flag(State::Checkable, "checkable");
+    flag(State::Checked, "checked");
+    if (!((bits >> int(State::Enabled)) & 1))
+        line += QStringLiteral(" disabled");
+    const QString about = description(node);
+    if (!about.isEmpty())
+        line += QStringLiteral(" {") + about + QLatin1Char('}');
+    const QStringList names = actions(node);
+    if (!names.isEmpty())
+        line += QStringLiteral(" [") + names.join(QLatin1Char(',')) + QLatin1Char(']');
+    return line;
+}
+
+QString AccessibleReader::dump(const Node &root) const
+{
+    QString out;
+    walk(root, 0, [&](const Node &node, int depth) {
+        out += QString(depth * 2, QLatin1Char(' ')) + describe(node) + QLatin1Char('\n');
+    });
+    return out;
+}

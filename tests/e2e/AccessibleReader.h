@@ -1,0 +1,84 @@
+#pragma once
+
+// Reads one app's accessibility tree over the AT-SPI bus as a screen reader
+// does: objects by role and name, their states, texts and actions; presses
+// (the Action interface's "Press"); dumps. Every call is bounded; an object
+// that went away reads as empty.
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AccessibleReader {
+public:
+    // One accessible object: the bus name of its app and its object path.
+    struct Node {
+        QString service;
+        QString path;
+        bool operator==(const Node &) const = default;
+    };
+
+    // AT-SPI states the tests read (numbers of AtspiStateType).
+    enum class State {
+        Checked = 4,
+        Enabled = 8,
+        Focusable = 11,
+        Sensitive = 24,
+        Showing = 25,
+        Visible = 30,
+        Checkable = 41,
+    };
+
+    explicit AccessibleReader(QDBusConnection bus);
+
+    // The root of the app that runs as process `pid`, once it is on the bus.
+    std::optional<Node> application(qint64 pid, std::chrono::milliseconds bound) const;
+
+    QList<Node> children(const Node &node) const;
+    QString name(const Node &node) const;
+    QString description(const Node &node) const;
+    // The role's AT-SPI name: "push button", "label", "toggle button", …
+    QString role(const Node &node) const;
+    bool has(const Node &node, State state) const;
+    QStringList actions(const Node &node) const;
+    // The text of an object with the Text interface (labels, fields).
+    QString text(const Node &node) const;
+    // Runs the named action ("Press" for buttons); false when the object has
+    // no such action or refused it.
+    bool act(const Node &node, const QString &action) const;
+    bool press(const Node &node) const { return act(node, QStringLiteral("Press")); }
+
+    // Every object under `root` (itself included) for which `match` holds,
+    // in tree order. Only showing objects and their subtrees are walked.
+    QList<Node> findAll(const Node &root, const std::function<bool(const Node &)> &match) const;
+    std::optional<Node> find(const Node &root, const QString &role, const QString &name) const;
+    // Waits (running the event loop) until an object of that role and name
+    // shows under `root`.
+    std::optional<Node> waitFor(const Node &root, const QString &role, const QString &name,
+                                std::chrono::milliseconds bound) const;
+    // Whether some showing object under `root` has that name, or that text.
+    bool showsText(const Node &root, const QString &text) const;
+
+    // Showing controls (buttons, toggles, fields, links, …) without a name;
+    // a combo box names its own field.
+    QList<Node> unnamedControls(const Node &root) const;
+
+    // One line per showing object: role, name in quotes, the states that
+    // matter and the description in braces, indented by depth.
+    QString dump(const Node &root) const;
+    QString describe(const Node &node) const;
+
+private:
+    QVariant property(const Node &node, const QString &interface, const QString &name) const;
+    QList<QVariant> call(const Node &node, const QString &interface, const QString &method,
+                         const QList<QVariant> &arguments = {}) const;
+    quint64 states(const Node &node) const;
+    void walk(const Node &node, int depth, const std::function<void(const Node &, int)> &visit) const;
+
+    QDBusConnection m_bus;
+};
