@@ -1,0 +1,34 @@
+#include "CappedLogFile.h"
+
+#include <Foundation/LogRotation.h>
+#include <Platform/AtomicFileWriter.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace CappedLogFile {
+
+void append(const QString &path, const QByteArray &bytes, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        AtomicFileWriter::ensureFolder(info.absolutePath(), 0700);
+    else
+        LogRotation::moveAsideIfLarger(path, limit);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
+}
+
+} // namespace CappedLogFile
