@@ -1,6 +1,7 @@
 #include "CappedLogFile.h"
 
 #include <Foundation/LogRotation.h>
+#include <Foundation/SignalSafeWrite.h>
 #include <Platform/AtomicFileWriter.h>
 
 #include <QFile>
@@ -21,13 +22,7 @@ void append(const QString &path, const QByteArray &bytes, qint64 limit)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
-    }
+    signalSafeWriteAll(fd, bytes.constData(), bytes.size());
     ::close(fd);
 }
 

@@ -1,5 +1,6 @@
 #include "PastedImageFolder.h"
 
+#include <Platform/AtomicFileWriter.h>
 #include <Platform/XdgPaths.h>
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QUuid>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,21 +56,8 @@ std::optional<QString> PastedImageFolder::writePng(const QByteArray &png)
         return std::nullopt;
     const QString path = m_folder + QStringLiteral("/vorlix-paste-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (!AtomicFileWriter::write(path, png, 0600, 0700))
         return std::nullopt;
-    qsizetype written = 0;
-    while (written < png.size()) {
-        const ssize_t n = ::write(fd, png.constData() + written, size_t(png.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(fd);
-    if (written != png.size()) {
-        QFile::remove(path);
-        return std::nullopt;
-    }
     return path;
 }
 
