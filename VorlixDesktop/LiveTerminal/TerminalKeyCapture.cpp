@@ -200,7 +200,8 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (!isWithinView(watched))
+    // Without an input path the page keeps its keys (a view not wired for native input).
+    if (!m_input || !isWithinView(watched))
         return false;
 
     const TerminalKeyPress press = pressOf(*keyEvent, type == QEvent::KeyPress ? captureNowMs() : 0);
@@ -211,8 +212,8 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
             handleKeyEquivalent(press);
         return true;
     }
-    const bool inputMethod = m_input && m_input->inputMethods() && m_input->inputMethods()->isInputMethod();
-    const bool composing = m_input && m_input->compositionInFlight();
+    const bool inputMethod = m_input->inputMethods() && m_input->inputMethods()->isInputMethod();
+    const bool composing = m_input->compositionInFlight();
     const Route chosen = route(press, inputMethod, composing);
     if (type == QEvent::ShortcutOverride) {
         // App shortcuts come first; a key the terminal takes is claimed from them.
@@ -222,7 +223,7 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
 
-    if (m_input && m_input->diagnostics().enabled()) {
+    if (m_input->diagnostics().enabled()) {
         const QString fields = QStringLiteral(" key=") + TerminalDiagnosticText::keyLabel(press) + QStringLiteral(" mods=")
             + TerminalDiagnosticText::modifiers(press) + QStringLiteral(" compositionInFlight=")
             + (composing ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" route=") + routeName(chosen)
@@ -237,7 +238,6 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
     }
     if (chosen == Route::DomComposition)
         return false;
-    if (m_input)
-        m_input->handleKeyDown(press);
+    m_input->handleKeyDown(press);
     return true;
 }

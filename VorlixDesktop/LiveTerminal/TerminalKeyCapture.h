@@ -20,6 +20,8 @@ class TerminalInputPath;
 // and Ctrl+Shift+V are the terminal's copy and paste; other Ctrl+Shift and
 // Super combinations are left to the app's shortcuts first.
 //
+// Without an input path it takes nothing: the page keeps its keys.
+//
 // It also keeps the input-method armed flag (the view has focus and the
 // keyboard types through an input method) and, on any app shortcut, cancels
 // a stale composition. Main thread.
