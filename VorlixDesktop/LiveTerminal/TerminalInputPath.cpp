@@ -1,6 +1,7 @@
 #include "TerminalInputPath.h"
 
 #include "MacCopyOnSelect.h"
+#include "MacImageCompressor.h"
 #include "MacRealTerminalWebViewCoordinator.h"
 #include "PastedImageFolder.h"
 #include "RealTerminalLog.h"
@@ -95,6 +96,8 @@ TerminalInputPath::TerminalInputPath(Target target, Options options, QObject *pa
 {
     if (!m_options.nowMs)
         m_options.nowMs = steadyNowMs;
+    if (!m_options.encodeRemoteImage)
+        m_options.encodeRemoteImage = [](const QImage &image) { return MacImageCompressor::encode(image); };
     m_recorder.record(QStringLiteral("NATIVE_TRACE_STATE"), generation(),
                       QStringLiteral("armed=") + boolText(m_recorder.isArmed())
                           + QStringLiteral(" reason=coordinator-create"),

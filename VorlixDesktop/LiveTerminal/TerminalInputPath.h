@@ -72,7 +72,7 @@ public:
         std::shared_ptr<ImageSending> imageSender;
         // Offered a paste first; true when it took the clipboard's files or images.
         std::function<bool(const QMimeData *)> onLocalPaste;
-        // Encodes an image for a pane of another machine; none: that paste fails.
+        // Encodes an image for a pane of another machine (downscaled JPEG under the budget when empty).
         std::function<std::optional<ImageAttachment>(const QImage &)> encodeRemoteImage;
         QClipboard *clipboard = nullptr;        // the application's when null
         const UserDefaults *defaults = nullptr;  // copy on select (on when null)

@@ -6,11 +6,11 @@
 // - keystroke: one synthetic key-down, from the event to the frame written;
 // - floor: the transport writing the same bytes itself.
 // Prints the distribution of 10,000 keystrokes (p50, p90, p99, max) and
-// "ratio terminal_keystroke_vs_transport_write VALUE" (median over median).
+// "ratio terminal_keystroke_vs_transport_write VALUE" (interleaved rounds).
 
 #include "support/AsyncWait.h"
 #include "support/DaemonFixture.h"
-#include "support/MedianReporter.h"
+#include "support/InterleavedPairs.h"
 #include "support/TempHome.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
@@ -81,8 +81,8 @@ void BM_TransportWrite(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Keystroke)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TransportWrite)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Keystroke)->Iterations(2000);
+BENCHMARK(BM_TransportWrite)->Iterations(2000);
 
 } // namespace
 
@@ -151,12 +151,10 @@ int main(int argc, char **argv)
     std::printf("keystroke_to_frame_us n=%zu p50=%.1f p90=%.1f p99=%.1f max=%.1f\n", samples.size(), at(0.5), at(0.9),
                 at(0.99), samples.back() / 1000.0);
 
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("terminal_keystroke_vs_transport_write", "BM_Keystroke", "BM_TransportWrite");
+    const int status = InterleavedPairs::run(
+        argc, argv, {{"terminal_keystroke_vs_transport_write", "BM_Keystroke", "BM_TransportWrite"}});
     std::printf("median_keystroke_within_1ms %s\n", at(0.5) <= 1000.0 ? "yes" : "no");
 
     coordinator.teardown();
-    return 0;
+    return status;
 }

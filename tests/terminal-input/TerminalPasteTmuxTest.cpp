@@ -2,6 +2,7 @@
 // attached by the reference daemon to a real shell in a private tmux: a paste
 // holding the bracketed-paste end marker arrives in the shell as text and
 // runs nothing; keys around an input-method commit keep their order.
+#include "RecordingTransport.h"
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
 
@@ -10,6 +11,9 @@
 #include <LiveTerminalCore/TerminalTransportClient.h>
 
 #include <QClipboard>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
 #include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -98,6 +102,38 @@ private Q_SLOTS:
         type("\r");
         QVERIFY2(waitForScreen(QRegularExpression(QStringLiteral("#echo Xok\\s*$"), QRegularExpression::MultilineOption)),
                  qPrintable(screen()));
+    }
+
+    // An image pasted into a pane of another machine goes to its image
+    // sender (here the daemon's "send-image"); the path it answers is typed.
+    void imagePastedForAnotherMachineTypesTheStoredPath()
+    {
+        RecordingTransport transport;
+        TerminalInputPath::Target target;
+        target.attached = [] { return true; };
+        target.attachGeneration = [] { return qint64(1); };
+        target.transport = [&transport]() -> TerminalTransportClient * { return &transport; };
+        TerminalInputPath::Options options;
+        options.paneId = m_pane;
+        options.daemonId = 7;
+        options.imageSender = m_daemon.client();
+        options.diagnostics = TerminalInputDiagnostics::underHome(QDir::homePath() + QStringLiteral("/.diag2"), false);
+        TerminalInputPath remote(target, options);
+
+        QImage image(3000, 1500, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        auto *mime = new QMimeData;
+        mime->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QVERIFY(remote.performPaste());
+        // Nothing is typed until the sender has answered.
+        QVERIFY(transport.inputs.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(transport.inputs.size(), 1, 15000);
+        const QString path = QString::fromUtf8(transport.inputs.first());
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        // Sent downscaled: the longer side at most 1280.
+        const QImage stored(path);
+        QVERIFY2(!stored.isNull() && std::max(stored.width(), stored.height()) <= 1280, qPrintable(path));
     }
 
     void pasteWithEndMarkerArrivesAsText()
