@@ -1,5 +1,7 @@
 #include "TerminalPageHost.h"
 
+#include "TerminalInputPath.h"
+
 #include "PageScriptLiteral.h"
 #include "RealTerminalLog.h"
 
@@ -280,4 +282,17 @@ void TerminalPageHost::teardown()
     shutDownPage();
     setState(PageState::TornDown);
     Q_EMIT tornDown();
+}
+
+TerminalInputPath *TerminalPageHost::input() const
+{
+    return m_input.data();
+}
+
+void TerminalPageHost::setInput(TerminalInputPath *input)
+{
+    if (m_input == input)
+        return;
+    m_input = input;
+    Q_EMIT inputChanged();
 }

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QQmlEngine>
 #include <QString>
@@ -21,6 +22,7 @@
 
 #include <chrono>
 
+class TerminalInputPath;
 class UrlOpener;
 
 // The page side of one terminal view (its QML view is TerminalWebView): the
@@ -47,6 +49,8 @@ class TerminalPageHost : public QObject {
     // Localisation key of the text shown over a missing or stopped page; empty otherwise.
     Q_PROPERTY(QString problemKey READ problemKey NOTIFY pageStateChanged)
     Q_PROPERTY(bool pageAlive READ isPageAlive NOTIFY pageStateChanged)
+    // Where the view's keys go (the view's key capture binds to it); none: keys reach nothing.
+    Q_PROPERTY(TerminalInputPath *input READ input NOTIFY inputChanged)
 public:
     enum class PageState { Loading, Loaded, Missing, Stopped, TornDown };
     Q_ENUM(PageState)
@@ -88,6 +92,8 @@ public:
     void setForeground(bool foreground) { m_queue.setForeground(foreground); }
     // Whether an attach runs: only then do size changes of the view refit the page.
     void setAttached(bool attached);
+    TerminalInputPath *input() const;
+    void setInput(TerminalInputPath *input);
 
     // Evaluates one call at once, outside the queue (the input-method notice).
     void runImmediately(const TerminalPageCall &call);
@@ -108,6 +114,7 @@ public:
 
 Q_SIGNALS:
     void pageStateChanged();
+    void inputChanged();
     // The page reported it has started; only the first report counts.
     void pageReady(const QString &context);
     void focusRequested();
@@ -125,6 +132,7 @@ private:
     QWebEngineScript buildDocumentStartScript() const;
 
     QString m_paneId;
+    QPointer<TerminalInputPath> m_input;
     UrlOpener &m_urlOpener;
     QUrl m_pageUrl;
     QString m_pageInstanceId;

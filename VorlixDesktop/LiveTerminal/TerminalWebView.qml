@@ -62,6 +62,12 @@ Item {
         id: channel
     }
 
+    // Keys aimed at the page go to the terminal's input first.
+    TerminalKeyCapture {
+        view: web
+        input: root.host.input
+    }
+
     // Above the page without taking its clicks: notes each press as a gesture.
     Item {
         anchors.fill: parent

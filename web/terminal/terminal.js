@@ -205,9 +205,18 @@
   });
 
   // ---- Input the page produces itself ----------------------------------------
+  // Text an input method composed reaches xterm's data event right after the
+  // composition ends; it goes to the app as the commit of that composition,
+  // so raw keys typed meanwhile can follow it in order.
+  const composition = { open: false, commitPending: false };
   term.onData(function (data) {
     if (reported.copyMode) {
       term.scrollToBottom();
+    }
+    if (composition.commitPending) {
+      composition.commitPending = false;
+      post({ e: 'imeCommit', text: data });
+      return;
     }
     post({ e: 'input', data: data });
   });
@@ -225,10 +234,19 @@
   const textarea = container.querySelector('textarea');
   if (textarea) {
     textarea.addEventListener('compositionstart', function () {
+      composition.open = true;
+      composition.commitPending = false;
       post({ e: 'compositionBoundary', kind: 'start' });
     });
     textarea.addEventListener('compositionend', function () {
+      composition.open = false;
+      composition.commitPending = true;
       post({ e: 'compositionBoundary', kind: 'end' });
+      // xterm hands the composed text on in a task queued before this one; a
+      // cancelled composition leaves nothing to claim it.
+      setTimeout(function () {
+        composition.commitPending = false;
+      }, 0);
     });
   }
 

@@ -1,0 +1,82 @@
+#include "PastedImageFolder.h"
+
+#include <Platform/AtomicFileWriter.h>
+#include <Platform/XdgPaths.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+PastedImageFolder &PastedImageFolder::shared()
+{
+    static PastedImageFolder *folder = [] {
+        QString base = XdgPaths::runtimeDir();
+        if (base.isEmpty() || !QFileInfo(base).isWritable())
+            base = XdgPaths::cacheHome() + QStringLiteral("/vorlix");
+        auto *made = new PastedImageFolder(base);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [made] { made->removeAll(); });
+        std::atexit([] { PastedImageFolder::shared().removeAll(); });
+        return made;
+    }();
+    return *folder;
+}
+
+PastedImageFolder::PastedImageFolder(QString base) : m_base(std::move(base)) {}
+
+PastedImageFolder::~PastedImageFolder()
+{
+    removeAll();
+}
+
+bool PastedImageFolder::ensureFolder()
+{
+    if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir())
+        return true;
+    if (!QDir().mkpath(m_base))
+        return false;
+    ::chmod(QFile::encodeName(m_base).constData(), 0700);
+    QByteArray pattern = QFile::encodeName(m_base + QStringLiteral("/vorlix-paste-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return false;
+    m_folder = QFile::decodeName(pattern);
+    return true;
+}
+
+std::optional<QString> PastedImageFolder::writePng(const QByteArray &png)
+{
+    if (png.isEmpty() || !ensureFolder())
+        return std::nullopt;
+    const QString path = m_folder + QStringLiteral("/vorlix-paste-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+    if (!AtomicFileWriter::write(path, png, 0600, 0700))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> PastedImageFolder::write(const QImage &image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return writePng(png);
+}
+
+void PastedImageFolder::removeAll()
+{
+    if (m_folder.isEmpty())
+        return;
+    QDir(m_folder).removeRecursively();
+    m_folder.clear();
+}

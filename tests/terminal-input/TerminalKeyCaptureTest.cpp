@@ -1,0 +1,148 @@
+// Keys aimed at a terminal view: the routing rules, and the capture ahead of
+// the focused item in a real window: keys the terminal takes never reach the
+// item, plain Control combinations are not lost to the app's shortcuts,
+// Ctrl+Shift combinations are, and Ctrl+Shift+V pastes.
+#include "RecordingTransport.h"
+#include "support/TestMain.h"
+
+#include <LiveTerminal/TerminalInputPath.h>
+#include <LiveTerminal/TerminalKeyCapture.h>
+#include <Platform/InMemoryInputMethodSource.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QShortcut>
+
+using Route = TerminalKeyCapture::Route;
+Q_DECLARE_METATYPE(TerminalKeyCapture::Route)
+
+namespace {
+
+// Stands in for the web engine's focused item: records the keys it is given.
+class RecordingItem : public QQuickItem {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        keys << event->key();
+        event->accept();
+    }
+};
+
+} // namespace
+
+class TerminalKeyCaptureTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void routes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::addColumn<bool>("composing");
+        QTest::addColumn<Route>("route");
+        const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("latin layout: letters raw") << int(Qt::Key_A) << 0 << "a" << false << false << Route::RawEncoder;
+        QTest::newRow("input method: letters to the page") << int(Qt::Key_A) << 0 << "a" << true << false << Route::DomComposition;
+        QTest::newRow("input method: shift-letter to the page") << int(Qt::Key_A) << shift << "A" << true << false << Route::DomComposition;
+        QTest::newRow("input method: ctrl-letter raw") << int(Qt::Key_A) << ctrl << "\x01" << true << false << Route::RawEncoder;
+        QTest::newRow("input method: arrow raw") << int(Qt::Key_Left) << 0 << "" << true << true << Route::RawEncoder;
+        QTest::newRow("return while composing: page") << int(Qt::Key_Return) << 0 << "\r" << false << true << Route::DomComposition;
+        QTest::newRow("shift-return while composing: raw") << int(Qt::Key_Return) << shift << "\r" << true << true << Route::RawEncoder;
+        QTest::newRow("backspace composing with input method: page") << int(Qt::Key_Backspace) << 0 << "\b" << true << true << Route::DomComposition;
+        QTest::newRow("backspace composing without input method: raw") << int(Qt::Key_Backspace) << 0 << "\b" << false << true << Route::RawEncoder;
+        QTest::newRow("combining mark is printable") << 0 << 0 << "e\u0301" << true << false << Route::DomComposition;
+    }
+
+    void routes()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(bool, inputMethod);
+        QFETCH(bool, composing);
+        QFETCH(Route, route);
+        TerminalKeyPress press;
+        press.key = key;
+        press.modifiers = Qt::KeyboardModifiers::fromInt(modifiers);
+        press.text = text;
+        QCOMPARE(TerminalKeyCapture::route(press, inputMethod, composing), route);
+    }
+
+    void charactersIgnoringModifiers()
+    {
+        const auto ignoring = [](int key, Qt::KeyboardModifiers mods, const QString &text) {
+            return TerminalKeyCapture::pressOf(QKeyEvent(QEvent::KeyPress, key, mods, text), 0).textIgnoringModifiers;
+        };
+        QCOMPARE(ignoring(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")), QStringLiteral("c"));
+        QCOMPARE(ignoring(Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("X")), QStringLiteral("X"));
+        QCOMPARE(ignoring(Qt::Key_BracketLeft, Qt::ControlModifier, QStringLiteral("\x1b")), QStringLiteral("["));
+        QCOMPARE(ignoring(Qt::Key_Up, {}, QString()), QString());
+    }
+
+    void captureAheadOfTheFocusedItem()
+    {
+        RecordingTransport transport;
+        InMemoryInputMethodSource inputMethods;
+        TerminalInputPath::Target target;
+        target.attached = [] { return true; };
+        target.attachGeneration = [] { return qint64(1); };
+        target.transport = [&transport]() -> TerminalTransportClient * { return &transport; };
+        TerminalInputPath::Options options;
+        options.inputMethods = &inputMethods;
+        options.diagnostics = TerminalInputDiagnostics::underHome(QDir::homePath() + QStringLiteral("/.diag"), false);
+        TerminalInputPath input(target, options);
+
+        QQuickWindow window;
+        window.resize(300, 200);
+        auto *view = new QQuickItem(window.contentItem());
+        auto *focused = new RecordingItem;
+        focused->setParentItem(view);
+        TerminalKeyCapture capture;
+        capture.setView(view);
+        capture.setInput(&input);
+        int appShortcut = 0, appCtrlShortcut = 0;
+        QShortcut ctrlShiftK(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &window);
+        connect(&ctrlShiftK, &QShortcut::activated, this, [&appShortcut] { ++appShortcut; });
+        QShortcut ctrlK(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
+        connect(&ctrlK, &QShortcut::activated, this, [&appCtrlShortcut] { ++appCtrlShortcut; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        focused->forceActiveFocus();
+        QVERIFY(focused->hasActiveFocus());
+
+        QTest::keyClick(&window, Qt::Key_A);
+        QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(transport.inputs, (QList<QByteArray>{"a", "\x1b[A", "\x0b"}));
+        QCOMPARE(appCtrlShortcut, 0);
+        QCOMPARE(appShortcut, 1);
+        QCOMPARE(focused->keys, QList<int>{});
+
+        // Ctrl+Shift+V pastes the clipboard as one frame.
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(transport.inputs.last(), QByteArray("pasted"));
+
+        // With an input method armed, letters go on to the page's composition.
+        inputMethods.set(true, QStringLiteral("mozc-jp"));
+        QTRY_VERIFY(input.imeArmed());
+        QTest::keyClick(&window, Qt::Key_N, {});
+        QCOMPARE(focused->keys, QList<int>{Qt::Key_N});
+        QCOMPARE(transport.inputs.size(), 4);
+        // An app shortcut ends a composition and disarms.
+        QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!input.imeArmed());
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(TerminalKeyCaptureTest)
+#include "TerminalKeyCaptureTest.moc"
