@@ -67,6 +67,7 @@ Item {
                 color: highlighted ? VovevColor.opacity(VovevTheme.accent, 0.16) : "transparent"
                 Accessible.role: Accessible.Button
                 Accessible.name: accessibleText
+                Accessible.onPressAction: palette.selected(row.index)
 
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
