@@ -33,12 +33,12 @@ qint64 monotonicNs()
 // Sets the timer to go off once at `atNs` (0 disarms it).
 void setTimer(int fd, qint64 atNs)
 {
-    itimerspec spec{};
+    itimerspec when{};
     if (atNs > 0) {
-        spec.it_value.tv_sec = time_t(atNs / 1000000000);
-        spec.it_value.tv_nsec = long(atNs % 1000000000);
+        when.it_value.tv_sec = time_t(atNs / 1000000000);
+        when.it_value.tv_nsec = long(atNs % 1000000000);
     }
-    ::timerfd_settime(fd, atNs > 0 ? TFD_TIMER_ABSTIME : 0, &spec, nullptr);
+    ::timerfd_settime(fd, atNs > 0 ? TFD_TIMER_ABSTIME : 0, &when, nullptr);
 }
 
 // The main loop's poll: it came back to wait, so it answers; while it may
