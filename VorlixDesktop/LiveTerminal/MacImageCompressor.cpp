@@ -31,6 +31,16 @@ std::optional<QImage> resizedBitmap(const QImage &image, double maxEdge)
     return bitmap;
 }
 
+QByteArray encoded(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
 std::optional<ImageAttachment> encode(const QImage &image, double maxEdge, int targetBytes)
 {
     const auto bitmap = resizedBitmap(image, maxEdge);
@@ -38,12 +48,8 @@ std::optional<ImageAttachment> encode(const QImage &image, double maxEdge, int t
         return std::nullopt;
     std::optional<QByteArray> latest;
     for (const int quality : jpegQualities) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(quality);
-        if (!writer.write(*bitmap))
+        const QByteArray bytes = encoded(*bitmap, "jpeg", quality);
+        if (bytes.isEmpty())
             continue;
         latest = bytes;
         if (bytes.size() <= targetBytes)

@@ -1,9 +1,10 @@
 #include "PastedImageFolder.h"
 
+#include "MacImageCompressor.h"
+
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/XdgPaths.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -65,10 +66,8 @@ std::optional<QString> PastedImageFolder::write(const QImage &image)
 {
     if (image.isNull())
         return std::nullopt;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    const QByteArray png = MacImageCompressor::encoded(image, "png");
+    if (png.isEmpty())
         return std::nullopt;
     return writePng(png);
 }

@@ -3,10 +3,8 @@
 #include <ControlPlaneCore/ImageSending.h>
 #include <LiveTerminal/MacImageCompressor.h>
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QMimeData>
 #include <QPointer>
 #include <QtConcurrent>
@@ -14,19 +12,6 @@
 #include <QCoroFuture>
 
 #include <exception>
-
-namespace {
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    return writer.write(image) ? bytes : QByteArray();
-}
-
-} // namespace
 
 ImageAttachmentController::ImageAttachmentController(ImageSending &client, QObject *parent)
     : QObject(parent), m_client(client)
@@ -79,8 +64,8 @@ bool ImageAttachmentController::copyPendingImagesToPasteboard()
         return false;
     auto *mime = new QMimeData;
     if (images.size() == 1) {
-        const QByteArray png = encoded(images.first(), "png");
-        const QByteArray tiff = encoded(images.first(), "tiff");
+        const QByteArray png = MacImageCompressor::encoded(images.first(), "png");
+        const QByteArray tiff = MacImageCompressor::encoded(images.first(), "tiff");
         if (!png.isEmpty())
             mime->setData(QStringLiteral("image/png"), png);
         if (!tiff.isEmpty())
