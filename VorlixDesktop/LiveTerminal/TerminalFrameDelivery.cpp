@@ -9,15 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-bool isAuthoritative(const QString &mode)
-{
-    return mode == QLatin1String("takeover") || mode == QLatin1String("owned");
-}
-
-} // namespace
-
 TerminalFrameDelivery::TerminalFrameDelivery(PageScriptQueue &queue, QString pageInstanceId, QString paneId,
                                              QObject *parent)
     : QObject(parent), m_queue(queue), m_pageInstanceId(std::move(pageInstanceId)), m_paneId(std::move(paneId))
@@ -29,23 +20,18 @@ QString TerminalFrameDelivery::accentHex()
     return colorThemeAccent(ThemeAccentBridge::theme()).name(QColor::HexRgb).toUpper();
 }
 
-void TerminalFrameDelivery::ready(int cols, int rows, const QString &mode, qint64 generation, bool traceArmed,
-                                  bool armFirstReadableFrame)
+void TerminalFrameDelivery::ready(int cols, int rows, const QString &mode, qint64 generation,
+                                  const PageSettings &settings, bool traceArmed)
 {
-    if (isAuthoritative(mode))
-        Q_EMIT authoritativeMode(mode);
-    m_lastKnownGeometry = Geometry{cols, rows};
-    m_lastConfirmedMode = mode;
-    const int fontSize = int(m_settings.fontSize);  // toward zero
-    m_lastAttachFontSignature = FontSignature{m_settings.fontSize, m_settings.fixedFontSize};
-
+    const int fontSize = int(settings.fontSize);  // toward zero
     m_queue.file(TerminalPageCall::setWriteTrace(traceArmed, m_pageInstanceId, m_paneId, generation));
-    m_queue.file(TerminalPageCall::init(cols, rows, fontSize, mode, m_settings.fixedFontSize, m_settings.historyLimit,
-                                        accentHex(), m_settings.scrollSensitivity));
-    if (armFirstReadableFrame)
-        m_queue.file(TerminalPageCall::armFirstReadableFrame());
-    Q_EMIT readyState(cols, rows, mode);
-    Q_EMIT focusRequested();
+    m_queue.file(TerminalPageCall::init(cols, rows, fontSize, mode, settings.fixedFontSize, settings.historyLimit,
+                                        accentHex(), settings.scrollSensitivity));
+}
+
+void TerminalFrameDelivery::armFirstReadableFrame()
+{
+    m_queue.file(TerminalPageCall::armFirstReadableFrame());
 }
 
 void TerminalFrameDelivery::output(const QByteArray &bytes, qint64 generation, std::optional<qint64> lastSentSequence)
@@ -56,8 +42,6 @@ void TerminalFrameDelivery::output(const QByteArray &bytes, qint64 generation, s
 void TerminalFrameDelivery::geometry(int cols, int rows)
 {
     m_queue.file(TerminalPageCall::resize(cols, rows));
-    m_lastKnownCols = cols;
-    Q_EMIT readyState(cols, rows, m_lastConfirmedMode);
 }
 
 void TerminalFrameDelivery::history(const QByteArray &bytes, qint64 generation)
@@ -80,12 +64,9 @@ void TerminalFrameDelivery::olderHistoryEnd(bool atTop, qint64 lines)
     m_queue.file(TerminalPageCall::olderEnd(atTop, lines));
 }
 
-void TerminalFrameDelivery::pong(const QString &mode)
+void TerminalFrameDelivery::reconcileMode(const QString &mode)
 {
-    m_lastConfirmedMode = mode;
     m_queue.file(TerminalPageCall::reconcileMode(mode));
-    if (isAuthoritative(mode))
-        Q_EMIT authoritativeMode(mode);
 }
 
 void TerminalFrameDelivery::mouseMode(bool enabled, qint64 generation)

@@ -75,7 +75,6 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         });
     }
     connect(&m_bridge, &TerminalPageBridge::openUrlRequested, this, &TerminalPageHost::openRequested);
-    connect(&m_delivery, &TerminalFrameDelivery::focusRequested, this, &TerminalPageHost::focusRequested);
     connect(&m_queue, &PageScriptQueue::overflowed, this, &TerminalPageHost::reattachNeeded);
 
     const QString resourcePath = m_pageUrl.scheme() == QLatin1String("qrc")

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "TerminalPageCall.h"
+
 #include <QCoroTask>
 
-#include <QString>
 #include <QVariant>
 
-// Evaluates a script in the terminal page and answers its result (an
-// invalid value on any failure). The terminal view provides it; the attach
-// flow measures the page's terminal size through it.
+// Evaluates one call of the terminal page and answers its value (an invalid
+// value on any failure). The terminal view provides it; the attach flow
+// measures the page's terminal size through it.
 class TerminalPageProbe {
 public:
     virtual ~TerminalPageProbe() = default;
-    virtual QCoro::Task<QVariant> evaluate(const QString &script) = 0;
+    virtual QCoro::Task<QVariant> evaluate(const TerminalPageCall &call) = 0;
 };

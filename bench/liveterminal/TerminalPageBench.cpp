@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "terminal page did not start: %s\n", qPrintable(view->error()));
         return 1;
     }
-    view->delivery().ready(160, 48, QStringLiteral("takeover"), 1, false, false);
+    view->delivery().ready(160, 48, QStringLiteral("takeover"), 1, {}, false);
     g_view = view.get();
     if (!waitUntil([] { return g_view->host().usesStream(); }, 10000))
         std::fprintf(stderr, "the page stream did not connect; measuring the script way in\n");

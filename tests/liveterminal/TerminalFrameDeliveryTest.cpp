@@ -1,5 +1,6 @@
 // Frames of the current attach as calls of the terminal page, through the real
-// queue into a stand-in page; and what the frames tell the view.
+// queue into a stand-in page. (What the frames tell the view is the
+// coordinator's, and tested there.)
 #include "JsPage.h"
 
 #include "support/TestMain.h"
@@ -44,10 +45,7 @@ private slots:
     {
         ThemeAccentBridge::setTheme(ColorTheme::Indigo);
         Fixture f;
-        f.delivery.setPageSettings({13.7, false, 500, 1.5});
-        QSignalSpy ready(&f.delivery, &TerminalFrameDelivery::readyState);
-        QSignalSpy authoritative(&f.delivery, &TerminalFrameDelivery::authoritativeMode);
-        f.delivery.ready(120, 40, QStringLiteral("owned"), 6, true, false);
+        f.delivery.ready(120, 40, QStringLiteral("owned"), 6, {13.7, false, 500, 1.5}, true);
         QTRY_COMPARE(f.page.calls().size(), 2);
 
         QCOMPARE(f.call(0).value(0).toString(), QStringLiteral("__termSetWriteTrace"));
@@ -63,14 +61,9 @@ private slots:
         QCOMPARE(init.at(11), QVariant(true));
         QVERIFY(f.page.scripts().first().contains(QLatin1String("1.5, true]")));
 
-        QCOMPARE(ready.size(), 1);
-        QCOMPARE(ready.first(), (QVariantList{120, 40, QStringLiteral("owned")}));
-        QCOMPARE(authoritative.size(), 1);
-        QCOMPARE(f.delivery.lastKnownGeometry(), (TerminalFrameDelivery::Geometry{120, 40}));
-        QCOMPARE(f.delivery.lastAttachFontSignature(), (TerminalFrameDelivery::FontSignature{13.7, false}));
-
         // With an open-latency sample waiting, the page is asked for its first readable frame.
-        f.delivery.ready(120, 40, QStringLiteral("takeover"), 7, false, true);
+        f.delivery.ready(120, 40, QStringLiteral("takeover"), 7, {}, false);
+        f.delivery.armFirstReadableFrame();
         QTRY_COMPARE(f.page.calls().size(), 5);
         QCOMPARE(f.call(4).value(0).toString(), QStringLiteral("__armFirstReadableFrame"));
         ThemeAccentBridge::setTheme(ColorTheme::Slate);
@@ -80,8 +73,8 @@ private slots:
     {
         const QString paneId = QStringLiteral("%1'\");</script><script>window.__pwned=1</script>\\");
         Fixture f(paneId);
-        f.delivery.ready(80, 24, QStringLiteral("x'); window.__pwned = 1; ('"), 1, false, false);
-        f.delivery.pong(QStringLiteral("\"); window.__pwned = 2; (\""));
+        f.delivery.ready(80, 24, QStringLiteral("x'); window.__pwned = 1; ('"), 1, {}, false);
+        f.delivery.reconcileMode(QStringLiteral("\"); window.__pwned = 2; (\""));
         QTRY_COMPARE(f.page.calls().size(), 3);
         QCOMPARE(f.args(0).value(2).toString(), paneId);
         QCOMPARE(f.args(1).value(4).toString(), QStringLiteral("x'); window.__pwned = 1; ('"));
@@ -103,24 +96,18 @@ private slots:
         QCOMPARE(f.args(3), (QVariantList{QStringLiteral("IQ=="), 4, false, 12}));
     }
 
-    void geometryAndPongFollowTheConfirmedMode()
+    void geometryAndConfirmedMode()
     {
         Fixture f;
-        QSignalSpy ready(&f.delivery, &TerminalFrameDelivery::readyState);
-        QSignalSpy authoritative(&f.delivery, &TerminalFrameDelivery::authoritativeMode);
-        f.delivery.pong(QStringLiteral("owned"));
+        f.delivery.reconcileMode(QStringLiteral("owned"));
         f.delivery.geometry(100, 30);
-        f.delivery.pong(QStringLiteral("observer"));  // recorded, not authoritative
+        f.delivery.reconcileMode(QStringLiteral("observer"));
         f.delivery.geometry(90, 20);
         QTRY_COMPARE(f.page.calls().size(), 4);
         QCOMPARE(f.page.callNames(), (QStringList{QStringLiteral("__reconcileMode"), QStringLiteral("__termResize"),
                                                   QStringLiteral("__reconcileMode"), QStringLiteral("__termResize")}));
         QCOMPARE(f.args(1), (QVariantList{100, 30}));
-        QCOMPARE(ready.at(0), (QVariantList{100, 30, QStringLiteral("owned")}));
-        QCOMPARE(ready.at(1), (QVariantList{90, 20, QStringLiteral("observer")}));
-        QCOMPARE(authoritative.size(), 1);
-        QCOMPARE(f.delivery.lastKnownCols(), 90);
-        QVERIFY(!f.delivery.lastKnownGeometry());  // only a ready frame sets it
+        QCOMPARE(f.args(2), (QVariantList{QStringLiteral("observer")}));
     }
 
     void modesOfASupersededAttachNeverArrive()

@@ -36,7 +36,7 @@ void deliverDaemonFrame(TerminalFrameDelivery &delivery, const QByteArray &frame
             ? QStringLiteral("owned")
             : QStringLiteral("takeover");
         delivery.ready(ready.value(QLatin1String("cols")).toInt(), ready.value(QLatin1String("rows")).toInt(), mode,
-                       generation, false, false);
+                       generation, {}, false);
         break;
     }
     case 9:

@@ -13,8 +13,9 @@ public:
     QVariant answer;
     QStringList scripts;
 
-    QCoro::Task<QVariant> evaluate(const QString &script) override
+    QCoro::Task<QVariant> evaluate(const TerminalPageCall &call) override
     {
+        const QString script = call.expression();
         scripts << script;
         if (script.contains(QLatin1String("__metricsSettledFlag"))) {
             const bool settled = pollsBeforeSettled >= 0 && pollsBeforeSettled-- == 0;

@@ -1,0 +1,187 @@
+#include "MacRealTerminalWebView.h"
+
+#include "MacRealTerminalActions.h"
+#include "RealTerminalLog.h"
+#include "TerminalPageProbe.h"
+
+namespace {
+
+// The attach flow's measurements, evaluated in the view's page.
+class HostPageProbe : public TerminalPageProbe {
+public:
+    explicit HostPageProbe(TerminalPageHost *host) : m_host(host) {}
+
+    QCoro::Task<QVariant> evaluate(const TerminalPageCall &call) override
+    {
+        QPointer<TerminalPageHost> host = m_host;
+        if (!host)
+            co_return QVariant();
+        auto evaluating = host->evaluate(call);
+        co_return co_await evaluating;
+    }
+
+private:
+    QPointer<TerminalPageHost> m_host;
+};
+
+// A path offered as pasted text: control characters would act on the shell.
+QByteArray pathAsTypedText(const QString &path)
+{
+    QString text;
+    for (const QChar c : path) {
+        if (c.category() != QChar::Other_Control)
+            text += c;
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
+MacRealTerminalWebView::MacRealTerminalWebView(MacRealTerminalWebViewCoordinator::Config config,
+                                               TerminalAttachEnvironment environment, UrlOpener &urlOpener,
+                                               Options options, QObject *parent)
+    : QObject(parent),
+      m_host(std::make_unique<TerminalPageHost>(config.paneId, urlOpener, options.pageUrl, options.transport)),
+      m_coordinator(std::make_unique<MacRealTerminalWebViewCoordinator>(std::move(config), std::move(environment)))
+{
+    m_coordinator->setPageProbe(std::make_shared<HostPageProbe>(m_host.get()));
+    m_host->queue().setGeneration(m_coordinator->attachGeneration());
+    wireCoordinatorToPage();
+    wirePageToCoordinator();
+}
+
+MacRealTerminalWebView::~MacRealTerminalWebView()
+{
+    teardown();
+}
+
+TerminalFrameDelivery::PageSettings MacRealTerminalWebView::pageSettings() const
+{
+    TerminalFrameDelivery::PageSettings settings;
+    settings.fontSize = m_coordinator->fontSize();
+    settings.fixedFontSize = m_coordinator->fixedFontSize();
+    settings.historyLimit = int(m_coordinator->historyLimit());
+    settings.scrollSensitivity = m_coordinator->scrollSensitivity();
+    return settings;
+}
+
+void MacRealTerminalWebView::wireCoordinatorToPage()
+{
+    using C = MacRealTerminalWebViewCoordinator;
+    C *c = m_coordinator.get();
+    TerminalPageHost *host = m_host.get();
+    TerminalFrameDelivery *delivery = &host->delivery();
+    connect(c, &C::attachGenerationChanged, this,
+            [c, host] { host->queue().setGeneration(c->attachGeneration()); });
+    connect(c, &C::attachedChanged, this, [c, host] { host->setAttached(c->attached()); });
+    connect(c, &C::pageInitRequested, this, [this, delivery](int cols, int rows, const QString &mode, qint64 gen) {
+        delivery->ready(cols, rows, mode, gen, pageSettings(), false);
+    });
+    connect(c, &C::firstReadableFrameArmRequested, delivery, &TerminalFrameDelivery::armFirstReadableFrame);
+    connect(c, &C::outputReceived, delivery,
+            [delivery](const QByteArray &bytes, qint64 gen) { delivery->output(bytes, gen, std::nullopt); });
+    connect(c, &C::resizeRequested, delivery, &TerminalFrameDelivery::geometry);
+    connect(c, &C::historyChunk, delivery, &TerminalFrameDelivery::history);
+    connect(c, &C::historyEnded, delivery, &TerminalFrameDelivery::historyEnd);
+    connect(c, &C::olderHistoryChunk, delivery, &TerminalFrameDelivery::olderHistory);
+    connect(c, &C::olderHistoryEnded, delivery, &TerminalFrameDelivery::olderHistoryEnd);
+    connect(c, &C::modeReconciled, delivery, &TerminalFrameDelivery::reconcileMode);
+    connect(c, &C::mouseModeChanged, delivery, &TerminalFrameDelivery::mouseMode);
+    connect(c, &C::desktopWheelModeChanged, delivery,
+            qOverload<const QByteArray &, qint64>(&TerminalFrameDelivery::desktopWheelMode));
+    connect(c, &C::focusRequested, host, &TerminalPageHost::focusRequested);
+}
+
+void MacRealTerminalWebView::wirePageToCoordinator()
+{
+    using C = MacRealTerminalWebViewCoordinator;
+    C *c = m_coordinator.get();
+    TerminalPageHost *host = m_host.get();
+    TerminalPageBridge *bridge = host->bridge();
+    connect(host, &TerminalPageHost::pageReady, c, &C::pageDidLoad);
+    // The page fell too far behind: a fresh attach redraws the whole screen.
+    connect(host, &TerminalPageHost::reattachNeeded, c, [c] {
+        qCWarning(lcRealTerminal) << "page queue over its bound; re-attaching";
+        c->retryAttach();
+    });
+    connect(bridge, &TerminalPageBridge::input, this, &MacRealTerminalWebView::sendUserInput);
+    connect(bridge, &TerminalPageBridge::imeCommitted, this,
+            [this](const QString &text) { sendUserInput(text.toUtf8()); });
+    connect(bridge, &TerminalPageBridge::firstReadableFrame, c, &C::reportFirstReadableFrame);
+    connect(bridge, &TerminalPageBridge::olderHistoryRequested, c, &C::requestOlderHistory);
+    connect(bridge, &TerminalPageBridge::copyModeChanged, this, &MacRealTerminalWebView::copyModeChanged);
+    connect(bridge, &TerminalPageBridge::viewportResized, c, [c](int cols, int rows) {
+        if (TerminalTransportClient *transport = c->transport(); transport && c->attached())
+            transport->sendResize(cols, rows);
+    });
+    connect(bridge, &TerminalPageBridge::contentParity, c, [c](const QString &payload) {
+        if (TerminalTransportClient *transport = c->transport())
+            transport->sendContentParity(payload);
+    });
+}
+
+void MacRealTerminalWebView::sendUserInput(const QByteArray &bytes)
+{
+    MacRealTerminalWebViewCoordinator *c = m_coordinator.get();
+    if (bytes.isEmpty() || c->isTornDown() || !m_host->isPageAlive())
+        return;
+    if (TerminalTransportClient *transport = c->transport(); transport && c->attached())
+        transport->sendInput(bytes);
+    if (c->holdMirrorAfterDisplacement())
+        c->typedInputReclaim();
+}
+
+bool MacRealTerminalWebView::insertAttachmentPath(const QString &path)
+{
+    MacRealTerminalWebViewCoordinator *c = m_coordinator.get();
+    TerminalTransportClient *transport = c->transport();
+    if (!transport || !c->attached() || c->isTornDown())
+        return false;
+    const QByteArray text = pathAsTypedText(path);
+    if (text.isEmpty())
+        return false;
+    transport->sendInput(text);
+    return true;
+}
+
+void MacRealTerminalWebView::installActions(MacRealTerminalActions *actions)
+{
+    if (!actions)
+        return;
+    m_coordinator->installActions(actions);
+    QPointer<MacRealTerminalWebView> self(this);
+    actions->setInsertAttachmentPath([self](const QString &path) { return self && self->insertAttachmentPath(path); });
+    actions->setWebView(m_host.get());
+}
+
+void MacRealTerminalWebView::attachTakeoverBridge(MacTakeoverControlBridge *bridge)
+{
+    m_coordinator->attachTakeoverBridge(bridge);
+}
+
+void MacRealTerminalWebView::setViewportSize(const QSizeF &size)
+{
+    m_coordinator->setViewportSize(size);
+}
+
+void MacRealTerminalWebView::setActive(bool active)
+{
+    m_coordinator->reconcile(active);
+}
+
+void MacRealTerminalWebView::setForeground(bool foreground)
+{
+    m_host->setForeground(foreground);
+}
+
+void MacRealTerminalWebView::exitCopyMode()
+{
+    if (m_host->isPageAlive())
+        m_host->runImmediately(TerminalPageCall::setCopyMode(false));
+}
+
+void MacRealTerminalWebView::teardown()
+{
+    m_coordinator->teardown();
+    m_host->teardown();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "MacRealTerminalWebViewCoordinator.h"
+#include "TerminalPageHost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSizeF>
+
+#include <memory>
+
+class MacRealTerminalActions;
+class MacTakeoverControlBridge;
+class UrlOpener;
+
+// One live terminal view put together: the page side (TerminalPageHost with
+// its queue and frame delivery) and the attach coordinator, wired once here.
+// The coordinator's page calls become frame delivery calls; the page's events
+// go to the coordinator and its transport; a queue that fell too far behind
+// forces a fresh attach. The QML view (TerminalWebView) binds to `host`.
+// Main thread only.
+class MacRealTerminalWebView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the terminal surface")
+    Q_PROPERTY(TerminalPageHost *host READ host CONSTANT)
+    Q_PROPERTY(MacRealTerminalWebViewCoordinator *coordinator READ coordinator CONSTANT)
+
+public:
+    struct Options {
+        QUrl pageUrl = TerminalPageHost::defaultPageUrl();
+        TerminalPageHost::Transport transport = TerminalPageHost::Transport::Stream;
+    };
+
+    // `urlOpener` opens web links; it must outlive the view.
+    MacRealTerminalWebView(MacRealTerminalWebViewCoordinator::Config config, TerminalAttachEnvironment environment,
+                           UrlOpener &urlOpener, Options options, QObject *parent = nullptr);
+    ~MacRealTerminalWebView() override;
+
+    TerminalPageHost *host() { return m_host.get(); }
+    MacRealTerminalWebViewCoordinator *coordinator() { return m_coordinator.get(); }
+
+    // The surface's handles: retry, attachment paths, and the page for copy mode.
+    void installActions(MacRealTerminalActions *actions);
+    void attachTakeoverBridge(MacTakeoverControlBridge *bridge);
+
+    Q_INVOKABLE void setViewportSize(const QSizeF &size);
+    Q_INVOKABLE void setActive(bool active);
+    Q_INVOKABLE void setForeground(bool foreground);
+    // Leaves copy mode in the page (the resume pill); nothing once the page is gone.
+    Q_INVOKABLE void exitCopyMode();
+    // Final: the coordinator detaches and the page gets nothing more.
+    Q_INVOKABLE void teardown();
+
+Q_SIGNALS:
+    void copyModeChanged(bool active);
+
+private:
+    void wireCoordinatorToPage();
+    void wirePageToCoordinator();
+    // Bytes the user typed or pasted go to the pane; a displaced mirror takes control back.
+    void sendUserInput(const QByteArray &bytes);
+    bool insertAttachmentPath(const QString &path);
+    TerminalFrameDelivery::PageSettings pageSettings() const;
+
+    std::unique_ptr<TerminalPageHost> m_host;
+    std::unique_ptr<MacRealTerminalWebViewCoordinator> m_coordinator;
+};
