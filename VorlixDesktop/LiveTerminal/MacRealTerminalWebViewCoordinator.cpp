@@ -292,16 +292,13 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t gener
     const std::shared_ptr<TerminalPageProbe> probe = m_pageProbe;
     const double started = TerminalOpenSample::monotonicNowMs();
     const double deadline = started + measurementDeadlineMs;
-    const QString measure = QStringLiteral(
-        "JSON.stringify(window.__measureAttachGeometry ? window.__measureAttachGeometry(%1, %2, %3) : null)")
-        .arg(TerminalOpenSample::shortestDecimal(viewport.width()),
-             TerminalOpenSample::shortestDecimal(viewport.height()),
-             TerminalOpenSample::shortestDecimal(m_config.fontSize));
+    const TerminalPageCall measure =
+        TerminalPageCall::measureAttachGeometry(viewport.width(), viewport.height(), m_config.fontSize);
     std::optional<std::pair<int64_t, int64_t>> size;
     for (;;) {
         if (!self || self->m_torndown)
             break;
-        auto settling = probe->evaluate(QStringLiteral("window.__metricsSettledFlag === true"));
+        auto settling = probe->evaluate(TerminalPageCall::metricsSettled());
         const QVariant settled = co_await settling;
         if (!self || self->m_torndown)
             break;
@@ -479,6 +476,8 @@ void MacRealTerminalWebViewCoordinator::relayAttach(int64_t generation, int64_t 
 std::optional<QMap<QString, QString>> MacRealTerminalWebViewCoordinator::openTimingContext()
 {
     std::optional<QMap<QString, QString>> context;
+    if (m_openLatency && !m_attachRequestedAtMs)
+        m_attachRequestedAtMs = TerminalOpenSample::monotonicNowMs();
     if (m_openLatency)
         context = m_openLatency->context(m_latencyAttachCount == 0 ? std::nullopt
                                                                   : std::optional<QString>(QStringLiteral("reattach")));
@@ -698,6 +697,14 @@ void MacRealTerminalWebViewCoordinator::reportFirstReadableFrame()
     if (m_torndown || !m_openLatency || m_openLatency->reported)
         return;
     m_openLatency->reported = true;
+    const double paintedAt = TerminalOpenSample::monotonicNowMs();
+    if (m_attachRequestedAtMs)
+        m_attachToFirstFrameMs = paintedAt - *m_attachRequestedAtMs;
+    qCInfo(lcRealTerminal).noquote() << QStringLiteral("OPEN_LATENCY openId=%1 attachToFirstFrameMs=%2 tapToFirstFrameMs=%3")
+                                            .arg(m_openLatency->openId,
+                                                 m_attachToFirstFrameMs ? QString::number(*m_attachToFirstFrameMs, 'f', 1)
+                                                                        : QStringLiteral("nil"),
+                                                 QString::number(paintedAt - m_openLatency->tapAtMonotonicMs, 'f', 1));
     if (m_env.openSelection)
         m_env.openSelection->markReported(m_openLatency->openId);
     if (m_client)

@@ -102,6 +102,9 @@ public:
     }
     const MacDisplacementCooldown &displacementCooldown() const { return m_displacementCooldown; }
     const std::optional<TerminalOpenSample> &openLatency() const { return m_openLatency; }
+    // From the sample's first attach request to the page's first painted
+    // frame, in milliseconds; none until the sample is reported.
+    std::optional<double> attachToFirstFrameMs() const { return m_attachToFirstFrameMs; }
     // The current transport (input, resize and reports go through it); none when detached.
     TerminalTransportClient *transport() const { return m_client.get(); }
 
@@ -217,6 +220,8 @@ private:
     // Open latency.
     std::optional<TerminalOpenSample> m_openLatency;
     int64_t m_latencyAttachCount = 0;
+    std::optional<double> m_attachRequestedAtMs;  // monotonic, the sample's first attach request
+    std::optional<double> m_attachToFirstFrameMs;
     std::optional<QString> m_initialSelectionReason;
 
     // Attach.

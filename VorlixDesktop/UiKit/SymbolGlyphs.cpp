@@ -19,6 +19,8 @@ QString SymbolGlyphs::glyphFor(const QString &symbolName)
         {QStringLiteral("arrow.right"), QStringLiteral("\u2192")},
         {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("\u279C")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("\u21BB")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("\u21BA")},
+        {QStringLiteral("lock.fill"), QStringLiteral("\u26BF")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("\u27F3")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("\u2197")},
         {QStringLiteral("gearshape"), QStringLiteral("\u2699")},

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.LiveTerminal
+
+// The terminal surface of one pane: the canvas, the web terminal view, the
+// transport status overlay, the takeover chrome, and the copy-mode pill and
+// border. Everything it shows comes from its store.
+Item {
+    id: surface
+
+    required property MacRealTerminalSurfaceStore store
+
+    Component.onCompleted: store.appeared()
+    Component.onDestruction: store.disappeared()
+
+    Rectangle {
+        anchors.fill: parent
+        color: VovevTheme.terminalCanvasFill
+        opacity: surface.store.canvasOpacity
+    }
+
+    TerminalWebView {
+        id: terminal
+        anchors.fill: parent
+        host: surface.store.view.host
+        onWidthChanged: surface.store.view.setViewportSize(Qt.size(width, height))
+        onHeightChanged: surface.store.view.setViewportSize(Qt.size(width, height))
+    }
+
+    MacTerminalTransportStatusOverlay {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        status: surface.store.status
+        onActionTriggered: surface.store.runStatusAction()
+    }
+
+    MacTakeoverChromeOverlay {
+        anchors.fill: parent
+        store: surface.store
+    }
+
+    Button {
+        objectName: "macRealTerminalCopyExitButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 12
+        anchors.bottomMargin: 12
+        visible: surface.store.copyMode
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 5
+        bottomPadding: 5
+        onClicked: surface.store.resumeLive()
+        contentItem: Row {
+            spacing: 5
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 6
+                height: 6
+                radius: 3
+                color: VovevTheme.statusOk
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: LanguageManager.language, LanguageManager.L("macos.mac_real_terminal_surface.live")
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: VovevTheme.textPrimaryOnDarkWallpaperIsland
+            }
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: Qt.rgba(0, 0, 0, surface.store.copyPillOpacity)
+        }
+    }
+
+    Rectangle {
+        objectName: "copyModeBorder"
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 2
+        border.color: VovevTheme.statusWarn
+        opacity: surface.store.copyMode ? 0.9 : 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Vorlix.Foundation
+import Vorlix.UiKit
+
+// "You have control", shown for a moment after control came back.
+VorlixToast {
+    objectName: "takeover-holder-toast"
+    text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.you_have_control")
+    kind: "success"
+}

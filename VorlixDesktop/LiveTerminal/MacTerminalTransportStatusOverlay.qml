@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+import Vorlix.LiveTerminal
+
+// The status chip at the top of a terminal surface, with the remedy or
+// retry button under it when the presentation has one. The chip takes no
+// clicks; they reach the terminal below.
+Item {
+    id: overlay
+
+    required property transportStatusPresentation status
+
+    signal actionTriggered()
+
+    readonly property bool shown: status.kind !== TransportStatusPresentation.Nothing
+    readonly property color tintColor: status.tint === TransportStatusPresentation.Warning ? VovevTheme.statusWarn
+        : status.tint === TransportStatusPresentation.Error ? VovevTheme.statusErr : VovevTheme.textMuted
+
+    implicitHeight: column.implicitHeight + 8
+
+    Column {
+        id: column
+        objectName: "transportStatus"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        spacing: 6
+        opacity: overlay.shown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+
+        Rectangle {
+            id: chip
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(chipText.implicitWidth + 24, overlay.width - 32)
+            height: chipText.implicitHeight + 12
+            radius: height / 2
+            color: VovevColor.opacity(VovevTheme.panel, 0.82)
+            border.width: 1
+            border.color: VovevColor.opacity(overlay.tintColor, 0.5)
+            Text {
+                id: chipText
+                objectName: "transportStatusText"
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: overlay.status.text
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: VovevTheme.textPrimary
+            }
+        }
+        Button {
+            objectName: overlay.status.kind === TransportStatusPresentation.ChipWithRemedy
+                ? "macRealTerminalRefusalActionButton" : "macRealTerminalRetryAttachButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: overlay.status.actionTitle !== ""
+            flat: true
+            text: overlay.status.actionTitle
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            contentItem: Text {
+                text: parent.text
+                textFormat: Text.PlainText
+                font: parent.font
+                color: overlay.status.kind === TransportStatusPresentation.ChipWithRemedy
+                    ? VovevTheme.accent : VovevTheme.statusWarn
+            }
+            background: Item {}
+            onClicked: overlay.actionTriggered()
+        }
+    }
+}

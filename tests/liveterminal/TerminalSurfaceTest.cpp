@@ -1,0 +1,379 @@
+// The terminal surface over a real pane: each attach state and each face of
+// the takeover chrome, driven by the reference daemon over real tmux (and the
+// relay peer for a reconnect), checked in the store and in the shown view,
+// and rendered in light and dark; and the open latency from the attach
+// request to the first painted frame.
+#include "WebEngineTestMain.h"
+
+#include "support/QmlRenderer.h"
+#include "TerminalTestDaemon.h"
+
+#include <Account/RelayEndpoint.h>
+#include <Account/RelayErrorRemedies.h>
+#include <Account/RelaySettings.h>
+#include <Foundation/LanguageManager.h>
+#include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+#include <LiveTerminalCore/TerminalOpenSelection.h>
+#include <Platform/InMemoryUrlOpener.h>
+#include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
+#include <RelayClientCore/InMemoryRelayUserTokenStore.h>
+#include <relay/RelayPeer.h>
+#include <relay/RelayPeerTerminal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+namespace {
+
+using Kind = TransportStatusPresentation::Kind;
+using Tint = TransportStatusPresentation::Tint;
+using Face = MacRealTerminalSurfaceStore::ChromeFace;
+
+QString surfaceAccountJwt()
+{
+    const QByteArray claims =
+        QByteArray("{\"sub\":\"surface\",\"exp\":") + QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600) + '}';
+    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.")
+        + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+}
+
+QByteArray exitFrame(const QString &reason)
+{
+    return QByteArray("\x05") + QJsonDocument(QJsonObject{{QStringLiteral("reason"), reason}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray errorFrame(const QString &message)
+{
+    return QByteArray("\x06") + QJsonDocument(QJsonObject{{QStringLiteral("message"), message}}).toJson(QJsonDocument::Compact);
+}
+
+// One surface in an offscreen window, under a light or dark scheme.
+class SurfaceWindow {
+public:
+    SurfaceWindow(MacRealTerminalSurfaceStore &store, QSize size)
+    {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+import QtQuick
+import Vorlix.UiKit
+import Vorlix.LiveTerminal
+
+Item {
+    id: root
+    required property MacRealTerminalSurfaceStore store
+    property bool dark: false
+    VovevTheme.scheme: dark ? VovevTheme.Dark : VovevTheme.Light
+    Rectangle { anchors.fill: parent; color: root.VovevTheme.base }
+    MacRealTerminalSurface { anchors.fill: parent; store: root.store }
+}
+)",
+                          QUrl(QStringLiteral("qrc:/terminal-surface-window.qml")));
+        m_root.reset(component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}}));
+        m_error = component.errorString();
+        if (auto *item = qobject_cast<QQuickItem *>(m_root.get())) {
+            m_window.resize(size);
+            item->setParentItem(m_window.contentItem());
+            item->setSize(QSizeF(size));
+            m_window.show();
+        }
+    }
+    ~SurfaceWindow() { m_root.reset(); }
+
+    QString error() const { return m_root ? QString() : m_error; }
+    bool shows(const char *objectName) const
+    {
+        auto *item = m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
+        return item && item->isVisible() && item->opacity() > 0.99;
+    }
+    void setDark(bool dark) { m_root->setProperty("dark", dark); }
+    QImage grab() { return m_window.grabWindow(); }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QObject> m_root;
+    QString m_error;
+};
+
+} // namespace
+
+class TerminalSurfaceTest : public QObject {
+    Q_OBJECT
+
+    TerminalTestDaemon m_daemon;
+    std::unique_ptr<RelayPeer> m_peer;
+    std::unique_ptr<RelayPeerTerminal> m_relay;
+    std::unique_ptr<RelaySettings> m_relaySettings;
+    RelayErrorRemedies m_remedies;
+    InMemoryUrlOpener m_opener;
+    // Every open is sampled (the draw is always 0).
+    TerminalOpenSelection m_selection{QStringLiteral("0.1.0+1"), [] { return quint64(0x1000); }};
+    QDateTime m_now;
+
+    std::unique_ptr<MacRealTerminalSurfaceStore> surface(const QString &paneId, std::optional<int64_t> daemonId,
+                                                         bool active = true)
+    {
+        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
+        env.relaySettings = m_relaySettings.get();
+        env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(surfaceAccountJwt());
+        env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
+        env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
+        env.language = &LanguageManager::shared();
+        env.openSelection = &m_selection;
+        // The test's clock: the cooldown and the countdown follow it.
+        env.now = [this] { return m_now; };
+        MacRealTerminalSurfaceStore::Props props;
+        props.paneId = paneId;
+        props.daemonId = daemonId;
+        props.isActive = active;
+        MacRealTerminalSurfaceStore::Dependencies deps;
+        deps.environment = std::move(env);
+        deps.urlOpener = &m_opener;
+        deps.language = &LanguageManager::shared();
+        deps.remedies = &m_remedies;
+        deps.timing.countdownTickMs = 50;
+        deps.timing.toastMs = 1500;
+        deps.timing.pendingTimeoutMs = 1500;
+        return std::make_unique<MacRealTerminalSurfaceStore>(props, std::move(deps));
+    }
+
+    static bool waitForKind(const MacRealTerminalSurfaceStore &s, MacRealTermState::Kind kind, int ms = 20000)
+    {
+        return QTest::qWaitFor([&] { return s.state().kind() == kind; }, ms);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        QVERIFY2(m_daemon.start(), qPrintable(m_daemon.fixture().log()));
+        m_now = QDateTime::currentDateTimeUtc();
+    }
+
+    void init()
+    {
+        m_peer = std::make_unique<RelayPeer>();
+        QVERIFY(m_peer->start());
+        m_relay = std::make_unique<RelayPeerTerminal>(*m_peer);
+        m_relaySettings = std::make_unique<RelaySettings>(nullptr);
+        m_relaySettings->setEndpoint(RelayEndpoint::custom(m_peer->baseUrl().toString()));
+    }
+
+    void cleanup()
+    {
+        m_relay.reset();
+        m_peer.reset();
+    }
+
+    void overlayAndChromeFollowTheViewState_data()
+    {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("tint");
+        QTest::addColumn<QString>("text");       // a prefix of the chip text
+        QTest::addColumn<QString>("action");     // the button under the chip
+        QTest::addColumn<int>("face");
+        QTest::addColumn<QString>("takeOver");   // the shown Take over title
+        QTest::addColumn<QString>("shownItem");  // an item of the view that must show
+
+        const QString none;
+        QTest::newRow("connecting") << "inactive" << int(Kind::Nothing) << 0 << none << none << int(Face::Nothing)
+                                    << none << none;
+        QTest::newRow("ready") << "ready" << int(Kind::Nothing) << 0 << none << none << int(Face::Nothing) << none
+                               << none;
+        QTest::newRow("reconnecting") << "relay refuses with 429" << int(Kind::Chip) << int(Tint::Warning)
+                                      << QStringLiteral("Reconnecting… (") << none << int(Face::Nothing) << none
+                                      << QStringLiteral("transportStatus");
+        QTest::newRow("ended") << "exit" << int(Kind::Chip) << int(Tint::Muted)
+                               << QStringLiteral("This terminal session ended.") << none << int(Face::Nothing) << none
+                               << QStringLiteral("transportStatus");
+        QTest::newRow("paused") << "deactivate" << int(Kind::Chip) << int(Tint::Muted)
+                                << QStringLiteral("This terminal session ended.") << none << int(Face::Nothing) << none
+                                << QStringLiteral("transportStatus");
+        QTest::newRow("failed, retry") << "error" << int(Kind::ChipWithRetry) << int(Tint::Error)
+                                       << QStringLiteral("pane is gone <b>%1</b>") << QStringLiteral("Retry")
+                                       << int(Face::Nothing) << none << QStringLiteral("macRealTerminalRetryAttachButton");
+        QTest::newRow("failed, relay remedy") << "relay error" << int(Kind::ChipWithRemedy) << int(Tint::Warning) << none
+                                              << QStringLiteral("*") << int(Face::Nothing) << none
+                                              << QStringLiteral("macRealTerminalRefusalActionButton");
+        QTest::newRow("displaced, opened there") << "displaced_by_open" << int(Kind::Nothing) << 0 << none << none
+                                                 << int(Face::Dialog) << QStringLiteral("Take Over Here · 5s")
+                                                 << QStringLiteral("takeover-dialog");
+        QTest::newRow("displaced, other device") << "displaced_by_other_device" << int(Kind::Nothing) << 0 << none
+                                                 << none << int(Face::Dialog) << QStringLiteral("Take Over Here · 5s")
+                                                 << QStringLiteral("takeover-dialog");
+        QTest::newRow("lock bar, counting down") << "keep watching" << int(Kind::Nothing) << 0 << none << none
+                                                 << int(Face::LockBar) << QStringLiteral("Take Over · 3s")
+                                                 << QStringLiteral("takeover-lockbar");
+        // Paused, so no attach confirms the Take over: the spinner waits.
+        QTest::newRow("lock bar, taking over") << "take over while paused" << int(Kind::Chip) << int(Tint::Muted)
+                                               << QStringLiteral("This terminal session ended.") << none
+                                               << int(Face::LockBar) << QStringLiteral("Take Over")
+                                               << QStringLiteral("takeover-pending");
+        QTest::newRow("control back by take over") << "take over" << int(Kind::Nothing) << 0 << none << none
+                                                   << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
+        QTest::newRow("control back from the server") << "takeover_available" << int(Kind::Nothing) << 0 << none
+                                                      << none << int(Face::Toast) << none
+                                                      << QStringLiteral("takeover-holder-toast");
+    }
+
+    void overlayAndChromeFollowTheViewState()
+    {
+        QFETCH(QString, drive);
+        QFETCH(int, status);
+        QFETCH(int, tint);
+        QFETCH(QString, text);
+        QFETCH(QString, action);
+        QFETCH(int, face);
+        QFETCH(QString, takeOver);
+        QFETCH(QString, shownItem);
+
+        const bool relayPane = drive.startsWith(QLatin1String("relay refuses"));
+        const QString pane = relayPane ? QStringLiteral("%77") : m_daemon.spawnShell();
+        if (relayPane)
+            m_relay->refuseNext(429, 6);
+        auto store = surface(pane, relayPane ? std::optional<int64_t>(7) : std::nullopt, drive != QLatin1String("inactive"));
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+
+        if (drive == QLatin1String("inactive")) {
+            QTest::qWait(1500);
+            QCOMPARE(store->state(), MacRealTermState::connecting());
+        } else if (!relayPane) {
+            QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        }
+        const auto displace = [&](const QString &reason) {
+            QVERIFY(m_daemon.sendFrame(pane, exitFrame(reason)));
+            QVERIFY(QTest::qWaitFor([&] { return store->takeoverFace() == Face::Dialog; }, 10000));
+        };
+        if (drive == QLatin1String("exit")) {
+            QVERIFY(m_daemon.sendFrame(pane, exitFrame(QStringLiteral("session ended"))));
+        } else if (drive == QLatin1String("deactivate")) {
+            store->setActive(false);
+        } else if (drive == QLatin1String("error")) {
+            // Outside text: shown as it is, never as markup.
+            text = text.arg(pane);
+            QVERIFY(m_daemon.sendFrame(pane, errorFrame(text)));
+        } else if (drive == QLatin1String("relay error")) {
+            QVERIFY(m_daemon.sendFrame(pane, errorFrame(QStringLiteral("relay refused: device_not_approved"))));
+        } else if (drive.startsWith(QLatin1String("displaced_"))) {
+            displace(drive);
+            // Right after the displacement the button counts the cooldown and cannot be pressed.
+            QVERIFY(!store->takeOverEnabled());
+            QCOMPARE(store->dialogTitle(), drive == QLatin1String("displaced_by_open")
+                                               ? QStringLiteral("Another device took over")
+                                               : QStringLiteral("Taken over while you were away"));
+        } else if (drive == QLatin1String("keep watching")) {
+            displace(QStringLiteral("displaced_by_other_device"));
+            store->takeOver();  // refused during the cooldown
+            QCOMPARE(store->takeoverFace(), Face::Dialog);
+            store->keepWatching();
+            m_now = m_now.addMSecs(2500);
+        } else if (drive.startsWith(QLatin1String("take over"))) {
+            displace(QStringLiteral("displaced_by_other_device"));
+            store->keepWatching();
+            const bool paused = drive.endsWith(QLatin1String("paused"));
+            if (paused)
+                store->setActive(false);
+            m_now = m_now.addMSecs(5000);
+            QVERIFY(QTest::qWaitFor([&] { return store->takeOverEnabled(); }, 5000));
+            const int attaches = int(m_daemon.attachRequests().size());
+            store->takeOver();
+            QVERIFY(store->takeoverPending());
+            if (!paused) {
+                // The Take over reaches the daemon as an explicit open, whose ready frame confirms control.
+                QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+                QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
+            }
+        } else if (drive == QLatin1String("takeover_available")) {
+            displace(QStringLiteral("displaced_by_open"));
+            QVERIFY(m_daemon.sendFrame(pane, exitFrame(drive)));
+        }
+
+        QVERIFY2(QTest::qWaitFor([&] { return int(store->status().kind) == status && int(store->takeoverFace()) == face; },
+                                 20000),
+                 qPrintable(QStringLiteral("status %1 face %2 state %3")
+                                .arg(int(store->status().kind))
+                                .arg(int(store->takeoverFace()))
+                                .arg(store->state().debugText())));
+        if (status != int(Kind::Nothing)) {
+            QCOMPARE(int(store->status().tint), tint);
+            if (!text.isEmpty())
+                QVERIFY2(store->status().text.startsWith(text), qPrintable(store->status().text));
+            if (action == QLatin1String("*"))
+                QVERIFY(!store->status().actionTitle.isEmpty() && !store->status().code.isEmpty());
+            else
+                QCOMPARE(store->status().actionTitle, action);
+        }
+        if (!takeOver.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(face == int(Face::Dialog) ? store->takeOverHereTitle() : store->takeOverTitle(),
+                                      takeOver, 5000);
+        if (!shownItem.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(view.shows(shownItem.toLatin1().constData()), qPrintable(shownItem), 5000);
+
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z]+")),
+                                                                                   QStringLiteral("-"));
+        for (const bool dark : {false, true}) {
+            view.setDark(dark);
+            QTest::qWait(100);
+            const QImage image = view.grab();
+            QVERIFY(!image.isNull());
+            QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-surface-%1-%2.png")
+                                                     .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+
+        // What the buttons do.
+        if (action == QLatin1String("Retry")) {
+            const int attaches = int(m_daemon.attachRequests().size());
+            store->runStatusAction();
+            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        } else if (face == int(Face::Toast)) {
+            QTRY_COMPARE_WITH_TIMEOUT(store->takeoverFace(), Face::Nothing, 5000);
+        } else if (drive == QLatin1String("take over while paused")) {
+            // No confirmation: the button comes back.
+            QTRY_VERIFY_WITH_TIMEOUT(!store->takeoverPending(), 5000);
+        }
+    }
+
+    void openLatencyFromAttachToFirstPaintedFrame()
+    {
+        const QString pane = m_daemon.spawnShell();
+        m_selection.begin(pane, QStringLiteral("user_open"), 1);
+        const QString openId = m_selection.selectedSample()->openId;
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+
+        // The page reports its first painted frame; the daemon gets the sample's report once.
+        QVERIFY(QTest::qWaitFor([&] { return m_daemon.inputs(18).size() == 1; }, 20000));
+        const QJsonObject report = QJsonDocument::fromJson(m_daemon.inputs(18).first()).object();
+        QCOMPARE(report.value(QLatin1String("openId")).toString(), openId);
+        QVERIFY(report.value(QLatin1String("clientFirstReceiveAtUtc")).isString());
+        const nlohmann::json context = m_daemon.attachRequests().back()["args"]["openLatency"];
+        QCOMPARE(QString::fromStdString(context.value("openId", std::string())), openId);
+
+        const std::optional<double> latency = store->view()->coordinator()->attachToFirstFrameMs();
+        QVERIFY(latency.has_value());
+        QVERIFY2(*latency > 0 && *latency < 20000, qPrintable(QString::number(*latency)));
+        // The painted frame comes after the tap the sample began with, on the same clock.
+        const double tap = m_selection.selectedSample()->tapAtMonotonicMs;
+        QVERIFY(report.value(QLatin1String("clientFirstReadableFrameMonotonicMs")).toDouble() >= tap + *latency);
+        qInfo("open latency: attach request to first painted frame %.1f ms", *latency);
+        QTest::qWait(500);
+        QCOMPARE(m_daemon.inputs(18).size(), 1);
+    }
+};
+
+VORLIX_TEST_MAIN_WEBENGINE(TerminalSurfaceTest)
+#include "TerminalSurfaceTest.moc"
