@@ -224,6 +224,34 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return m_daemon.attachCount(pane) == 0; }, 5000));
     }
 
+    void geometryAndPongKeepTheConfirmedMode()
+    {
+        const QString pane = m_daemon.spawnShell();
+        auto c = coordinator(pane, std::nullopt, environment());
+        MacTakeoverControlBridge bridge;
+        c->attachTakeoverBridge(&bridge);
+        c->pageDidLoad();
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        QTest::qWait(50);  // the ready frame's own authority notice
+        QSignalSpy modes(&bridge, &MacTakeoverControlBridge::authoritativeMode);
+        QSignalSpy resizes(c.get(), &MacRealTerminalWebViewCoordinator::resizeRequested);
+        QSignalSpy reconciled(c.get(), &MacRealTerminalWebViewCoordinator::modeReconciled);
+
+        // A pong's mode becomes the confirmed one, and a geometry frame is shown in it.
+        QVERIFY(m_daemon.sendFrame(pane, QByteArray("\x0f{\"mode\":\"owned\"}")));
+        QVERIFY(m_daemon.sendFrame(pane, QByteArray("\x09\x00\x5a\x00\x14", 5)));
+        QVERIFY(QTest::qWaitFor([&] { return c->state() == MacRealTermState::ready(90, 20, QStringLiteral("owned")); },
+                                5000));
+        QCOMPARE(c->lastConfirmedMode(), QStringLiteral("owned"));
+        QCOMPARE(c->lastKnownCols(), 90);
+        QCOMPARE(resizes.size(), 1);
+        QCOMPARE(reconciled.size(), 1);
+        // Only a ready frame sets the remembered attach size.
+        QCOMPARE(c->lastKnownGeometry(), (std::make_optional(std::make_pair<int64_t, int64_t>(80, 24))));
+        QVERIFY(QTest::qWaitFor([&] { return modes.size() == 1; }, 5000));
+        QCOMPARE(modes.first().first().toString(), QStringLiteral("owned"));
+    }
+
     void daemonGoneMidStreamFallsBackToTheRelay()
     {
         const QString pane = m_daemon.spawnShell();
