@@ -13,9 +13,9 @@ Item {
 
     signal actionTriggered()
 
-    readonly property bool shown: status.kind !== TransportStatusPresentation.Nothing
-    readonly property color tintColor: status.tint === TransportStatusPresentation.Warning ? VovevTheme.statusWarn
-        : status.tint === TransportStatusPresentation.Error ? VovevTheme.statusErr : VovevTheme.textMuted
+    readonly property bool shown: status.shown
+    readonly property color tintColor: status.warningTint ? VovevTheme.statusWarn
+        : status.errorTint ? VovevTheme.statusErr : VovevTheme.textMuted
 
     implicitHeight: column.implicitHeight + 8
 
@@ -55,8 +55,7 @@ Item {
             }
         }
         Button {
-            objectName: overlay.status.kind === TransportStatusPresentation.ChipWithRemedy
-                ? "macRealTerminalRefusalActionButton" : "macRealTerminalRetryAttachButton"
+            objectName: overlay.status.remedy ? "macRealTerminalRefusalActionButton" : "macRealTerminalRetryAttachButton"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: overlay.status.actionTitle !== ""
             flat: true
@@ -67,8 +66,7 @@ Item {
                 text: parent.text
                 textFormat: Text.PlainText
                 font: parent.font
-                color: overlay.status.kind === TransportStatusPresentation.ChipWithRemedy
-                    ? VovevTheme.accent : VovevTheme.statusWarn
+                color: overlay.status.remedy ? VovevTheme.accent : VovevTheme.statusWarn
             }
             background: Item {}
             onClicked: overlay.actionTriggered()

@@ -17,6 +17,11 @@ class TransportStatusPresentation {
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(QString actionTitle MEMBER actionTitle CONSTANT)
     Q_PROPERTY(QString code MEMBER code CONSTANT)
+    // The same for the view.
+    Q_PROPERTY(bool shown READ shown CONSTANT)
+    Q_PROPERTY(bool remedy READ remedy CONSTANT)
+    Q_PROPERTY(bool warningTint READ warningTint CONSTANT)
+    Q_PROPERTY(bool errorTint READ errorTint CONSTANT)
 public:
     enum class Kind { Nothing, Chip, ChipWithRemedy, ChipWithRetry };
     Q_ENUM(Kind)
@@ -30,6 +35,11 @@ public:
     QString code;         // the relay-error rule's code ("" when none explained the text)
 
     bool operator==(const TransportStatusPresentation &) const = default;
+
+    bool shown() const { return kind != Kind::Nothing; }
+    bool remedy() const { return kind == Kind::ChipWithRemedy; }
+    bool warningTint() const { return tint == Tint::Warning; }
+    bool errorTint() const { return tint == Tint::Error; }
 };
 
 Q_DECLARE_METATYPE(TransportStatusPresentation)
