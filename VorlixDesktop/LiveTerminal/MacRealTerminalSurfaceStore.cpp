@@ -1,6 +1,7 @@
 #include "MacRealTerminalSurfaceStore.h"
 
 #include <Account/RelayErrorPresentation.h>
+#include <Account/RelayErrorRemedies.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminalCore/TakeOverCountdown.h>

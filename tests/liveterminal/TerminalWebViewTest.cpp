@@ -74,7 +74,7 @@ private slots:
                  TerminalPageHost::buildStamp(AppVersionInfo::version(), AppVersionInfo::build()));
 
         QTRY_COMPARE(view.host().usesStream(), transport == TerminalPageHost::Transport::Stream);
-        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
         view.delivery().output("hello \x1b[32mworld\x1b[0m\r\n$ ", 1, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("hello world")), 10000);
         const QImage image = view.grab();
@@ -90,7 +90,7 @@ private slots:
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
         QStringList taps;
         connect(view.host().bridge(), &TerminalPageBridge::applyTap, this, [&taps](const QString &line) { taps << line; });
-        view.delivery().ready(80, 24, QStringLiteral("takeover"), 2, true, false);
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 2, {}, true);
         view.delivery().output("x", 2, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!taps.isEmpty(), 10000);
         QVERIFY2(taps.first().contains(QLatin1String(" pane=") + paneId + QLatin1String(" write gen=2")),
@@ -112,7 +112,7 @@ private slots:
         TerminalViewWindow view(QStringLiteral("%1"), QSize(900, 560), transport);
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
         QTRY_COMPARE(view.host().usesStream(), transport == TerminalPageHost::Transport::Stream);
-        view.delivery().ready(120, 40, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().ready(120, 40, QStringLiteral("takeover"), 1, {}, false);
         view.resetDeliveryStats(true);
 
         // Numbered lines in frames of 4 KiB, the view hidden and the app in
@@ -162,7 +162,7 @@ private slots:
     {
         TerminalViewWindow view;
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
-        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
         view.delivery().history("line a\r\nline b\r\n", 1);
         view.delivery().historyEnd(1);
         view.delivery().output("line c", 1, std::nullopt);
@@ -177,7 +177,7 @@ private slots:
     {
         TerminalViewWindow view;
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
-        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
         view.delivery().output("https://example.com/docs\r\n", 1, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("https://example.com/docs")), 10000);
 
@@ -214,7 +214,7 @@ private slots:
     {
         TerminalViewWindow view;
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
-        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, false, false);
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
         const qint64 pid = view.webView()->property("renderProcessPid").toLongLong();
         QVERIFY(pid > 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^WEB_CONTENT_TERMINATED status=")));
