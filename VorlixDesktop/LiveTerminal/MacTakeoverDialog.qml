@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.LiveTerminal
 
 // The dialog shown at a displacement: what happened, Take Over Here (with
 // the cooldown's countdown) and Keep Watching. Its scrim keeps clicks from

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.LiveTerminal
 
 // The lock bar of a read-only mirror: who has control, and Take Over (or a
 // spinner while a Take over waits for its confirmation).
@@ -50,7 +51,7 @@ MacFlooredGlass {
             Text {
                 text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.another_device_has_control")
                 textFormat: Text.PlainText
-                font.pixelSize: 10.5
+                font.pixelSize: 10
                 color: VovevTheme.textMuted
             }
         }

@@ -77,8 +77,12 @@ Item {
 }
 )",
                           QUrl(QStringLiteral("qrc:/terminal-surface-window.qml")));
+        if (!component.isReady()) {
+            m_error = component.errorString();
+            return;
+        }
         m_root.reset(component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}}));
-        m_error = component.errorString();
+        m_error = component.errorString().isEmpty() ? QStringLiteral("the surface was not made") : component.errorString();
         if (auto *item = qobject_cast<QQuickItem *>(m_root.get())) {
             m_window.resize(size);
             item->setParentItem(m_window.contentItem());
@@ -356,8 +360,17 @@ private Q_SLOTS:
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
 
         // The page reports its first painted frame; the daemon gets the sample's report once.
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon.inputs(18).size() == 1; }, 20000));
-        const QJsonObject report = QJsonDocument::fromJson(m_daemon.inputs(18).first()).object();
+        const auto reports = [&] {
+            QList<QJsonObject> mine;
+            for (const QByteArray &payload : m_daemon.inputs(18)) {
+                const QJsonObject report = QJsonDocument::fromJson(payload).object();
+                if (report.value(QLatin1String("openId")).toString() == openId)
+                    mine << report;
+            }
+            return mine;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return reports().size() == 1; }, 20000));
+        const QJsonObject report = reports().first();
         QCOMPARE(report.value(QLatin1String("openId")).toString(), openId);
         QVERIFY(report.value(QLatin1String("clientFirstReceiveAtUtc")).isString());
         const nlohmann::json context = m_daemon.attachRequests().back()["args"]["openLatency"];
@@ -371,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(report.value(QLatin1String("clientFirstReadableFrameMonotonicMs")).toDouble() >= tap + *latency);
         qInfo("open latency: attach request to first painted frame %.1f ms", *latency);
         QTest::qWait(500);
-        QCOMPARE(m_daemon.inputs(18).size(), 1);
+        QCOMPARE(reports().size(), 1);
     }
 };
 
