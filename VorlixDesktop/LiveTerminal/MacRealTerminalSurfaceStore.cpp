@@ -8,6 +8,8 @@
 #include <UiKit/WallpaperPreferences.h>
 #include <UiKit/WallpaperSurfaceTokens.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,11 @@ MacRealTerminalSurfaceStore::MacRealTerminalSurfaceStore(Props props, Dependenci
 
     MacRealTerminalWebViewCoordinator *coordinator = m_view->coordinator();
     connect(coordinator, &MacRealTerminalWebViewCoordinator::stateChanged, this, &MacRealTerminalSurfaceStore::setState);
+    // An image paste the pane could not take: the user hears it.
+    connect(m_view.get(), &MacRealTerminalWebView::pasteFailed, this, [] {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::beep();
+    });
     connect(m_view.get(), &MacRealTerminalWebView::copyModeChanged, this, [this](bool active) {
         if (m_copyMode == active)
             return;

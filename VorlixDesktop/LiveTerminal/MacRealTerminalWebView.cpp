@@ -24,15 +24,19 @@ private:
     QPointer<TerminalPageHost> m_host;
 };
 
-// A path offered as pasted text: control characters would act on the shell.
-QByteArray pathAsTypedText(const QString &path)
+TerminalInputPath::Options inputOptions(TerminalInputPath::Options options,
+                                       const MacRealTerminalWebViewCoordinator::Config &config,
+                                       const TerminalAttachEnvironment &environment)
 {
-    QString text;
-    for (const QChar c : path) {
-        if (c.category() != QChar::Other_Control)
-            text += c;
+    options.paneId = config.paneId;
+    options.daemonId = config.daemonId;
+    if (!options.defaults) {
+        const TerminalInputPath::Options standard = TerminalInputPath::standardOptions(environment.defaults);
+        options.systemRepeatIntervalMs = standard.systemRepeatIntervalMs;
+        options.storedRepeatIntervalMs = standard.storedRepeatIntervalMs;
+        options.defaults = standard.defaults;
     }
-    return text.toUtf8();
+    return options;
 }
 
 } // namespace
@@ -41,9 +45,14 @@ MacRealTerminalWebView::MacRealTerminalWebView(MacRealTerminalWebViewCoordinator
                                                TerminalAttachEnvironment environment, UrlOpener &urlOpener,
                                                Options options, QObject *parent)
     : QObject(parent),
-      m_host(std::make_unique<TerminalPageHost>(config.paneId, urlOpener, options.pageUrl, options.transport)),
-      m_coordinator(std::make_unique<MacRealTerminalWebViewCoordinator>(std::move(config), std::move(environment)))
+      m_host(std::make_unique<TerminalPageHost>(config.paneId, urlOpener, options.pageUrl, options.transport))
 {
+    TerminalInputPath::Options input = inputOptions(std::move(options.input), config, environment);
+    m_coordinator = std::make_unique<MacRealTerminalWebViewCoordinator>(std::move(config), std::move(environment));
+    m_input = std::make_unique<TerminalInputPath>(m_coordinator.get(), std::move(input));
+    m_input->connectPage(m_host.get());
+    m_host->setInput(m_input.get());
+    connect(m_input.get(), &TerminalInputPath::pasteFailed, this, &MacRealTerminalWebView::pasteFailed);
     m_coordinator->setPageProbe(std::make_shared<HostPageProbe>(m_host.get()));
     m_host->queue().setGeneration(m_coordinator->attachGeneration());
     wireCoordinatorToPage();
@@ -75,7 +84,7 @@ void MacRealTerminalWebView::wireCoordinatorToPage()
             [c, host] { host->queue().setGeneration(c->attachGeneration()); });
     connect(c, &C::attachedChanged, this, [c, host] { host->setAttached(c->attached()); });
     connect(c, &C::pageInitRequested, this, [this, delivery](int cols, int rows, const QString &mode, qint64 gen) {
-        delivery->ready(cols, rows, mode, gen, pageSettings(), false);
+        delivery->ready(cols, rows, mode, gen, pageSettings(), m_input->recorder().isArmed());
     });
     connect(c, &C::firstReadableFrameArmRequested, delivery, &TerminalFrameDelivery::armFirstReadableFrame);
     connect(c, &C::outputReceived, delivery,
@@ -104,9 +113,7 @@ void MacRealTerminalWebView::wirePageToCoordinator()
         qCWarning(lcRealTerminal) << "page queue over its bound; re-attaching";
         c->retryAttach();
     });
-    connect(bridge, &TerminalPageBridge::input, this, &MacRealTerminalWebView::sendUserInput);
-    connect(bridge, &TerminalPageBridge::imeCommitted, this,
-            [this](const QString &text) { sendUserInput(text.toUtf8()); });
+    connect(bridge, &TerminalPageBridge::input, this, &MacRealTerminalWebView::sendPageInput);
     connect(bridge, &TerminalPageBridge::firstReadableFrame, c, &C::reportFirstReadableFrame);
     connect(bridge, &TerminalPageBridge::olderHistoryRequested, c, &C::requestOlderHistory);
     connect(bridge, &TerminalPageBridge::copyModeChanged, this, &MacRealTerminalWebView::copyModeChanged);
@@ -120,28 +127,13 @@ void MacRealTerminalWebView::wirePageToCoordinator()
     });
 }
 
-void MacRealTerminalWebView::sendUserInput(const QByteArray &bytes)
+void MacRealTerminalWebView::sendPageInput(const QByteArray &bytes)
 {
     MacRealTerminalWebViewCoordinator *c = m_coordinator.get();
     if (bytes.isEmpty() || c->isTornDown() || !m_host->isPageAlive())
         return;
     if (TerminalTransportClient *transport = c->transport(); transport && c->attached())
         transport->sendInput(bytes);
-    if (c->holdMirrorAfterDisplacement())
-        c->typedInputReclaim();
-}
-
-bool MacRealTerminalWebView::insertAttachmentPath(const QString &path)
-{
-    MacRealTerminalWebViewCoordinator *c = m_coordinator.get();
-    TerminalTransportClient *transport = c->transport();
-    if (!transport || !c->attached() || c->isTornDown())
-        return false;
-    const QByteArray text = pathAsTypedText(path);
-    if (text.isEmpty())
-        return false;
-    transport->sendInput(text);
-    return true;
 }
 
 void MacRealTerminalWebView::installActions(MacRealTerminalActions *actions)
@@ -150,7 +142,8 @@ void MacRealTerminalWebView::installActions(MacRealTerminalActions *actions)
         return;
     m_coordinator->installActions(actions);
     QPointer<MacRealTerminalWebView> self(this);
-    actions->setInsertAttachmentPath([self](const QString &path) { return self && self->insertAttachmentPath(path); });
+    actions->setInsertAttachmentPath(
+        [self](const QString &path) { return self && !self->m_coordinator->isTornDown() && self->m_input->insertAttachmentPath(path); });
     actions->setWebView(m_host.get());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MacRealTerminalWebViewCoordinator.h"
+#include "TerminalInputPath.h"
 #include "TerminalPageHost.h"
 
 #include <QObject>
@@ -26,11 +27,14 @@ class MacRealTerminalWebView : public QObject {
     QML_UNCREATABLE("Made by the terminal surface")
     Q_PROPERTY(TerminalPageHost *host READ host CONSTANT)
     Q_PROPERTY(MacRealTerminalWebViewCoordinator *coordinator READ coordinator CONSTANT)
+    Q_PROPERTY(TerminalInputPath *input READ input CONSTANT)
 
 public:
     struct Options {
         QUrl pageUrl = TerminalPageHost::defaultPageUrl();
         TerminalPageHost::Transport transport = TerminalPageHost::Transport::Stream;
+        // Keys, commits, pastes and copies; the pane, page and repeat intervals are filled in by the view.
+        TerminalInputPath::Options input;
     };
 
     // `urlOpener` opens web links; it must outlive the view.
@@ -40,6 +44,7 @@ public:
 
     TerminalPageHost *host() { return m_host.get(); }
     MacRealTerminalWebViewCoordinator *coordinator() { return m_coordinator.get(); }
+    TerminalInputPath *input() { return m_input.get(); }
 
     // The surface's handles: retry, attachment paths, and the page for copy mode.
     void installActions(MacRealTerminalActions *actions);
@@ -55,15 +60,17 @@ public:
 
 Q_SIGNALS:
     void copyModeChanged(bool active);
+    // A paste the pane could not take (an image that failed to send).
+    void pasteFailed();
 
 private:
     void wireCoordinatorToPage();
     void wirePageToCoordinator();
-    // Bytes the user typed or pasted go to the pane; a displaced mirror takes control back.
-    void sendUserInput(const QByteArray &bytes);
-    bool insertAttachmentPath(const QString &path);
+    // Bytes the page produced itself (mouse and focus reports, keys it handled) go to the pane.
+    void sendPageInput(const QByteArray &bytes);
     TerminalFrameDelivery::PageSettings pageSettings() const;
 
     std::unique_ptr<TerminalPageHost> m_host;
     std::unique_ptr<MacRealTerminalWebViewCoordinator> m_coordinator;
+    std::unique_ptr<TerminalInputPath> m_input;
 };

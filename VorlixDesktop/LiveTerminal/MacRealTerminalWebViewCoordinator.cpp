@@ -491,6 +491,9 @@ void MacRealTerminalWebViewCoordinator::notifyAuthoritativeMode(const QString &m
 {
     if (mode != QLatin1String("takeover") && mode != QLatin1String("owned"))
         return;
+    // A displaced view re-attaches as a read-only mirror; that attach's ready and pongs do not give control back.
+    if (m_holdMirrorAfterDisplacement)
+        return;
     // After the work of this frame, on the GUI thread.
     QPointer<MacTakeoverControlBridge> bridge = m_takeoverBridge;
     QTimer::singleShot(0, this, [bridge, mode] {

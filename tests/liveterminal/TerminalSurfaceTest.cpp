@@ -100,6 +100,7 @@ Item {
     }
     void setDark(bool dark) { m_root->setProperty("dark", dark); }
     QImage grab() { return m_window.grabWindow(); }
+    QQuickWindow &window() { return m_window; }
 
 private:
     QQmlEngine m_engine;
@@ -225,6 +226,8 @@ private Q_SLOTS:
                                                << QStringLiteral("takeover-pending");
         QTest::newRow("control back by take over") << "take over" << int(Kind::Nothing) << 0 << none << none
                                                    << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
+        QTest::newRow("control back by typing") << "typed" << int(Kind::Nothing) << 0 << none << none
+                                                << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back from the server") << "takeover_available" << int(Kind::Nothing) << 0 << none
                                                       << none << int(Face::Toast) << none
                                                       << QStringLiteral("takeover-holder-toast");
@@ -256,8 +259,15 @@ private Q_SLOTS:
             QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         }
         const auto displace = [&](const QString &reason) {
+            const int attaches = int(m_daemon.attachRequests().size());
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(reason)));
             QVERIFY(QTest::qWaitFor([&] { return store->takeoverFace() == Face::Dialog; }, 10000));
+            // The view re-attaches as a mirror, without the open flag; its ready frame does not end the displacement.
+            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", true), false);
+            QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+            QTest::qWait(300);
+            QCOMPARE(store->takeoverFace(), Face::Dialog);
         };
         if (drive == QLatin1String("exit")) {
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(QStringLiteral("session ended"))));
@@ -298,6 +308,14 @@ private Q_SLOTS:
                 QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
                 QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
             }
+        } else if (drive == QLatin1String("typed")) {
+            // A key typed into the displaced view takes control back at once, cooldown or not.
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
+            displace(QStringLiteral("displaced_by_other_device"));
+            const int attaches = int(m_daemon.attachRequests().size());
+            QTest::keyClick(&view.window(), Qt::Key_X);
+            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
         } else if (drive == QLatin1String("takeover_available")) {
             displace(QStringLiteral("displaced_by_open"));
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(drive)));
@@ -347,6 +365,28 @@ private Q_SLOTS:
             // No confirmation: the button comes back.
             QTRY_VERIFY_WITH_TIMEOUT(!store->takeoverPending(), 5000);
         }
+    }
+
+    void keysTypedIntoTheSurfaceReachThePane()
+    {
+        const QString pane = m_daemon.spawnShell();
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
+        for (const char c : QByteArray("echo typed"))
+            QTest::keyClick(&view.window(), c);
+        QTest::keyClick(&view.window(), Qt::Key_Return);
+        // Ctrl keeps its terminal meaning; Ctrl+Shift is the app's.
+        QTest::keyClick(&view.window(), Qt::Key_C, Qt::ControlModifier);
+        const auto typed = [&] {
+            QByteArray all;
+            for (const QByteArray &payload : m_daemon.inputs(1))
+                all += payload;
+            return all;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(typed().contains("echo typed\r\x03"), typed().toHex().constData(), 10000);
     }
 
     void openLatencyFromAttachToFirstPaintedFrame()
