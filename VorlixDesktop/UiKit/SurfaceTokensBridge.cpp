@@ -65,6 +65,14 @@ double SurfaceTokensBridge::cardGlassScrimCrossover(double luminance) const { re
 double SurfaceTokensBridge::terminalScrimCrossover(double luminance) const { return WST::terminalScrimCrossover(luminance); }
 double SurfaceTokensBridge::dimAmount(double transparency) const { return WST::dimAmount(transparency); }
 
+MacTerminalWallpaperScrim SurfaceTokensBridge::backdropScrim(const QVariant &luminance, double dimAmount,
+                                                             bool appliesTerminalTextFloor,
+                                                             const QVariant &overrideFlatOpacity) const
+{
+    return MacTerminalWallpaperScrim::forBackdrop(luminanceOf(luminance), dimAmount, appliesTerminalTextFloor,
+                                                  luminanceOf(overrideFlatOpacity));
+}
+
 double SurfaceTokensBridge::cardGlassTintOpacity(const QVariant &luminance, double transparency) const
 {
     const double l = luminanceOf(luminance).value_or(1.0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MacTerminalWallpaperScrim.h"
+
 #include <QColor>
 #include <QObject>
 #include <QVariant>
@@ -27,6 +29,11 @@ public:
     Q_INVOKABLE double cardGlassScrimCrossover(double luminance) const;
     Q_INVOKABLE double terminalScrimCrossover(double luminance) const;
     Q_INVOKABLE double dimAmount(double transparency) const;
+    // The gradient of a wallpaper backdrop; `overrideFlatOpacity` a number
+    // for a flat scrim, else undefined.
+    Q_INVOKABLE MacTerminalWallpaperScrim backdropScrim(const QVariant &luminance, double dimAmount,
+                                                        bool appliesTerminalTextFloor,
+                                                        const QVariant &overrideFlatOpacity) const;
 
     // Tint opacity of the dark wallpaper card glass: base 0.62 over the
     // crossover floor shifted to 0.55 at full luminance (unknown counts as 1).

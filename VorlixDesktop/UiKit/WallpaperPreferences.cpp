@@ -65,3 +65,10 @@ double WallpaperPreferences::terminalCanvasScrimOpacity() const
 }
 
 double WallpaperPreferences::dimAmount() const { return WallpaperSurfaceTokens::dimAmount(transparency()); }
+
+double WallpaperPreferences::terminalTransparency() const { return number(terminalTransparencyKey, 0.7); }
+
+double WallpaperPreferences::terminalDimAmount() const
+{
+    return WallpaperSurfaceTokens::dimAmount(terminalTransparency());
+}

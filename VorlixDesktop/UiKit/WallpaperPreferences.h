@@ -19,6 +19,8 @@ class WallpaperPreferences : public QObject {
     Q_PROPERTY(double blurRadius READ blurRadius WRITE setBlurRadius NOTIFY changed)
     Q_PROPERTY(double terminalCanvasScrimOpacity READ terminalCanvasScrimOpacity NOTIFY changed)
     Q_PROPERTY(double dimAmount READ dimAmount NOTIFY changed)
+    Q_PROPERTY(double terminalTransparency READ terminalTransparency NOTIFY changed)
+    Q_PROPERTY(double terminalDimAmount READ terminalDimAmount NOTIFY changed)
 public:
     explicit WallpaperPreferences(UserDefaults &defaults, QObject *parent = nullptr);
 
@@ -32,10 +34,14 @@ public:
     double terminalCanvasScrimOpacity() const;
     // The backdrop dim multiplier for the current transparency.
     double dimAmount() const;
+    // The terminal background's transparency and the dim of the backdrop behind terminal text.
+    double terminalTransparency() const;
+    double terminalDimAmount() const;
 
     Q_INVOKABLE void reload() { Q_EMIT changed(); }
 
     static inline const QString transparencyKey = QStringLiteral("mossyLantern.macWallpaperTransparency");
+    static inline const QString terminalTransparencyKey = QStringLiteral("mossyLantern.macTerminalBgTransparency");
     static inline const QString blurRadiusKey = QStringLiteral("mossyLantern.macWallpaperBlurRadius");
 
 Q_SIGNALS:
