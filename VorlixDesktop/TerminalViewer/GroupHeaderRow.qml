@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.Foundation
+import Vorlix.UiKit
+
+// One group's header in the pane sidebar: chevron, title, row count and the
+// running count; a click asks the owner to collapse or expand the group.
+AbstractButton {
+    id: header
+    required property string title
+    required property int count
+    required property int runningCount
+    required property bool isStale
+    required property bool isCollapsed
+
+    readonly property bool hasWallpaper: WallpaperEnvironment.active
+    readonly property bool zeroFillOnWallpaper: hasWallpaper && !VovevTheme.dark
+    readonly property color mutedText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper
+        : hasWallpaper ? VovevTheme.textMutedOnWallpaper : VovevTheme.textMuted
+    readonly property bool isPressed: pressed
+
+    objectName: "groupHeader"
+    implicitHeight: row.implicitHeight + 12
+    opacity: isStale ? 0.5 : 1.0
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: (LanguageManager.language, LanguageManager.format(
+        isCollapsed ? "terminal_viewer.sidebar.group_collapsed" : "terminal_viewer.sidebar.group_expanded",
+        [title, count]))
+
+    background: Item {
+        WallpaperAdaptiveSurface {
+            anchors.fill: parent
+            visible: header.hasWallpaper && !header.zeroFillOnWallpaper
+            tint: VovevTheme.panel
+            tintOpacity: header.isPressed ? 0.92 : 0.75
+            cornerRadius: 0
+            sheen: true
+            lightRole: "sidebarBand"
+            Behavior on tintOpacity { NumberAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: !header.hasWallpaper
+            color: VovevTheme.flatChromeFill
+        }
+    }
+
+    contentItem: Item {
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+
+            SymbolIcon {
+                objectName: "groupChevron"
+                name: "chevron.right"
+                size: FontScale.micro.pixelSize
+                font.weight: FontScale.micro.weight
+                color: header.mutedText
+                rotation: header.isCollapsed ? 0 : 90
+                anchors.verticalCenter: parent.verticalCenter
+                Behavior on rotation { NumberAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
+            }
+            Text {
+                objectName: "groupTitle"
+                text: header.title.toUpperCase()
+                textFormat: Text.PlainText
+                font.family: FontScale.captionSemibold.family
+                font.pixelSize: FontScale.captionSemibold.pixelSize
+                font.weight: FontScale.captionSemibold.weight
+                font.letterSpacing: 0.4
+                color: header.mutedText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                // Gives up width before the counts do.
+                width: Math.min(implicitWidth, Math.max(0, row.width - countText.implicitWidth
+                    - (runningText.visible ? runningText.implicitWidth + row.spacing : 0) - 24))
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            Text {
+                id: countText
+                objectName: "groupCount"
+                text: "(" + header.count + ")"
+                textFormat: Text.PlainText
+                font: FontScale.caption
+                color: header.mutedText
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            Text {
+                id: runningText
+                objectName: "groupRunningCount"
+                visible: header.runningCount >= 1
+                text: (LanguageManager.language, LanguageManager.format("macos.terminal.running_count", [header.runningCount]))
+                textFormat: Text.PlainText
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                color: VovevTheme.accent
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+        }
+    }
+
+    // The state fill over everything, text included, and the top highlight.
+    Rectangle {
+        objectName: "groupStateFill"
+        anchors.fill: parent
+        color: header.isPressed ? VovevTheme.pressedFill : header.hovered ? VovevTheme.hoverFill : "transparent"
+        Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration } }
+    }
+    Rectangle {
+        anchors.top: parent.top
+        width: parent.width
+        height: 1
+        color: VovevTheme.edgeHighlight
+    }
+}

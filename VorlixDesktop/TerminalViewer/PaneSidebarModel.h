@@ -1,0 +1,99 @@
+#pragma once
+
+#include <TerminalViewerCore/PaneGroup.h>
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The pane sidebar's list: one header item per group the search keeps,
+// followed by the group's rows while the group is open (the one expanded
+// group, or every group while searching). Headers and rows are items of one
+// list, so headers scroll with the rows. Changes insert and remove only the
+// items that came or went, so rows animate in and out. Labels, titles and
+// locations come from the panes: show them as plain text. Main thread.
+class PaneSidebarModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the Live Terminal surface")
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchTextChanged)
+    // "" when no group is expanded.
+    Q_PROPERTY(QString expandedGroupId READ expandedGroupIdText NOTIFY expandedGroupIdChanged)
+    // No group survives the search (or there is none at all).
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
+public:
+    enum class ItemKind { Header, Row };
+    Q_ENUM(ItemKind)
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        GroupIdRole,
+        GroupTitleRole,
+        CountRole,
+        RunningCountRole,
+        GroupIsStaleRole,
+        IsCollapsedRole,
+        PaneIdRole,
+        LabelRole,
+        FullLabelRole,
+        ParentChipRole,
+        IsRunningRole,
+        IsStaleRole,
+        StatusCaptionRole,
+        AgentKindRole,
+        AvatarKindRole,
+        ModelLabelRole,
+        ModelReasonRole,
+        PaneLocationRole,
+        IsManagerRole,
+        IsTakeoverParkedRole,
+    };
+    Q_ENUM(Role)
+
+    explicit PaneSidebarModel(QObject *parent = nullptr);
+
+    // The roster, unfiltered.
+    void setGroups(const QList<PaneGroup> &groups);
+    const QList<PaneGroup> &groups() const { return m_groups; }
+    // The groups the sidebar lists.
+    const QList<PaneGroup> &filteredGroups() const { return m_filtered; }
+
+    const QString &searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    bool isSearching() const;
+    bool isEmpty() const { return m_filtered.isEmpty(); }
+
+    const std::optional<QString> &expandedGroupId() const { return m_expanded; }
+    QString expandedGroupIdText() const { return m_expanded.value_or(QString()); }
+    void setExpandedGroupId(const std::optional<QString> &groupId);
+    // Collapses the group when it is the expanded one, else expands it.
+    Q_INVOKABLE void toggleGroup(const QString &groupId);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void searchTextChanged();
+    void expandedGroupIdChanged();
+    void isEmptyChanged();
+
+private:
+    struct Item {
+        int group = 0;
+        int row = -1;  // -1: the group's header
+        QString key;
+        bool operator==(const Item &) const = default;
+    };
+    void rebuild();
+    QList<Item> itemsFor(const QList<PaneGroup> &groups) const;
+
+    QList<PaneGroup> m_groups;
+    QList<PaneGroup> m_filtered;
+    QList<Item> m_items;
+    QString m_searchText;
+    std::optional<QString> m_expanded;
+};

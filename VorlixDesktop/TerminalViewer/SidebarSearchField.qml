@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+
+// The sidebar's one-line search field: no border, background or focus ring
+// of its own; every edit reaches `edited` at once.
+TextField {
+    id: field
+    property color textColor: VovevTheme.textPrimary
+    signal edited(string text)
+
+    objectName: "sidebarSearchField"
+    color: textColor
+    placeholderTextColor: VovevColor.opacity(textColor, 0.55)
+    font: FontScale.body
+    background: null
+    leftPadding: 0
+    rightPadding: 0
+    topPadding: 0
+    bottomPadding: 0
+    verticalAlignment: TextInput.AlignVCenter
+    selectByMouse: true
+    Accessible.name: placeholderText
+    onTextEdited: edited(text)
+}

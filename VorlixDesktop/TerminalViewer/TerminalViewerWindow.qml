@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Panes
+import Vorlix.TerminalViewer
+
+// The Live Terminal surface: the pane sidebar (search band, then the groups
+// with their rows, or the empty or connecting state), the resize handle and
+// the terminal column of the selected pane, over the wallpaper backdrop.
+// The main window builds it once; it tells its store when it appears and
+// goes. A click on a row selects the pane; everything the column shows
+// follows the selection.
+Item {
+    id: surface
+    required property TerminalViewerWindowStore store
+    // The terminal column, placed by the owner beside the sidebar.
+    property alias terminalColumn: columnArea.data
+    // Another surface of the main window is asked for ("crew-control").
+    signal presentRequested(string surfaceId)
+
+    readonly property TerminalViewerModel model: store.model
+    readonly property PaneSidebarModel sidebarModel: store.sidebar
+    readonly property bool hasWallpaper: WallpaperEnvironment.active
+    readonly property bool sidebarZeroFillOnWallpaper: hasWallpaper && !VovevTheme.dark
+    readonly property real wallpaperTransparency: WallpaperPreferences.transparency
+    // What the terminal column draws behind the terminal text (none without a wallpaper).
+    readonly property Component terminalBackdrop: hasWallpaper ? terminalBackdropComponent : null
+
+    objectName: "terminalViewerWindow"
+    Accessible.role: Accessible.Pane
+    Accessible.name: (LanguageManager.language, LanguageManager.L("Live Terminal"))
+    implicitWidth: 720
+    implicitHeight: 420
+
+    Component.onCompleted: store.appeared()
+    Component.onDestruction: store.disappeared()
+
+    Component {
+        id: terminalBackdropComponent
+        MacTerminalWallpaperBackdrop {
+            objectName: "terminalBackdrop"
+            image: WallpaperEnvironment.image
+            luminance: WallpaperEnvironment.luminance
+            blurRadius: WallpaperPreferences.blurRadius
+            dimAmount: WallpaperPreferences.terminalDimAmount
+            appliesTerminalTextFloor: true
+        }
+    }
+
+    // The window backdrop.
+    MacTerminalWallpaperBackdrop {
+        objectName: "windowBackdrop"
+        anchors.fill: parent
+        visible: surface.hasWallpaper
+        image: WallpaperEnvironment.image
+        luminance: WallpaperEnvironment.luminance
+        blurRadius: WallpaperPreferences.blurRadius
+        dimAmount: WallpaperPreferences.dimAmount
+        appliesTerminalTextFloor: false
+    }
+    VovevBackdrop { visible: !surface.hasWallpaper }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            id: sidebar
+            objectName: "paneSidebar"
+            Layout.preferredWidth: surface.store.sidebarLayoutWidth
+            Layout.fillHeight: true
+
+            // Back to front: the floor overlay on a bare wallpaper, the
+            // sidebar's backdrop, its fill.
+            SidebarWallpaperFloorOverlay {
+                objectName: "sidebarFloorOverlay"
+                anchors.fill: parent
+                visible: surface.sidebarZeroFillOnWallpaper
+                floorOpacity: WallpaperEnvironment.luminance === undefined ? 0.72
+                    : WallpaperSurfaceTokens.scaledTint(0.72, 0.565, surface.wallpaperTransparency)
+            }
+            VovevBackdrop { visible: !surface.hasWallpaper }
+            WallpaperAdaptiveSurface {
+                objectName: "sidebarGlass"
+                anchors.fill: parent
+                visible: surface.hasWallpaper && !surface.sidebarZeroFillOnWallpaper
+                tint: VovevTheme.base
+                tintOpacity: WallpaperSurfaceTokens.scaledTint(0.55, 0.37, surface.wallpaperTransparency)
+                cornerRadius: 0
+                sheen: false
+                lightRole: "sidebarChrome"
+            }
+            Rectangle {
+                objectName: "sidebarChromeFill"
+                anchors.fill: parent
+                visible: !surface.hasWallpaper
+                color: VovevTheme.flatChromeFill
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                // The search band.
+                Item {
+                    objectName: "sidebarSearchBand"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    implicitHeight: 38
+                    VovevHeaderBand {
+                        anchors.fill: parent
+                        onWallpaper: surface.hasWallpaper
+                        edgeHighlight: false
+                    }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 22
+                        anchors.rightMargin: 22
+                        spacing: 6
+                        SymbolIcon {
+                            name: "magnifyingglass"
+                            size: FontScale.caption.pixelSize
+                            color: surface.hasWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper : VovevTheme.textMuted
+                        }
+                        SidebarSearchField {
+                            id: searchField
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 24
+                            placeholderText: (LanguageManager.language, LanguageManager.L("terminal_viewer.sidebar.find_a_pane"))
+                            textColor: surface.hasWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper : VovevTheme.textPrimary
+                            onEdited: text => surface.sidebarModel.searchText = text
+                            // Text set elsewhere replaces the field's only when it differs.
+                            Connections {
+                                target: surface.sidebarModel
+                                function onSearchTextChanged() {
+                                    if (searchField.text !== surface.sidebarModel.searchText)
+                                        searchField.text = surface.sidebarModel.searchText
+                                }
+                            }
+                            Rectangle {
+                                objectName: "searchFieldBackground"
+                                z: -1
+                                anchors.fill: parent
+                                anchors.leftMargin: -4
+                                anchors.rightMargin: -4
+                                color: surface.hasWallpaper
+                                    ? Qt.rgba(0, 0, 0, WallpaperSurfaceTokens.scrim(
+                                        surface.sidebarZeroFillOnWallpaper ? "controlFieldOnBareBackdrop" : "controlField",
+                                        WallpaperEnvironment.luminance, surface.wallpaperTransparency))
+                                    : VovevTheme.chipFill
+                                border.width: 1
+                                border.color: surface.hasWallpaper ? VovevTheme.sidebarChromeControlBorderOnWallpaper
+                                                                   : VovevTheme.hairline
+                            }
+                        }
+                    }
+                }
+
+                SidebarConnectingStateView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: surface.store.sidebarContent === TerminalViewerWindowStore.Connecting
+                }
+                SidebarEmptyStateView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: surface.store.sidebarContent === TerminalViewerWindowStore.Empty
+                    isSearching: surface.sidebarModel.isSearching
+                    onCreateAgentTeamRequested: surface.presentRequested("crew-control")
+                }
+                ListView {
+                    id: groupList
+                    objectName: "paneGroupList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    // The gap above the list.
+                    Layout.topMargin: 1
+                    visible: surface.store.sidebarContent === TerminalViewerWindowStore.List
+                    clip: true
+                    spacing: 0
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: surface.sidebarModel
+                    Accessible.role: Accessible.List
+                    Accessible.name: (LanguageManager.language, LanguageManager.L("terminal_viewer.sidebar.panes"))
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                    add: Transition {
+                        ParallelAnimation {
+                            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
+                            NumberAnimation { property: "y"; from: 0; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
+                        }
+                    }
+                    remove: Transition {
+                        NumberAnimation { property: "opacity"; to: 0; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
+                    }
+                    displaced: Transition {
+                        NumberAnimation { property: "y"; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
+                    }
+
+                    delegate: Item {
+                        id: entry
+                        required property int index
+                        required property int kind
+                        required property string groupId
+                        required property string groupTitle
+                        required property int count
+                        required property int runningCount
+                        required property bool groupIsStale
+                        required property bool isCollapsed
+                        required property string paneId
+                        required property string label
+                        required property string parentChip
+                        required property bool isRunning
+                        required property bool isStale
+                        required property string statusCaption
+                        required property string agentKind
+                        required property string avatarKind
+                        required property string modelLabel
+                        required property string paneLocation
+                        required property bool isManager
+                        required property bool isTakeoverParked
+
+                        width: ListView.view ? ListView.view.width : 0
+                        height: item.item ? item.item.implicitHeight : 0
+
+                        Loader {
+                            id: item
+                            width: parent.width
+                            sourceComponent: entry.kind === PaneSidebarModel.Header ? headerComponent : rowComponent
+                        }
+                        Component {
+                            id: headerComponent
+                            GroupHeaderRow {
+                                objectName: "groupHeader-" + entry.groupId
+                                title: entry.groupTitle
+                                count: entry.count
+                                runningCount: entry.runningCount
+                                isStale: entry.groupIsStale
+                                isCollapsed: entry.isCollapsed
+                                onClicked: surface.sidebarModel.toggleGroup(entry.groupId)
+                            }
+                        }
+                        Component {
+                            id: rowComponent
+                            PaneRowView {
+                                paneId: entry.paneId
+                                label: entry.label
+                                parentChip: entry.parentChip
+                                isRunning: entry.isRunning
+                                isStale: entry.isStale
+                                statusCaption: entry.statusCaption
+                                agentKind: entry.agentKind
+                                avatarKind: entry.avatarKind
+                                modelLabel: entry.modelLabel
+                                paneLocation: entry.paneLocation
+                                isManager: entry.isManager
+                                isTakeoverParked: entry.isTakeoverParked
+                                isSelected: entry.paneId === surface.model.selectedPaneId
+                                onClicked: surface.model.selectPane(entry.paneId, true)
+                            }
+                        }
+                    }
+                    ThinScrollerProbe {}
+                }
+            }
+        }
+
+        SidebarResizeHandle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 8
+            isDragging: surface.store.isResizingSidebar
+            onDragged: translation => surface.store.dragSidebar(translation)
+            onDragEnded: surface.store.endSidebarDrag()
+        }
+
+        // The terminal column goes here.
+        Item {
+            id: columnArea
+            objectName: "terminalColumnSlot"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

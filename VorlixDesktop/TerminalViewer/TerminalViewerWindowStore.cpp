@@ -1,0 +1,224 @@
+#include "TerminalViewerWindowStore.h"
+
+#include "ImageAttachmentController.h"
+
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Panes/PaneListStore.h>
+#include <Panes/TerminalFocusBus.h>
+#include <Panes/TerminalViewerModel.h>
+#include <TerminalViewerCore/PaneSidebarRules.h>
+
+#include <algorithm>
+#include <cmath>
+
+TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model, ImageAttachmentController &images,
+                                                     TerminalFocusBus &focusBus, UserDefaults &defaults,
+                                                     QObject *parent)
+    : QObject(parent), m_model(model), m_images(images), m_focusBus(focusBus), m_defaults(defaults)
+{
+    connect(m_model.paneList(), &PaneListStore::groupsChanged, this, &TerminalViewerWindowStore::rosterChanged);
+    connect(&m_model, &TerminalViewerModel::stateChanged, this, [this] {
+        if (sidebarContent() != m_lastContent) {
+            m_lastContent = sidebarContent();
+            Q_EMIT sidebarContentChanged();
+        }
+    });
+    connect(&m_sidebar, &PaneSidebarModel::isEmptyChanged, this, [this] {
+        m_lastContent = sidebarContent();
+        Q_EMIT sidebarContentChanged();
+    });
+    connect(&m_sidebar, &PaneSidebarModel::searchTextChanged, this, [this] {
+        if (sidebarContent() != m_lastContent) {
+            m_lastContent = sidebarContent();
+            Q_EMIT sidebarContentChanged();
+        }
+    });
+    connect(&m_focusBus, &TerminalFocusBus::tokenChanged, this, &TerminalViewerWindowStore::focusTokenDelivered);
+    connect(&m_model, &TerminalViewerModel::selectedPaneIdChanged, this,
+            &TerminalViewerWindowStore::followSelectionWithImages);
+    connect(&m_model, &TerminalViewerModel::remoteTargetChanged, this,
+            &TerminalViewerWindowStore::followSelectionWithImages);
+    m_lastContent = sidebarContent();
+    rosterChanged();
+    followSelectionWithImages();
+}
+
+// --- Sidebar -------------------------------------------------------------------
+
+TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarContentFor(bool listIsEmpty,
+                                                                                       bool searching,
+                                                                                       ViewerState::Kind state)
+{
+    if (!listIsEmpty)
+        return SidebarContent::List;
+    if (searching)
+        return SidebarContent::Empty;
+    switch (state) {
+    case ViewerState::Kind::Reconnecting:
+    case ViewerState::Kind::LocalAccountUnreachable:
+    case ViewerState::Kind::DaemonNotRunning:
+    case ViewerState::Kind::Connecting:
+    case ViewerState::Kind::SignedOut:
+    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Connecting;
+    case ViewerState::Kind::NoPanes:
+    case ViewerState::Kind::StreamingRunning:
+    case ViewerState::Kind::StreamingIdle:
+    case ViewerState::Kind::PaneEnded: break;
+    }
+    return SidebarContent::Empty;
+}
+
+TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarContent() const
+{
+    return sidebarContentFor(m_sidebar.isEmpty(), m_sidebar.isSearching(), m_model.state().kind());
+}
+
+void TerminalViewerWindowStore::rosterChanged()
+{
+    const QList<PaneGroup> &groups = m_model.paneList()->groups();
+    m_sidebar.setGroups(groups);
+    QStringList ids;
+    ids.reserve(groups.size());
+    for (const PaneGroup &group : groups)
+        ids.append(group.id);
+    if (ids == m_groupIds)
+        return;
+    m_groupIds = ids;
+    applyDefaultExpansionIfNeeded();
+}
+
+void TerminalViewerWindowStore::applyDefaultExpansionIfNeeded()
+{
+    if (m_didApplyDefaultExpansion)
+        return;
+    const auto expanded = PaneSidebarRules::defaultExpandedGroup(m_model.paneList()->groups(), m_model.selectedPaneId());
+    if (!expanded)
+        return;
+    m_didApplyDefaultExpansion = true;
+    m_sidebar.setExpandedGroupId(expanded);
+}
+
+void TerminalViewerWindowStore::expandGroupContaining(const QString &paneId)
+{
+    if (const auto group = PaneSidebarRules::groupContaining(m_model.paneList()->groups(), paneId))
+        m_sidebar.setExpandedGroupId(group);
+}
+
+// --- Focus requests and returns --------------------------------------------------
+
+bool TerminalViewerWindowStore::takeFocusRequest()
+{
+    const QString paneId = m_focusBus.requestedPaneIdText();
+    if (!m_model.takeFocusRequest(&m_focusBus))
+        return false;
+    expandGroupContaining(paneId);
+    return true;
+}
+
+void TerminalViewerWindowStore::focusTokenDelivered()
+{
+    takeFocusRequest();
+}
+
+void TerminalViewerWindowStore::setSelectedSurface(const QString &surfaceId)
+{
+    if (surfaceId == m_selectedSurface)
+        return;
+    m_selectedSurface = surfaceId;
+    Q_EMIT surfaceIsActiveChanged();
+    if (surfaceIsActive() && !m_focusBus.hasRequest())
+        m_model.restoreRememberedSelectionOnReturn();
+}
+
+void TerminalViewerWindowStore::followSelectionWithImages()
+{
+    const auto daemonId = m_model.remoteDaemonId();
+    m_images.setTarget(daemonId ? QString::number(*daemonId) : QString(), m_model.selectedPaneIdText());
+}
+
+// --- Appearance ------------------------------------------------------------------
+
+void TerminalViewerWindowStore::appeared()
+{
+    if (!m_model.isStarted())
+        m_model.start();
+    setTerminalRawMode(true);
+    m_model.setChatModeActive(!terminalRawMode());
+    takeFocusRequest();
+}
+
+void TerminalViewerWindowStore::disappeared()
+{
+    m_model.handBackWidthOnDisappear();
+    m_model.stop();
+}
+
+// --- Stored settings ---------------------------------------------------------------
+
+bool TerminalViewerWindowStore::terminalRawMode() const
+{
+    return m_defaults.value(QString::fromLatin1(rawModeKey), true).toBool();
+}
+
+void TerminalViewerWindowStore::setTerminalRawMode(bool raw)
+{
+    const QString key = QString::fromLatin1(rawModeKey);
+    const bool stored = m_defaults.contains(key);
+    if (stored && terminalRawMode() == raw)
+        return;
+    const bool changed = terminalRawMode() != raw;
+    m_defaults.setValue(key, raw);
+    if (!changed)
+        return;
+    m_model.setChatModeActive(!raw);
+    Q_EMIT terminalRawModeChanged();
+}
+
+double TerminalViewerWindowStore::sidebarWidth() const
+{
+    bool ok = false;
+    const double width = m_defaults.value(QString::fromLatin1(sidebarWidthKey)).toDouble(&ok);
+    return ok && std::isfinite(width) ? width : defaultSidebarWidth;
+}
+
+void TerminalViewerWindowStore::setSidebarWidth(double width)
+{
+    if (!std::isfinite(width) || width == sidebarWidth())
+        return;
+    m_defaults.setValue(QString::fromLatin1(sidebarWidthKey), width);
+    Q_EMIT sidebarWidthChanged();
+}
+
+double TerminalViewerWindowStore::clampedSidebarWidth(double width)
+{
+    if (!std::isfinite(width))
+        return defaultSidebarWidth;
+    return std::clamp(width, minSidebarWidth, maxSidebarWidth);
+}
+
+void TerminalViewerWindowStore::dragSidebar(double translation)
+{
+    if (!m_widthAtDragStart) {
+        m_widthAtDragStart = sidebarWidth();
+        Q_EMIT isResizingSidebarChanged();
+    }
+    if (!std::isfinite(translation))
+        return;
+    setSidebarWidth(std::clamp(*m_widthAtDragStart + translation, minSidebarWidth, maxSidebarWidth));
+}
+
+void TerminalViewerWindowStore::endSidebarDrag()
+{
+    if (!m_widthAtDragStart)
+        return;
+    m_widthAtDragStart.reset();
+    Q_EMIT isResizingSidebarChanged();
+}
+
+void TerminalViewerWindowStore::setFileDropTargeted(bool targeted)
+{
+    if (targeted == m_fileDropTargeted)
+        return;
+    m_fileDropTargeted = targeted;
+    Q_EMIT isFileDropTargetedChanged();
+}
