@@ -2,6 +2,7 @@
 
 #include <Account/RelayErrorPresentation.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <Shell/AutostartLoginItemService.h>
 
@@ -64,7 +65,17 @@ AppContext::AppContext(Options options, QObject *parent)
       quitFlow(poller),
       statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
                    crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
-                   urlOpener})
+                   urlOpener}),
+      imageClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                  ControlPlaneClient::kStandardRequestTimeout),
+      liveTerminalModel({std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
+                                                              ControlPlaneClient::environmentToken(),
+                                                              ControlPlaneClient::kStandardRequestTimeout),
+                         activeMachine, accountSession, relaySettings, LanguageManager::shared(),
+                         DesktopIsolation::defaults(), nullptr, {}},
+                        {}),
+      liveTerminalImages(imageClient),
+      liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults())
 {
     connectReactions();
 }
@@ -87,6 +98,21 @@ void AppContext::connectReactions()
     // Supervision → account pages and shell.
     connect(&pairing, &DaemonPairing::localDaemonPaired, &accountPages, &AccountPages::localDaemonPaired);
     connect(&poller, &StatusPoller::activationRequested, &navigator, [this] { navigator.showMainWindow(); });
+
+    // The Live Terminal surface follows the main window: its selected
+    // surface, whether it is in front and drawn; a focus request shows it.
+    const auto followSurface = [this] {
+        liveTerminal.setSelectedSurface(router.selectedSurface());
+        liveTerminalModel.setSelectedSurface(router.selectedSurface());
+    };
+    connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followSurface);
+    followSurface();
+    connect(&foregroundTracker, &MainWindowForegroundTracker::isKeyAndVisibleChanged, &liveTerminalModel,
+            [this] { liveTerminalModel.setWindowForeground(foregroundTracker.isKeyAndVisible()); });
+    connect(&focusBus, &TerminalFocusBus::focusRequested, &navigator,
+            [this] { navigator.showSurface(QString::fromLatin1(TerminalViewerWindowStore::surfaceId)); });
+    connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
+            &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
     // The shell's own wiring.
     connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);

@@ -8,6 +8,8 @@
 #include <Account/RelaySettings.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Maintenance/UpdateChecker.h>
+#include <Panes/TerminalFocusBus.h>
+#include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
@@ -34,9 +36,15 @@
 #include <Supervision/StatusPoller.h>
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
+#include <TerminalViewer/ImageAttachmentController.h>
+#include <TerminalViewer/TerminalViewerWindowStore.h>
 #include <UiKit/ActionableFailureResolver.h>
 
+#include <ControlPlaneCore/ControlPlaneClient.h>
+
 #include <QObject>
+
+#include <memory>
 
 class QQmlEngine;
 
@@ -124,6 +132,15 @@ public:
     AccountSignOut accountSignOut;
     StatusPanelQuitFlow quitFlow;
     StatusPanelModel statusPanel;
+
+    // The Live Terminal surface: its viewer model and image attachments,
+    // each with its own daemon client, for the whole run; the channel other
+    // pages ask it to show a pane through.
+    TerminalFocusBus focusBus;
+    ControlPlaneClient imageClient;
+    TerminalViewerModel liveTerminalModel;
+    ImageAttachmentController liveTerminalImages;
+    TerminalViewerWindowStore liveTerminal;
 
 private:
     void connectReactions();

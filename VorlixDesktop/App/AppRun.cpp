@@ -215,7 +215,8 @@ int runApp(int argc, char **argv)
     }
     MainWindowController &mainWindow = context.mainWindow;
     mainWindow.configure(&mainWindowContent,
-                         {{QStringLiteral("statusPanel"), QVariant::fromValue(&context.statusPanel)}});
+                         {{QStringLiteral("statusPanel"), QVariant::fromValue(&context.statusPanel)},
+                          {QStringLiteral("liveTerminal"), QVariant::fromValue(&context.liveTerminal)}});
 
     if (options.smoke) {
         // Start-up check: no timers of our own, no polling; leave on our own.

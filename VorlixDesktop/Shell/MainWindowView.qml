@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Shell
+import Vorlix.TerminalViewer
 
 // The main window's content: the rail at the leading edge and the routed
 // surface beside it. The Live Terminal layer always stays in the tree; other
@@ -22,6 +23,8 @@ GlassWindowRoot {
     // The status panel's model, handed over by the app; the rail offers the
     // panel when the model says so (no tray).
     property StatusPanelModel statusPanel: null
+    // The Live Terminal surface's store, handed over by the app.
+    property TerminalViewerWindowStore liveTerminal: null
     readonly property bool offersStatusPanel: statusPanel !== null && statusPanel.offeredInMainWindow
     readonly property alias statusPanelPopup: statusPanelPopup
 
@@ -66,10 +69,14 @@ GlassWindowRoot {
                 visible: view.showsTerminal
                 Accessible.ignored: !view.showsTerminal
 
-                SurfaceEmptyState {
+                Loader {
+                    objectName: "liveTerminalSurface"
                     anchors.fill: parent
-                    icon: "terminal"
-                    title: (LanguageManager.language, LanguageManager.L("Live Terminal"))
+                    active: view.liveTerminal !== null
+                    sourceComponent: TerminalViewerWindow {
+                        store: view.liveTerminal
+                        onPresentRequested: surfaceId => MainWindowRouter.present(surfaceId)
+                    }
                 }
             }
 
