@@ -92,6 +92,12 @@ class AccessibleShellTest : public QObject {
         return reader().find(*rail, QStringLiteral("check box"), name);
     }
 
+    // Waits until the Live Terminal surface shows in the window.
+    bool waitForTerminalSurface(std::chrono::milliseconds bound)
+    {
+        return reader().waitFor(window(), QStringLiteral("panel"), QStringLiteral("Live Terminal"), bound).has_value();
+    }
+
     // Waits until a label with this text shows in the window.
     bool waitForLabel(const QString &text, std::chrono::milliseconds bound)
     {
@@ -119,7 +125,7 @@ private Q_SLOTS:
         const auto terminalButton = railButton(QStringLiteral("Live Terminal"));
         QVERIFY2(terminalButton, qPrintable(report()));
         QVERIFY(reader().press(*terminalButton));
-        QVERIFY2(waitForLabel(QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+        QVERIFY2(waitForTerminalSurface(20s), qPrintable(report()));
     }
 
     void cleanupTestCase() { m_session.reset(); }
@@ -167,7 +173,7 @@ private Q_SLOTS:
         const QString terminalTitle = QStringLiteral("Live Terminal");
 
         // The window opens on the Live Terminal, whose button is the checked one.
-        QVERIFY2(waitForLabel(terminalTitle, 20s), qPrintable(report()));
+        QVERIFY2(waitForTerminalSurface(20s), qPrintable(report()));
         const auto terminalButton = railButton(terminalTitle);
         QVERIFY2(terminalButton, qPrintable(report()));
         QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
@@ -180,11 +186,11 @@ private Q_SLOTS:
         QVERIFY2(waitForLabel(pageText, 15s), qPrintable(report()));
         QVERIFY2(reader().has(*target, AccessibleReader::State::Checked), qPrintable(report()));
         QVERIFY(!reader().has(*terminalButton, AccessibleReader::State::Checked));
-        QVERIFY2(!reader().find(window(), QStringLiteral("label"), terminalTitle), qPrintable(report()));
+        QVERIFY2(!reader().find(window(), QStringLiteral("panel"), terminalTitle), qPrintable(report()));
 
         // And back: the terminal's page shows again.
         QVERIFY(reader().press(*terminalButton));
-        QVERIFY2(waitForLabel(terminalTitle, 15s), qPrintable(report()));
+        QVERIFY2(waitForTerminalSurface(15s), qPrintable(report()));
         QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
     }
 

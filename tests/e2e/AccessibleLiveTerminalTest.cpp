@@ -1,0 +1,201 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
+#include "RealAppRig.h"
+#include "support/AsyncWait.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <TerminalViewerCore/PaneGrouping.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The Live Terminal page of the built app, read over the accessibility bus:
+// its sidebar lists the reference daemon's real tmux panes in the groups the
+// pane model makes of them, in their order; pressing a group's header opens
+// it, and pressing a pane's row selects that pane (the app remembers it in
+// its preferences).
+class AccessibleLiveTerminalTest : public QObject {
+    Q_OBJECT
+
+    struct Session {
+        AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("logs"))};
+        RealAppRig rig;
+        std::optional<AccessibleReader> reader;
+        AccessibleReader::Node window;
+    };
+    std::unique_ptr<Session> m_session;
+
+    QString report() const
+    {
+        return m_session->rig.report() + QStringLiteral("\n=== tree\n")
+            + (m_session->reader ? m_session->reader->dump(m_session->window) : QString());
+    }
+
+    AccessibleReader &reader() { return *m_session->reader; }
+
+    // tmux against the daemon's private server; the output, or "" on failure.
+    QString tmux(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("tmux"),
+                      QStringList{QStringLiteral("-S"), m_session->rig.vorlixHome() + QStringLiteral("/daemon/tmux.sock")}
+                          + arguments);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(2000);
+            return {};
+        }
+        process.readAllStandardError();
+        return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+    }
+
+    QString newSession(const QString &name)
+    {
+        return tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), name,
+                     QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});
+    }
+
+    // The sidebar's items in order: "group:<title>" for a header, the pane
+    // label for a row.
+    QStringList sidebarItems(const AccessibleReader::Node &list)
+    {
+        QStringList items;
+        for (const AccessibleReader::Node &node : reader().findAll(list, [&](const AccessibleReader::Node &n) {
+                 return reader().role(n) == QLatin1String("push button");
+             })) {
+            const QString description = reader().description(node);
+            items << (description.startsWith(QLatin1String("pane-row-primary-")) ? reader().name(node)
+                                                                                : QStringLiteral("group:") + reader().name(node));
+        }
+        return items;
+    }
+
+    std::optional<AccessibleReader::Node> buttonNamed(const AccessibleReader::Node &root, const QString &prefix)
+    {
+        const QList<AccessibleReader::Node> found = reader().findAll(root, [&](const AccessibleReader::Node &n) {
+            return reader().role(n) == QLatin1String("push button") && reader().name(n).startsWith(prefix);
+        });
+        return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+    }
+
+    // The pane the app remembers as selected, read from its preferences file.
+    QString rememberedPane()
+    {
+        QDirIterator files(m_session->rig.path(QStringLiteral("desktop-state")), {QStringLiteral("*.ini")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (line.startsWith("terminalViewerLastSelectedPaneId="))
+                    return QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed();
+            }
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_session = std::make_unique<Session>();
+        QString why;
+        if (!m_session->desktop.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+        RealAppRig &rig = m_session->rig;
+        rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        m_session->desktop.applyTo(rig.appEnvironment());
+        QVERIFY2(rig.startDaemon(), qPrintable(report()));
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    void listsTheDaemonsPanesGroupedAndSelectsOnPress()
+    {
+        Session &s = *m_session;
+        const QString first = newSession(QStringLiteral("alpha"));
+        const QString beside = tmux({QStringLiteral("split-window"), QStringLiteral("-d"), QStringLiteral("-t"), first,
+                                     QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});
+        const QString other = newSession(QStringLiteral("beta"));
+        QVERIFY2(!first.isEmpty() && !beside.isEmpty() && !other.isEmpty(), qPrintable(report()));
+
+        // The groups the pane model makes of the daemon's panes.
+        ControlPlaneClient client(ControlPlaneClient::defaultSocketPath(), std::nullopt,
+                                  ControlPlaneClient::kStandardRequestTimeout);
+        std::vector<PaneEntry> panes;
+        QVERIFY(RealAppRig::waitUntil(
+            [&] {
+                panes = AsyncWait::wait(client.listPanes());
+                return panes.size() == 3;
+            },
+            20s));
+        const QList<PaneGroup> groups = PaneGrouping::group(panes);
+        QCOMPARE(groups.size(), 2);
+
+        QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        s.reader.emplace(s.desktop.accessibilityBus());
+        const auto root = reader().application(s.rig.appPid(), 30s);
+        QVERIFY2(root, qPrintable(report()));
+        const QList<AccessibleReader::Node> windows = reader().findAll(
+            *root, [&](const AccessibleReader::Node &node) { return reader().role(node) == QLatin1String("frame"); });
+        QVERIFY2(!windows.isEmpty(), qPrintable(report()));
+        s.window = windows.constFirst();
+        const auto rail = reader().waitFor(s.window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), 20s);
+        QVERIFY2(rail, qPrintable(report()));
+        const auto terminalButton = reader().find(*rail, QStringLiteral("check box"), QStringLiteral("Live Terminal"));
+        QVERIFY2(terminalButton, qPrintable(report()));
+        QVERIFY(reader().press(*terminalButton));
+
+        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
+        QVERIFY2(list, qPrintable(report()));
+
+        // Every group in the model's order; each opened by its header in
+        // turn shows the model's rows in order, the others closed.
+        for (const PaneGroup &group : groups) {
+            QStringList expected;
+            for (const PaneGroup &each : groups) {
+                expected << QStringLiteral("group:") + each.title;
+                if (each.id != group.id)
+                    continue;
+                for (const PaneRow &row : each.rows)
+                    expected << row.label;
+            }
+            const auto header = buttonNamed(*list, group.title + QLatin1Char(','));
+            QVERIFY2(header, qPrintable(report()));
+            if (reader().name(*header).contains(QLatin1String("collapsed")))
+                QVERIFY(reader().press(*header));
+            QStringList shown;
+            const bool matches = RealAppRig::waitUntil(
+                [&] {
+                    shown = sidebarItems(*list);
+                    for (QString &item : shown) {
+                        if (item.startsWith(QLatin1String("group:")))
+                            item = item.section(QLatin1Char(','), 0, 0);
+                    }
+                    return shown == expected;
+                },
+                15s);
+            QVERIFY2(matches, qPrintable(shown.join(QLatin1String(" | ")) + QStringLiteral("\nexpected: ")
+                                         + expected.join(QLatin1String(" | ")) + report()));
+        }
+
+        // Pressing a row selects its pane: the app remembers it.
+        const PaneGroup &last = groups.constLast();
+        const QList<AccessibleReader::Node> rows = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
+            return reader().description(n) == QStringLiteral("pane-row-primary-") + last.rows.constLast().id;
+        });
+        QVERIFY2(rows.size() == 1, qPrintable(report()));
+        QVERIFY(reader().press(rows.constFirst()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return rememberedPane() == last.rows.constLast().id; }, 15s),
+                 qPrintable(rememberedPane() + report()));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(AccessibleLiveTerminalTest)
+#include "AccessibleLiveTerminalTest.moc"

@@ -1,0 +1,353 @@
+// The Live Terminal surface over the reference daemon and real tmux: its
+// sidebar lists the daemon's panes grouped as the pane model groups them,
+// opens the selected pane's group first, switches panes and groups by click,
+// filters by the search field; focus requests and returns to the surface;
+// the stored raw mode and sidebar width with the resize drag. Renders the
+// surface with real panes, light and dark, for review.
+
+#include "ViewerModelWorld.h"
+
+#include "support/QmlRenderer.h"
+#include "support/TestMain.h"
+
+#include <Panes/PaneListStore.h>
+#include <Panes/TerminalFocusBus.h>
+#include <TerminalViewer/ImageAttachmentController.h>
+#include <TerminalViewer/TerminalViewerWindowStore.h>
+#include <TerminalViewerCore/PaneGrouping.h>
+#include <TerminalViewerCore/PaneSidebarRules.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalBlocker>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray surfaceScene = R"(
+import QtQuick
+import Vorlix.UiKit
+import Vorlix.TerminalViewer
+
+Window {
+    id: window
+    required property TerminalViewerWindowStore store
+    property bool darkScheme: false
+    property alias surface: surface
+    width: 980
+    height: 600
+    visible: true
+    color: VovevTheme.base
+    VovevTheme.scheme: darkScheme ? VovevTheme.Dark : VovevTheme.Light
+
+    TerminalViewerWindow {
+        id: surface
+        anchors.fill: parent
+        store: window.store
+    }
+}
+)";
+
+// A second pane beside `pane`, in its window; its id.
+QString splitPane(const QString &pane)
+{
+    return QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("split-window"), QStringLiteral("-d"),
+                                                  QStringLiteral("-t"), pane, QStringLiteral("-P"),
+                                                  QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
+        .trimmed();
+}
+
+} // namespace
+
+class LiveTerminalSurfaceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DaemonFixture> m_daemon;
+    std::unique_ptr<ViewerModelWorld> m_world;
+    std::unique_ptr<ControlPlaneClient> m_imageClient;
+    std::unique_ptr<TerminalViewerModel> m_model;
+    std::unique_ptr<ImageAttachmentController> m_images;
+    std::unique_ptr<TerminalFocusBus> m_bus;
+    std::unique_ptr<TerminalViewerWindowStore> m_store;
+    QQmlEngine *m_engine = nullptr;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    void makeStore()
+    {
+        m_model = m_world->makeModel();
+        m_imageClient = std::make_unique<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(), std::nullopt,
+                                                             ControlPlaneClient::kStandardRequestTimeout);
+        m_images = std::make_unique<ImageAttachmentController>(*m_imageClient);
+        m_bus = std::make_unique<TerminalFocusBus>();
+        m_store = std::make_unique<TerminalViewerWindowStore>(*m_model, *m_images, *m_bus, m_world->defaults);
+    }
+
+    // Shows the surface (it appears) in a window of its own.
+    bool show()
+    {
+        m_engine = new QQmlEngine(this);
+        QQmlComponent component(m_engine);
+        component.setData(surfaceScene, QUrl(QStringLiteral("qrc:/LiveTerminalSurfaceTest.qml")));
+        QObject *object = component.createWithInitialProperties(
+            {{QStringLiteral("store"), QVariant::fromValue(m_store.get())}});
+        if (!object) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return false;
+        }
+        m_window.reset(qobject_cast<QQuickWindow *>(object));
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window.get()))
+            return false;
+        m_window->requestActivate();
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
+    QQuickItem *item(const QString &name) const { return QmlRenderer::findItem(m_window->contentItem(), name); }
+
+    void click(QQuickItem *target)
+    {
+        QVERIFY(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // The headers shown, in order, by group id.
+    QStringList shownHeaders() const
+    {
+        QStringList ids;
+        const PaneSidebarModel &sidebar = *m_store->sidebar();
+        for (int i = 0; i < sidebar.rowCount(); ++i) {
+            const QModelIndex index = sidebar.index(i);
+            if (sidebar.data(index, PaneSidebarModel::KindRole).toInt() == int(PaneSidebarModel::ItemKind::Header))
+                ids << sidebar.data(index, PaneSidebarModel::GroupIdRole).toString();
+        }
+        return ids;
+    }
+
+    void render(const QString &name)
+    {
+        for (const bool dark : {false, true}) {
+            m_window->setProperty("darkScheme", dark);
+            const QImage image = QmlRenderer::grab(m_window.get());
+            QVERIFY(!image.isNull());
+            QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+        m_window->setProperty("darkScheme", false);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
+        m_daemon = std::make_unique<DaemonFixture>();
+        m_daemon->killTmuxServer();
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+        m_world = std::make_unique<ViewerModelWorld>();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        delete m_engine;
+        m_engine = nullptr;
+        m_store.reset();
+        if (m_model)
+            m_model->stop();
+        m_bus.reset();
+        m_images.reset();
+        m_imageClient.reset();
+        m_model.reset();
+        m_world.reset();
+        m_daemon.reset();
+    }
+
+    // The sidebar lists the daemon's panes as the model groups them; the
+    // selected pane's group opens first; clicks switch groups and panes;
+    // the search field filters.
+    void listsTheDaemonsPanesAndSwitchesBetweenThem()
+    {
+        const QString alpha = ViewerModelWorld::plainPane(QStringLiteral("alpha"));
+        const QString alphaSecond = splitPane(alpha);
+        const QString beta = ViewerModelWorld::plainPane(QStringLiteral("beta"));
+        const QString gamma = ViewerModelWorld::plainPane(QStringLiteral("gamma"));
+        QVERIFY(!alpha.isEmpty() && !alphaSecond.isEmpty() && !beta.isEmpty() && !gamma.isEmpty());
+        // The pane remembered from an earlier run is selected on the first roster.
+        m_world->defaults.setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), gamma);
+        makeStore();
+        QVERIFY(show());
+        QVERIFY(m_model->isStarted());
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->paneList()->paneCount(), 4, 15000);
+        const QList<PaneGroup> groups = PaneGrouping::group(m_model->paneList()->panes());
+        QCOMPARE(groups.size(), 3);
+        QStringList groupIds;
+        for (const PaneGroup &group : groups)
+            groupIds << group.id;
+        QCOMPARE(shownHeaders(), groupIds);
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(gamma));
+        const auto gammaGroup = PaneSidebarRules::groupContaining(groups, gamma);
+        const auto alphaGroup = PaneSidebarRules::groupContaining(groups, alpha);
+        QVERIFY(gammaGroup && alphaGroup);
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), gammaGroup);
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + gamma));
+        QVERIFY(!item(QStringLiteral("paneRow-") + alpha));
+        QCOMPARE(m_store->sidebarContent(), TerminalViewerWindowStore::SidebarContent::List);
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + gamma)->property("isSelected").toBool());
+
+        // Opening alpha's group closes gamma's and lists alpha's two panes in order.
+        click(item(QStringLiteral("groupHeader-") + *alphaGroup));
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), alphaGroup);
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + alphaSecond));
+        QTRY_VERIFY(!item(QStringLiteral("paneRow-") + gamma));
+        QList<qreal> rowTops;
+        for (const PaneRow &row : groups.at(int(groupIds.indexOf(*alphaGroup))).rows) {
+            QQuickItem *rowItem = item(QStringLiteral("paneRow-") + row.id);
+            QVERIFY(rowItem);
+            rowTops << rowItem->mapToScene(QPointF()).y();
+        }
+        QTRY_VERIFY(rowTops.size() == 2 && rowTops.at(0) < rowTops.at(1));
+        render(QStringLiteral("live-terminal-surface"));
+
+        // A click on a row selects and remembers it; the expansion stays.
+        click(item(QStringLiteral("paneRow-") + alphaSecond));
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(alphaSecond));
+        QCOMPARE(m_model->persistedSelectedPaneId(), std::optional<QString>(alphaSecond));
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), alphaGroup);
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + alphaSecond)->property("isSelected").toBool());
+        QVERIFY(!item(QStringLiteral("paneRow-") + alpha)->property("isSelected").toBool());
+
+        // Typing into the search field filters at each keystroke.
+        QQuickItem *field = item(QStringLiteral("sidebarSearchField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTest::keyClicks(m_window.get(), QStringLiteral("GAM"));
+        QCOMPARE(m_store->sidebar()->searchText(), QStringLiteral("GAM"));
+        QCOMPARE(shownHeaders(), QStringList{*gammaGroup});
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + gamma));
+        QTest::keyClicks(m_window.get(), QStringLiteral("zzz"));
+        QCOMPARE(m_store->sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
+        QQuickItem *empty = item(QStringLiteral("sidebarEmptyState"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(item(QStringLiteral("sidebarStateTitle"))->property("text").toString(), QStringLiteral("No matching panes"));
+        QVERIFY(!item(QStringLiteral("sidebarCreateAgentTeam"))->isVisible());
+        // Text set from elsewhere replaces the field's.
+        m_store->sidebar()->setSearchText(QString());
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(shownHeaders(), groupIds);
+
+        // A pane that goes leaves its group; a later roster never re-applies the default.
+        m_store->sidebar()->toggleGroup(*alphaGroup);
+        DaemonFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), beta});
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->paneList()->paneCount(), 3, 15000);
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), std::nullopt);
+        QCOMPARE(shownHeaders().size(), 2);
+    }
+
+    // A focus request waiting before the surface appears is taken when it
+    // appears; one posted later selects the pane and opens its group; a
+    // return to the surface restores the remembered pane unless a request
+    // waits.
+    void focusRequestsAndReturns()
+    {
+        const QString one = ViewerModelWorld::plainPane(QStringLiteral("one"));
+        const QString two = ViewerModelWorld::plainPane(QStringLiteral("two"));
+        QVERIFY(!one.isEmpty() && !two.isEmpty());
+        makeStore();
+        m_bus->request(two);
+        m_store->appeared();
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(two));
+        QVERIFY(!m_bus->hasRequest());
+        // A focus request is never remembered.
+        QCOMPARE(m_model->persistedSelectedPaneId(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->paneList()->paneCount(), 2, 15000);
+        const QList<PaneGroup> &groups = m_model->paneList()->groups();
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, two));
+
+        // Remembered by a click, then the user leaves and another page asks for `two`.
+        m_model->selectPane(one, true);
+        m_store->setSelectedSurface(QStringLiteral("inbox"));
+        m_store->sidebar()->setExpandedGroupId(std::nullopt);
+        m_bus->request(two);
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(two));
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, two));
+        // Coming back restores the remembered pane.
+        m_store->setSelectedSurface(QString::fromLatin1(TerminalViewerWindowStore::surfaceId));
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(one));
+
+        // Not while a request waits undelivered.
+        m_store->setSelectedSurface(QStringLiteral("inbox"));
+        m_model->select(two, false);
+        {
+            const QSignalBlocker undelivered(m_bus.get());
+            m_bus->request(two);
+        }
+        m_store->setSelectedSurface(QString::fromLatin1(TerminalViewerWindowStore::surfaceId));
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(two));
+        QVERIFY(m_bus->hasRequest());
+        m_store->appeared();
+        QVERIFY(!m_bus->hasRequest());
+
+        // A request for a pane that is not listed selects it and leaves the expansion.
+        const auto expanded = m_store->sidebar()->expandedGroupId();
+        m_bus->request(QStringLiteral("%999"));
+        QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(QStringLiteral("%999")));
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), expanded);
+    }
+
+    // Each appearance returns to the raw terminal; the sidebar width is
+    // stored as dragged, laid out within 200...400, and a drag clamps from
+    // the width it started at.
+    void storedRawModeAndSidebarWidth()
+    {
+        m_world->defaults.setValue(QString::fromLatin1(TerminalViewerWindowStore::rawModeKey), false);
+        m_world->defaults.setValue(QString::fromLatin1(TerminalViewerWindowStore::sidebarWidthKey), 150.0);
+        makeStore();
+        QVERIFY(!m_store->terminalRawMode());
+        QCOMPARE(m_store->sidebarLayoutWidth(), 200.0);
+        QVERIFY(show());
+        QVERIFY(m_store->terminalRawMode());
+        QCOMPARE(m_world->defaults.value(QString::fromLatin1(TerminalViewerWindowStore::rawModeKey)).toBool(), true);
+        QVERIFY(!m_model->chatModeActive());
+        // The stored width stays until the handle writes one.
+        QCOMPARE(m_store->sidebarWidth(), 150.0);
+        QTRY_COMPARE(item(QStringLiteral("paneSidebar"))->width(), 200.0);
+
+        m_store->setTerminalRawMode(false);
+        QVERIFY(m_model->chatModeActive());
+
+        m_store->setSidebarWidth(260.0);
+        QTRY_COMPARE(item(QStringLiteral("paneSidebar"))->width(), 260.0);
+        m_store->dragSidebar(-300);
+        QVERIFY(m_store->isResizingSidebar());
+        QCOMPARE(m_store->sidebarWidth(), 200.0);
+        m_store->dragSidebar(-280);
+        QCOMPARE(m_store->sidebarWidth(), 200.0);
+        m_store->dragSidebar(60);
+        QCOMPARE(m_store->sidebarWidth(), 320.0);
+        m_store->endSidebarDrag();
+        QVERIFY(!m_store->isResizingSidebar());
+        QCOMPARE(m_world->defaults.value(QString::fromLatin1(TerminalViewerWindowStore::sidebarWidthKey)).toDouble(), 320.0);
+
+        // The handle drags by mouse, clamped at the upper bound.
+        QQuickItem *handle = item(QStringLiteral("sidebarResizeHandle"));
+        QVERIFY(handle);
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(m_window.get(), start + QPoint(40, 0));
+        QTest::mouseMove(m_window.get(), start + QPoint(500, 0));
+        QVERIFY(m_store->isResizingSidebar());
+        QCOMPARE(m_store->sidebarWidth(), 400.0);
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + QPoint(500, 0));
+        QVERIFY(!m_store->isResizingSidebar());
+
+        // With nothing listed yet and no daemon answer the sidebar waits.
+        m_store->disappeared();
+        QVERIFY(!m_model->isStarted());
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(LiveTerminalSurfaceTest)
+#include "LiveTerminalSurfaceTest.moc"
