@@ -188,9 +188,16 @@ Item {
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                     add: Transition {
+                        id: addTransition
                         ParallelAnimation {
                             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
-                            NumberAnimation { property: "y"; from: 0; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
+                            NumberAnimation {
+                                property: "y"
+                                from: addTransition.ViewTransition.destination.y - 8
+                                to: addTransition.ViewTransition.destination.y
+                                duration: VovevTheme.motionDuration
+                                easing.type: Easing.InOutQuad
+                            }
                         }
                     }
                     remove: Transition {

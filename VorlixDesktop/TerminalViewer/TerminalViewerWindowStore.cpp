@@ -84,7 +84,9 @@ void TerminalViewerWindowStore::rosterChanged()
     if (ids == m_groupIds)
         return;
     m_groupIds = ids;
-    applyDefaultExpansionIfNeeded();
+    // After the model has handled the same roster: its first one selects a pane.
+    if (!m_didApplyDefaultExpansion)
+        QMetaObject::invokeMethod(this, &TerminalViewerWindowStore::applyDefaultExpansionIfNeeded, Qt::QueuedConnection);
 }
 
 void TerminalViewerWindowStore::applyDefaultExpansionIfNeeded()

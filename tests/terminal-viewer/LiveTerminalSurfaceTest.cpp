@@ -52,13 +52,28 @@ Window {
 }
 )";
 
-// A second pane beside `pane`, in its window; its id.
-QString splitPane(const QString &pane)
+// A shell pane titled `title`, in a new session whose window is named
+// after the session; its id.
+QString titledPane(const QString &session, const QString &title)
 {
-    return QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("split-window"), QStringLiteral("-d"),
-                                                  QStringLiteral("-t"), pane, QStringLiteral("-P"),
-                                                  QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
-        .trimmed();
+    const QString pane = QString::fromUtf8(DaemonFixture::tmux(
+                                               {QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+                                                session, QStringLiteral("-n"), session, QStringLiteral("-P"),
+                                                QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
+                             .trimmed();
+    DaemonFixture::tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"), title});
+    return pane;
+}
+
+// A second pane titled `title` beside `pane`, in its window; its id.
+QString splitPane(const QString &pane, const QString &title)
+{
+    const QString beside = QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("split-window"), QStringLiteral("-d"),
+                                                                  QStringLiteral("-t"), pane, QStringLiteral("-P"),
+                                                                  QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
+                               .trimmed();
+    DaemonFixture::tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), beside, QStringLiteral("-T"), title});
+    return beside;
 }
 
 } // namespace
@@ -90,8 +105,13 @@ class LiveTerminalSurfaceTest : public QObject {
     bool show()
     {
         m_engine = new QQmlEngine(this);
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(m_engine);
         component.setData(surfaceScene, QUrl(QStringLiteral("qrc:/LiveTerminalSurfaceTest.qml")));
+        if (!component.isReady()) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return false;
+        }
         QObject *object = component.createWithInitialProperties(
             {{QStringLiteral("store"), QVariant::fromValue(m_store.get())}});
         if (!object) {
@@ -127,6 +147,15 @@ class LiveTerminalSurfaceTest : public QObject {
         return ids;
     }
 
+    // Lets the list's rows finish moving in and out.
+    static void settle() { QTest::qWait(400); }
+
+    void typeInto(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(m_window.get(), *c);
+    }
+
     void render(const QString &name)
     {
         for (const bool dark : {false, true}) {
@@ -146,6 +175,9 @@ private slots:
         m_daemon->killTmuxServer();
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
         m_world = std::make_unique<ViewerModelWorld>();
+        for (const char *key : {TerminalViewerModel::persistedSelectionKey, TerminalViewerWindowStore::rawModeKey,
+                                TerminalViewerWindowStore::sidebarWidthKey})
+            m_world->defaults.remove(QString::fromLatin1(key));
     }
 
     void cleanup()
@@ -169,10 +201,10 @@ private slots:
     // the search field filters.
     void listsTheDaemonsPanesAndSwitchesBetweenThem()
     {
-        const QString alpha = ViewerModelWorld::plainPane(QStringLiteral("alpha"));
-        const QString alphaSecond = splitPane(alpha);
-        const QString beta = ViewerModelWorld::plainPane(QStringLiteral("beta"));
-        const QString gamma = ViewerModelWorld::plainPane(QStringLiteral("gamma"));
+        const QString alpha = titledPane(QStringLiteral("alpha"), QStringLiteral("api server"));
+        const QString alphaSecond = splitPane(alpha, QStringLiteral("docs writer"));
+        const QString beta = titledPane(QStringLiteral("beta"), QStringLiteral("web build"));
+        const QString gamma = titledPane(QStringLiteral("gamma"), QStringLiteral("storybook"));
         QVERIFY(!alpha.isEmpty() && !alphaSecond.isEmpty() && !beta.isEmpty() && !gamma.isEmpty());
         // The pane remembered from an earlier run is selected on the first roster.
         m_world->defaults.setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), gamma);
@@ -191,13 +223,14 @@ private slots:
         const auto gammaGroup = PaneSidebarRules::groupContaining(groups, gamma);
         const auto alphaGroup = PaneSidebarRules::groupContaining(groups, alpha);
         QVERIFY(gammaGroup && alphaGroup);
-        QCOMPARE(m_store->sidebar()->expandedGroupId(), gammaGroup);
+        QTRY_COMPARE(m_store->sidebar()->expandedGroupId(), gammaGroup);
         QTRY_VERIFY(item(QStringLiteral("paneRow-") + gamma));
         QVERIFY(!item(QStringLiteral("paneRow-") + alpha));
         QCOMPARE(m_store->sidebarContent(), TerminalViewerWindowStore::SidebarContent::List);
         QTRY_VERIFY(item(QStringLiteral("paneRow-") + gamma)->property("isSelected").toBool());
 
         // Opening alpha's group closes gamma's and lists alpha's two panes in order.
+        settle();
         click(item(QStringLiteral("groupHeader-") + *alphaGroup));
         QCOMPARE(m_store->sidebar()->expandedGroupId(), alphaGroup);
         QTRY_VERIFY(item(QStringLiteral("paneRow-") + alphaSecond));
@@ -209,6 +242,7 @@ private slots:
             rowTops << rowItem->mapToScene(QPointF()).y();
         }
         QTRY_VERIFY(rowTops.size() == 2 && rowTops.at(0) < rowTops.at(1));
+        settle();
         render(QStringLiteral("live-terminal-surface"));
 
         // A click on a row selects and remembers it; the expansion stays.
@@ -223,15 +257,15 @@ private slots:
         QQuickItem *field = item(QStringLiteral("sidebarSearchField"));
         QVERIFY(field);
         field->forceActiveFocus();
-        QTest::keyClicks(m_window.get(), QStringLiteral("GAM"));
+        typeInto("GAM");
         QCOMPARE(m_store->sidebar()->searchText(), QStringLiteral("GAM"));
         QCOMPARE(shownHeaders(), QStringList{*gammaGroup});
         QTRY_VERIFY(item(QStringLiteral("paneRow-") + gamma));
-        QTest::keyClicks(m_window.get(), QStringLiteral("zzz"));
+        typeInto("zzz");
         QCOMPARE(m_store->sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
         QQuickItem *empty = item(QStringLiteral("sidebarEmptyState"));
         QVERIFY(empty && empty->isVisible());
-        QCOMPARE(item(QStringLiteral("sidebarStateTitle"))->property("text").toString(), QStringLiteral("No matching panes"));
+        QCOMPARE(QmlRenderer::findItem(empty, QStringLiteral("sidebarStateTitle"))->property("text").toString(), QStringLiteral("No matching panes"));
         QVERIFY(!item(QStringLiteral("sidebarCreateAgentTeam"))->isVisible());
         // Text set from elsewhere replaces the field's.
         m_store->sidebar()->setSearchText(QString());
