@@ -28,13 +28,8 @@ int PaneRosterModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_entries.size());
 }
 
-QVariant PaneRosterModel::data(const QModelIndex &index, int role) const
+QVariant PaneRosterModel::rowData(const PaneRow &row, int role)
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_entries.size())
-        return {};
-    const Entry &entry = m_entries.at(index.row());
-    const PaneGroup &group = m_groups.at(entry.group);
-    const PaneRow &row = group.rows.at(entry.row);
     switch (role) {
     case Qt::DisplayRole:
     case LabelRole: return row.label;
@@ -55,15 +50,11 @@ QVariant PaneRosterModel::data(const QModelIndex &index, int role) const
     case WindowIdRole: return optionalText(row.windowId);
     case WindowKindRole: return optionalText(row.windowKind);
     case IsTakeoverParkedRole: return row.isTakeoverParked;
-    case GroupIdRole: return group.id;
-    case GroupTitleRole: return group.title;
-    case GroupRunningCountRole: return group.runningCount;
-    case GroupIndexRole: return entry.group;
     default: return {};
     }
 }
 
-QHash<int, QByteArray> PaneRosterModel::roleNames() const
+QHash<int, QByteArray> PaneRosterModel::rowRoleNames()
 {
     return {
         {PaneIdRole, "paneId"},
@@ -84,9 +75,30 @@ QHash<int, QByteArray> PaneRosterModel::roleNames() const
         {WindowIdRole, "windowId"},
         {WindowKindRole, "windowKind"},
         {IsTakeoverParkedRole, "isTakeoverParked"},
-        {GroupIdRole, "groupId"},
-        {GroupTitleRole, "groupTitle"},
-        {GroupRunningCountRole, "groupRunningCount"},
-        {GroupIndexRole, "groupIndex"},
     };
+}
+
+QVariant PaneRosterModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_entries.size())
+        return {};
+    const Entry &entry = m_entries.at(index.row());
+    const PaneGroup &group = m_groups.at(entry.group);
+    switch (role) {
+    case GroupIdRole: return group.id;
+    case GroupTitleRole: return group.title;
+    case GroupRunningCountRole: return group.runningCount;
+    case GroupIndexRole: return entry.group;
+    default: return rowData(group.rows.at(entry.row), role);
+    }
+}
+
+QHash<int, QByteArray> PaneRosterModel::roleNames() const
+{
+    QHash<int, QByteArray> names = rowRoleNames();
+    names.insert(GroupIdRole, "groupId");
+    names.insert(GroupTitleRole, "groupTitle");
+    names.insert(GroupRunningCountRole, "groupRunningCount");
+    names.insert(GroupIndexRole, "groupIndex");
+    return names;
 }

@@ -46,6 +46,12 @@ public:
     // Replaces every row.
     void setGroups(const QList<PaneGroup> &groups);
 
+    // One roster row's value for a role from PaneIdRole to IsTakeoverParkedRole
+    // (Qt::DisplayRole: the label); invalid for other roles. Other lists of
+    // rows use these roles and names too.
+    static QVariant rowData(const PaneRow &row, int role);
+    static QHash<int, QByteArray> rowRoleNames();
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

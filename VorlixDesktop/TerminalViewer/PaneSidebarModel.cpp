@@ -2,15 +2,6 @@
 
 #include <TerminalViewerCore/PaneSidebarRules.h>
 
-namespace {
-
-QVariant sidebarText(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant(QString());
-}
-
-} // namespace
-
 PaneSidebarModel::PaneSidebarModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void PaneSidebarModel::setGroups(const QList<PaneGroup> &groups)
@@ -115,10 +106,10 @@ QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
     const PaneGroup &group = m_filtered.at(item.group);
     switch (role) {
     case KindRole: return int(item.row < 0 ? ItemKind::Header : ItemKind::Row);
-    case GroupIdRole: return group.id;
-    case GroupTitleRole: return group.title;
+    case PaneRosterModel::GroupIdRole: return group.id;
+    case PaneRosterModel::GroupTitleRole: return group.title;
     case CountRole: return int(group.rows.size());
-    case RunningCountRole: return group.runningCount;
+    case PaneRosterModel::GroupRunningCountRole: return group.runningCount;
     case GroupIsStaleRole: return group.isStale;
     case IsCollapsedRole: return !isSearching() && m_expanded != group.id;
     default: break;
@@ -126,49 +117,21 @@ QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
     if (item.row < 0)
         return {};
     const PaneRow &row = group.rows.at(item.row);
-    switch (role) {
-    case Qt::DisplayRole:
-    case LabelRole: return row.label;
-    case PaneIdRole: return row.id;
-    case FullLabelRole: return row.fullLabel;
-    case ParentChipRole: return sidebarText(row.parentChip);
-    case IsRunningRole: return row.isRunning;
-    case IsStaleRole: return row.isStale;
-    case StatusCaptionRole: return row.statusCaption;
-    case AgentKindRole: return PaneAgentKinds::rawValue(row.agentKind);
-    case AvatarKindRole: return PaneSidebarRules::avatarKind(row.agentKind);
-    case ModelLabelRole: return sidebarText(row.modelLabel);
-    case ModelReasonRole: return sidebarText(row.modelReason);
-    case PaneLocationRole: return row.paneLocation;
-    case IsManagerRole: return row.isManager;
-    case IsTakeoverParkedRole: return row.isTakeoverParked;
-    default: return {};
-    }
+    if (role == AvatarKindRole)
+        return PaneSidebarRules::avatarKind(row.agentKind);
+    return PaneRosterModel::rowData(row, role);
 }
 
 QHash<int, QByteArray> PaneSidebarModel::roleNames() const
 {
-    return {
-        {KindRole, "kind"},
-        {GroupIdRole, "groupId"},
-        {GroupTitleRole, "groupTitle"},
-        {CountRole, "count"},
-        {RunningCountRole, "runningCount"},
-        {GroupIsStaleRole, "groupIsStale"},
-        {IsCollapsedRole, "isCollapsed"},
-        {PaneIdRole, "paneId"},
-        {LabelRole, "label"},
-        {FullLabelRole, "fullLabel"},
-        {ParentChipRole, "parentChip"},
-        {IsRunningRole, "isRunning"},
-        {IsStaleRole, "isStale"},
-        {StatusCaptionRole, "statusCaption"},
-        {AgentKindRole, "agentKind"},
-        {AvatarKindRole, "avatarKind"},
-        {ModelLabelRole, "modelLabel"},
-        {ModelReasonRole, "modelReason"},
-        {PaneLocationRole, "paneLocation"},
-        {IsManagerRole, "isManager"},
-        {IsTakeoverParkedRole, "isTakeoverParked"},
-    };
+    QHash<int, QByteArray> names = PaneRosterModel::rowRoleNames();
+    names.insert(KindRole, "kind");
+    names.insert(PaneRosterModel::GroupIdRole, "groupId");
+    names.insert(PaneRosterModel::GroupTitleRole, "groupTitle");
+    names.insert(CountRole, "count");
+    names.insert(PaneRosterModel::GroupRunningCountRole, "groupRunningCount");
+    names.insert(GroupIsStaleRole, "groupIsStale");
+    names.insert(IsCollapsedRole, "isCollapsed");
+    names.insert(AvatarKindRole, "avatarKind");
+    return names;
 }

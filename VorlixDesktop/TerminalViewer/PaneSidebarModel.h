@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Panes/PaneRosterModel.h>
 #include <TerminalViewerCore/PaneGroup.h>
 
 #include <QAbstractListModel>
@@ -28,28 +29,15 @@ class PaneSidebarModel : public QAbstractListModel {
 public:
     enum class ItemKind { Header, Row };
     Q_ENUM(ItemKind)
+    // A row's fields have the roster model's roles and names (paneId,
+    // label, ...), the group's too (groupId, groupTitle,
+    // groupRunningCount); these are the sidebar's own.
     enum Role {
-        KindRole = Qt::UserRole + 1,
-        GroupIdRole,
-        GroupTitleRole,
+        KindRole = PaneRosterModel::GroupIndexRole + 1,
         CountRole,
-        RunningCountRole,
         GroupIsStaleRole,
         IsCollapsedRole,
-        PaneIdRole,
-        LabelRole,
-        FullLabelRole,
-        ParentChipRole,
-        IsRunningRole,
-        IsStaleRole,
-        StatusCaptionRole,
-        AgentKindRole,
         AvatarKindRole,
-        ModelLabelRole,
-        ModelReasonRole,
-        PaneLocationRole,
-        IsManagerRole,
-        IsTakeoverParkedRole,
     };
     Q_ENUM(Role)
 

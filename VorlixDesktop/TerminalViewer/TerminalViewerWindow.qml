@@ -214,7 +214,7 @@ Item {
                         required property string groupId
                         required property string groupTitle
                         required property int count
-                        required property int runningCount
+                        required property int groupRunningCount
                         required property bool groupIsStale
                         required property bool isCollapsed
                         required property string paneId
@@ -244,7 +244,7 @@ Item {
                                 objectName: "groupHeader-" + entry.groupId
                                 title: entry.groupTitle
                                 count: entry.count
-                                runningCount: entry.runningCount
+                                runningCount: entry.groupRunningCount
                                 isStale: entry.groupIsStale
                                 isCollapsed: entry.isCollapsed
                                 onClicked: surface.sidebarModel.toggleGroup(entry.groupId)

@@ -142,7 +142,7 @@ class LiveTerminalSurfaceTest : public QObject {
         for (int i = 0; i < sidebar.rowCount(); ++i) {
             const QModelIndex index = sidebar.index(i);
             if (sidebar.data(index, PaneSidebarModel::KindRole).toInt() == int(PaneSidebarModel::ItemKind::Header))
-                ids << sidebar.data(index, PaneSidebarModel::GroupIdRole).toString();
+                ids << sidebar.data(index, PaneRosterModel::GroupIdRole).toString();
         }
         return ids;
     }
@@ -242,8 +242,6 @@ private slots:
             rowTops << rowItem->mapToScene(QPointF()).y();
         }
         QTRY_VERIFY(rowTops.size() == 2 && rowTops.at(0) < rowTops.at(1));
-        settle();
-        render(QStringLiteral("live-terminal-surface"));
 
         // A click on a row selects and remembers it; the expansion stays.
         click(item(QStringLiteral("paneRow-") + alphaSecond));
@@ -252,6 +250,8 @@ private slots:
         QCOMPARE(m_store->sidebar()->expandedGroupId(), alphaGroup);
         QTRY_VERIFY(item(QStringLiteral("paneRow-") + alphaSecond)->property("isSelected").toBool());
         QVERIFY(!item(QStringLiteral("paneRow-") + alpha)->property("isSelected").toBool());
+        settle();
+        render(QStringLiteral("live-terminal-surface"));
 
         // Typing into the search field filters at each keystroke.
         QQuickItem *field = item(QStringLiteral("sidebarSearchField"));

@@ -70,10 +70,10 @@ QString listItems(const PaneSidebarModel &model)
     for (int i = 0; i < model.rowCount(); ++i) {
         const QModelIndex index = model.index(i);
         if (model.data(index, PaneSidebarModel::KindRole).toInt() == int(PaneSidebarModel::ItemKind::Header))
-            items << QStringLiteral("h:") + model.data(index, PaneSidebarModel::GroupIdRole).toString()
+            items << QStringLiteral("h:") + model.data(index, PaneRosterModel::GroupIdRole).toString()
                     + (model.data(index, PaneSidebarModel::IsCollapsedRole).toBool() ? QStringLiteral("+") : QString());
         else
-            items << QStringLiteral("r:") + model.data(index, PaneSidebarModel::PaneIdRole).toString();
+            items << QStringLiteral("r:") + model.data(index, PaneRosterModel::PaneIdRole).toString();
     }
     return items.join(QLatin1Char(' '));
 }
@@ -254,7 +254,7 @@ private slots:
 
         model.setSearchText(QStringLiteral("S"));
         QCOMPARE(listItems(model), QStringLiteral("h:a r:%1 r:%2 h:b r:%4 h:c r:%5"));
-        QCOMPARE(model.data(model.index(3), PaneSidebarModel::RunningCountRole).toInt(), 1);
+        QCOMPARE(model.data(model.index(3), PaneRosterModel::GroupRunningCountRole).toInt(), 1);
         QCOMPARE(model.data(model.index(3), PaneSidebarModel::CountRole).toInt(), 1);
         model.setSearchText(QStringLiteral("nothing like it"));
         QCOMPARE(model.rowCount(), 0);
