@@ -25,6 +25,7 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     Accessible.role: Accessible.Button
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: (LanguageManager.language, LanguageManager.format(
         isCollapsed ? "terminal_viewer.sidebar.group_collapsed" : "terminal_viewer.sidebar.group_expanded",
         [title, count]))

@@ -50,6 +50,7 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     checkable: false
     Accessible.role: Accessible.Button
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: label
     Accessible.description: AccessibleIdentifiers.describe("pane-row-primary-" + paneId)
     Accessible.selected: isSelected

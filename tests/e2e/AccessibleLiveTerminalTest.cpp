@@ -55,10 +55,14 @@ class AccessibleLiveTerminalTest : public QObject {
         return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
     }
 
-    QString newSession(const QString &name)
+    // A shell pane titled `title` in a new session whose window bears its name.
+    QString newSession(const QString &name, const QString &title)
     {
-        return tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), name,
-                     QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});
+        const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), name,
+                                   QStringLiteral("-n"), name, QStringLiteral("-P"), QStringLiteral("-F"),
+                                   QStringLiteral("#{pane_id}")});
+        tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"), title});
+        return pane;
     }
 
     // The sidebar's items in order: "group:<title>" for a header, the pane
@@ -119,10 +123,11 @@ private Q_SLOTS:
     void listsTheDaemonsPanesGroupedAndSelectsOnPress()
     {
         Session &s = *m_session;
-        const QString first = newSession(QStringLiteral("alpha"));
+        const QString first = newSession(QStringLiteral("alpha"), QStringLiteral("api server"));
         const QString beside = tmux({QStringLiteral("split-window"), QStringLiteral("-d"), QStringLiteral("-t"), first,
                                      QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});
-        const QString other = newSession(QStringLiteral("beta"));
+        tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), beside, QStringLiteral("-T"), QStringLiteral("docs writer")});
+        const QString other = newSession(QStringLiteral("beta"), QStringLiteral("web build"));
         QVERIFY2(!first.isEmpty() && !beside.isEmpty() && !other.isEmpty(), qPrintable(report()));
 
         // The groups the pane model makes of the daemon's panes.
