@@ -16,6 +16,7 @@
 #include <TerminalViewer/TerminalViewerWindowStore.h>
 #include <TerminalViewerCore/PaneGrouping.h>
 #include <TerminalViewerCore/PaneSidebarRules.h>
+#include <UiKit/SharedWallpaper.h>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -252,6 +253,20 @@ private slots:
         QVERIFY(!item(QStringLiteral("paneRow-") + alpha)->property("isSelected").toBool());
         settle();
         render(QStringLiteral("live-terminal-surface"));
+        // Over a wallpaper photo: the backdrops, the sidebar's glass or bare look.
+        QImage photo(640, 400, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixelColor(x, y, QColor::fromHsv((x / 3 + y / 5) % 360, 140, 90 + y / 3));
+        }
+        const QString photoPath = TempHome::current()->path(QStringLiteral("wallpaper.png"));
+        QVERIFY(photo.save(photoPath));
+        SharedWallpaper::instance()->set(QUrl::fromLocalFile(photoPath), 0.35);
+        QTRY_VERIFY(item(QStringLiteral("windowBackdrop"))->isVisible());
+        QVERIFY(!item(QStringLiteral("sidebarChromeFill"))->isVisible());
+        settle();
+        render(QStringLiteral("live-terminal-surface-wallpaper"));
+        SharedWallpaper::instance()->clear();
 
         // Typing into the search field filters at each keystroke.
         QQuickItem *field = item(QStringLiteral("sidebarSearchField"));
