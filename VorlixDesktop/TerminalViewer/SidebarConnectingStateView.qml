@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Vorlix.Foundation
 import Vorlix.UiKit
 
@@ -9,11 +8,20 @@ SidebarStateFrame {
     title: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.connecting"))
     message: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.reaching_the_vorlix_daemon"))
 
-    BusyIndicator {
+    // A small indeterminate progress mark, turning while shown.
+    SymbolIcon {
+        id: spinner
+        objectName: "connectingSpinner"
         anchors.centerIn: parent
-        width: 20
-        height: 20
-        running: visible
-        Accessible.ignored: true
+        name: "arrow.triangle.2.circlepath"
+        size: 18
+        color: VovevTheme.iconMuted
+        RotationAnimation on rotation {
+            from: 0
+            to: 360
+            duration: 1200
+            loops: Animation.Infinite
+            running: spinner.visible
+        }
     }
 }

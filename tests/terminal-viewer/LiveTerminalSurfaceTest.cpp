@@ -23,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -392,7 +393,18 @@ private slots:
         QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, start + QPoint(500, 0));
         QVERIFY(!m_store->isResizingSidebar());
 
-        // With nothing listed yet and no daemon answer the sidebar waits.
+        // No panes at all: the empty state offers the agent team page.
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->state().kind(), ViewerState::Kind::NoPanes, 15000);
+        QCOMPARE(m_store->sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
+        QQuickItem *empty = item(QStringLiteral("sidebarEmptyState"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(QmlRenderer::findItem(empty, QStringLiteral("sidebarStateTitle"))->property("text").toString(),
+                 QStringLiteral("No sessions yet"));
+        QSignalSpy presented(m_window->property("surface").value<QObject *>(), SIGNAL(presentRequested(QString)));
+        click(item(QStringLiteral("sidebarCreateAgentTeam")));
+        QCOMPARE(presented.size(), 1);
+        QCOMPARE(presented.first().first().toString(), QStringLiteral("crew-control"));
+
         m_store->disappeared();
         QVERIFY(!m_model->isStarted());
     }
