@@ -70,6 +70,8 @@ Item {
             id: sidebar
             objectName: "paneSidebar"
             Layout.preferredWidth: surface.store.sidebarLayoutWidth
+            Layout.minimumWidth: surface.store.sidebarLayoutWidth
+            Layout.maximumWidth: surface.store.sidebarLayoutWidth
             Layout.fillHeight: true
 
             // Back to front: the floor overlay on a bare wallpaper, the

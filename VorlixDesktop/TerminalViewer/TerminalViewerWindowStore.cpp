@@ -17,23 +17,10 @@ TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model,
     : QObject(parent), m_model(model), m_images(images), m_focusBus(focusBus), m_defaults(defaults)
 {
     connect(m_model.paneList(), &PaneListStore::groupsChanged, this, &TerminalViewerWindowStore::rosterChanged);
-    connect(&m_model, &TerminalViewerModel::stateChanged, this, [this] {
-        if (sidebarContent() != m_lastContent) {
-            m_lastContent = sidebarContent();
-            Q_EMIT sidebarContentChanged();
-        }
-    });
-    connect(&m_sidebar, &PaneSidebarModel::isEmptyChanged, this, [this] {
-        m_lastContent = sidebarContent();
-        Q_EMIT sidebarContentChanged();
-    });
-    connect(&m_sidebar, &PaneSidebarModel::searchTextChanged, this, [this] {
-        if (sidebarContent() != m_lastContent) {
-            m_lastContent = sidebarContent();
-            Q_EMIT sidebarContentChanged();
-        }
-    });
-    connect(&m_focusBus, &TerminalFocusBus::tokenChanged, this, &TerminalViewerWindowStore::focusTokenDelivered);
+    connect(&m_model, &TerminalViewerModel::stateChanged, this, &TerminalViewerWindowStore::updateSidebarContent);
+    connect(&m_sidebar, &PaneSidebarModel::isEmptyChanged, this, &TerminalViewerWindowStore::updateSidebarContent);
+    connect(&m_sidebar, &PaneSidebarModel::searchTextChanged, this, &TerminalViewerWindowStore::updateSidebarContent);
+    connect(&m_focusBus, &TerminalFocusBus::tokenChanged, this, [this] { takeFocusRequest(); });
     connect(&m_model, &TerminalViewerModel::selectedPaneIdChanged, this,
             &TerminalViewerWindowStore::followSelectionWithImages);
     connect(&m_model, &TerminalViewerModel::remoteTargetChanged, this,
@@ -71,6 +58,14 @@ TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarCont
 TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarContent() const
 {
     return sidebarContentFor(m_sidebar.isEmpty(), m_sidebar.isSearching(), m_model.state().kind());
+}
+
+void TerminalViewerWindowStore::updateSidebarContent()
+{
+    if (sidebarContent() == m_lastContent)
+        return;
+    m_lastContent = sidebarContent();
+    Q_EMIT sidebarContentChanged();
 }
 
 void TerminalViewerWindowStore::rosterChanged()
@@ -117,11 +112,6 @@ bool TerminalViewerWindowStore::takeFocusRequest()
     return true;
 }
 
-void TerminalViewerWindowStore::focusTokenDelivered()
-{
-    takeFocusRequest();
-}
-
 void TerminalViewerWindowStore::setSelectedSurface(const QString &surfaceId)
 {
     if (surfaceId == m_selectedSurface)
@@ -164,12 +154,9 @@ bool TerminalViewerWindowStore::terminalRawMode() const
 
 void TerminalViewerWindowStore::setTerminalRawMode(bool raw)
 {
-    const QString key = QString::fromLatin1(rawModeKey);
-    const bool stored = m_defaults.contains(key);
-    if (stored && terminalRawMode() == raw)
-        return;
     const bool changed = terminalRawMode() != raw;
-    m_defaults.setValue(key, raw);
+    // Written even when it equals the default: the surface stores what it shows.
+    m_defaults.setValue(QString::fromLatin1(rawModeKey), raw);
     if (!changed)
         return;
     m_model.setChatModeActive(!raw);

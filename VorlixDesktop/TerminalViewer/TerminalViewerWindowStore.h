@@ -102,9 +102,9 @@ Q_SIGNALS:
     void surfaceIsActiveChanged();
 
 private:
+    void updateSidebarContent();
     void rosterChanged();
     void applyDefaultExpansionIfNeeded();
-    void focusTokenDelivered();
     bool takeFocusRequest();
     void followSelectionWithImages();
 

@@ -267,7 +267,21 @@ private slots:
         QVERIFY(!item(QStringLiteral("sidebarChromeFill"))->isVisible());
         settle();
         render(QStringLiteral("live-terminal-surface-wallpaper"));
+        // Light: no fill, the floor overlay (0.72 while the luminance is
+        // unknown); dark: the sidebar's glass and no overlay.
+        SharedWallpaper::instance()->set(QUrl::fromLocalFile(photoPath), std::nullopt);
+        QQuickItem *overlay = item(QStringLiteral("sidebarFloorOverlay"));
+        QQuickItem *glass = item(QStringLiteral("sidebarGlass"));
+        QVERIFY(overlay && glass);
+        QTRY_VERIFY(overlay->isVisible());
+        QVERIFY(!glass->isVisible());
+        QCOMPARE(overlay->property("floorOpacity").toDouble(), 0.72);
+        m_window->setProperty("darkScheme", true);
+        QTRY_VERIFY(glass->isVisible());
+        QVERIFY(!overlay->isVisible());
+        m_window->setProperty("darkScheme", false);
         SharedWallpaper::instance()->clear();
+        QTRY_VERIFY(item(QStringLiteral("sidebarChromeFill"))->isVisible());
 
         // Typing into the search field filters at each keystroke.
         QQuickItem *field = item(QStringLiteral("sidebarSearchField"));
