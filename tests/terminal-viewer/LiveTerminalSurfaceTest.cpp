@@ -250,6 +250,9 @@ private slots:
         QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(alphaSecond));
         QCOMPARE(m_model->persistedSelectedPaneId(), std::optional<QString>(alphaSecond));
         QCOMPARE(m_store->sidebar()->expandedGroupId(), alphaGroup);
+        // Pending images follow: the image controller lists this pane's of this machine.
+        QCOMPARE(m_images->targetPaneId(), alphaSecond);
+        QCOMPARE(m_images->targetMachineId(), QString());
         QTRY_VERIFY(item(QStringLiteral("paneRow-") + alphaSecond)->property("isSelected").toBool());
         QVERIFY(!item(QStringLiteral("paneRow-") + alpha)->property("isSelected").toBool());
         settle();
