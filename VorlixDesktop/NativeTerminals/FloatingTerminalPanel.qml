@@ -8,7 +8,8 @@ import Vorlix.NativeTerminals
 // (copied from its menu) and the window's subtitle; the pane's transcript with
 // the loading and no-output notices, the ended notice with "Open a shell
 // here", and the awaiting-you card; the composer under it while the pane
-// lives. Its panel gives it the viewer, composer target and image controller.
+// lives; the shared wallpaper behind the transcript when one is set. Its
+// panel gives it the viewer, composer target and image controller.
 FloatingPanelWindow {
     id: panel
 
@@ -127,11 +128,23 @@ FloatingPanelWindow {
             anchors.right: parent.right
             anchors.bottom: bottomDivider.top
 
+            // The shared wallpaper, when one is set, shows through the canvas.
+            WallpaperBackdropUnderlay {
+                id: backdrop
+                anchors.fill: parent
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: backdrop.hasImage
+                color: VovevTheme.terminalCanvasFill
+                opacity: WallpaperPreferences.terminalCanvasScrimOpacity
+            }
             TerminalCanvasView {
                 id: canvasView
                 anchors.fill: parent
                 fontSize: 13
                 isActive: true
+                wallpaperActive: backdrop.hasImage
             }
 
             // The pane's first content is on its way (shown after 150 ms).
@@ -285,6 +298,7 @@ FloatingPanelWindow {
             sourceComponent: TerminalComposerBar {
                 model: panel.composerTarget
                 imageController: panel.imageController
+                wallpaperActive: backdrop.hasImage
             }
         }
     }
