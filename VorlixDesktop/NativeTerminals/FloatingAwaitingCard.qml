@@ -56,6 +56,7 @@ Rectangle {
                 model: card.prompt.options
                 delegate: GlassButton {
                     required property var modelData
+                    objectName: "awaitingOption_" + modelData.index
                     compact: true
                     enabled: !card.model.isAnswering
                     text: modelData.index + ". " + modelData.label
@@ -87,6 +88,7 @@ Rectangle {
             }
             GlassButton {
                 id: dismiss
+                objectName: "awaitingDismiss"
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "xmark"
                 Accessible.name: card.t("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")

@@ -295,6 +295,8 @@ FloatingPanelWindow {
             anchors.bottom: parent.bottom
             height: active && item ? item.implicitHeight : 0
             active: panel.composerShown && panel.composerTarget !== null
+            // Ready to type as soon as the panel comes up (or the pane is back).
+            onLoaded: item.field.forceActiveFocus()
             sourceComponent: TerminalComposerBar {
                 model: panel.composerTarget
                 imageController: panel.imageController

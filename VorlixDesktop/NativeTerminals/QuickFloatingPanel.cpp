@@ -1,7 +1,7 @@
 #include "QuickFloatingPanel.h"
 
 #include "FloatingPanelWindow.h"
-#include "TerminalEmulatorPanelManager.h"
+#include "ToolPanelPlacement.h"
 #include "TranscriptCanvas.h"
 #include "ViewerCanvasLink.h"
 #include "ViewerComposerTarget.h"
@@ -12,10 +12,8 @@
 #include <Panes/TerminalViewerModel.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QScreen>
 
 namespace {
 
@@ -96,20 +94,14 @@ void QuickFloatingPanel::setSubtitle(const QString &subtitle)
 
 void QuickFloatingPanel::placeCascaded(int openPanels)
 {
-    if (!m_window)
-        return;
-    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    m_window->setPosition(TerminalEmulatorPanelManager::cascadedTopLeft(available, m_window->size(), openPanels));
+    if (m_window)
+        ToolPanelPlacement::placeCascaded(*m_window, openPanels);
 }
 
 void QuickFloatingPanel::present()
 {
-    if (!m_window)
-        return;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    if (m_window)
+        ToolPanelPlacement::bringForward(*m_window);
 }
 
 void QuickFloatingPanel::showPane(const QString &paneId)

@@ -17,6 +17,7 @@
 #include <TerminalViewer/LocalPaneUploadStager.h>
 #include <UiKit/VovevTheme.h>
 
+#include "support/AgentStubPane.h"
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
@@ -82,6 +83,15 @@ struct PanelRig {
     {
         manager->open(paneId, title, false);
         return qobject_cast<QuickFloatingPanel *>(manager->panel(paneId));
+    }
+    // Opened, shown and ready to send to its pane; null when it is not.
+    QuickFloatingPanel *openReady(const QString &paneId, const QString &title)
+    {
+        QuickFloatingPanel *panel = open(paneId, title);
+        if (!panel || !QTest::qWaitForWindowExposed(panel->window())
+            || !QTest::qWaitFor([panel] { return panel->model()->canSend(); }, kPanelWaitMs))
+            return nullptr;
+        return panel;
     }
     static QQuickItem *find(QuickFloatingPanel *panel, const char *name)
     {
@@ -186,9 +196,8 @@ private Q_SLOTS:
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("links"));
         PanelRig rig(*m_world);
-        QuickFloatingPanel *panel = rig.open(pane, QStringLiteral("Docs"));
-        QVERIFY(panel && QTest::qWaitForWindowExposed(panel->window()));
-        QTRY_VERIFY_WITH_TIMEOUT(panel->model()->canSend(), kPanelWaitMs);
+        QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Docs"));
+        QVERIFY(panel);
         DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane,
                              QStringLiteral("printf 'see %s and %s\\n' https://example.com/docs ftp://example.com/x"),
                              QStringLiteral("Enter")});
@@ -226,10 +235,9 @@ private Q_SLOTS:
         ViewerModelWorld::plainPane(QStringLiteral("keeper"));
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("ending"));
         PanelRig rig(*m_world);
-        QuickFloatingPanel *panel = rig.open(pane, QStringLiteral("Short task"));
-        QVERIFY(panel && QTest::qWaitForWindowExposed(panel->window()));
+        QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Short task"));
+        QVERIFY(panel);
         FloatingPanelWindow *window = panel->window();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->model()->canSend(), kPanelWaitMs);
         DaemonFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
         QTRY_VERIFY_WITH_TIMEOUT(window->paneEnded(), kPanelWaitMs);
         QVERIFY(!window->composerShown());
@@ -258,15 +266,42 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!livePaneIds().contains(shell), kPanelWaitMs);
     }
 
+    // An agent waiting on a choice: the card shows its question and
+    // answers; a click answers through the panel's own viewer.
+    void theAwaitingCardAnswersThePane()
+    {
+        const QString pane = AgentStubPane::start(
+            QStringLiteral("asking"), {QStringLiteral("--id"), QStringLiteral("pick-7"), QStringLiteral("--options"),
+                                       QStringLiteral(R"(["1: Ship it","2: Wait","3: <i>Later</i>"])")});
+        PanelRig rig(*m_world);
+        QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Release"));
+        QVERIFY(panel);
+        FloatingPanelWindow *window = panel->window();
+        QTRY_VERIFY_WITH_TIMEOUT(window->awaitingCardShown(), kPanelWaitMs);
+        QTRY_VERIFY(PanelRig::find(panel, "awaitingOption_2"));
+        QQuickItem *question = PanelRig::find(panel, "awaitingQuestion");
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(PanelRig::find(panel, "awaitingOption_3")->property("text").toString().contains(QStringLiteral("<i>Later</i>")));
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("floating-panel-awaiting.png"));
+
+        QMetaObject::invokeMethod(PanelRig::find(panel, "awaitingOption_2"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->awaitingCardShown(), kPanelWaitMs);
+        QVERIFY(panel->model()->answerErrorText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxText({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
+                                     .endsWith(QStringLiteral("2")),
+                                 kPanelWaitMs);
+        window->close();
+    }
+
     // A picture pasted for a pane of this machine becomes a private file in
     // the pane's staging folder, and its quoted path joins the draft.
     void aPastedPictureIsStagedForThePane()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("paste"));
         PanelRig rig(*m_world);
-        QuickFloatingPanel *panel = rig.open(pane, QStringLiteral("Screenshot"));
-        QVERIFY(panel && QTest::qWaitForWindowExposed(panel->window()));
-        QTRY_VERIFY_WITH_TIMEOUT(panel->model()->canSend(), kPanelWaitMs);
+        QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Screenshot"));
+        QVERIFY(panel);
         TerminalComposer *composer = PanelRig::composer(panel);
         QVERIFY(composer);
         composer->setDraft(QStringLiteral("look at"));
