@@ -4,7 +4,7 @@
 // with "Open a shell here"; a pasted picture staged for the pane; and the
 // layers each viewer state shows.
 
-#include "ViewerModelWorld.h"
+#include "support/ViewerDaemonWorld.h"
 
 #include <NativeTerminals/FloatingPanelLayers.h>
 #include <NativeTerminals/FloatingPanelWindow.h>
@@ -110,24 +110,15 @@ struct PanelRig {
 class FloatingPanelWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DaemonFixture> m_daemon;
-    std::unique_ptr<ViewerModelWorld> m_world;
+    ViewerDaemonWorld m_peers;
 
 private Q_SLOTS:
     void init()
     {
-        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
-        m_daemon = std::make_unique<DaemonFixture>();
-        m_daemon->killTmuxServer();
-        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
-        m_world = std::make_unique<ViewerModelWorld>();
+        const QString failure = m_peers.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-
-    void cleanup()
-    {
-        m_world.reset();
-        m_daemon.reset();
-    }
+    void cleanup() { m_peers.stop(); }
 
     // A task card's panel on a real pane: a tool window kept on top, its own
     // viewer on the pane, what the composer sends runs there and the output
@@ -136,7 +127,7 @@ private Q_SLOTS:
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("task"));
         QVERIFY(!pane.isEmpty());
-        PanelRig rig(*m_world);
+        PanelRig rig(*m_peers.world);
         QuickFloatingPanel *panel = rig.open(pane, QStringLiteral("Fix the <b>login</b> flow"));
         QVERIFY(panel);
         FloatingPanelWindow *window = panel->window();
@@ -195,7 +186,7 @@ private Q_SLOTS:
     void aClickedWebLinkOpensInTheBrowser()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("links"));
-        PanelRig rig(*m_world);
+        PanelRig rig(*m_peers.world);
         QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Docs"));
         QVERIFY(panel);
         DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane,
@@ -234,7 +225,7 @@ private Q_SLOTS:
     {
         ViewerModelWorld::plainPane(QStringLiteral("keeper"));
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("ending"));
-        PanelRig rig(*m_world);
+        PanelRig rig(*m_peers.world);
         QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Short task"));
         QVERIFY(panel);
         FloatingPanelWindow *window = panel->window();
@@ -273,7 +264,7 @@ private Q_SLOTS:
         const QString pane = AgentStubPane::start(
             QStringLiteral("asking"), {QStringLiteral("--id"), QStringLiteral("pick-7"), QStringLiteral("--options"),
                                        QStringLiteral(R"(["1: Ship it","2: Wait","3: <i>Later</i>"])")});
-        PanelRig rig(*m_world);
+        PanelRig rig(*m_peers.world);
         QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Release"));
         QVERIFY(panel);
         FloatingPanelWindow *window = panel->window();
@@ -299,7 +290,7 @@ private Q_SLOTS:
     void aPastedPictureIsStagedForThePane()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("paste"));
-        PanelRig rig(*m_world);
+        PanelRig rig(*m_peers.world);
         QuickFloatingPanel *panel = rig.openReady(pane, QStringLiteral("Screenshot"));
         QVERIFY(panel);
         TerminalComposer *composer = PanelRig::composer(panel);
