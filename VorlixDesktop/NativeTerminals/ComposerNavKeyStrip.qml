@@ -1,5 +1,6 @@
 import QtQuick
 import Vorlix.UiKit
+import Vorlix.Foundation
 import Vorlix.NativeTerminals
 
 // The top row of the composer: the keys a terminal agent needs when there is
@@ -11,6 +12,11 @@ Item {
     required property ComposerTarget model
     required property TerminalComposer composer
     property bool wallpaperActive: false
+    // The attach button: an image may be added (a pane can receive, fewer than four wait).
+    property bool attachEnabled: false
+
+    // The attach button was pressed: the bar opens its image picker.
+    signal attachRequested()
 
     readonly property color enabledColor: wallpaperActive ? VovevTheme.textPrimaryOnDarkWallpaperIsland : VovevTheme.textPrimary
     readonly property color disabledColor: wallpaperActive ? VovevTheme.textMutedOnDarkWallpaperIsland : VovevTheme.textMuted
@@ -36,6 +42,15 @@ Item {
                 Accessible.name: accessibleName
                 onClicked: strip.composer.sendNavKey(keyName)
             }
+        }
+        NavKeyButton {
+            objectName: "attachImage"
+            symbol: "paperclip"
+            enabled: strip.attachEnabled
+            foreground: enabled ? strip.enabledColor : strip.disabledColor
+            helpText: (LanguageManager.language, LanguageManager.L("macos.terminal_composer_bar.attach_an_image_or_paste_drag_one_anywhere"))
+            Accessible.name: (LanguageManager.language, LanguageManager.L("macos.terminal_composer_bar.attach_an_image"))
+            onClicked: strip.attachRequested()
         }
     }
 

@@ -2,15 +2,27 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class ImageSending;
 
 // What the composer needs of the pane viewer it sits under: the selected
 // pane and whether it can receive, sending a message or a key to it, the
-// pane's sent history, the send error with its pending message, and the
-// transcript canvas's pause state. The viewer model stands behind it.
+// pane's sent history, the send error with its pending message, the
+// transcript canvas's pause state, and where attachments go (images of
+// another machine's pane travel with the text; files and pasted images for a
+// pane of this machine are staged and typed as paths). The viewer model
+// stands behind it.
 class ComposerTarget : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +62,30 @@ public:
     // The canvas follows the output again.
     Q_INVOKABLE virtual void jumpToLive() = 0;
 
+    // The selected pane lives on another machine.
+    virtual bool targetsOtherMachine() const { return false; }
+    // A file or image transfer is shown (it speaks instead of the send error).
+    virtual bool hasAttachmentTransfer() const { return false; }
+    // How images reach the selected pane of another machine; none: the
+    // image controller's own daemon client.
+    virtual std::shared_ptr<ImageSending> imageSender() const { return {}; }
+    // Stages files, and images written to files first, for the selected pane
+    // of this machine, after the viewer's earlier deliveries; the staged
+    // paths quoted for a shell, or "" when nothing was staged.
+    virtual QCoro::Task<QString> stageForPane(QList<QUrl> files, QList<QImage> images)
+    {
+        Q_UNUSED(files);
+        Q_UNUSED(images);
+        co_return QString();
+    }
+    // The composer's field as a place the viewer types staged paths into.
+    virtual void registerAttachmentInput(const QUuid &id, std::function<bool(const QString &)> insert)
+    {
+        Q_UNUSED(id);
+        Q_UNUSED(insert);
+    }
+    virtual void unregisterAttachmentInput(const QUuid &id) { Q_UNUSED(id); }
+
 Q_SIGNALS:
     void selectedPaneChanged();
     void canSendChanged();
@@ -58,4 +94,5 @@ Q_SIGNALS:
     void pendingMessageChanged();
     void isPinnedToBottomChanged();
     void pausedNewLineCountChanged();
+    void attachmentTransferChanged();
 };

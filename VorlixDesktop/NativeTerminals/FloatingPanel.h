@@ -28,6 +28,9 @@ public:
     virtual void stopViewer() = 0;
     // Closes it as the user would; `closing` follows, once.
     virtual void close() = 0;
+    // "Open a shell here" is spawning a shell: its button shows it and waits.
+    virtual bool isOpeningShell() const = 0;
+    virtual void setOpeningShell(bool opening) = 0;
 
 Q_SIGNALS:
     void closing();

@@ -48,7 +48,7 @@ void FloatingTerminalPanelManager::open(const QString &paneId, const QString &ta
     raw->setSubtitle(paneSubtitle(paneId));
     raw->placeCascaded(int(m_entries.size()));
     connect(raw, &FloatingPanel::closing, this, [this, raw] { panelClosing(raw); });
-    connect(raw, &FloatingPanel::openShellRequested, this, [this, raw] { replaceWithFreshShell(raw); });
+    connect(raw, &FloatingPanel::openShellRequested, this, [this, raw] { openShellHere(raw); });
     m_entries.emplace(paneId, Entry{std::move(panel), owned});
     raw->present();
 }
@@ -103,6 +103,16 @@ QCoro::Task<bool> FloatingTerminalPanelManager::replaceWithFreshShell(FloatingPa
     target->showPane(newPane);
     target->setSubtitle(paneSubtitle(newPane));
     co_return true;
+}
+
+QCoro::Task<> FloatingTerminalPanelManager::openShellHere(QPointer<FloatingPanel> panel)
+{
+    if (!panel || panel->isOpeningShell())
+        co_return;
+    panel->setOpeningShell(true);
+    co_await replaceWithFreshShell(panel);
+    if (panel)
+        panel->setOpeningShell(false);
 }
 
 void FloatingTerminalPanelManager::panelClosing(FloatingPanel *panel)

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <map>
@@ -45,6 +46,8 @@ private:
     void panelClosing(FloatingPanel *panel);
     QString paneOf(const FloatingPanel *panel) const;
     QCoro::Task<> killPane(QString paneId);
+    // The button's action: one spawn per panel at a time.
+    QCoro::Task<> openShellHere(QPointer<FloatingPanel> panel);
 
     ControlPlaneClient &m_control;
     FloatingPanelFactory &m_panels;

@@ -2,12 +2,10 @@
 
 #include "EmulatorPanelWindow.h"
 #include "ScrollingEmulatorView.h"
-#include "TerminalEmulatorPanelManager.h"
+#include "ToolPanelPlacement.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QScreen>
 
 QuickEmulatorPanel::QuickEmulatorPanel(EmulatorPanelWindow *window, QObject *parent)
     : EmulatorPanel(parent)
@@ -51,20 +49,15 @@ void QuickEmulatorPanel::setSubtitle(const QString &subtitle)
 
 void QuickEmulatorPanel::placeCascaded(int openPanels)
 {
-    if (!m_window)
-        return;
-    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    m_window->setPosition(TerminalEmulatorPanelManager::cascadedTopLeft(available, m_window->size(), openPanels));
+    if (m_window)
+        ToolPanelPlacement::placeCascaded(*m_window, openPanels);
 }
 
 void QuickEmulatorPanel::present()
 {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    ToolPanelPlacement::bringForward(*m_window);
     if (ScrollingEmulatorView *view = terminalView())
         view->forceActiveFocus(Qt::ActiveWindowFocusReason);
 }

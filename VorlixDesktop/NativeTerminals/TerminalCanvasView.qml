@@ -74,6 +74,12 @@ Item {
             selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
             selectedTextColor: color
             Component.onCompleted: transcript.document = edit.textDocument
+            // Web links open in the browser on a click; nothing else opens.
+            onLinkActivated: link => transcript.openLink(link)
+
+            HoverHandler {
+                cursorShape: edit.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+            }
 
             PointHandler {
                 acceptedButtons: Qt.LeftButton

@@ -4,10 +4,15 @@
 #include "ComposerTarget.h"
 #include "SlashCommandCatalog.h"
 
+#include <ControlPlaneCore/ImageSending.h>
+#include <TerminalViewer/ImageAttachmentController.h>
+#include <TerminalViewer/PasteboardRouter.h>
+#include <TerminalViewer/PastedImageLoader.h>
 #include <TerminalViewerCore/PaneAgentKind.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -17,21 +22,81 @@ TerminalComposer::TerminalComposer(QObject *parent)
 {
 }
 
+TerminalComposer::~TerminalComposer()
+{
+    if (m_target)
+        m_target->unregisterAttachmentInput(m_attachmentToken);
+}
+
 void TerminalComposer::setTarget(ComposerTarget *target)
 {
     if (m_target == target)
         return;
-    if (m_target)
+    if (m_target) {
         disconnect(m_target, nullptr, this, nullptr);
-    m_target = target;
-    if (target) {
-        connect(target, &ComposerTarget::selectedPaneChanged, this, &TerminalComposer::selectedPaneChanged);
-        connect(target, &ComposerTarget::canSendChanged, this, &TerminalComposer::canSubmitChanged);
-        connect(target, &ComposerTarget::isSendingChanged, this, &TerminalComposer::canSubmitChanged);
+        m_target->unregisterAttachmentInput(m_attachmentToken);
     }
+    m_target = target;
+    if (target)
+        attachTo(target);
     Q_EMIT targetChanged();
     Q_EMIT canSubmitChanged();
+    Q_EMIT canAttachImageChanged();
+    Q_EMIT errorTextChanged();
     selectedPaneChanged();
+}
+
+void TerminalComposer::attachTo(ComposerTarget *target)
+{
+    connect(target, &ComposerTarget::selectedPaneChanged, this, &TerminalComposer::selectedPaneChanged);
+    connect(target, &ComposerTarget::canSendChanged, this, &TerminalComposer::canSubmitChanged);
+    connect(target, &ComposerTarget::canSendChanged, this, &TerminalComposer::canAttachImageChanged);
+    connect(target, &ComposerTarget::isSendingChanged, this, &TerminalComposer::canSubmitChanged);
+    connect(target, &ComposerTarget::composerErrorChanged, this, &TerminalComposer::errorTextChanged);
+    connect(target, &ComposerTarget::attachmentTransferChanged, this, &TerminalComposer::errorTextChanged);
+    QPointer<TerminalComposer> self(this);
+    target->registerAttachmentInput(m_attachmentToken, [self](const QString &text) {
+        return self && self->appendAttachmentPath(text);
+    });
+}
+
+void TerminalComposer::setImageController(ImageAttachmentController *controller)
+{
+    if (m_images == controller)
+        return;
+    if (m_images)
+        disconnect(m_images, nullptr, this, nullptr);
+    m_images = controller;
+    if (controller) {
+        connect(controller, &ImageAttachmentController::pendingImagesChanged, this, &TerminalComposer::pendingImagesChanged);
+        connect(controller, &ImageAttachmentController::pendingImagesChanged, this, &TerminalComposer::canAttachImageChanged);
+        connect(controller, &ImageAttachmentController::isSendingChanged, this, &TerminalComposer::canSubmitChanged);
+        connect(controller, &ImageAttachmentController::lastErrorChanged, this, &TerminalComposer::errorTextChanged);
+    }
+    Q_EMIT imageControllerChanged();
+    Q_EMIT pendingImagesChanged();
+    Q_EMIT canAttachImageChanged();
+    Q_EMIT canSubmitChanged();
+    Q_EMIT errorTextChanged();
+}
+
+int TerminalComposer::pendingImageCount() const
+{
+    return m_images ? m_images->pendingCount() : 0;
+}
+
+bool TerminalComposer::canAttachImage() const
+{
+    return m_target && m_target->canSend() && pendingImageCount() < maxPendingImages;
+}
+
+QString TerminalComposer::errorText() const
+{
+    if (!m_target || m_target->hasAttachmentTransfer())
+        return QString();
+    if (m_images && m_images->hasError())
+        return m_images->lastErrorText();
+    return m_target->composerError();
 }
 
 void TerminalComposer::selectedPaneChanged()
@@ -88,7 +153,7 @@ bool TerminalComposer::slashCommandDraft() const
 
 bool TerminalComposer::canSubmit() const
 {
-    return m_target && m_target->canSend() && !m_target->isSending();
+    return m_target && m_target->canSend() && !m_target->isSending() && !(m_images && m_images->isSending());
 }
 
 void TerminalComposer::endRecall()
@@ -151,11 +216,34 @@ void TerminalComposer::submit()
     if (paletteShown() || !canSubmit())
         return;
     endRecall();
+    if (pendingImageCount() > 0) {
+        // Images go with the draft as typed, blank or not.
+        const QString paneId = m_target->selectedPaneId();
+        if (!paneId.isEmpty())
+            sendWithImages(m_draft, paneId);
+        return;
+    }
     if (!hasDraftText()) {
         sendNavKey(QStringLiteral("Enter"));
         return;
     }
     sendText(m_draft, m_target->selectedPaneId());
+}
+
+QCoro::Task<> TerminalComposer::sendWithImages(QString text, QString paneId)
+{
+    QPointer<TerminalComposer> self(this);
+    QPointer<ImageAttachmentController> images = m_images;
+    QPointer<ComposerTarget> target = m_target;
+    // The sender lives as long as this send, whatever the viewer does meanwhile.
+    const std::shared_ptr<ImageSending> sender = target->imageSender();
+    const bool sent = co_await images->send(paneId, text, sender.get());
+    if (!self || !sent)
+        co_return;
+    if (target)
+        target->recordSentMessage(paneId, text);
+    setDraft(QString());
+    Q_EMIT focusRequested();
 }
 
 QCoro::Task<> TerminalComposer::sendText(QString text, QString paneId)
@@ -223,7 +311,68 @@ void TerminalComposer::pasteText(const QString &text)
 void TerminalComposer::pasteFromClipboard()
 {
     if (const QClipboard *clipboard = QGuiApplication::clipboard())
-        pasteText(clipboard->text());
+        paste(clipboard->mimeData());
+}
+
+void TerminalComposer::paste(const QMimeData *mime)
+{
+    const PasteboardRouter::Content content = PasteboardRouter::classify(mime);
+    const bool otherMachine = m_target && m_target->targetsOtherMachine();
+    switch (content.kind) {
+    case PasteboardRouter::Content::Kind::Empty:
+        return;
+    case PasteboardRouter::Content::Kind::Text:
+        pasteText(content.text);
+        return;
+    case PasteboardRouter::Content::Kind::Files:
+        if (!otherMachine)
+            stageAndAppend(content.urls, {});
+        break;
+    case PasteboardRouter::Content::Kind::Image:
+        if (!otherMachine)
+            stageAndAppend({}, content.images);
+        else if (m_images)
+            PasteboardRouter::route(content, *m_images);
+        break;
+    }
+    Q_EMIT focusRequested();
+}
+
+void TerminalComposer::attachPickedImages(const QList<QUrl> &files)
+{
+    if (!m_target || files.isEmpty())
+        return;
+    if (m_target->targetsOtherMachine())
+        loadPickedImages(files);
+    else
+        stageAndAppend(files, {});
+}
+
+QCoro::Task<> TerminalComposer::loadPickedImages(QList<QUrl> files)
+{
+    QPointer<TerminalComposer> self(this);
+    for (const QUrl &file : files) {
+        const std::optional<QImage> image = co_await PastedImageLoader::loadImage(file);
+        if (!self)
+            co_return;
+        if (!image || !m_images)
+            continue;
+        if (m_images->pendingCount() >= maxPendingImages)
+            break;
+        m_images->addImage(*image);
+    }
+}
+
+QCoro::Task<> TerminalComposer::stageAndAppend(QList<QUrl> files, QList<QImage> images)
+{
+    QPointer<TerminalComposer> self(this);
+    QPointer<ComposerTarget> target = m_target;
+    if (!target)
+        co_return;
+    const QString quoted = co_await target->stageForPane(std::move(files), std::move(images));
+    if (!self || quoted.isEmpty())
+        co_return;
+    appendAttachmentPath(quoted);
 }
 
 bool TerminalComposer::appendAttachmentPath(const QString &path)

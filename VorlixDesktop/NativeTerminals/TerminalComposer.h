@@ -3,17 +3,26 @@
 #include "ComposerHistoryRecall.h"
 #include "SlashCommandPaletteModel.h"
 
+#include <TerminalViewer/ImageAttachmentController.h>
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
 class ComposerTarget;
+class QMimeData;
 
 // The composer bar's state and rules: the draft, recall of sent messages, the
 // slash-command palette with its highlight, and what Return, the arrow keys,
 // Ctrl+U, Ctrl+D and pasting do. Sends go through the pane viewer behind
-// `target`; the bar only keeps its draft. Main thread.
+// `target`; images pending for another machine's pane wait in
+// `imageController` and go with the text; files and images for a pane of
+// this machine are staged and their paths added to the draft. The bar only
+// keeps its draft. Main thread.
 class TerminalComposer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,8 +35,17 @@ class TerminalComposer : public QObject {
     Q_PROPERTY(bool hasDraftText READ hasDraftText NOTIFY draftChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
     Q_PROPERTY(bool browsingHistory READ browsingHistory NOTIFY browsingHistoryChanged)
+    Q_PROPERTY(ImageAttachmentController *imageController READ imageController WRITE setImageController NOTIFY imageControllerChanged)
+    Q_PROPERTY(int pendingImageCount READ pendingImageCount NOTIFY pendingImagesChanged)
+    Q_PROPERTY(bool canAttachImage READ canAttachImage NOTIFY canAttachImageChanged)
+    // The banner's text: none while a transfer is shown; else the image
+    // send's error, else the text send's. Outside text: show as plain text.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 public:
+    static constexpr int maxPendingImages = 4;
+
     explicit TerminalComposer(QObject *parent = nullptr);
+    ~TerminalComposer() override;
 
     ComposerTarget *target() const { return m_target; }
     void setTarget(ComposerTarget *target);
@@ -41,6 +59,11 @@ public:
     bool hasDraftText() const { return !m_draft.trimmed().isEmpty(); }
     bool canSubmit() const;
     bool browsingHistory() const { return m_recall.isBrowsing(); }
+    ImageAttachmentController *imageController() const { return m_images; }
+    void setImageController(ImageAttachmentController *controller);
+    int pendingImageCount() const;
+    bool canAttachImage() const;
+    QString errorText() const;
 
     // A key pressed while the bar's window is active, before the field sees
     // it; true when the composer took it.
@@ -58,9 +81,17 @@ public:
     Q_INVOKABLE void clearDraft();
     // Pasted text goes to the end of the draft, not to the caret.
     Q_INVOKABLE void pasteText(const QString &text);
-    // Ctrl+Shift+V: the clipboard's text, as pasteText(). Files and images
-    // are the attachment routes' business.
+    // Ctrl+Shift+V: paste(), with the clipboard.
     Q_INVOKABLE void pasteFromClipboard();
+    // What a paste holds, first match wins: local files are staged for a
+    // pane of this machine; images join the pending images of another
+    // machine's pane (up to four) or are staged for this machine's; text goes
+    // to the end of the draft. An empty paste changes nothing.
+    void paste(const QMimeData *mime);
+    // Images chosen in the picker: loaded into the pending images for
+    // another machine's pane (unreadable files skipped, up to four), staged
+    // as files for this machine's.
+    Q_INVOKABLE void attachPickedImages(const QList<QUrl> &files);
     // A staged file's path (already quoted), after a space when needed.
     Q_INVOKABLE bool appendAttachmentPath(const QString &path);
     Q_INVOKABLE void sendNavKey(const QString &keyName);
@@ -77,6 +108,10 @@ Q_SIGNALS:
     void focusRequested();
     // The field's caret should move there (after a line discard).
     void caretRequested(int position);
+    void imageControllerChanged();
+    void pendingImagesChanged();
+    void canAttachImageChanged();
+    void errorTextChanged();
 
 private:
     void writeDraft(const QString &draft, bool fromHistory);
@@ -86,6 +121,10 @@ private:
     QCoro::Task<> sendText(QString text, QString paneId);
     QCoro::Task<> sendKey(QString keyName);
     QCoro::Task<> retry();
+    QCoro::Task<> sendWithImages(QString text, QString paneId);
+    QCoro::Task<> stageAndAppend(QList<QUrl> files, QList<QImage> images);
+    QCoro::Task<> loadPickedImages(QList<QUrl> files);
+    void attachTo(ComposerTarget *target);
 
     QPointer<ComposerTarget> m_target;
     QString m_draft;
@@ -94,4 +133,7 @@ private:
     bool m_paletteDismissed = false;
     ComposerHistoryRecall m_recall;
     QString m_paneOfRecall;
+    QPointer<ImageAttachmentController> m_images;
+    // The field's entry among the viewer's inputs for staged paths.
+    const QUuid m_attachmentToken = QUuid::createUuid();
 };

@@ -1,13 +1,16 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import Vorlix.UiKit
 import Vorlix.Foundation
+import Vorlix.TerminalViewer
 import Vorlix.NativeTerminals
 
-// The input strip under a mirrored agent pane: the key strip with the
-// slash-command palette above it, the message field with its send button,
-// the slash hint and the send error with Retry. Sending goes through the pane
-// viewer (`model`); the bar keeps only its draft.
+// The input strip under a mirrored agent pane: the key strip (with the attach
+// button) and the slash-command palette above it, the images waiting to go
+// with the message, the message field with its send button, the slash hint
+// and the send error with Retry. Sending goes through the pane viewer
+// (`model`) and, for images, `imageController`; the bar keeps only its draft.
 //
 // Keys (the app's shortcuts use Ctrl+Shift; a plain Ctrl keeps its terminal
 // meaning): Return sends (Shift+Return or Alt+Return starts a new line),
@@ -18,12 +21,14 @@ Rectangle {
     id: bar
 
     required property ComposerTarget model
+    // Images pending for the viewer's pane; none: the bar attaches no images.
+    property ImageAttachmentController imageController: null
     property bool wallpaperActive: false
     readonly property alias composer: composer
     readonly property alias field: field
 
     readonly property string paneLabel: model.selectedPaneLabel
-    readonly property string errorText: model.composerError
+    readonly property string errorText: composer.errorText
 
     implicitHeight: column.implicitHeight + 16
     color: wallpaperActive ? "transparent" : VovevTheme.panel
@@ -36,11 +41,20 @@ Rectangle {
     TerminalComposer {
         id: composer
         target: bar.model
+        imageController: bar.imageController
         onFocusRequested: {
             field.forceActiveFocus()
             field.cursorPosition = field.length
         }
         onCaretRequested: position => field.cursorPosition = position
+    }
+
+    FileDialog {
+        id: imagePicker
+        objectName: "composerImagePicker"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
+        onAccepted: composer.attachPickedImages(selectedFiles)
     }
 
     StableVovevGlassOnWallpaper {
@@ -62,6 +76,8 @@ Rectangle {
             model: bar.model
             composer: composer
             wallpaperActive: bar.wallpaperActive
+            attachEnabled: bar.imageController !== null && composer.canAttachImage
+            onAttachRequested: imagePicker.open()
             z: 10
 
             SlashCommandPaletteView {
@@ -76,6 +92,82 @@ Rectangle {
                 highlightedIndex: composer.paletteSelection
                 onHoveredRow: row => composer.paletteSelection = row
                 onSelected: row => composer.choosePaletteRow(row)
+            }
+        }
+
+        Flickable {
+            id: attachmentRow
+            objectName: "composerAttachments"
+            width: parent.width
+            height: 48
+            visible: composer.pendingImageCount > 0
+            contentWidth: thumbnails.implicitWidth
+            contentHeight: height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Row {
+                id: thumbnails
+                height: parent.height
+                spacing: 8
+
+                Text {
+                    objectName: "composerImageCounter"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: composer.pendingImageCount + "/" + 4
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.micro
+                    color: composer.pendingImageCount > 3 ? VovevTheme.reconnecting : VovevTheme.textMuted
+                }
+                Repeater {
+                    model: composer.pendingImageCount
+                    delegate: Item {
+                        required property int index
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 44
+                        height: 44
+
+                        PendingImageThumbnail {
+                            x: 0
+                            y: 4
+                            width: 40
+                            height: 40
+                            controller: bar.imageController
+                            index: parent.index
+                        }
+                        Rectangle {
+                            x: 0
+                            y: 4
+                            width: 40
+                            height: 40
+                            radius: 6
+                            color: "transparent"
+                            border.width: 1
+                            border.color: VovevTheme.hairline
+                        }
+                        AbstractButton {
+                            objectName: "removeImage_" + parent.index
+                            x: 28
+                            y: 0
+                            width: 16
+                            height: 16
+                            focusPolicy: Qt.NoFocus
+                            Accessible.name: bar.t("macos.mac_board_sheets.remove_image")
+                            Accessible.onPressAction: clicked()
+                            onClicked: if (bar.imageController) bar.imageController.removeImage(parent.index)
+                            background: Rectangle {
+                                radius: width / 2
+                                color: Qt.rgba(0, 0, 0, 0.65)
+                            }
+                            contentItem: SymbolIcon {
+                                name: "xmark"
+                                size: 9
+                                color: "white"
+                            }
+                        }
+                    }
+                }
             }
         }
 

@@ -6,6 +6,7 @@
 
 #include <Foundation/CanvasInvariantBreadcrumb.h>
 #include <Foundation/SerialWorkQueue.h>
+#include <Platform/UrlOpener.h>
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -367,4 +368,14 @@ bool TranscriptCanvas::copyOnSelect(const QString &selectedText) const
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     QGuiApplication::clipboard()->setText(text);
     return true;
+}
+
+bool TranscriptCanvas::openLink(const QString &href) const
+{
+    const QUrl url(href, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!m_linkOpener || !url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return m_linkOpener->open(url);
 }

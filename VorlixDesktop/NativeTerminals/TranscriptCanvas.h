@@ -19,6 +19,7 @@
 
 class QTextDocument;
 class SerialWorkQueue;
+class UrlOpener;
 
 // The transcript canvas's text: one pane's captured lines, ANSI-coloured, in
 // the document of a read-only text view. The pane model hands it changes
@@ -86,6 +87,11 @@ public:
     Q_INVOKABLE int findNext(const QString &query, int from, bool backward) const;
     // Copies a finished mouse selection when copy-on-select is on (the default).
     Q_INVOKABLE bool copyOnSelect(const QString &selectedText) const;
+    // Where clicked links open; none: links open nothing.
+    void setLinkOpener(UrlOpener *opener) { m_linkOpener = opener; }
+    // A link the user clicked: a web address (http, https) opens in the
+    // browser; any other address does nothing. True when it was opened.
+    Q_INVOKABLE bool openLink(const QString &href) const;
 
 Q_SIGNALS:
     void documentChanged();
@@ -131,4 +137,5 @@ private:
     // Lines shown once every queued render has reached the document.
     qsizetype m_expectedLineCount = 0;
     std::unique_ptr<SerialWorkQueue> m_renderQueue;
+    UrlOpener *m_linkOpener = nullptr;
 };

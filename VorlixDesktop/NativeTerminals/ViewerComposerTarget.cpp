@@ -1,7 +1,36 @@
 #include "ViewerComposerTarget.h"
 
+#include <LiveTerminal/PastedImageFolder.h>
 #include <Panes/CanvasCommandBus.h>
 #include <Panes/TerminalViewerModel.h>
+#include <TerminalViewer/LocalPaneUploadStager.h>
+#include <TerminalViewerCore/RelayPaneSource.h>
+
+#include <QCoro/QCoroFuture>
+#include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+Q_LOGGING_CATEGORY(composerStagingLog, "vorlix.composer-staging")
+
+// Copies the files into the pane's staging folder (blocking: a worker
+// thread's work); their quoted paths, or "" when the copy failed.
+QString stageFiles(const QList<QUrl> &files, const QString &paneId)
+{
+    try {
+        return LocalPaneUploadStager::quotedInput(LocalPaneUploadStager::live().stage(files, paneId, {}));
+    } catch (const LocalPaneUploadStager::Error &error) {
+        qCWarning(composerStagingLog) << "staging for the composer failed:" << int(error.kind);
+        return QString();
+    }
+}
+
+QCoro::Task<> stageInBackground(QList<QUrl> files, QString paneId, std::shared_ptr<QString> staged)
+{
+    *staged = co_await QtConcurrent::run([files, paneId] { return stageFiles(files, paneId); });
+}
+
+} // namespace
 
 ViewerComposerTarget::ViewerComposerTarget(TerminalViewerModel *model, QObject *parent)
     : ComposerTarget(parent), m_model(model)
@@ -16,6 +45,7 @@ ViewerComposerTarget::ViewerComposerTarget(TerminalViewerModel *model, QObject *
     connect(model, &TerminalViewerModel::pendingComposerMessageChanged, this, &ComposerTarget::pendingMessageChanged);
     connect(model, &TerminalViewerModel::isPinnedToBottomChanged, this, &ComposerTarget::isPinnedToBottomChanged);
     connect(model, &TerminalViewerModel::pausedNewLineCountChanged, this, &ComposerTarget::pausedNewLineCountChanged);
+    connect(model, &TerminalViewerModel::attachmentTransferChanged, this, &ComposerTarget::attachmentTransferChanged);
     // Without its model the target can send nothing.
     connect(model, &QObject::destroyed, this, [this] {
         Q_EMIT selectedPaneChanged();
@@ -115,4 +145,51 @@ void ViewerComposerTarget::jumpToLive()
 TerminalViewerModel *ViewerComposerTarget::model() const
 {
     return m_model.data();
+}
+
+bool ViewerComposerTarget::targetsOtherMachine() const
+{
+    return m_model && m_model->remoteDaemonId().has_value();
+}
+
+bool ViewerComposerTarget::hasAttachmentTransfer() const
+{
+    return m_model && m_model->attachmentTransfer().has_value();
+}
+
+std::shared_ptr<ImageSending> ViewerComposerTarget::imageSender() const
+{
+    if (!m_model || !m_model->remoteDaemonId())
+        return {};
+    return m_model->remoteSource();
+}
+
+QCoro::Task<QString> ViewerComposerTarget::stageForPane(QList<QUrl> files, QList<QImage> images)
+{
+    QPointer<TerminalViewerModel> model = m_model;
+    if (!model || model->remoteDaemonId() || model->selectedPaneIdText().isEmpty())
+        co_return QString();
+    const QString paneId = model->selectedPaneIdText();
+    // Pasted pictures become private files first, then are staged as files are.
+    for (const QImage &image : images) {
+        if (const std::optional<QString> path = PastedImageFolder::shared().write(image))
+            files.append(QUrl::fromLocalFile(*path));
+    }
+    if (files.isEmpty())
+        co_return QString();
+    auto staged = std::make_shared<QString>();
+    co_await model->deliverAttachmentInOrder([files, paneId, staged] { return stageInBackground(files, paneId, staged); });
+    co_return *staged;
+}
+
+void ViewerComposerTarget::registerAttachmentInput(const QUuid &id, std::function<bool(const QString &)> insert)
+{
+    if (m_model)
+        m_model->registerAttachmentInput(id, AttachmentInput{AttachmentInput::Kind::Composer, std::nullopt, std::move(insert)});
+}
+
+void ViewerComposerTarget::unregisterAttachmentInput(const QUuid &id)
+{
+    if (m_model)
+        m_model->unregisterAttachmentInput(id);
 }

@@ -34,6 +34,13 @@ public:
     void recordSentMessage(const QString &paneId, const QString &text) override;
     void jumpToLive() override;
 
+    bool targetsOtherMachine() const override;
+    bool hasAttachmentTransfer() const override;
+    std::shared_ptr<ImageSending> imageSender() const override;
+    QCoro::Task<QString> stageForPane(QList<QUrl> files, QList<QImage> images) override;
+    void registerAttachmentInput(const QUuid &id, std::function<bool(const QString &)> insert) override;
+    void unregisterAttachmentInput(const QUuid &id) override;
+
 private:
     QPointer<TerminalViewerModel> m_model;
 };

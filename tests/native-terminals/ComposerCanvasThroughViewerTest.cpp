@@ -4,7 +4,7 @@
 // canvas, and the canvas's pin and paused count reach the model (and back,
 // through jump to live).
 
-#include "ViewerModelWorld.h"
+#include "support/ViewerDaemonWorld.h"
 
 #include <NativeTerminals/TerminalComposer.h>
 #include <NativeTerminals/TranscriptCanvas.h>
@@ -23,30 +23,21 @@ class ComposerCanvasThroughViewerTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DaemonFixture> m_daemon;
-    std::unique_ptr<ViewerModelWorld> m_world;
+    ViewerDaemonWorld m_peers;
 
 private slots:
     void init()
     {
-        QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
-        m_daemon = std::make_unique<DaemonFixture>();
-        m_daemon->killTmuxServer();
-        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
-        m_world = std::make_unique<ViewerModelWorld>();
+        const QString failure = m_peers.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-
-    void cleanup()
-    {
-        m_world.reset();
-        m_daemon.reset();
-    }
+    void cleanup() { m_peers.stop(); }
 
     void typedMessageRunsInThePaneAndItsOutputReachesTheCanvas()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("wired"));
         QVERIFY(!pane.isEmpty());
-        auto model = m_world->makeModel();
+        auto model = m_peers.world->makeModel();
 
         // The canvas on a real text view, joined before it gets its document:
         // attaching asks the model for the whole transcript.

@@ -30,10 +30,13 @@ public:
     void showPane(const QString &paneId) override { shownPanes.append(paneId); }
     void stopViewer() override { ++stops; }
     void close() override { Q_EMIT closing(); }
+    bool isOpeningShell() const override { return opening; }
+    void setOpeningShell(bool value) override { opening = value; }
 
     int cascade = -1;
     int presented = 0;
     int stops = 0;
+    bool opening = false;
     QStringList shownPanes;
 
 private:

@@ -2,6 +2,7 @@
 #include <NativeTerminals/TranscriptCanvas.h>
 #include <NativeTerminals/TranscriptCanvasRules.h>
 #include <NativeTerminals/TranscriptPauseBuffer.h>
+#include <Platform/InMemoryUrlOpener.h>
 
 #include "support/TestMain.h"
 
@@ -281,6 +282,35 @@ private Q_SLOTS:
         QVERIFY(renders.wait(5000));
         QCOMPARE(view.shown(), QStringList({"a", "b"}));
         QCOMPARE(view.doc()->firstBlock().begin().fragment().charFormat().font(), view.canvas.font());
+    }
+
+    // A clicked link opens in the browser only for a web address.
+    void clickedLinksOpenOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << QStringLiteral("https://example.com/docs?q=1#top") << true;
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:8080/") << true;
+        QTest::newRow("upper-case scheme") << QStringLiteral("HTTPS://example.com/") << true;
+        QTest::newRow("no host") << QStringLiteral("https:///etc/passwd") << false;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("app scheme") << QStringLiteral("vorlix://pair?code=1") << false;
+        QTest::newRow("ftp") << QStringLiteral("ftp://example.com/x") << false;
+        QTest::newRow("relative") << QStringLiteral("/docs") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("malformed") << QStringLiteral("http://exa mple.com/") << false;
+    }
+    void clickedLinksOpenOnlyWebAddresses()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, opens);
+        TranscriptCanvas canvas;
+        QVERIFY(!canvas.openLink(QStringLiteral("https://example.com/")));
+        InMemoryUrlOpener browser;
+        canvas.setLinkOpener(&browser);
+        QCOMPARE(canvas.openLink(href), opens);
+        QCOMPARE(browser.opened().size(), opens ? 1 : 0);
     }
 
     void aNewTextViewAsksForTheWholeTranscript()

@@ -31,6 +31,7 @@ public:
     QStringList sentHistory(const QString &paneId) const override { return m_history.value(paneId); }
     void recordSentMessage(const QString &paneId, const QString &text) override;
     void jumpToLive() override;
+    bool targetsOtherMachine() const override { return m_otherMachine; }
 
     Q_INVOKABLE void selectPane(const QString &paneId, const QString &kind, const QString &label = {});
     Q_INVOKABLE void setCanSend(bool canSend);
@@ -38,6 +39,8 @@ public:
     Q_INVOKABLE void setAccepting(bool accepting) { m_accepting = accepting; }
     Q_INVOKABLE void setError(const QString &error, bool pending);
     Q_INVOKABLE void setPaused(bool pinned, int count);
+    // The pane lives on another machine (images wait in the composer).
+    void setOtherMachine(bool other) { m_otherMachine = other; }
     void setHistory(const QString &paneId, const QStringList &history) { m_history[paneId] = history; }
 
     QStringList sentTexts() const { return m_sentTexts; }
@@ -59,6 +62,7 @@ private:
     bool m_pending = false;
     bool m_pinned = true;
     int m_paused = 0;
+    bool m_otherMachine = false;
     QHash<QString, QStringList> m_history;
     QStringList m_sentTexts;
     QStringList m_sentKeys;

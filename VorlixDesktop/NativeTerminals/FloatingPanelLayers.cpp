@@ -1,0 +1,18 @@
+#include "FloatingPanelLayers.h"
+
+FloatingPanelLayers FloatingPanelLayers::decide(const ViewerState &state, PaneContentStore::LoadPhase phase,
+                                                const std::optional<AwaitingPrompt> &visibleAwaiting)
+{
+    FloatingPanelLayers layers;
+    layers.paneEnded = state.kind() == ViewerState::Kind::PaneEnded;
+    layers.composer = !layers.paneEnded;
+    if (layers.paneEnded)
+        return layers;
+    layers.loading = phase == PaneContentStore::LoadPhase::Loading;
+    layers.empty = phase == PaneContentStore::LoadPhase::Empty;
+    // Team signals and bare attention markers have nothing to answer here.
+    layers.awaitingCard = visibleAwaiting
+                          && visibleAwaiting->selectionStyle != ApprovalSelectionStyle::CrewSignal
+                          && visibleAwaiting->selectionStyle != ApprovalSelectionStyle::Attention;
+    return layers;
+}
