@@ -49,7 +49,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             name: AttachmentTexts.transferSymbol(chip.transfer)
             font: FontScale.caption
-            color: label.color
+            color: labelText.color
             RotationAnimation on rotation {
                 running: chip.isSpinning && chip.visible && chip.copying
                 from: 0
@@ -62,7 +62,7 @@ Item {
         }
 
         Text {
-            id: label
+            id: labelText
             objectName: "attachmentTransferLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label

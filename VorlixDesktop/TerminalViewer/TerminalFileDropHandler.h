@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ImageAttachmentController.h"
+
+#include <Foundation/LanguageManager.h>
+#include <Panes/TerminalViewerModel.h>
+
 #include <QCoro/QCoroTask>
 
 #include <QImage>
@@ -16,13 +21,10 @@
 #include <optional>
 #include <set>
 
-class ImageAttachmentController;
-class LanguageManager;
 class LargeFolderQuestion;
 class LocalPaneUploadStager;
 class QMimeData;
 class QTemporaryDir;
-class TerminalViewerModel;
 
 // Brings files and images that the user drops, picks or pastes to the pane
 // selected in a terminal viewer:

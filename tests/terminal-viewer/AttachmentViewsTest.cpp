@@ -9,8 +9,12 @@
 #include <TerminalViewer/AttachmentTexts.h>
 #include <TerminalViewer/TerminalFileDropHandler.h>
 
+#include <QFile>
+#include <QMimeData>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <limits>
@@ -176,6 +180,57 @@ private Q_SLOTS:
         QVERIFY(chip->isVisible());
         model->cancelAttachmentTransfer(id);
         QVERIFY(!chip->isVisible());
+    }
+
+    // A drop area hands a QML drop to the handler, which reads what it carries.
+    void dropAreaHandsItsDropOver()
+    {
+        auto model = m_world->makeModel();
+        TerminalFileDropHandler handler;
+        handler.setViewerModel(model.get());
+        handler.setLanguage(&m_world->language);
+        const QString path = TempHome::current()->path(QStringLiteral("a.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("alpha");
+        file.close();
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.TerminalViewer\n"
+                          "Window { width: 200; height: 200; visible: true\n"
+                          "  required property TerminalFileDropHandler handler\n"
+                          "  property int enterCount: 0; property int takeCount: 0\n"
+                          "  DropArea { anchors.fill: parent\n"
+                          "    onEntered: (drag) => { drag.accepted = handler.accepts(drag); if (drag.accepted) enterCount++ }\n"
+                          "    onDropped: (drop) => { if (handler.handleDrop(drop)) { takeCount++; drop.accept() } } } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("handler"), QVariant::fromValue(&handler)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        const auto dragAndDrop = [window](QMimeData &mime) {
+            QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &enter);
+            QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &drop);
+        };
+        QMimeData words;
+        words.setText(QStringLiteral("plain words"));
+        dragAndDrop(words);
+        QCOMPARE(root->property("enterCount").toInt(), 0);
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(path)});
+        dragAndDrop(files);
+        QCOMPARE(root->property("enterCount").toInt(), 1);
+        QCOMPARE(root->property("takeCount").toInt(), 1);
+        QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("a.txt"));
+        // No pane is selected: the delivery ends with that reason.
+        QTRY_COMPARE(model->composerErrorText(), QStringLiteral("Select a pane first."));
     }
 };
 

@@ -91,14 +91,19 @@ class TerminalFileDropHandlerTest : public QObject {
         return image;
     }
 
-    void waitForTransferEnd()
+    // Waits for the current transfer to end; true when it ended attached.
+    bool transferAttached()
     {
-        QVERIFY(QTest::qWaitFor(
+        QTest::qWaitFor(
             [&] {
                 return !m_model->attachmentTransfer()
                        || m_model->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
             },
-            15000));
+            15000);
+        if (m_model->attachmentTransfer() && m_model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached)
+            return true;
+        qWarning("transfer not attached: %s", qPrintable(m_model->composerErrorText()));
+        return false;
     }
 
     // A folder whose content measures over 100 MiB (a sparse file).
@@ -140,6 +145,8 @@ private Q_SLOTS:
         m_world = std::make_unique<ViewerModelWorld>();
         m_model = m_world->makeModel();
         m_model->select(m_pane, false);
+        // Raw mode: the pane shows in the live terminal, which takes the paths.
+        m_model->setChatModeActive(false);
         // The live terminal of the pane takes the typed paths, as the terminal column registers it.
         m_model->registerAttachmentInput(QUuid::createUuid(),
                                          {AttachmentInput::Kind::Terminal, m_pane, [this](const QString &text) {
@@ -187,8 +194,7 @@ private Q_SLOTS:
         QVERIFY(m_handler->handleMime(*filesDrop({plain, quoted})));
         QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("2 files"));
         QCOMPARE(m_model->attachmentTransfer()->isRemote, false);
-        waitForTransferEnd();
-        QCOMPARE(m_model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
+        QVERIFY(transferAttached());
 
         const QStringList batch = batches(m_pane);
         QCOMPARE(batch.size(), 1);
@@ -214,7 +220,7 @@ private Q_SLOTS:
         type("wc -c ");
         AsyncWait::wait(m_handler->stagePastedImages({picture(Qt::red), picture(Qt::blue)}));
         QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("2 images"));
-        QCOMPARE(m_model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
+        QVERIFY(transferAttached());
         QVERIFY(m_handler->pasteFolders().isEmpty());
         QDirIterator left(PastedImageFolder::privateBase(), {QStringLiteral("vorlix-paste-*")}, QDir::Dirs);
         QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
@@ -230,7 +236,7 @@ private Q_SLOTS:
         image.setImageData(picture(Qt::green));
         QVERIFY(m_handler->handleLocalPaste(&image));
         QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("image.png"));
-        waitForTransferEnd();
+        QVERIFY(transferAttached());
         QMimeData words;
         words.setText(QStringLiteral("just words"));
         QVERIFY(!m_handler->handleLocalPaste(&words));
@@ -251,7 +257,7 @@ private Q_SLOTS:
         mixed->setImageData(picture(Qt::yellow));
         QVERIFY(m_handler->handleMime(*mixed));
         QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("2 files"));
-        waitForTransferEnd();
+        QVERIFY(transferAttached());
         QCOMPARE(m_typed.size(), 1);
         QVERIFY2(m_typed.first().endsWith(QLatin1String("/1-c.txt'")), qPrintable(m_typed.first()));
     }
