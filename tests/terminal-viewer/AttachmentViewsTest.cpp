@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 
 #include <TerminalViewer/AttachmentTexts.h>
+#include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/TerminalFileDropHandler.h>
 
 #include <QFile>
@@ -231,6 +232,48 @@ private Q_SLOTS:
         QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("a.txt"));
         // No pane is selected: the delivery ends with that reason.
         QTRY_COMPARE(model->composerErrorText(), QStringLiteral("Select a pane first."));
+    }
+
+    // The picker's buttons: disabled without a pane; the paper clip offers
+    // files or a folder (two dialogs), the photo button images only.
+    void pickerButtons()
+    {
+        auto model = m_world->makeModel();
+        ImageAttachmentController images(*model->client());
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Panes\nimport Vorlix.TerminalViewer\n"
+                          "Item { width: 120; height: 40\n"
+                          "  required property TerminalViewerModel model\n"
+                          "  required property ImageAttachmentController images\n"
+                          "  property alias files: files; property alias photos: photos\n"
+                          "  Row { PaneAttachmentPickerButton { id: files; viewerModel: model; imageController: images }\n"
+                          "        PaneAttachmentPickerButton { id: photos; viewerModel: model; imageController: images;\n"
+                          "                                     imagesOnly: true } } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(model.get())},
+             {QStringLiteral("images"), QVariant::fromValue(&images)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *files = root->property("files").value<QQuickItem *>();
+        auto *photos = root->property("photos").value<QQuickItem *>();
+        QVERIFY(files && photos);
+        QVERIFY(!files->isEnabled() && !photos->isEnabled());
+        QCOMPARE(files->property("tip").toString(), QStringLiteral("Attach files or folders"));
+        QCOMPARE(photos->property("tip").toString(), QStringLiteral("Attach images"));
+        model->select(QStringLiteral("%3"), false);
+        QVERIFY(files->isEnabled() && photos->isEnabled());
+
+        auto *fileDialog = photos->findChild<QObject *>(QStringLiteral("attachmentFileDialog"));
+        auto *folderDialog = files->findChild<QObject *>(QStringLiteral("attachmentFolderDialog"));
+        QVERIFY(fileDialog && folderDialog);
+        QMetaObject::invokeMethod(photos, "clicked");
+        QVERIFY(fileDialog->property("imagesOnly").toBool());
+        const QStringList filters = fileDialog->property("nameFilters").toStringList();
+        QVERIFY2(filters.size() == 1 && filters.first().startsWith(QLatin1String("Images (")) && filters.first().contains(QLatin1String("*.png")),
+                 qPrintable(filters.join(QLatin1Char(';'))));
+        QMetaObject::invokeMethod(fileDialog, "close");
     }
 };
 
