@@ -1,6 +1,7 @@
 // The drop overlay and the transfer chip: their texts (where files would go,
 // the transfer's phase with a truncated percentage, a failure's reason), that
 // neither takes input, and renders in the light and dark schemes for review.
+#include "DropTestFiles.h"
 #include "ViewerModelWorld.h"
 
 #include "support/QmlRenderer.h"
@@ -190,11 +191,7 @@ private Q_SLOTS:
         TerminalFileDropHandler handler;
         handler.setViewerModel(model.get());
         handler.setLanguage(&m_world->language);
-        const QString path = TempHome::current()->path(QStringLiteral("a.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("alpha");
-        file.close();
+        const QString path = DropTestFiles::write(QStringLiteral("a.txt"), "alpha");
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

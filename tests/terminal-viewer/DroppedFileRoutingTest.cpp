@@ -1,6 +1,7 @@
 // What one delivery for a pane of another machine holds, tested against real
 // files: the first failing test decides, a folder named like an image is a
 // folder, an image is told by its type; and where a drop would go.
+#include "DropTestFiles.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -24,14 +25,9 @@ class DroppedFileRoutingTest : public QObject {
 
     QString m_dir;
 
-    QString placed(const QString &name, const QByteArray &content) const
+    static QString placed(const QString &name, const QByteArray &content)
     {
-        const QString path = m_dir + QLatin1Char('/') + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return DropTestFiles::write(QStringLiteral("dropped/") + name, content);
     }
 
     static QByteArray pngBytes()

@@ -3,6 +3,7 @@
 // pane's terminal input (attached through the daemon), where a shell uses
 // them; pasted images are staged from a private folder that goes afterwards;
 // a large folder asks first; a pane switched before the typing gets nothing.
+#include "DropTestFiles.h"
 #include "TerminalTestDaemon.h"
 #include "ViewerModelWorld.h"
 
@@ -56,15 +57,9 @@ class TerminalFileDropHandlerTest : public QObject {
 
     void type(const QByteArray &bytes) { m_coordinator->transport()->sendInput(bytes); }
 
-    QString sourceFile(const QString &name, const QByteArray &content) const
+    static QString sourceFile(const QString &name, const QByteArray &content)
     {
-        const QString path = TempHome::current()->path(QStringLiteral("desk/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return DropTestFiles::write(QStringLiteral("desk/") + name, content);
     }
 
     // The batch folders of a pane under the staging root.
@@ -125,18 +120,10 @@ private Q_SLOTS:
         m_otherPane = m_daemon.spawnShell();
         QVERIFY(m_pane.startsWith(QLatin1Char('%')) && m_otherPane.startsWith(QLatin1Char('%')));
 
-        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
-        env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
-        MacRealTerminalWebViewCoordinator::Config config;
-        config.paneId = m_pane;
-        m_coordinator = std::make_unique<MacRealTerminalWebViewCoordinator>(config, std::move(env));
-        TerminalInputPath::Options options;
-        options.paneId = m_pane;
-        options.diagnostics = TerminalInputDiagnostics::underHome(QDir::homePath() + QStringLiteral("/.diag"), false);
-        m_input = std::make_unique<TerminalInputPath>(m_coordinator.get(), options);
-        m_coordinator->reconcile(true);
-        m_coordinator->pageDidLoad();
-        QVERIFY(QTest::qWaitFor([&] { return m_coordinator->state().kind() == MacRealTermState::Kind::Ready; }, 20000));
+        TerminalTestDaemon::AttachedInput attached = TerminalTestDaemon::attachInput(m_pane, false);
+        m_coordinator = std::move(attached.coordinator);
+        m_input = std::move(attached.input);
+        QVERIFY(attached.ready);
         type("exec bash --norc --noprofile -i\r");
         QVERIFY2(screenShows(QRegularExpression(QStringLiteral("bash-[0-9.]+[#$]\\s*$"),
                                                 QRegularExpression::MultilineOption)),

@@ -2,6 +2,8 @@
 // uploaded, one image is sent (or waits in the composer in chat mode), what
 // cannot go is refused with its reason before anything is sent, and a
 // delivery whose pane was switched before its turn sends nothing.
+#include "DropTestFiles.h"
+#include "RelayMachineView.h"
 #include "ViewerModelWorld.h"
 
 #include "support/AsyncWait.h"
@@ -34,18 +36,12 @@ class TerminalFileDropRemoteTest : public QObject {
     std::unique_ptr<ImageAttachmentController> m_images;
     std::unique_ptr<TerminalFileDropHandler> m_handler;
 
-    QString placed(const QString &name, const QByteArray &content) const
+    static QString placed(const QString &name, const QByteArray &content)
     {
-        const QString path = TempHome::current()->path(QStringLiteral("outbox/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return DropTestFiles::write(QStringLiteral("outbox/") + name, content);
     }
 
-    QString placedImage(const QString &name) const
+    static QString placedImage(const QString &name)
     {
         const QString path = placed(name, QByteArray());
         QImage image(40, 30, QImage::Format_RGB32);
@@ -78,14 +74,8 @@ private Q_SLOTS:
         m_relay.clearRequests();
         m_panes = std::make_unique<RelayPanePeer>(m_relay);
         m_world = std::make_unique<ViewerModelWorld>();
-        m_world->signIn(7);
-        m_panes->setBearerToken(RelayAuthTokenStore::read()->toUtf8());
-        m_panes->setRoster(studio, ViewerModelWorld::relayRoster({QStringLiteral("%1"), QStringLiteral("%2")},
-                                                                 QStringLiteral("claude")));
-        m_panes->setContent(studio, QStringLiteral("%1"), QStringLiteral("one\n"));
-        m_panes->setContent(studio, QStringLiteral("%2"), QStringLiteral("two\n"));
-        m_world->relaySettings.setEndpoint(RelayEndpoint::custom(m_relay.baseUrl().toString() + QStringLiteral("/")));
-        m_world->machines.select(MachineTarget::remote(studio, QStringLiteral("Studio")));
+        RelayMachineView::show(*m_world, m_relay, *m_panes, studio, QStringLiteral("Studio"), QStringLiteral("one\n"),
+                               QStringLiteral("two\n"));
 
         m_model = m_world->makeModel();
         m_model->start();
