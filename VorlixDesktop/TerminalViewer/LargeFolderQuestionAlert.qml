@@ -14,6 +14,7 @@ Item {
 
     WindowAlert {
         id: alert
+        objectName: "largeFolderAlert"
         title: root.question ? root.question.title : ""
         message: root.question ? root.question.body : ""
         buttons: root.question ? [root.question.copyLabel, root.question.cancelLabel] : []

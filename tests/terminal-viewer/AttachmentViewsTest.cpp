@@ -11,6 +11,7 @@
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/TerminalFileDropHandler.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QQmlComponent>
@@ -271,6 +272,54 @@ private Q_SLOTS:
         QVERIFY2(filters.size() == 1 && filters.first().startsWith(QLatin1String("Images (")) && filters.first().contains(QLatin1String("*.png")),
                  qPrintable(filters.join(QLatin1Char(';'))));
         QMetaObject::invokeMethod(fileDialog, "close");
+    }
+
+    // The large-folder question shows over the window; its second button
+    // declines, and the transfer goes without a message.
+    void largeFolderQuestionOverTheWindow()
+    {
+        auto model = m_world->makeModel();
+        model->select(QStringLiteral("%9"), false);
+        const QString folder = TempHome::current()->path(QStringLiteral("large"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile disk(folder + QStringLiteral("/disk.img"));
+        QVERIFY(disk.open(QIODevice::WriteOnly) && disk.resize(TerminalFileDropHandler::largeFolderBytes + 1));
+        disk.close();
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Panes\nimport Vorlix.TerminalViewer\n"
+                          "Window { width: 480; height: 320; visible: true\n"
+                          "  required property TerminalViewerModel model\n"
+                          "  property alias handler: handler; property alias asking: asking\n"
+                          "  TerminalFileDropHandler { id: handler; viewerModel: model }\n"
+                          "  LargeFolderQuestionAlert { id: asking; handler: handler } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *handler = root->property("handler").value<TerminalFileDropHandler *>();
+        auto *asking = root->property("asking").value<QObject *>();
+        QVERIFY(handler && asking);
+
+        handler->deliverUrls({QUrl::fromLocalFile(folder)});
+        QTRY_VERIFY(asking->property("question").value<QObject *>());
+        auto *alert = asking->findChild<QObject *>(QStringLiteral("largeFolderAlert"));
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->property("showing").toBool());
+        QCOMPARE(alert->property("title").toString(), QStringLiteral("Copy a large folder?"));
+        QVERIFY2(alert->property("message").toString().contains(QLatin1String("100")),
+                 qPrintable(alert->property("message").toString()));
+        QVERIFY(QmlRenderer::findItem(window->contentItem(), QStringLiteral("windowAlertSheet")));
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("terminal-drop-large-folder.png"));
+
+        QMetaObject::invokeMethod(alert, "finish", Q_ARG(QVariant, QVariant(1)));
+        QTRY_COMPARE(model->attachmentTransfer(), std::nullopt);
+        QVERIFY(!alert->property("showing").toBool());
+        QCOMPARE(model->composerErrorText(), QString());
     }
 };
 
