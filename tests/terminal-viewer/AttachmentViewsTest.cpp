@@ -40,9 +40,14 @@ class AttachmentViewsTest : public QObject {
               "  required property TerminalViewerModel copying\n"
               "  required property TerminalViewerModel attached\n"
               "  required property TerminalViewerModel failed\n"
-              "  Rectangle { anchors.fill: parent; anchors.margins: 8; color: VovevTheme.terminalCanvasFill }\n"
+              "  required property ImageAttachmentController images\n"
+              "  Rectangle { anchors.fill: parent; anchors.margins: 8; anchors.topMargin: 40; color: VovevTheme.terminalCanvasFill }\n"
               "  TerminalFileDropOverlay { objectName: 'overlay'; anchors.fill: parent;\n"
               "    destination: TerminalFileDropHandler.Remote; machineName: '  studio-mac  '; isTargeted: true }\n"
+              "  Row { x: 12; y: 8; spacing: 4\n"
+              "    PaneAttachmentPickerButton { viewerModel: root.copying; imageController: root.images }\n"
+              "    PaneAttachmentPickerButton { viewerModel: root.copying; imageController: root.images; imagesOnly: true }\n"
+              "    PaneAttachmentPickerButton { viewerModel: root.failed; imageController: root.images } }\n"
               "  Column { anchors.horizontalCenter: parent.horizontalCenter; anchors.bottom: parent.bottom;\n"
               "    anchors.bottomMargin: 42; spacing: 8\n"
               "    AttachmentTransferStatus { viewerModel: root.copying; anchors.horizontalCenter: parent.horizontalCenter }\n"
@@ -135,6 +140,8 @@ private Q_SLOTS:
         auto copying = m_world->makeModel();
         auto attached = m_world->makeModel();
         auto failed = m_world->makeModel();
+        copying->select(QStringLiteral("%1"), false);
+        ImageAttachmentController images(*copying->client());
         const QUuid id = copying->beginAttachmentTransfer(QStringLiteral("screenshot 2026-12-14.png"));
         copying->updateLocalUploadProgress(0.426, id);
         attached->endLocalUpload(attached->beginAttachmentTransfer(QStringLiteral("3 files")));
@@ -148,7 +155,8 @@ private Q_SLOTS:
             engine, scene(dark), QSize(560, 320), &error,
             {{QStringLiteral("copying"), QVariant::fromValue(copying.get())},
              {QStringLiteral("attached"), QVariant::fromValue(attached.get())},
-             {QStringLiteral("failed"), QVariant::fromValue(failed.get())}});
+             {QStringLiteral("failed"), QVariant::fromValue(failed.get())},
+             {QStringLiteral("images"), QVariant::fromValue(&images)}});
         QVERIFY2(!image.isNull(), qPrintable(error));
         QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-drop-overlay-%1.png")
                                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
