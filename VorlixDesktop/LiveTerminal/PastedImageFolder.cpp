@@ -18,16 +18,21 @@
 PastedImageFolder &PastedImageFolder::shared()
 {
     static PastedImageFolder *folder = [] {
-        QString base = XdgPaths::runtimeDir();
-        if (base.isEmpty() || !QFileInfo(base).isWritable())
-            base = XdgPaths::cacheHome() + QStringLiteral("/vorlix");
-        auto *made = new PastedImageFolder(base);
+        auto *made = new PastedImageFolder(privateBase());
         if (QCoreApplication *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [made] { made->removeAll(); });
         std::atexit([] { PastedImageFolder::shared().removeAll(); });
         return made;
     }();
     return *folder;
+}
+
+QString PastedImageFolder::privateBase()
+{
+    const QString runtime = XdgPaths::runtimeDir();
+    if (!runtime.isEmpty() && QFileInfo(runtime).isWritable())
+        return runtime;
+    return XdgPaths::cacheHome() + QStringLiteral("/vorlix");
 }
 
 PastedImageFolder::PastedImageFolder(QString base) : m_base(std::move(base)) {}

@@ -14,6 +14,8 @@ class PastedImageFolder {
 public:
     // The process's folder, made on first use.
     static PastedImageFolder &shared();
+    // The private folder that pasted images' folders live in.
+    static QString privateBase();
 
     explicit PastedImageFolder(QString base);
     ~PastedImageFolder();

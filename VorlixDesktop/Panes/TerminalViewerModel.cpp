@@ -1067,12 +1067,7 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
 {
     QPointer<TerminalViewerModel> self(this);
     using Kind = DroppedFileRejection::Kind;
-    auto refuse = [this](const DroppedFileRejection &rejection) {
-        QVariantList values;
-        for (const QString &value : rejection.arguments(m_language.locale()))
-            values.append(value);
-        setComposerError(m_language.format(rejection.key(), values));
-    };
+    auto refuse = [this](const DroppedFileRejection &rejection) { setComposerError(rejectionText(rejection)); };
     if (!m_selectedPaneId) {
         refuse(DroppedFileRejection::of(Kind::NoPaneSelected));
         co_return false;
@@ -1149,6 +1144,11 @@ std::optional<TerminalViewerModel::InsertFailure> TerminalViewerModel::insertAtt
             return std::nullopt;
     }
     return InsertFailure::InputUnavailable;
+}
+
+QString TerminalViewerModel::rejectionText(const DroppedFileRejection &rejection) const
+{
+    return localizedFormat(rejection.key().toLatin1().constData(), rejection.arguments(m_language.locale()));
 }
 
 void TerminalViewerModel::registerAttachmentInput(const QUuid &id, AttachmentInput input)

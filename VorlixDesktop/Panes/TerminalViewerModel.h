@@ -36,6 +36,7 @@
 #include <optional>
 
 class AccountSession;
+class DroppedFileRejection;
 class ActiveMachineStore;
 class AttachmentDeliveryQueue;
 class CanvasCommandBus;
@@ -301,6 +302,8 @@ public:
     std::optional<InsertFailure> insertAttachmentPaths(const QString &text, const QString &paneId);
     void registerAttachmentInput(const QUuid &id, AttachmentInput input);
     void unregisterAttachmentInput(const QUuid &id);
+    // The user's text of a refused delivery, in the viewer's language.
+    QString rejectionText(const DroppedFileRejection &rejection) const;
 
     // --- Width ------------------------------------------------------------
     Q_INVOKABLE void setChatModeActive(bool active);

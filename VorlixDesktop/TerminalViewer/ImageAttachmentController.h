@@ -8,7 +8,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 class ImageSending;
@@ -39,6 +41,11 @@ public:
 
     // Which pane the published list belongs to ("" machine: this one).
     void setTarget(const QString &machineId, const QString &paneId);
+    // The machine id of a viewer showing another machine's daemon, or this one (none).
+    static QString machineIdFor(std::optional<int64_t> remoteDaemonId)
+    {
+        return remoteDaemonId ? QString::number(*remoteDaemonId) : QString();
+    }
     const QString &targetPaneId() const { return m_target.second; }
     const QString &targetMachineId() const { return m_target.first; }
 

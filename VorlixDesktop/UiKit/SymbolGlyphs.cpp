@@ -88,6 +88,7 @@ QString SymbolGlyphs::glyphFor(const QString &symbolName)
         {QStringLiteral("escape"), QStringLiteral("\u238B")},
         {QStringLiteral("arrow.right.to.line"), QStringLiteral("\u21E5")},
         {QStringLiteral("paperclip"), QStringLiteral("\U0001F4CE")},
+        {QStringLiteral("photo"), QStringLiteral("\U0001F5BC")},
         {QStringLiteral("pause.circle.fill"), QStringLiteral("\u2016")},
         {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("\u2B06")},
         {QStringLiteral("terminal.fill"), QStringLiteral("\u2328")},

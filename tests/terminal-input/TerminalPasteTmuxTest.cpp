@@ -42,18 +42,10 @@ private Q_SLOTS:
         m_pane = m_daemon.spawnShell();
         QVERIFY(m_pane.startsWith(QLatin1Char('%')));
 
-        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
-        env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
-        MacRealTerminalWebViewCoordinator::Config config;
-        config.paneId = m_pane;
-        m_coordinator = std::make_unique<MacRealTerminalWebViewCoordinator>(config, std::move(env));
-        TerminalInputPath::Options options;
-        options.paneId = m_pane;
-        options.diagnostics = TerminalInputDiagnostics::underHome(QDir::homePath() + QStringLiteral("/.diag"), true);
-        m_input = std::make_unique<TerminalInputPath>(m_coordinator.get(), options);
-        m_coordinator->reconcile(true);
-        m_coordinator->pageDidLoad();
-        QVERIFY(QTest::qWaitFor([&] { return m_coordinator->state().kind() == MacRealTermState::Kind::Ready; }, 20000));
+        TerminalTestDaemon::AttachedInput attached = TerminalTestDaemon::attachInput(m_pane, true);
+        m_coordinator = std::move(attached.coordinator);
+        m_input = std::move(attached.input);
+        QVERIFY(attached.ready);
 
         // A bash whose line editor takes bracketed pastes (on by default).
         type("exec bash --norc --noprofile -i\r");

@@ -4,6 +4,7 @@
 #include "support/RawControlClient.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,26 @@ std::shared_ptr<ControlPlaneClient> TerminalTestDaemon::client() const
 {
     return std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(), std::nullopt,
                                                 ControlPlaneClient::kStandardRequestTimeout);
+}
+
+TerminalTestDaemon::AttachedInput TerminalTestDaemon::attachInput(const QString &paneId, bool diagnostics)
+{
+    TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
+    env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
+    MacRealTerminalWebViewCoordinator::Config config;
+    config.paneId = paneId;
+    AttachedInput attached;
+    attached.coordinator = std::make_unique<MacRealTerminalWebViewCoordinator>(config, std::move(env));
+    TerminalInputPath::Options options;
+    options.paneId = paneId;
+    options.diagnostics = TerminalInputDiagnostics::underHome(QDir::homePath() + QStringLiteral("/.diag"), diagnostics);
+    attached.input = std::make_unique<TerminalInputPath>(attached.coordinator.get(), options);
+    attached.coordinator->reconcile(true);
+    attached.coordinator->pageDidLoad();
+    MacRealTerminalWebViewCoordinator *coordinator = attached.coordinator.get();
+    attached.ready = QTest::qWaitFor(
+        [coordinator] { return coordinator->state().kind() == MacRealTermState::Kind::Ready; }, 20000);
+    return attached;
 }
 
 QString TerminalTestDaemon::spawnShell()

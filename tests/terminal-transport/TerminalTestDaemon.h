@@ -3,6 +3,8 @@
 #include "support/DaemonFixture.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
+#include <LiveTerminal/TerminalInputPath.h>
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +25,16 @@ public:
     DaemonFixture &fixture() { return *m_fixture; }
 
     std::shared_ptr<ControlPlaneClient> client() const;
+
+    // A terminal view's input path attached to a pane through this daemon,
+    // as the app makes it; `ready` once the attach is up. The caller tears
+    // the coordinator down.
+    struct AttachedInput {
+        std::unique_ptr<MacRealTerminalWebViewCoordinator> coordinator;
+        std::unique_ptr<TerminalInputPath> input;
+        bool ready = false;
+    };
+    static AttachedInput attachInput(const QString &paneId, bool diagnostics);
     // A new shell pane, once its prompt is up.
     QString spawnShell();
 

@@ -1,4 +1,4 @@
-// Imports the static QML modules the Live Terminal surface draws with.
+// Imports the static QML modules the Live Terminal surface and its attachment views draw with.
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)

@@ -5,6 +5,7 @@
 // C arrive in that order with their progress, a failure carries over within a
 // burst, and a file over the upload limit is refused before it is sent.
 
+#include "RelayMachineView.h"
 #include "ViewerModelWorld.h"
 
 #include "support/AsyncWait.h"
@@ -63,14 +64,8 @@ private slots:
         m_relay.clearRequests();
         m_panes = std::make_unique<RelayPanePeer>(m_relay);
         m_world = std::make_unique<ViewerModelWorld>();
-        m_world->signIn(7);
-        m_token = RelayAuthTokenStore::read()->toUtf8();
-        m_panes->setBearerToken(m_token);
-        m_panes->setRoster(studioId, ViewerModelWorld::relayRoster({QStringLiteral("%1"), QStringLiteral("%2")}, QStringLiteral("claude")));
-        m_panes->setContent(studioId, QStringLiteral("%1"), QStringLiteral("studio one\n"));
-        m_panes->setContent(studioId, QStringLiteral("%2"), QStringLiteral("studio two\n"));
-        m_world->relaySettings.setEndpoint(RelayEndpoint::custom(m_relay.baseUrl().toString() + QStringLiteral("/")));
-        m_world->machines.select(MachineTarget::remote(studioId, QStringLiteral("Studio")));
+        m_token = RelayMachineView::show(*m_world, m_relay, *m_panes, studioId, QStringLiteral("Studio"),
+                                         QStringLiteral("studio one\n"), QStringLiteral("studio two\n"));
     }
 
     void cleanup()

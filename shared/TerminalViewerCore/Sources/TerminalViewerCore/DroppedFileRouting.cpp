@@ -1,8 +1,54 @@
 #include "DroppedFileRouting.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
 
 namespace DroppedFileRouting {
+
+Destination destination(bool hasRemoteSource, bool hasRemoteDaemonId)
+{
+    if (hasRemoteSource != hasRemoteDaemonId)
+        return Destination::Unavailable;
+    return hasRemoteSource ? Destination::Remote : Destination::Local;
+}
+
+namespace {
+
+bool isImageType(const QMimeType &type)
+{
+    if (!type.isValid())
+        return false;
+    if (type.name().startsWith(QLatin1String("image/")))
+        return true;
+    const QStringList ancestors = type.allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(),
+                       [](const QString &name) { return name.startsWith(QLatin1String("image/")); });
+}
+
+} // namespace
+
+Content classify(const QList<QUrl> &urls)
+{
+    using Kind = DroppedFileRejection::Kind;
+    if (urls.size() != 1)
+        return Content::rejected(DroppedFileRejection::of(Kind::MultipleFiles));
+    const QUrl &url = urls.first();
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        return Content::rejected(DroppedFileRejection::of(Kind::NotLocalFile));
+    const QFileInfo info(url.toLocalFile());
+    if (!info.exists())
+        return Content::rejected(DroppedFileRejection::of(Kind::FileGone));
+    if (info.isDir())
+        return Content::rejected(DroppedFileRejection::of(Kind::Folder));
+    if (!info.isReadable())
+        return Content::rejected(DroppedFileRejection::of(Kind::Unreadable));
+    const QMimeDatabase types;
+    if (isImageType(types.mimeTypeForFile(info)))
+        return Content::image(url);
+    return Content::file(url);
+}
 
 std::optional<DroppedFileRejection> uploadSizeRejection(const QUrl &fileURL)
 {
