@@ -28,13 +28,13 @@ namespace {
 PaneGroup sidebarGroup(const QString &id, const QString &title, const QStringList &rows)
 {
     PaneGroup group{id, title, {}, false, 0};
-    for (QString spec : rows) {
+    for (QString entry : rows) {
         PaneRow row;
-        row.isRunning = spec.endsWith(QLatin1Char('*'));
+        row.isRunning = entry.endsWith(QLatin1Char('*'));
         if (row.isRunning)
-            spec.chop(1);
-        row.id = spec.section(QLatin1Char(':'), 0, 0);
-        row.fullLabel = spec.section(QLatin1Char(':'), 1);
+            entry.chop(1);
+        row.id = entry.section(QLatin1Char(':'), 0, 0);
+        row.fullLabel = entry.section(QLatin1Char(':'), 1);
         row.label = row.fullLabel;
         group.rows.append(row);
         group.runningCount += row.isRunning ? 1 : 0;
