@@ -2,13 +2,19 @@
 
 #include "MachineName.h"
 
-// Test double: a fixed pretty name, or none.
+// Test double: a fixed pretty name and host name, or none.
 class InMemoryMachineName final : public MachineName {
 public:
-    explicit InMemoryMachineName(std::optional<QString> name = std::nullopt) : m_name(std::move(name)) {}
+    explicit InMemoryMachineName(std::optional<QString> name = std::nullopt,
+                                 std::optional<QString> hostName = std::nullopt)
+        : m_name(std::move(name)), m_hostName(std::move(hostName))
+    {
+    }
 
     QCoro::Task<std::optional<QString>> prettyName() override { co_return m_name; }
+    QCoro::Task<std::optional<QString>> hostName() override { co_return m_hostName; }
 
 private:
     std::optional<QString> m_name;
+    std::optional<QString> m_hostName;
 };
