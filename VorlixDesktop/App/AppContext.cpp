@@ -4,6 +4,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <Platform/HostnamedMachineName.h>
 #include <Shell/AutostartLoginItemService.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ AppContext::AppContext(Options options, QObject *parent)
       activeMachine(true, &DesktopIsolation::defaults()),
       accountSession(relaySettings, activeMachine),
       accountPages(relaySettings, accountSession, activeMachine, urlOpener),
+      localHostName(std::make_shared<HostnamedMachineName>()),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -128,6 +130,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, activeMachine);
     QmlStores::provide(engine, accountSession);
     QmlStores::provide(engine, accountPages);
+    QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
@@ -146,4 +149,5 @@ void AppContext::provideTo(QQmlEngine &engine)
 void AppContext::start()
 {
     poller.start();
+    localHostName.refresh();
 }

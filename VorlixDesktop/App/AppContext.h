@@ -37,6 +37,7 @@
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
 #include <TerminalViewer/ImageAttachmentController.h>
+#include <TerminalViewer/LocalHostName.h>
 #include <TerminalViewer/TerminalViewerWindowStore.h>
 #include <UiKit/ActionableFailureResolver.h>
 
@@ -96,6 +97,8 @@ public:
     ActiveMachineStore activeMachine;
     AccountSession accountSession;
     AccountPages accountPages;
+    // This computer's name, for the pane header's machine switcher.
+    LocalHostName localHostName;
     RelayErrorRemedies relayErrorRemedies;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;

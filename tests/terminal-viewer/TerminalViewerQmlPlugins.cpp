@@ -1,7 +1,8 @@
-// Imports the static QML modules the Live Terminal surface and its attachment views draw with.
+// Imports the static QML modules the Live Terminal surface, its attachment views and the pane header draw with.
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixFoundationPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixAccountPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixPanesPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixTerminalViewerPlugin)
