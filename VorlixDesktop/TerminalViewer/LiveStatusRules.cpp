@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Fixed English, as the product has it: not looked up.
+constexpr char liveAgeFormat[] = "%@ \u00B7 updated %.0fs ago";
+
+} // namespace
+
 LiveStatus LiveStatusRules::present(const ViewerState &state, PaneContentStore::CaptureHealth health,
                                     const std::optional<QDateTime> &lastUpdate, const QDateTime &now)
 {
@@ -34,8 +41,7 @@ QString LiveStatusRules::liveText(const QString &prefix, const std::optional<QDa
     const double seconds = std::max(0.0, double(lastUpdate->msecsTo(now)) / 1000.0);
     // Rounded as printf's "%.0f" rounds (halves to even), and never shown
     // as minutes or hours.
-    return PlaceholderFormatter::format(QStringLiteral("%@ \u00B7 updated %.0fs ago"),
-                                        {prefix, std::nearbyint(seconds)});
+    return PlaceholderFormatter::format(QString::fromUtf8(liveAgeFormat), {prefix, std::nearbyint(seconds)});
 }
 
 LiveStatus LiveStatusRules::present(const ViewerStateItem &state, PaneContentStore::CaptureHealth health,

@@ -141,7 +141,7 @@ Item {
         // 4: running or idle.
         Text {
             objectName: "paneHeaderStatusCaption"
-            text: bar.hasRow ? bar.t(bar.selectedRow.isRunning ? "running" : "idle") : ""
+            text: bar.hasRow ? bar.t(bar.selectedRow.isRunning ? "macos.pane_header_bar.running" : "macos.pane_header_bar.idle") : ""
             textFormat: Text.PlainText
             font: FontScale.titleStatus
             color: bar.selectedRow.isRunning ? bar.runningTint : bar.mutedText

@@ -63,8 +63,11 @@ Rectangle {
     required property TerminalViewerModel viewerModel
     required property ImageAttachmentController imageController
     property bool dark: false
+    // A flat stand-in for a wallpaper photo.
+    property bool wallpaper: false
     VovevTheme.scheme: dark ? VovevTheme.Dark : VovevTheme.Light
-    color: VovevTheme.base
+    WallpaperEnvironment.active: wallpaper
+    color: wallpaper ? "#6d7f8f" : VovevTheme.base
     RunningPulseDriver {
         width: root.width
         height: 38
@@ -338,6 +341,32 @@ private slots:
             resize(380);
             screenshot(QStringLiteral("pane-header-narrow-%1.png").arg(dark ? "dark" : "light"));
         }
+
+        // Over a wallpaper: the band's text colours follow the scheme.
+        m_scene->setProperty("wallpaper", true);
+        resize(1000);
+        const struct {
+            bool dark;
+            QRgb title;
+            QRgb idleCaption;
+        } onWallpaper[] = {
+            {false, VovevPalette::sidebarChromeTextOnWallpaper().resolve(false).rgba(),
+             VovevPalette::sidebarChromeTextOnWallpaper().resolve(false).rgba()},
+            {true, VovevPalette::textPrimaryOnWallpaper().resolve(true).rgba(),
+             VovevPalette::textMutedTitleOnWallpaperDark().resolve(true).rgba()},
+        };
+        model->selectPane(QStringLiteral("%2"), false);  // the idle worker
+        QTRY_COMPARE(text("paneHeaderStatusCaption"), QStringLiteral("idle"));
+        for (const auto &look : onWallpaper) {
+            m_scene->setProperty("dark", look.dark);
+            QCOMPARE(find("paneHeaderTitle")->property("color").value<QColor>().rgba(), look.title);
+            QCOMPARE(find("paneHeaderStatusCaption")->property("color").value<QColor>().rgba(), look.idleCaption);
+            screenshot(QStringLiteral("pane-header-wallpaper-%1.png").arg(look.dark ? "dark" : "light"));
+        }
+        m_scene->setProperty("wallpaper", false);
+        m_scene->setProperty("dark", false);
+        model->selectPane(QStringLiteral("%1"), false);
+        QTRY_COMPARE(text("paneHeaderStatusCaption"), QStringLiteral("running"));
 
         // The width at which each step is first taken, walking down.
         const char *steps[] = {"compactMachinePicker", "compactLocation", "compactRole", "collapseAttachments",
