@@ -393,6 +393,8 @@ private slots:
             QCOMPARE(shows("machinePickerIcon"), r->compactMachinePicker());
             QCOMPARE(shows("paneHeaderPaneIdChip"), r->compactLocation());
             QCOMPARE(shows("paneHeaderAttachmentMenu"), r->collapseAttachments());
+            if (width == 300 || width == 200)
+                screenshot(QStringLiteral("pane-header-%1-light.png").arg(width));
 
             // In order, apart, inside the row; the title takes the rest.
             const QList<Part> parts = shownParts();
