@@ -315,6 +315,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dot->scale() > 1.05, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(text("liveStatusText").startsWith(QStringLiteral("Live")), 10000);
 
+        // The switcher is the account pages' one: its menu lists the account's Macs.
+        QQuickItem *picker = find("paneHeaderMachinePickerSlot");
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)).toPoint());
+        QQuickItem *studio = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((studio = find("machineMenuEntry-42")) && studio->isVisible(), 5000);
+        QVERIFY(studio->property("checked").toBool());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+
         // The worker: the person pill, idle.
         model->selectPane(QStringLiteral("%2"), false);
         QTRY_COMPARE(header()->property("selectedRow").value<PaneRowItem>().id(), QStringLiteral("%2"));
