@@ -19,10 +19,6 @@ Item {
     required property TerminalViewerModel viewerModel
     required property ImageAttachmentController imageController
 
-    // The attachment menu's entries: pick files (and folders) or images for
-    // the selected pane.
-    signal attachmentPickRequested(bool imagesOnly)
-
     readonly property alias paneHeaderState: headerState
     readonly property alias row: priorityRow
     readonly property bool hasRow: headerState.hasRow
@@ -54,6 +50,14 @@ Item {
         anchors.fill: parent
         onWallpaper: bar.onWallpaper
         edgeHighlight: false
+    }
+
+    // The attachment menu's dialogs (outside the row, which lays out exactly
+    // its nine parts).
+    PaneAttachmentPicker {
+        id: picker
+        viewerModel: bar.viewerModel
+        imageController: bar.imageController
     }
 
     PaneHeaderPriorityRow {
@@ -149,15 +153,19 @@ Item {
             styleColor: bar.textShadow
         }
         // 5, 6: the attach-file and attach-image buttons.
-        Item {
-            objectName: "attachFileButtonSlot"
-            implicitWidth: 24
-            implicitHeight: 24
+        PaneAttachmentPickerButton {
+            viewerModel: bar.viewerModel
+            imageController: bar.imageController
+            imagesOnly: false
+            foreground: bar.primaryText
+            disabledForeground: bar.mutedText
         }
-        Item {
-            objectName: "attachImageButtonSlot"
-            implicitWidth: 24
-            implicitHeight: 24
+        PaneAttachmentPickerButton {
+            viewerModel: bar.viewerModel
+            imageController: bar.imageController
+            imagesOnly: true
+            foreground: bar.primaryText
+            disabledForeground: bar.mutedText
         }
         // 7: both folded into one menu.
         AbstractButton {
@@ -184,15 +192,22 @@ Item {
             Menu {
                 id: attachmentMenu
                 objectName: "paneHeaderAttachmentMenuPopup"
+                // Files and a folder need two dialogs: one portal dialog
+                // cannot offer both.
                 MenuItem {
-                    objectName: "paneHeaderAttachFileEntry"
-                    text: bar.t("macos.terminal_drop.attach_file")
-                    onTriggered: bar.attachmentPickRequested(false)
+                    objectName: "paneHeaderPickFilesEntry"
+                    text: bar.t("macos.terminal_drop.pick_files")
+                    onTriggered: picker.presentFiles()
+                }
+                MenuItem {
+                    objectName: "paneHeaderPickFolderEntry"
+                    text: bar.t("macos.terminal_drop.pick_folders")
+                    onTriggered: picker.presentFolder()
                 }
                 MenuItem {
                     objectName: "paneHeaderAttachImageEntry"
                     text: bar.t("macos.terminal_drop.attach_image")
-                    onTriggered: bar.attachmentPickRequested(true)
+                    onTriggered: picker.presentImages()
                 }
             }
         }

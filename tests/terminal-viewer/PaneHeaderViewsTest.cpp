@@ -4,6 +4,7 @@
 // the relay peer. Screenshots of the header (light and dark, wide and narrow)
 // go to the test output folder.
 
+#include "RelayMachineView.h"
 #include "ViewerModelWorld.h"
 
 #include "support/AsyncWait.h"
@@ -159,13 +160,9 @@ private:
     // A viewer of the studio showing its manager pane.
     TerminalViewerModel *studioViewer()
     {
-        m_world->signIn(7);
-        m_panes->setBearerToken(RelayAuthTokenStore::read()->toUtf8());
+        RelayMachineView::show(*m_world, m_relay, *m_panes, headerStudioId, QStringLiteral("Studio"),
+                               QStringLiteral("manager\n"), QStringLiteral("worker\n"));
         m_panes->setRoster(headerStudioId, studioRoster());
-        m_panes->setContent(headerStudioId, QStringLiteral("%1"), QStringLiteral("manager\n"));
-        m_panes->setContent(headerStudioId, QStringLiteral("%2"), QStringLiteral("worker\n"));
-        m_world->relaySettings.setEndpoint(RelayEndpoint::custom(m_relay.baseUrl().toString() + QStringLiteral("/")));
-        m_world->machines.select(MachineTarget::remote(headerStudioId, QStringLiteral("Studio")));
         m_model = m_world->makeModel();
         TerminalViewerModel *model = m_model.get();
         model->start();
@@ -253,10 +250,11 @@ private slots:
         for (const char *gone : {"paneHeaderRunningDot", "paneHeaderRoleSlot", "paneHeaderLocationSlot",
                                  "paneHeaderStatusCaption"})
             QVERIFY2(!shows(gone), gone);
-        for (const char *kept : {"attachFileButtonSlot", "attachImageButtonSlot", "paneHeaderMachinePickerSlot"})
+        for (const char *kept : {"paneAttachFileButton", "paneAttachImageButton", "paneHeaderMachinePickerSlot"})
             QVERIFY2(shows(kept), kept);
         QCOMPARE(text("machinePickerName"), QStringLiteral("Ana\u2019s Laptop"));
         QCOMPARE(find("machinePickerIcon")->property("name").toString(), QStringLiteral("terminal.fill"));
+        QVERIFY(!find("paneAttachFileButton")->isEnabled());  // nothing to attach to yet
         QVERIFY(!shows("indicator"));
         screenshot(QStringLiteral("pane-header-no-pane-light.png"));
 
@@ -272,6 +270,7 @@ private slots:
                  pane + QStringLiteral(" \u00B7 ") + selected.paneLocation());
         QVERIFY(!shows("paneHeaderRoleSlot"));  // no team role: no room taken
         QVERIFY(shows("paneHeaderRunningDot"));
+        QVERIFY(find("paneAttachFileButton")->isEnabled());
         QTest::qWait(300);
         QCOMPARE(find("paneHeaderRunningDot")->scale(), 1.0);  // idle: no pulse
         QTRY_VERIFY_WITH_TIMEOUT(text("liveStatusText").startsWith(QStringLiteral("Idle")), 15000);
