@@ -4,4 +4,6 @@
 Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixFoundationPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixPanesPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixLiveTerminalPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixNativeTerminalsPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixTerminalViewerPlugin)

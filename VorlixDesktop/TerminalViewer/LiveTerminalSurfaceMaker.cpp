@@ -1,0 +1,30 @@
+#include "LiveTerminalSurfaceMaker.h"
+
+#include <Panes/AttachmentInput.h>
+#include <Panes/TerminalViewerModel.h>
+
+#include <QPointer>
+
+LiveTerminalSurfaceMaker::LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::Dependencies dependencies,
+                                                   QObject *parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+    Q_ASSERT(m_dependencies.urlOpener);
+}
+
+std::unique_ptr<MacRealTerminalSurfaceStore> LiveTerminalSurfaceMaker::make(
+    TerminalViewerModel *model, MacRealTerminalSurfaceStore::Props props) const
+{
+    MacRealTerminalSurfaceStore::Dependencies dependencies = m_dependencies;
+    QPointer<TerminalViewerModel> viewer(model);
+    dependencies.onAttachmentInput = [viewer](const QUuid &token, const QString &paneId,
+                                              std::function<bool(const QString &)> insert) {
+        if (!viewer)
+            return;
+        if (insert)
+            viewer->registerAttachmentInput(token, AttachmentInput{AttachmentInput::Kind::Terminal, paneId, std::move(insert)});
+        else
+            viewer->unregisterAttachmentInput(token);
+    };
+    return std::make_unique<MacRealTerminalSurfaceStore>(std::move(props), std::move(dependencies));
+}

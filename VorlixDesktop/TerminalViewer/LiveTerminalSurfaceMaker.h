@@ -1,0 +1,32 @@
+#pragma once
+
+#include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class TerminalViewerModel;
+
+// Makes the live terminal surface of the pane a viewer shows, from what the
+// composition root hands in once (the attach environment with the daemon's
+// readiness wait, the link opener, texts, relay remedies, wallpaper
+// settings). The surface registers itself with the viewer model as the
+// input that attachment paths are typed into, for as long as it is shown.
+class LiveTerminalSurfaceMaker : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the composition root")
+public:
+    // Everything of a surface's dependencies but its attachment-input hook.
+    explicit LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::Dependencies dependencies,
+                                      QObject *parent = nullptr);
+
+    // A surface for `props.paneId`, registering with `model` (none: with nothing).
+    std::unique_ptr<MacRealTerminalSurfaceStore> make(TerminalViewerModel *model,
+                                                      MacRealTerminalSurfaceStore::Props props) const;
+
+private:
+    MacRealTerminalSurfaceStore::Dependencies m_dependencies;
+};
