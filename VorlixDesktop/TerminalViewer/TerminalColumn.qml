@@ -236,7 +236,8 @@ Item {
                     rightPadding: 12
                     topPadding: 6
                     bottomPadding: 6
-                    Accessible.name: presenter.errorPillText
+                    text: presenter.errorPillText
+                    Accessible.name: text
                     contentItem: RowLayout {
                         spacing: 6
                         SymbolIcon {
@@ -248,7 +249,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             Layout.maximumWidth: area.width - 80
-                            text: presenter.errorPillText
+                            text: pill.text
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2

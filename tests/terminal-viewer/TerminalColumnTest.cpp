@@ -159,9 +159,11 @@ class TerminalColumnTest : public QObject {
         view.set("dark", false);
     }
 
-    std::unique_ptr<TerminalViewerModel> streamingModel(const QString &pane)
+    // As the Live Terminal surface does: chat mode is on exactly when raw mode is off.
+    std::unique_ptr<TerminalViewerModel> streamingModel(const QString &pane, bool rawMode = true)
     {
         auto model = m_world->makeModel();
+        model->setChatModeActive(!rawMode);
         model->select(pane, false);
         model->start();
         const bool streaming = QTest::qWaitFor(
@@ -233,6 +235,22 @@ private slots:
         QCOMPARE(model->insertAttachmentPaths(QStringLiteral("'/tmp/staged file.png' "), right), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(right).contains(QStringLiteral("'/tmp/staged file.png'")), 10000);
         QCOMPARE(model->insertAttachmentPaths(QStringLiteral("x"), left), TerminalViewerModel::InsertFailure::PaneChanged);
+
+        // An image the daemon refuses (a pane it does not have): the pill shows
+        // the image error; a click clears it.
+        QVERIFY(!view.shows("errorPill"));
+        m_images->setTarget(QString(), QStringLiteral("%999"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        m_images->addImage(image);
+        QVERIFY(!AsyncWait::wait(m_images->send(QStringLiteral("%999"), QString())));
+        QVERIFY(m_images->hasError());
+        QTRY_VERIFY(view.shows("errorPill"));
+        QCOMPARE(view.item("errorPill")->property("text").toString(), m_images->lastErrorText());
+        QMetaObject::invokeMethod(view.item("errorPill"), "clicked");
+        QVERIFY(!m_images->hasError());
+        QTRY_VERIFY(!view.item("errorPill")->isVisible());
+        m_images->setTarget(QString(), QString());
         model->stop();
     }
 
@@ -298,7 +316,7 @@ private slots:
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("chat"));
         typeLine(pane, QStringLiteral("echo chat-$((6*7))"));
-        auto model = streamingModel(pane);
+        auto model = streamingModel(pane, false);
         ColumnWindow view(*model, *m_images, *m_maker, false);
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QTRY_VERIFY(view.item("terminalComposer"));
@@ -351,7 +369,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.shows("awaitingCard"), 20000);
         QCOMPARE(view.item("approvalQuestion")->property("text").toString(), QStringLiteral("Deploy <b>now</b>?"));
         QVERIFY(!view.item("approvalReplyArea")->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("Deploy")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("Reading the project")), 20000);
         saveBoth(view, QStringLiteral("awaiting-card"));
 
         // The second option reaches the agent; the card goes with the prompt.
