@@ -61,15 +61,17 @@ Item {
         onPresentRequested: surfaceId => column.presentSurface(surfaceId)
     }
 
-    // A pane that ended gets a stack of its own; the reconnecting and
-    // streaming states share one, so the terminal stays across them.
+    // Each empty state is a view of its own, and so is the stack of a pane
+    // that ended; the reconnecting and streaming states share one stack, so
+    // the terminal stays across them.
     KeyedLoader {
         id: detail
         objectName: "terminalColumnDetail"
         anchors.fill: parent
-        key: presenter.content === TerminalColumnPresenter.EmptyState ? "empty"
+        key: presenter.content === TerminalColumnPresenter.EmptyState ? "empty:" + presenter.emptyState.systemImage
+            + ":" + presenter.emptyState.title
             : presenter.content === TerminalColumnPresenter.PaneEndedStack ? "ended" : "live"
-        sourceComponent: key === "empty" ? emptyState : canvasStack
+        sourceComponent: key.startsWith("empty:") ? emptyState : canvasStack
     }
 
     Component {
@@ -215,8 +217,17 @@ Item {
                         onAnswer: option => column.viewerModel.answerOption(option)
                         onSendFreeText: text => column.viewerModel.answerWithText(text)
                         onDismiss: column.viewerModel.dismissAwaiting()
+                        // It moves in from the bottom edge while it fades in.
                         opacity: 0
-                        Component.onCompleted: opacity = 1
+                        transform: Translate {
+                            id: slide
+                            y: 24
+                            Behavior on y { NumberAnimation { duration: VovevTheme.motionDuration } }
+                        }
+                        Component.onCompleted: {
+                            opacity = 1
+                            slide.y = 0
+                        }
                         Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
                     }
                 }

@@ -129,12 +129,6 @@ QString tmuxScreen(const QString &pane)
     return QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane}));
 }
 
-void typeLine(const QString &pane, const QString &line)
-{
-    DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("-l"), line});
-    DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
-}
-
 } // namespace
 
 class TerminalColumnTest : public QObject {
@@ -209,8 +203,8 @@ private slots:
         const QString left = ViewerModelWorld::plainPane(QStringLiteral("left"));
         const QString right = ViewerModelWorld::plainPane(QStringLiteral("right"));
         QVERIFY(left.startsWith('%') && right.startsWith('%'));
-        typeLine(left, QStringLiteral("echo left-$((20+1))"));
-        typeLine(right, QStringLiteral("echo right-$((20+2))"));
+        AgentStubPane::answer(left, QStringLiteral("echo left-$((20+1))"));
+        AgentStubPane::answer(right, QStringLiteral("echo right-$((20+2))"));
 
         auto model = streamingModel(left);
         ColumnWindow view(*model, *m_images, *m_maker, true);
@@ -315,7 +309,7 @@ private slots:
     void chatModeShowsTheCanvasWithTheComposer()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("chat"));
-        typeLine(pane, QStringLiteral("echo chat-$((6*7))"));
+        AgentStubPane::answer(pane, QStringLiteral("echo chat-$((6*7))"));
         auto model = streamingModel(pane, false);
         ColumnWindow view(*model, *m_images, *m_maker, false);
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
@@ -329,6 +323,20 @@ private slots:
         view.set("rawMode", true);
         QTRY_COMPARE_WITH_TIMEOUT(view.livePane(), pane, 10000);
         QTRY_VERIFY(!view.item("terminalComposer"));
+
+        // The pane ends: its last output stays under the pane-ended card, with
+        // no composer, in a stack of its own.
+        view.set("rawMode", false);
+        QTRY_VERIFY(view.item("terminalComposer"));
+        QPointer<QQuickItem> streamingStack = view.item("canvasStack");
+        QVERIFY(streamingStack);
+        DaemonFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::paneEnded(), 20000);
+        QTRY_VERIFY(view.shows("paneEndedOverlay"));
+        QVERIFY(!streamingStack);
+        QVERIFY(!view.item("terminalComposer"));
+        QVERIFY(!view.item("terminalEmptyOverlay")->isVisible());
+        QVERIFY(view.item("transcriptText")->property("text").toString().contains(QStringLiteral("chat-42")));
         model->stop();
     }
 
