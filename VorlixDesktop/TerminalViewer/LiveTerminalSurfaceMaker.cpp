@@ -2,6 +2,7 @@
 
 #include <Panes/AttachmentInput.h>
 #include <Panes/TerminalViewerModel.h>
+#include <TerminalViewerCore/RelayPaneSource.h>
 
 #include <QPointer>
 
@@ -16,6 +17,9 @@ std::unique_ptr<MacRealTerminalSurfaceStore> LiveTerminalSurfaceMaker::make(
     TerminalViewerModel *model, MacRealTerminalSurfaceStore::Props props) const
 {
     MacRealTerminalSurfaceStore::Dependencies dependencies = m_dependencies;
+    // Images pasted for a pane of another machine go through its relay source.
+    if (model && props.daemonId)
+        dependencies.viewOptions.input.imageSender = model->remoteSource();
     QPointer<TerminalViewerModel> viewer(model);
     dependencies.onAttachmentInput = [viewer](const QUuid &token, const QString &paneId,
                                               std::function<bool(const QString &)> insert) {
