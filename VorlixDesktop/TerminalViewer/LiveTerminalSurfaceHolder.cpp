@@ -33,6 +33,14 @@ void LiveTerminalSurfaceHolder::setViewerModel(TerminalViewerModel *model)
     Q_EMIT inputsChanged();
 }
 
+void LiveTerminalSurfaceHolder::setImageController(ImageAttachmentController *controller)
+{
+    if (m_images == controller)
+        return;
+    m_images = controller;
+    Q_EMIT inputsChanged();
+}
+
 void LiveTerminalSurfaceHolder::setActive(bool active)
 {
     if (m_active == active)
@@ -80,6 +88,6 @@ void LiveTerminalSurfaceHolder::componentComplete()
     props.wallpaperActive = m_wallpaper;
     if (m_wallpaper)
         props.wallpaperLuminance = SharedWallpaper::instance()->luminance();
-    m_store = m_maker->make(m_model, std::move(props));
+    m_store = m_maker->make(m_model, m_images, std::move(props));
     Q_EMIT storeChanged();
 }

@@ -2,6 +2,7 @@
 
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
 #include <Panes/TerminalViewerModel.h>
+#include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
 
 #include <QObject>
@@ -22,6 +23,7 @@ class LiveTerminalSurfaceHolder : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_PROPERTY(LiveTerminalSurfaceMaker *maker READ maker WRITE setMaker NOTIFY inputsChanged)
     Q_PROPERTY(TerminalViewerModel *viewerModel READ viewerModel WRITE setViewerModel NOTIFY inputsChanged)
+    Q_PROPERTY(ImageAttachmentController *imageController READ imageController WRITE setImageController NOTIFY inputsChanged)
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY inputsChanged)
     Q_PROPERTY(bool appForeground READ appForeground WRITE setAppForeground NOTIFY inputsChanged)
     Q_PROPERTY(bool wallpaperActive READ wallpaperActive WRITE setWallpaperActive NOTIFY inputsChanged)
@@ -35,6 +37,8 @@ public:
     void setMaker(LiveTerminalSurfaceMaker *maker);
     TerminalViewerModel *viewerModel() const { return m_model; }
     void setViewerModel(TerminalViewerModel *model);
+    ImageAttachmentController *imageController() const { return m_images; }
+    void setImageController(ImageAttachmentController *controller);
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool appForeground() const { return m_foreground; }
@@ -53,6 +57,7 @@ Q_SIGNALS:
 private:
     QPointer<LiveTerminalSurfaceMaker> m_maker;
     QPointer<TerminalViewerModel> m_model;
+    QPointer<ImageAttachmentController> m_images;
     bool m_active = true;
     bool m_foreground = true;
     bool m_wallpaper = false;

@@ -1,5 +1,8 @@
 #include "LiveTerminalSurfaceMaker.h"
 
+#include "PasteboardRouter.h"
+#include "RemoteImagePaste.h"
+
 #include <Panes/AttachmentInput.h>
 #include <Panes/TerminalViewerModel.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
@@ -14,13 +17,22 @@ LiveTerminalSurfaceMaker::LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::
 }
 
 std::unique_ptr<MacRealTerminalSurfaceStore> LiveTerminalSurfaceMaker::make(
-    TerminalViewerModel *model, MacRealTerminalSurfaceStore::Props props) const
+    TerminalViewerModel *model, ImageAttachmentController *images, MacRealTerminalSurfaceStore::Props props) const
 {
     MacRealTerminalSurfaceStore::Dependencies dependencies = m_dependencies;
-    // Images pasted for a pane of another machine go through its relay source.
-    if (model && props.daemonId)
-        dependencies.viewOptions.input.imageSender = model->remoteSource();
     QPointer<TerminalViewerModel> viewer(model);
+    QPointer<ImageAttachmentController> pending(images);
+    if (model && props.daemonId) {
+        // Images pasted for a pane of another machine go through its relay source.
+        dependencies.viewOptions.input.imageSender = model->remoteSource();
+        dependencies.viewOptions.input.onLocalPaste = [viewer, pending](const QMimeData *mime) {
+            const PasteboardRouter::Content content = PasteboardRouter::classify(mime);
+            if (!viewer || !pending || content.kind != PasteboardRouter::Content::Kind::Image || !viewer->remoteDaemonId())
+                return false;
+            RemoteImagePaste::deliver(*viewer, *pending, content.images);
+            return true;
+        };
+    }
     dependencies.onAttachmentInput = [viewer](const QUuid &token, const QString &paneId,
                                               std::function<bool(const QString &)> insert) {
         if (!viewer)

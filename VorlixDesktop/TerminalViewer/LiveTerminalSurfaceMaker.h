@@ -7,13 +7,16 @@
 
 #include <memory>
 
+class ImageAttachmentController;
 class TerminalViewerModel;
 
 // Makes the live terminal surface of the pane a viewer shows, from what the
 // composition root hands in once (the attach environment with the daemon's
 // readiness wait, the link opener, texts, relay remedies, wallpaper
 // settings). The surface registers itself with the viewer model as the
-// input that attachment paths are typed into, for as long as it is shown.
+// input that attachment paths are typed into, for as long as it is shown;
+// images pasted for a pane of another machine become a transfer of the
+// model, sent with the pane's pending images.
 class LiveTerminalSurfaceMaker : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,8 +26,9 @@ public:
     explicit LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::Dependencies dependencies,
                                       QObject *parent = nullptr);
 
-    // A surface for `props.paneId`, registering with `model` (none: with nothing).
-    std::unique_ptr<MacRealTerminalSurfaceStore> make(TerminalViewerModel *model,
+    // A surface for `props.paneId`, registering with `model` and pasting
+    // images through `images` (none: neither).
+    std::unique_ptr<MacRealTerminalSurfaceStore> make(TerminalViewerModel *model, ImageAttachmentController *images,
                                                       MacRealTerminalSurfaceStore::Props props) const;
 
 private:

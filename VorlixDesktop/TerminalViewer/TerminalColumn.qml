@@ -132,6 +132,7 @@ Item {
                             id: holder
                             maker: column.surfaceMaker
                             viewerModel: column.viewerModel
+                            imageController: column.imageController
                             isActive: column.surfaceIsActive
                             appForeground: column.viewerModel.isWindowVisibleForRendering
                             wallpaperActive: column.wallpaperActive

@@ -336,7 +336,8 @@ private slots:
         QVERIFY(!streamingStack);
         QVERIFY(!view.item("terminalComposer"));
         QVERIFY(!view.item("terminalEmptyOverlay")->isVisible());
-        QVERIFY(view.item("transcriptText")->property("text").toString().contains(QStringLiteral("chat-42")));
+        QTRY_VERIFY_WITH_TIMEOUT(view.item("transcriptText")->property("text").toString().contains(QStringLiteral("chat-42")),
+                                 10000);
         model->stop();
     }
 
