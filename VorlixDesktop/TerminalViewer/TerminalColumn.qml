@@ -37,6 +37,8 @@ Item {
     readonly property bool wallpaperActive: SharedWallpaper.active
     // A drag with files or images hovers over the terminal area.
     readonly property bool fileDropTargeted: presenter.fileDropTargeted
+    // The composer's field has the keyboard focus.
+    property bool composerHasFocus: false
 
     // Slots, each made once per canvas stack (null: nothing there).
     property Component header: null
@@ -99,6 +101,12 @@ Item {
             ViewerChatLink {
                 id: chat
                 viewerModel: column.viewerModel
+            }
+            // The composer keeps its own Ctrl+Shift+Up/Down (sent-message recall).
+            Binding {
+                target: column
+                property: "composerHasFocus"
+                value: composerLoader.item !== null && composerLoader.item.field.activeFocus
             }
 
             Loader {
@@ -319,6 +327,7 @@ Item {
                 color: VovevTheme.hairline
             }
             Loader {
+                id: composerLoader
                 objectName: "composerSlot"
                 Layout.fillWidth: true
                 active: stack.showsComposer && chat.composerTarget !== null
@@ -336,7 +345,7 @@ Item {
     Shortcut {
         objectName: "shortcutJumpToLive"
         sequence: "Ctrl+Shift+Down"
-        enabled: column.surfaceIsActive
+        enabled: column.surfaceIsActive && !column.composerHasFocus
         onActivated: column.viewerModel.canvas.perform(CanvasCommandBus.JumpToLive)
     }
     Shortcut {

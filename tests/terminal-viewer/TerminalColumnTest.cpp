@@ -309,6 +309,8 @@ private slots:
     void chatModeShowsTheCanvasWithTheComposer()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("chat"));
+        // Another pane stays, so the end of this one is a pane that ended, not an empty roster.
+        QVERIFY(ViewerModelWorld::plainPane(QStringLiteral("chat-other")).startsWith('%'));
         AgentStubPane::answer(pane, QStringLiteral("echo chat-$((6*7))"));
         auto model = streamingModel(pane, false);
         ColumnWindow view(*model, *m_images, *m_maker, false);
@@ -318,6 +320,23 @@ private slots:
         QQuickItem *text = view.item("transcriptText");
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().contains(QStringLiteral("chat-42")), 20000);
+
+        // Reading further up unpins the canvas; Ctrl+Shift+Down jumps back to
+        // the live output, except in the composer, whose own key it is.
+        auto *canvas = view.item("transcriptCanvas")->property("canvas").value<QObject *>();
+        QVERIFY(canvas);
+        QMetaObject::invokeMethod(canvas, "viewportChanged", Q_ARG(double, 10000), Q_ARG(double, 0), Q_ARG(double, 100));
+        QTRY_VERIFY(!model->isPinnedToBottom());
+        QQuickItem *field = view.item("terminalComposer")->property("field").value<QQuickItem *>();
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(&view.window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::qWait(100);
+        QVERIFY(!model->isPinnedToBottom());
+        view.item("terminalArea")->forceActiveFocus();
+        QTRY_VERIFY(!field->hasActiveFocus());
+        QTest::keyClick(&view.window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(model->isPinnedToBottom());
 
         // Back to raw mode: the live terminal replaces the canvas, the composer goes.
         view.set("rawMode", true);
