@@ -27,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QMimeData>
 #include <QSignalSpy>
 
 namespace {
@@ -337,6 +338,29 @@ private slots:
         QTRY_VERIFY(!field->hasActiveFocus());
         QTest::keyClick(&view.window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(model->isPinnedToBottom());
+
+        // A drag with files over the terminal area marks it targeted (and says
+        // so in the log); one with plain text does not; a drop goes to the host.
+        QSignalSpy dropped(view.item("column"), SIGNAL(dropped(QVariant)));
+        const QPoint centre = view.item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
+        QMimeData words;
+        words.setText(QStringLiteral("words"));
+        QDragEnterEvent textEnter(centre, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.window(), &textEnter);
+        QVERIFY(!view.item("column")->property("fileDropTargeted").toBool());
+        QDragLeaveEvent textLeave;
+        QCoreApplication::sendEvent(&view.window(), &textLeave);
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(TempHome::current()->path(QStringLiteral("notes.txt")))});
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=true");
+        QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.window(), &enter);
+        QVERIFY(view.item("column")->property("fileDropTargeted").toBool());
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=false");
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.window(), &drop);
+        QVERIFY(!view.item("column")->property("fileDropTargeted").toBool());
+        QCOMPARE(dropped.size(), 1);
 
         // Back to raw mode: the live terminal replaces the canvas, the composer goes.
         view.set("rawMode", true);
