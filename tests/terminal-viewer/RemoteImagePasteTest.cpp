@@ -4,7 +4,7 @@
 // when the relay refuses, the transfer fails with the reason and the image
 // stays pending for another try. The pending images follow the pane shown.
 
-#include "ViewerModelWorld.h"
+#include "RelayMachineView.h"
 #include "support/TestMain.h"
 
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
@@ -60,13 +60,8 @@ private slots:
         m_relay.clearRequests();
         m_panes = std::make_unique<RelayPanePeer>(m_relay);
         m_world = std::make_unique<ViewerModelWorld>();
-        m_world->signIn(7);
-        m_panes->setBearerToken(RelayAuthTokenStore::read()->toUtf8());
-        m_panes->setRoster(studioId, ViewerModelWorld::relayRoster({QStringLiteral("%1"), QStringLiteral("%2")},
-                                                                   QStringLiteral("claude")));
-        m_panes->setContent(studioId, QStringLiteral("%1"), QStringLiteral("studio one\n"));
-        m_world->relaySettings.setEndpoint(RelayEndpoint::custom(m_relay.baseUrl().toString() + QStringLiteral("/")));
-        m_world->machines.select(MachineTarget::remote(studioId, QStringLiteral("Studio")));
+        RelayMachineView::show(*m_world, m_relay, *m_panes, studioId, QStringLiteral("Studio"),
+                               QStringLiteral("studio one\n"), QStringLiteral("studio two\n"));
     }
 
     void cleanup()
