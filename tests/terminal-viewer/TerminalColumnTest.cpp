@@ -405,6 +405,20 @@ private slots:
         saveBoth(view, QStringLiteral("no-panes"));
         QMetaObject::invokeMethod(action, "clicked");
         QCOMPARE(view.root()->property("presented").toStringList(), QStringList{QStringLiteral("crew-control")});
+
+        // The daemon stops: "Start Vorlix" is offered until the supervisor sees it run.
+        QVERIFY(m_daemon->stop());
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::daemonNotRunning(), 20000);
+        QTRY_COMPARE(view.item("emptyStateTitle")->property("text").toString(), QStringLiteral("Vorlix isn't running"));
+        action = view.item("emptyStateAction");
+        QTRY_VERIFY(action->isVisible());
+        QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
+        QMetaObject::invokeMethod(action, "clicked");
+        QCOMPARE(view.root()->property("startRequests").toInt(), 1);
+        view.item("column")->setProperty("daemonRunning", true);
+        QTRY_VERIFY(!view.item("emptyStateAction")->isVisible());
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::noPanes(), 20000);
         model->stop();
     }
 
