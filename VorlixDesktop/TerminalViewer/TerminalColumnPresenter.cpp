@@ -60,13 +60,6 @@ void TerminalColumnPresenter::follow()
     const auto relay = [this](auto *sender, auto signal) {
         m_connections.append(connect(sender, signal, this, &TerminalColumnPresenter::changed));
     };
-    if (m_model && m_images) {
-        m_connections.append(connect(m_model.data(), &TerminalViewerModel::selectedPaneIdChanged, this,
-                                     &TerminalColumnPresenter::targetImages));
-        m_connections.append(connect(m_model.data(), &TerminalViewerModel::remoteTargetChanged, this,
-                                     &TerminalColumnPresenter::targetImages));
-        targetImages();
-    }
     if (m_model) {
         relay(m_model.data(), &TerminalViewerModel::stateChanged);
         relay(m_model.data(), &TerminalViewerModel::selectedPaneIdChanged);
@@ -77,14 +70,6 @@ void TerminalColumnPresenter::follow()
     }
     if (m_images)
         relay(m_images.data(), &ImageAttachmentController::lastErrorChanged);
-}
-
-void TerminalColumnPresenter::targetImages()
-{
-    if (!m_model || !m_images)
-        return;
-    const auto daemon = m_model->remoteDaemonId();
-    m_images->setTarget(daemon ? QString::number(*daemon) : QString(), m_model->selectedPaneIdText());
 }
 
 TerminalColumnPresenter::Content TerminalColumnPresenter::content() const

@@ -15,9 +15,8 @@
 // controller, the raw-mode setting and whether the daemon runs: the empty
 // state or the canvas stack, the live terminal or the canvas, the awaiting
 // card, the error pill and where a drop would go. It keeps nothing of its
-// own but the drop-hover flag, carries out the column's few actions on the
-// model, and points the image controller at the pane and machine shown, so
-// pending images stay with the pane they were added for. Main thread.
+// own but the drop-hover flag, and carries out the column's few actions on
+// the model. Main thread.
 class TerminalColumnPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -83,7 +82,6 @@ Q_SIGNALS:
 
 private:
     void follow();
-    void targetImages();
 
     QPointer<TerminalViewerModel> m_model;
     QPointer<ImageAttachmentController> m_images;

@@ -2,7 +2,7 @@
 // the relay peer: it becomes one transfer of the viewer ("image.png"), joins
 // the pane's pending images and is uploaded to the pane through the relay;
 // when the relay refuses, the transfer fails with the reason and the image
-// stays pending for another try. The pending images follow the pane shown.
+// stays pending for another try.
 
 #include "RelayMachineView.h"
 #include "support/TestMain.h"
@@ -12,7 +12,6 @@
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
 #include <TerminalViewer/RemoteImagePaste.h>
-#include <TerminalViewer/TerminalColumnPresenter.h>
 #include <relay/RelayPanePeer.h>
 #include <relay/RelayPeer.h>
 
@@ -84,12 +83,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model->isRemote() && model->canSend(), 10000);
         const QString pane = model->selectedPaneIdText();
         ImageAttachmentController images(*m_world->newClient());
-        // The column's presenter keeps the pending images with the pane shown.
-        TerminalColumnPresenter presenter;
-        presenter.setViewerModel(model.get());
-        presenter.setImageController(&images);
-        QCOMPARE(images.targetPaneId(), pane);
-        QCOMPARE(images.targetMachineId(), QString::number(studioId));
+        // As the Live Terminal surface does: the pending images are the pane's shown.
+        images.setTarget(QString::number(studioId), pane);
 
         auto surfaces = maker();
         MacRealTerminalSurfaceStore::Props props;
@@ -118,11 +113,6 @@ private slots:
         QCOMPARE(model->composerErrorText(), images.lastErrorText());
         QCOMPARE(images.pendingCount(), 1);
         QCOMPARE(m_panes->uploads().size(), 1);
-
-        // Another pane shown: its own (empty) pending images.
-        model->selectPane(QStringLiteral("%2"));
-        QCOMPARE(images.targetPaneId(), QStringLiteral("%2"));
-        QCOMPARE(images.pendingCount(), 0);
         store.reset();
         model->stop();
     }
