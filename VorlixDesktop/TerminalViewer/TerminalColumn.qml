@@ -16,10 +16,11 @@ import Vorlix.TerminalViewer
 // It also carries the window's pane shortcuts (Ctrl+Shift: plain Ctrl keys
 // belong to the terminal).
 //
-// It owns no store: everything follows the viewer model. The host places the
-// header bar, the feed-interrupted banner, the drop overlay, the transfer
-// status and the terminal backdrop through the component slots below, and
-// answers the signals.
+// It owns no store: everything follows the viewer model. Dropped files and
+// images go to the file-drop handler, which asks before copying a large
+// folder. The host places the header bar, the feed-interrupted banner and the
+// terminal backdrop through the component slots below, and answers the
+// signals.
 Item {
     id: column
 
@@ -43,15 +44,11 @@ Item {
     // Slots, each made once per canvas stack (null: nothing there).
     property Component header: null
     property Component feedInterruptedOverlay: null
-    property Component dropOverlay: null
-    property Component transferStatus: null
     property Component terminalBackdrop: null
 
     // Surface ids the router presents ("crew-control", "sign-in").
     signal presentSurface(string surfaceId)
     signal startDaemonRequested()
-    // Files or images dropped on the terminal area.
-    signal dropped(var drop)
 
     TerminalColumnPresenter {
         id: presenter
@@ -61,6 +58,15 @@ Item {
         daemonRunning: column.daemonRunning
         onStartDaemonRequested: column.startDaemonRequested()
         onPresentRequested: surfaceId => column.presentSurface(surfaceId)
+    }
+
+    TerminalFileDropHandler {
+        id: dropHandler
+        viewerModel: column.viewerModel
+        imageController: column.imageController
+    }
+    LargeFolderQuestionAlert {
+        handler: dropHandler
     }
 
     // Each empty state is a view of its own, and so is the stack of a pane
@@ -286,10 +292,13 @@ Item {
                 }
 
                 // 6. The drop overlay (it decides itself when to show).
-                Loader {
-                    objectName: "dropOverlaySlot"
+                TerminalFileDropOverlay {
+                    objectName: "terminalFileDropOverlay"
                     anchors.fill: parent
-                    sourceComponent: column.dropOverlay
+                    destination: dropHandler.destination
+                    machineName: column.viewerModel.remoteMachineName
+                    forceVisible: false
+                    isTargeted: presenter.fileDropTargeted
                 }
 
                 // 7. The transfer status (raw mode); takes no input.
@@ -300,7 +309,9 @@ Item {
                     anchors.bottomMargin: 42
                     enabled: false
                     active: presenter.showsTransferStatus
-                    sourceComponent: column.transferStatus
+                    sourceComponent: AttachmentTransferStatus {
+                        viewerModel: column.viewerModel
+                    }
                 }
 
                 // Files and images dropped on the terminal area.
@@ -308,15 +319,13 @@ Item {
                     objectName: "terminalDropArea"
                     anchors.fill: parent
                     onEntered: drag => {
-                        const images = drag.formats.some(format => format.startsWith("image/"))
-                        drag.accepted = drag.hasUrls || images
+                        drag.accepted = dropHandler.accepts(drag)
                         presenter.fileDropTargeted = drag.accepted
                     }
                     onExited: presenter.fileDropTargeted = false
                     onDropped: drop => {
                         presenter.fileDropTargeted = false
-                        drop.accepted = false
-                        column.dropped(drop)
+                        drop.accepted = dropHandler.handleDrop(drop)
                     }
                 }
             }

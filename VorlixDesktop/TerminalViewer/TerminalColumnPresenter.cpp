@@ -120,14 +120,6 @@ bool TerminalColumnPresenter::showsTransferStatus() const
     return m_rawMode && m_model && m_model->attachmentTransfer().has_value();
 }
 
-TerminalColumnPresenter::DropDestination TerminalColumnPresenter::dropDestination() const
-{
-    if (!m_model)
-        return DropDestination::Local;
-    return DropDestination(int(TerminalColumnRules::dropDestination(m_model->remoteSource() != nullptr,
-                                                                    m_model->remoteDaemonId().has_value())));
-}
-
 void TerminalColumnPresenter::setFileDropTargeted(bool targeted)
 {
     if (m_fileDropTargeted == targeted)

@@ -14,7 +14,7 @@
 // What the terminal column shows, derived from the viewer model, the image
 // controller, the raw-mode setting and whether the daemon runs: the empty
 // state or the canvas stack, the live terminal or the canvas, the awaiting
-// card, the error pill and where a drop would go. It keeps nothing of its
+// card and the error pill. It keeps nothing of its
 // own but the drop-hover flag, and carries out the column's few actions on
 // the model. Main thread.
 class TerminalColumnPresenter : public QObject {
@@ -33,14 +33,11 @@ class TerminalColumnPresenter : public QObject {
     Q_PROPERTY(QString errorPillText READ errorPillText NOTIFY changed)
     Q_PROPERTY(bool showsErrorPill READ showsErrorPill NOTIFY changed)
     Q_PROPERTY(bool showsTransferStatus READ showsTransferStatus NOTIFY changed)
-    Q_PROPERTY(DropDestination dropDestination READ dropDestination NOTIFY changed)
     Q_PROPERTY(bool fileDropTargeted READ fileDropTargeted WRITE setFileDropTargeted NOTIFY fileDropTargetedChanged)
 
 public:
     enum class Content { EmptyState, CanvasStack, PaneEndedStack };
     Q_ENUM(Content)
-    enum class DropDestination { Local, Remote, Unavailable };
-    Q_ENUM(DropDestination)
 
     explicit TerminalColumnPresenter(QObject *parent = nullptr);
 
@@ -61,7 +58,6 @@ public:
     QString errorPillText() const;
     bool showsErrorPill() const;
     bool showsTransferStatus() const;
-    DropDestination dropDestination() const;
     bool fileDropTargeted() const { return m_fileDropTargeted; }
     // Every change is logged ("VorlixDrop[i]").
     void setFileDropTargeted(bool targeted);

@@ -89,13 +89,6 @@ std::optional<ViewerEmptyStateContent> emptyState(const ViewerState &state, bool
     return std::nullopt;
 }
 
-DropDestination dropDestination(bool hasRelaySource, bool hasRemoteDaemonId)
-{
-    if (!hasRelaySource && !hasRemoteDaemonId)
-        return DropDestination::Local;
-    return hasRelaySource && hasRemoteDaemonId ? DropDestination::Remote : DropDestination::Unavailable;
-}
-
 std::optional<QString> errorPillText(const QString &imageError, const QString &composerError)
 {
     if (!imageError.isEmpty())

@@ -17,7 +17,6 @@ class AwaitingPromptItem;
 namespace TerminalColumnRules {
 
 enum class Content { EmptyState, CanvasStack, PaneEndedStack };
-enum class DropDestination { Local, Remote, Unavailable };
 
 Content content(const ViewerState &state);
 // None for the states that show the terminal. `daemonRunning`: the
@@ -26,8 +25,6 @@ std::optional<ViewerEmptyStateContent> emptyState(const ViewerState &state, bool
 // The message of the unreachable state for an attempt number.
 QString unreachableMessage(int attempt);
 
-// A pane of another machine needs both its relay source and its daemon id.
-DropDestination dropDestination(bool hasRelaySource, bool hasRemoteDaemonId);
 // The image error first, else the composer's; none when both are empty.
 std::optional<QString> errorPillText(const QString &imageError, const QString &composerError);
 // A prompt shows a card unless it is a team signal or a bare attention mark.

@@ -1,6 +1,6 @@
 // The terminal column's decisions: what each viewer state shows (empty state,
 // its texts, its one action, the spinner) with the unreachable state's message
-// by attempt; where a drop goes; which error the pill shows; which prompts get
+// by attempt; which error the pill shows; which prompts get
 // the awaiting card; and which answer options take the warning tint.
 
 #include "support/TestMain.h"
@@ -14,7 +14,6 @@
 
 using Action = ViewerEmptyStateContent::Action;
 using Content = TerminalColumnRules::Content;
-using Destination = TerminalColumnRules::DropDestination;
 Q_DECLARE_METATYPE(ViewerState)
 
 class TerminalColumnRulesTest : public QObject {
@@ -112,25 +111,6 @@ private slots:
         QFETCH(int, attempt);
         QFETCH(QString, message);
         QCOMPARE(TerminalColumnRules::emptyState(ViewerState::localAccountUnreachable(attempt), false)->message, message);
-    }
-
-    void dropDestination_data()
-    {
-        QTest::addColumn<bool>("relaySource");
-        QTest::addColumn<bool>("daemonId");
-        QTest::addColumn<int>("destination");
-        QTest::newRow("this machine") << false << false << int(Destination::Local);
-        QTest::newRow("another machine") << true << true << int(Destination::Remote);
-        QTest::newRow("source without daemon id") << true << false << int(Destination::Unavailable);
-        QTest::newRow("daemon id without source") << false << true << int(Destination::Unavailable);
-    }
-
-    void dropDestination()
-    {
-        QFETCH(bool, relaySource);
-        QFETCH(bool, daemonId);
-        QFETCH(int, destination);
-        QCOMPARE(int(TerminalColumnRules::dropDestination(relaySource, daemonId)), destination);
     }
 
     void errorPillPrefersTheImageError()

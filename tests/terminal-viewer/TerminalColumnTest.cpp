@@ -340,8 +340,9 @@ private slots:
         QTRY_VERIFY(model->isPinnedToBottom());
 
         // A drag with files over the terminal area marks it targeted (and says
-        // so in the log); one with plain text does not; a drop goes to the host.
-        QSignalSpy dropped(view.item("column"), SIGNAL(dropped(QVariant)));
+        // so in the log) and shows the drop overlay; one with plain text does
+        // not; a drop goes to the file-drop handler, which (in chat mode) puts
+        // the staged path into the composer.
         const QPoint centre = view.item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
         QMimeData words;
         words.setText(QStringLiteral("words"));
@@ -350,17 +351,24 @@ private slots:
         QVERIFY(!view.item("column")->property("fileDropTargeted").toBool());
         QDragLeaveEvent textLeave;
         QCoreApplication::sendEvent(&view.window(), &textLeave);
+        {
+            QFile note(TempHome::current()->path(QStringLiteral("notes.txt")));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write("dropped\n");
+        }
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(TempHome::current()->path(QStringLiteral("notes.txt")))});
         QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=true");
         QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&view.window(), &enter);
         QVERIFY(view.item("column")->property("fileDropTargeted").toBool());
+        QTRY_VERIFY(view.item("terminalFileDropOverlay")->property("shown").toBool());
         QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=false");
         QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&view.window(), &drop);
         QVERIFY(!view.item("column")->property("fileDropTargeted").toBool());
-        QCOMPARE(dropped.size(), 1);
+        QObject *composer = view.item("terminalComposer")->property("composer").value<QObject *>();
+        QTRY_VERIFY_WITH_TIMEOUT(composer->property("draft").toString().contains(QStringLiteral("notes.txt")), 15000);
 
         // Back to raw mode: the live terminal replaces the canvas, the composer goes.
         view.set("rawMode", true);
