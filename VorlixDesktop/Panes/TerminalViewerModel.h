@@ -248,6 +248,8 @@ public:
     QCoro::Task<bool> retryPendingComposed();
     // Forgets the pending message without sending it.
     Q_INVOKABLE void discardPendingComposed();
+    // The user read the error (the terminal column's error pill).
+    Q_INVOKABLE void clearComposerError() { setComposerError(std::nullopt); }
     // Sends one tmux key name ("Up", "Enter", "C-u", ...) to the selected pane.
     QCoro::Task<> sendNavKey(QString key);
     void recordSentMessage(const QString &paneId, const QString &text);

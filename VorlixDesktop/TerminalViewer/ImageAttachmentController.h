@@ -63,6 +63,8 @@ public:
     // One image as PNG and TIFF in one item, several as images; false with
     // nothing pending (the clipboard is left alone).
     Q_INVOKABLE bool copyPendingImagesToPasteboard();
+    // The user read the error.
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
     // Sends the images pending for `paneId` (of the current machine) with
     // `text`, through `sender` or else the client. True on success.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class ImageAttachmentController;
+class TerminalViewerModel;
+
+// Makes the live terminal surface of the pane a viewer shows, from what the
+// composition root hands in once (the attach environment with the daemon's
+// readiness wait, the link opener, texts, relay remedies, wallpaper
+// settings). The surface registers itself with the viewer model as the
+// input that attachment paths are typed into, for as long as it is shown;
+// images pasted for a pane of another machine become a transfer of the
+// model, sent with the pane's pending images.
+class LiveTerminalSurfaceMaker : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the composition root")
+public:
+    // Everything of a surface's dependencies but its attachment-input hook.
+    explicit LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::Dependencies dependencies,
+                                      QObject *parent = nullptr);
+
+    // A surface for `props.paneId`, registering with `model` and pasting
+    // images through `images` (none: neither).
+    std::unique_ptr<MacRealTerminalSurfaceStore> make(TerminalViewerModel *model, ImageAttachmentController *images,
+                                                      MacRealTerminalSurfaceStore::Props props) const;
+
+private:
+    MacRealTerminalSurfaceStore::Dependencies m_dependencies;
+};

@@ -1,0 +1,70 @@
+import QtQuick
+import Vorlix.Foundation
+import Vorlix.UiKit
+
+// Over the last output of a pane that ended: a scrim and a card that says so.
+// Takes no input: the output beneath still scrolls and selects.
+Item {
+    id: overlay
+
+    enabled: false
+
+    Rectangle {
+        anchors.fill: parent
+        color: VovevColor.opacity(VovevTheme.base, 0.55)
+    }
+
+    Item {
+        objectName: "paneEndedCard"
+        anchors.centerIn: parent
+        readonly property real contentWidth: Math.max(0, Math.min(Math.max(title.implicitWidth, message.implicitWidth),
+                                                                  overlay.width - 80))
+        width: contentWidth + 40
+        height: card.implicitHeight + 40
+
+        VovevGlass {
+            anchors.fill: parent
+            tint: VovevTheme.panel
+            cornerRadius: 0
+            tintOpacity: SharedWallpaper.active
+                ? WallpaperSurfaceTokens.scaledTint(0.62, 0.38, WallpaperPreferences.transparency) : 0.9
+        }
+
+        Column {
+            id: card
+            x: 20
+            y: 20
+            width: parent.contentWidth
+            spacing: 8
+
+            SymbolIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "xmark.circle"
+                size: 34
+                font.weight: Font.Light
+                color: VovevTheme.textPrimaryOnWallpaper
+            }
+            Text {
+                id: title
+                width: parent.width
+                text: LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.this_agent_s_pane_ended")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font: FontScale.sectionTitle
+                color: "white"
+            }
+            Text {
+                id: message
+                width: parent.width
+                text: LanguageManager.language,
+                    LanguageManager.L("macos.terminal_viewer_window.last_output_kept_below_choose_another_pane_to")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font: FontScale.body
+                color: VovevTheme.textSecondaryOnWallpaper
+            }
+        }
+    }
+}

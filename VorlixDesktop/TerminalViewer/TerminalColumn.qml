@@ -1,0 +1,382 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.LiveTerminal
+import Vorlix.NativeTerminals
+import Vorlix.Panes
+import Vorlix.UiKit
+import Vorlix.TerminalViewer
+
+// The right-hand part of the Live Terminal surface: for a viewer state
+// without a terminal, an empty state with its one action; otherwise the
+// canvas stack — the pane header, the terminal area (the live terminal in raw
+// mode, the transcript canvas in chat mode) with its overlays, the awaiting
+// card, the error pill and the drop target, and in chat mode the composer.
+// It also carries the window's pane shortcuts (Ctrl+Shift: plain Ctrl keys
+// belong to the terminal).
+//
+// It owns no store: everything follows the viewer model. Dropped files and
+// images go to the file-drop handler, which asks before copying a large
+// folder. The host places the header bar, the feed-interrupted banner and the
+// terminal backdrop through the component slots below, and answers the
+// signals.
+Item {
+    id: column
+
+    required property TerminalViewerModel viewerModel
+    required property ImageAttachmentController imageController
+    // Makes the live terminal of the selected pane.
+    required property LiveTerminalSurfaceMaker surfaceMaker
+
+    // The stored raw-mode setting: the live terminal (true) or chat mode.
+    property bool rawMode: true
+    // The Live Terminal surface is the one shown (the window keeps it while hidden).
+    property bool surfaceIsActive: true
+    // The supervisor saw the daemon running: "Start Vorlix" is not offered.
+    property bool daemonRunning: false
+    readonly property bool wallpaperActive: SharedWallpaper.active
+    // A drag with files or images hovers over the terminal area.
+    readonly property bool fileDropTargeted: presenter.fileDropTargeted
+    // The composer's field has the keyboard focus.
+    property bool composerHasFocus: false
+
+    // Slots, each made once per canvas stack (null: nothing there).
+    property Component header: null
+    property Component feedInterruptedOverlay: null
+    property Component terminalBackdrop: null
+
+    // Surface ids the router presents ("crew-control", "sign-in").
+    signal presentSurface(string surfaceId)
+    signal startDaemonRequested()
+
+    TerminalColumnPresenter {
+        id: presenter
+        viewerModel: column.viewerModel
+        imageController: column.imageController
+        rawMode: column.rawMode
+        daemonRunning: column.daemonRunning
+        onStartDaemonRequested: column.startDaemonRequested()
+        onPresentRequested: surfaceId => column.presentSurface(surfaceId)
+    }
+
+    TerminalFileDropHandler {
+        id: dropHandler
+        viewerModel: column.viewerModel
+        imageController: column.imageController
+    }
+    LargeFolderQuestionAlert {
+        handler: dropHandler
+    }
+
+    // Each empty state is a view of its own, and so is the stack of a pane
+    // that ended; the reconnecting and streaming states share one stack, so
+    // the terminal stays across them.
+    KeyedLoader {
+        id: detail
+        objectName: "terminalColumnDetail"
+        anchors.fill: parent
+        key: presenter.content === TerminalColumnPresenter.EmptyState ? "empty:" + presenter.emptyState.systemImage
+            + ":" + presenter.emptyState.title
+            : presenter.content === TerminalColumnPresenter.PaneEndedStack ? "ended" : "live"
+        sourceComponent: key.startsWith("empty:") ? emptyState : canvasStack
+    }
+
+    Component {
+        id: emptyState
+        ViewerEmptyState {
+            objectName: "viewerEmptyState"
+            readonly property viewerEmptyStateContent content: presenter.emptyState
+            systemImage: content.systemImage
+            title: content.title
+            message: content.message
+            actionTitle: content.actionTitle
+            showsProgress: content.showsProgress
+            action: content.hasAction ? function () { presenter.runEmptyStateAction() } : undefined
+        }
+    }
+    Component {
+        id: canvasStack
+        ColumnLayout {
+            id: stack
+            readonly property bool paneEnded: detail.key === "ended"
+            readonly property bool showsComposer: !paneEnded && !column.rawMode
+            objectName: paneEnded ? "paneEndedStack" : "canvasStack"
+            spacing: 0
+
+            ViewerChatLink {
+                id: chat
+                viewerModel: column.viewerModel
+            }
+            // The composer keeps its own Ctrl+Shift+Up/Down (sent-message recall).
+            Binding {
+                target: column
+                property: "composerHasFocus"
+                value: composerLoader.item !== null && composerLoader.item.field.activeFocus
+            }
+
+            Loader {
+                objectName: "paneHeaderSlot"
+                Layout.fillWidth: true
+                sourceComponent: column.header
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: VovevTheme.hairline
+            }
+
+            Item {
+                id: area
+                objectName: "terminalArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                // 1. The terminal: the live terminal of the selected pane, made
+                // anew for each pane and machine; else the transcript canvas.
+                KeyedLoader {
+                    anchors.fill: parent
+                    key: presenter.useWebTerminal ? presenter.terminalKey : ""
+                    sourceComponent: Item {
+                        Loader {
+                            anchors.fill: parent
+                            sourceComponent: column.terminalBackdrop
+                        }
+                        LiveTerminalSurfaceHolder {
+                            id: holder
+                            maker: column.surfaceMaker
+                            viewerModel: column.viewerModel
+                            imageController: column.imageController
+                            isActive: column.surfaceIsActive
+                            appForeground: column.viewerModel.isWindowVisibleForRendering
+                            wallpaperActive: column.wallpaperActive
+                        }
+                        Loader {
+                            objectName: "liveTerminalSlot"
+                            anchors.fill: parent
+                            active: holder.store !== null
+                            sourceComponent: MacRealTerminalSurface {
+                                objectName: "liveTerminal"
+                                store: holder.store
+                            }
+                        }
+                    }
+                }
+                Item {
+                    objectName: "transcriptCanvasLayer"
+                    anchors.fill: parent
+                    visible: !presenter.useWebTerminal
+
+                    Loader {
+                        anchors.fill: parent
+                        active: parent.visible
+                        sourceComponent: column.terminalBackdrop
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        color: VovevTheme.terminalCanvasFill
+                        opacity: column.wallpaperActive ? WallpaperPreferences.terminalCanvasScrimOpacity : 1.0
+                    }
+                    Loader {
+                        id: canvasLoader
+                        anchors.fill: parent
+                        active: parent.visible
+                        sourceComponent: TerminalCanvasView {
+                            objectName: "transcriptCanvas"
+                            fontSize: 13
+                            isActive: column.surfaceIsActive
+                            wallpaperActive: column.wallpaperActive
+                            Component.onCompleted: chat.canvas = canvas
+                            onWidthChanged: column.viewerModel.canvasWidthChanged(width)
+                        }
+                        onLoaded: column.viewerModel.canvasWidthChanged(item.width)
+                    }
+                }
+
+                // 2. Content overlays, or 3. the pane-ended card.
+                TerminalLoadingOverlay {
+                    anchors.fill: parent
+                    visible: !stack.paneEnded
+                    isLoading: !stack.paneEnded && column.viewerModel.terminalLoadPhase === PaneContentStore.Loading
+                }
+                TerminalEmptyOverlay {
+                    objectName: "terminalEmptyOverlay"
+                    anchors.fill: parent
+                    visible: !stack.paneEnded && column.viewerModel.terminalLoadPhase === PaneContentStore.Empty
+                }
+                Loader {
+                    objectName: "feedInterruptedSlot"
+                    anchors.fill: parent
+                    active: !stack.paneEnded && !column.rawMode
+                            && column.viewerModel.terminalFeedHealth === PaneContentStore.Retrying
+                    sourceComponent: column.feedInterruptedOverlay
+                }
+                PaneEndedOverlay {
+                    objectName: "paneEndedOverlay"
+                    anchors.fill: parent
+                    visible: stack.paneEnded
+                }
+
+                // 4. The awaiting-you card, at the bottom; a new prompt makes a new card.
+                KeyedLoader {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: item ? item.implicitHeight : 0
+                    key: !stack.paneEnded && presenter.showsAwaitingCard ? column.viewerModel.visibleAwaiting.id : ""
+                    sourceComponent: ApprovalCardView {
+                        objectName: "awaitingCard"
+                        prompt: column.viewerModel.visibleAwaiting
+                        isAnswering: column.viewerModel.isAnswering
+                        errorText: column.viewerModel.answerError
+                        onAnswer: option => column.viewerModel.answerOption(option)
+                        onSendFreeText: text => column.viewerModel.answerWithText(text)
+                        onDismiss: column.viewerModel.dismissAwaiting()
+                        // It moves in from the bottom edge while it fades in.
+                        opacity: 0
+                        transform: Translate {
+                            id: slide
+                            y: 24
+                            Behavior on y { NumberAnimation { duration: VovevTheme.motionDuration } }
+                        }
+                        Component.onCompleted: {
+                            opacity = 1
+                            slide.y = 0
+                        }
+                        Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
+                    }
+                }
+
+                // 5. The error pill (raw mode, no transfer shown); a click clears both errors.
+                AbstractButton {
+                    id: pill
+                    objectName: "errorPill"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 16
+                    width: Math.min(implicitWidth, parent.width - 32)
+                    visible: opacity > 0
+                    opacity: presenter.showsErrorPill ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 6
+                    bottomPadding: 6
+                    text: presenter.errorPillText
+                    Accessible.name: text
+                    contentItem: RowLayout {
+                        spacing: 6
+                        SymbolIcon {
+                            Layout.alignment: Qt.AlignTop
+                            name: "exclamationmark.triangle.fill"
+                            size: FontScale.caption.pixelSize
+                            color: VovevTheme.reconnecting
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: area.width - 80
+                            text: pill.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font: FontScale.caption
+                            color: VovevTheme.reconnecting
+                        }
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: VovevColor.opacity(VovevTheme.terminalCanvasFill, 0.92)
+                    }
+                    onClicked: presenter.clearErrors()
+                }
+
+                // 6. The drop overlay (it decides itself when to show).
+                TerminalFileDropOverlay {
+                    objectName: "terminalFileDropOverlay"
+                    anchors.fill: parent
+                    destination: dropHandler.destination
+                    machineName: column.viewerModel.remoteMachineName
+                    forceVisible: false
+                    isTargeted: presenter.fileDropTargeted
+                }
+
+                // 7. The transfer status (raw mode); takes no input.
+                Loader {
+                    objectName: "transferStatusSlot"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 42
+                    enabled: false
+                    active: presenter.showsTransferStatus
+                    sourceComponent: AttachmentTransferStatus {
+                        viewerModel: column.viewerModel
+                    }
+                }
+
+                // Files and images dropped on the terminal area.
+                DropArea {
+                    objectName: "terminalDropArea"
+                    anchors.fill: parent
+                    onEntered: drag => {
+                        drag.accepted = dropHandler.accepts(drag)
+                        presenter.fileDropTargeted = drag.accepted
+                    }
+                    onExited: presenter.fileDropTargeted = false
+                    onDropped: drop => {
+                        presenter.fileDropTargeted = false
+                        drop.accepted = dropHandler.handleDrop(drop)
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: VovevTheme.hairline
+            }
+            Loader {
+                id: composerLoader
+                objectName: "composerSlot"
+                Layout.fillWidth: true
+                active: stack.showsComposer && chat.composerTarget !== null
+                visible: active
+                sourceComponent: TerminalComposerBar {
+                    objectName: "terminalComposer"
+                    model: chat.composerTarget
+                    wallpaperActive: column.wallpaperActive
+                }
+            }
+        }
+    }
+
+    // The window's pane shortcuts, while the surface is shown.
+    Shortcut {
+        objectName: "shortcutJumpToLive"
+        sequence: "Ctrl+Shift+Down"
+        enabled: column.surfaceIsActive && !column.composerHasFocus
+        onActivated: column.viewerModel.canvas.perform(CanvasCommandBus.JumpToLive)
+    }
+    Shortcut {
+        objectName: "shortcutPreviousPane"
+        sequence: "Ctrl+Shift+["
+        enabled: column.surfaceIsActive
+        onActivated: column.viewerModel.selectRelative(-1)
+    }
+    Shortcut {
+        objectName: "shortcutNextPane"
+        sequence: "Ctrl+Shift+]"
+        enabled: column.surfaceIsActive
+        onActivated: column.viewerModel.selectRelative(1)
+    }
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            objectName: "shortcutPane" + (index + 1)
+            sequence: "Ctrl+Shift+" + (index + 1)
+            enabled: column.surfaceIsActive
+            onActivated: column.viewerModel.selectByIndex(index + 1)
+        }
+    }
+}

@@ -1,0 +1,130 @@
+// The overlays and the empty state on their own: the loading spinner shows
+// only after 150 ms of loading (a quicker load never shows it, a new start
+// waits anew) and goes at once; the empty state's button needs both a title
+// and an action, and a spinner takes the tile's place; the informing overlays
+// take no input.
+
+#include "support/QmlRenderer.h"
+#include "support/TestMain.h"
+
+#include <Foundation/LanguageManager.h>
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+class OverlayWindow {
+public:
+    explicit OverlayWindow(const QByteArray &qml)
+    {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Vorlix.TerminalViewer\n" + qml, QUrl(QStringLiteral("qrc:/overlay.qml")));
+        m_root.reset(qobject_cast<QQuickItem *>(component.create()));
+        m_error = component.errorString();
+        if (m_root) {
+            m_window.resize(500, 400);
+            m_root->setParentItem(m_window.contentItem());
+            m_root->setSize(QSizeF(500, 400));
+            m_window.show();
+        }
+    }
+    QString error() const { return m_root ? QString() : m_error; }
+    QQuickItem *root() const { return m_root.get(); }
+    QQuickItem *item(const char *name) const { return QmlRenderer::findItem(m_root.get(), QString::fromLatin1(name)); }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QQuickItem> m_root;
+    QString m_error;
+};
+
+} // namespace
+
+class ViewerOverlaysTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { LanguageManager::shared().setLanguage(QStringLiteral("en")); }
+
+    void loadingShowsOnlyAfterTheDelay()
+    {
+        OverlayWindow view("TerminalLoadingOverlay {}");
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QQuickItem *overlay = view.root();
+        QVERIFY(!overlay->isEnabled());
+
+        // A quick load never shows the spinner.
+        overlay->setProperty("isLoading", true);
+        QTest::qWait(100);
+        overlay->setProperty("isLoading", false);
+        QTest::qWait(200);
+        QVERIFY(!overlay->property("shown").toBool());
+
+        // True, false, true within the delay: it shows 150 ms after the last start.
+        overlay->setProperty("isLoading", true);
+        QTest::qWait(80);
+        overlay->setProperty("isLoading", false);
+        overlay->setProperty("isLoading", true);
+        QElapsedTimer sinceLastStart;
+        sinceLastStart.start();
+        QTRY_VERIFY(overlay->property("shown").toBool());
+        QVERIFY(sinceLastStart.elapsed() >= 140);
+        QTRY_COMPARE(view.item("terminalLoadingContent")->opacity(), 1.0);
+
+        // The end of loading hides it at once, without a fade.
+        overlay->setProperty("isLoading", false);
+        QVERIFY(!overlay->property("shown").toBool());
+        QCOMPARE(view.item("terminalLoadingContent")->opacity(), 0.0);
+    }
+
+    void emptyStateButtonNeedsTitleAndAction_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("title and action") << QByteArray("actionTitle: \"Retry\"; action: function () { clicks += 1 }") << true;
+        QTest::newRow("title only") << QByteArray("actionTitle: \"Retry\"") << false;
+        QTest::newRow("action only") << QByteArray("action: function () { clicks += 1 }") << false;
+    }
+
+    void emptyStateButtonNeedsTitleAndAction()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(bool, button);
+        OverlayWindow view("ViewerEmptyState { property int clicks: 0; systemImage: \"exclamationmark.triangle\"; "
+                           "title: \"T\"; message: \"M\"; " + properties + " }");
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QCOMPARE(view.item("emptyStateAction")->isVisible(), button);
+        QVERIFY(view.item("emptyStateTile")->isVisible());
+        QVERIFY(!view.item("emptyStateSpinner")->isVisible());
+        QMetaObject::invokeMethod(view.item("emptyStateAction"), "clicked");
+        QCOMPARE(view.root()->property("clicks").toInt(), button ? 1 : 0);
+    }
+
+    void spinnerTakesTheTilesPlace()
+    {
+        OverlayWindow view("ViewerEmptyState { systemImage: \"bolt\"; title: \"T\"; message: \"M\"; showsProgress: true }");
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(view.item("emptyStateSpinner")->isVisible());
+        QVERIFY(!view.item("emptyStateTile")->isVisible());
+    }
+
+    void informingOverlaysTakeNoInput()
+    {
+        for (const QByteArray &qml : {QByteArray("TerminalEmptyOverlay {}"), QByteArray("PaneEndedOverlay {}"),
+                                      QByteArray("TerminalLoadingOverlay { isLoading: true }")}) {
+            OverlayWindow view(qml);
+            QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+            QVERIFY2(!view.root()->isEnabled(), qml.constData());
+        }
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(ViewerOverlaysTest)
+#include "ViewerOverlaysTest.moc"
