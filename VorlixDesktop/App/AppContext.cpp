@@ -6,8 +6,10 @@
 #include <Foundation/QmlStores.h>
 #include <Platform/HostnamedMachineName.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrl>
@@ -77,12 +79,39 @@ AppContext::AppContext(Options options, QObject *parent)
                          DesktopIsolation::defaults(), nullptr, {}},
                         {}),
       liveTerminalImages(imageClient),
-      liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults())
+      liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
+      liveTerminalSurfaces(liveTerminalDependencies())
 {
     connectReactions();
 }
 
 AppContext::~AppContext() = default;
+
+namespace {
+
+QCoro::Task<DaemonReadinessOutcome> ensureDaemonReady(QPointer<StatusPoller> supervisor)
+{
+    if (!supervisor)
+        co_return DaemonReadinessOutcome::notRunning;
+    co_return co_await supervisor->ensureDaemonReadyForLocalAttach();
+}
+
+} // namespace
+
+MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
+{
+    MacRealTerminalSurfaceStore::Dependencies deps;
+    deps.environment = TerminalAttachEnvironment::standard(&relaySettings, &DesktopIsolation::defaults(),
+                                                           &LanguageManager::shared());
+    // A local attach first makes sure the daemon runs.
+    QPointer<StatusPoller> supervisor(&poller);
+    deps.environment.ensureDaemonRunning = [supervisor] { return ensureDaemonReady(supervisor); };
+    deps.urlOpener = &urlOpener;
+    deps.language = &LanguageManager::shared();
+    deps.remedies = &relayErrorRemedies;
+    deps.wallpaper = WallpaperPreferences::shared();
+    return deps;
+}
 
 void AppContext::connectReactions()
 {

@@ -38,6 +38,7 @@
 #include <TaskBoard/ActivityRecordingSettings.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LocalHostName.h>
+#include <TerminalViewer/LiveTerminalSurfaceMaker.h>
 #include <TerminalViewer/TerminalViewerWindowStore.h>
 #include <UiKit/ActionableFailureResolver.h>
 
@@ -144,7 +145,10 @@ public:
     TerminalViewerModel liveTerminalModel;
     ImageAttachmentController liveTerminalImages;
     TerminalViewerWindowStore liveTerminal;
+    // The live terminal of the pane the surface shows, made per pane.
+    LiveTerminalSurfaceMaker liveTerminalSurfaces;
 
 private:
+    MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();
     void connectReactions();
 };

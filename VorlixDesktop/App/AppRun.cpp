@@ -216,7 +216,8 @@ int runApp(int argc, char **argv)
     MainWindowController &mainWindow = context.mainWindow;
     mainWindow.configure(&mainWindowContent,
                          {{QStringLiteral("statusPanel"), QVariant::fromValue(&context.statusPanel)},
-                          {QStringLiteral("liveTerminal"), QVariant::fromValue(&context.liveTerminal)}});
+                          {QStringLiteral("liveTerminal"), QVariant::fromValue(&context.liveTerminal)},
+                          {QStringLiteral("liveTerminalSurfaces"), QVariant::fromValue(&context.liveTerminalSurfaces)}});
 
     if (options.smoke) {
         // Start-up check: no timers of our own, no polling; leave on our own.

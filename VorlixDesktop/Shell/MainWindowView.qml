@@ -25,6 +25,9 @@ GlassWindowRoot {
     property StatusPanelModel statusPanel: null
     // The Live Terminal surface's store, handed over by the app.
     property TerminalViewerWindowStore liveTerminal: null
+    property LiveTerminalSurfaceMaker liveTerminalSurfaces: null
+    // The Live Terminal with its terminal column is shown: its pane shortcuts own Ctrl+Shift+digit.
+    readonly property bool terminalTakesDigits: showsTerminal && liveTerminal !== null && liveTerminalSurfaces !== null
     readonly property bool offersStatusPanel: statusPanel !== null && statusPanel.offeredInMainWindow
     readonly property alias statusPanelPopup: statusPanelPopup
 
@@ -75,7 +78,10 @@ GlassWindowRoot {
                     active: view.liveTerminal !== null
                     sourceComponent: TerminalViewerWindow {
                         store: view.liveTerminal
+                        surfaceMaker: view.liveTerminalSurfaces
+                        daemonRunning: view.statusPanel !== null && view.statusPanel.poller.isRunning
                         onPresentRequested: surfaceId => MainWindowRouter.present(surfaceId)
+                        onStartDaemonRequested: if (view.statusPanel) view.statusPanel.poller.startDaemon()
                     }
                 }
             }
@@ -129,7 +135,8 @@ GlassWindowRoot {
             required property vorlixSurface surface
             objectName: "command-" + surface.id
             sequence: surface.shortcut
-            enabled: surface.shortcut !== ""
+            // On the Live Terminal, Ctrl+Shift+digit picks a pane instead.
+            enabled: surface.shortcut !== "" && !(view.terminalTakesDigits && /\+[0-9]$/.test(surface.shortcut))
             context: Qt.ApplicationShortcut
             onActivated: MainWindowRouter.present(surface.id)
         }

@@ -15,10 +15,15 @@ import Vorlix.TerminalViewer
 Item {
     id: surface
     required property TerminalViewerWindowStore store
-    // The terminal column, placed by the owner beside the sidebar.
-    property alias terminalColumn: columnArea.data
-    // Another surface of the main window is asked for ("crew-control").
+    // Makes the live terminal of the pane shown; without it the terminal
+    // column is left out (the sidebar alone).
+    property LiveTerminalSurfaceMaker surfaceMaker: null
+    // The supervisor sees the daemon running.
+    property bool daemonRunning: false
+    // Another surface of the main window is asked for ("crew-control", "sign-in").
     signal presentRequested(string surfaceId)
+    // The column's "Start Vorlix".
+    signal startDaemonRequested()
 
     readonly property TerminalViewerModel model: store.model
     readonly property PaneSidebarModel sidebarModel: store.sidebar
@@ -36,6 +41,19 @@ Item {
 
     Component.onCompleted: store.appeared()
     Component.onDestruction: store.disappeared()
+
+    Component {
+        id: headerComponent
+        PaneHeaderBar {
+            viewerModel: surface.model
+            imageController: surface.store.imageController
+        }
+    }
+
+    Component {
+        id: feedInterruptedComponent
+        TerminalFeedInterruptedOverlay {}
+    }
 
     Component {
         id: terminalBackdropComponent
@@ -285,12 +303,31 @@ Item {
             onDragEnded: surface.store.endSidebarDrag()
         }
 
-        // The terminal column goes here.
+        // The terminal column of the selected pane.
         Item {
             id: columnArea
             objectName: "terminalColumnSlot"
             Layout.fillWidth: true
             Layout.fillHeight: true
+
+            Loader {
+                anchors.fill: parent
+                active: surface.surfaceMaker !== null
+                sourceComponent: TerminalColumn {
+                    viewerModel: surface.model
+                    imageController: surface.store.imageController
+                    surfaceMaker: surface.surfaceMaker
+                    rawMode: surface.store.terminalRawMode
+                    surfaceIsActive: surface.store.surfaceIsActive
+                    daemonRunning: surface.daemonRunning
+                    terminalBackdrop: surface.terminalBackdrop
+                    header: headerComponent
+                    feedInterruptedOverlay: feedInterruptedComponent
+                    onPresentSurface: surfaceId => surface.presentRequested(surfaceId)
+                    onStartDaemonRequested: surface.startDaemonRequested()
+                    onFileDropTargetedChanged: surface.store.isFileDropTargeted = fileDropTargeted
+                }
+            }
         }
     }
 }

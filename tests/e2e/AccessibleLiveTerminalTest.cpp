@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // its sidebar lists the reference daemon's real tmux panes in the groups the
 // pane model makes of them, in their order; pressing a group's header opens
 // it, and pressing a pane's row selects that pane (the app remembers it in
-// its preferences).
+// its preferences) and shows it live.
 class AccessibleLiveTerminalTest : public QObject {
     Q_OBJECT
 
@@ -199,6 +199,21 @@ private Q_SLOTS:
         QVERIFY(reader().press(rows.constFirst()));
         QVERIFY2(RealAppRig::waitUntil([&] { return rememberedPane() == last.rows.constLast().id; }, 15s),
                  qPrintable(rememberedPane() + report()));
+
+        // The column shows that pane live: the daemon streams it to the app
+        // through a tmux client of its session.
+        const QString session = tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                                      last.rows.constLast().id, QStringLiteral("#{session_name}")});
+        QVERIFY2(!session.isEmpty(), qPrintable(report()));
+        QString clients;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         clients = tmux({QStringLiteral("list-clients"), QStringLiteral("-F"),
+                                         QStringLiteral("#{client_control_mode}:#{session_name}")});
+                         return clients.split(QLatin1Char('\n')).contains(QStringLiteral("1:") + session);
+                     },
+                     30s),
+                 qPrintable(clients + report()));
     }
 };
 

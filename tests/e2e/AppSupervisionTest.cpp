@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -87,6 +88,59 @@ private Q_SLOTS:
         const QString output = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR");
         if (!output.isEmpty() && QDir().mkpath(output)) {
             const QString kept = output + QStringLiteral("/e2e-main-window-status-panel.png");
+            QFile::remove(kept);
+            QFile::copy(image, kept);
+        }
+    }
+
+    // The Live Terminal as a user first sees it: the daemon's pane in the
+    // sidebar and live in the column, in the app's own screenshot.
+    void screenshotShowsTheLivePane()
+    {
+        RealAppRig rig;
+        QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+        const auto tmux = [&](const QStringList &arguments) {
+            QProcess process;
+            process.start(QStringLiteral("tmux"),
+                          QStringList{QStringLiteral("-S"), rig.vorlixHome() + QStringLiteral("/daemon/tmux.sock")} + arguments);
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(2000);
+                return QString();
+            }
+            process.readAllStandardError();
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+                                   QStringLiteral("work"), QStringLiteral("-x"), QStringLiteral("100"), QStringLiteral("-y"),
+                                   QStringLiteral("30"), QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});
+        QVERIFY2(pane.startsWith(QLatin1Char('%')), qPrintable(rig.report()));
+        tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"), QStringLiteral("api server")});
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("echo live-$((6*7))"), QStringLiteral("Enter")});
+
+        const QString image = rig.path(QStringLiteral("live.png"));
+        QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
+                              QStringLiteral("terminal-viewer"), QStringLiteral("--screenshot-delay"),
+                              QStringLiteral("12000")}));
+        // While it runs, the daemon streams the pane to the app through a tmux client of its session.
+        QString clients;
+        const bool attached = RealAppRig::waitUntil(
+            [&] {
+                clients = tmux({QStringLiteral("list-clients"), QStringLiteral("-F"),
+                                QStringLiteral("#{client_control_mode}:#{session_name}")});
+                return clients.split(QLatin1Char('\n')).contains(QStringLiteral("1:work"));
+            },
+            30s);
+        QVERIFY2(attached, qPrintable(clients + rig.report()));
+        const auto status = rig.waitForAppExit(60s);
+        QVERIFY2(status == 0, qPrintable(rig.report()));
+        const QImage shot(image);
+        QVERIFY2(!shot.isNull(), qPrintable(rig.report()));
+        const QString texts = readAll(image + QStringLiteral(".txt"));
+        QVERIFY2(texts.contains(QStringLiteral("api server\n")), qPrintable(texts));
+        const QString output = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR");
+        if (!output.isEmpty() && QDir().mkpath(output)) {
+            const QString kept = output + QStringLiteral("/e2e-main-window-live-terminal.png");
             QFile::remove(kept);
             QFile::copy(image, kept);
         }

@@ -28,7 +28,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(ViewerState)
 Q_DECLARE_METATYPE(std::optional<AwaitingPrompt>)
 Q_DECLARE_METATYPE(FloatingPanelLayers)
 

@@ -13,7 +13,6 @@
 
 using Health = PaneContentStore::CaptureHealth;
 
-Q_DECLARE_METATYPE(ViewerState)
 
 namespace {
 

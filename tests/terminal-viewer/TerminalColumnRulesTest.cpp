@@ -14,7 +14,6 @@
 
 using Action = ViewerEmptyStateContent::Action;
 using Content = TerminalColumnRules::Content;
-Q_DECLARE_METATYPE(ViewerState)
 
 class TerminalColumnRulesTest : public QObject {
     Q_OBJECT

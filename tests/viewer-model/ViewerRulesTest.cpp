@@ -31,7 +31,6 @@ PaneEntry rulesPane(const QString &id, std::optional<QString> agentKind = QStrin
 
 } // namespace
 
-Q_DECLARE_METATYPE(ViewerState)
 Q_DECLARE_METATYPE(LocalAccountVerification::Verdict)
 Q_DECLARE_METATYPE(DroppedFileRejection)
 Q_DECLARE_METATYPE(RelayPaneRemoteError)

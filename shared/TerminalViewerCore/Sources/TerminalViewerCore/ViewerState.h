@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // The one state a terminal viewer shows: whether its panes are known, and if
@@ -48,3 +49,5 @@ private:
     Kind m_kind = Kind::Connecting;
     int m_attempt = 0;
 };
+
+Q_DECLARE_METATYPE(ViewerState)
