@@ -331,7 +331,9 @@ private slots:
         QCOMPARE(m_model->persistedSelectedPaneId(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(m_model->paneList()->paneCount(), 2, 15000);
         const QList<PaneGroup> &groups = m_model->paneList()->groups();
-        QCOMPARE(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, two));
+        // The group opens once the model has handled the same roster.
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, two),
+                                  10000);
 
         // Remembered by a click, then the user leaves and another page asks for `two`.
         m_model->selectPane(one, true);
