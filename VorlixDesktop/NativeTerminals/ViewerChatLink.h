@@ -1,7 +1,7 @@
 #pragma once
 
-#include <NativeTerminals/ComposerTarget.h>
-#include <NativeTerminals/TranscriptCanvas.h>
+#include "ComposerTarget.h"
+#include "TranscriptCanvas.h"
 #include <Panes/TerminalViewerModel.h>
 
 #include <QObject>

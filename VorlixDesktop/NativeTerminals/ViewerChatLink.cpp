@@ -1,8 +1,8 @@
 #include "ViewerChatLink.h"
 
-#include <NativeTerminals/TranscriptCanvas.h>
-#include <NativeTerminals/ViewerCanvasLink.h>
-#include <NativeTerminals/ViewerComposerTarget.h>
+#include "TranscriptCanvas.h"
+#include "ViewerCanvasLink.h"
+#include "ViewerComposerTarget.h"
 #include <Panes/CanvasCommandBus.h>
 #include <Panes/TerminalViewerModel.h>
 
