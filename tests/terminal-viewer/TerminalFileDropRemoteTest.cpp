@@ -16,6 +16,7 @@
 #include <relay/RelayPanePeer.h>
 #include <relay/RelayPeer.h>
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,6 +24,17 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(DroppedFileRejection)
+
+namespace {
+
+// Keeps the caller's turn until `done` holds (at most five seconds).
+QCoro::Task<> holdUntil(std::function<bool()> done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
+} // namespace
 
 class TerminalFileDropRemoteTest : public QObject {
     Q_OBJECT
@@ -172,9 +184,14 @@ private Q_SLOTS:
         const QString shot = placedImage(QStringLiteral("late.png"));
         const QString notes = placed(QStringLiteral("late.txt"), "late");
         m_model->setChatModeActive(true);
+        // A delivery ahead of them holds the queue until the switch, so both wait for their turn.
+        bool switched = false;
+        auto ahead = m_model->deliverAttachmentInOrder([&switched] { return holdUntil([&switched] { return switched; }); });
         auto image = m_handler->deliver({QUrl::fromLocalFile(shot)});
         auto file = m_handler->deliver({QUrl::fromLocalFile(notes)});
         m_model->select(QStringLiteral("%2"), false);
+        switched = true;
+        AsyncWait::wait(std::move(ahead));
         AsyncWait::wait(std::move(image));
         AsyncWait::wait(std::move(file));
         QCOMPARE(outcome(), m_world->language.L(QStringLiteral("macos.terminal_drop.error.pane_changed")));
