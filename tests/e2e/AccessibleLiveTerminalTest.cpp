@@ -10,7 +10,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -39,21 +38,7 @@ class AccessibleLiveTerminalTest : public QObject {
 
     AccessibleReader &reader() { return *m_session->reader; }
 
-    // tmux against the daemon's private server; the output, or "" on failure.
-    QString tmux(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("tmux"),
-                      QStringList{QStringLiteral("-S"), m_session->rig.vorlixHome() + QStringLiteral("/daemon/tmux.sock")}
-                          + arguments);
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(2000);
-            return {};
-        }
-        process.readAllStandardError();
-        return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
-    }
+    QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
 
     // A shell pane titled `title` in a new session whose window bears its name.
     QString newSession(const QString &name, const QString &title)

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -99,18 +98,7 @@ private Q_SLOTS:
     {
         RealAppRig rig;
         QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
-        const auto tmux = [&](const QStringList &arguments) {
-            QProcess process;
-            process.start(QStringLiteral("tmux"),
-                          QStringList{QStringLiteral("-S"), rig.vorlixHome() + QStringLiteral("/daemon/tmux.sock")} + arguments);
-            if (!process.waitForFinished(10000)) {
-                process.kill();
-                process.waitForFinished(2000);
-                return QString();
-            }
-            process.readAllStandardError();
-            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        };
+        const auto tmux = [&](const QStringList &arguments) { return rig.tmux(arguments); };
         const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
                                    QStringLiteral("work"), QStringLiteral("-x"), QStringLiteral("100"), QStringLiteral("-y"),
                                    QStringLiteral("30"), QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});

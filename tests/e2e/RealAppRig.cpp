@@ -63,13 +63,20 @@ RealAppRig::~RealAppRig()
         endProcess(m_daemon);
     }
     // The daemon's private tmux server.
-    QProcess tmux;
-    tmux.setStandardOutputFile(QProcess::nullDevice());
-    tmux.setStandardErrorFile(QProcess::nullDevice());
-    tmux.start(QStringLiteral("tmux"),
-               {QStringLiteral("-S"), m_home.vorlixHome() + QStringLiteral("/daemon/tmux.sock"), QStringLiteral("kill-server")});
-    if (!tmux.waitForFinished(int(processEndBound.count())))
-        endProcess(tmux);
+    tmux({QStringLiteral("kill-server")});
+}
+
+QString RealAppRig::tmux(const QStringList &arguments) const
+{
+    QProcess process;
+    process.start(QStringLiteral("tmux"),
+                  QStringList{QStringLiteral("-S"), m_home.vorlixHome() + QStringLiteral("/daemon/tmux.sock")} + arguments);
+    if (!process.waitForFinished(int(processEndBound.count()))) {
+        endProcess(process);
+        return {};
+    }
+    process.readAllStandardError();
+    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
 }
 
 QString RealAppRig::path(const QString &relative) const { return m_home.path(relative); }

@@ -69,6 +69,9 @@ public:
     // condition holds or the bound passes.
     static bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound);
 
+    // tmux against the daemon's private server, bounded; its output, or "" on failure.
+    QString tmux(const QStringList &arguments) const;
+
     // Every log, for a failing check's message.
     QString report() const;
     QString path(const QString &relative) const;
