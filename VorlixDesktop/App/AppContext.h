@@ -43,8 +43,10 @@
 #include <UiKit/ActionableFailureResolver.h>
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <LiveTerminalCore/TerminalOpenSelection.h>
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -79,6 +81,8 @@ public:
     void provideTo(QQmlEngine &engine);
     // Starts the supervisor (its timers, provisioning and relay health).
     void start();
+    // The stores the main window's content is made with.
+    QVariantMap mainWindowStores();
 
 private:
     SystemProcessRunner m_systemProcessRunner;
@@ -141,6 +145,8 @@ public:
     // each with its own daemon client, for the whole run; the channel other
     // pages ask it to show a pane through.
     TerminalFocusBus focusBus;
+    // The last pane the user opened, for the open-latency sample of its live terminal.
+    TerminalOpenSelection openSelection;
     ControlPlaneClient imageClient;
     TerminalViewerModel liveTerminalModel;
     ImageAttachmentController liveTerminalImages;
