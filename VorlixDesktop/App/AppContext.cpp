@@ -82,7 +82,7 @@ AppContext::AppContext(Options options, QObject *parent)
       statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
                    crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
                    urlOpener}),
-      openSelection(openSampleClientBuild()),
+      openSelection(openSampleClientBuild(), options.openSampleRandom),
       imageClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                   ControlPlaneClient::kStandardRequestTimeout),
       liveTerminalModel({std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),

@@ -71,6 +71,9 @@ public:
         UrlOpener *urlOpener = nullptr;
         // Replace the daemon's tool (tests pass a fake of it).
         DaemonTool *daemonTool = nullptr;
+        // Replace the random source that picks which pane opens are sampled
+        // for their latency (the system's generator when empty).
+        TerminalOpenSelection::RandomSource openSampleRandom;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);

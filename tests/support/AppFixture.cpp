@@ -42,6 +42,7 @@ bool AppFixture::start(QString *why)
     AppContext::Options options;
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
+    options.openSampleRandom = m_options.openSampleRandom;
     m_context = std::make_unique<AppContext>(options);
     if (m_options.relay && !m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString())) {
         *why = QStringLiteral("the relay peer's address was refused as the custom relay");

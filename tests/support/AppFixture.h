@@ -35,6 +35,8 @@ public:
         bool relay = false;
         StatusPoller::Startup startup = StatusPoller::Startup::Manual;
         QSize windowSize{1100, 720};
+        // Which pane opens are sampled for their latency (the app's own draw when empty).
+        TerminalOpenSelection::RandomSource openSampleRandom;
     };
 
     AppFixture();
