@@ -250,6 +250,7 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
         return std::nullopt;
     }
 
+    // The key's own time: keys handled in one pass keep the gaps they were typed with.
     const double now = press.atMs;
     const auto previous = m_duplicateFilter.last();
     if (const auto gap = m_duplicateFilter.admit(*bytes, now, kRawEncoder, press.autoRepeat)) {

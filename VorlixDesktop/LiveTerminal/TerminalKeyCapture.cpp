@@ -139,14 +139,19 @@ bool TerminalKeyCapture::isPrintable(const QString &text)
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && !(c >= 0xF700 && c <= 0xF8FF);
 }
 
-TerminalKeyPress TerminalKeyCapture::pressOf(const QKeyEvent &event, double atMs)
+double TerminalKeyCapture::eventTimeMs(const QKeyEvent &event)
+{
+    return event.timestamp() ? double(event.timestamp()) : captureNowMs();
+}
+
+TerminalKeyPress TerminalKeyCapture::pressOf(const QKeyEvent &event)
 {
     TerminalKeyPress press;
     press.key = event.key();
     press.modifiers = event.modifiers() & kKeptModifiers;
     press.text = event.text();
     press.autoRepeat = event.isAutoRepeat();
-    press.atMs = atMs;
+    press.atMs = eventTimeMs(event);
     // The key's character with Shift alone: Qt names character keys by their character.
     const int key = event.key();
     if (key >= 0x20 && key < 0x110000 && key != 0x7F) {
@@ -192,7 +197,7 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
     // Every key-down of the app reaches its window first: an app shortcut
     // ends a composition left open in the view.
     if (watched->isWindowType()) {
-        if (type == QEvent::KeyPress && m_window && isAppShortcut(pressOf(*keyEvent, 0))) {
+        if (type == QEvent::KeyPress && m_window && isAppShortcut(pressOf(*keyEvent))) {
             if (QInputMethod *method = QGuiApplication::inputMethod(); method && viewHasFocus())
                 method->reset();
             if (m_input && m_input->imeArmedLast() == true)
@@ -204,7 +209,7 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
     if (!m_input || !isWithinView(watched))
         return false;
 
-    const TerminalKeyPress press = pressOf(*keyEvent, type == QEvent::KeyPress ? captureNowMs() : 0);
+    const TerminalKeyPress press = pressOf(*keyEvent);
     if (isTerminalKeyEquivalent(press)) {
         if (type == QEvent::ShortcutOverride)
             keyEvent->accept();

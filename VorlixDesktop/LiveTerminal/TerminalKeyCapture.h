@@ -18,7 +18,9 @@ class TerminalInputPath;
 // override is claimed for keys the terminal takes, so plain Control and Alt
 // combinations reach the pane instead of the app's shortcuts; Ctrl+Shift+C
 // and Ctrl+Shift+V are the terminal's copy and paste; other Ctrl+Shift and
-// Super combinations are left to the app's shortcuts first.
+// Super combinations are left to the app's shortcuts first. A key is stamped
+// with the time the window system gave its event, so presses handled in one
+// pass keep the gaps they were typed with.
 //
 // Without an input path it takes nothing: the page keeps its keys.
 //
@@ -51,8 +53,10 @@ public:
     static Route route(const TerminalKeyPress &press, bool inputMethod, bool compositionInFlight);
     // Two or more characters, or one that is not a control or function-key character.
     static bool isPrintable(const QString &text);
-    // The key as the input path sees it, stamped with `atMs`.
-    static TerminalKeyPress pressOf(const QKeyEvent &event, double atMs);
+    // The key as the input path sees it, stamped with its event's time.
+    static TerminalKeyPress pressOf(const QKeyEvent &event);
+    // The event's own time (ms); an event without one counts from now.
+    static double eventTimeMs(const QKeyEvent &event);
     // Ctrl+Shift+C or Ctrl+Shift+V.
     static bool isTerminalKeyEquivalent(const TerminalKeyPress &press);
     // Ctrl+Shift or Super combinations: the app's shortcuts.

@@ -1,7 +1,8 @@
 // Keys aimed at a terminal view: the routing rules, and the capture ahead of
 // the focused item in a real window: keys the terminal takes never reach the
 // item, plain Control combinations are not lost to the app's shortcuts,
-// Ctrl+Shift combinations are, and Ctrl+Shift+V pastes.
+// Ctrl+Shift combinations are, and Ctrl+Shift+V pastes. Keys handled in one
+// pass keep the gaps their events carry.
 #include "RecordingTransport.h"
 #include "support/TestMain.h"
 
@@ -32,6 +33,50 @@ protected:
     {
         keys << event->key();
         event->accept();
+    }
+};
+
+// A terminal view in a shown window: its focused item under the captured
+// view, and an input path whose attach and transport the test sets.
+struct CaptureRig {
+    RecordingTransport transport;
+    InMemoryInputMethodSource inputMethods;
+    bool isAttached = true;
+    bool hasTransport = true;
+    std::unique_ptr<TerminalInputPath> input;
+    QQuickWindow window;
+    QQuickItem *view = nullptr;
+    RecordingItem *focused = nullptr;
+    TerminalKeyCapture capture;
+
+    CaptureRig()
+    {
+        TerminalInputPath::Target target;
+        target.attached = [this] { return isAttached; };
+        target.attachGeneration = [] { return qint64(1); };
+        target.transport = [this]() -> TerminalTransportClient * { return hasTransport ? &transport : nullptr; };
+        TerminalInputPath::Options options;
+        options.inputMethods = &inputMethods;
+        options.diagnostics = TerminalInputDiagnostics::underHome(QDir::homePath() + QStringLiteral("/.diag"), false);
+        input = std::make_unique<TerminalInputPath>(target, options);
+
+        window.resize(300, 200);
+        view = new QQuickItem(window.contentItem());
+        view->setSize(QSizeF(300, 200));
+        focused = new RecordingItem;
+        focused->setParentItem(view);
+        focused->setSize(QSizeF(300, 200));
+        capture.setView(view);
+        capture.setInput(input.get());
+    }
+
+    bool show()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        focused->forceActiveFocus();
+        return focused->hasActiveFocus();
     }
 };
 
@@ -79,7 +124,7 @@ private Q_SLOTS:
     void charactersIgnoringModifiers()
     {
         const auto ignoring = [](int key, Qt::KeyboardModifiers mods, const QString &text) {
-            return TerminalKeyCapture::pressOf(QKeyEvent(QEvent::KeyPress, key, mods, text), 0).textIgnoringModifiers;
+            return TerminalKeyCapture::pressOf(QKeyEvent(QEvent::KeyPress, key, mods, text)).textIgnoringModifiers;
         };
         QCOMPARE(ignoring(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")), QStringLiteral("c"));
         QCOMPARE(ignoring(Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("X")), QStringLiteral("X"));
@@ -141,6 +186,35 @@ private Q_SLOTS:
         // An app shortcut ends a composition and disarms.
         QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!input.imeArmed());
+    }
+
+    // Two presses of one key, handled in the same pass of the event loop: the
+    // gap between their events decides, not when they were handled.
+    void keysKeepTheGapsTheyWereTypedWith_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTest::newRow("typed 100 ms apart: both") << 100 << QList<QByteArray>{"l", "l"};
+        QTest::newRow("typed 21 ms apart: both") << 21 << QList<QByteArray>{"l", "l"};
+        QTest::newRow("one press reported twice (5 ms): once") << 5 << QList<QByteArray>{"l"};
+        QTest::newRow("same event time: once") << 0 << QList<QByteArray>{"l"};
+    }
+
+    void keysKeepTheGapsTheyWereTypedWith()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(QList<QByteArray>, sent);
+        CaptureRig rig;
+        QVERIFY(rig.show());
+        const quint64 typedAt = 5'000'000;
+        for (const quint64 at : {typedAt, typedAt + quint64(gapMs)}) {
+            auto *event = new QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"));
+            event->setTimestamp(at);
+            QCoreApplication::postEvent(&rig.window, event);
+        }
+        QCoreApplication::sendPostedEvents(&rig.window, QEvent::KeyPress);
+        QCOMPARE(rig.transport.inputs, sent);
+        QCOMPARE(rig.focused->keys, QList<int>{});
     }
 };
 
