@@ -5,11 +5,13 @@
 #include <Platform/InputMethodSource.h>
 #include <TerminalInputCore/TerminalDiagnosticText.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QList>
+#include <QMouseEvent>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -177,19 +179,34 @@ bool TerminalKeyCapture::isAppShortcut(const TerminalKeyPress &press)
     return press.has(Qt::MetaModifier) || (press.has(Qt::ControlModifier) && press.has(Qt::ShiftModifier));
 }
 
+// Copy needs only the page; a paste goes out when there is a transport to
+// take it and is dropped otherwise, as any input is while detached.
 void TerminalKeyCapture::handleKeyEquivalent(const TerminalKeyPress &press)
 {
-    if (!m_input || !m_input->attached())
+    if (!m_input)
         return;
     if (press.key == Qt::Key_C)
         m_input->performCopy();
     else
-        m_input->performPaste();
+        m_input->pasteFrom(QClipboard::Clipboard);
+}
+
+bool TerminalKeyCapture::handleMiddleButton(QObject *watched, QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::MiddleButton || !m_input || watched->isWindowType() || !isWithinView(watched))
+        return false;
+    mouse->accept();
+    if (event->type() == QEvent::MouseButtonPress)
+        m_input->pasteFrom(QClipboard::Selection);
+    return true;
 }
 
 bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)
+        return handleMiddleButton(watched, event);
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);

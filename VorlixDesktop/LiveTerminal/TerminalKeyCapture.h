@@ -17,10 +17,13 @@ class TerminalInputPath;
 // an input method composes, to the page's own composition. Its shortcut
 // override is claimed for keys the terminal takes, so plain Control and Alt
 // combinations reach the pane instead of the app's shortcuts; Ctrl+Shift+C
-// and Ctrl+Shift+V are the terminal's copy and paste; other Ctrl+Shift and
-// Super combinations are left to the app's shortcuts first. A key is stamped
-// with the time the window system gave its event, so presses handled in one
-// pass keep the gaps they were typed with.
+// and Ctrl+Shift+V are the terminal's copy and paste, attached or not;
+// other Ctrl+Shift and Super combinations are left to the app's shortcuts
+// first. A key is stamped with the time the window system gave its event,
+// so presses handled in one pass keep the gaps they were typed with.
+//
+// A middle click in the view pastes the primary selection through the
+// input path's guarded paste; the web engine never sees it.
 //
 // Without an input path it takes nothing: the page keeps its keys.
 //
@@ -77,6 +80,7 @@ private:
     bool viewHasFocus() const;
     void followWindow();
     void handleKeyEquivalent(const TerminalKeyPress &press);
+    bool handleMiddleButton(QObject *watched, QEvent *event);
 
     QPointer<QQuickItem> m_view;
     QPointer<TerminalInputPath> m_input;

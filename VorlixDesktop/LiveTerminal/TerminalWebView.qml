@@ -62,7 +62,7 @@ Item {
         id: channel
     }
 
-    // Keys aimed at the page go to the terminal's input first.
+    // Keys and middle clicks aimed at the page go to the terminal's input first.
     TerminalKeyCapture {
         view: web
         input: root.host.input
