@@ -14,6 +14,11 @@ Item {
 
     required property TerminalPageHost host
 
+    // Gives the keyboard to the terminal (after a control laid over it took it).
+    function focusTerminal() {
+        web.forceActiveFocus()
+    }
+
     WebEngineView {
         id: web
 
@@ -105,7 +110,7 @@ Item {
         target: root.host
 
         function onFocusRequested() {
-            web.forceActiveFocus()
+            root.focusTerminal()
         }
         function onTornDown() {
             channel.deregisterObject(root.host.bridge)

@@ -102,6 +102,10 @@ Item {
         auto *item = m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
         return item && item->isVisible() && item->opacity() > 0.99;
     }
+    QQuickItem *item(const char *objectName) const
+    {
+        return m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
+    }
     void setDark(bool dark) { m_root->setProperty("dark", dark); }
     QImage grab() { return m_window.grabWindow(); }
     QQuickWindow &window() { return m_window; }
@@ -234,6 +238,9 @@ private Q_SLOTS:
                                                    << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back by typing") << "typed" << int(Kind::Nothing) << 0 << none << none
                                                 << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
+        QTest::newRow("control back by typing after keep watching")
+            << "typed after keep watching" << int(Kind::Nothing) << 0 << none << none << int(Face::Toast) << none
+            << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back from the server") << "takeover_available" << int(Kind::Nothing) << 0 << none
                                                       << none << int(Face::Toast) << none
                                                       << QStringLiteral("takeover-holder-toast");
@@ -318,6 +325,20 @@ private Q_SLOTS:
             // A key typed into the displaced view takes control back at once, cooldown or not.
             QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
             displace(QStringLiteral("displaced_by_other_device"));
+            const int attaches = int(m_daemon.attachRequests().size());
+            QTest::keyClick(&view.window(), Qt::Key_X);
+            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
+        } else if (drive == QLatin1String("typed after keep watching")) {
+            // Keep Watching, clicked, gives the keys back to the terminal: a key typed then takes control back.
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
+            displace(QStringLiteral("displaced_by_other_device"));
+            QQuickItem *keepWatching = view.item("takeover-keep-watching");
+            QVERIFY(keepWatching);
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                              keepWatching->mapToScene(QPointF(keepWatching->width() / 2, keepWatching->height() / 2))
+                                  .toPoint());
+            QCOMPARE(store->takeoverFace(), Face::LockBar);
             const int attaches = int(m_daemon.attachRequests().size());
             QTest::keyClick(&view.window(), Qt::Key_X);
             QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
