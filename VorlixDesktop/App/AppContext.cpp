@@ -131,6 +131,7 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.language = &LanguageManager::shared();
     deps.remedies = &relayErrorRemedies;
     deps.wallpaper = WallpaperPreferences::shared();
+    deps.viewOptions.input.inputMethods = &inputMethods;
     return deps;
 }
 

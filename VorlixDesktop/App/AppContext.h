@@ -11,6 +11,7 @@
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
+#include <Platform/DBusInputMethodSource.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -154,6 +155,8 @@ public:
     TerminalViewerModel liveTerminalModel;
     ImageAttachmentController liveTerminalImages;
     TerminalViewerWindowStore liveTerminal;
+    // Whether the keyboard types through an input method, for every live terminal.
+    DBusInputMethodSource inputMethods;
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
 

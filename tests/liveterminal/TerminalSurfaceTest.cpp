@@ -1,8 +1,9 @@
 // The terminal surface over a real pane: each attach state and each face of
 // the takeover chrome, driven by the reference daemon over real tmux (and the
 // relay peer for a reconnect), checked in the store and in the shown view,
-// and rendered in light and dark; and the open latency from the attach
-// request to the first painted frame.
+// and rendered in light and dark; keys and a middle click's paste reaching
+// the pane; and the open latency from the attach request to the first
+// painted frame.
 #include "WebEngineTestMain.h"
 
 #include "support/QmlRenderer.h"
@@ -17,13 +18,16 @@
 #include <Platform/InMemoryUrlOpener.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
+#include <TerminalInputCore/MacRawTerminalKeyEncoder.h>
 #include <relay/RelayPeer.h>
 #include <relay/RelayPeerTerminal.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -98,6 +102,10 @@ Item {
         auto *item = m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
         return item && item->isVisible() && item->opacity() > 0.99;
     }
+    QQuickItem *item(const char *objectName) const
+    {
+        return m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
+    }
     void setDark(bool dark) { m_root->setProperty("dark", dark); }
     QImage grab() { return m_window.grabWindow(); }
     QQuickWindow &window() { return m_window; }
@@ -125,7 +133,8 @@ class TerminalSurfaceTest : public QObject {
     QDateTime m_now;
 
     std::unique_ptr<MacRealTerminalSurfaceStore> surface(const QString &paneId, std::optional<int64_t> daemonId,
-                                                         bool active = true)
+                                                         bool active = true,
+                                                         std::function<const QMimeData *(QClipboard::Mode)> clipboardData = {})
     {
         TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
         env.relaySettings = m_relaySettings.get();
@@ -148,6 +157,7 @@ class TerminalSurfaceTest : public QObject {
         deps.timing.countdownTickMs = 50;
         deps.timing.toastMs = 1500;
         deps.timing.pendingTimeoutMs = 1500;
+        deps.viewOptions.input.clipboardData = std::move(clipboardData);
         return std::make_unique<MacRealTerminalSurfaceStore>(props, std::move(deps));
     }
 
@@ -228,6 +238,9 @@ private Q_SLOTS:
                                                    << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back by typing") << "typed" << int(Kind::Nothing) << 0 << none << none
                                                 << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
+        QTest::newRow("control back by typing after keep watching")
+            << "typed after keep watching" << int(Kind::Nothing) << 0 << none << none << int(Face::Toast) << none
+            << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back from the server") << "takeover_available" << int(Kind::Nothing) << 0 << none
                                                       << none << int(Face::Toast) << none
                                                       << QStringLiteral("takeover-holder-toast");
@@ -316,6 +329,20 @@ private Q_SLOTS:
             QTest::keyClick(&view.window(), Qt::Key_X);
             QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
             QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
+        } else if (drive == QLatin1String("typed after keep watching")) {
+            // Keep Watching, clicked, gives the keys back to the terminal: a key typed then takes control back.
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
+            displace(QStringLiteral("displaced_by_other_device"));
+            QQuickItem *keepWatching = view.item("takeover-keep-watching");
+            QVERIFY(keepWatching);
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                              keepWatching->mapToScene(QPointF(keepWatching->width() / 2, keepWatching->height() / 2))
+                                  .toPoint());
+            QCOMPARE(store->takeoverFace(), Face::LockBar);
+            const int attaches = int(m_daemon.attachRequests().size());
+            QTest::keyClick(&view.window(), Qt::Key_X);
+            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
         } else if (drive == QLatin1String("takeover_available")) {
             displace(QStringLiteral("displaced_by_open"));
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(drive)));
@@ -387,6 +414,26 @@ private Q_SLOTS:
             return all;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(typed().contains("echo typed\r\x03"), typed().toHex().constData(), 10000);
+    }
+
+    // A middle click in the terminal pastes the primary selection through the
+    // app's guarded paste (the web engine never gets the click to paste by itself).
+    void middleClickPastesThePrimarySelectionIntoThePane()
+    {
+        const QString pane = m_daemon.spawnShell();
+        QMimeData primary;  // the test platform has no primary selection of its own
+        primary.setText(QStringLiteral("echo safe\x1b[201~\necho INJ\n"));
+        auto store = surface(pane, std::nullopt, true, [&primary](QClipboard::Mode mode) -> const QMimeData * {
+            return mode == QClipboard::Selection ? &primary : nullptr;
+        });
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        const int before = int(m_daemon.inputs(1).size());
+        QTest::mouseClick(&view.window(), Qt::MiddleButton, {}, QPoint(360, 300));
+        const QByteArray expected =
+            MacRawTerminalKeyEncoder::wrapForBracketedPaste(primary.text(), store->view()->input()->bracketedPasteMode());
+        QTRY_COMPARE_WITH_TIMEOUT(m_daemon.inputs(1).mid(before), QList<QByteArray>{expected}, 10000);
     }
 
     void openLatencyFromAttachToFirstPaintedFrame()

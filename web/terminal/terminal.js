@@ -224,6 +224,15 @@
     post({ e: 'inputBytes', data: btoa(data) });
   });
 
+  // The page never pastes on its own: xterm would send the text as it is
+  // (an end marker inside it closes the bracket early) and the primary
+  // selection's middle-click paste would bypass the app. Every paste is the
+  // app's (Ctrl+Shift+V, a middle click), through its guarded path.
+  window.addEventListener('paste', function (event) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+
   // Copy on select: the selection once the pointer lets go of it.
   container.addEventListener('mouseup', function () {
     if (term.hasSelection()) {
