@@ -1,10 +1,12 @@
 // The terminal surface over a real pane: each attach state and each face of
 // the takeover chrome, driven by the reference daemon over real tmux (and the
 // relay peer for a reconnect), checked in the store and in the shown view,
-// and rendered in light and dark; and the open latency from the attach
-// request to the first painted frame.
+// and rendered in light and dark; the open latency from the attach request to
+// the first painted frame; and what the page draws of the pane: its cursor
+// when opened, and a full-screen program's rows after the view is resized.
 #include "WebEngineTestMain.h"
 
+#include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
 #include "TerminalTestDaemon.h"
 
@@ -13,6 +15,7 @@
 #include <Account/RelaySettings.h>
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+#include <LiveTerminal/TerminalPageCall.h>
 #include <LiveTerminalCore/TerminalOpenSelection.h>
 #include <Platform/InMemoryUrlOpener.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
@@ -99,6 +102,12 @@ Item {
         return item && item->isVisible() && item->opacity() > 0.99;
     }
     void setDark(bool dark) { m_root->setProperty("dark", dark); }
+    void resize(QSize size)
+    {
+        m_window.resize(size);
+        if (auto *item = qobject_cast<QQuickItem *>(m_root.get()))
+            item->setSize(QSizeF(size));
+    }
     QImage grab() { return m_window.grabWindow(); }
     QQuickWindow &window() { return m_window; }
 
@@ -154,6 +163,26 @@ class TerminalSurfaceTest : public QObject {
     static bool waitForKind(const MacRealTerminalSurfaceStore &s, MacRealTermState::Kind kind, int ms = 20000)
     {
         return QTest::qWaitFor([&] { return s.state().kind() == kind; }, ms);
+    }
+
+    // A value the surface's page gives (invalid when none).
+    static QVariant pageValue(MacRealTerminalSurfaceStore &s, const char *function)
+    {
+        return AsyncWait::wait(s.view()->host()->evaluate(TerminalPageCall::function(QString::fromLatin1(function))),
+                               std::chrono::seconds(5));
+    }
+    // The page's grid, screen, cursor and settings.
+    static QJsonObject screenState(MacRealTerminalSurfaceStore &s)
+    {
+        return QJsonDocument::fromJson(pageValue(s, "__termScreenState").toString().toUtf8()).object();
+    }
+
+    // Types a command line into the pane (with Enter); true once the pane shows `shown`.
+    bool runInPane(const QString &pane, const QString &command, const QString &shown)
+    {
+        return m_daemon.request(QStringLiteral("send"), {{"paneId", pane.toStdString()}, {"text", command.toStdString()}})
+            && QTest::qWaitFor([&] { return AsyncWait::wait(m_daemon.client()->capture(pane)).content.contains(shown); },
+                               10000);
     }
 
 private Q_SLOTS:
@@ -425,6 +454,108 @@ private Q_SLOTS:
         qInfo("open latency: attach request to first painted frame %.1f ms", *latency);
         QTest::qWait(500);
         QCOMPARE(reports().size(), 1);
+    }
+
+    // A newly opened pane (as after a pane switch) shows the cursor as tmux
+    // has it, without a click or a key in the view first.
+    void cursorShowsAsThePaneHasIt_data()
+    {
+        QTest::addColumn<QString>("command");  // run in the pane before it is opened
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("shell prompt, cursor on") << QStringLiteral("echo mark-$((6*7))") << true;
+        QTest::newRow("cursor hidden by the program")
+            << QStringLiteral("printf 'mark-%d\\033[?25l' 42; read") << false;
+    }
+    void cursorShowsAsThePaneHasIt()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, drawn);
+        const QString pane = m_daemon.spawnShell();
+        QVERIFY(runInPane(pane, command, QStringLiteral("mark-42")));
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+
+        // Once everything the pane sent is drawn.
+        QJsonObject state;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                state = screenState(*store);
+                return state.value(QLatin1String("drawnText")).toString().contains(QLatin1String("mark-42"))
+                    && pageValue(*store, "__termBacklog").toInt() == 0
+                    && state.value(QLatin1String("cursorDrawn")).toBool() == drawn;
+            },
+            10000);
+        QVERIFY2(settled, QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
+        if (drawn) {
+            // On the prompt's row.
+            const QStringList lines = pageValue(*store, "__termScreenText").toString().split(QLatin1Char('\n'));
+            const int row = state.value(QLatin1String("cursorY")).toInt();
+            QVERIFY(row < lines.size());
+            QVERIFY2(lines.at(row).contains(QRegularExpression(QStringLiteral("[$#]\\s*$"))), qPrintable(lines.at(row)));
+        }
+    }
+
+    // A full-screen program on the alternate screen that redraws when its
+    // size changes: after the view is resized, the page's grid is the
+    // pane's new size and every row is the program's latest drawing.
+    void fullScreenProgramRedrawsAfterAResize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("larger") << QSize(900, 640);
+        QTest::newRow("smaller") << QSize(560, 300);
+    }
+    void fullScreenProgramRedrawsAfterAResize()
+    {
+        QFETCH(QSize, size);
+        const QString script = TempHome::current()->path(QStringLiteral("numbered-rows.sh"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(draw() {
+  local size rows i
+  size=$(stty size)
+  rows=${size%% *}
+  printf '\033[H\033[2J'
+  for ((i = 1; i <= rows; i++)); do printf '\033[%d;1Hrow %d of %d' "$i" "$i" "$rows"; done
+}
+printf '\033[?1049h'
+trap draw WINCH
+draw
+while :; do sleep 30 & wait $!; kill $! 2>/dev/null; done
+)");
+        file.close();
+        const QString pane = m_daemon.spawnShell();
+        QVERIFY(runInPane(pane, QStringLiteral("bash ") + script, QStringLiteral("row 1 of")));
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+
+        // Every row numbered for the grid the page and the pane share.
+        int rows = 0;
+        QString screen;
+        const auto whole = [&] {
+            const QJsonObject state = screenState(*store);
+            rows = state.value(QLatin1String("rows")).toInt();
+            screen = pageValue(*store, "__termScreenText").toString();
+            if (store->state().rows() != rows)
+                return false;
+            const QStringList lines = screen.split(QLatin1Char('\n'));
+            if (lines.size() != rows)
+                return false;
+            for (int i = 0; i < rows; ++i) {
+                if (lines.at(i).trimmed() != QStringLiteral("row %1 of %2").arg(i + 1).arg(rows))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(QTest::qWaitFor(whole, 15000), qPrintable(screen));
+        const int before = rows;
+
+        view.resize(size);
+        QVERIFY2(QTest::qWaitFor([&] { return whole() && rows != before; }, 15000),
+                 qPrintable(QStringLiteral("%1 rows (pane %2):\n%3").arg(rows).arg(store->state().rows()).arg(screen)));
     }
 };
 
