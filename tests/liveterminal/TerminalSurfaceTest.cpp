@@ -13,6 +13,7 @@
 #include <Account/RelayEndpoint.h>
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
 #include <LiveTerminal/TerminalPageCall.h>
@@ -134,9 +135,9 @@ class TerminalSurfaceTest : public QObject {
     QDateTime m_now;
 
     std::unique_ptr<MacRealTerminalSurfaceStore> surface(const QString &paneId, std::optional<int64_t> daemonId,
-                                                         bool active = true)
+                                                         bool active = true, UserDefaults *defaults = nullptr)
     {
-        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
+        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard(nullptr, defaults);
         env.relaySettings = m_relaySettings.get();
         env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(surfaceAccountJwt());
         env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
@@ -454,6 +455,111 @@ private Q_SLOTS:
         qInfo("open latency: attach request to first painted frame %.1f ms", *latency);
         QTest::qWait(500);
         QCOMPARE(reports().size(), 1);
+    }
+
+    // Settings changed while the terminal is open reach it: the stored
+    // history limit at the next attach, the stored scroll sensitivity in the
+    // page at once, the host's font through a reattach whose init carries it,
+    // and the host's width through a new attach.
+    void settingChangesReachTheOpenTerminal_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("history limit") << QStringLiteral("history limit");
+        QTest::newRow("scroll sensitivity") << QStringLiteral("scroll sensitivity");
+        QTest::newRow("font size") << QStringLiteral("font size");
+        QTest::newRow("width") << QStringLiteral("width");
+    }
+    void settingChangesReachTheOpenTerminal()
+    {
+        QFETCH(QString, change);
+        UserDefaults defaults(TempHome::current()->path(QStringLiteral("prefs/%1.ini").arg(QTest::currentDataTag())));
+        const QString pane = m_daemon.spawnShell();
+        auto store = surface(pane, std::nullopt, true, &defaults);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        MacRealTerminalWebViewCoordinator *coordinator = store->view()->coordinator();
+        const qint64 generation = coordinator->attachGeneration();
+        const auto attaches = [&] { return int(m_daemon.attachRequests().size()); };
+        const int before = attaches();
+        const auto pageSetting = [&](const char *name) {
+            return screenState(*store).value(QLatin1String(name)).toDouble();
+        };
+
+        if (change == QLatin1String("history limit")) {
+            QVERIFY(defaults.setValue(QString::fromLatin1(MacRealTerminalSurfaceStore::historyLimitKey), 321));
+            store->retry();
+            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("historyLimit", 0), 321);
+        } else if (change == QLatin1String("scroll sensitivity")) {
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("scrollSensitivity"), 1.5, 10000);
+            QVERIFY(defaults.setValue(QString::fromLatin1(MacRealTerminalSurfaceStore::scrollSensitivityKey), 3.25));
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("scrollSensitivity"), 3.25, 10000);
+            QCOMPARE(coordinator->scrollSensitivity(), 3.25);
+        } else if (change == QLatin1String("font size")) {
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("fontSize"), 13.0, 10000);
+            store->setFont(15, true);
+            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("fontSize"), 15.0, 10000);
+            QCOMPARE(coordinator->attachGeneration(), generation);
+        } else if (change == QLatin1String("width")) {
+            store->setGeometryDrivers(false, true);
+            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QVERIFY(coordinator->attachGeneration() > generation);
+            QVERIFY(!coordinator->expandWidth());
+        }
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+    }
+
+    // Page events for the transport: "widthGrow" makes the same attach again;
+    // "renderAnomaly" goes to the relay, cut to its bound, and is dropped on
+    // this computer's transport.
+    void pageEventsReachTheTransport_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("relay");
+        QTest::newRow("widthGrow") << QStringLiteral("widthGrow") << false;
+        QTest::newRow("renderAnomaly over the relay") << QStringLiteral("renderAnomaly") << true;
+        QTest::newRow("renderAnomaly on this computer: dropped") << QStringLiteral("renderAnomaly") << false;
+    }
+    void pageEventsReachTheTransport()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, relay);
+        const QString pane = relay ? QStringLiteral("%77") : m_daemon.spawnShell();
+        auto store = surface(pane, relay ? std::optional<int64_t>(7) : std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        const qint64 generation = store->view()->coordinator()->attachGeneration();
+        const auto attaches = [&] { return relay ? m_relay->attachCount() : int(m_daemon.attachRequests().size()); };
+        const int before = attaches();
+        // Posted by the page, as it posts its own events.
+        const auto post = [&](const QString &body) {
+            AsyncWait::wait(store->view()->host()->runner()->evaluate(
+                                QStringLiteral("window.webkit.messageHandlers.termHost.postMessage(%1)").arg(body),
+                                std::chrono::seconds(5)),
+                            std::chrono::seconds(6));
+        };
+
+        if (event == QLatin1String("widthGrow")) {
+            post(QStringLiteral("{e: 'widthGrow'}"));
+        } else {
+            post(QStringLiteral("{e: 'renderAnomaly', json: JSON.stringify({cells: 'x'.repeat(5000)})}"));
+            if (relay) {
+                QVERIFY(QTest::qWaitFor([&] { return !m_relay->lastAttach()->framesOf(20).isEmpty(); }, 10000));
+                const QByteArray frame = m_relay->lastAttach()->framesOf(20).first();
+                QCOMPARE(frame.size(), 1 + 4096);
+                QVERIFY(frame.mid(1).startsWith("{\"cells\":\"xxx"));
+                return;
+            }
+            // A page event handled after it shows it was passed over.
+            post(QStringLiteral("{e: 'widthGrow'}"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+        QCOMPARE(store->view()->coordinator()->attachGeneration(), generation);
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        QVERIFY(m_daemon.inputs(20).isEmpty());
     }
 
     // A newly opened pane (as after a pane switch) shows the cursor as tmux

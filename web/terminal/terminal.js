@@ -455,6 +455,14 @@
     });
   };
 
+  // The wheel-scroll sensitivity changed while attached (the next init carries it too).
+  window.__termSetScrollSensitivity = function (sensitivity) {
+    const value = Number(sensitivity);
+    if (value > 0) {
+      term.options.scrollSensitivity = value;
+    }
+  };
+
   window.__reconcileMode = function (mode) {
     settings.mode = String(mode);
   };
