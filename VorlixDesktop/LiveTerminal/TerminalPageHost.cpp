@@ -168,6 +168,12 @@ void TerminalPageHost::setState(PageState state)
     Q_EMIT pageStateChanged();
 }
 
+void TerminalPageHost::setScrollSensitivity(double sensitivity)
+{
+    m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetScrollSensitivity"),
+                                            {PageScriptLiteral::decimal(sensitivity)}));
+}
+
 void TerminalPageHost::runImmediately(const TerminalPageCall &call)
 {
     QMetaObject::invokeMethod(

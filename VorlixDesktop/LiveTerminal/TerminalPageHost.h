@@ -95,6 +95,8 @@ public:
     TerminalInputPath *input() const;
     void setInput(TerminalInputPath *input);
 
+    // The page's wheel-scroll sensitivity from now on (queued).
+    void setScrollSensitivity(double sensitivity);
     // Evaluates one call at once, outside the queue (the input-method notice).
     void runImmediately(const TerminalPageCall &call);
     // Evaluates one call and waits for its value (invalid when there is none).
