@@ -135,6 +135,16 @@ void MacRealTerminalWebViewCoordinator::setState(const MacRealTermState &state)
     Q_EMIT stateChanged(m_state);
 }
 
+void MacRealTerminalWebViewCoordinator::advanceGeneration()
+{
+    ++m_attachGeneration;
+    m_servedSyntheticTerminalHistory = false;
+    m_deHardWrapSeedBuffer.reset();
+    m_deHardWrapOlderBuffer.reset();
+    m_olderHistoryFetchGeneration.reset();
+    Q_EMIT attachGenerationChanged();
+}
+
 void MacRealTerminalWebViewCoordinator::setAttached(bool attached)
 {
     if (m_attached == attached)
@@ -193,6 +203,9 @@ void MacRealTerminalWebViewCoordinator::reconcile(bool isActive)
         openSession();
     } else if (!isActive && m_attached) {
         setAttached(false);
+        // As at teardown, whatever the attach still has in flight (a page
+        // measurement, a retry, a self-heal) attaches nothing in the background.
+        advanceGeneration();
         replaceClient(nullptr);
         Q_EMIT inputStateReset();
         setState(MacRealTermState::ended(QStringLiteral("paused")));
@@ -237,8 +250,7 @@ void MacRealTerminalWebViewCoordinator::teardown()
     m_torndown = true;
     // Work started for the last attach (a measurement, a retry, a self-heal)
     // finds a newer generation and attaches nothing.
-    ++m_attachGeneration;
-    Q_EMIT attachGenerationChanged();
+    advanceGeneration();
     replaceClient(nullptr);
     Q_EMIT inputStateReset();
 }
@@ -247,17 +259,14 @@ void MacRealTerminalWebViewCoordinator::teardown()
 
 void MacRealTerminalWebViewCoordinator::openSession()
 {
-    if (m_torndown)
+    // Only an active view on a loaded page attaches; becoming active again
+    // attaches anew, so a retry asked for meanwhile has nothing to do.
+    if (m_torndown || !m_attached)
         return;
     Q_EMIT traceEvent(QStringLiteral("SESSION_OPEN"), m_attachGeneration, QString(), false);
-    replaceClient(nullptr);
-    m_servedSyntheticTerminalHistory = false;
-    m_deHardWrapSeedBuffer.reset();
-    m_deHardWrapOlderBuffer.reset();
-    m_olderHistoryFetchGeneration.reset();
-    ++m_attachGeneration;
+    advanceGeneration();
     const int64_t generation = m_attachGeneration;
-    Q_EMIT attachGenerationChanged();
+    replaceClient(nullptr);
     Q_EMIT inputStateReset();
     const QSizeF viewport = m_viewportSize;
     setState(MacRealTermState::connecting());
@@ -295,17 +304,20 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t gener
     const TerminalPageCall measure =
         TerminalPageCall::measureAttachGeometry(viewport.width(), viewport.height(), m_config.fontSize);
     std::optional<std::pair<int64_t, int64_t>> size;
+    const auto superseded = [&self, generation] {
+        return !self || self->m_torndown || self->m_attachGeneration != generation;
+    };
     for (;;) {
-        if (!self || self->m_torndown)
+        if (superseded())
             break;
         auto settling = probe->evaluate(TerminalPageCall::metricsSettled());
         const QVariant settled = co_await settling;
-        if (!self || self->m_torndown)
+        if (superseded())
             break;
         if (settled.typeId() == QMetaType::Bool && settled.toBool()) {
             auto measuring = probe->evaluate(measure);
             const QVariant answer = co_await measuring;
-            if (self && !self->m_torndown)
+            if (!superseded())
                 size = measuredSize(answer);
             break;
         }

@@ -40,6 +40,11 @@ class TerminalPageProbe;
 // joiner or answers an older-page request from the relay's conversation
 // turns, and follows displacement and takeover between devices.
 //
+// Every new attach, a pause and teardown start a new attach generation: what
+// the previous attach still had in flight (a page measurement, a local retry,
+// a daemon self-heal, a relay fetch) then comes to nothing. A paused view
+// attaches nothing until it is active again.
+//
 // The terminal page is not here: the view binds to the signals below (each
 // one page call) and to `state`, and feeds page events back through the
 // slots. Everything runs on the GUI thread, frames in arrival order.
@@ -129,7 +134,8 @@ public:
     Q_INVOKABLE void retryAttach();
     // The view is going away; nothing it started attaches or reports afterwards.
     Q_INVOKABLE void teardown();
-    // Starts a new attach generation (the one open path of every attach).
+    // Starts a new attach generation (the one open path of every attach);
+    // nothing while the view is paused, not yet loaded or torn down.
     Q_INVOKABLE void openSession();
 
     // ---- page events ---------------------------------------------------
@@ -175,6 +181,8 @@ private:
 
     QDateTime now() const;
     void setState(const MacRealTermState &state);
+    // A new attach generation; the previous attach's work in flight is dropped.
+    void advanceGeneration();
     void setAttached(bool attached);
     void replaceClient(std::shared_ptr<TerminalTransportClient> client);
     bool decideExplicitOpen();

@@ -25,6 +25,8 @@
 #include <relay/RelayPeer.h>
 #include <relay/RelayPeerTerminal.h>
 
+#include <QCoroTimer>
+
 #include <QMutex>
 
 #include <csignal>
@@ -595,6 +597,69 @@ private Q_SLOTS:
         c->openSession();
         QTest::qWait(100);
         QCOMPARE(m_relay->attachCount(), 0);
+    }
+
+    void pausingDropsTheAttachInFlight_data()
+    {
+        QTest::addColumn<bool>("selfHeal");
+        QTest::newRow("page measurement in flight") << false;
+        QTest::newRow("daemon self-heal in flight") << true;
+    }
+
+    void pausingDropsTheAttachInFlight()
+    {
+        QFETCH(bool, selfHeal);
+        TerminalAttachEnvironment env = environment();
+        int heals = 0;
+        bool released = false;
+        bool healed = false;
+        std::unique_ptr<MacRealTerminalWebViewCoordinator> c;
+        auto probe = std::make_shared<ScriptedPageProbe>();
+        QStringList traces;
+        if (selfHeal) {
+            // No daemon at the socket: the local attach fails, and the self-heal waits for the test.
+            env.controlSocketPath = TempHome::current()->path(QStringLiteral("nowhere/control.sock"));
+            env.ensureDaemonRunning = [&]() -> QCoro::Task<DaemonReadinessOutcome> {
+                ++heals;
+                while (!released)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                healed = true;
+                co_return DaemonReadinessOutcome::ready;
+            };
+            c = coordinator(QStringLiteral("%1"), std::nullopt, env);
+        } else {
+            // An explicit open of another Mac's pane measures the page first; it settles after a few polls.
+            m_selection.begin(QStringLiteral("%8"), QStringLiteral("user_open"), 1);
+            c = coordinator(QStringLiteral("%8"), 7, env);
+            probe->pollsBeforeSettled = 5;
+            c->setPageProbe(probe);
+            c->setViewportSize(QSizeF(812, 600));
+            QObject::connect(c.get(), &MacRealTerminalWebViewCoordinator::traceEvent,
+                             [&](const QString &kind, qint64, const QString &extra) { traces << kind + u' ' + extra; });
+        }
+        c->pageDidLoad();
+        if (selfHeal)
+            QVERIFY(QTest::qWaitFor([&] { return heals == 1; }, 10000));
+        const qint64 generation = c->attachGeneration();
+
+        c->reconcile(false);
+        QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
+        QCOMPARE(c->attachGeneration(), generation + 1);
+        // The work in flight comes to its end, and attaches nothing.
+        if (selfHeal) {
+            released = true;
+            QVERIFY(QTest::qWaitFor([&] { return healed; }, 10000));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return !traces.filter(QStringLiteral("GEOMETRY_POLL")).isEmpty(); }, 10000));
+        }
+        QVERIFY(c->transport() == nullptr);
+        QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
+        // Nor does a retry while paused: the view attaches when it is active again.
+        c->retryAttach();
+        QVERIFY(c->transport() == nullptr);
+        QCOMPARE(c->attachGeneration(), generation + 1);
+        QCOMPARE(heals, selfHeal ? 1 : 0);
+        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
     }
 
     void staleAttachesNeverReachTheView()
