@@ -109,9 +109,9 @@ void MacRealTerminalWebView::wirePageToCoordinator()
     TerminalPageHost *host = m_host.get();
     TerminalPageBridge *bridge = host->bridge();
     connect(host, &TerminalPageHost::pageReady, c, &C::pageDidLoad);
-    // The page fell too far behind: a fresh attach redraws the whole screen.
+    // The page fell too far behind or lost calls: a fresh attach redraws the whole screen.
     connect(host, &TerminalPageHost::reattachNeeded, c, [c] {
-        qCWarning(lcRealTerminal) << "page queue over its bound; re-attaching";
+        qCWarning(lcRealTerminal) << "page missing calls; re-attaching";
         c->retryAttach();
     });
     connect(bridge, &TerminalPageBridge::input, this, &MacRealTerminalWebView::sendPageInput);

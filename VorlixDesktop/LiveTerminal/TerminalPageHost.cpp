@@ -76,6 +76,7 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
     }
     connect(&m_bridge, &TerminalPageBridge::openUrlRequested, this, &TerminalPageHost::openRequested);
     connect(&m_queue, &PageScriptQueue::overflowed, this, &TerminalPageHost::reattachNeeded);
+    connect(&m_queue, &PageScriptQueue::undelivered, this, &TerminalPageHost::reattachNeeded);
 
     const QString resourcePath = m_pageUrl.scheme() == QLatin1String("qrc")
         ? QLatin1Char(':') + m_pageUrl.path()

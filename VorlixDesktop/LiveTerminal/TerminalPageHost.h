@@ -120,7 +120,7 @@ Q_SIGNALS:
     // The page reported it has started; only the first report counts.
     void pageReady(const QString &context);
     void focusRequested();
-    // The page fell too far behind; a fresh attach redraws it.
+    // The page fell too far behind, or calls were lost on their way to it; a fresh attach redraws it.
     void reattachNeeded();
     void tornDown();
 
