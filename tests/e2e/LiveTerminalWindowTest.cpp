@@ -189,6 +189,24 @@ private Q_SLOTS:
         }
     }
 
+    void textTypedIntoTheWindowArrivesWhole()
+    {
+        const QString pane = m_session->alpha;
+        const QString window = windowId();
+        QVERIFY2(!window.isEmpty(), qPrintable(report()));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        const QString typed = QStringLiteral("hello  sleepy  cooks");
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});
+        QString shown;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         shown = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane});
+                         return shown.contains(typed);
+                     },
+                     15s),
+                 qPrintable(shown + report()));
+    }
+
     void aWindowClosedToTheTrayCostsTheDaemonNothing()
     {
         const QString window = windowId();
