@@ -30,7 +30,7 @@ function(vorlix_test_program program)
   add_executable(${program} ${ARG_SOURCES})
   set_target_properties(${program} PROPERTIES AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
-  target_link_libraries(${program} PRIVATE Qt6::Test VorlixTestSupport ${ARG_LIBS})
+  target_link_libraries(${program} PRIVATE Qt6::Test VorlixTestSupport VorlixTestRunnerMain ${ARG_LIBS})
   vorlix_set_warnings(${program})
   if(ARG_SANITIZE)
     # The shared precompiled header is built without the sanitizer.
