@@ -25,6 +25,7 @@
 #include <Platform/OpenUrlHandoff.h>
 #include <Platform/SessionBus.h>
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -174,6 +175,12 @@ int runApp(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlix Desktop"));
     QApplication::setOrganizationDomain(QStringLiteral("quindarvel.com"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix-desktop"));
+    // The web engine is set up before the application object, as it must be;
+    // a screen reader reads the terminal's page as it reads the rest.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));

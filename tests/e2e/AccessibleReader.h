@@ -28,6 +28,7 @@ public:
         Checked = 4,
         Enabled = 8,
         Focusable = 11,
+        Focused = 12,
         Sensitive = 24,
         Showing = 25,
         Visible = 30,

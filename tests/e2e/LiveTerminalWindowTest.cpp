@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 // user drives it (rows pressed over the accessibility bus, keys typed on the
 // X server) and checked from outside: tmux shows every pane the user opens at
 // the grid the app measured for its view, text typed into the window reaches
-// the pane whole, and a window closed to the tray costs the daemon nothing.
+// the pane whole, what the pane shows can be read by a screen reader, and a
+// window closed to the tray costs the daemon nothing.
 class LiveTerminalWindowTest : public QObject {
     Q_OBJECT
 
@@ -195,8 +196,18 @@ private Q_SLOTS:
         const QString window = windowId();
         QVERIFY2(!window.isEmpty(), qPrintable(report()));
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        // The pane the user chose takes the keyboard once it is attached.
+        const auto terminalFocused = [&] {
+            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                        return reader().role(n) == QLatin1String("web document")
+                            && reader().has(n, AccessibleReader::State::Focused);
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(terminalFocused, 15s), qPrintable(reader().dump(m_session->window).right(3000)));
         const QString typed = QStringLiteral("hello  sleepy  cooks");
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});
+        // A fast typist: 25 keys a second (a second press of one key sooner
+        // than the duplicate filter's bound is the keyboard's bounce).
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
         QString shown;
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
@@ -205,6 +216,24 @@ private Q_SLOTS:
                      },
                      15s),
                  qPrintable(shown + report()));
+    }
+
+    void thePanesOutputCanBeReadFromOutside()
+    {
+        const QString pane = m_session->alpha;
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-u"), QStringLiteral("echo readable-$((6*7))-output"),
+              QStringLiteral("Enter")});
+        const QString wanted = QStringLiteral("readable-42-output");
+        QList<AccessibleReader::Node> found;
+        const bool readable = RealAppRig::waitUntil(
+            [&] {
+                found = reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                    return reader().name(n).contains(wanted) || reader().text(n).contains(wanted);
+                });
+                return !found.isEmpty();
+            },
+            20s);
+        QVERIFY2(readable, qPrintable(reader().dump(m_session->window).right(4000)));
     }
 
     void aWindowClosedToTheTrayCostsTheDaemonNothing()
