@@ -57,15 +57,6 @@ QString trimmedText(const QString &text)
     return TextRules::trimmedWhiteSpaceAndNewlines(text).toString();
 }
 
-// The account token may travel over https, or over http to this computer only.
-bool bearerMayGoTo(const QUrl &base)
-{
-    const QString scheme = base.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && RelayEndpoint::isLoopbackHost(base.host());
-}
-
 } // namespace
 
 TerminalViewerModel::TerminalViewerModel(Collaborators collaborators, Options options, QObject *parent)
@@ -73,14 +64,12 @@ TerminalViewerModel::TerminalViewerModel(Collaborators collaborators, Options op
       m_client(std::move(collaborators.client)),
       m_machineStore(collaborators.machineStore),
       m_account(collaborators.account),
-      m_relaySettings(collaborators.relaySettings),
       m_language(collaborators.language),
       m_defaults(collaborators.defaults),
-      m_relaySession(collaborators.relaySession),
-      m_accountToken(collaborators.accountToken ? std::move(collaborators.accountToken)
-                                                : std::function<std::optional<QString>()>(&RelayAuthTokenStore::read)),
       m_options(std::move(options)),
-      m_pendingStorage(m_defaults, m_options.pendingMessageKey)
+      m_pendingStorage(m_defaults, m_options.pendingMessageKey),
+      m_machine(collaborators.relaySettings, collaborators.relaySession, std::move(collaborators.accountToken)),
+      m_selection(m_defaults)
 {
     m_paneList = new PaneListStore(this);
     m_canvas = new CanvasCommandBus(this);
@@ -96,7 +85,7 @@ TerminalViewerModel::TerminalViewerModel(Collaborators collaborators, Options op
         PaneAutoFit::Inputs{
             m_client,
             [defaults] { return defaults->value(QString::fromLatin1(autoFitEnabledKey), true).toBool(); },
-            [self] { return self ? self->m_selectedPaneId : std::nullopt; },
+            [self] { return self ? self->m_selection.paneId() : std::nullopt; },
             [self] { return self && self->isRemote(); },
         },
         this);
@@ -108,9 +97,8 @@ TerminalViewerModel::TerminalViewerModel(Collaborators collaborators, Options op
     auto history = std::make_shared<ClaudeHistoryPaneContentSource>(
         m_client, std::make_shared<ControlPlanePaneContentSource>(m_client), [columns] { return *columns; },
         [defaults] { return ClaudeHistoryPaneContentSource::pilotEnabled(*defaults); });
-    const std::shared_ptr<RemoteBox> box = m_remoteBox;
     auto routed = std::make_shared<RoutedPaneContentSource>(
-        history, [box]() -> std::shared_ptr<PaneContentSource> { return box->source; });
+        history, [remote = m_machine.sourceReader()]() -> std::shared_ptr<PaneContentSource> { return remote(); });
     m_content = new PaneContentStore(routed, maxTranscriptLines, this);
     m_paneAwaiting = new PaneAwaitingStore(routed, this);
     m_deliveries = new AttachmentDeliveryQueue(this);
@@ -119,9 +107,9 @@ TerminalViewerModel::TerminalViewerModel(Collaborators collaborators, Options op
         PaneRosterFeed::Account{
             [self] { return self && self->m_account.isSignedIn(); },
             [self] { return self ? self->m_account.accountID() : std::nullopt; },
-            [self] { return self && self->storedAccountToken().has_value(); },
+            [self] { return self && self->m_machine.accountToken().has_value(); },
         },
-        [box] { return box->source; }, this);
+        m_machine.sourceReader(), this);
 
     // The stores' callbacks.
     connect(m_paneAwaiting, &PaneAwaitingStore::awaitingSetChanged, this, [this](const QSet<QString> &ids) {
@@ -213,7 +201,7 @@ void TerminalViewerModel::stop()
 void TerminalViewerModel::resumeContentPolling()
 {
     // A model started again goes on polling the pane it showed.
-    if (m_selectedPaneId)
+    if (m_selection.paneId())
         m_content->resume();
 }
 
@@ -223,8 +211,8 @@ void TerminalViewerModel::recomputeState()
     ViewerStateMachine::Inputs inputs;
     inputs.connection = remote ? m_remoteConnection : m_connection;
     inputs.panes = &m_paneList->panes();
-    inputs.selectedPaneId = m_selectedPaneId;
-    inputs.selectedIsRunning = m_paneList->isRunning(m_selectedPaneId);
+    inputs.selectedPaneId = m_selection.paneId();
+    inputs.selectedIsRunning = m_paneList->isRunning(m_selection.paneId());
     inputs.remoteSignedOut = remote && m_remoteSignedOut;
     inputs.localAccountMismatch = !remote && m_localAccount.mismatch;
     inputs.localAccountCorrupt = !remote && m_localAccount.corrupt;
@@ -333,37 +321,12 @@ void TerminalViewerModel::restartRosterFeed()
     }
 }
 
-std::shared_ptr<RelayPaneSource> TerminalViewerModel::makeRemoteSource(int64_t daemonId, const QString &name) const
-{
-    // A custom relay that does not parse, or plain http to another host,
-    // falls back to the built-in relay.
-    const QUrl base = m_relaySettings.endpoint().baseURL();
-    const std::function<std::optional<QString>()> token = m_accountToken;
-    RelayPaneSource::Bearer bearer = [token, base]() -> std::optional<QString> {
-        if (!bearerMayGoTo(base))
-            return std::nullopt;
-        return token();
-    };
-    return std::make_shared<RelayPaneSource>(base, ActiveRemoteTarget{daemonId, name}, std::move(bearer),
-                                             m_relaySession);
-}
-
 void TerminalViewerModel::applyMachineTarget(const MachineTarget &target)
 {
-    if (target.isLocal() ? !m_remoteDaemonId : m_remoteDaemonId == target.remoteId())
+    if (!m_machine.apply(target))
         return;
-    m_remoteMachineName = target.isLocal() ? std::nullopt : std::optional<QString>(target.name());
-    if (target.isLocal()) {
-        m_content->setRunningInterval(0.35);
-        m_content->setIdleInterval(2.0);
-        m_remoteSource.reset();
-    } else {
-        m_content->setRunningInterval(1.0);
-        m_content->setIdleInterval(3.0);
-        m_remoteSource = makeRemoteSource(*target.remoteId(), target.name());
-    }
-    m_remoteBox->source = m_remoteSource;
-    m_remoteDaemonId = target.remoteId();
+    m_content->setRunningInterval(target.isLocal() ? 0.35 : 1.0);
+    m_content->setIdleInterval(target.isLocal() ? 2.0 : 3.0);
     m_lastFeedRoster.clear();
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT remoteTargetChanged();
@@ -389,7 +352,7 @@ void TerminalViewerModel::rosterApplied()
     // A resend waiting for the connection's first roster decides now.
     if (m_pendingRetryArmed && m_pending && !m_retryingPendingComposer) {
         m_pendingRetryArmed = false;
-        if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_remoteDaemonId, rosterEntry(m_pending->paneId)))
+        if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_machine.remoteDaemonId(), rosterEntry(m_pending->paneId)))
             automaticRetry();
         else
             setComposerError(localized("viewer.composer.pending_not_resent"));
@@ -419,11 +382,6 @@ void TerminalViewerModel::remoteSignedOut()
     recomputeState();
 }
 
-std::optional<QString> TerminalViewerModel::storedAccountToken() const
-{
-    return m_accountToken();
-}
-
 // --- Selection ---------------------------------------------------------------
 
 const PaneEntry *TerminalViewerModel::rosterEntry(const QString &paneId) const
@@ -446,11 +404,11 @@ std::optional<QString> TerminalViewerModel::lastKnownAgentKind(const QString &pa
 
 std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
 {
-    if (!m_selectedPaneId)
+    if (!m_selection.paneId())
         return std::nullopt;
     for (const PaneGroup &group : m_paneList->groups()) {
         for (const PaneRow &row : group.rows) {
-            if (row.id == *m_selectedPaneId)
+            if (row.id == *m_selection.paneId())
                 return row.label;
         }
     }
@@ -459,34 +417,22 @@ std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
 
 PaneAgentKind TerminalViewerModel::selectedPaneAgentKind() const
 {
-    if (!m_selectedPaneId)
+    if (!m_selection.paneId())
         return PaneAgentKind::Unknown;
     for (const PaneGroup &group : m_paneList->groups()) {
         for (const PaneRow &row : group.rows) {
-            if (row.id == *m_selectedPaneId)
+            if (row.id == *m_selection.paneId())
                 return row.agentKind;
         }
     }
     return PaneAgentKind::Unknown;
 }
 
-std::optional<QString> TerminalViewerModel::persistedSelectedPaneId() const
-{
-    const QString id = m_defaults.value(QString::fromLatin1(persistedSelectionKey)).toString();
-    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-}
-
-void TerminalViewerModel::persistSelection(const QString &paneId)
-{
-    m_defaults.setValue(QString::fromLatin1(persistedSelectionKey), paneId);
-}
-
 void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId)
 {
-    if (paneId == m_selectedPaneId)
-        return;
     const bool couldSend = canSend();
-    m_selectedPaneId = paneId;
+    if (!m_selection.setPaneId(paneId))
+        return;
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneIdChanged();
     if (self)
@@ -505,7 +451,7 @@ void TerminalViewerModel::switchShownPane(const std::optional<QString> &paneId)
 
 void TerminalViewerModel::refreshActivity()
 {
-    m_content->setActivity(m_paneList->isRunning(m_selectedPaneId) ? PaneContentStore::Activity::Running
+    m_content->setActivity(m_paneList->isRunning(m_selection.paneId()) ? PaneContentStore::Activity::Running
                                                                     : PaneContentStore::Activity::Idle);
 }
 
@@ -522,7 +468,7 @@ void TerminalViewerModel::select(const std::optional<QString> &paneId, bool pers
     setSelectedPaneId(paneId);
     m_autoFit->recompute();
     if (paneId && persist)
-        persistSelection(*paneId);
+        m_selection.remember(*paneId);
     if (same)
         m_content->select(paneId);
     else
@@ -540,7 +486,7 @@ void TerminalViewerModel::selectPane(const QString &paneId, bool persist)
 void TerminalViewerModel::reconcileSelection()
 {
     // An existing selection stays, even when its pane has left the roster.
-    if (m_selectedPaneId)
+    if (m_selection.paneId())
         return;
     const auto resolved = PaneSelectionReconciler::resolve(m_paneList->orderedPaneIds(), persistedSelectedPaneId());
     if (!resolved.paneId)
@@ -559,7 +505,7 @@ void TerminalViewerModel::reconcileSelection()
 void TerminalViewerModel::restoreRememberedSelectionOnReturn()
 {
     const std::optional<QString> remembered = persistedSelectedPaneId();
-    if (!remembered || remembered == m_selectedPaneId || !m_paneList->orderedPaneIds().contains(*remembered))
+    if (!remembered || remembered == m_selection.paneId() || !m_paneList->orderedPaneIds().contains(*remembered))
         return;
     setSelectedPaneId(remembered);
     m_autoFit->recompute();
@@ -581,7 +527,7 @@ void TerminalViewerModel::selectRelative(int delta)
     const QStringList ids = m_paneList->orderedPaneIds();
     if (ids.isEmpty())
         return;
-    const qsizetype at = m_selectedPaneId ? ids.indexOf(*m_selectedPaneId) : -1;
+    const qsizetype at = m_selection.paneId() ? ids.indexOf(*m_selection.paneId()) : -1;
     if (at < 0) {
         select(ids.first(), true);
         return;
@@ -656,7 +602,7 @@ QString TerminalViewerModel::localizedFormat(const char *key, const QStringList 
 
 bool TerminalViewerModel::canSend() const
 {
-    return m_selectedPaneId
+    return m_selection.paneId()
            && (m_state.kind() == ViewerState::Kind::StreamingRunning
                || m_state.kind() == ViewerState::Kind::StreamingIdle);
 }
@@ -689,15 +635,15 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
 {
     QPointer<TerminalViewerModel> self(this);
     const QString trimmed = trimmedText(text);
-    if (!m_selectedPaneId || trimmed.isEmpty())
+    if (!m_selection.paneId() || trimmed.isEmpty())
         co_return false;
-    const QString paneId = *m_selectedPaneId;
+    const QString paneId = *m_selection.paneId();
     // The pending id goes with the same message only: a receiver that drops
     // repeated ids must never drop a different text.
     const QUuid id = m_pending && m_pending->paneId == paneId && m_pending->text == trimmed ? m_pending->id
                                                                                               : QUuid::createUuid();
     const PaneEntry *entry = rosterEntry(paneId);
-    const PendingComposerOrigin origin{m_remoteDaemonId, entry ? entry->agentKind : lastKnownAgentKind(paneId)};
+    const PendingComposerOrigin origin{m_machine.remoteDaemonId(), entry ? entry->agentKind : lastKnownAgentKind(paneId)};
     setPending(PendingComposerMessage{id, paneId, trimmed});
     if (!self)
         co_return false;
@@ -708,7 +654,7 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
 
     std::optional<QString> failure;
     std::optional<SendResult> result;
-    if (const std::shared_ptr<RelayPaneSource> source = m_remoteSource) {
+    if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {
         try {
             co_await source->sendText(paneId, trimmed, id);
             result = SendResult{true, std::nullopt, std::nullopt};
@@ -740,7 +686,7 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
         setSending(false);
         co_return false;
     }
-    persistSelection(paneId);
+    m_selection.remember(paneId);
     // Only this message is done: a newer one composed meanwhile stays pending.
     if (m_pending && m_pending->id == id) {
         m_pendingStorage.remove();
@@ -760,11 +706,11 @@ QCoro::Task<bool> TerminalViewerModel::retryPendingComposed()
     const PendingComposerMessage message = *m_pending;
     // Never typed into another pane: the pane must still be listed on the
     // same machine and run the same kind of agent.
-    if (!m_pendingOrigin || !m_pendingOrigin->allowsResend(m_remoteDaemonId, rosterEntry(message.paneId))) {
+    if (!m_pendingOrigin || !m_pendingOrigin->allowsResend(m_machine.remoteDaemonId(), rosterEntry(message.paneId))) {
         setComposerError(localized("viewer.composer.pending_not_resent"));
         co_return false;
     }
-    if (m_selectedPaneId != message.paneId) {
+    if (m_selection.paneId() != message.paneId) {
         setSelectedPaneId(message.paneId);
         m_autoFit->recompute();
         switchShownPane(message.paneId);
@@ -781,7 +727,7 @@ void TerminalViewerModel::retryPendingComposerIfNeeded()
     // Sent at once while the roster lists the pane as it was; otherwise the
     // connection's next roster decides. A roster already shown (the
     // connection's first one may come before its state) says why at once.
-    if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_remoteDaemonId, rosterEntry(m_pending->paneId))) {
+    if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_machine.remoteDaemonId(), rosterEntry(m_pending->paneId))) {
         m_pendingRetryArmed = false;
         automaticRetry();
         return;
@@ -812,13 +758,13 @@ void TerminalViewerModel::discardPendingComposed()
 QCoro::Task<> TerminalViewerModel::sendNavKey(QString key)
 {
     QPointer<TerminalViewerModel> self(this);
-    if (!m_selectedPaneId)
+    if (!m_selection.paneId())
         co_return;
-    const QString paneId = *m_selectedPaneId;
+    const QString paneId = *m_selection.paneId();
     setComposerError(std::nullopt);
     std::optional<QString> failure;
     try {
-        if (const std::shared_ptr<RelayPaneSource> source = m_remoteSource) {
+        if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {
             co_await source->sendKey(paneId, key);
         } else {
             const std::shared_ptr<ControlPlaneClient> client = m_client;
@@ -890,9 +836,9 @@ void TerminalViewerModel::setAnswering(bool answering)
 QCoro::Task<> TerminalViewerModel::answer(ApprovalOption option)
 {
     QPointer<TerminalViewerModel> self(this);
-    if (!m_selectedPaneId || m_isAnswering)
+    if (!m_selection.paneId() || m_isAnswering)
         co_return;
-    const QString paneId = *m_selectedPaneId;
+    const QString paneId = *m_selection.paneId();
     setAnswering(true);
     setAnswerError(std::nullopt);
     if (isRemote()) {
@@ -921,14 +867,14 @@ QCoro::Task<> TerminalViewerModel::answerFreeText(QString text)
 {
     QPointer<TerminalViewerModel> self(this);
     const QString trimmed = trimmedText(text);
-    if (!m_selectedPaneId || trimmed.isEmpty() || m_isAnswering)
+    if (!m_selection.paneId() || trimmed.isEmpty() || m_isAnswering)
         co_return;
-    const QString paneId = *m_selectedPaneId;
+    const QString paneId = *m_selection.paneId();
     setAnswering(true);
     setAnswerError(std::nullopt);
     std::optional<SendResult> result;
     try {
-        if (const std::shared_ptr<RelayPaneSource> source = m_remoteSource) {
+        if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {
             co_await source->sendText(paneId, trimmed, std::nullopt);
             result = SendResult{true, std::nullopt, std::nullopt};
         } else {
@@ -944,7 +890,7 @@ QCoro::Task<> TerminalViewerModel::answerFreeText(QString text)
         setAnswering(false);
         co_return;
     }
-    persistSelection(paneId);
+    m_selection.remember(paneId);
     m_content->setActivity(PaneContentStore::Activity::Running);
     m_content->kickImmediateCapture();
     m_content->clearAwaiting();
@@ -990,7 +936,7 @@ QUuid TerminalViewerModel::beginAttachmentTransfer(const QString &name)
     const QUuid id = QUuid::createUuid();
     m_localUploadGeneration = id;
     setLocalUploadProgress(0.0);
-    setAttachmentTransfer(AttachmentTransfer{name, m_remoteDaemonId.has_value(), std::nullopt,
+    setAttachmentTransfer(AttachmentTransfer{name, m_machine.remoteDaemonId().has_value(), std::nullopt,
                                              AttachmentTransfer::Phase::Copying});
     // A later delivery of the same burst starts with the burst's failure shown.
     setComposerError(m_attachmentBurstFailure);
@@ -1068,19 +1014,19 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
     QPointer<TerminalViewerModel> self(this);
     using Kind = DroppedFileRejection::Kind;
     auto refuse = [this](const DroppedFileRejection &rejection) { setComposerError(rejectionText(rejection)); };
-    if (!m_selectedPaneId) {
+    if (!m_selection.paneId()) {
         refuse(DroppedFileRejection::of(Kind::NoPaneSelected));
         co_return false;
     }
-    const QString paneId = *m_selectedPaneId;
+    const QString paneId = *m_selection.paneId();
     if (!fileURL.isLocalFile() || !QFileInfo(fileURL.toLocalFile()).isReadable()) {
         refuse(DroppedFileRejection::of(Kind::Unreadable));
         co_return false;
     }
-    const std::shared_ptr<RelayPaneSource> source = m_remoteSource;
-    if (!m_remoteDaemonId || !source) {
+    const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource();
+    if (!m_machine.remoteDaemonId() || !source) {
         // A pane of this machine takes files by their staged path instead.
-        refuse(DroppedFileRejection::of(m_remoteDaemonId || source ? Kind::TransportUnavailable : Kind::DeliveryFailed));
+        refuse(DroppedFileRejection::of(m_machine.remoteDaemonId() || source ? Kind::TransportUnavailable : Kind::DeliveryFailed));
         co_return false;
     }
     if (const auto tooLarge = DroppedFileRouting::uploadSizeRejection(fileURL)) {
@@ -1121,7 +1067,7 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
         setSending(false);
         co_return false;
     }
-    persistSelection(paneId);
+    m_selection.remember(paneId);
     m_content->setActivity(PaneContentStore::Activity::Running);
     m_content->kickImmediateCapture();
     setSending(false);
@@ -1131,7 +1077,7 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
 std::optional<TerminalViewerModel::InsertFailure> TerminalViewerModel::insertAttachmentPaths(const QString &text,
                                                                                             const QString &paneId)
 {
-    if (!m_selectedPaneId || *m_selectedPaneId != paneId)
+    if (!m_selection.paneId() || *m_selection.paneId() != paneId)
         return InsertFailure::PaneChanged;
     const AttachmentInput::Kind wanted = chatModeActive() ? AttachmentInput::Kind::Composer
                                                           : AttachmentInput::Kind::Terminal;

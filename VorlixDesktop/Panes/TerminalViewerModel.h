@@ -6,6 +6,8 @@
 #include "AwaitingPromptItem.h"
 #include "LocalAccountFlags.h"
 #include "PaneContentStore.h"
+#include "PaneMachineTarget.h"
+#include "PaneSelection.h"
 #include "PendingComposerMessageItem.h"
 #include "PendingComposerStorage.h"
 #include "ViewerStateItem.h"
@@ -143,7 +145,7 @@ public:
 
     static constexpr qsizetype maxTranscriptLines = 500;
     static constexpr char autoFitEnabledKey[] = "mossyLantern.macAutoFitEnabled";
-    static constexpr char persistedSelectionKey[] = "terminalViewerLastSelectedPaneId";
+    static constexpr const char *persistedSelectionKey = PaneSelection::rememberedKey;
     static constexpr int openSampleEvery = 10;
     static constexpr int attachedClearMs = 1500;
 
@@ -178,11 +180,11 @@ public:
     bool chatModeActive() const;
 
     // --- Machine ----------------------------------------------------------
-    bool isRemote() const { return m_remoteSource != nullptr; }
-    std::optional<int64_t> remoteDaemonId() const { return m_remoteDaemonId; }
-    const std::optional<QString> &remoteMachineName() const { return m_remoteMachineName; }
-    QString remoteMachineNameText() const { return m_remoteMachineName.value_or(QString()); }
-    const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_remoteSource; }
+    bool isRemote() const { return m_machine.isRemote(); }
+    std::optional<int64_t> remoteDaemonId() const { return m_machine.remoteDaemonId(); }
+    const std::optional<QString> &remoteMachineName() const { return m_machine.remoteMachineName(); }
+    QString remoteMachineNameText() const { return m_machine.remoteMachineName().value_or(QString()); }
+    const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_machine.remoteSource(); }
     bool localAccountMismatch() const { return m_localAccount.mismatch; }
     bool localAccountUnreachable() const { return m_localAccount.unreachable; }
     int localAccountUnreachableAttempt() const { return m_localAccount.unreachableAttempt; }
@@ -194,14 +196,14 @@ public:
     void applyMachineTarget(const MachineTarget &target);
 
     // --- Selection --------------------------------------------------------
-    const std::optional<QString> &selectedPaneId() const { return m_selectedPaneId; }
-    QString selectedPaneIdText() const { return m_selectedPaneId.value_or(QString()); }
+    const std::optional<QString> &selectedPaneId() const { return m_selection.paneId(); }
+    QString selectedPaneIdText() const { return m_selection.paneIdText(); }
     std::optional<QString> selectedPaneLabel() const;
     QString selectedPaneLabelText() const { return selectedPaneLabel().value_or(QString()); }
     PaneAgentKind selectedPaneAgentKind() const;
     QString selectedPaneAgentKindText() const { return PaneAgentKinds::rawValue(selectedPaneAgentKind()); }
     // The pane remembered across launches.
-    std::optional<QString> persistedSelectedPaneId() const;
+    std::optional<QString> persistedSelectedPaneId() const { return m_selection.remembered(); }
 
     // Selects a pane (or none); `persist` remembers it across launches.
     void select(const std::optional<QString> &paneId, bool persist);
@@ -367,7 +369,6 @@ private:
     void rosterApplied();
     void daemonRestarted(bool duringAccountCheck);
     void remoteSignedOut();
-    void persistSelection(const QString &paneId);
     const PaneEntry *rosterEntry(const QString &paneId) const;
     // The agent kind of a pane in the last roster the feed delivered (the
     // shown roster may have been emptied since: a daemon restart, a mismatch).
@@ -386,26 +387,17 @@ private:
     QCoro::Task<> clearAttachedLater(QUuid id);
     QString localized(const char *key) const;
     QString localizedFormat(const char *key, const QStringList &values) const;
-    std::optional<QString> storedAccountToken() const;
-    std::shared_ptr<RelayPaneSource> makeRemoteSource(int64_t daemonId, const QString &name) const;
 
     std::shared_ptr<ControlPlaneClient> m_client;
     ActiveMachineStore &m_machineStore;
     AccountSession &m_account;
-    RelaySettings &m_relaySettings;
     LanguageManager &m_language;
     UserDefaults &m_defaults;
-    QNetworkAccessManager *m_relaySession;
-    std::function<std::optional<QString>()> m_accountToken;
     Options m_options;
     PendingComposerStorage m_pendingStorage;
 
-    // Read by the content sources at every capture: switching machines never rebuilds them.
-    struct RemoteBox {
-        std::shared_ptr<RelayPaneSource> source;
-    };
-    std::shared_ptr<RemoteBox> m_remoteBox = std::make_shared<RemoteBox>();
-    std::shared_ptr<RelayPaneSource> m_remoteSource;
+    PaneMachineTarget m_machine;
+    PaneSelection m_selection;
 
     PaneListStore *m_paneList = nullptr;
     CanvasCommandBus *m_canvas = nullptr;
@@ -417,7 +409,6 @@ private:
 
     ConnectionState m_connection = ConnectionState::idle();
     ViewerState m_state = ViewerState::connecting();
-    std::optional<QString> m_selectedPaneId;
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
     std::optional<QDateTime> m_lastUpdate;
@@ -430,8 +421,6 @@ private:
     bool m_isAnswering = false;
     std::optional<QString> m_answerError;
     QSet<QString> m_awaitingPaneIds;
-    std::optional<int64_t> m_remoteDaemonId;
-    std::optional<QString> m_remoteMachineName;
     LocalAccountFlags m_localAccount;
     std::optional<PendingComposerMessage> m_pending;
     // Where the pending message was meant to go; none for a message stored
