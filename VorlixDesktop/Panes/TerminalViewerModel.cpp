@@ -8,22 +8,14 @@
 #include "PaneRosterFeed.h"
 #include "TerminalFocusBus.h"
 
-#include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
-#include <Account/RelayEndpoint.h>
-#include <Account/RelaySettings.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/ControlPlaneError.h>
 #include <ControlPlaneCore/DaemonUnavailable.h>
-#include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
-#include <RelayClientCore/RelayAuthTokenStore.h>
-#include <TerminalViewerCore/ClaudeHistoryPaneContentSource.h>
-#include <TerminalViewerCore/ControlPlanePaneContentSource.h>
 #include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/PaneSelectionReconciler.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
-#include <TerminalViewerCore/RoutedPaneContentSource.h>
 #include <TerminalViewerCore/TextRules.h>
 #include <TerminalViewerCore/ViewerStateMachine.h>
 
@@ -59,114 +51,76 @@ QString trimmedText(const QString &text)
 
 } // namespace
 
-TerminalViewerModel::TerminalViewerModel(Collaborators collaborators, Options options, QObject *parent)
-    : QObject(parent),
-      m_client(std::move(collaborators.client)),
-      m_machineStore(collaborators.machineStore),
-      m_account(collaborators.account),
-      m_language(collaborators.language),
-      m_defaults(collaborators.defaults),
-      m_options(std::move(options)),
-      m_pendingStorage(m_defaults, m_options.pendingMessageKey),
-      m_machine(collaborators.relaySettings, collaborators.relaySession, std::move(collaborators.accountToken)),
-      m_selection(m_defaults)
+TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> parts, Options options,
+                                         QObject *parent)
+    : QObject(parent), m_parts(std::move(parts)), m_options(std::move(options))
 {
-    m_paneList = new PaneListStore(this);
-    m_canvas = new CanvasCommandBus(this);
     m_isWindowForeground = m_options.windowForeground;
     m_isWindowVisibleForRendering = m_options.windowVisibleForRendering;
-    m_pending = m_pendingStorage.loadMessage();
+    m_pending = m_parts->pendingStorage.loadMessage();
     if (m_pending)
-        m_pendingOrigin = m_pendingStorage.loadOrigin();
-
-    QPointer<TerminalViewerModel> self(this);
-    UserDefaults *defaults = &m_defaults;
-    m_autoFit = new PaneAutoFit(
-        PaneAutoFit::Inputs{
-            m_client,
-            [defaults] { return defaults->value(QString::fromLatin1(autoFitEnabledKey), true).toBool(); },
-            [self] { return self ? self->m_selection.paneId() : std::nullopt; },
-            [self] { return self && self->isRemote(); },
-        },
-        this);
-    m_autoFit->setWindowForeground(m_isWindowForeground);
-
-    // The sources read the boxes at every capture, so a machine switch or a
-    // new width never rebuilds them.
-    const std::shared_ptr<int64_t> columns = m_autoFit->historyColumns();
-    auto history = std::make_shared<ClaudeHistoryPaneContentSource>(
-        m_client, std::make_shared<ControlPlanePaneContentSource>(m_client), [columns] { return *columns; },
-        [defaults] { return ClaudeHistoryPaneContentSource::pilotEnabled(*defaults); });
-    auto routed = std::make_shared<RoutedPaneContentSource>(
-        history, [remote = m_machine.sourceReader()]() -> std::shared_ptr<PaneContentSource> { return remote(); });
-    m_content = new PaneContentStore(routed, maxTranscriptLines, this);
-    m_paneAwaiting = new PaneAwaitingStore(routed, this);
-    m_deliveries = new AttachmentDeliveryQueue(this);
-    m_feed = new PaneRosterFeed(
-        m_client,
-        PaneRosterFeed::Account{
-            [self] { return self && self->m_account.isSignedIn(); },
-            [self] { return self ? self->m_account.accountID() : std::nullopt; },
-            [self] { return self && self->m_machine.accountToken().has_value(); },
-        },
-        m_machine.sourceReader(), this);
+        m_pendingOrigin = m_parts->pendingStorage.loadOrigin();
+    m_parts->autoFit.setWindowForeground(m_isWindowForeground);
 
     // The stores' callbacks.
-    connect(m_paneAwaiting, &PaneAwaitingStore::awaitingSetChanged, this, [this](const QSet<QString> &ids) {
+    connect(&m_parts->paneAwaiting, &PaneAwaitingStore::awaitingSetChanged, this, [this](const QSet<QString> &ids) {
         m_awaitingPaneIds = ids;
         Q_EMIT awaitingPaneIdsChanged();
     });
-    connect(m_content, &PaneContentStore::transcriptChanged, this, [this](const LineDiffer::Change &change) {
+    connect(&m_parts->content, &PaneContentStore::transcriptChanged, this, [this](const LineDiffer::Change &change) {
         m_lastUpdate = QDateTime::currentDateTimeUtc();
         Q_EMIT lastUpdateChanged();
-        m_canvas->apply(change);
+        m_parts->canvas.apply(change);
     });
-    connect(m_content, &PaneContentStore::captureHealthChanged, this, [this](PaneContentStore::CaptureHealth health) {
-        m_terminalFeedHealth = health;
-        Q_EMIT terminalFeedHealthChanged();
-    });
-    connect(m_canvas, &CanvasCommandBus::resyncRequested, m_content, &PaneContentStore::resync);
-    connect(m_content, &PaneContentStore::awaitingPromptChanged, this,
-            [this] { setAwaitingPrompt(m_content->awaitingPrompt()); });
-    connect(m_content, &PaneContentStore::loadPhaseChanged, this, [this](PaneContentStore::LoadPhase phase) {
+    connect(&m_parts->content, &PaneContentStore::captureHealthChanged, this,
+            [this](PaneContentStore::CaptureHealth health) {
+                m_terminalFeedHealth = health;
+                Q_EMIT terminalFeedHealthChanged();
+            });
+    connect(&m_parts->canvas, &CanvasCommandBus::resyncRequested, &m_parts->content, &PaneContentStore::resync);
+    connect(&m_parts->content, &PaneContentStore::awaitingPromptChanged, this,
+            [this] { setAwaitingPrompt(m_parts->content.awaitingPrompt()); });
+    connect(&m_parts->content, &PaneContentStore::loadPhaseChanged, this, [this](PaneContentStore::LoadPhase phase) {
         m_terminalLoadPhase = phase;
         Q_EMIT terminalLoadPhaseChanged();
     });
-    connect(m_autoFit, &PaneAutoFit::engagedChanged, this, &TerminalViewerModel::autoFitEngagedChanged);
-    connect(m_autoFit, &PaneAutoFit::chatModeActiveChanged, this, &TerminalViewerModel::chatModeActiveChanged);
+    connect(&m_parts->autoFit, &PaneAutoFit::engagedChanged, this, &TerminalViewerModel::autoFitEngagedChanged);
+    connect(&m_parts->autoFit, &PaneAutoFit::chatModeActiveChanged, this, &TerminalViewerModel::chatModeActiveChanged);
 
     // The roster feed.
-    connect(m_feed, &PaneRosterFeed::rosterReceived, this, [this](const std::vector<PaneEntry> &panes) {
+    connect(&m_parts->feed, &PaneRosterFeed::rosterReceived, this, [this](const std::vector<PaneEntry> &panes) {
         m_lastFeedRoster = panes;
-        m_paneList->apply(panes);
+        m_parts->paneList.apply(panes);
         rosterApplied();
     });
-    connect(m_feed, &PaneRosterFeed::eventWithoutRoster, this, &TerminalViewerModel::rosterApplied);
-    connect(m_feed, &PaneRosterFeed::daemonRestarted, this, &TerminalViewerModel::daemonRestarted);
-    connect(m_feed, &PaneRosterFeed::localAccountChanged, this, [this](const LocalAccountFlags &flags) {
+    connect(&m_parts->feed, &PaneRosterFeed::eventWithoutRoster, this, &TerminalViewerModel::rosterApplied);
+    connect(&m_parts->feed, &PaneRosterFeed::daemonRestarted, this, &TerminalViewerModel::daemonRestarted);
+    connect(&m_parts->feed, &PaneRosterFeed::localAccountChanged, this, [this](const LocalAccountFlags &flags) {
         setLocalAccount(flags);
         // No roster is shown while the daemon belongs to another account.
         if (flags.mismatch)
-            m_paneList->apply({});
+            m_parts->paneList.apply({});
         recomputeState();
     });
-    connect(m_feed, &PaneRosterFeed::remoteConnectionChanged, this, [this](const ConnectionState &state) {
+    connect(&m_parts->feed, &PaneRosterFeed::remoteConnectionChanged, this, [this](const ConnectionState &state) {
         m_remoteConnection = state;
         recomputeState();
     });
-    connect(m_feed, &PaneRosterFeed::remoteSignedOut, this, &TerminalViewerModel::remoteSignedOut);
+    connect(&m_parts->feed, &PaneRosterFeed::remoteSignedOut, this, &TerminalViewerModel::remoteSignedOut);
 
     // Subscriptions, current values included, each delivered on a later turn.
-    connect(m_client.get(), &ControlPlaneClient::connectionStateChanged, this, [this](const ConnectionState &state) {
-        QMetaObject::invokeMethod(this, [this, state] { setConnection(state); }, Qt::QueuedConnection);
-    });
-    QMetaObject::invokeMethod(this, [this, state = m_client->connectionState()] { setConnection(state); },
+    connect(m_parts->client.get(), &ControlPlaneClient::connectionStateChanged, this,
+            [this](const ConnectionState &state) {
+                QMetaObject::invokeMethod(
+                    this, [this, state] { setConnection(state); }, Qt::QueuedConnection);
+            });
+    QMetaObject::invokeMethod(this, [this, state = m_parts->client->connectionState()] { setConnection(state); },
                               Qt::QueuedConnection);
-    connect(&m_machineStore, &ActiveMachineStore::targetChanged, this, [this] {
-        QMetaObject::invokeMethod(this, [this, target = m_machineStore.target()] { applyMachineTarget(target); },
+    connect(&m_parts->machineStore, &ActiveMachineStore::targetChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this, target = m_parts->machineStore.target()] { applyMachineTarget(target); },
                                   Qt::QueuedConnection);
     });
-    QMetaObject::invokeMethod(this, [this, target = m_machineStore.target()] { applyMachineTarget(target); },
+    QMetaObject::invokeMethod(this, [this, target = m_parts->machineStore.target()] { applyMachineTarget(target); },
                               Qt::QueuedConnection);
 }
 
@@ -182,27 +136,27 @@ void TerminalViewerModel::start()
     if (m_started)
         return;
     m_started = true;
-    m_autoFit->startTicking();
+    m_parts->autoFit.startTicking();
     if (m_options.host == Host::LiveTerminal)
-        m_paneAwaiting->start();
+        m_parts->paneAwaiting.start();
     restartRosterFeed();
     resumeContentPolling();
 }
 
 void TerminalViewerModel::stop()
 {
-    m_feed->cancel();
-    m_autoFit->stopTicking();
-    m_content->stop();
-    m_paneAwaiting->stop();
+    m_parts->feed.cancel();
+    m_parts->autoFit.stopTicking();
+    m_parts->content.stop();
+    m_parts->paneAwaiting.stop();
     m_started = false;
 }
 
 void TerminalViewerModel::resumeContentPolling()
 {
     // A model started again goes on polling the pane it showed.
-    if (m_selection.paneId())
-        m_content->resume();
+    if (m_parts->selection.paneId())
+        m_parts->content.resume();
 }
 
 void TerminalViewerModel::recomputeState()
@@ -210,9 +164,9 @@ void TerminalViewerModel::recomputeState()
     const bool remote = isRemote();
     ViewerStateMachine::Inputs inputs;
     inputs.connection = remote ? m_remoteConnection : m_connection;
-    inputs.panes = &m_paneList->panes();
-    inputs.selectedPaneId = m_selection.paneId();
-    inputs.selectedIsRunning = m_paneList->isRunning(m_selection.paneId());
+    inputs.panes = &m_parts->paneList.panes();
+    inputs.selectedPaneId = m_parts->selection.paneId();
+    inputs.selectedIsRunning = m_parts->paneList.isRunning(m_parts->selection.paneId());
     inputs.remoteSignedOut = remote && m_remoteSignedOut;
     inputs.localAccountMismatch = !remote && m_localAccount.mismatch;
     inputs.localAccountCorrupt = !remote && m_localAccount.corrupt;
@@ -249,12 +203,12 @@ void TerminalViewerModel::setLocalAccount(const LocalAccountFlags &flags)
 
 bool TerminalViewerModel::autoFitEngaged() const
 {
-    return m_autoFit->engaged();
+    return m_parts->autoFit.engaged();
 }
 
 bool TerminalViewerModel::chatModeActive() const
 {
-    return m_autoFit->chatModeActive();
+    return m_parts->autoFit.chatModeActive();
 }
 
 // --- Window facts ----------------------------------------------------------
@@ -265,7 +219,7 @@ void TerminalViewerModel::setWindowForeground(bool foreground)
         m_isWindowForeground = foreground;
         Q_EMIT isWindowForegroundChanged();
     }
-    m_autoFit->setWindowForeground(foreground);
+    m_parts->autoFit.setWindowForeground(foreground);
 }
 
 void TerminalViewerModel::setWindowVisibleForRendering(bool visible)
@@ -285,12 +239,12 @@ void TerminalViewerModel::setWindowVisibleForRendering(bool visible)
 
 void TerminalViewerModel::setSelectedSurface(const QString &surfaceId)
 {
-    m_autoFit->setSurfaceActive(surfaceId == terminalViewerSurface);
+    m_parts->autoFit.setSurfaceActive(surfaceId == terminalViewerSurface);
 }
 
 void TerminalViewerModel::tmuxSourceChanged()
 {
-    m_content->forceRefresh();
+    m_parts->content.forceRefresh();
 }
 
 void TerminalViewerModel::accountDidSignIn()
@@ -310,23 +264,23 @@ void TerminalViewerModel::accountDidSignIn()
 
 void TerminalViewerModel::restartRosterFeed()
 {
-    m_feed->cancel();
+    m_parts->feed.cancel();
     m_remoteSignedOut = false;
     if (isRemote()) {
         m_remoteConnection = ConnectionState::connecting();
-        m_feed->restart(true);
+        m_parts->feed.restart(true);
     } else {
         setLocalAccount(LocalAccountFlags{});
-        m_feed->restart(false);
+        m_parts->feed.restart(false);
     }
 }
 
 void TerminalViewerModel::applyMachineTarget(const MachineTarget &target)
 {
-    if (!m_machine.apply(target))
+    if (!m_parts->machine.apply(target))
         return;
-    m_content->setRunningInterval(target.isLocal() ? 0.35 : 1.0);
-    m_content->setIdleInterval(target.isLocal() ? 2.0 : 3.0);
+    m_parts->content.setRunningInterval(target.isLocal() ? 0.35 : 1.0);
+    m_parts->content.setIdleInterval(target.isLocal() ? 2.0 : 3.0);
     m_lastFeedRoster.clear();
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT remoteTargetChanged();
@@ -334,7 +288,7 @@ void TerminalViewerModel::applyMachineTarget(const MachineTarget &target)
         return;
     select(std::nullopt, false);
     restartRosterFeed();
-    m_content->forceRefresh();
+    m_parts->content.forceRefresh();
 }
 
 void TerminalViewerModel::rosterApplied()
@@ -342,8 +296,8 @@ void TerminalViewerModel::rosterApplied()
     reconcileSelection();
     refreshActivity();
     recomputeState();
-    const QStringList ids = m_paneList->orderedPaneIds();
-    m_paneAwaiting->setPaneIds(ids);
+    const QStringList ids = m_parts->paneList.orderedPaneIds();
+    m_parts->paneAwaiting.setPaneIds(ids);
     m_sentHistory.prune(ids);
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneChanged();
@@ -352,7 +306,9 @@ void TerminalViewerModel::rosterApplied()
     // A resend waiting for the connection's first roster decides now.
     if (m_pendingRetryArmed && m_pending && !m_retryingPendingComposer) {
         m_pendingRetryArmed = false;
-        if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_machine.remoteDaemonId(), rosterEntry(m_pending->paneId)))
+        if (m_pendingOrigin
+            && m_pendingOrigin->allowsAutomaticResend(m_parts->machine.remoteDaemonId(),
+                                                      rosterEntry(m_pending->paneId)))
             automaticRetry();
         else
             setComposerError(localized("viewer.composer.pending_not_resent"));
@@ -362,22 +318,22 @@ void TerminalViewerModel::rosterApplied()
 void TerminalViewerModel::daemonRestarted(bool duringAccountCheck)
 {
     // The old daemon's roster is stale; the next snapshot refills it.
-    m_paneList->apply({});
-    m_content->resync();
+    m_parts->paneList.apply({});
+    m_parts->content.resync();
     if (duringAccountCheck) {
         LocalAccountFlags flags = m_localAccount;
         flags.unreachable = true;
         flags.unreachableAttempt = 0;
         setLocalAccount(flags);
     }
-    m_client->setConnectionState(ConnectionState::reconnecting(1));
+    m_parts->client->setConnectionState(ConnectionState::reconnecting(1));
     recomputeState();
 }
 
 void TerminalViewerModel::remoteSignedOut()
 {
     m_remoteSignedOut = true;
-    m_paneAwaiting->setPaneIds({});
+    m_parts->paneAwaiting.setPaneIds({});
     select(std::nullopt, false);
     recomputeState();
 }
@@ -386,7 +342,7 @@ void TerminalViewerModel::remoteSignedOut()
 
 const PaneEntry *TerminalViewerModel::rosterEntry(const QString &paneId) const
 {
-    for (const PaneEntry &pane : m_paneList->panes()) {
+    for (const PaneEntry &pane : m_parts->paneList.panes()) {
         if (pane.paneId == paneId)
             return &pane;
     }
@@ -404,11 +360,11 @@ std::optional<QString> TerminalViewerModel::lastKnownAgentKind(const QString &pa
 
 std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
 {
-    if (!m_selection.paneId())
+    if (!m_parts->selection.paneId())
         return std::nullopt;
-    for (const PaneGroup &group : m_paneList->groups()) {
+    for (const PaneGroup &group : m_parts->paneList.groups()) {
         for (const PaneRow &row : group.rows) {
-            if (row.id == *m_selection.paneId())
+            if (row.id == *m_parts->selection.paneId())
                 return row.label;
         }
     }
@@ -417,11 +373,11 @@ std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
 
 PaneAgentKind TerminalViewerModel::selectedPaneAgentKind() const
 {
-    if (!m_selection.paneId())
+    if (!m_parts->selection.paneId())
         return PaneAgentKind::Unknown;
-    for (const PaneGroup &group : m_paneList->groups()) {
+    for (const PaneGroup &group : m_parts->paneList.groups()) {
         for (const PaneRow &row : group.rows) {
-            if (row.id == *m_selection.paneId())
+            if (row.id == *m_parts->selection.paneId())
                 return row.agentKind;
         }
     }
@@ -431,7 +387,7 @@ PaneAgentKind TerminalViewerModel::selectedPaneAgentKind() const
 void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId)
 {
     const bool couldSend = canSend();
-    if (!m_selection.setPaneId(paneId))
+    if (!m_parts->selection.setPaneId(paneId))
         return;
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneIdChanged();
@@ -443,16 +399,17 @@ void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId
 
 void TerminalViewerModel::switchShownPane(const std::optional<QString> &paneId)
 {
-    m_canvas->perform(CanvasCommandBus::Action::PaneSwitched);
-    m_content->select(paneId);
+    m_parts->canvas.perform(CanvasCommandBus::Action::PaneSwitched);
+    m_parts->content.select(paneId);
     m_lastUpdate.reset();
     Q_EMIT lastUpdateChanged();
 }
 
 void TerminalViewerModel::refreshActivity()
 {
-    m_content->setActivity(m_paneList->isRunning(m_selection.paneId()) ? PaneContentStore::Activity::Running
-                                                                    : PaneContentStore::Activity::Idle);
+    m_parts->content.setActivity(m_parts->paneList.isRunning(m_parts->selection.paneId())
+                                     ? PaneContentStore::Activity::Running
+                                     : PaneContentStore::Activity::Idle);
 }
 
 void TerminalViewerModel::select(const std::optional<QString> &paneId, bool persist)
@@ -464,18 +421,18 @@ void TerminalViewerModel::select(const std::optional<QString> &paneId, bool pers
         if (!self)
             return;
     }
-    const bool same = paneId == m_content->selectedPaneId();
+    const bool same = paneId == m_parts->content.selectedPaneId();
     setSelectedPaneId(paneId);
-    m_autoFit->recompute();
+    m_parts->autoFit.recompute();
     if (paneId && persist)
-        m_selection.remember(*paneId);
+        m_parts->selection.remember(*paneId);
     if (same)
-        m_content->select(paneId);
+        m_parts->content.select(paneId);
     else
         switchShownPane(paneId);
     refreshActivity();
     recomputeState();
-    m_autoFit->fitSelectionIfEngaged();
+    m_parts->autoFit.fitSelectionIfEngaged();
 }
 
 void TerminalViewerModel::selectPane(const QString &paneId, bool persist)
@@ -486,9 +443,10 @@ void TerminalViewerModel::selectPane(const QString &paneId, bool persist)
 void TerminalViewerModel::reconcileSelection()
 {
     // An existing selection stays, even when its pane has left the roster.
-    if (m_selection.paneId())
+    if (m_parts->selection.paneId())
         return;
-    const auto resolved = PaneSelectionReconciler::resolve(m_paneList->orderedPaneIds(), persistedSelectedPaneId());
+    const auto resolved
+        = PaneSelectionReconciler::resolve(m_parts->paneList.orderedPaneIds(), persistedSelectedPaneId());
     if (!resolved.paneId)
         return;
     if (resolved.isRestoredMemory) {
@@ -496,7 +454,7 @@ void TerminalViewerModel::reconcileSelection()
         return;
     }
     setSelectedPaneId(resolved.paneId);
-    m_autoFit->recompute();
+    m_parts->autoFit.recompute();
     switchShownPane(resolved.paneId);
     refreshActivity();
     recomputeState();
@@ -505,29 +463,30 @@ void TerminalViewerModel::reconcileSelection()
 void TerminalViewerModel::restoreRememberedSelectionOnReturn()
 {
     const std::optional<QString> remembered = persistedSelectedPaneId();
-    if (!remembered || remembered == m_selection.paneId() || !m_paneList->orderedPaneIds().contains(*remembered))
+    if (!remembered || remembered == m_parts->selection.paneId()
+        || !m_parts->paneList.orderedPaneIds().contains(*remembered))
         return;
     setSelectedPaneId(remembered);
-    m_autoFit->recompute();
+    m_parts->autoFit.recompute();
     switchShownPane(remembered);
     refreshActivity();
     recomputeState();
-    m_autoFit->fitSelectionIfEngaged();
+    m_parts->autoFit.fitSelectionIfEngaged();
 }
 
 void TerminalViewerModel::selectByIndex(int index)
 {
-    const QStringList ids = m_paneList->orderedPaneIds();
+    const QStringList ids = m_parts->paneList.orderedPaneIds();
     if (index >= 1 && index <= ids.size())
         select(ids.at(index - 1), true);
 }
 
 void TerminalViewerModel::selectRelative(int delta)
 {
-    const QStringList ids = m_paneList->orderedPaneIds();
+    const QStringList ids = m_parts->paneList.orderedPaneIds();
     if (ids.isEmpty())
         return;
-    const qsizetype at = m_selection.paneId() ? ids.indexOf(*m_selection.paneId()) : -1;
+    const qsizetype at = m_parts->selection.paneId() ? ids.indexOf(*m_parts->selection.paneId()) : -1;
     if (at < 0) {
         select(ids.first(), true);
         return;
@@ -565,7 +524,7 @@ void TerminalViewerModel::setPausedNewLineCount(int count)
 QStringList TerminalViewerModel::awaitingPaneIdList() const
 {
     QStringList ids;
-    for (const QString &id : m_paneList->orderedPaneIds()) {
+    for (const QString &id : m_parts->paneList.orderedPaneIds()) {
         if (m_awaitingPaneIds.contains(id))
             ids.append(id);
     }
@@ -587,7 +546,7 @@ void TerminalViewerModel::setAwaitingPrompt(const std::optional<AwaitingPrompt> 
 
 QString TerminalViewerModel::localized(const char *key) const
 {
-    return m_language.L(QString::fromLatin1(key));
+    return m_parts->language.L(QString::fromLatin1(key));
 }
 
 QString TerminalViewerModel::localizedFormat(const char *key, const QStringList &values) const
@@ -595,14 +554,14 @@ QString TerminalViewerModel::localizedFormat(const char *key, const QStringList 
     QVariantList list;
     for (const QString &value : values)
         list.append(value);
-    return m_language.format(QString::fromLatin1(key), list);
+    return m_parts->language.format(QString::fromLatin1(key), list);
 }
 
 // --- Composer ------------------------------------------------------------------
 
 bool TerminalViewerModel::canSend() const
 {
-    return m_selection.paneId()
+    return m_parts->selection.paneId()
            && (m_state.kind() == ViewerState::Kind::StreamingRunning
                || m_state.kind() == ViewerState::Kind::StreamingIdle);
 }
@@ -635,26 +594,27 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
 {
     QPointer<TerminalViewerModel> self(this);
     const QString trimmed = trimmedText(text);
-    if (!m_selection.paneId() || trimmed.isEmpty())
+    if (!m_parts->selection.paneId() || trimmed.isEmpty())
         co_return false;
-    const QString paneId = *m_selection.paneId();
+    const QString paneId = *m_parts->selection.paneId();
     // The pending id goes with the same message only: a receiver that drops
     // repeated ids must never drop a different text.
     const QUuid id = m_pending && m_pending->paneId == paneId && m_pending->text == trimmed ? m_pending->id
                                                                                               : QUuid::createUuid();
     const PaneEntry *entry = rosterEntry(paneId);
-    const PendingComposerOrigin origin{m_machine.remoteDaemonId(), entry ? entry->agentKind : lastKnownAgentKind(paneId)};
+    const PendingComposerOrigin origin{m_parts->machine.remoteDaemonId(),
+                                       entry ? entry->agentKind : lastKnownAgentKind(paneId)};
     setPending(PendingComposerMessage{id, paneId, trimmed});
     if (!self)
         co_return false;
     m_pendingOrigin = origin;
-    m_pendingStorage.save(*m_pending, origin);
+    m_parts->pendingStorage.save(*m_pending, origin);
     setSending(true);
     setComposerError(std::nullopt);
 
     std::optional<QString> failure;
     std::optional<SendResult> result;
-    if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {
+    if (const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource()) {
         try {
             co_await source->sendText(paneId, trimmed, id);
             result = SendResult{true, std::nullopt, std::nullopt};
@@ -667,7 +627,7 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
             setSending(false);
             co_return false;
         }
-        const std::shared_ptr<ControlPlaneClient> client = m_client;
+        const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
         try {
             result = co_await client->send(paneId, trimmed, std::nullopt, id);
         } catch (...) {
@@ -686,15 +646,15 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
         setSending(false);
         co_return false;
     }
-    m_selection.remember(paneId);
+    m_parts->selection.remember(paneId);
     // Only this message is done: a newer one composed meanwhile stays pending.
     if (m_pending && m_pending->id == id) {
-        m_pendingStorage.remove();
+        m_parts->pendingStorage.remove();
         m_pendingOrigin.reset();
         setPending(std::nullopt);
     }
-    m_content->setActivity(PaneContentStore::Activity::Running);
-    m_content->kickImmediateCapture();
+    m_parts->content.setActivity(PaneContentStore::Activity::Running);
+    m_parts->content.kickImmediateCapture();
     setSending(false);
     co_return true;
 }
@@ -706,13 +666,14 @@ QCoro::Task<bool> TerminalViewerModel::retryPendingComposed()
     const PendingComposerMessage message = *m_pending;
     // Never typed into another pane: the pane must still be listed on the
     // same machine and run the same kind of agent.
-    if (!m_pendingOrigin || !m_pendingOrigin->allowsResend(m_machine.remoteDaemonId(), rosterEntry(message.paneId))) {
+    if (!m_pendingOrigin
+        || !m_pendingOrigin->allowsResend(m_parts->machine.remoteDaemonId(), rosterEntry(message.paneId))) {
         setComposerError(localized("viewer.composer.pending_not_resent"));
         co_return false;
     }
-    if (m_selection.paneId() != message.paneId) {
+    if (m_parts->selection.paneId() != message.paneId) {
         setSelectedPaneId(message.paneId);
-        m_autoFit->recompute();
+        m_parts->autoFit.recompute();
         switchShownPane(message.paneId);
         refreshActivity();
         recomputeState();
@@ -727,13 +688,14 @@ void TerminalViewerModel::retryPendingComposerIfNeeded()
     // Sent at once while the roster lists the pane as it was; otherwise the
     // connection's next roster decides. A roster already shown (the
     // connection's first one may come before its state) says why at once.
-    if (m_pendingOrigin && m_pendingOrigin->allowsAutomaticResend(m_machine.remoteDaemonId(), rosterEntry(m_pending->paneId))) {
+    if (m_pendingOrigin
+        && m_pendingOrigin->allowsAutomaticResend(m_parts->machine.remoteDaemonId(), rosterEntry(m_pending->paneId))) {
         m_pendingRetryArmed = false;
         automaticRetry();
         return;
     }
     m_pendingRetryArmed = true;
-    if (!m_paneList->panes().empty())
+    if (!m_parts->paneList.panes().empty())
         setComposerError(localized("viewer.composer.pending_not_resent"));
 }
 
@@ -749,7 +711,7 @@ QCoro::Task<> TerminalViewerModel::automaticRetry()
 void TerminalViewerModel::discardPendingComposed()
 {
     m_pendingRetryArmed = false;
-    m_pendingStorage.remove();
+    m_parts->pendingStorage.remove();
     m_pendingOrigin.reset();
     setPending(std::nullopt);
     setComposerError(std::nullopt);
@@ -758,16 +720,16 @@ void TerminalViewerModel::discardPendingComposed()
 QCoro::Task<> TerminalViewerModel::sendNavKey(QString key)
 {
     QPointer<TerminalViewerModel> self(this);
-    if (!m_selection.paneId())
+    if (!m_parts->selection.paneId())
         co_return;
-    const QString paneId = *m_selection.paneId();
+    const QString paneId = *m_parts->selection.paneId();
     setComposerError(std::nullopt);
     std::optional<QString> failure;
     try {
-        if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {
+        if (const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource()) {
             co_await source->sendKey(paneId, key);
         } else {
-            const std::shared_ptr<ControlPlaneClient> client = m_client;
+            const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
             co_await client->sendKey(paneId, key);
         }
     } catch (...) {
@@ -779,8 +741,8 @@ QCoro::Task<> TerminalViewerModel::sendNavKey(QString key)
         setComposerError(localizedFormat("viewer.composer.key_failed", {key, *failure}));
         co_return;
     }
-    m_content->setActivity(PaneContentStore::Activity::Running);
-    m_content->kickImmediateCapture();
+    m_parts->content.setActivity(PaneContentStore::Activity::Running);
+    m_parts->content.kickImmediateCapture();
 }
 
 void TerminalViewerModel::recordSentMessage(const QString &paneId, const QString &text)
@@ -836,9 +798,9 @@ void TerminalViewerModel::setAnswering(bool answering)
 QCoro::Task<> TerminalViewerModel::answer(ApprovalOption option)
 {
     QPointer<TerminalViewerModel> self(this);
-    if (!m_selection.paneId() || m_isAnswering)
+    if (!m_parts->selection.paneId() || m_isAnswering)
         co_return;
-    const QString paneId = *m_selection.paneId();
+    const QString paneId = *m_parts->selection.paneId();
     setAnswering(true);
     setAnswerError(std::nullopt);
     if (isRemote()) {
@@ -847,7 +809,7 @@ QCoro::Task<> TerminalViewerModel::answer(ApprovalOption option)
         setAnswerError(localized("viewer.answer.remote"));
         co_return;
     }
-    const std::shared_ptr<ControlPlaneClient> client = m_client;
+    const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
     bool answered = false;
     try {
         co_await client->answer(paneId, option.index - 1, std::nullopt);
@@ -857,7 +819,7 @@ QCoro::Task<> TerminalViewerModel::answer(ApprovalOption option)
     if (!self)
         co_return;
     if (answered)
-        m_content->clearAwaiting();
+        m_parts->content.clearAwaiting();
     else
         setAnswerError(localized("viewer.answer.failed"));
     setAnswering(false);
@@ -867,18 +829,18 @@ QCoro::Task<> TerminalViewerModel::answerFreeText(QString text)
 {
     QPointer<TerminalViewerModel> self(this);
     const QString trimmed = trimmedText(text);
-    if (!m_selection.paneId() || trimmed.isEmpty() || m_isAnswering)
+    if (!m_parts->selection.paneId() || trimmed.isEmpty() || m_isAnswering)
         co_return;
-    const QString paneId = *m_selection.paneId();
+    const QString paneId = *m_parts->selection.paneId();
     setAnswering(true);
     setAnswerError(std::nullopt);
     std::optional<SendResult> result;
     try {
-        if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {
+        if (const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource()) {
             co_await source->sendText(paneId, trimmed, std::nullopt);
             result = SendResult{true, std::nullopt, std::nullopt};
         } else {
-            const std::shared_ptr<ControlPlaneClient> client = m_client;
+            const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
             result = co_await client->send(paneId, trimmed, std::nullopt, QUuid::createUuid());
         }
     } catch (...) {
@@ -890,10 +852,10 @@ QCoro::Task<> TerminalViewerModel::answerFreeText(QString text)
         setAnswering(false);
         co_return;
     }
-    m_selection.remember(paneId);
-    m_content->setActivity(PaneContentStore::Activity::Running);
-    m_content->kickImmediateCapture();
-    m_content->clearAwaiting();
+    m_parts->selection.remember(paneId);
+    m_parts->content.setActivity(PaneContentStore::Activity::Running);
+    m_parts->content.kickImmediateCapture();
+    m_parts->content.clearAwaiting();
     setAnswering(false);
 }
 
@@ -936,7 +898,7 @@ QUuid TerminalViewerModel::beginAttachmentTransfer(const QString &name)
     const QUuid id = QUuid::createUuid();
     m_localUploadGeneration = id;
     setLocalUploadProgress(0.0);
-    setAttachmentTransfer(AttachmentTransfer{name, m_machine.remoteDaemonId().has_value(), std::nullopt,
+    setAttachmentTransfer(AttachmentTransfer{name, m_parts->machine.remoteDaemonId().has_value(), std::nullopt,
                                              AttachmentTransfer::Phase::Copying});
     // A later delivery of the same burst starts with the burst's failure shown.
     setComposerError(m_attachmentBurstFailure);
@@ -1004,9 +966,9 @@ void TerminalViewerModel::cancelAttachmentTransfer(const QUuid &id)
 
 QCoro::Task<> TerminalViewerModel::deliverAttachmentInOrder(Delivery delivery)
 {
-    if (m_deliveries->pending() == 0)
+    if (m_parts->deliveries.pending() == 0)
         m_attachmentBurstFailure.reset();
-    co_await m_deliveries->run(std::move(delivery));
+    co_await m_parts->deliveries.run(std::move(delivery));
 }
 
 QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::optional<QUuid> progressGeneration)
@@ -1014,19 +976,20 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
     QPointer<TerminalViewerModel> self(this);
     using Kind = DroppedFileRejection::Kind;
     auto refuse = [this](const DroppedFileRejection &rejection) { setComposerError(rejectionText(rejection)); };
-    if (!m_selection.paneId()) {
+    if (!m_parts->selection.paneId()) {
         refuse(DroppedFileRejection::of(Kind::NoPaneSelected));
         co_return false;
     }
-    const QString paneId = *m_selection.paneId();
+    const QString paneId = *m_parts->selection.paneId();
     if (!fileURL.isLocalFile() || !QFileInfo(fileURL.toLocalFile()).isReadable()) {
         refuse(DroppedFileRejection::of(Kind::Unreadable));
         co_return false;
     }
-    const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource();
-    if (!m_machine.remoteDaemonId() || !source) {
+    const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource();
+    if (!m_parts->machine.remoteDaemonId() || !source) {
         // A pane of this machine takes files by their staged path instead.
-        refuse(DroppedFileRejection::of(m_machine.remoteDaemonId() || source ? Kind::TransportUnavailable : Kind::DeliveryFailed));
+        refuse(DroppedFileRejection::of(m_parts->machine.remoteDaemonId() || source ? Kind::TransportUnavailable
+                                                                                    : Kind::DeliveryFailed));
         co_return false;
     }
     if (const auto tooLarge = DroppedFileRouting::uploadSizeRejection(fileURL)) {
@@ -1067,9 +1030,9 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
         setSending(false);
         co_return false;
     }
-    m_selection.remember(paneId);
-    m_content->setActivity(PaneContentStore::Activity::Running);
-    m_content->kickImmediateCapture();
+    m_parts->selection.remember(paneId);
+    m_parts->content.setActivity(PaneContentStore::Activity::Running);
+    m_parts->content.kickImmediateCapture();
     setSending(false);
     co_return true;
 }
@@ -1077,7 +1040,7 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
 std::optional<TerminalViewerModel::InsertFailure> TerminalViewerModel::insertAttachmentPaths(const QString &text,
                                                                                             const QString &paneId)
 {
-    if (!m_selection.paneId() || *m_selection.paneId() != paneId)
+    if (!m_parts->selection.paneId() || *m_parts->selection.paneId() != paneId)
         return InsertFailure::PaneChanged;
     const AttachmentInput::Kind wanted = chatModeActive() ? AttachmentInput::Kind::Composer
                                                           : AttachmentInput::Kind::Terminal;
@@ -1094,7 +1057,7 @@ std::optional<TerminalViewerModel::InsertFailure> TerminalViewerModel::insertAtt
 
 QString TerminalViewerModel::rejectionText(const DroppedFileRejection &rejection) const
 {
-    return localizedFormat(rejection.key().toLatin1().constData(), rejection.arguments(m_language.locale()));
+    return localizedFormat(rejection.key().toLatin1().constData(), rejection.arguments(m_parts->language.locale()));
 }
 
 void TerminalViewerModel::registerAttachmentInput(const QUuid &id, AttachmentInput input)
@@ -1111,15 +1074,15 @@ void TerminalViewerModel::unregisterAttachmentInput(const QUuid &id)
 
 void TerminalViewerModel::setChatModeActive(bool active)
 {
-    m_autoFit->setChatModeActive(active);
+    m_parts->autoFit.setChatModeActive(active);
 }
 
 void TerminalViewerModel::canvasWidthChanged(double width)
 {
-    m_autoFit->canvasWidthChanged(width);
+    m_parts->autoFit.canvasWidthChanged(width);
 }
 
 void TerminalViewerModel::handBackWidthOnDisappear()
 {
-    m_autoFit->handBackWidthOnDisappear();
+    m_parts->autoFit.handBackWidthOnDisappear();
 }

@@ -6,10 +6,8 @@
 #include "AwaitingPromptItem.h"
 #include "LocalAccountFlags.h"
 #include "PaneContentStore.h"
-#include "PaneMachineTarget.h"
-#include "PaneSelection.h"
 #include "PendingComposerMessageItem.h"
-#include "PendingComposerStorage.h"
+#include "TerminalViewerParts.h"
 #include "ViewerStateItem.h"
 
 #include <ControlPlaneCore/ConnectionState.h>
@@ -118,24 +116,8 @@ public:
     // own pane only.
     enum class Host { LiveTerminal, FloatingPanel };
 
-    struct Collaborators {
-        // The daemon client of this viewer (one per viewer).
-        std::shared_ptr<ControlPlaneClient> client;
-        ActiveMachineStore &machineStore;
-        AccountSession &account;
-        RelaySettings &relaySettings;
-        LanguageManager &language;
-        // The isolation-aware preferences.
-        UserDefaults &defaults;
-        // Used by the relay pane source only; null means the thread's shared session.
-        QNetworkAccessManager *relaySession = nullptr;
-        // The stored account token (the relay's bearer); the stored one when empty.
-        std::function<std::optional<QString>()> accountToken;
-    };
     struct Options {
         Host host = Host::LiveTerminal;
-        // Where this viewer keeps its pending message; a floating panel passes its own.
-        QString pendingMessageKey = QString::fromLatin1(PendingComposerStorage::defaultKey);
         // The main window's facts at construction.
         bool windowForeground = false;
         bool windowVisibleForRendering = true;
@@ -143,23 +125,22 @@ public:
     enum class InsertFailure { PaneChanged, InputUnavailable };
     using Delivery = std::function<QCoro::Task<>()>;
 
-    static constexpr qsizetype maxTranscriptLines = 500;
-    static constexpr char autoFitEnabledKey[] = "mossyLantern.macAutoFitEnabled";
     static constexpr const char *persistedSelectionKey = PaneSelection::rememberedKey;
     static constexpr int openSampleEvery = 10;
     static constexpr int attachedClearMs = 1500;
 
-    // Starts nothing; the subscriptions deliver from the next turn of the event loop.
-    TerminalViewerModel(Collaborators collaborators, Options options, QObject *parent = nullptr);
+    // Takes the parts over. Starts nothing; the subscriptions deliver from the
+    // next turn of the event loop.
+    TerminalViewerModel(std::unique_ptr<TerminalViewerParts> parts, Options options, QObject *parent = nullptr);
     ~TerminalViewerModel() override;
 
-    PaneListStore *paneList() const { return m_paneList; }
-    PaneContentStore *content() const { return m_content; }
-    PaneAwaitingStore *paneAwaiting() const { return m_paneAwaiting; }
-    CanvasCommandBus *canvas() const { return m_canvas; }
-    PaneAutoFit *autoFit() const { return m_autoFit; }
-    PaneRosterFeed *rosterFeed() const { return m_feed; }
-    const std::shared_ptr<ControlPlaneClient> &client() const { return m_client; }
+    PaneListStore *paneList() const { return &m_parts->paneList; }
+    PaneContentStore *content() const { return &m_parts->content; }
+    PaneAwaitingStore *paneAwaiting() const { return &m_parts->paneAwaiting; }
+    CanvasCommandBus *canvas() const { return &m_parts->canvas; }
+    PaneAutoFit *autoFit() const { return &m_parts->autoFit; }
+    PaneRosterFeed *rosterFeed() const { return &m_parts->feed; }
+    const std::shared_ptr<ControlPlaneClient> &client() const { return m_parts->client; }
     Host host() const { return m_options.host; }
 
     // --- State ------------------------------------------------------------
@@ -180,11 +161,11 @@ public:
     bool chatModeActive() const;
 
     // --- Machine ----------------------------------------------------------
-    bool isRemote() const { return m_machine.isRemote(); }
-    std::optional<int64_t> remoteDaemonId() const { return m_machine.remoteDaemonId(); }
-    const std::optional<QString> &remoteMachineName() const { return m_machine.remoteMachineName(); }
-    QString remoteMachineNameText() const { return m_machine.remoteMachineName().value_or(QString()); }
-    const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_machine.remoteSource(); }
+    bool isRemote() const { return m_parts->machine.isRemote(); }
+    std::optional<int64_t> remoteDaemonId() const { return m_parts->machine.remoteDaemonId(); }
+    const std::optional<QString> &remoteMachineName() const { return m_parts->machine.remoteMachineName(); }
+    QString remoteMachineNameText() const { return m_parts->machine.remoteMachineName().value_or(QString()); }
+    const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_parts->machine.remoteSource(); }
     bool localAccountMismatch() const { return m_localAccount.mismatch; }
     bool localAccountUnreachable() const { return m_localAccount.unreachable; }
     int localAccountUnreachableAttempt() const { return m_localAccount.unreachableAttempt; }
@@ -196,14 +177,14 @@ public:
     void applyMachineTarget(const MachineTarget &target);
 
     // --- Selection --------------------------------------------------------
-    const std::optional<QString> &selectedPaneId() const { return m_selection.paneId(); }
-    QString selectedPaneIdText() const { return m_selection.paneIdText(); }
+    const std::optional<QString> &selectedPaneId() const { return m_parts->selection.paneId(); }
+    QString selectedPaneIdText() const { return m_parts->selection.paneIdText(); }
     std::optional<QString> selectedPaneLabel() const;
     QString selectedPaneLabelText() const { return selectedPaneLabel().value_or(QString()); }
     PaneAgentKind selectedPaneAgentKind() const;
     QString selectedPaneAgentKindText() const { return PaneAgentKinds::rawValue(selectedPaneAgentKind()); }
     // The pane remembered across launches.
-    std::optional<QString> persistedSelectedPaneId() const { return m_selection.remembered(); }
+    std::optional<QString> persistedSelectedPaneId() const { return m_parts->selection.remembered(); }
 
     // Selects a pane (or none); `persist` remembers it across launches.
     void select(const std::optional<QString> &paneId, bool persist);
@@ -388,24 +369,9 @@ private:
     QString localized(const char *key) const;
     QString localizedFormat(const char *key, const QStringList &values) const;
 
-    std::shared_ptr<ControlPlaneClient> m_client;
-    ActiveMachineStore &m_machineStore;
-    AccountSession &m_account;
-    LanguageManager &m_language;
-    UserDefaults &m_defaults;
+    // First: the parts go last.
+    const std::unique_ptr<TerminalViewerParts> m_parts;
     Options m_options;
-    PendingComposerStorage m_pendingStorage;
-
-    PaneMachineTarget m_machine;
-    PaneSelection m_selection;
-
-    PaneListStore *m_paneList = nullptr;
-    CanvasCommandBus *m_canvas = nullptr;
-    PaneAutoFit *m_autoFit = nullptr;
-    PaneContentStore *m_content = nullptr;
-    PaneAwaitingStore *m_paneAwaiting = nullptr;
-    PaneRosterFeed *m_feed = nullptr;
-    AttachmentDeliveryQueue *m_deliveries = nullptr;
 
     ConnectionState m_connection = ConnectionState::idle();
     ViewerState m_state = ViewerState::connecting();
