@@ -89,23 +89,18 @@ TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> pa
 
     // The roster feed.
     connect(&m_parts->feed, &PaneRosterFeed::rosterReceived, this, [this](const std::vector<PaneEntry> &panes) {
-        m_lastFeedRoster = panes;
         m_parts->paneList.apply(panes);
         rosterApplied();
     });
     connect(&m_parts->feed, &PaneRosterFeed::eventWithoutRoster, this, &TerminalViewerModel::rosterApplied);
     connect(&m_parts->feed, &PaneRosterFeed::daemonRestarted, this, &TerminalViewerModel::daemonRestarted);
-    connect(&m_parts->feed, &PaneRosterFeed::localAccountChanged, this, [this](const LocalAccountFlags &flags) {
-        setLocalAccount(flags);
+    connect(&m_parts->feed, &PaneRosterFeed::accountChecked, this, [this] {
         // No roster is shown while the daemon belongs to another account.
-        if (flags.mismatch)
+        if (m_parts->feed.localAccountMismatch())
             m_parts->paneList.apply({});
         recomputeState();
     });
-    connect(&m_parts->feed, &PaneRosterFeed::remoteConnectionChanged, this, [this](const ConnectionState &state) {
-        m_remoteConnection = state;
-        recomputeState();
-    });
+    connect(&m_parts->feed, &PaneRosterFeed::remoteConnectionChanged, this, &TerminalViewerModel::recomputeState);
     connect(&m_parts->feed, &PaneRosterFeed::remoteSignedOut, this, &TerminalViewerModel::remoteSignedOut);
 
     // Subscriptions, current values included, each delivered on a later turn.
@@ -163,15 +158,16 @@ void TerminalViewerModel::recomputeState()
 {
     const bool remote = isRemote();
     ViewerStateMachine::Inputs inputs;
-    inputs.connection = remote ? m_remoteConnection : m_connection;
+    const PaneRosterFeed &feed = m_parts->feed;
+    inputs.connection = remote ? feed.remoteConnection() : m_connection;
     inputs.panes = &m_parts->paneList.panes();
     inputs.selectedPaneId = m_parts->selection.paneId();
     inputs.selectedIsRunning = m_parts->paneList.isRunning(m_parts->selection.paneId());
-    inputs.remoteSignedOut = remote && m_remoteSignedOut;
-    inputs.localAccountMismatch = !remote && m_localAccount.mismatch;
-    inputs.localAccountCorrupt = !remote && m_localAccount.corrupt;
-    inputs.localAccountUnreachable = !remote && m_localAccount.unreachable;
-    inputs.localAccountUnreachableAttempt = m_localAccount.unreachableAttempt;
+    inputs.remoteSignedOut = remote && feed.isRemoteSignedOut();
+    inputs.localAccountMismatch = !remote && feed.localAccount().mismatch;
+    inputs.localAccountCorrupt = !remote && feed.localAccount().corrupt;
+    inputs.localAccountUnreachable = !remote && feed.localAccount().unreachable;
+    inputs.localAccountUnreachableAttempt = feed.localAccount().unreachableAttempt;
     setState(ViewerStateMachine::derive(inputs));
 }
 
@@ -191,14 +187,6 @@ void TerminalViewerModel::setConnection(const ConnectionState &state)
     recomputeState();
     if (state == ConnectionState::connected())
         retryPendingComposerIfNeeded();
-}
-
-void TerminalViewerModel::setLocalAccount(const LocalAccountFlags &flags)
-{
-    if (flags == m_localAccount)
-        return;
-    m_localAccount = flags;
-    Q_EMIT localAccountChanged();
 }
 
 bool TerminalViewerModel::autoFitEngaged() const
@@ -254,7 +242,8 @@ void TerminalViewerModel::accountDidSignIn()
         [this] {
             // A feed that ended on the account is tried again, the inconsistent
             // local account included: signing in is what mends it.
-            if (m_started && (m_remoteSignedOut || m_localAccount.mismatch || m_localAccount.corrupt))
+            const PaneRosterFeed &feed = m_parts->feed;
+            if (m_started && (feed.isRemoteSignedOut() || feed.localAccountMismatch() || feed.localAccountCorrupt()))
                 restartRosterFeed();
         },
         Qt::QueuedConnection);
@@ -264,15 +253,7 @@ void TerminalViewerModel::accountDidSignIn()
 
 void TerminalViewerModel::restartRosterFeed()
 {
-    m_parts->feed.cancel();
-    m_remoteSignedOut = false;
-    if (isRemote()) {
-        m_remoteConnection = ConnectionState::connecting();
-        m_parts->feed.restart(true);
-    } else {
-        setLocalAccount(LocalAccountFlags{});
-        m_parts->feed.restart(false);
-    }
+    m_parts->feed.restart(isRemote());
 }
 
 void TerminalViewerModel::applyMachineTarget(const MachineTarget &target)
@@ -281,7 +262,7 @@ void TerminalViewerModel::applyMachineTarget(const MachineTarget &target)
         return;
     m_parts->content.setRunningInterval(target.isLocal() ? 0.35 : 1.0);
     m_parts->content.setIdleInterval(target.isLocal() ? 2.0 : 3.0);
-    m_lastFeedRoster.clear();
+    m_parts->feed.forgetRoster();
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT remoteTargetChanged();
     if (!self || !m_started)
@@ -315,24 +296,17 @@ void TerminalViewerModel::rosterApplied()
     }
 }
 
-void TerminalViewerModel::daemonRestarted(bool duringAccountCheck)
+void TerminalViewerModel::daemonRestarted()
 {
     // The old daemon's roster is stale; the next snapshot refills it.
     m_parts->paneList.apply({});
     m_parts->content.resync();
-    if (duringAccountCheck) {
-        LocalAccountFlags flags = m_localAccount;
-        flags.unreachable = true;
-        flags.unreachableAttempt = 0;
-        setLocalAccount(flags);
-    }
     m_parts->client->setConnectionState(ConnectionState::reconnecting(1));
     recomputeState();
 }
 
 void TerminalViewerModel::remoteSignedOut()
 {
-    m_remoteSignedOut = true;
     m_parts->paneAwaiting.setPaneIds({});
     select(std::nullopt, false);
     recomputeState();
@@ -347,15 +321,6 @@ const PaneEntry *TerminalViewerModel::rosterEntry(const QString &paneId) const
             return &pane;
     }
     return nullptr;
-}
-
-std::optional<QString> TerminalViewerModel::lastKnownAgentKind(const QString &paneId) const
-{
-    for (const PaneEntry &pane : m_lastFeedRoster) {
-        if (pane.paneId == paneId)
-            return pane.agentKind;
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
@@ -603,7 +568,7 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
                                                                                               : QUuid::createUuid();
     const PaneEntry *entry = rosterEntry(paneId);
     const PendingComposerOrigin origin{m_parts->machine.remoteDaemonId(),
-                                       entry ? entry->agentKind : lastKnownAgentKind(paneId)};
+                                       entry ? entry->agentKind : m_parts->feed.lastKnownAgentKind(paneId)};
     setPending(PendingComposerMessage{id, paneId, trimmed});
     if (!self)
         co_return false;
@@ -622,7 +587,7 @@ QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
             failure = viewerErrorDescription(std::current_exception());
         }
     } else {
-        if (m_localAccount.mismatch) {
+        if (m_parts->feed.localAccountMismatch()) {
             setComposerError(localized("viewer.composer.account_mismatch"));
             setSending(false);
             co_return false;

@@ -99,10 +99,8 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(QStringList awaitingPaneIds READ awaitingPaneIdList NOTIFY awaitingPaneIdsChanged)
     Q_PROPERTY(bool isRemote READ isRemote NOTIFY remoteTargetChanged)
     Q_PROPERTY(QString remoteMachineName READ remoteMachineNameText NOTIFY remoteTargetChanged)
-    Q_PROPERTY(bool localAccountMismatch READ localAccountMismatch NOTIFY localAccountChanged)
-    Q_PROPERTY(bool localAccountUnreachable READ localAccountUnreachable NOTIFY localAccountChanged)
-    Q_PROPERTY(int localAccountUnreachableAttempt READ localAccountUnreachableAttempt NOTIFY localAccountChanged)
-    Q_PROPERTY(bool localAccountCorrupt READ localAccountCorrupt NOTIFY localAccountChanged)
+    // The roster feed, with this machine's account flags.
+    Q_PROPERTY(PaneRosterFeed *rosterFeed READ rosterFeed CONSTANT)
     Q_PROPERTY(PendingComposerMessageItem pendingComposerMessage READ pendingComposerMessageItem NOTIFY pendingComposerMessageChanged)
     Q_PROPERTY(QString composerError READ composerErrorText NOTIFY composerErrorChanged)
     Q_PROPERTY(bool hasLocalUploadProgress READ hasLocalUploadProgress NOTIFY localUploadProgressChanged)
@@ -166,10 +164,6 @@ public:
     const std::optional<QString> &remoteMachineName() const { return m_parts->machine.remoteMachineName(); }
     QString remoteMachineNameText() const { return m_parts->machine.remoteMachineName().value_or(QString()); }
     const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_parts->machine.remoteSource(); }
-    bool localAccountMismatch() const { return m_localAccount.mismatch; }
-    bool localAccountUnreachable() const { return m_localAccount.unreachable; }
-    int localAccountUnreachableAttempt() const { return m_localAccount.unreachableAttempt; }
-    bool localAccountCorrupt() const { return m_localAccount.corrupt; }
 
     // Cancels the roster feed and starts the one of the machine shown.
     Q_INVOKABLE void restartRosterFeed();
@@ -327,7 +321,6 @@ Q_SIGNALS:
     void answerErrorChanged();
     void awaitingPaneIdsChanged();
     void remoteTargetChanged();
-    void localAccountChanged();
     void pendingComposerMessageChanged();
     void composerErrorChanged();
     void localUploadProgressChanged();
@@ -343,17 +336,13 @@ private:
     void recomputeState();
     void setState(const ViewerState &state);
     void setConnection(const ConnectionState &state);
-    void setLocalAccount(const LocalAccountFlags &flags);
     void setSelectedPaneId(const std::optional<QString> &paneId);
     void switchShownPane(const std::optional<QString> &paneId);
     void refreshActivity();
     void rosterApplied();
-    void daemonRestarted(bool duringAccountCheck);
+    void daemonRestarted();
     void remoteSignedOut();
     const PaneEntry *rosterEntry(const QString &paneId) const;
-    // The agent kind of a pane in the last roster the feed delivered (the
-    // shown roster may have been emptied since: a daemon restart, a mismatch).
-    std::optional<QString> lastKnownAgentKind(const QString &paneId) const;
     void setComposerError(const std::optional<QString> &error);
     void setAnswerError(const std::optional<QString> &error);
     void setSending(bool sending);
@@ -387,7 +376,6 @@ private:
     bool m_isAnswering = false;
     std::optional<QString> m_answerError;
     QSet<QString> m_awaitingPaneIds;
-    LocalAccountFlags m_localAccount;
     std::optional<PendingComposerMessage> m_pending;
     // Where the pending message was meant to go; none for a message stored
     // without it, which is then never resent by itself.
@@ -398,8 +386,6 @@ private:
     bool m_isSending = false;
 
     bool m_started = false;
-    ConnectionState m_remoteConnection = ConnectionState::idle();
-    bool m_remoteSignedOut = false;
     bool m_retryingPendingComposer = false;
     // A connected daemon connection asks for the pending message to be sent
     // again; the request waits for a roster that lists its pane.
@@ -408,5 +394,4 @@ private:
     QHash<QUuid, AttachmentInput> m_attachmentInputs;
     std::optional<QString> m_attachmentBurstFailure;
     SentMessageHistory m_sentHistory;
-    std::vector<PaneEntry> m_lastFeedRoster;
 };

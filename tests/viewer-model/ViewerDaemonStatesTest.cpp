@@ -51,7 +51,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model->state().panesAreKnown() && model->selectedPaneId(), 15000);
         QCOMPARE(model->selectedPaneId(), std::optional(pane));
         QCOMPARE(model->state(), ViewerState::streamingIdle());
-        QVERIFY(!model->localAccountUnreachable() && !model->localAccountMismatch() && !model->localAccountCorrupt());
+        QCOMPARE(model->rosterFeed()->localAccount(), LocalAccountFlags{});
         const QString sessionBefore = model->rosterFeed()->daemonGeneration().sessionId().value_or(QString());
 
         states.clear();
@@ -83,7 +83,7 @@ private slots:
         auto model = m_world->makeModel();
         model->start();
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::signedOut(), 5000);
-        QVERIFY(model->localAccountCorrupt());
+        QVERIFY(model->rosterFeed()->localAccountCorrupt());
         // No watch runs.
         QTest::qWait(500);
         QCOMPARE(model->connection(), ConnectionState::idle());
@@ -94,7 +94,7 @@ private slots:
         ViewerModelWorld::linkDaemon(7, true);
         model->accountDidSignIn();
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 15000);
-        QVERIFY(!model->localAccountCorrupt());
+        QVERIFY(!model->rosterFeed()->localAccountCorrupt());
     }
 
     void unconfirmedAccountIsAskedAgain()
@@ -106,13 +106,13 @@ private slots:
         model->start();
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::localAccountUnreachable(1), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::localAccountUnreachable(2), 5000);
-        QCOMPARE(model->localAccountUnreachableAttempt(), 2);
+        QCOMPARE(model->rosterFeed()->localAccountUnreachableAttempt(), 2);
         QCOMPARE(model->connection(), ConnectionState::idle());
 
         ViewerModelWorld::linkDaemon(7, true);
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 15000);
-        QVERIFY(!model->localAccountUnreachable());
-        QCOMPARE(model->localAccountUnreachableAttempt(), 0);
+        QVERIFY(!model->rosterFeed()->localAccountUnreachable());
+        QCOMPARE(model->rosterFeed()->localAccountUnreachableAttempt(), 0);
     }
 
     void otherAccountKeepsComposedMessage()
