@@ -41,7 +41,8 @@ void FloatingPanelWindow::setViewer(TerminalViewerModel *model, ComposerTarget *
     m_images = images;
     if (model) {
         connect(model, &TerminalViewerModel::stateChanged, this, &FloatingPanelWindow::updateLayers);
-        connect(model, &TerminalViewerModel::terminalLoadPhaseChanged, this, &FloatingPanelWindow::updateLayers);
+        connect(model->transcript(), &PaneTranscript::terminalLoadPhaseChanged, this,
+                &FloatingPanelWindow::updateLayers);
         connect(model, &TerminalViewerModel::visibleAwaitingChanged, this, &FloatingPanelWindow::updateLayers);
         connect(model, &QObject::destroyed, this, &FloatingPanelWindow::updateLayers);
     }
@@ -67,9 +68,10 @@ void FloatingPanelWindow::setOpeningShell(bool opening)
 
 void FloatingPanelWindow::updateLayers()
 {
-    const FloatingPanelLayers layers =
-        m_model ? FloatingPanelLayers::decide(m_model->state(), m_model->terminalLoadPhase(), m_model->visibleAwaiting())
-                : FloatingPanelLayers{};
+    const FloatingPanelLayers layers = m_model
+        ? FloatingPanelLayers::decide(m_model->state(), m_model->transcript()->terminalLoadPhase(),
+                                      m_model->visibleAwaiting())
+        : FloatingPanelLayers{};
     if (layers == m_layers)
         return;
     m_layers = layers;

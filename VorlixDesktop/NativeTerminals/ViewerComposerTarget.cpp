@@ -43,8 +43,10 @@ ViewerComposerTarget::ViewerComposerTarget(TerminalViewerModel *model, QObject *
     connect(model, &TerminalViewerModel::isSendingChanged, this, &ComposerTarget::isSendingChanged);
     connect(model, &TerminalViewerModel::composerErrorChanged, this, &ComposerTarget::composerErrorChanged);
     connect(model, &TerminalViewerModel::pendingComposerMessageChanged, this, &ComposerTarget::pendingMessageChanged);
-    connect(model, &TerminalViewerModel::isPinnedToBottomChanged, this, &ComposerTarget::isPinnedToBottomChanged);
-    connect(model, &TerminalViewerModel::pausedNewLineCountChanged, this, &ComposerTarget::pausedNewLineCountChanged);
+    connect(model->transcript(), &PaneTranscript::isPinnedToBottomChanged, this,
+            &ComposerTarget::isPinnedToBottomChanged);
+    connect(model->transcript(), &PaneTranscript::pausedNewLineCountChanged, this,
+            &ComposerTarget::pausedNewLineCountChanged);
     connect(model, &TerminalViewerModel::attachmentTransferChanged, this, &ComposerTarget::attachmentTransferChanged);
     // Without its model the target can send nothing.
     connect(model, &QObject::destroyed, this, [this] {
@@ -90,12 +92,12 @@ bool ViewerComposerTarget::hasPendingMessage() const
 
 bool ViewerComposerTarget::isPinnedToBottom() const
 {
-    return !m_model || m_model->isPinnedToBottom();
+    return !m_model || m_model->transcript()->isPinnedToBottom();
 }
 
 int ViewerComposerTarget::pausedNewLineCount() const
 {
-    return m_model ? m_model->pausedNewLineCount() : 0;
+    return m_model ? m_model->transcript()->pausedNewLineCount() : 0;
 }
 
 QCoro::Task<bool> ViewerComposerTarget::sendComposed(QString text)

@@ -67,23 +67,8 @@ TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> pa
         m_awaitingPaneIds = ids;
         Q_EMIT awaitingPaneIdsChanged();
     });
-    connect(&m_parts->content, &PaneContentStore::transcriptChanged, this, [this](const LineDiffer::Change &change) {
-        m_lastUpdate = QDateTime::currentDateTimeUtc();
-        Q_EMIT lastUpdateChanged();
-        m_parts->canvas.apply(change);
-    });
-    connect(&m_parts->content, &PaneContentStore::captureHealthChanged, this,
-            [this](PaneContentStore::CaptureHealth health) {
-                m_terminalFeedHealth = health;
-                Q_EMIT terminalFeedHealthChanged();
-            });
-    connect(&m_parts->canvas, &CanvasCommandBus::resyncRequested, &m_parts->content, &PaneContentStore::resync);
     connect(&m_parts->content, &PaneContentStore::awaitingPromptChanged, this,
             [this] { setAwaitingPrompt(m_parts->content.awaitingPrompt()); });
-    connect(&m_parts->content, &PaneContentStore::loadPhaseChanged, this, [this](PaneContentStore::LoadPhase phase) {
-        m_terminalLoadPhase = phase;
-        Q_EMIT terminalLoadPhaseChanged();
-    });
     connect(&m_parts->autoFit, &PaneAutoFit::engagedChanged, this, &TerminalViewerModel::autoFitEngagedChanged);
     connect(&m_parts->autoFit, &PaneAutoFit::chatModeActiveChanged, this, &TerminalViewerModel::chatModeActiveChanged);
 
@@ -362,14 +347,6 @@ void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId
         Q_EMIT canSendChanged();
 }
 
-void TerminalViewerModel::switchShownPane(const std::optional<QString> &paneId)
-{
-    m_parts->canvas.perform(CanvasCommandBus::Action::PaneSwitched);
-    m_parts->content.select(paneId);
-    m_lastUpdate.reset();
-    Q_EMIT lastUpdateChanged();
-}
-
 void TerminalViewerModel::refreshActivity()
 {
     m_parts->content.setActivity(m_parts->paneList.isRunning(m_parts->selection.paneId())
@@ -394,7 +371,7 @@ void TerminalViewerModel::select(const std::optional<QString> &paneId, bool pers
     if (same)
         m_parts->content.select(paneId);
     else
-        switchShownPane(paneId);
+        m_parts->transcript.switchTo(paneId);
     refreshActivity();
     recomputeState();
     m_parts->autoFit.fitSelectionIfEngaged();
@@ -420,7 +397,7 @@ void TerminalViewerModel::reconcileSelection()
     }
     setSelectedPaneId(resolved.paneId);
     m_parts->autoFit.recompute();
-    switchShownPane(resolved.paneId);
+    m_parts->transcript.switchTo(resolved.paneId);
     refreshActivity();
     recomputeState();
 }
@@ -433,7 +410,7 @@ void TerminalViewerModel::restoreRememberedSelectionOnReturn()
         return;
     setSelectedPaneId(remembered);
     m_parts->autoFit.recompute();
-    switchShownPane(remembered);
+    m_parts->transcript.switchTo(remembered);
     refreshActivity();
     recomputeState();
     m_parts->autoFit.fitSelectionIfEngaged();
@@ -469,22 +446,6 @@ bool TerminalViewerModel::takeFocusRequest(TerminalFocusBus *bus)
 }
 
 // --- Transcript ----------------------------------------------------------------
-
-void TerminalViewerModel::setPinnedToBottom(bool pinned)
-{
-    if (pinned == m_isPinnedToBottom)
-        return;
-    m_isPinnedToBottom = pinned;
-    Q_EMIT isPinnedToBottomChanged();
-}
-
-void TerminalViewerModel::setPausedNewLineCount(int count)
-{
-    if (count == m_pausedNewLineCount)
-        return;
-    m_pausedNewLineCount = count;
-    Q_EMIT pausedNewLineCountChanged();
-}
 
 QStringList TerminalViewerModel::awaitingPaneIdList() const
 {
@@ -639,7 +600,7 @@ QCoro::Task<bool> TerminalViewerModel::retryPendingComposed()
     if (m_parts->selection.paneId() != message.paneId) {
         setSelectedPaneId(message.paneId);
         m_parts->autoFit.recompute();
-        switchShownPane(message.paneId);
+        m_parts->transcript.switchTo(message.paneId);
         refreshActivity();
         recomputeState();
     }

@@ -86,11 +86,8 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(bool autoFitEngaged READ autoFitEngaged NOTIFY autoFitEngagedChanged)
     Q_PROPERTY(bool chatModeActive READ chatModeActive NOTIFY chatModeActiveChanged)
     // Invalid before the first change of the selected pane's transcript.
-    Q_PROPERTY(QDateTime lastUpdate READ lastUpdate NOTIFY lastUpdateChanged)
-    Q_PROPERTY(bool isPinnedToBottom READ isPinnedToBottom WRITE setPinnedToBottom NOTIFY isPinnedToBottomChanged)
-    Q_PROPERTY(PaneContentStore::LoadPhase terminalLoadPhase READ terminalLoadPhase NOTIFY terminalLoadPhaseChanged)
-    Q_PROPERTY(PaneContentStore::CaptureHealth terminalFeedHealth READ terminalFeedHealth NOTIFY terminalFeedHealthChanged)
-    Q_PROPERTY(int pausedNewLineCount READ pausedNewLineCount WRITE setPausedNewLineCount NOTIFY pausedNewLineCountChanged)
+    // The selected pane's transcript as shown: last update, load phase, feed health, canvas follow state.
+    Q_PROPERTY(PaneTranscript *transcript READ transcript CONSTANT)
     Q_PROPERTY(AwaitingPromptItem awaitingPrompt READ awaitingPromptItem NOTIFY awaitingPromptChanged)
     // The prompt the awaiting card shows: the prompt unless the user dismissed it.
     Q_PROPERTY(AwaitingPromptItem visibleAwaiting READ visibleAwaitingItem NOTIFY visibleAwaitingChanged)
@@ -138,6 +135,7 @@ public:
     CanvasCommandBus *canvas() const { return &m_parts->canvas; }
     PaneAutoFit *autoFit() const { return &m_parts->autoFit; }
     PaneRosterFeed *rosterFeed() const { return &m_parts->feed; }
+    PaneTranscript *transcript() const { return &m_parts->transcript; }
     const std::shared_ptr<ControlPlaneClient> &client() const { return m_parts->client; }
     Host host() const { return m_options.host; }
 
@@ -196,14 +194,6 @@ public:
     Q_INVOKABLE bool takeFocusRequest(TerminalFocusBus *bus);
 
     // --- Transcript -------------------------------------------------------
-    const std::optional<QDateTime> &lastUpdateTime() const { return m_lastUpdate; }
-    QDateTime lastUpdate() const { return m_lastUpdate.value_or(QDateTime()); }
-    bool isPinnedToBottom() const { return m_isPinnedToBottom; }
-    void setPinnedToBottom(bool pinned);
-    PaneContentStore::LoadPhase terminalLoadPhase() const { return m_terminalLoadPhase; }
-    PaneContentStore::CaptureHealth terminalFeedHealth() const { return m_terminalFeedHealth; }
-    int pausedNewLineCount() const { return m_pausedNewLineCount; }
-    void setPausedNewLineCount(int count);
     const QSet<QString> &awaitingPaneIds() const { return m_awaitingPaneIds; }
     QStringList awaitingPaneIdList() const;
 
@@ -310,11 +300,6 @@ Q_SIGNALS:
     void isWindowVisibleForRenderingChanged();
     void autoFitEngagedChanged();
     void chatModeActiveChanged();
-    void lastUpdateChanged();
-    void isPinnedToBottomChanged();
-    void terminalLoadPhaseChanged();
-    void terminalFeedHealthChanged();
-    void pausedNewLineCountChanged();
     void awaitingPromptChanged();
     void visibleAwaitingChanged();
     void isAnsweringChanged();
@@ -337,7 +322,6 @@ private:
     void setState(const ViewerState &state);
     void setConnection(const ConnectionState &state);
     void setSelectedPaneId(const std::optional<QString> &paneId);
-    void switchShownPane(const std::optional<QString> &paneId);
     void refreshActivity();
     void rosterApplied();
     void daemonRestarted();
@@ -366,11 +350,6 @@ private:
     ViewerState m_state = ViewerState::connecting();
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
-    std::optional<QDateTime> m_lastUpdate;
-    bool m_isPinnedToBottom = true;
-    PaneContentStore::LoadPhase m_terminalLoadPhase = PaneContentStore::LoadPhase::Loading;
-    PaneContentStore::CaptureHealth m_terminalFeedHealth = PaneContentStore::CaptureHealth::Waiting;
-    int m_pausedNewLineCount = 0;
     std::optional<AwaitingPrompt> m_awaitingPrompt;
     std::optional<QString> m_dismissedAwaitingId;
     bool m_isAnswering = false;

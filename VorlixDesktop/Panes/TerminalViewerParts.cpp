@@ -44,6 +44,7 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
       }),
       source(routedSource(client, services.defaults, autoFit, machine)),
       content(source, maxTranscriptLines),
+      transcript(content, canvas),
       paneAwaiting(source),
       feed(client,
            PaneRosterFeed::Account{

@@ -9,6 +9,7 @@
 #include "PaneMachineTarget.h"
 #include "PaneRosterFeed.h"
 #include "PaneSelection.h"
+#include "PaneTranscript.h"
 #include "PendingComposerStorage.h"
 
 #include <QString>
@@ -72,6 +73,7 @@ struct TerminalViewerParts {
     // the moment.
     const std::shared_ptr<PaneContentSource> source;
     PaneContentStore content;
+    PaneTranscript transcript;
     PaneAwaitingStore paneAwaiting;
     PaneRosterFeed feed;
     AttachmentDeliveryQueue deliveries;

@@ -197,18 +197,20 @@ Item {
                 TerminalLoadingOverlay {
                     anchors.fill: parent
                     visible: !stack.paneEnded
-                    isLoading: !stack.paneEnded && column.viewerModel.terminalLoadPhase === PaneContentStore.Loading
+                    isLoading: !stack.paneEnded
+                               && column.viewerModel.transcript.terminalLoadPhase === PaneContentStore.Loading
                 }
                 TerminalEmptyOverlay {
                     objectName: "terminalEmptyOverlay"
                     anchors.fill: parent
-                    visible: !stack.paneEnded && column.viewerModel.terminalLoadPhase === PaneContentStore.Empty
+                    visible: !stack.paneEnded
+                             && column.viewerModel.transcript.terminalLoadPhase === PaneContentStore.Empty
                 }
                 Loader {
                     objectName: "feedInterruptedSlot"
                     anchors.fill: parent
                     active: !stack.paneEnded && !column.rawMode
-                            && column.viewerModel.terminalFeedHealth === PaneContentStore.Retrying
+                            && column.viewerModel.transcript.terminalFeedHealth === PaneContentStore.Retrying
                     sourceComponent: column.feedInterruptedOverlay
                 }
                 PaneEndedOverlay {

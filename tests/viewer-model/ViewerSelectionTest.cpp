@@ -141,10 +141,10 @@ private slots:
         QCOMPARE(switches, switchesBefore);
 
         // Selecting the pane already shown neither resets the canvas nor forgets the last update.
-        QTRY_VERIFY_WITH_TIMEOUT(model->lastUpdateTime(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->transcript()->lastUpdateTime(), 5000);
         model->select(QStringLiteral("%3"), true);
         QCOMPARE(switches, switchesBefore);
-        QVERIFY(model->lastUpdateTime());
+        QVERIFY(model->transcript()->lastUpdateTime());
         model->stop();
     }
 
