@@ -43,7 +43,8 @@ void FloatingPanelWindow::setViewer(TerminalViewerModel *model, ComposerTarget *
         connect(model, &TerminalViewerModel::stateChanged, this, &FloatingPanelWindow::updateLayers);
         connect(model->transcript(), &PaneTranscript::terminalLoadPhaseChanged, this,
                 &FloatingPanelWindow::updateLayers);
-        connect(model, &TerminalViewerModel::visibleAwaitingChanged, this, &FloatingPanelWindow::updateLayers);
+        connect(model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged, this,
+                &FloatingPanelWindow::updateLayers);
         connect(model, &QObject::destroyed, this, &FloatingPanelWindow::updateLayers);
     }
     Q_EMIT viewerChanged();
@@ -70,7 +71,7 @@ void FloatingPanelWindow::updateLayers()
 {
     const FloatingPanelLayers layers = m_model
         ? FloatingPanelLayers::decide(m_model->state(), m_model->transcript()->terminalLoadPhase(),
-                                      m_model->visibleAwaiting())
+                                      m_model->answers()->visibleAwaiting())
         : FloatingPanelLayers{};
     if (layers == m_layers)
         return;

@@ -67,8 +67,6 @@ TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> pa
         m_awaitingPaneIds = ids;
         Q_EMIT awaitingPaneIdsChanged();
     });
-    connect(&m_parts->content, &PaneContentStore::awaitingPromptChanged, this,
-            [this] { setAwaitingPrompt(m_parts->content.awaitingPrompt()); });
     connect(&m_parts->autoFit, &PaneAutoFit::engagedChanged, this, &TerminalViewerModel::autoFitEngagedChanged);
     connect(&m_parts->autoFit, &PaneAutoFit::chatModeActiveChanged, this, &TerminalViewerModel::chatModeActiveChanged);
 
@@ -457,17 +455,6 @@ QStringList TerminalViewerModel::awaitingPaneIdList() const
     return ids;
 }
 
-void TerminalViewerModel::setAwaitingPrompt(const std::optional<AwaitingPrompt> &prompt)
-{
-    if (prompt == m_awaitingPrompt)
-        return;
-    m_awaitingPrompt = prompt;
-    QPointer<TerminalViewerModel> self(this);
-    Q_EMIT awaitingPromptChanged();
-    if (self)
-        Q_EMIT visibleAwaitingChanged();
-}
-
 // --- Texts ---------------------------------------------------------------------
 
 QString TerminalViewerModel::localized(const char *key) const
@@ -694,111 +681,6 @@ void TerminalViewerModel::retryPending()
 void TerminalViewerModel::pressNavKey(const QString &key)
 {
     sendNavKey(key);
-}
-
-// --- Prompt answers ------------------------------------------------------------
-
-std::optional<AwaitingPrompt> TerminalViewerModel::visibleAwaiting() const
-{
-    if (m_awaitingPrompt && m_dismissedAwaitingId == m_awaitingPrompt->id)
-        return std::nullopt;
-    return m_awaitingPrompt;
-}
-
-void TerminalViewerModel::setAnswerError(const std::optional<QString> &error)
-{
-    if (error == m_answerError)
-        return;
-    m_answerError = error;
-    Q_EMIT answerErrorChanged();
-}
-
-void TerminalViewerModel::setAnswering(bool answering)
-{
-    if (answering == m_isAnswering)
-        return;
-    m_isAnswering = answering;
-    Q_EMIT isAnsweringChanged();
-}
-
-QCoro::Task<> TerminalViewerModel::answer(ApprovalOption option)
-{
-    QPointer<TerminalViewerModel> self(this);
-    if (!m_parts->selection.paneId() || m_isAnswering)
-        co_return;
-    const QString paneId = *m_parts->selection.paneId();
-    setAnswering(true);
-    setAnswerError(std::nullopt);
-    if (isRemote()) {
-        // Options are chosen for panes of this machine only.
-        setAnswering(false);
-        setAnswerError(localized("viewer.answer.remote"));
-        co_return;
-    }
-    const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
-    bool answered = false;
-    try {
-        co_await client->answer(paneId, option.index - 1, std::nullopt);
-        answered = true;
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (answered)
-        m_parts->content.clearAwaiting();
-    else
-        setAnswerError(localized("viewer.answer.failed"));
-    setAnswering(false);
-}
-
-QCoro::Task<> TerminalViewerModel::answerFreeText(QString text)
-{
-    QPointer<TerminalViewerModel> self(this);
-    const QString trimmed = trimmedText(text);
-    if (!m_parts->selection.paneId() || trimmed.isEmpty() || m_isAnswering)
-        co_return;
-    const QString paneId = *m_parts->selection.paneId();
-    setAnswering(true);
-    setAnswerError(std::nullopt);
-    std::optional<SendResult> result;
-    try {
-        if (const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource()) {
-            co_await source->sendText(paneId, trimmed, std::nullopt);
-            result = SendResult{true, std::nullopt, std::nullopt};
-        } else {
-            const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
-            result = co_await client->send(paneId, trimmed, std::nullopt, QUuid::createUuid());
-        }
-    } catch (...) {
-    }
-    if (!self)
-        co_return;
-    if (!result || !result->ok) {
-        setAnswerError(result && result->error ? *result->error : localized("viewer.answer.send_failed"));
-        setAnswering(false);
-        co_return;
-    }
-    m_parts->selection.remember(paneId);
-    m_parts->content.setActivity(PaneContentStore::Activity::Running);
-    m_parts->content.kickImmediateCapture();
-    m_parts->content.clearAwaiting();
-    setAnswering(false);
-}
-
-void TerminalViewerModel::dismissAwaiting()
-{
-    m_dismissedAwaitingId = m_awaitingPrompt ? std::optional<QString>(m_awaitingPrompt->id) : std::nullopt;
-    Q_EMIT visibleAwaitingChanged();
-}
-
-void TerminalViewerModel::answerOption(const ApprovalOptionItem &option)
-{
-    answer(option.option());
-}
-
-void TerminalViewerModel::answerWithText(const QString &text)
-{
-    answerFreeText(text);
 }
 
 // --- Attachments ---------------------------------------------------------------

@@ -88,11 +88,8 @@ class TerminalViewerModel : public QObject {
     // Invalid before the first change of the selected pane's transcript.
     // The selected pane's transcript as shown: last update, load phase, feed health, canvas follow state.
     Q_PROPERTY(PaneTranscript *transcript READ transcript CONSTANT)
-    Q_PROPERTY(AwaitingPromptItem awaitingPrompt READ awaitingPromptItem NOTIFY awaitingPromptChanged)
-    // The prompt the awaiting card shows: the prompt unless the user dismissed it.
-    Q_PROPERTY(AwaitingPromptItem visibleAwaiting READ visibleAwaitingItem NOTIFY visibleAwaitingChanged)
-    Q_PROPERTY(bool isAnswering READ isAnswering NOTIFY isAnsweringChanged)
-    Q_PROPERTY(QString answerError READ answerErrorText NOTIFY answerErrorChanged)
+    // The selected pane's prompt and the awaiting card's answers.
+    Q_PROPERTY(AwaitingPromptAnswers *answers READ answers CONSTANT)
     Q_PROPERTY(QStringList awaitingPaneIds READ awaitingPaneIdList NOTIFY awaitingPaneIdsChanged)
     Q_PROPERTY(bool isRemote READ isRemote NOTIFY remoteTargetChanged)
     Q_PROPERTY(QString remoteMachineName READ remoteMachineNameText NOTIFY remoteTargetChanged)
@@ -136,6 +133,7 @@ public:
     PaneAutoFit *autoFit() const { return &m_parts->autoFit; }
     PaneRosterFeed *rosterFeed() const { return &m_parts->feed; }
     PaneTranscript *transcript() const { return &m_parts->transcript; }
+    AwaitingPromptAnswers *answers() const { return &m_parts->answers; }
     const std::shared_ptr<ControlPlaneClient> &client() const { return m_parts->client; }
     Host host() const { return m_options.host; }
 
@@ -229,23 +227,12 @@ public:
     Q_INVOKABLE void pressNavKey(const QString &key);
 
     // --- Prompt answers ---------------------------------------------------
-    const std::optional<AwaitingPrompt> &awaitingPrompt() const { return m_awaitingPrompt; }
-    AwaitingPromptItem awaitingPromptItem() const { return AwaitingPromptItem(m_awaitingPrompt); }
-    std::optional<AwaitingPrompt> visibleAwaiting() const;
-    AwaitingPromptItem visibleAwaitingItem() const { return AwaitingPromptItem(visibleAwaiting()); }
-    const std::optional<QString> &dismissedAwaitingId() const { return m_dismissedAwaitingId; }
-    bool isAnswering() const { return m_isAnswering; }
-    const std::optional<QString> &answerError() const { return m_answerError; }
-    QString answerErrorText() const { return m_answerError.value_or(QString()); }
-
     // Picks an option of the selected pane's prompt (this machine only).
-    QCoro::Task<> answer(ApprovalOption option);
+    QCoro::Task<> answer(ApprovalOption option) { return m_parts->answers.answer(std::move(option)); }
     // Types a reply into the selected pane.
-    QCoro::Task<> answerFreeText(QString text);
+    QCoro::Task<> answerFreeText(QString text) { return m_parts->answers.answerFreeText(std::move(text)); }
     // Hides the current prompt until one with another id arrives.
-    Q_INVOKABLE void dismissAwaiting();
-    Q_INVOKABLE void answerOption(const ApprovalOptionItem &option);
-    Q_INVOKABLE void answerWithText(const QString &text);
+    void dismissAwaiting() { m_parts->answers.dismissAwaiting(); }
 
     // --- Attachments ------------------------------------------------------
     const std::optional<AttachmentTransfer> &attachmentTransfer() const { return m_attachmentTransfer; }
@@ -300,10 +287,6 @@ Q_SIGNALS:
     void isWindowVisibleForRenderingChanged();
     void autoFitEngagedChanged();
     void chatModeActiveChanged();
-    void awaitingPromptChanged();
-    void visibleAwaitingChanged();
-    void isAnsweringChanged();
-    void answerErrorChanged();
     void awaitingPaneIdsChanged();
     void remoteTargetChanged();
     void pendingComposerMessageChanged();
@@ -328,13 +311,10 @@ private:
     void remoteSignedOut();
     const PaneEntry *rosterEntry(const QString &paneId) const;
     void setComposerError(const std::optional<QString> &error);
-    void setAnswerError(const std::optional<QString> &error);
     void setSending(bool sending);
-    void setAnswering(bool answering);
     void setPending(const std::optional<PendingComposerMessage> &message);
     void setAttachmentTransfer(const std::optional<AttachmentTransfer> &transfer);
     void setLocalUploadProgress(const std::optional<double> &progress);
-    void setAwaitingPrompt(const std::optional<AwaitingPrompt> &prompt);
     void retryPendingComposerIfNeeded();
     QCoro::Task<> automaticRetry();
     void resumeContentPolling();
@@ -350,10 +330,6 @@ private:
     ViewerState m_state = ViewerState::connecting();
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
-    std::optional<AwaitingPrompt> m_awaitingPrompt;
-    std::optional<QString> m_dismissedAwaitingId;
-    bool m_isAnswering = false;
-    std::optional<QString> m_answerError;
     QSet<QString> m_awaitingPaneIds;
     std::optional<PendingComposerMessage> m_pending;
     // Where the pending message was meant to go; none for a message stored

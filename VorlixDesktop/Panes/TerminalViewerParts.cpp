@@ -52,7 +52,8 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
                [account = &services.account] { return account->accountID(); },
                [this] { return machine.accountToken().has_value(); },
            },
-           machine.sourceReader())
+           machine.sourceReader()),
+      answers({client, content, selection, machine, services.language})
 {
 }
 

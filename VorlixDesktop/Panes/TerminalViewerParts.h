@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AttachmentDeliveryQueue.h"
+#include "AwaitingPromptAnswers.h"
 #include "CanvasCommandBus.h"
 #include "PaneAutoFit.h"
 #include "PaneAwaitingStore.h"
@@ -76,5 +77,6 @@ struct TerminalViewerParts {
     PaneTranscript transcript;
     PaneAwaitingStore paneAwaiting;
     PaneRosterFeed feed;
+    AwaitingPromptAnswers answers;
     AttachmentDeliveryQueue deliveries;
 };

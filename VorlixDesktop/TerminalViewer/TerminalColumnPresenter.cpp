@@ -63,7 +63,7 @@ void TerminalColumnPresenter::follow()
     if (m_model) {
         relay(m_model.data(), &TerminalViewerModel::stateChanged);
         relay(m_model.data(), &TerminalViewerModel::selectedPaneIdChanged);
-        relay(m_model.data(), &TerminalViewerModel::visibleAwaitingChanged);
+        relay(m_model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged);
         relay(m_model.data(), &TerminalViewerModel::composerErrorChanged);
         relay(m_model.data(), &TerminalViewerModel::attachmentTransferChanged);
         relay(m_model.data(), &TerminalViewerModel::remoteTargetChanged);
@@ -100,7 +100,7 @@ QString TerminalColumnPresenter::terminalKey() const
 
 bool TerminalColumnPresenter::showsAwaitingCard() const
 {
-    return m_model && TerminalColumnRules::showsAwaitingCard(m_model->visibleAwaitingItem());
+    return m_model && TerminalColumnRules::showsAwaitingCard(m_model->answers()->visibleAwaitingItem());
 }
 
 QString TerminalColumnPresenter::errorPillText() const

@@ -450,9 +450,9 @@ private slots:
         QQuickItem *option = view.item("approvalOption2");
         QVERIFY(option);
         QMetaObject::invokeMethod(option, "clicked");
-        QTRY_VERIFY_WITH_TIMEOUT(!model->awaitingPrompt(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!view.item("awaitingCard"));
-        QCOMPARE(model->answerError(), std::nullopt);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
         model->stop();
     }
 };

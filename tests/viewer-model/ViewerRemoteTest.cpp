@@ -137,8 +137,9 @@ private slots:
 
         // Options are chosen on this machine only.
         AsyncWait::wait(model->answer(ApprovalOption{1, QStringLiteral("Yes"), QStringLiteral("1")}));
-        QCOMPARE(model->answerErrorText(), QStringLiteral("Remote machine — answer in the terminal (arrow keys + Enter)."));
-        QVERIFY(!model->isAnswering());
+        QCOMPARE(model->answers()->answerErrorText(),
+                 QStringLiteral("Remote machine — answer in the terminal (arrow keys + Enter)."));
+        QVERIFY(!model->answers()->isAnswering());
 
         // A pane the relay does not know: the send fails and stays pending.
         model->select(QStringLiteral("%9"), false);
