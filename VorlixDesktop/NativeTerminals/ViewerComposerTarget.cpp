@@ -40,9 +40,10 @@ ViewerComposerTarget::ViewerComposerTarget(TerminalViewerModel *model, QObject *
     connect(model, &TerminalViewerModel::selectedPaneIdChanged, this, &ComposerTarget::selectedPaneChanged);
     connect(model, &TerminalViewerModel::selectedPaneChanged, this, &ComposerTarget::selectedPaneChanged);
     connect(model, &TerminalViewerModel::canSendChanged, this, &ComposerTarget::canSendChanged);
-    connect(model, &TerminalViewerModel::isSendingChanged, this, &ComposerTarget::isSendingChanged);
-    connect(model, &TerminalViewerModel::composerErrorChanged, this, &ComposerTarget::composerErrorChanged);
-    connect(model, &TerminalViewerModel::pendingComposerMessageChanged, this, &ComposerTarget::pendingMessageChanged);
+    connect(model->composer(), &ComposerSender::isSendingChanged, this, &ComposerTarget::isSendingChanged);
+    connect(model->composer(), &ComposerSender::composerErrorChanged, this, &ComposerTarget::composerErrorChanged);
+    connect(model->composer(), &ComposerSender::pendingComposerMessageChanged, this,
+            &ComposerTarget::pendingMessageChanged);
     connect(model->transcript(), &PaneTranscript::isPinnedToBottomChanged, this,
             &ComposerTarget::isPinnedToBottomChanged);
     connect(model->transcript(), &PaneTranscript::pausedNewLineCountChanged, this,
@@ -77,17 +78,17 @@ bool ViewerComposerTarget::canSend() const
 
 bool ViewerComposerTarget::isSending() const
 {
-    return m_model && m_model->isSending();
+    return m_model && m_model->composer()->isSending();
 }
 
 QString ViewerComposerTarget::composerError() const
 {
-    return m_model ? m_model->composerErrorText() : QString();
+    return m_model ? m_model->composer()->composerErrorText() : QString();
 }
 
 bool ViewerComposerTarget::hasPendingMessage() const
 {
-    return m_model && m_model->pendingComposerMessage().has_value();
+    return m_model && m_model->composer()->pendingComposerMessage().has_value();
 }
 
 bool ViewerComposerTarget::isPinnedToBottom() const

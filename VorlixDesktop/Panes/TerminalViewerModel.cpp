@@ -29,26 +29,6 @@ namespace {
 const QString terminalViewerSurface = QStringLiteral("terminal-viewer");
 
 // The text an error shows after "Send failed: " and the like.
-QString viewerErrorDescription(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DaemonUnavailable &e) {
-        return e.description();
-    } catch (const ControlPlaneError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
-QString trimmedText(const QString &text)
-{
-    return TextRules::trimmedWhiteSpaceAndNewlines(text).toString();
-}
-
 } // namespace
 
 TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> parts, Options options,
@@ -57,9 +37,6 @@ TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> pa
 {
     m_isWindowForeground = m_options.windowForeground;
     m_isWindowVisibleForRendering = m_options.windowVisibleForRendering;
-    m_pending = m_parts->pendingStorage.loadMessage();
-    if (m_pending)
-        m_pendingOrigin = m_parts->pendingStorage.loadOrigin();
     m_parts->autoFit.setWindowForeground(m_isWindowForeground);
 
     // The stores' callbacks.
@@ -85,6 +62,8 @@ TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> pa
     });
     connect(&m_parts->feed, &PaneRosterFeed::remoteConnectionChanged, this, &TerminalViewerModel::recomputeState);
     connect(&m_parts->feed, &PaneRosterFeed::remoteSignedOut, this, &TerminalViewerModel::remoteSignedOut);
+    connect(&m_parts->composer, &ComposerSender::showPaneRequested, this,
+            [this](const QString &paneId) { showPane(paneId); });
 
     // Subscriptions, current values included, each delivered on a later turn.
     connect(m_parts->client.get(), &ControlPlaneClient::connectionStateChanged, this,
@@ -169,7 +148,7 @@ void TerminalViewerModel::setConnection(const ConnectionState &state)
     m_connection = state;
     recomputeState();
     if (state == ConnectionState::connected())
-        retryPendingComposerIfNeeded();
+        m_parts->composer.retryPendingComposerIfNeeded();
 }
 
 bool TerminalViewerModel::autoFitEngaged() const
@@ -262,21 +241,11 @@ void TerminalViewerModel::rosterApplied()
     recomputeState();
     const QStringList ids = m_parts->paneList.orderedPaneIds();
     m_parts->paneAwaiting.setPaneIds(ids);
-    m_sentHistory.prune(ids);
+    m_parts->composer.pruneSentMessageHistory(ids);
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneChanged();
-    if (!self)
-        return;
-    // A resend waiting for the connection's first roster decides now.
-    if (m_pendingRetryArmed && m_pending && !m_retryingPendingComposer) {
-        m_pendingRetryArmed = false;
-        if (m_pendingOrigin
-            && m_pendingOrigin->allowsAutomaticResend(m_parts->machine.remoteDaemonId(),
-                                                      rosterEntry(m_pending->paneId)))
-            automaticRetry();
-        else
-            setComposerError(localized("viewer.composer.pending_not_resent"));
-    }
+    if (self)
+        m_parts->composer.rosterApplied();
 }
 
 void TerminalViewerModel::daemonRestarted()
@@ -296,15 +265,6 @@ void TerminalViewerModel::remoteSignedOut()
 }
 
 // --- Selection ---------------------------------------------------------------
-
-const PaneEntry *TerminalViewerModel::rosterEntry(const QString &paneId) const
-{
-    for (const PaneEntry &pane : m_parts->paneList.panes()) {
-        if (pane.paneId == paneId)
-            return &pane;
-    }
-    return nullptr;
-}
 
 std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
 {
@@ -375,6 +335,15 @@ void TerminalViewerModel::select(const std::optional<QString> &paneId, bool pers
     m_parts->autoFit.fitSelectionIfEngaged();
 }
 
+void TerminalViewerModel::showPane(const std::optional<QString> &paneId)
+{
+    setSelectedPaneId(paneId);
+    m_parts->autoFit.recompute();
+    m_parts->transcript.switchTo(paneId);
+    refreshActivity();
+    recomputeState();
+}
+
 void TerminalViewerModel::selectPane(const QString &paneId, bool persist)
 {
     select(paneId.isEmpty() ? std::nullopt : std::optional<QString>(paneId), persist);
@@ -393,11 +362,7 @@ void TerminalViewerModel::reconcileSelection()
         select(resolved.paneId, false);
         return;
     }
-    setSelectedPaneId(resolved.paneId);
-    m_parts->autoFit.recompute();
-    m_parts->transcript.switchTo(resolved.paneId);
-    refreshActivity();
-    recomputeState();
+    showPane(resolved.paneId);
 }
 
 void TerminalViewerModel::restoreRememberedSelectionOnReturn()
@@ -406,11 +371,7 @@ void TerminalViewerModel::restoreRememberedSelectionOnReturn()
     if (!remembered || remembered == m_parts->selection.paneId()
         || !m_parts->paneList.orderedPaneIds().contains(*remembered))
         return;
-    setSelectedPaneId(remembered);
-    m_parts->autoFit.recompute();
-    m_parts->transcript.switchTo(remembered);
-    refreshActivity();
-    recomputeState();
+    showPane(remembered);
     m_parts->autoFit.fitSelectionIfEngaged();
 }
 
@@ -479,210 +440,6 @@ bool TerminalViewerModel::canSend() const
                || m_state.kind() == ViewerState::Kind::StreamingIdle);
 }
 
-void TerminalViewerModel::setComposerError(const std::optional<QString> &error)
-{
-    if (error == m_composerError)
-        return;
-    m_composerError = error;
-    Q_EMIT composerErrorChanged();
-}
-
-void TerminalViewerModel::setSending(bool sending)
-{
-    if (sending == m_isSending)
-        return;
-    m_isSending = sending;
-    Q_EMIT isSendingChanged();
-}
-
-void TerminalViewerModel::setPending(const std::optional<PendingComposerMessage> &message)
-{
-    if (message == m_pending)
-        return;
-    m_pending = message;
-    Q_EMIT pendingComposerMessageChanged();
-}
-
-QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
-{
-    QPointer<TerminalViewerModel> self(this);
-    const QString trimmed = trimmedText(text);
-    if (!m_parts->selection.paneId() || trimmed.isEmpty())
-        co_return false;
-    const QString paneId = *m_parts->selection.paneId();
-    // The pending id goes with the same message only: a receiver that drops
-    // repeated ids must never drop a different text.
-    const QUuid id = m_pending && m_pending->paneId == paneId && m_pending->text == trimmed ? m_pending->id
-                                                                                              : QUuid::createUuid();
-    const PaneEntry *entry = rosterEntry(paneId);
-    const PendingComposerOrigin origin{m_parts->machine.remoteDaemonId(),
-                                       entry ? entry->agentKind : m_parts->feed.lastKnownAgentKind(paneId)};
-    setPending(PendingComposerMessage{id, paneId, trimmed});
-    if (!self)
-        co_return false;
-    m_pendingOrigin = origin;
-    m_parts->pendingStorage.save(*m_pending, origin);
-    setSending(true);
-    setComposerError(std::nullopt);
-
-    std::optional<QString> failure;
-    std::optional<SendResult> result;
-    if (const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource()) {
-        try {
-            co_await source->sendText(paneId, trimmed, id);
-            result = SendResult{true, std::nullopt, std::nullopt};
-        } catch (...) {
-            failure = viewerErrorDescription(std::current_exception());
-        }
-    } else {
-        if (m_parts->feed.localAccountMismatch()) {
-            setComposerError(localized("viewer.composer.account_mismatch"));
-            setSending(false);
-            co_return false;
-        }
-        const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
-        try {
-            result = co_await client->send(paneId, trimmed, std::nullopt, id);
-        } catch (...) {
-            failure = viewerErrorDescription(std::current_exception());
-        }
-    }
-    if (!self)
-        co_return false;
-    if (failure) {
-        setComposerError(localizedFormat("viewer.composer.send_failed", {*failure}));
-        setSending(false);
-        co_return false;
-    }
-    if (!result->ok) {
-        setComposerError(result->error ? *result->error : localized("viewer.composer.pane_busy"));
-        setSending(false);
-        co_return false;
-    }
-    m_parts->selection.remember(paneId);
-    // Only this message is done: a newer one composed meanwhile stays pending.
-    if (m_pending && m_pending->id == id) {
-        m_parts->pendingStorage.remove();
-        m_pendingOrigin.reset();
-        setPending(std::nullopt);
-    }
-    m_parts->content.setActivity(PaneContentStore::Activity::Running);
-    m_parts->content.kickImmediateCapture();
-    setSending(false);
-    co_return true;
-}
-
-QCoro::Task<bool> TerminalViewerModel::retryPendingComposed()
-{
-    if (!m_pending)
-        co_return false;
-    const PendingComposerMessage message = *m_pending;
-    // Never typed into another pane: the pane must still be listed on the
-    // same machine and run the same kind of agent.
-    if (!m_pendingOrigin
-        || !m_pendingOrigin->allowsResend(m_parts->machine.remoteDaemonId(), rosterEntry(message.paneId))) {
-        setComposerError(localized("viewer.composer.pending_not_resent"));
-        co_return false;
-    }
-    if (m_parts->selection.paneId() != message.paneId) {
-        setSelectedPaneId(message.paneId);
-        m_parts->autoFit.recompute();
-        m_parts->transcript.switchTo(message.paneId);
-        refreshActivity();
-        recomputeState();
-    }
-    co_return co_await sendComposed(message.text);
-}
-
-void TerminalViewerModel::retryPendingComposerIfNeeded()
-{
-    if (!m_pending || m_retryingPendingComposer)
-        return;
-    // Sent at once while the roster lists the pane as it was; otherwise the
-    // connection's next roster decides. A roster already shown (the
-    // connection's first one may come before its state) says why at once.
-    if (m_pendingOrigin
-        && m_pendingOrigin->allowsAutomaticResend(m_parts->machine.remoteDaemonId(), rosterEntry(m_pending->paneId))) {
-        m_pendingRetryArmed = false;
-        automaticRetry();
-        return;
-    }
-    m_pendingRetryArmed = true;
-    if (!m_parts->paneList.panes().empty())
-        setComposerError(localized("viewer.composer.pending_not_resent"));
-}
-
-QCoro::Task<> TerminalViewerModel::automaticRetry()
-{
-    QPointer<TerminalViewerModel> self(this);
-    m_retryingPendingComposer = true;
-    co_await retryPendingComposed();
-    if (self)
-        m_retryingPendingComposer = false;
-}
-
-void TerminalViewerModel::discardPendingComposed()
-{
-    m_pendingRetryArmed = false;
-    m_parts->pendingStorage.remove();
-    m_pendingOrigin.reset();
-    setPending(std::nullopt);
-    setComposerError(std::nullopt);
-}
-
-QCoro::Task<> TerminalViewerModel::sendNavKey(QString key)
-{
-    QPointer<TerminalViewerModel> self(this);
-    if (!m_parts->selection.paneId())
-        co_return;
-    const QString paneId = *m_parts->selection.paneId();
-    setComposerError(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        if (const std::shared_ptr<RelayPaneSource> source = m_parts->machine.remoteSource()) {
-            co_await source->sendKey(paneId, key);
-        } else {
-            const std::shared_ptr<ControlPlaneClient> client = m_parts->client;
-            co_await client->sendKey(paneId, key);
-        }
-    } catch (...) {
-        failure = viewerErrorDescription(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setComposerError(localizedFormat("viewer.composer.key_failed", {key, *failure}));
-        co_return;
-    }
-    m_parts->content.setActivity(PaneContentStore::Activity::Running);
-    m_parts->content.kickImmediateCapture();
-}
-
-void TerminalViewerModel::recordSentMessage(const QString &paneId, const QString &text)
-{
-    m_sentHistory.record(paneId, text);
-}
-
-void TerminalViewerModel::submitComposed(const QString &text)
-{
-    [](QPointer<TerminalViewerModel> self, QString text) -> QCoro::Task<> {
-        const QString paneId = self->selectedPaneIdText();
-        const bool accepted = co_await self->sendComposed(text);
-        if (self)
-            Q_EMIT self->composedSendFinished(accepted, paneId, trimmedText(text));
-    }(this, text);
-}
-
-void TerminalViewerModel::retryPending()
-{
-    retryPendingComposed();
-}
-
-void TerminalViewerModel::pressNavKey(const QString &key)
-{
-    sendNavKey(key);
-}
-
 // --- Attachments ---------------------------------------------------------------
 
 void TerminalViewerModel::setAttachmentTransfer(const std::optional<AttachmentTransfer> &transfer)
@@ -709,7 +466,7 @@ QUuid TerminalViewerModel::beginAttachmentTransfer(const QString &name)
     setAttachmentTransfer(AttachmentTransfer{name, m_parts->machine.remoteDaemonId().has_value(), std::nullopt,
                                              AttachmentTransfer::Phase::Copying});
     // A later delivery of the same burst starts with the burst's failure shown.
-    setComposerError(m_attachmentBurstFailure);
+    m_parts->composer.setComposerError(m_attachmentBurstFailure);
     return id;
 }
 
@@ -760,7 +517,7 @@ void TerminalViewerModel::failAttachmentTransfer(const QUuid &id, const QString 
             setAttachmentTransfer(transfer);
         }
     }
-    setComposerError(message);
+    m_parts->composer.setComposerError(message);
 }
 
 void TerminalViewerModel::cancelAttachmentTransfer(const QUuid &id)
@@ -783,7 +540,9 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
 {
     QPointer<TerminalViewerModel> self(this);
     using Kind = DroppedFileRejection::Kind;
-    auto refuse = [this](const DroppedFileRejection &rejection) { setComposerError(rejectionText(rejection)); };
+    auto refuse = [this](const DroppedFileRejection &rejection) {
+        m_parts->composer.setComposerError(rejectionText(rejection));
+    };
     if (!m_parts->selection.paneId()) {
         refuse(DroppedFileRejection::of(Kind::NoPaneSelected));
         co_return false;
@@ -804,8 +563,8 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
         refuse(*tooLarge);
         co_return false;
     }
-    setSending(true);
-    setComposerError(std::nullopt);
+    m_parts->composer.setSending(true);
+    m_parts->composer.setComposerError(std::nullopt);
     RelayPaneSource::Progress onProgress;
     if (progressGeneration) {
         onProgress = [self, generation = *progressGeneration](double fraction) {
@@ -835,13 +594,13 @@ QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::option
         rejection = DroppedFileRejection::of(Kind::DeliveryFailed);
     if (rejection) {
         refuse(*rejection);
-        setSending(false);
+        m_parts->composer.setSending(false);
         co_return false;
     }
     m_parts->selection.remember(paneId);
     m_parts->content.setActivity(PaneContentStore::Activity::Running);
     m_parts->content.kickImmediateCapture();
-    setSending(false);
+    m_parts->composer.setSending(false);
     co_return true;
 }
 

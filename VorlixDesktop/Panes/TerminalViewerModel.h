@@ -95,12 +95,11 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(QString remoteMachineName READ remoteMachineNameText NOTIFY remoteTargetChanged)
     // The roster feed, with this machine's account flags.
     Q_PROPERTY(PaneRosterFeed *rosterFeed READ rosterFeed CONSTANT)
-    Q_PROPERTY(PendingComposerMessageItem pendingComposerMessage READ pendingComposerMessageItem NOTIFY pendingComposerMessageChanged)
-    Q_PROPERTY(QString composerError READ composerErrorText NOTIFY composerErrorChanged)
+    // The composer's pending message, error line and sending flag.
+    Q_PROPERTY(ComposerSender *composer READ composer CONSTANT)
     Q_PROPERTY(bool hasLocalUploadProgress READ hasLocalUploadProgress NOTIFY localUploadProgressChanged)
     Q_PROPERTY(double localUploadProgress READ localUploadProgressValue NOTIFY localUploadProgressChanged)
     Q_PROPERTY(AttachmentTransferItem attachmentTransfer READ attachmentTransferItem NOTIFY attachmentTransferChanged)
-    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
 public:
     // Who owns the model: the Live Terminal surface's follows the main window
     // (hidden: stopped; shown again: started) and polls every pane for
@@ -134,6 +133,7 @@ public:
     PaneRosterFeed *rosterFeed() const { return &m_parts->feed; }
     PaneTranscript *transcript() const { return &m_parts->transcript; }
     AwaitingPromptAnswers *answers() const { return &m_parts->answers; }
+    ComposerSender *composer() const { return &m_parts->composer; }
     const std::shared_ptr<ControlPlaneClient> &client() const { return m_parts->client; }
     Host host() const { return m_options.host; }
 
@@ -198,33 +198,15 @@ public:
     // --- Composer ---------------------------------------------------------
     // A pane is selected and the viewer streams it.
     bool canSend() const;
-    bool isSending() const { return m_isSending; }
-    const std::optional<QString> &composerError() const { return m_composerError; }
-    QString composerErrorText() const { return m_composerError.value_or(QString()); }
-    const std::optional<PendingComposerMessage> &pendingComposerMessage() const { return m_pending; }
-    PendingComposerMessageItem pendingComposerMessageItem() const { return PendingComposerMessageItem(m_pending); }
-
-    // Sends trimmed text to the selected pane; true once the pane took it.
-    // The message stays pending until then, and a resend of the same text to
-    // the same pane carries the same request id.
-    QCoro::Task<bool> sendComposed(QString text);
-    // Sends the pending message again to its own pane, when that pane is
-    // still listed on the same machine with the same kind of agent.
-    QCoro::Task<bool> retryPendingComposed();
-    // Forgets the pending message without sending it.
-    Q_INVOKABLE void discardPendingComposed();
-    // The user read the error (the terminal column's error pill).
-    Q_INVOKABLE void clearComposerError() { setComposerError(std::nullopt); }
+    // Sends trimmed text to the selected pane; true once the pane took it
+    // (the message stays pending until then).
+    QCoro::Task<bool> sendComposed(QString text) { return composer()->sendComposed(std::move(text)); }
+    // Sends the pending message again to its own pane.
+    QCoro::Task<bool> retryPendingComposed() { return composer()->retryPendingComposed(); }
     // Sends one tmux key name ("Up", "Enter", "C-u", ...) to the selected pane.
-    QCoro::Task<> sendNavKey(QString key);
-    void recordSentMessage(const QString &paneId, const QString &text);
-    Q_INVOKABLE QStringList sentHistory(const QString &paneId) const { return m_sentHistory.history(paneId); }
-
-    // For views, which cannot wait for a task: the same operations, each
-    // reporting its end through `composedSendFinished` / nothing.
-    Q_INVOKABLE void submitComposed(const QString &text);
-    Q_INVOKABLE void retryPending();
-    Q_INVOKABLE void pressNavKey(const QString &key);
+    QCoro::Task<> sendNavKey(QString key) { return composer()->sendNavKey(std::move(key)); }
+    void recordSentMessage(const QString &paneId, const QString &text) { composer()->recordSentMessage(paneId, text); }
+    QStringList sentHistory(const QString &paneId) const { return composer()->sentHistory(paneId); }
 
     // --- Prompt answers ---------------------------------------------------
     // Picks an option of the selected pane's prompt (this machine only).
@@ -289,16 +271,11 @@ Q_SIGNALS:
     void chatModeActiveChanged();
     void awaitingPaneIdsChanged();
     void remoteTargetChanged();
-    void pendingComposerMessageChanged();
-    void composerErrorChanged();
     void localUploadProgressChanged();
     void attachmentTransferChanged();
-    void isSendingChanged();
     // A pane was selected for showing: `reason` is "user_open" for a
     // remembered choice, "surface_created" otherwise (open-latency sampling).
     void paneOpened(const QString &paneId, const QString &reason, int sampleEvery);
-    // The end of submitComposed(): whether the pane took the text.
-    void composedSendFinished(bool accepted, const QString &paneId, const QString &text);
 
 private:
     void recomputeState();
@@ -309,14 +286,10 @@ private:
     void rosterApplied();
     void daemonRestarted();
     void remoteSignedOut();
-    const PaneEntry *rosterEntry(const QString &paneId) const;
-    void setComposerError(const std::optional<QString> &error);
-    void setSending(bool sending);
-    void setPending(const std::optional<PendingComposerMessage> &message);
+    // Shows a pane without remembering it or sampling its opening.
+    void showPane(const std::optional<QString> &paneId);
     void setAttachmentTransfer(const std::optional<AttachmentTransfer> &transfer);
     void setLocalUploadProgress(const std::optional<double> &progress);
-    void retryPendingComposerIfNeeded();
-    QCoro::Task<> automaticRetry();
     void resumeContentPolling();
     QCoro::Task<> clearAttachedLater(QUuid id);
     QString localized(const char *key) const;
@@ -331,22 +304,11 @@ private:
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
     QSet<QString> m_awaitingPaneIds;
-    std::optional<PendingComposerMessage> m_pending;
-    // Where the pending message was meant to go; none for a message stored
-    // without it, which is then never resent by itself.
-    std::optional<PendingComposerOrigin> m_pendingOrigin;
-    std::optional<QString> m_composerError;
     std::optional<double> m_localUploadProgress;
     std::optional<AttachmentTransfer> m_attachmentTransfer;
-    bool m_isSending = false;
 
     bool m_started = false;
-    bool m_retryingPendingComposer = false;
-    // A connected daemon connection asks for the pending message to be sent
-    // again; the request waits for a roster that lists its pane.
-    bool m_pendingRetryArmed = false;
     std::optional<QUuid> m_localUploadGeneration;
     QHash<QUuid, AttachmentInput> m_attachmentInputs;
     std::optional<QString> m_attachmentBurstFailure;
-    SentMessageHistory m_sentHistory;
 };

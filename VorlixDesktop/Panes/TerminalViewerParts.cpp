@@ -5,6 +5,7 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <TerminalViewerCore/ClaudeHistoryPaneContentSource.h>
 #include <TerminalViewerCore/ControlPlanePaneContentSource.h>
+#include <TerminalViewerCore/RelayPaneSource.h>
 #include <TerminalViewerCore/RoutedPaneContentSource.h>
 
 namespace {
@@ -31,7 +32,6 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
       machineStore(services.machineStore),
       language(services.language),
       defaults(services.defaults),
-      pendingStorage(services.defaults, pendingMessageKey),
       machine(services.relaySettings, services.relaySession, std::move(services.accountToken)),
       selection(services.defaults),
       autoFit(PaneAutoFit::Inputs{
@@ -53,7 +53,9 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
                [this] { return machine.accountToken().has_value(); },
            },
            machine.sourceReader()),
-      answers({client, content, selection, machine, services.language})
+      answers({client, content, selection, machine, services.language}),
+      composer({client, selection, machine, feed, paneList, content, services.language,
+                PendingComposerStorage(services.defaults, pendingMessageKey)})
 {
 }
 

@@ -3,6 +3,7 @@
 #include "AttachmentDeliveryQueue.h"
 #include "AwaitingPromptAnswers.h"
 #include "CanvasCommandBus.h"
+#include "ComposerSender.h"
 #include "PaneAutoFit.h"
 #include "PaneAwaitingStore.h"
 #include "PaneContentStore.h"
@@ -11,7 +12,6 @@
 #include "PaneRosterFeed.h"
 #include "PaneSelection.h"
 #include "PaneTranscript.h"
-#include "PendingComposerStorage.h"
 
 #include <QString>
 
@@ -63,7 +63,6 @@ struct TerminalViewerParts {
     ActiveMachineStore &machineStore;
     LanguageManager &language;
     UserDefaults &defaults;
-    PendingComposerStorage pendingStorage;
     PaneMachineTarget machine;
     PaneSelection selection;
     PaneListStore paneList;
@@ -78,5 +77,6 @@ struct TerminalViewerParts {
     PaneAwaitingStore paneAwaiting;
     PaneRosterFeed feed;
     AwaitingPromptAnswers answers;
+    ComposerSender composer;
     AttachmentDeliveryQueue deliveries;
 };

@@ -64,7 +64,7 @@ void TerminalColumnPresenter::follow()
         relay(m_model.data(), &TerminalViewerModel::stateChanged);
         relay(m_model.data(), &TerminalViewerModel::selectedPaneIdChanged);
         relay(m_model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged);
-        relay(m_model.data(), &TerminalViewerModel::composerErrorChanged);
+        relay(m_model->composer(), &ComposerSender::composerErrorChanged);
         relay(m_model.data(), &TerminalViewerModel::attachmentTransferChanged);
         relay(m_model.data(), &TerminalViewerModel::remoteTargetChanged);
     }
@@ -106,7 +106,7 @@ bool TerminalColumnPresenter::showsAwaitingCard() const
 QString TerminalColumnPresenter::errorPillText() const
 {
     return TerminalColumnRules::errorPillText(m_images ? m_images->lastErrorText() : QString(),
-                                              m_model ? m_model->composerErrorText() : QString())
+                                              m_model ? m_model->composer()->composerErrorText() : QString())
         .value_or(QString());
 }
 
@@ -132,7 +132,7 @@ void TerminalColumnPresenter::setFileDropTargeted(bool targeted)
 void TerminalColumnPresenter::clearErrors()
 {
     if (m_model)
-        m_model->clearComposerError();
+        m_model->composer()->clearComposerError();
     if (m_images)
         m_images->clearLastError();
 }

@@ -403,7 +403,7 @@ QCoro::Task<> TerminalFileDropHandler::uploadFile(QUrl url, QUuid generation, Ta
         model->endLocalUpload(generation);
         co_return;
     }
-    fail(generation, model->composerError().value_or(
+    fail(generation, model->composer()->composerError().value_or(
                          model->rejectionText(Rejection::of(Rejection::Kind::SendFailed))));
 }
 

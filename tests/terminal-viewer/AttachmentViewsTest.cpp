@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(root->property("takeCount").toInt(), 1);
         QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("a.txt"));
         // No pane is selected: the delivery ends with that reason.
-        QTRY_COMPARE(model->composerErrorText(), QStringLiteral("Select a pane first."));
+        QTRY_COMPARE(model->composer()->composerErrorText(), QStringLiteral("Select a pane first."));
     }
 
     // The picker's buttons: disabled without a pane; the paper clip offers
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(alert, "finish", Q_ARG(QVariant, QVariant(1)));
         QTRY_COMPARE(model->attachmentTransfer(), std::nullopt);
         QVERIFY(!alert->property("showing").toBool());
-        QCOMPARE(model->composerErrorText(), QString());
+        QCOMPARE(model->composer()->composerErrorText(), QString());
     }
 };
 

@@ -110,7 +110,7 @@ private slots:
         QVERIFY(store->view()->input()->performPaste());
         QTRY_COMPARE_WITH_TIMEOUT(model->attachmentTransferItem().phase(), AttachmentTransferItem::Phase::Failed, 10000);
         QVERIFY(images.hasError());
-        QCOMPARE(model->composerErrorText(), images.lastErrorText());
+        QCOMPARE(model->composer()->composerErrorText(), images.lastErrorText());
         QCOMPARE(images.pendingCount(), 1);
         QCOMPARE(m_panes->uploads().size(), 1);
         store.reset();

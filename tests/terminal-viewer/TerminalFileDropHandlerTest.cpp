@@ -97,7 +97,7 @@ class TerminalFileDropHandlerTest : public QObject {
             15000);
         if (m_model->attachmentTransfer() && m_model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached)
             return true;
-        qWarning("transfer not attached: %s", qPrintable(m_model->composerErrorText()));
+        qWarning("transfer not attached: %s", qPrintable(m_model->composer()->composerErrorText()));
         return false;
     }
 
@@ -259,7 +259,7 @@ private Q_SLOTS:
 
         AsyncWait::wait(m_handler->deliver({QUrl::fromLocalFile(folder)}));
         QCOMPARE(m_model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Failed);
-        QCOMPARE(m_model->composerErrorText(), QStringLiteral("Couldn't attach: No active window"));
+        QCOMPARE(m_model->composer()->composerErrorText(), QStringLiteral("Couldn't attach: No active window"));
 
         QStringList asked;
         auto answering = connect(m_handler.get(), &TerminalFileDropHandler::largeFolderQuestion, this,
@@ -297,7 +297,7 @@ private Q_SLOTS:
         disconnect(holding);
 
         QCOMPARE(m_model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Failed);
-        QCOMPARE(m_model->composerErrorText(),
+        QCOMPARE(m_model->composer()->composerErrorText(),
                  m_world->language.L(QStringLiteral("macos.local_upload.not_inserted_pane_changed")));
         QVERIFY(m_typed.isEmpty());
         QStringList added = batches(m_pane);

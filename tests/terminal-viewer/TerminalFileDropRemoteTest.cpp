@@ -74,8 +74,9 @@ class TerminalFileDropRemoteTest : public QObject {
             15000);
         if (!m_model->attachmentTransfer())
             return QStringLiteral("(none)");
-        return m_model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached ? QStringLiteral("attached")
-                                                                                           : m_model->composerErrorText();
+        return m_model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached
+            ? QStringLiteral("attached")
+            : m_model->composer()->composerErrorText();
     }
 
 private Q_SLOTS:

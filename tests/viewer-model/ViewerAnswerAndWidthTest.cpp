@@ -108,7 +108,7 @@ private slots:
                                  5000);
         QCOMPARE(model->persistedSelectedPaneId(), std::optional(pane));
         // A reply is not a composed message.
-        QVERIFY(!model->pendingComposerMessage());
+        QVERIFY(!model->composer()->pendingComposerMessage());
         model->stop();
     }
 

@@ -135,8 +135,9 @@ private slots:
 
         // A message is kept, not sent.
         QVERIFY(!AsyncWait::wait(model->sendComposed(QStringLiteral("  for claude  "))));
-        QCOMPARE(model->composerErrorText(), QStringLiteral("This Mac is registered to a different account."));
-        QCOMPARE(model->pendingComposerMessage()->text, QStringLiteral("for claude"));
+        QCOMPARE(model->composer()->composerErrorText(),
+                 QStringLiteral("This Mac is registered to a different account."));
+        QCOMPARE(model->composer()->pendingComposerMessage()->text, QStringLiteral("for claude"));
         QTest::qWait(300);
         QVERIFY(ViewerModelWorld::recordedLines(record).isEmpty());
 
@@ -147,7 +148,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ViewerModelWorld::recordedLines(record), QStringList{QStringLiteral("for claude")},
                                   15000);
         // The pane may show the text before the daemon's reply reaches the viewer.
-        QTRY_VERIFY_WITH_TIMEOUT(!model->pendingComposerMessage(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->composer()->pendingComposerMessage(), 5000);
         QVERIFY(!m_world->defaults.contains(QString::fromLatin1(PendingComposerStorage::defaultKey)));
         QTest::qWait(500);
         QCOMPARE(ViewerModelWorld::recordedLines(record).size(), 1);

@@ -128,12 +128,12 @@ private slots:
         QCOMPARE(QString::fromStdString(sent["text"].get<std::string>()), QStringLiteral("ship it"));
         QCOMPARE(sent["daemonId"].get<int64_t>(), studioId);
         QVERIFY(sent.contains("clientRequestId"));
-        QVERIFY(!model->pendingComposerMessage());
+        QVERIFY(!model->composer()->pendingComposerMessage());
         QCOMPARE(model->persistedSelectedPaneId(), std::optional(QStringLiteral("%1")));
 
         AsyncWait::wait(model->sendNavKey(QStringLiteral("C-u")));
         QCOMPARE(m_panes->keys().size(), 1);
-        QCOMPARE(model->composerError(), std::nullopt);
+        QCOMPARE(model->composer()->composerError(), std::nullopt);
 
         // Options are chosen on this machine only.
         AsyncWait::wait(model->answer(ApprovalOption{1, QStringLiteral("Yes"), QStringLiteral("1")}));
@@ -144,8 +144,8 @@ private slots:
         // A pane the relay does not know: the send fails and stays pending.
         model->select(QStringLiteral("%9"), false);
         QVERIFY(!AsyncWait::wait(model->sendComposed(QStringLiteral("lost"))));
-        QVERIFY(model->composerErrorText().startsWith(QStringLiteral("Send failed: ")));
-        QCOMPARE(model->pendingComposerMessage()->paneId, QStringLiteral("%9"));
+        QVERIFY(model->composer()->composerErrorText().startsWith(QStringLiteral("Send failed: ")));
+        QCOMPARE(model->composer()->pendingComposerMessage()->paneId, QStringLiteral("%9"));
         model->stop();
     }
 
@@ -171,7 +171,7 @@ private slots:
                 if (sent)
                     viewer->endLocalUpload(id);
                 else
-                    viewer->failAttachmentTransfer(id, viewer->composerErrorText());
+                    viewer->failAttachmentTransfer(id, viewer->composer()->composerErrorText());
                 finished << QFileInfo(path).fileName();
             };
         };
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(model->attachmentTransfer()->isRemote);
         QVERIFY(!model->localUploadProgress());
         QTRY_VERIFY_WITH_TIMEOUT(!model->attachmentTransfer(), 3000);
-        QVERIFY(!model->isSending());
+        QVERIFY(!model->composer()->isSending());
 
         // A failure shows at the start of the next delivery of the same burst only.
         model->select(QStringLiteral("%9"), false);
@@ -204,7 +204,7 @@ private slots:
         QString shownAtStart;
         QCoro::Task<> following = model->deliverAttachmentInOrder([&]() -> QCoro::Task<> {
             const QUuid id = model->beginAttachmentTransfer(QStringLiteral("D.txt"));
-            shownAtStart = model->composerErrorText();
+            shownAtStart = model->composer()->composerErrorText();
             model->cancelAttachmentTransfer(id);
             co_return;
         });
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(shownAtStart, QStringLiteral("The pane is gone."));
         QCoro::Task<> nextBurst = model->deliverAttachmentInOrder([&]() -> QCoro::Task<> {
             model->beginAttachmentTransfer(QStringLiteral("E.txt"));
-            shownAtStart = model->composerErrorText();
+            shownAtStart = model->composer()->composerErrorText();
             co_return;
         });
         AsyncWait::wait(std::move(nextBurst));
@@ -224,7 +224,8 @@ private slots:
         const int uploads = int(m_panes->uploads().size());
         const QString big = writeFile(QStringLiteral("big.bin"), DroppedFileRouting::uploadLimitBytes + 1);
         QVERIFY(!AsyncWait::wait(model->sendDroppedFile(QUrl::fromLocalFile(big), std::nullopt)));
-        QVERIFY2(model->composerErrorText().startsWith(QStringLiteral("This file is 3")), qPrintable(model->composerErrorText()));
+        QVERIFY2(model->composer()->composerErrorText().startsWith(QStringLiteral("This file is 3")),
+                 qPrintable(model->composer()->composerErrorText()));
         QCOMPARE(m_panes->uploads().size(), uploads);
         model->stop();
     }

@@ -273,7 +273,7 @@ private slots:
         model->updateLocalUploadProgress(0.3, newer);
         QCOMPARE(model->attachmentTransfer()->fraction, std::optional(0.3));
         model->failAttachmentTransfer(older, QStringLiteral("old failed"));
-        QCOMPARE(model->composerErrorText(), QStringLiteral("old failed"));
+        QCOMPARE(model->composer()->composerErrorText(), QStringLiteral("old failed"));
         QCOMPARE(model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Copying);
         QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("new.png"));
 
