@@ -48,7 +48,8 @@ ViewerComposerTarget::ViewerComposerTarget(TerminalViewerModel *model, QObject *
             &ComposerTarget::isPinnedToBottomChanged);
     connect(model->transcript(), &PaneTranscript::pausedNewLineCountChanged, this,
             &ComposerTarget::pausedNewLineCountChanged);
-    connect(model, &TerminalViewerModel::attachmentTransferChanged, this, &ComposerTarget::attachmentTransferChanged);
+    connect(model->attachments(), &AttachmentTransfers::attachmentTransferChanged, this,
+            &ComposerTarget::attachmentTransferChanged);
     // Without its model the target can send nothing.
     connect(model, &QObject::destroyed, this, [this] {
         Q_EMIT selectedPaneChanged();
@@ -157,7 +158,7 @@ bool ViewerComposerTarget::targetsOtherMachine() const
 
 bool ViewerComposerTarget::hasAttachmentTransfer() const
 {
-    return m_model && m_model->attachmentTransfer().has_value();
+    return m_model && m_model->attachments()->attachmentTransfer().has_value();
 }
 
 std::shared_ptr<ImageSending> ViewerComposerTarget::imageSender() const

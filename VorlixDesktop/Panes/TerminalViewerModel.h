@@ -97,9 +97,8 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(PaneRosterFeed *rosterFeed READ rosterFeed CONSTANT)
     // The composer's pending message, error line and sending flag.
     Q_PROPERTY(ComposerSender *composer READ composer CONSTANT)
-    Q_PROPERTY(bool hasLocalUploadProgress READ hasLocalUploadProgress NOTIFY localUploadProgressChanged)
-    Q_PROPERTY(double localUploadProgress READ localUploadProgressValue NOTIFY localUploadProgressChanged)
-    Q_PROPERTY(AttachmentTransferItem attachmentTransfer READ attachmentTransferItem NOTIFY attachmentTransferChanged)
+    // The attachment transfer shown and its progress.
+    Q_PROPERTY(AttachmentTransfers *attachments READ attachments CONSTANT)
 public:
     // Who owns the model: the Live Terminal surface's follows the main window
     // (hidden: stopped; shown again: started) and polls every pane for
@@ -113,12 +112,11 @@ public:
         bool windowForeground = false;
         bool windowVisibleForRendering = true;
     };
-    enum class InsertFailure { PaneChanged, InputUnavailable };
-    using Delivery = std::function<QCoro::Task<>()>;
+    using InsertFailure = AttachmentTransfers::InsertFailure;
+    using Delivery = AttachmentTransfers::Delivery;
 
     static constexpr const char *persistedSelectionKey = PaneSelection::rememberedKey;
     static constexpr int openSampleEvery = 10;
-    static constexpr int attachedClearMs = 1500;
 
     // Takes the parts over. Starts nothing; the subscriptions deliver from the
     // next turn of the event loop.
@@ -134,6 +132,7 @@ public:
     PaneTranscript *transcript() const { return &m_parts->transcript; }
     AwaitingPromptAnswers *answers() const { return &m_parts->answers; }
     ComposerSender *composer() const { return &m_parts->composer; }
+    AttachmentTransfers *attachments() const { return &m_parts->attachments; }
     const std::shared_ptr<ControlPlaneClient> &client() const { return m_parts->client; }
     Host host() const { return m_options.host; }
 
@@ -217,31 +216,41 @@ public:
     void dismissAwaiting() { m_parts->answers.dismissAwaiting(); }
 
     // --- Attachments ------------------------------------------------------
-    const std::optional<AttachmentTransfer> &attachmentTransfer() const { return m_attachmentTransfer; }
-    AttachmentTransferItem attachmentTransferItem() const { return AttachmentTransferItem(m_attachmentTransfer); }
-    const std::optional<double> &localUploadProgress() const { return m_localUploadProgress; }
-    bool hasLocalUploadProgress() const { return m_localUploadProgress.has_value(); }
-    double localUploadProgressValue() const { return m_localUploadProgress.value_or(0.0); }
-
     // Starts a transfer; its id is the newest generation.
-    QUuid beginAttachmentTransfer(const QString &name);
+    QUuid beginAttachmentTransfer(const QString &name) { return attachments()->beginAttachmentTransfer(name); }
     // Progress of the transfer `generation`; ignored unless it is the newest.
-    void updateLocalUploadProgress(double fraction, const QUuid &generation);
+    void updateLocalUploadProgress(double fraction, const QUuid &generation)
+    {
+        attachments()->updateLocalUploadProgress(fraction, generation);
+    }
     // The transfer is attached; its record goes 1.5 s later unless a newer one began.
-    void endLocalUpload(const QUuid &id);
-    void failAttachmentTransfer(const QUuid &id, const QString &message);
+    void endLocalUpload(const QUuid &id) { attachments()->endLocalUpload(id); }
+    void failAttachmentTransfer(const QUuid &id, const QString &message)
+    {
+        attachments()->failAttachmentTransfer(id, message);
+    }
     // Forgets the transfer without a message.
-    void cancelAttachmentTransfer(const QUuid &id);
+    void cancelAttachmentTransfer(const QUuid &id) { attachments()->cancelAttachmentTransfer(id); }
     // Runs `delivery` after every delivery handed over before it.
-    QCoro::Task<> deliverAttachmentInOrder(Delivery delivery);
+    QCoro::Task<> deliverAttachmentInOrder(Delivery delivery)
+    {
+        return attachments()->deliverAttachmentInOrder(std::move(delivery));
+    }
     // Uploads a file to the selected pane of another machine; true on success.
-    QCoro::Task<bool> sendDroppedFile(QUrl fileURL, std::optional<QUuid> progressGeneration);
+    QCoro::Task<bool> sendDroppedFile(QUrl fileURL, std::optional<QUuid> progressGeneration)
+    {
+        return attachments()->sendDroppedFile(std::move(fileURL), progressGeneration);
+    }
     // Types text into a registered input of the selected pane; none on success.
-    std::optional<InsertFailure> insertAttachmentPaths(const QString &text, const QString &paneId);
-    void registerAttachmentInput(const QUuid &id, AttachmentInput input);
-    void unregisterAttachmentInput(const QUuid &id);
-    // The user's text of a refused delivery, in the viewer's language.
-    QString rejectionText(const DroppedFileRejection &rejection) const;
+    std::optional<InsertFailure> insertAttachmentPaths(const QString &text, const QString &paneId)
+    {
+        return attachments()->insertAttachmentPaths(text, paneId);
+    }
+    void registerAttachmentInput(const QUuid &id, AttachmentInput input)
+    {
+        attachments()->registerAttachmentInput(id, std::move(input));
+    }
+    void unregisterAttachmentInput(const QUuid &id) { attachments()->unregisterAttachmentInput(id); }
 
     // --- Width ------------------------------------------------------------
     Q_INVOKABLE void setChatModeActive(bool active);
@@ -271,8 +280,6 @@ Q_SIGNALS:
     void chatModeActiveChanged();
     void awaitingPaneIdsChanged();
     void remoteTargetChanged();
-    void localUploadProgressChanged();
-    void attachmentTransferChanged();
     // A pane was selected for showing: `reason` is "user_open" for a
     // remembered choice, "surface_created" otherwise (open-latency sampling).
     void paneOpened(const QString &paneId, const QString &reason, int sampleEvery);
@@ -288,12 +295,7 @@ private:
     void remoteSignedOut();
     // Shows a pane without remembering it or sampling its opening.
     void showPane(const std::optional<QString> &paneId);
-    void setAttachmentTransfer(const std::optional<AttachmentTransfer> &transfer);
-    void setLocalUploadProgress(const std::optional<double> &progress);
     void resumeContentPolling();
-    QCoro::Task<> clearAttachedLater(QUuid id);
-    QString localized(const char *key) const;
-    QString localizedFormat(const char *key, const QStringList &values) const;
 
     // First: the parts go last.
     const std::unique_ptr<TerminalViewerParts> m_parts;
@@ -304,11 +306,6 @@ private:
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
     QSet<QString> m_awaitingPaneIds;
-    std::optional<double> m_localUploadProgress;
-    std::optional<AttachmentTransfer> m_attachmentTransfer;
 
     bool m_started = false;
-    std::optional<QUuid> m_localUploadGeneration;
-    QHash<QUuid, AttachmentInput> m_attachmentInputs;
-    std::optional<QString> m_attachmentBurstFailure;
 };

@@ -55,7 +55,8 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
            machine.sourceReader()),
       answers({client, content, selection, machine, services.language}),
       composer({client, selection, machine, feed, paneList, content, services.language,
-                PendingComposerStorage(services.defaults, pendingMessageKey)})
+                PendingComposerStorage(services.defaults, pendingMessageKey)}),
+      attachments({composer, selection, machine, autoFit, content, services.language})
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AttachmentDeliveryQueue.h"
+#include "AttachmentTransfers.h"
 #include "AwaitingPromptAnswers.h"
 #include "CanvasCommandBus.h"
 #include "ComposerSender.h"
@@ -78,5 +78,5 @@ struct TerminalViewerParts {
     PaneRosterFeed feed;
     AwaitingPromptAnswers answers;
     ComposerSender composer;
-    AttachmentDeliveryQueue deliveries;
+    AttachmentTransfers attachments;
 };

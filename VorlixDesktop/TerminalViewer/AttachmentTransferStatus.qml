@@ -13,7 +13,7 @@ Item {
 
     required property TerminalViewerModel viewerModel
 
-    readonly property attachmentTransfer transfer: viewerModel.attachmentTransfer
+    readonly property attachmentTransfer transfer: viewerModel.attachments.attachmentTransfer
     readonly property bool failed: AttachmentTexts.isFailed(transfer)
     readonly property bool copying: AttachmentTexts.isCopying(transfer)
     readonly property string label: LanguageManager.language,

@@ -65,7 +65,7 @@ void TerminalColumnPresenter::follow()
         relay(m_model.data(), &TerminalViewerModel::selectedPaneIdChanged);
         relay(m_model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged);
         relay(m_model->composer(), &ComposerSender::composerErrorChanged);
-        relay(m_model.data(), &TerminalViewerModel::attachmentTransferChanged);
+        relay(m_model->attachments(), &AttachmentTransfers::attachmentTransferChanged);
         relay(m_model.data(), &TerminalViewerModel::remoteTargetChanged);
     }
     if (m_images)
@@ -112,12 +112,12 @@ QString TerminalColumnPresenter::errorPillText() const
 
 bool TerminalColumnPresenter::showsErrorPill() const
 {
-    return m_rawMode && m_model && !m_model->attachmentTransfer() && !errorPillText().isEmpty();
+    return m_rawMode && m_model && !m_model->attachments()->attachmentTransfer() && !errorPillText().isEmpty();
 }
 
 bool TerminalColumnPresenter::showsTransferStatus() const
 {
-    return m_rawMode && m_model && m_model->attachmentTransfer().has_value();
+    return m_rawMode && m_model && m_model->attachments()->attachmentTransfer().has_value();
 }
 
 void TerminalColumnPresenter::setFileDropTargeted(bool targeted)

@@ -156,9 +156,10 @@ private slots:
         const QString b = writeFile(QStringLiteral("B.txt"), 300);
         const QString c = writeFile(QStringLiteral("C.txt"), 20);
         QList<std::optional<double>> fractions;
-        connect(model.get(), &TerminalViewerModel::attachmentTransferChanged, this, [&] {
-            if (model->attachmentTransfer() && model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Copying)
-                fractions << model->attachmentTransfer()->fraction;
+        connect(model->attachments(), &AttachmentTransfers::attachmentTransferChanged, this, [&] {
+            if (model->attachments()->attachmentTransfer()
+                && model->attachments()->attachmentTransfer()->phase == AttachmentTransfer::Phase::Copying)
+                fractions << model->attachments()->attachmentTransfer()->fraction;
         });
         QStringList finished;
         auto deliver = [&](QString path, int stagingMs) -> TerminalViewerModel::Delivery {
@@ -191,11 +192,11 @@ private slots:
         // Each transfer began without a fraction and reported its progress up to the whole file.
         QCOMPARE(fractions.count(std::nullopt), 3);
         QVERIFY(fractions.contains(std::optional(1.0)));
-        QCOMPARE(model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
-        QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("C.txt"));
-        QVERIFY(model->attachmentTransfer()->isRemote);
-        QVERIFY(!model->localUploadProgress());
-        QTRY_VERIFY_WITH_TIMEOUT(!model->attachmentTransfer(), 3000);
+        QCOMPARE(model->attachments()->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
+        QCOMPARE(model->attachments()->attachmentTransfer()->name, QStringLiteral("C.txt"));
+        QVERIFY(model->attachments()->attachmentTransfer()->isRemote);
+        QVERIFY(!model->attachments()->localUploadProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->attachments()->attachmentTransfer(), 3000);
         QVERIFY(!model->composer()->isSending());
 
         // A failure shows at the start of the next delivery of the same burst only.
