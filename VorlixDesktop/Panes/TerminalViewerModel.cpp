@@ -1,49 +1,33 @@
 #include "TerminalViewerModel.h"
 
-#include "AttachmentDeliveryQueue.h"
-#include "CanvasCommandBus.h"
-#include "PaneAutoFit.h"
-#include "PaneAwaitingStore.h"
-#include "PaneListStore.h"
-#include "PaneRosterFeed.h"
 #include "TerminalFocusBus.h"
 
 #include <Account/ActiveMachineStore.h>
+#include <Account/MachineTarget.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
-#include <ControlPlaneCore/ControlPlaneError.h>
-#include <ControlPlaneCore/DaemonUnavailable.h>
-#include <Foundation/LanguageManager.h>
-#include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/PaneSelectionReconciler.h>
-#include <TerminalViewerCore/RelayPaneSource.h>
-#include <TerminalViewerCore/TextRules.h>
 #include <TerminalViewerCore/ViewerStateMachine.h>
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QVariantList>
 
 namespace {
 
 const QString terminalViewerSurface = QStringLiteral("terminal-viewer");
 
-// The text an error shows after "Send failed: " and the like.
 } // namespace
 
 TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> parts, Options options,
                                          QObject *parent)
-    : QObject(parent), m_parts(std::move(parts)), m_options(std::move(options))
+    : QObject(parent), m_parts(std::move(parts)), m_options(std::move(options)),
+      m_isWindowForeground(m_options.windowForeground),
+      m_isWindowVisibleForRendering(m_options.windowVisibleForRendering)
 {
-    m_isWindowForeground = m_options.windowForeground;
-    m_isWindowVisibleForRendering = m_options.windowVisibleForRendering;
     m_parts->autoFit.setWindowForeground(m_isWindowForeground);
 
-    // The stores' callbacks.
-    connect(&m_parts->paneAwaiting, &PaneAwaitingStore::awaitingSetChanged, this, [this](const QSet<QString> &ids) {
-        m_awaitingPaneIds = ids;
-        Q_EMIT awaitingPaneIdsChanged();
-    });
+    // The collaborators' news.
+    connect(&m_parts->paneAwaiting, &PaneAwaitingStore::awaitingSetChanged, this,
+            &TerminalViewerModel::awaitingPaneIdsChanged);
     connect(&m_parts->autoFit, &PaneAutoFit::engagedChanged, this, &TerminalViewerModel::autoFitEngagedChanged);
     connect(&m_parts->autoFit, &PaneAutoFit::chatModeActiveChanged, this, &TerminalViewerModel::chatModeActiveChanged);
 
@@ -68,8 +52,7 @@ TerminalViewerModel::TerminalViewerModel(std::unique_ptr<TerminalViewerParts> pa
     // Subscriptions, current values included, each delivered on a later turn.
     connect(m_parts->client.get(), &ControlPlaneClient::connectionStateChanged, this,
             [this](const ConnectionState &state) {
-                QMetaObject::invokeMethod(
-                    this, [this, state] { setConnection(state); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this, state] { setConnection(state); }, Qt::QueuedConnection);
             });
     QMetaObject::invokeMethod(this, [this, state = m_parts->client->connectionState()] { setConnection(state); },
                               Qt::QueuedConnection);
@@ -97,7 +80,9 @@ void TerminalViewerModel::start()
     if (m_options.host == Host::LiveTerminal)
         m_parts->paneAwaiting.start();
     restartRosterFeed();
-    resumeContentPolling();
+    // A model started again goes on polling the pane it showed.
+    if (m_parts->selection.paneId())
+        m_parts->content.resume();
 }
 
 void TerminalViewerModel::stop()
@@ -107,13 +92,6 @@ void TerminalViewerModel::stop()
     m_parts->content.stop();
     m_parts->paneAwaiting.stop();
     m_started = false;
-}
-
-void TerminalViewerModel::resumeContentPolling()
-{
-    // A model started again goes on polling the pane it showed.
-    if (m_parts->selection.paneId())
-        m_parts->content.resume();
 }
 
 void TerminalViewerModel::recomputeState()
@@ -151,14 +129,11 @@ void TerminalViewerModel::setConnection(const ConnectionState &state)
         m_parts->composer.retryPendingComposerIfNeeded();
 }
 
-bool TerminalViewerModel::autoFitEngaged() const
+bool TerminalViewerModel::canSend() const
 {
-    return m_parts->autoFit.engaged();
-}
-
-bool TerminalViewerModel::chatModeActive() const
-{
-    return m_parts->autoFit.chatModeActive();
+    return m_parts->selection.paneId()
+           && (m_state.kind() == ViewerState::Kind::StreamingRunning
+               || m_state.kind() == ViewerState::Kind::StreamingIdle);
 }
 
 // --- Window facts ----------------------------------------------------------
@@ -404,25 +379,107 @@ bool TerminalViewerModel::takeFocusRequest(TerminalFocusBus *bus)
     return true;
 }
 
-// --- Transcript ----------------------------------------------------------------
-
 QStringList TerminalViewerModel::awaitingPaneIdList() const
 {
     QStringList ids;
     for (const QString &id : m_parts->paneList.orderedPaneIds()) {
-        if (m_awaitingPaneIds.contains(id))
+        if (awaitingPaneIds().contains(id))
             ids.append(id);
     }
     return ids;
 }
 
-// --- Composer ------------------------------------------------------------------
+// --- Composer, prompt answers and attachments: their collaborators' ------------
 
-bool TerminalViewerModel::canSend() const
+QCoro::Task<bool> TerminalViewerModel::sendComposed(QString text)
 {
-    return m_parts->selection.paneId()
-           && (m_state.kind() == ViewerState::Kind::StreamingRunning
-               || m_state.kind() == ViewerState::Kind::StreamingIdle);
+    return m_parts->composer.sendComposed(std::move(text));
+}
+
+QCoro::Task<bool> TerminalViewerModel::retryPendingComposed()
+{
+    return m_parts->composer.retryPendingComposed();
+}
+
+QCoro::Task<> TerminalViewerModel::sendNavKey(QString key)
+{
+    return m_parts->composer.sendNavKey(std::move(key));
+}
+
+void TerminalViewerModel::recordSentMessage(const QString &paneId, const QString &text)
+{
+    m_parts->composer.recordSentMessage(paneId, text);
+}
+
+QStringList TerminalViewerModel::sentHistory(const QString &paneId) const
+{
+    return m_parts->composer.sentHistory(paneId);
+}
+
+QCoro::Task<> TerminalViewerModel::answer(ApprovalOption option)
+{
+    return m_parts->answers.answer(std::move(option));
+}
+
+QCoro::Task<> TerminalViewerModel::answerFreeText(QString text)
+{
+    return m_parts->answers.answerFreeText(std::move(text));
+}
+
+void TerminalViewerModel::dismissAwaiting()
+{
+    m_parts->answers.dismissAwaiting();
+}
+
+QUuid TerminalViewerModel::beginAttachmentTransfer(const QString &name)
+{
+    return m_parts->attachments.beginAttachmentTransfer(name);
+}
+
+void TerminalViewerModel::updateLocalUploadProgress(double fraction, const QUuid &generation)
+{
+    m_parts->attachments.updateLocalUploadProgress(fraction, generation);
+}
+
+void TerminalViewerModel::endLocalUpload(const QUuid &id)
+{
+    m_parts->attachments.endLocalUpload(id);
+}
+
+void TerminalViewerModel::failAttachmentTransfer(const QUuid &id, const QString &message)
+{
+    m_parts->attachments.failAttachmentTransfer(id, message);
+}
+
+void TerminalViewerModel::cancelAttachmentTransfer(const QUuid &id)
+{
+    m_parts->attachments.cancelAttachmentTransfer(id);
+}
+
+QCoro::Task<> TerminalViewerModel::deliverAttachmentInOrder(Delivery delivery)
+{
+    return m_parts->attachments.deliverAttachmentInOrder(std::move(delivery));
+}
+
+QCoro::Task<bool> TerminalViewerModel::sendDroppedFile(QUrl fileURL, std::optional<QUuid> progressGeneration)
+{
+    return m_parts->attachments.sendDroppedFile(std::move(fileURL), progressGeneration);
+}
+
+std::optional<TerminalViewerModel::InsertFailure> TerminalViewerModel::insertAttachmentPaths(const QString &text,
+                                                                                            const QString &paneId)
+{
+    return m_parts->attachments.insertAttachmentPaths(text, paneId);
+}
+
+void TerminalViewerModel::registerAttachmentInput(const QUuid &id, AttachmentInput input)
+{
+    m_parts->attachments.registerAttachmentInput(id, std::move(input));
+}
+
+void TerminalViewerModel::unregisterAttachmentInput(const QUuid &id)
+{
+    m_parts->attachments.unregisterAttachmentInput(id);
 }
 
 // --- Width ---------------------------------------------------------------------

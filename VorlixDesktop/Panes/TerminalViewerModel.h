@@ -1,27 +1,15 @@
 #pragma once
 
-#include "AttachmentInput.h"
-#include "AttachmentTransfer.h"
-#include "AttachmentTransferItem.h"
-#include "AwaitingPromptItem.h"
-#include "LocalAccountFlags.h"
-#include "PaneContentStore.h"
-#include "PendingComposerMessageItem.h"
 #include "TerminalViewerParts.h"
 #include "ViewerStateItem.h"
 
 #include <ControlPlaneCore/ConnectionState.h>
 #include <TerminalViewerCore/ApprovalOption.h>
 #include <TerminalViewerCore/PaneAgentKind.h>
-#include <TerminalViewerCore/PendingComposerMessage.h>
-#include <TerminalViewerCore/PendingComposerOrigin.h>
-#include <TerminalViewerCore/SentMessageHistory.h>
 #include <TerminalViewerCore/ViewerState.h>
 
 #include <QCoro/QCoroTask>
 
-#include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -31,35 +19,27 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
-class AccountSession;
-class DroppedFileRejection;
-class ActiveMachineStore;
-class AttachmentDeliveryQueue;
-class CanvasCommandBus;
 class ControlPlaneClient;
-class LanguageManager;
 class MachineTarget;
-class PaneAutoFit;
-class PaneAwaitingStore;
-class PaneListStore;
-class PaneRosterFeed;
-class QNetworkAccessManager;
 class RelayPaneSource;
-class RelaySettings;
 class TerminalFocusBus;
-class UserDefaults;
 
 // Everything one terminal viewer shows and sends: the roster of this machine
 // (its daemon's pane watch, once the daemon is known to belong to the app's
 // account) or of another machine of the account (the relay), the selected
 // pane with its polled transcript and prompt, the panes that await the user,
-// and the one state the viewer shows. It sends composed messages (kept as a
-// pending message until the pane took them), keys, prompt answers and files,
-// and fits the pane's width to the canvas.
+// and the one state the viewer shows. It coordinates its collaborators, which
+// the owner builds as one TerminalViewerParts and hands over: it derives the
+// state from the connection, the roster feed and the selection, applies each
+// roster (selection, activity, awaiting poller, sent history, a pending
+// resend), switches machines and selects panes, and fits the pane's width
+// through the auto-fit. Composed messages and keys (model.composer), prompt
+// answers (model.answers), attachments (model.attachments) and the shown
+// transcript (model.transcript) are the collaborators' own state; the
+// operations stay here.
 //
 // The Live Terminal surface owns one for its lifetime and follows the main
 // window with it; each floating panel owns one that runs while the panel is
@@ -74,6 +54,17 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(PaneContentStore *content READ content CONSTANT)
     Q_PROPERTY(PaneAwaitingStore *paneAwaiting READ paneAwaiting CONSTANT)
     Q_PROPERTY(CanvasCommandBus *canvas READ canvas CONSTANT)
+    // The roster feed, with this machine's account flags.
+    Q_PROPERTY(PaneRosterFeed *rosterFeed READ rosterFeed CONSTANT)
+    // The selected pane's transcript as shown: last update, load phase, feed
+    // health, whether the canvas follows new output.
+    Q_PROPERTY(PaneTranscript *transcript READ transcript CONSTANT)
+    // The selected pane's prompt and the awaiting card's answers.
+    Q_PROPERTY(AwaitingPromptAnswers *answers READ answers CONSTANT)
+    // The composer's pending message, error line and sending flag.
+    Q_PROPERTY(ComposerSender *composer READ composer CONSTANT)
+    // The attachment transfer shown and its progress.
+    Q_PROPERTY(AttachmentTransfers *attachments READ attachments CONSTANT)
     Q_PROPERTY(ViewerStateItem state READ stateItem NOTIFY stateChanged)
     // "" when nothing is selected.
     Q_PROPERTY(QString selectedPaneId READ selectedPaneIdText NOTIFY selectedPaneIdChanged)
@@ -82,23 +73,13 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(QString selectedPaneAgentKind READ selectedPaneAgentKindText NOTIFY selectedPaneChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(bool isWindowForeground READ isWindowForeground NOTIFY isWindowForegroundChanged)
-    Q_PROPERTY(bool isWindowVisibleForRendering READ isWindowVisibleForRendering NOTIFY isWindowVisibleForRenderingChanged)
+    Q_PROPERTY(bool isWindowVisibleForRendering READ isWindowVisibleForRendering
+                   NOTIFY isWindowVisibleForRenderingChanged)
     Q_PROPERTY(bool autoFitEngaged READ autoFitEngaged NOTIFY autoFitEngagedChanged)
     Q_PROPERTY(bool chatModeActive READ chatModeActive NOTIFY chatModeActiveChanged)
-    // Invalid before the first change of the selected pane's transcript.
-    // The selected pane's transcript as shown: last update, load phase, feed health, canvas follow state.
-    Q_PROPERTY(PaneTranscript *transcript READ transcript CONSTANT)
-    // The selected pane's prompt and the awaiting card's answers.
-    Q_PROPERTY(AwaitingPromptAnswers *answers READ answers CONSTANT)
     Q_PROPERTY(QStringList awaitingPaneIds READ awaitingPaneIdList NOTIFY awaitingPaneIdsChanged)
     Q_PROPERTY(bool isRemote READ isRemote NOTIFY remoteTargetChanged)
     Q_PROPERTY(QString remoteMachineName READ remoteMachineNameText NOTIFY remoteTargetChanged)
-    // The roster feed, with this machine's account flags.
-    Q_PROPERTY(PaneRosterFeed *rosterFeed READ rosterFeed CONSTANT)
-    // The composer's pending message, error line and sending flag.
-    Q_PROPERTY(ComposerSender *composer READ composer CONSTANT)
-    // The attachment transfer shown and its progress.
-    Q_PROPERTY(AttachmentTransfers *attachments READ attachments CONSTANT)
 public:
     // Who owns the model: the Live Terminal surface's follows the main window
     // (hidden: stopped; shown again: started) and polls every pane for
@@ -141,6 +122,8 @@ public:
     const ViewerState &state() const { return m_state; }
     ViewerStateItem stateItem() const { return ViewerStateItem(m_state); }
     bool isStarted() const { return m_started; }
+    // A pane is selected and the viewer streams it.
+    bool canSend() const;
 
     // Starts the feeds and pollers (once; again after stop()).
     Q_INVOKABLE void start();
@@ -150,14 +133,14 @@ public:
     // --- Window facts (connected by the owner) ----------------------------
     bool isWindowForeground() const { return m_isWindowForeground; }
     bool isWindowVisibleForRendering() const { return m_isWindowVisibleForRendering; }
-    bool autoFitEngaged() const;
-    bool chatModeActive() const;
+    bool autoFitEngaged() const { return m_parts->autoFit.engaged(); }
+    bool chatModeActive() const { return m_parts->autoFit.chatModeActive(); }
 
     // --- Machine ----------------------------------------------------------
     bool isRemote() const { return m_parts->machine.isRemote(); }
     std::optional<int64_t> remoteDaemonId() const { return m_parts->machine.remoteDaemonId(); }
     const std::optional<QString> &remoteMachineName() const { return m_parts->machine.remoteMachineName(); }
-    QString remoteMachineNameText() const { return m_parts->machine.remoteMachineName().value_or(QString()); }
+    QString remoteMachineNameText() const { return remoteMachineName().value_or(QString()); }
     const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_parts->machine.remoteSource(); }
 
     // Cancels the roster feed and starts the one of the machine shown.
@@ -174,6 +157,8 @@ public:
     QString selectedPaneAgentKindText() const { return PaneAgentKinds::rawValue(selectedPaneAgentKind()); }
     // The pane remembered across launches.
     std::optional<QString> persistedSelectedPaneId() const { return m_parts->selection.remembered(); }
+    const QSet<QString> &awaitingPaneIds() const { return m_parts->paneAwaiting.awaitingPaneIds(); }
+    QStringList awaitingPaneIdList() const;
 
     // Selects a pane (or none); `persist` remembers it across launches.
     void select(const std::optional<QString> &paneId, bool persist);
@@ -190,67 +175,43 @@ public:
     // remembering it and clears the request); false when none was waiting.
     Q_INVOKABLE bool takeFocusRequest(TerminalFocusBus *bus);
 
-    // --- Transcript -------------------------------------------------------
-    const QSet<QString> &awaitingPaneIds() const { return m_awaitingPaneIds; }
-    QStringList awaitingPaneIdList() const;
-
-    // --- Composer ---------------------------------------------------------
-    // A pane is selected and the viewer streams it.
-    bool canSend() const;
+    // --- Composer (model.composer) ----------------------------------------
     // Sends trimmed text to the selected pane; true once the pane took it
     // (the message stays pending until then).
-    QCoro::Task<bool> sendComposed(QString text) { return composer()->sendComposed(std::move(text)); }
+    QCoro::Task<bool> sendComposed(QString text);
     // Sends the pending message again to its own pane.
-    QCoro::Task<bool> retryPendingComposed() { return composer()->retryPendingComposed(); }
+    QCoro::Task<bool> retryPendingComposed();
     // Sends one tmux key name ("Up", "Enter", "C-u", ...) to the selected pane.
-    QCoro::Task<> sendNavKey(QString key) { return composer()->sendNavKey(std::move(key)); }
-    void recordSentMessage(const QString &paneId, const QString &text) { composer()->recordSentMessage(paneId, text); }
-    QStringList sentHistory(const QString &paneId) const { return composer()->sentHistory(paneId); }
+    QCoro::Task<> sendNavKey(QString key);
+    void recordSentMessage(const QString &paneId, const QString &text);
+    QStringList sentHistory(const QString &paneId) const;
 
-    // --- Prompt answers ---------------------------------------------------
+    // --- Prompt answers (model.answers) -----------------------------------
     // Picks an option of the selected pane's prompt (this machine only).
-    QCoro::Task<> answer(ApprovalOption option) { return m_parts->answers.answer(std::move(option)); }
+    QCoro::Task<> answer(ApprovalOption option);
     // Types a reply into the selected pane.
-    QCoro::Task<> answerFreeText(QString text) { return m_parts->answers.answerFreeText(std::move(text)); }
+    QCoro::Task<> answerFreeText(QString text);
     // Hides the current prompt until one with another id arrives.
-    void dismissAwaiting() { m_parts->answers.dismissAwaiting(); }
+    void dismissAwaiting();
 
-    // --- Attachments ------------------------------------------------------
+    // --- Attachments (model.attachments) ----------------------------------
     // Starts a transfer; its id is the newest generation.
-    QUuid beginAttachmentTransfer(const QString &name) { return attachments()->beginAttachmentTransfer(name); }
+    QUuid beginAttachmentTransfer(const QString &name);
     // Progress of the transfer `generation`; ignored unless it is the newest.
-    void updateLocalUploadProgress(double fraction, const QUuid &generation)
-    {
-        attachments()->updateLocalUploadProgress(fraction, generation);
-    }
+    void updateLocalUploadProgress(double fraction, const QUuid &generation);
     // The transfer is attached; its record goes 1.5 s later unless a newer one began.
-    void endLocalUpload(const QUuid &id) { attachments()->endLocalUpload(id); }
-    void failAttachmentTransfer(const QUuid &id, const QString &message)
-    {
-        attachments()->failAttachmentTransfer(id, message);
-    }
+    void endLocalUpload(const QUuid &id);
+    void failAttachmentTransfer(const QUuid &id, const QString &message);
     // Forgets the transfer without a message.
-    void cancelAttachmentTransfer(const QUuid &id) { attachments()->cancelAttachmentTransfer(id); }
+    void cancelAttachmentTransfer(const QUuid &id);
     // Runs `delivery` after every delivery handed over before it.
-    QCoro::Task<> deliverAttachmentInOrder(Delivery delivery)
-    {
-        return attachments()->deliverAttachmentInOrder(std::move(delivery));
-    }
+    QCoro::Task<> deliverAttachmentInOrder(Delivery delivery);
     // Uploads a file to the selected pane of another machine; true on success.
-    QCoro::Task<bool> sendDroppedFile(QUrl fileURL, std::optional<QUuid> progressGeneration)
-    {
-        return attachments()->sendDroppedFile(std::move(fileURL), progressGeneration);
-    }
+    QCoro::Task<bool> sendDroppedFile(QUrl fileURL, std::optional<QUuid> progressGeneration);
     // Types text into a registered input of the selected pane; none on success.
-    std::optional<InsertFailure> insertAttachmentPaths(const QString &text, const QString &paneId)
-    {
-        return attachments()->insertAttachmentPaths(text, paneId);
-    }
-    void registerAttachmentInput(const QUuid &id, AttachmentInput input)
-    {
-        attachments()->registerAttachmentInput(id, std::move(input));
-    }
-    void unregisterAttachmentInput(const QUuid &id) { attachments()->unregisterAttachmentInput(id); }
+    std::optional<InsertFailure> insertAttachmentPaths(const QString &text, const QString &paneId);
+    void registerAttachmentInput(const QUuid &id, AttachmentInput input);
+    void unregisterAttachmentInput(const QUuid &id);
 
     // --- Width ------------------------------------------------------------
     Q_INVOKABLE void setChatModeActive(bool active);
@@ -289,23 +250,19 @@ private:
     void setState(const ViewerState &state);
     void setConnection(const ConnectionState &state);
     void setSelectedPaneId(const std::optional<QString> &paneId);
+    // Shows a pane without remembering it or sampling its opening.
+    void showPane(const std::optional<QString> &paneId);
     void refreshActivity();
     void rosterApplied();
     void daemonRestarted();
     void remoteSignedOut();
-    // Shows a pane without remembering it or sampling its opening.
-    void showPane(const std::optional<QString> &paneId);
-    void resumeContentPolling();
 
     // First: the parts go last.
     const std::unique_ptr<TerminalViewerParts> m_parts;
-    Options m_options;
-
+    const Options m_options;
     ConnectionState m_connection = ConnectionState::idle();
     ViewerState m_state = ViewerState::connecting();
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
-    QSet<QString> m_awaitingPaneIds;
-
     bool m_started = false;
 };
