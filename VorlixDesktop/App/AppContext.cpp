@@ -2,6 +2,7 @@
 
 #include <Account/RelayErrorPresentation.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <Platform/HostnamedMachineName.h>
@@ -13,6 +14,17 @@
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// "<short version>+<build>", each "unknown" when the build does not state it.
+QString openSampleClientBuild()
+{
+    const auto orUnknown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("unknown") : value; };
+    return orUnknown(AppVersionInfo::version()) + QLatin1Char('+') + orUnknown(AppVersionInfo::build());
+}
+
+} // namespace
 
 AppContext::AppContext(Options options, QObject *parent)
     : QObject(parent),
@@ -70,6 +82,7 @@ AppContext::AppContext(Options options, QObject *parent)
       statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
                    crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
                    urlOpener}),
+      openSelection(openSampleClientBuild(), options.openSampleRandom),
       imageClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                   ControlPlaneClient::kStandardRequestTimeout),
       liveTerminalModel(std::make_unique<TerminalViewerParts>(TerminalViewerParts::Services{
@@ -86,7 +99,12 @@ AppContext::AppContext(Options options, QObject *parent)
     connectReactions();
 }
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext()
+{
+    // The window's views go before the stores they read.
+    mainWindow.discard();
+    liveTerminalModel.stop();
+}
 
 namespace {
 
@@ -107,10 +125,14 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     // A local attach first makes sure the daemon runs.
     QPointer<StatusPoller> supervisor(&poller);
     deps.environment.ensureDaemonRunning = [supervisor] { return ensureDaemonReady(supervisor); };
+    // The pane the user opened decides whether its live terminal's first
+    // attach is an explicit, measured open, and samples its latency.
+    deps.environment.openSelection = &openSelection;
     deps.urlOpener = &urlOpener;
     deps.language = &LanguageManager::shared();
     deps.remedies = &relayErrorRemedies;
     deps.wallpaper = WallpaperPreferences::shared();
+    deps.viewOptions.input.inputMethods = &inputMethods;
     return deps;
 }
 
@@ -141,6 +163,17 @@ void AppContext::connectReactions()
     followSurface();
     connect(&foregroundTracker, &MainWindowForegroundTracker::isKeyAndVisibleChanged, &liveTerminalModel,
             [this] { liveTerminalModel.setWindowForeground(foregroundTracker.isKeyAndVisible()); });
+    // Hidden (closed to the tray, minimised): the viewer stops its feeds;
+    // shown again, it starts them.
+    connect(&foregroundTracker, &MainWindowForegroundTracker::isNotConfirmedHiddenChanged, &liveTerminalModel,
+            [this] { liveTerminalModel.setWindowVisibleForRendering(foregroundTracker.isNotConfirmedHidden()); },
+            Qt::QueuedConnection);
+    // Every pane the viewer opens starts its open sample (the user's own
+    // choice counts as an explicit open).
+    connect(&liveTerminalModel, &TerminalViewerModel::paneOpened, this,
+            [this](const QString &paneId, const QString &reason, int sampleEvery) {
+                openSelection.begin(paneId, reason, sampleEvery);
+            });
     connect(&focusBus, &TerminalFocusBus::focusRequested, &navigator,
             [this] { navigator.showSurface(QString::fromLatin1(TerminalViewerWindowStore::surfaceId)); });
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
@@ -174,6 +207,13 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+}
+
+QVariantMap AppContext::mainWindowStores()
+{
+    return {{QStringLiteral("statusPanel"), QVariant::fromValue(&statusPanel)},
+            {QStringLiteral("liveTerminal"), QVariant::fromValue(&liveTerminal)},
+            {QStringLiteral("liveTerminalSurfaces"), QVariant::fromValue(&liveTerminalSurfaces)}};
 }
 
 void AppContext::start()

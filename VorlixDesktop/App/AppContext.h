@@ -11,6 +11,7 @@
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
+#include <Platform/DBusInputMethodSource.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -43,8 +44,10 @@
 #include <UiKit/ActionableFailureResolver.h>
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <LiveTerminalCore/TerminalOpenSelection.h>
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -69,6 +72,9 @@ public:
         UrlOpener *urlOpener = nullptr;
         // Replace the daemon's tool (tests pass a fake of it).
         DaemonTool *daemonTool = nullptr;
+        // Replace the random source that picks which pane opens are sampled
+        // for their latency (the system's generator when empty).
+        TerminalOpenSelection::RandomSource openSampleRandom;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -79,6 +85,8 @@ public:
     void provideTo(QQmlEngine &engine);
     // Starts the supervisor (its timers, provisioning and relay health).
     void start();
+    // The stores the main window's content is made with.
+    QVariantMap mainWindowStores();
 
 private:
     SystemProcessRunner m_systemProcessRunner;
@@ -141,10 +149,14 @@ public:
     // each with its own daemon client, for the whole run; the channel other
     // pages ask it to show a pane through.
     TerminalFocusBus focusBus;
+    // The last pane the user opened, for the open-latency sample of its live terminal.
+    TerminalOpenSelection openSelection;
     ControlPlaneClient imageClient;
     TerminalViewerModel liveTerminalModel;
     ImageAttachmentController liveTerminalImages;
     TerminalViewerWindowStore liveTerminal;
+    // Whether the keyboard types through an input method, for every live terminal.
+    DBusInputMethodSource inputMethods;
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
 

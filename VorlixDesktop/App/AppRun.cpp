@@ -214,10 +214,7 @@ int runApp(int argc, char **argv)
         return 1;
     }
     MainWindowController &mainWindow = context.mainWindow;
-    mainWindow.configure(&mainWindowContent,
-                         {{QStringLiteral("statusPanel"), QVariant::fromValue(&context.statusPanel)},
-                          {QStringLiteral("liveTerminal"), QVariant::fromValue(&context.liveTerminal)},
-                          {QStringLiteral("liveTerminalSurfaces"), QVariant::fromValue(&context.liveTerminalSurfaces)}});
+    mainWindow.configure(&mainWindowContent, context.mainWindowStores());
 
     if (options.smoke) {
         // Start-up check: no timers of our own, no polling; leave on our own.

@@ -11,7 +11,8 @@ class MacRealTerminalWebViewCoordinator;
 // The listener every transport of a terminal view gets: it passes a call on
 // to the coordinator only while the attach it was made for is the current
 // one. Frames of a superseded attach are reported as superseded (or dropped),
-// and its reconnect notices never reach the view's state.
+// and its reconnect notices never reach the view's state. Accepted calls
+// reach the coordinator in arrival order, after any history join it runs.
 class GenerationGuardedListener : public TerminalMirrorListener {
 public:
     GenerationGuardedListener(MacRealTerminalWebViewCoordinator *target, int64_t expectedGeneration);

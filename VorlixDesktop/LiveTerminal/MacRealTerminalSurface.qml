@@ -40,6 +40,7 @@ Item {
     MacTakeoverChromeOverlay {
         anchors.fill: parent
         store: surface.store
+        onTerminalFocusWanted: terminal.focusTerminal()
     }
 
     Button {

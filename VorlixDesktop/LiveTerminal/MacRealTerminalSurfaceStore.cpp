@@ -17,6 +17,31 @@ namespace {
 
 constexpr double copyPillBaseOpacity = 0.65;
 
+constexpr qint64 defaultHistoryLimit = 500;
+constexpr double defaultScrollSensitivity = 1.5;
+
+qint64 storedHistoryLimit(const UserDefaults *defaults)
+{
+    if (!defaults)
+        return defaultHistoryLimit;
+    bool ok = false;
+    const qint64 limit = defaults->value(QString::fromLatin1(MacRealTerminalSurfaceStore::historyLimitKey),
+                                         defaultHistoryLimit)
+                             .toLongLong(&ok);
+    return ok ? limit : defaultHistoryLimit;
+}
+
+double storedScrollSensitivity(const UserDefaults *defaults)
+{
+    if (!defaults)
+        return defaultScrollSensitivity;
+    bool ok = false;
+    const double sensitivity = defaults->value(QString::fromLatin1(MacRealTerminalSurfaceStore::scrollSensitivityKey),
+                                               defaultScrollSensitivity)
+                                   .toDouble(&ok);
+    return ok && std::isfinite(sensitivity) ? sensitivity : defaultScrollSensitivity;
+}
+
 MacRealTerminalWebViewCoordinator::Config coordinatorConfig(const MacRealTerminalSurfaceStore::Props &props,
                                                             const UserDefaults *defaults)
 {
@@ -28,15 +53,8 @@ MacRealTerminalWebViewCoordinator::Config coordinatorConfig(const MacRealTermina
     config.isActive = props.isActive;
     config.expandWidth = props.expandWidth;
     config.terminalMode = props.terminalMode;
-    if (defaults) {
-        bool ok = false;
-        const qint64 limit = defaults->value(QString::fromLatin1(MacRealTerminalSurfaceStore::historyLimitKey), 500)
-                                 .toLongLong(&ok);
-        config.historyLimit = ok ? limit : 500;
-        const double sensitivity =
-            defaults->value(QString::fromLatin1(MacRealTerminalSurfaceStore::scrollSensitivityKey), 1.5).toDouble(&ok);
-        config.scrollSensitivity = ok && std::isfinite(sensitivity) ? sensitivity : 1.5;
-    }
+    config.historyLimit = storedHistoryLimit(defaults);
+    config.scrollSensitivity = storedScrollSensitivity(defaults);
     return config;
 }
 
@@ -77,6 +95,11 @@ MacRealTerminalSurfaceStore::MacRealTerminalSurfaceStore(Props props, Dependenci
         });
     if (m_wallpaper)
         connect(m_wallpaper, &WallpaperPreferences::changed, this, &MacRealTerminalSurfaceStore::appearanceChanged);
+
+    // The stored terminal settings reach the open terminal as they change.
+    if (m_defaults)
+        connect(m_defaults->notifier(), &UserDefaultsNotifier::valueChanged, this,
+                &MacRealTerminalSurfaceStore::preferenceChanged);
 
     m_countdown.setInterval(m_timing.countdownTickMs);
     connect(&m_countdown, &QTimer::timeout, this, &MacRealTerminalSurfaceStore::updateCountdown);
@@ -212,6 +235,37 @@ void MacRealTerminalSurfaceStore::setAppForeground(bool foreground)
 {
     m_props.appForeground = foreground;
     m_view->setForeground(foreground);
+}
+
+void MacRealTerminalSurfaceStore::setFont(double fontSize, bool fixedFontSize)
+{
+    m_props.fontSize = fontSize;
+    m_props.fixedFontSize = fixedFontSize;
+    // A font other than the page's last init reattaches, and the next ready re-initialises the page with it.
+    m_view->coordinator()->updateFontSignature(effectiveFontSize(fontSize, fixedFontSize), fixedFontSize);
+}
+
+void MacRealTerminalSurfaceStore::setGeometryDrivers(bool expandWidth, bool terminalMode)
+{
+    m_props.expandWidth = expandWidth;
+    m_props.terminalMode = terminalMode;
+    m_view->coordinator()->updateGeometryDrivers(expandWidth, terminalMode);
+}
+
+void MacRealTerminalSurfaceStore::preferenceChanged(const QString &key)
+{
+    MacRealTerminalWebViewCoordinator *coordinator = m_view->coordinator();
+    if (key == QLatin1String(historyLimitKey)) {
+        // Asked for at the next attach.
+        coordinator->setHistoryLimit(storedHistoryLimit(m_defaults));
+    } else if (key == QLatin1String(scrollSensitivityKey)) {
+        const double sensitivity = storedScrollSensitivity(m_defaults);
+        if (sensitivity == coordinator->scrollSensitivity())
+            return;
+        // Every later init carries it; the page takes it at once.
+        coordinator->setScrollSensitivity(sensitivity);
+        m_view->host()->setScrollSensitivity(sensitivity);
+    }
 }
 
 void MacRealTerminalSurfaceStore::resumeLive()

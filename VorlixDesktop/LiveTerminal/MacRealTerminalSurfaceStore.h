@@ -28,8 +28,10 @@ class WallpaperPreferences;
 // it builds the pane's web view, keeps the attach state the view reports and
 // the page's copy mode, decides what the transport status overlay shows, and
 // runs the takeover chrome (its model, the Take over cooldown with its
-// countdown, the pending and toast timers) over the takeover bridge. A new
-// pane gets a new store. Main thread only.
+// countdown, the pending and toast timers) over the takeover bridge. The
+// stored history limit and scroll sensitivity, and the host's font and
+// width, follow their changes into the open terminal. A new pane gets a new
+// store. Main thread only.
 class MacRealTerminalSurfaceStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -119,6 +121,10 @@ public:
     Q_INVOKABLE void disappeared();
     Q_INVOKABLE void setActive(bool active);
     Q_INVOKABLE void setAppForeground(bool foreground);
+    // The host's font and width: a new font reattaches the open terminal, a
+    // change of the effective width (or entering terminal mode) attaches anew.
+    Q_INVOKABLE void setFont(double fontSize, bool fixedFontSize);
+    Q_INVOKABLE void setGeometryDrivers(bool expandWidth, bool terminalMode);
     void setWallpaper(bool active, std::optional<double> luminance);
 
     // Buttons.
@@ -146,6 +152,7 @@ private:
     void onDisplaced(TerminalEndReason::DisplacedElsewhere elsewhere, const QDateTime &cooldownEnd);
     void onAuthoritativeMode(const QString &mode);
     QString countdownTitle(const char *labelKey) const;
+    void preferenceChanged(const QString &key);
 
     Props m_props;
     const LanguageManager *m_language;

@@ -2,6 +2,7 @@
 
 #include "MacRealTerminalActions.h"
 #include "RealTerminalLog.h"
+#include "TerminalMirrorClient.h"
 #include "TerminalPageProbe.h"
 
 namespace {
@@ -108,9 +109,9 @@ void MacRealTerminalWebView::wirePageToCoordinator()
     TerminalPageHost *host = m_host.get();
     TerminalPageBridge *bridge = host->bridge();
     connect(host, &TerminalPageHost::pageReady, c, &C::pageDidLoad);
-    // The page fell too far behind: a fresh attach redraws the whole screen.
+    // The page fell too far behind or lost calls: a fresh attach redraws the whole screen.
     connect(host, &TerminalPageHost::reattachNeeded, c, [c] {
-        qCWarning(lcRealTerminal) << "page queue over its bound; re-attaching";
+        qCWarning(lcRealTerminal) << "page missing calls; re-attaching";
         c->retryAttach();
     });
     connect(bridge, &TerminalPageBridge::input, this, &MacRealTerminalWebView::sendPageInput);
@@ -124,6 +125,16 @@ void MacRealTerminalWebView::wirePageToCoordinator()
     connect(bridge, &TerminalPageBridge::contentParity, c, [c](const QString &payload) {
         if (TerminalTransportClient *transport = c->transport())
             transport->sendContentParity(payload);
+    });
+    // The page wants more width: the same attach is made again at once.
+    connect(bridge, &TerminalPageBridge::widthGrowRequested, c, [c] {
+        if (TerminalTransportClient *transport = c->transport(); transport && !c->isTornDown())
+            transport->reattach();
+    });
+    // Render anomalies go to the relay only (the frame is cut to its bound there); the local daemon has no use for them.
+    connect(bridge, &TerminalPageBridge::renderAnomaly, c, [c](const QString &json) {
+        if (auto *relay = dynamic_cast<TerminalMirrorClient *>(c->transport()); relay && !c->isTornDown())
+            relay->sendRenderAnomaly(json);
     });
 }
 

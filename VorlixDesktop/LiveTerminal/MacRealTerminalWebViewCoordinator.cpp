@@ -25,8 +25,11 @@
 #include <nlohmann/json.hpp>
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include <chrono>
@@ -135,6 +138,20 @@ void MacRealTerminalWebViewCoordinator::setState(const MacRealTermState &state)
     Q_EMIT stateChanged(m_state);
 }
 
+void MacRealTerminalWebViewCoordinator::advanceGeneration()
+{
+    ++m_attachGeneration;
+    m_servedSyntheticTerminalHistory = false;
+    m_deHardWrapSeedBuffer.reset();
+    m_deHardWrapOlderBuffer.reset();
+    m_olderHistoryFetchGeneration.reset();
+    // A join still running finds a newer generation and delivers nothing; the
+    // frames waiting for it belong to the attach that just ended.
+    m_joinRunning = false;
+    m_heldFrames.clear();
+    Q_EMIT attachGenerationChanged();
+}
+
 void MacRealTerminalWebViewCoordinator::setAttached(bool attached)
 {
     if (m_attached == attached)
@@ -193,6 +210,9 @@ void MacRealTerminalWebViewCoordinator::reconcile(bool isActive)
         openSession();
     } else if (!isActive && m_attached) {
         setAttached(false);
+        // As at teardown, whatever the attach still has in flight (a page
+        // measurement, a retry, a self-heal) attaches nothing in the background.
+        advanceGeneration();
         replaceClient(nullptr);
         Q_EMIT inputStateReset();
         setState(MacRealTermState::ended(QStringLiteral("paused")));
@@ -237,8 +257,7 @@ void MacRealTerminalWebViewCoordinator::teardown()
     m_torndown = true;
     // Work started for the last attach (a measurement, a retry, a self-heal)
     // finds a newer generation and attaches nothing.
-    ++m_attachGeneration;
-    Q_EMIT attachGenerationChanged();
+    advanceGeneration();
     replaceClient(nullptr);
     Q_EMIT inputStateReset();
 }
@@ -247,17 +266,14 @@ void MacRealTerminalWebViewCoordinator::teardown()
 
 void MacRealTerminalWebViewCoordinator::openSession()
 {
-    if (m_torndown)
+    // Only an active view on a loaded page attaches; becoming active again
+    // attaches anew, so a retry asked for meanwhile has nothing to do.
+    if (m_torndown || !m_attached)
         return;
     Q_EMIT traceEvent(QStringLiteral("SESSION_OPEN"), m_attachGeneration, QString(), false);
-    replaceClient(nullptr);
-    m_servedSyntheticTerminalHistory = false;
-    m_deHardWrapSeedBuffer.reset();
-    m_deHardWrapOlderBuffer.reset();
-    m_olderHistoryFetchGeneration.reset();
-    ++m_attachGeneration;
+    advanceGeneration();
     const int64_t generation = m_attachGeneration;
-    Q_EMIT attachGenerationChanged();
+    replaceClient(nullptr);
     Q_EMIT inputStateReset();
     const QSizeF viewport = m_viewportSize;
     setState(MacRealTermState::connecting());
@@ -295,17 +311,20 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t gener
     const TerminalPageCall measure =
         TerminalPageCall::measureAttachGeometry(viewport.width(), viewport.height(), m_config.fontSize);
     std::optional<std::pair<int64_t, int64_t>> size;
+    const auto superseded = [&self, generation] {
+        return !self || self->m_torndown || self->m_attachGeneration != generation;
+    };
     for (;;) {
-        if (!self || self->m_torndown)
+        if (superseded())
             break;
         auto settling = probe->evaluate(TerminalPageCall::metricsSettled());
         const QVariant settled = co_await settling;
-        if (!self || self->m_torndown)
+        if (superseded())
             break;
         if (settled.typeId() == QMetaType::Bool && settled.toBool()) {
             auto measuring = probe->evaluate(measure);
             const QVariant answer = co_await measuring;
-            if (self && !self->m_torndown)
+            if (!superseded())
                 size = measuredSize(answer);
             break;
         }
@@ -576,7 +595,27 @@ void MacRealTerminalWebViewCoordinator::handleDesktopWheelMode(const TerminalPro
 
 // ---- history -----------------------------------------------------------------
 
-QByteArray MacRealTerminalWebViewCoordinator::joinedHistory(const QByteArray &bytes) const
+void MacRealTerminalWebViewCoordinator::deliverInOrder(std::function<void()> frame)
+{
+    if (m_joinRunning || !m_heldFrames.empty()) {
+        m_heldFrames.push_back(std::move(frame));
+        return;
+    }
+    frame();
+}
+
+void MacRealTerminalWebViewCoordinator::releaseHeldFrames()
+{
+    QPointer<MacRealTerminalWebViewCoordinator> self(this);
+    // A frame may start another join (the rest wait again) or a new attach (the rest are dropped).
+    while (self && !m_joinRunning && !m_heldFrames.empty()) {
+        std::function<void()> frame = std::move(m_heldFrames.front());
+        m_heldFrames.pop_front();
+        frame();
+    }
+}
+
+QByteArray MacRealTerminalWebViewCoordinator::joinedHistory(const QByteArray &bytes)
 {
     const std::optional<QString> text = strictUtf8(bytes);
     if (!text)
@@ -584,46 +623,59 @@ QByteArray MacRealTerminalWebViewCoordinator::joinedHistory(const QByteArray &by
     return HistoryHardWrapJoiner::joinText(*text).toUtf8();
 }
 
+QCoro::Task<> MacRealTerminalWebViewCoordinator::joinThenDeliver(QByteArray collected, int64_t generation, bool older,
+                                                                bool atTop, int64_t lines)
+{
+    QPointer<MacRealTerminalWebViewCoordinator> self(this);
+    m_joinRunning = true;
+    const QByteArray joined = co_await QtConcurrent::run(&MacRealTerminalWebViewCoordinator::joinedHistory,
+                                                         std::move(collected));
+    // A new attach, a pause or teardown since: the joined stream is not this view's any more.
+    if (!self || self->m_torndown || generation != self->m_attachGeneration)
+        co_return;
+    self->m_joinRunning = false;
+    if (older) {
+        Q_EMIT self->olderHistoryChunk(joined);
+        Q_EMIT self->olderHistoryEnded(atTop, lines);
+    } else {
+        Q_EMIT self->historyChunk(joined, generation);
+        Q_EMIT self->historyEnded(generation);
+    }
+    self->releaseHeldFrames();
+}
+
 void MacRealTerminalWebViewCoordinator::handleHistory(const QByteArray &bytes, int64_t generation)
 {
-    if (!m_deHardWrapSeedBuffer && defaultsFlag(deHardWrapKey))
-        m_deHardWrapSeedBuffer = QByteArray();
-    if (m_deHardWrapSeedBuffer) {
-        m_deHardWrapSeedBuffer->append(bytes);
-        return;
-    }
-    Q_EMIT historyChunk(bytes, generation);
+    if (!m_deHardWrapSeedBuffer.isOpen() && defaultsFlag(deHardWrapKey))
+        m_deHardWrapSeedBuffer.collect();
+    if (const std::optional<QByteArray> now = m_deHardWrapSeedBuffer.add(bytes))
+        Q_EMIT historyChunk(*now, generation);
 }
 
 void MacRealTerminalWebViewCoordinator::handleHistoryEnd(int64_t generation)
 {
-    if (m_deHardWrapSeedBuffer) {
-        const QByteArray collected = std::move(*m_deHardWrapSeedBuffer);
-        m_deHardWrapSeedBuffer.reset();
-        if (!collected.isEmpty())
-            Q_EMIT historyChunk(joinedHistory(collected), generation);
+    const std::optional<QByteArray> collected = m_deHardWrapSeedBuffer.finish();
+    if (collected && !collected->isEmpty()) {
+        joinThenDeliver(*collected, generation, false, false, 0);
+        return;
     }
     Q_EMIT historyEnded(generation);
 }
 
 void MacRealTerminalWebViewCoordinator::handleHistoryOlder(const QByteArray &bytes)
 {
-    if (!m_deHardWrapOlderBuffer && defaultsFlag(deHardWrapKey))
-        m_deHardWrapOlderBuffer = QByteArray();
-    if (m_deHardWrapOlderBuffer) {
-        m_deHardWrapOlderBuffer->append(bytes);
-        return;
-    }
-    Q_EMIT olderHistoryChunk(bytes);
+    if (!m_deHardWrapOlderBuffer.isOpen() && defaultsFlag(deHardWrapKey))
+        m_deHardWrapOlderBuffer.collect();
+    if (const std::optional<QByteArray> now = m_deHardWrapOlderBuffer.add(bytes))
+        Q_EMIT olderHistoryChunk(*now);
 }
 
 void MacRealTerminalWebViewCoordinator::handleHistoryOlderEnd(bool atTop, int64_t lines)
 {
-    if (m_deHardWrapOlderBuffer) {
-        const QByteArray collected = std::move(*m_deHardWrapOlderBuffer);
-        m_deHardWrapOlderBuffer.reset();
-        if (!collected.isEmpty())
-            Q_EMIT olderHistoryChunk(joinedHistory(collected));
+    const std::optional<QByteArray> collected = m_deHardWrapOlderBuffer.finish();
+    if (collected && !collected->isEmpty()) {
+        joinThenDeliver(*collected, m_attachGeneration, true, atTop, lines);
+        return;
     }
     Q_EMIT olderHistoryEnded(atTop, lines);
 }
@@ -641,8 +693,8 @@ void MacRealTerminalWebViewCoordinator::requestTransportOlderPage()
         m_client->sendHistoryMore();
         return;
     }
-    // Nothing can serve an older page: the page still gets its answer.
-    handleHistoryOlderEnd(true, 0);
+    // Nothing can serve an older page: the page still gets its answer, after any older page on its way.
+    deliverInOrder([this] { handleHistoryOlderEnd(true, 0); });
 }
 
 QCoro::Task<> MacRealTerminalWebViewCoordinator::answerOlderHistoryRequest()
@@ -652,7 +704,7 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::answerOlderHistoryRequest()
         co_return;
     }
     if (m_servedSyntheticTerminalHistory) {
-        handleHistoryOlderEnd(true, 0);
+        deliverInOrder([this] { handleHistoryOlderEnd(true, 0); });
         co_return;
     }
     // Requests made while the relay is being asked get that one page.
@@ -691,8 +743,12 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::answerOlderHistoryRequest()
         co_return;
     }
     self->m_servedSyntheticTerminalHistory = true;
-    self->handleHistoryOlder(rendered.toUtf8());
-    self->handleHistoryOlderEnd(true, TerminalHistoryWrapper::lineCount(rendered));
+    MacRealTerminalWebViewCoordinator *coordinator = self.data();
+    const int64_t lines = TerminalHistoryWrapper::lineCount(rendered);
+    coordinator->deliverInOrder([coordinator, page = rendered.toUtf8(), lines] {
+        coordinator->handleHistoryOlder(page);
+        coordinator->handleHistoryOlderEnd(true, lines);
+    });
 }
 
 void MacRealTerminalWebViewCoordinator::reportFirstReadableFrame()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GenerationGuardedListener.h"
+#include "HistoryJoinBuffer.h"
 #include "TerminalAttachEnvironment.h"
 
 #include <LiveTerminalCore/LocalAttachUnavailableReason.h>
@@ -24,6 +25,8 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,9 +43,16 @@ class TerminalPageProbe;
 // joiner or answers an older-page request from the relay's conversation
 // turns, and follows displacement and takeover between devices.
 //
+// Every new attach, a pause and teardown start a new attach generation: what
+// the previous attach still had in flight (a page measurement, a local retry,
+// a daemon self-heal, a relay fetch, a history join) then comes to nothing.
+// A paused view attaches nothing until it is active again.
+//
 // The terminal page is not here: the view binds to the signals below (each
 // one page call) and to `state`, and feeds page events back through the
-// slots. Everything runs on the GUI thread, frames in arrival order.
+// slots. Everything runs on the GUI thread, frames in arrival order; only
+// the hard-wrap join of a history stream runs on a worker thread, and the
+// frames that arrive meanwhile wait for its result.
 class MacRealTerminalWebViewCoordinator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -129,7 +139,8 @@ public:
     Q_INVOKABLE void retryAttach();
     // The view is going away; nothing it started attaches or reports afterwards.
     Q_INVOKABLE void teardown();
-    // Starts a new attach generation (the one open path of every attach).
+    // Starts a new attach generation (the one open path of every attach);
+    // nothing while the view is paused, not yet loaded or torn down.
     Q_INVOKABLE void openSession();
 
     // ---- page events ---------------------------------------------------
@@ -175,6 +186,8 @@ private:
 
     QDateTime now() const;
     void setState(const MacRealTermState &state);
+    // A new attach generation; the previous attach's work in flight is dropped.
+    void advanceGeneration();
     void setAttached(bool attached);
     void replaceClient(std::shared_ptr<TerminalTransportClient> client);
     bool decideExplicitOpen();
@@ -207,7 +220,14 @@ private:
     void handleMouseMode(bool enabled, int64_t generation);
     void handleDesktopWheelMode(const TerminalProtocol::MouseModePayload &payload, int64_t generation);
 
-    QByteArray joinedHistory(const QByteArray &bytes) const;
+    // A frame of the current attach: handled now, or after the frames before
+    // it when a history join is running.
+    void deliverInOrder(std::function<void()> frame);
+    void releaseHeldFrames();
+    static QByteArray joinedHistory(const QByteArray &bytes);
+    // Joins a collected history stream on a worker thread, then hands it to
+    // the page with its end (an older page's when `older`).
+    QCoro::Task<> joinThenDeliver(QByteArray collected, int64_t generation, bool older, bool atTop, int64_t lines);
     QCoro::Task<> answerOlderHistoryRequest();
     void requestTransportOlderPage();
     void reclaim();
@@ -249,8 +269,10 @@ private:
     bool m_rawExpandIntent = true;
 
     // History.
-    std::optional<QByteArray> m_deHardWrapSeedBuffer;
-    std::optional<QByteArray> m_deHardWrapOlderBuffer;
+    HistoryJoinBuffer m_deHardWrapSeedBuffer;
+    HistoryJoinBuffer m_deHardWrapOlderBuffer;
+    bool m_joinRunning = false;                     // frames wait in m_heldFrames meanwhile
+    std::deque<std::function<void()>> m_heldFrames;  // of the current attach, in arrival order
     bool m_servedSyntheticTerminalHistory = false;
     std::optional<int64_t> m_olderHistoryFetchGeneration;  // a relay fetch is running for this attach
 

@@ -2,13 +2,17 @@ import QtQuick
 import Vorlix.LiveTerminal
 
 // What the surface lays over the terminal while another device holds
-// control of the pane: the face the store's takeover model chose.
+// control of the pane: the face the store's takeover model chose. A button
+// pressed here hands the keyboard back to the terminal (its face hides or
+// changes right after), so typing goes on reaching the pane.
 Item {
     id: overlay
 
     required property MacRealTerminalSurfaceStore store
 
     readonly property int face: store.takeoverFace
+
+    signal terminalFocusWanted()
 
     MacTakeoverHolderToast {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -22,8 +26,14 @@ Item {
         anchors.fill: parent
         visible: overlay.face === MacRealTerminalSurfaceStore.Dialog
         store: overlay.store
-        onTakeOver: overlay.store.takeOver()
-        onKeepWatching: overlay.store.keepWatching()
+        onTakeOver: {
+            overlay.store.takeOver()
+            overlay.terminalFocusWanted()
+        }
+        onKeepWatching: {
+            overlay.store.keepWatching()
+            overlay.terminalFocusWanted()
+        }
     }
 
     Item {
@@ -40,7 +50,10 @@ Item {
             y: 10
             width: parent.width - 20
             store: overlay.store
-            onTakeOver: overlay.store.takeOver()
+            onTakeOver: {
+                overlay.store.takeOver()
+                overlay.terminalFocusWanted()
+            }
         }
     }
 }

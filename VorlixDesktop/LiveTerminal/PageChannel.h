@@ -10,8 +10,9 @@
 // (ScriptPageChannel) or over the page's own stream (TerminalPageStream).
 // Batches reach the page in the order they are sent, each as a whole, and the
 // page runs them call by call. Each batch is answered once, with the page's
-// report ({backlog, failed, error}) or an empty map when no report can come.
-// Main thread only.
+// report ({backlog, failed, error}) or an empty map when no report can come,
+// unless it is reported `lost`: sent, but the way to the page closed before
+// the page said it had them, so they may never have run. Main thread only.
 class PageChannel : public QObject {
     Q_OBJECT
 public:
@@ -21,4 +22,5 @@ public:
 
 Q_SIGNALS:
     void answered(quint64 ticket, const QVariantMap &report);
+    void lost(const QList<quint64> &tickets);
 };

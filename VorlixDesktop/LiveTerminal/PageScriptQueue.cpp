@@ -30,6 +30,7 @@ void PageScriptQueue::setChannel(PageChannel *channel)
     m_inFlight.clear();
     if (m_channel) {
         connect(m_channel, &PageChannel::answered, this, &PageScriptQueue::onAnswered);
+        connect(m_channel, &PageChannel::lost, this, &PageScriptQueue::onLost);
         scheduleFlush();
     }
 }
@@ -165,6 +166,22 @@ void PageScriptQueue::onAnswered(quint64 ticket, const QVariantMap &report)
         scheduleFlush();
     else if (m_pageBacklog > m_limits.pageBacklog && !m_backlogPoll.isActive() && m_inFlight.isEmpty())
         m_backlogPoll.start(m_limits.backlogPoll);
+}
+
+void PageScriptQueue::onLost(const QList<quint64> &tickets)
+{
+    qsizetype ours = 0;
+    for (quint64 ticket : tickets)
+        ours += m_inFlight.remove(ticket) ? 1 : 0;
+    if (ours == 0 || m_stopped)
+        return;
+    // The screen is missing whatever those batches held; what waits would only follow a gap.
+    qCWarning(lcRealTerminal) << "page calls lost on their way in" << ours << "batches; asking for a fresh attach";
+    m_entries.clear();
+    m_heldBytes = 0;
+    m_pageBacklog = 0;
+    m_backlogPoll.stop();
+    Q_EMIT undelivered();
 }
 
 void PageScriptQueue::onWatchdog()

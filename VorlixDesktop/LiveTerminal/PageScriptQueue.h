@@ -28,7 +28,9 @@ class PageChannel;
 // the page is behind (batches unanswered, or more unparsed bytes than
 // `pageBacklog`), calls wait here. Only when more than `heldBytes` wait are
 // they given up, and `overflowed` asks for a fresh attach, which redraws the
-// whole screen.
+// whole screen. Batches the channel reports lost on their way (the page's
+// stream closed under them) are handled alike: what waits is given up and
+// `undelivered` asks for a fresh attach.
 class PageScriptQueue : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +78,8 @@ public:
 Q_SIGNALS:
     // More than `heldBytes` were waiting and have been given up.
     void overflowed();
+    // Batches sent may not have reached the page; what was waiting has been given up.
+    void undelivered();
 
 private:
     struct Entry {
@@ -87,6 +91,7 @@ private:
     void flush();
     void send(const QList<TerminalPageCall> &calls);
     void onAnswered(quint64 ticket, const QVariantMap &report);
+    void onLost(const QList<quint64> &tickets);
     void onWatchdog();
     void dropFront();
     bool isStale(const Entry &entry) const;

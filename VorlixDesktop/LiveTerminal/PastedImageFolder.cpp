@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ QString PastedImageFolder::privateBase()
 {
     const QString runtime = XdgPaths::runtimeDir();
     if (!runtime.isEmpty() && QFileInfo(runtime).isWritable())
-        return runtime;
+        return runtime + QStringLiteral("/vorlix");
     return XdgPaths::cacheHome() + QStringLiteral("/vorlix");
 }
 
@@ -46,9 +47,16 @@ bool PastedImageFolder::ensureFolder()
 {
     if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir())
         return true;
-    if (!QDir().mkpath(m_base))
+    // Only the app's own folder is made private, and only when made here: the
+    // folders around it belong to the user and keep their modes.
+    const QByteArray base = QFile::encodeName(m_base);
+    struct stat info {};
+    if (::lstat(base.constData(), &info) != 0) {
+        if (errno != ENOENT || !AtomicFileWriter::ensureFolder(m_base, 0700))
+            return false;
+    } else if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
         return false;
-    ::chmod(QFile::encodeName(m_base).constData(), 0700);
+    }
     QByteArray pattern = QFile::encodeName(m_base + QStringLiteral("/vorlix-paste-XXXXXX"));
     if (!::mkdtemp(pattern.data()))
         return false;

@@ -6,15 +6,16 @@
 #include <optional>
 
 // Where images pasted into a terminal of this machine are written, so their
-// path can be typed: one private folder (0700) per app process under
-// $XDG_RUNTIME_DIR (else the cache folder), never the shared /tmp. Each file
-// is "vorlix-paste-<UUID>.png", 0600. The folder and everything in it are
-// removed when the app quits.
+// path can be typed: one private folder (0700) per app process inside the
+// app's own folder "vorlix" of $XDG_RUNTIME_DIR (else of the cache folder),
+// never the shared /tmp. Each file is "vorlix-paste-<UUID>.png", 0600. The
+// folder and everything in it are removed when the app quits.
 class PastedImageFolder {
 public:
     // The process's folder, made on first use.
     static PastedImageFolder &shared();
-    // The private folder that pasted images' folders live in.
+    // The app's own folder that pasted images' folders live in; made 0700
+    // when it is made, the user's folder around it left as it is.
     static QString privateBase();
 
     explicit PastedImageFolder(QString base);

@@ -136,6 +136,19 @@ QClipboard *TerminalInputPath::clipboard() const
     return m_options.clipboard ? m_options.clipboard : QGuiApplication::clipboard();
 }
 
+const QMimeData *TerminalInputPath::clipboardData(QClipboard::Mode mode) const
+{
+    if (m_options.clipboardData)
+        return m_options.clipboardData(mode);
+    QClipboard *board = clipboard();
+    return board ? board->mimeData(mode) : nullptr;
+}
+
+bool TerminalInputPath::hasTransport() const
+{
+    return m_target.transport && m_target.transport();
+}
+
 // ---- page ------------------------------------------------------------------------
 
 void TerminalInputPath::connectPage(TerminalPageHost *host)
@@ -250,6 +263,7 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
         return std::nullopt;
     }
 
+    // The key's own time: keys handled in one pass keep the gaps they were typed with.
     const double now = press.atMs;
     const auto previous = m_duplicateFilter.last();
     if (const auto gap = m_duplicateFilter.admit(*bytes, now, kRawEncoder, press.autoRepeat)) {
@@ -355,16 +369,29 @@ void TerminalInputPath::sendPasteText(const QString &text)
 bool TerminalInputPath::insertAttachmentPath(const QString &path)
 {
     const QString typed = MacRawTerminalKeyEncoder::pathAsTypedText(path);
-    if (typed.isEmpty() || !attached() || !(m_target.transport && m_target.transport()))
+    if (typed.isEmpty() || !attached() || !hasTransport())
         return false;
     sendPasteText(typed);
     return true;
 }
 
+bool TerminalInputPath::pasteFrom(QClipboard::Mode mode)
+{
+    if (!hasTransport())
+        return false;
+    if (mode == QClipboard::Clipboard)
+        return performPaste();
+    const QMimeData *mime = clipboardData(mode);
+    const QString text = mime ? mime->text() : QString();
+    if (text.isEmpty())
+        return false;
+    sendPasteText(text);
+    return true;
+}
+
 bool TerminalInputPath::performPaste()
 {
-    QClipboard *board = clipboard();
-    const QMimeData *mime = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    const QMimeData *mime = clipboardData(QClipboard::Clipboard);
     if (!mime)
         return false;
     if (m_options.onLocalPaste && (mime->hasUrls() || mime->hasImage()) && m_options.onLocalPaste(mime))

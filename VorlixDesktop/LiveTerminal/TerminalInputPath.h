@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -25,7 +26,6 @@
 class ImageSending;
 class InputMethodSource;
 class MacRealTerminalWebViewCoordinator;
-class QClipboard;
 class QImage;
 class QMimeData;
 class TerminalPageHost;
@@ -75,6 +75,9 @@ public:
         // Encodes an image for a pane of another machine (downscaled JPEG under the budget when empty).
         std::function<std::optional<ImageAttachment>(const QImage &)> encodeRemoteImage;
         QClipboard *clipboard = nullptr;        // the application's when null
+        // What a paste reads, by mode; the clipboard's own data when empty
+        // (a stand-in for a platform without a primary selection).
+        std::function<const QMimeData *(QClipboard::Mode)> clipboardData;
         const UserDefaults *defaults = nullptr;  // copy on select (on when null)
         InputMethodSource *inputMethods = nullptr;
         std::shared_ptr<TerminalInputDiagnostics> diagnostics;  // the app's when null
@@ -101,6 +104,11 @@ public:
     void compositionEndObserved();
     // True when the paste was taken (text, an image or files).
     bool performPaste();
+    // A paste the user asked for: Ctrl+Shift+V (the clipboard, as
+    // performPaste) or a middle click (the primary selection, its text).
+    // Both go out through sendPasteText when a transport can take them and
+    // are dropped otherwise, as input is while detached. True when taken.
+    bool pasteFrom(QClipboard::Mode mode);
     void performCopy();
     void sendPasteText(const QString &text);
     // A file path typed into the pane; false when detached or without a transport.
@@ -143,6 +151,8 @@ private:
     void traceDrop(const CompositionOrderingFence::Token &token, const std::optional<QByteArray> &bytes,
                    const QString &reason, const QString &source);
     QClipboard *clipboard() const;
+    const QMimeData *clipboardData(QClipboard::Mode mode) const;
+    bool hasTransport() const;
     QCoro::Task<> pasteRemoteImage(QImage image);
     QCoro::Task<> copySelection();
     void copyOnSelect(const QString &text);

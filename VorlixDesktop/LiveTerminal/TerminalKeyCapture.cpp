@@ -5,11 +5,13 @@
 #include <Platform/InputMethodSource.h>
 #include <TerminalInputCore/TerminalDiagnosticText.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QList>
+#include <QMouseEvent>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -139,14 +141,19 @@ bool TerminalKeyCapture::isPrintable(const QString &text)
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && !(c >= 0xF700 && c <= 0xF8FF);
 }
 
-TerminalKeyPress TerminalKeyCapture::pressOf(const QKeyEvent &event, double atMs)
+double TerminalKeyCapture::eventTimeMs(const QKeyEvent &event)
+{
+    return event.timestamp() ? double(event.timestamp()) : captureNowMs();
+}
+
+TerminalKeyPress TerminalKeyCapture::pressOf(const QKeyEvent &event)
 {
     TerminalKeyPress press;
     press.key = event.key();
     press.modifiers = event.modifiers() & kKeptModifiers;
     press.text = event.text();
     press.autoRepeat = event.isAutoRepeat();
-    press.atMs = atMs;
+    press.atMs = eventTimeMs(event);
     // The key's character with Shift alone: Qt names character keys by their character.
     const int key = event.key();
     if (key >= 0x20 && key < 0x110000 && key != 0x7F) {
@@ -172,19 +179,34 @@ bool TerminalKeyCapture::isAppShortcut(const TerminalKeyPress &press)
     return press.has(Qt::MetaModifier) || (press.has(Qt::ControlModifier) && press.has(Qt::ShiftModifier));
 }
 
+// Copy needs only the page; a paste goes out when there is a transport to
+// take it and is dropped otherwise, as any input is while detached.
 void TerminalKeyCapture::handleKeyEquivalent(const TerminalKeyPress &press)
 {
-    if (!m_input || !m_input->attached())
+    if (!m_input)
         return;
     if (press.key == Qt::Key_C)
         m_input->performCopy();
     else
-        m_input->performPaste();
+        m_input->pasteFrom(QClipboard::Clipboard);
+}
+
+bool TerminalKeyCapture::handleMiddleButton(QObject *watched, QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::MiddleButton || !m_input || watched->isWindowType() || !isWithinView(watched))
+        return false;
+    mouse->accept();
+    if (event->type() == QEvent::MouseButtonPress)
+        m_input->pasteFrom(QClipboard::Selection);
+    return true;
 }
 
 bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)
+        return handleMiddleButton(watched, event);
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -192,7 +214,7 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
     // Every key-down of the app reaches its window first: an app shortcut
     // ends a composition left open in the view.
     if (watched->isWindowType()) {
-        if (type == QEvent::KeyPress && m_window && isAppShortcut(pressOf(*keyEvent, 0))) {
+        if (type == QEvent::KeyPress && m_window && isAppShortcut(pressOf(*keyEvent))) {
             if (QInputMethod *method = QGuiApplication::inputMethod(); method && viewHasFocus())
                 method->reset();
             if (m_input && m_input->imeArmedLast() == true)
@@ -204,7 +226,7 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
     if (!m_input || !isWithinView(watched))
         return false;
 
-    const TerminalKeyPress press = pressOf(*keyEvent, type == QEvent::KeyPress ? captureNowMs() : 0);
+    const TerminalKeyPress press = pressOf(*keyEvent);
     if (isTerminalKeyEquivalent(press)) {
         if (type == QEvent::ShortcutOverride)
             keyEvent->accept();

@@ -17,8 +17,13 @@ class TerminalInputPath;
 // an input method composes, to the page's own composition. Its shortcut
 // override is claimed for keys the terminal takes, so plain Control and Alt
 // combinations reach the pane instead of the app's shortcuts; Ctrl+Shift+C
-// and Ctrl+Shift+V are the terminal's copy and paste; other Ctrl+Shift and
-// Super combinations are left to the app's shortcuts first.
+// and Ctrl+Shift+V are the terminal's copy and paste, attached or not;
+// other Ctrl+Shift and Super combinations are left to the app's shortcuts
+// first. A key is stamped with the time the window system gave its event,
+// so presses handled in one pass keep the gaps they were typed with.
+//
+// A middle click in the view pastes the primary selection through the
+// input path's guarded paste; the web engine never sees it.
 //
 // Without an input path it takes nothing: the page keeps its keys.
 //
@@ -51,8 +56,10 @@ public:
     static Route route(const TerminalKeyPress &press, bool inputMethod, bool compositionInFlight);
     // Two or more characters, or one that is not a control or function-key character.
     static bool isPrintable(const QString &text);
-    // The key as the input path sees it, stamped with `atMs`.
-    static TerminalKeyPress pressOf(const QKeyEvent &event, double atMs);
+    // The key as the input path sees it, stamped with its event's time.
+    static TerminalKeyPress pressOf(const QKeyEvent &event);
+    // The event's own time (ms); an event without one counts from now.
+    static double eventTimeMs(const QKeyEvent &event);
     // Ctrl+Shift+C or Ctrl+Shift+V.
     static bool isTerminalKeyEquivalent(const TerminalKeyPress &press);
     // Ctrl+Shift or Super combinations: the app's shortcuts.
@@ -73,6 +80,7 @@ private:
     bool viewHasFocus() const;
     void followWindow();
     void handleKeyEquivalent(const TerminalKeyPress &press);
+    bool handleMiddleButton(QObject *watched, QEvent *event);
 
     QPointer<QQuickItem> m_view;
     QPointer<TerminalInputPath> m_input;

@@ -76,6 +76,7 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
     }
     connect(&m_bridge, &TerminalPageBridge::openUrlRequested, this, &TerminalPageHost::openRequested);
     connect(&m_queue, &PageScriptQueue::overflowed, this, &TerminalPageHost::reattachNeeded);
+    connect(&m_queue, &PageScriptQueue::undelivered, this, &TerminalPageHost::reattachNeeded);
 
     const QString resourcePath = m_pageUrl.scheme() == QLatin1String("qrc")
         ? QLatin1Char(':') + m_pageUrl.path()
@@ -166,6 +167,12 @@ void TerminalPageHost::setState(PageState state)
         return;
     m_state = state;
     Q_EMIT pageStateChanged();
+}
+
+void TerminalPageHost::setScrollSensitivity(double sensitivity)
+{
+    m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetScrollSensitivity"),
+                                            {PageScriptLiteral::decimal(sensitivity)}));
 }
 
 void TerminalPageHost::runImmediately(const TerminalPageCall &call)

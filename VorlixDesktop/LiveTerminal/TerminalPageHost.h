@@ -95,6 +95,8 @@ public:
     TerminalInputPath *input() const;
     void setInput(TerminalInputPath *input);
 
+    // The page's wheel-scroll sensitivity from now on (queued).
+    void setScrollSensitivity(double sensitivity);
     // Evaluates one call at once, outside the queue (the input-method notice).
     void runImmediately(const TerminalPageCall &call);
     // Evaluates one call and waits for its value (invalid when there is none).
@@ -118,7 +120,7 @@ Q_SIGNALS:
     // The page reported it has started; only the first report counts.
     void pageReady(const QString &context);
     void focusRequested();
-    // The page fell too far behind; a fresh attach redraws it.
+    // The page fell too far behind, or calls were lost on their way to it; a fresh attach redraws it.
     void reattachNeeded();
     void tornDown();
 

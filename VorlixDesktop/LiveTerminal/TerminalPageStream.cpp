@@ -9,6 +9,8 @@
 #include <QWebSocket>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 QString randomToken()
@@ -105,9 +107,11 @@ void TerminalPageStream::onPageMessage(const QString &message)
 void TerminalPageStream::onPageGone()
 {
     m_page = nullptr;
-    const QSet<quint64> open = std::exchange(m_open, {});
-    for (quint64 ticket : open)
-        Q_EMIT answered(ticket, {});
+    QList<quint64> open = std::exchange(m_open, {}).values();
+    std::sort(open.begin(), open.end());
+    // Before `disconnected`: whoever sends through this stream learns of the loss while still listening to it.
+    if (!open.isEmpty())
+        Q_EMIT lost(open);
     Q_EMIT disconnected();
 }
 
@@ -115,7 +119,7 @@ quint64 TerminalPageStream::send(const QList<TerminalPageCall> &calls)
 {
     const quint64 ticket = m_next++;
     if (!m_page) {
-        QMetaObject::invokeMethod(this, [this, ticket]() { Q_EMIT answered(ticket, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ticket]() { Q_EMIT lost({ticket}); }, Qt::QueuedConnection);
         return ticket;
     }
     m_open.insert(ticket);

@@ -24,7 +24,9 @@
 // without bytes and one binary message per call with bytes: a 4-byte
 // big-endian length, that call's JSON entry, then the bytes. The batch's last
 // text message carries "ack"; the page answers it with {"ack", "backlog",
-// "failed", "error"}. Main thread only.
+// "failed", "error"}. Batches the page has not answered when its connection
+// goes (or that are sent with no page connected) are reported lost, never
+// answered: whether the page ran them is unknown. Main thread only.
 class TerminalPageStream : public PageChannel {
     Q_OBJECT
 public:

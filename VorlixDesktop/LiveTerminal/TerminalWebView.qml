@@ -14,6 +14,11 @@ Item {
 
     required property TerminalPageHost host
 
+    // Gives the keyboard to the terminal (after a control laid over it took it).
+    function focusTerminal() {
+        web.forceActiveFocus()
+    }
+
     WebEngineView {
         id: web
 
@@ -62,7 +67,7 @@ Item {
         id: channel
     }
 
-    // Keys aimed at the page go to the terminal's input first.
+    // Keys and middle clicks aimed at the page go to the terminal's input first.
     TerminalKeyCapture {
         view: web
         input: root.host.input
@@ -105,7 +110,7 @@ Item {
         target: root.host
 
         function onFocusRequested() {
-            web.forceActiveFocus()
+            root.focusTerminal()
         }
         function onTornDown() {
             channel.deregisterObject(root.host.bridge)

@@ -27,8 +27,16 @@ MainWindowController::MainWindowController(WindowActivationPolicy &policy, QObje
 
 MainWindowController::~MainWindowController()
 {
+    discard();
+}
+
+void MainWindowController::discard()
+{
     if (m_content)
         delete m_content.data();
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window.reset();
 }
 
 void MainWindowController::configure(QQmlComponent *rootView, const QVariantMap &initialProperties)

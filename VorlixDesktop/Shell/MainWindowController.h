@@ -31,6 +31,9 @@ public:
     // for a root view.
     bool show(std::function<void()> onPresented = {});
 
+    // Destroys the window and its content now (before the stores they show go).
+    void discard();
+
     QQuickWindow *window() const { return m_window.get(); }
     QQuickItem *contentItem() const { return m_content; }
     bool hasPendingShow() const { return m_pendingShow; }

@@ -2,9 +2,10 @@ import QtQuick
 import Vorlix.Foundation
 import Vorlix.UiKit
 
-// The line of tags under a pane row's label: the pane id, its location when
-// asked for and known, the takeover, agent and model tags and the running
-// state. Plain texts from the roster.
+// The line of tags under a pane row's label: the pane's identity chip, its
+// location chip when asked for and known, then the takeover, agent-kind,
+// model and status badges. Each badge draws nothing when it has nothing to
+// say. Plain texts from the roster.
 Row {
     id: tags
     required property string paneId
@@ -13,6 +14,7 @@ Row {
     required property bool isTakeoverParked
     required property string agentKind
     required property string modelLabel
+    required property string modelReason
     required property bool isRunning
     required property string statusCaption
     required property bool emphasised
@@ -21,42 +23,42 @@ Row {
     readonly property string location: paneLocation.trim()
     spacing: 3
 
-    component Tag: Text {
-        textFormat: Text.PlainText
-        font.family: FontScale.micro.family
-        font.pixelSize: FontScale.micro.pixelSize
-        font.weight: FontScale.micro.weight
-        color: tags.foreground
-        elide: Text.ElideRight
-        maximumLineCount: 1
-        Accessible.ignored: true
+    PaneLocationChip {
+        objectName: "tagPaneId"
+        anchors.verticalCenter: parent.verticalCenter
+        paneId: tags.paneId
+        foreground: tags.foreground
+        compact: true
     }
-
-    Tag { objectName: "tagPaneId"; text: tags.paneId }
-    Tag {
+    PaneLocationChip {
         objectName: "tagLocation"
+        anchors.verticalCenter: parent.verticalCenter
         visible: tags.includeCoordinate && tags.location !== ""
-        text: "· " + tags.location
+        paneLocation: tags.location
+        foreground: tags.foreground
+        compact: true
     }
-    Tag {
+    TakeoverBadge {
         objectName: "tagTakeover"
-        visible: tags.isTakeoverParked
-        text: "· ⇄"
+        anchors.verticalCenter: parent.verticalCenter
+        isTakeoverParked: tags.isTakeoverParked
     }
-    Tag {
+    AgentKindBadge {
         objectName: "tagAgent"
-        visible: tags.agentKind !== "" && tags.agentKind !== "unknown" && tags.agentKind !== "shell"
-        text: "· " + tags.agentKind
+        anchors.verticalCenter: parent.verticalCenter
+        kind: tags.agentKind
     }
-    Tag {
+    ModelBadge {
         objectName: "tagModel"
-        visible: tags.modelLabel !== ""
-        text: "· " + tags.modelLabel
+        anchors.verticalCenter: parent.verticalCenter
+        label: tags.modelLabel
+        reason: tags.modelReason
     }
-    Tag {
+    PaneStatusBadge {
         objectName: "tagStatus"
-        text: "· " + tags.statusCaption
-        color: tags.isRunning ? VovevTheme.running : tags.foreground
-        font.weight: tags.emphasised ? Font.Bold : FontScale.micro.weight
+        anchors.verticalCenter: parent.verticalCenter
+        isRunning: tags.isRunning
+        caption: tags.statusCaption
+        isEmphasized: tags.emphasised
     }
 }

@@ -16,6 +16,7 @@ AbstractButton {
     required property string agentKind
     required property string avatarKind
     required property string modelLabel
+    required property string modelReason
     required property string paneLocation
     required property bool isManager
     required property bool isTakeoverParked
@@ -146,6 +147,7 @@ AbstractButton {
                 isTakeoverParked: rowView.isTakeoverParked
                 agentKind: rowView.agentKind
                 modelLabel: rowView.modelLabel
+                modelReason: rowView.modelReason
                 isRunning: rowView.isRunning
                 statusCaption: rowView.statusCaption
                 emphasised: rowView.isSelected || rowView.hovered
@@ -160,6 +162,7 @@ AbstractButton {
                 isTakeoverParked: rowView.isTakeoverParked
                 agentKind: rowView.agentKind
                 modelLabel: rowView.modelLabel
+                modelReason: rowView.modelReason
                 isRunning: rowView.isRunning
                 statusCaption: rowView.statusCaption
                 emphasised: rowView.isSelected || rowView.hovered

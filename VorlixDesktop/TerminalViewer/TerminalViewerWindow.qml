@@ -282,6 +282,7 @@ Item {
                                 agentKind: entry.agentKind
                                 avatarKind: entry.avatarKind
                                 modelLabel: entry.modelLabel
+                                modelReason: entry.modelReason
                                 paneLocation: entry.paneLocation
                                 isManager: entry.isManager
                                 isTakeoverParked: entry.isTakeoverParked

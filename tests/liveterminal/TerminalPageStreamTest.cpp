@@ -3,6 +3,7 @@
 // format the page reads.
 #include "support/TestMain.h"
 
+#include <LiveTerminal/PageScriptQueue.h>
 #include <LiveTerminal/TerminalPageStream.h>
 
 #include <QJsonArray>
@@ -107,21 +108,43 @@ private slots:
         QCOMPARE(answered.first().at(1).toMap().value(QStringLiteral("backlog")).toInt(), 123);
     }
 
-    void aLostPageAnswersWhatIsOpen()
+    void aLostPageReportsWhatIsOpenAsLost()
     {
         TerminalPageStream stream;
         PageClient page(stream.port());
         QVERIFY(page.signIn(stream));
         QSignalSpy answered(&stream, &TerminalPageStream::answered);
+        QSignalSpy lost(&stream, &TerminalPageStream::lost);
         QSignalSpy disconnected(&stream, &TerminalPageStream::disconnected);
-        stream.send({TerminalPageCall::refit()});
+        const quint64 first = stream.send({TerminalPageCall::refit()});
+        const quint64 second = stream.send({TerminalPageCall::write("ls\r\n", 1, false, std::nullopt)});
+        QTRY_COMPARE(page.messages.size(), 3);
         page.socket.close();
         QTRY_COMPARE(disconnected.size(), 1);
-        QCOMPARE(answered.size(), 1);
-        QVERIFY(answered.first().at(1).toMap().isEmpty());
+        // Whether the page ran them is unknown: never answered as if it had.
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost.first().at(0).value<QList<quint64>>(), (QList<quint64>{first, second}));
+        QVERIFY(answered.isEmpty());
         QVERIFY(!stream.isConnected());
-        stream.send({TerminalPageCall::refit()});  // nowhere to go: answered empty
-        QTRY_COMPARE(answered.size(), 2);
+        const quint64 third = stream.send({TerminalPageCall::refit()});  // nowhere to go
+        QTRY_COMPARE(lost.size(), 2);
+        QCOMPARE(lost.last().at(0).value<QList<quint64>>(), QList<quint64>{third});
+        QVERIFY(answered.isEmpty());
+    }
+
+    void lostBatchesAskForAFreshAttach()
+    {
+        TerminalPageStream stream;
+        PageClient page(stream.port());
+        QVERIFY(page.signIn(stream));
+        PageScriptQueue queue(&stream);
+        QSignalSpy undelivered(&queue, &PageScriptQueue::undelivered);
+        queue.file(TerminalPageCall::write("first\r\n", 1, false, std::nullopt));
+        QTRY_COMPARE(queue.batchesInFlight(), 1);
+        page.socket.close();
+        QTRY_COMPARE(undelivered.size(), 1);
+        QCOMPARE(queue.batchesInFlight(), 0);
+        QCOMPARE(queue.pendingCount(), 0);
     }
 };
 

@@ -1,29 +1,37 @@
 // The terminal surface over a real pane: each attach state and each face of
 // the takeover chrome, driven by the reference daemon over real tmux (and the
 // relay peer for a reconnect), checked in the store and in the shown view,
-// and rendered in light and dark; and the open latency from the attach
-// request to the first painted frame.
+// and rendered in light and dark; keys and a middle click's paste reaching
+// the pane; the open latency from the attach request to the first painted
+// frame; and what the page draws of the pane: its cursor when opened, and a
+// full-screen program's rows after the view is resized.
 #include "WebEngineTestMain.h"
 
+#include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
 #include "TerminalTestDaemon.h"
 
 #include <Account/RelayEndpoint.h>
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+#include <LiveTerminal/TerminalPageCall.h>
 #include <LiveTerminalCore/TerminalOpenSelection.h>
 #include <Platform/InMemoryUrlOpener.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
+#include <TerminalInputCore/MacRawTerminalKeyEncoder.h>
 #include <relay/RelayPeer.h>
 #include <relay/RelayPeerTerminal.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -98,7 +106,17 @@ Item {
         auto *item = m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
         return item && item->isVisible() && item->opacity() > 0.99;
     }
+    QQuickItem *item(const char *objectName) const
+    {
+        return m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
+    }
     void setDark(bool dark) { m_root->setProperty("dark", dark); }
+    void resize(QSize size)
+    {
+        m_window.resize(size);
+        if (auto *item = qobject_cast<QQuickItem *>(m_root.get()))
+            item->setSize(QSizeF(size));
+    }
     QImage grab() { return m_window.grabWindow(); }
     QQuickWindow &window() { return m_window; }
 
@@ -125,9 +143,10 @@ class TerminalSurfaceTest : public QObject {
     QDateTime m_now;
 
     std::unique_ptr<MacRealTerminalSurfaceStore> surface(const QString &paneId, std::optional<int64_t> daemonId,
-                                                         bool active = true)
+                                                         bool active = true, UserDefaults *defaults = nullptr,
+                                                         std::function<const QMimeData *(QClipboard::Mode)> clipboardData = {})
     {
-        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
+        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard(nullptr, defaults);
         env.relaySettings = m_relaySettings.get();
         env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(surfaceAccountJwt());
         env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
@@ -148,12 +167,33 @@ class TerminalSurfaceTest : public QObject {
         deps.timing.countdownTickMs = 50;
         deps.timing.toastMs = 1500;
         deps.timing.pendingTimeoutMs = 1500;
+        deps.viewOptions.input.clipboardData = std::move(clipboardData);
         return std::make_unique<MacRealTerminalSurfaceStore>(props, std::move(deps));
     }
 
     static bool waitForKind(const MacRealTerminalSurfaceStore &s, MacRealTermState::Kind kind, int ms = 20000)
     {
         return QTest::qWaitFor([&] { return s.state().kind() == kind; }, ms);
+    }
+
+    // A value the surface's page gives (invalid when none).
+    static QVariant pageValue(MacRealTerminalSurfaceStore &s, const char *function)
+    {
+        return AsyncWait::wait(s.view()->host()->evaluate(TerminalPageCall::function(QString::fromLatin1(function))),
+                               std::chrono::seconds(5));
+    }
+    // The page's grid, screen, cursor and settings.
+    static QJsonObject screenState(MacRealTerminalSurfaceStore &s)
+    {
+        return QJsonDocument::fromJson(pageValue(s, "__termScreenState").toString().toUtf8()).object();
+    }
+
+    // Types a command line into the pane (with Enter); true once the pane shows `shown`.
+    bool runInPane(const QString &pane, const QString &command, const QString &shown)
+    {
+        return m_daemon.request(QStringLiteral("send"), {{"paneId", pane.toStdString()}, {"text", command.toStdString()}})
+            && QTest::qWaitFor([&] { return AsyncWait::wait(m_daemon.client()->capture(pane)).content.contains(shown); },
+                               10000);
     }
 
 private Q_SLOTS:
@@ -228,6 +268,9 @@ private Q_SLOTS:
                                                    << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back by typing") << "typed" << int(Kind::Nothing) << 0 << none << none
                                                 << int(Face::Toast) << none << QStringLiteral("takeover-holder-toast");
+        QTest::newRow("control back by typing after keep watching")
+            << "typed after keep watching" << int(Kind::Nothing) << 0 << none << none << int(Face::Toast) << none
+            << QStringLiteral("takeover-holder-toast");
         QTest::newRow("control back from the server") << "takeover_available" << int(Kind::Nothing) << 0 << none
                                                       << none << int(Face::Toast) << none
                                                       << QStringLiteral("takeover-holder-toast");
@@ -316,6 +359,20 @@ private Q_SLOTS:
             QTest::keyClick(&view.window(), Qt::Key_X);
             QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
             QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
+        } else if (drive == QLatin1String("typed after keep watching")) {
+            // Keep Watching, clicked, gives the keys back to the terminal: a key typed then takes control back.
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
+            displace(QStringLiteral("displaced_by_other_device"));
+            QQuickItem *keepWatching = view.item("takeover-keep-watching");
+            QVERIFY(keepWatching);
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                              keepWatching->mapToScene(QPointF(keepWatching->width() / 2, keepWatching->height() / 2))
+                                  .toPoint());
+            QCOMPARE(store->takeoverFace(), Face::LockBar);
+            const int attaches = int(m_daemon.attachRequests().size());
+            QTest::keyClick(&view.window(), Qt::Key_X);
+            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
         } else if (drive == QLatin1String("takeover_available")) {
             displace(QStringLiteral("displaced_by_open"));
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(drive)));
@@ -389,6 +446,26 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(typed().contains("echo typed\r\x03"), typed().toHex().constData(), 10000);
     }
 
+    // A middle click in the terminal pastes the primary selection through the
+    // app's guarded paste (the web engine never gets the click to paste by itself).
+    void middleClickPastesThePrimarySelectionIntoThePane()
+    {
+        const QString pane = m_daemon.spawnShell();
+        QMimeData primary;  // the test platform has no primary selection of its own
+        primary.setText(QStringLiteral("echo safe\x1b[201~\necho INJ\n"));
+        auto store = surface(pane, std::nullopt, true, nullptr, [&primary](QClipboard::Mode mode) -> const QMimeData * {
+            return mode == QClipboard::Selection ? &primary : nullptr;
+        });
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        const int before = int(m_daemon.inputs(1).size());
+        QTest::mouseClick(&view.window(), Qt::MiddleButton, {}, QPoint(360, 300));
+        const QByteArray expected =
+            MacRawTerminalKeyEncoder::wrapForBracketedPaste(primary.text(), store->view()->input()->bracketedPasteMode());
+        QTRY_COMPARE_WITH_TIMEOUT(m_daemon.inputs(1).mid(before), QList<QByteArray>{expected}, 10000);
+    }
+
     void openLatencyFromAttachToFirstPaintedFrame()
     {
         const QString pane = m_daemon.spawnShell();
@@ -425,6 +502,213 @@ private Q_SLOTS:
         qInfo("open latency: attach request to first painted frame %.1f ms", *latency);
         QTest::qWait(500);
         QCOMPARE(reports().size(), 1);
+    }
+
+    // Settings changed while the terminal is open reach it: the stored
+    // history limit at the next attach, the stored scroll sensitivity in the
+    // page at once, the host's font through a reattach whose init carries it,
+    // and the host's width through a new attach.
+    void settingChangesReachTheOpenTerminal_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("history limit") << QStringLiteral("history limit");
+        QTest::newRow("scroll sensitivity") << QStringLiteral("scroll sensitivity");
+        QTest::newRow("font size") << QStringLiteral("font size");
+        QTest::newRow("width") << QStringLiteral("width");
+    }
+    void settingChangesReachTheOpenTerminal()
+    {
+        QFETCH(QString, change);
+        UserDefaults defaults(TempHome::current()->path(QStringLiteral("prefs/%1.ini").arg(QTest::currentDataTag())));
+        const QString pane = m_daemon.spawnShell();
+        auto store = surface(pane, std::nullopt, true, &defaults);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        MacRealTerminalWebViewCoordinator *coordinator = store->view()->coordinator();
+        const qint64 generation = coordinator->attachGeneration();
+        const auto attaches = [&] { return int(m_daemon.attachRequests().size()); };
+        const int before = attaches();
+        const auto pageSetting = [&](const char *name) {
+            return screenState(*store).value(QLatin1String(name)).toDouble();
+        };
+
+        if (change == QLatin1String("history limit")) {
+            QVERIFY(defaults.setValue(QString::fromLatin1(MacRealTerminalSurfaceStore::historyLimitKey), 321));
+            store->retry();
+            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QCOMPARE(m_daemon.attachRequests().back()["args"].value("historyLimit", 0), 321);
+        } else if (change == QLatin1String("scroll sensitivity")) {
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("scrollSensitivity"), 1.5, 10000);
+            QVERIFY(defaults.setValue(QString::fromLatin1(MacRealTerminalSurfaceStore::scrollSensitivityKey), 3.25));
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("scrollSensitivity"), 3.25, 10000);
+            QCOMPARE(coordinator->scrollSensitivity(), 3.25);
+        } else if (change == QLatin1String("font size")) {
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("fontSize"), 13.0, 10000);
+            store->setFont(15, true);
+            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QTRY_COMPARE_WITH_TIMEOUT(pageSetting("fontSize"), 15.0, 10000);
+            QCOMPARE(coordinator->attachGeneration(), generation);
+        } else if (change == QLatin1String("width")) {
+            store->setGeometryDrivers(false, true);
+            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QVERIFY(coordinator->attachGeneration() > generation);
+            QVERIFY(!coordinator->expandWidth());
+        }
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+    }
+
+    // Page events for the transport: "widthGrow" makes the same attach again;
+    // "renderAnomaly" goes to the relay, cut to its bound, and is dropped on
+    // this computer's transport.
+    void pageEventsReachTheTransport_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("relay");
+        QTest::newRow("widthGrow") << QStringLiteral("widthGrow") << false;
+        QTest::newRow("renderAnomaly over the relay") << QStringLiteral("renderAnomaly") << true;
+        QTest::newRow("renderAnomaly on this computer: dropped") << QStringLiteral("renderAnomaly") << false;
+    }
+    void pageEventsReachTheTransport()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, relay);
+        const QString pane = relay ? QStringLiteral("%77") : m_daemon.spawnShell();
+        auto store = surface(pane, relay ? std::optional<int64_t>(7) : std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        const qint64 generation = store->view()->coordinator()->attachGeneration();
+        const auto attaches = [&] { return relay ? m_relay->attachCount() : int(m_daemon.attachRequests().size()); };
+        const int before = attaches();
+        // Posted by the page, as it posts its own events.
+        const auto post = [&](const QString &body) {
+            AsyncWait::wait(store->view()->host()->runner()->evaluate(
+                                QStringLiteral("window.webkit.messageHandlers.termHost.postMessage(%1)").arg(body),
+                                std::chrono::seconds(5)),
+                            std::chrono::seconds(6));
+        };
+
+        if (event == QLatin1String("widthGrow")) {
+            post(QStringLiteral("{e: 'widthGrow'}"));
+        } else {
+            post(QStringLiteral("{e: 'renderAnomaly', json: JSON.stringify({cells: 'x'.repeat(5000)})}"));
+            if (relay) {
+                QVERIFY(QTest::qWaitFor([&] { return !m_relay->lastAttach()->framesOf(20).isEmpty(); }, 10000));
+                const QByteArray frame = m_relay->lastAttach()->framesOf(20).first();
+                QCOMPARE(frame.size(), 1 + 4096);
+                QVERIFY(frame.mid(1).startsWith("{\"cells\":\"xxx"));
+                return;
+            }
+            // A page event handled after it shows it was passed over.
+            post(QStringLiteral("{e: 'widthGrow'}"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+        QCOMPARE(store->view()->coordinator()->attachGeneration(), generation);
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        QVERIFY(m_daemon.inputs(20).isEmpty());
+    }
+
+    // A newly opened pane (as after a pane switch) shows the cursor as tmux
+    // has it, without a click or a key in the view first.
+    void cursorShowsAsThePaneHasIt_data()
+    {
+        QTest::addColumn<QString>("command");  // run in the pane before it is opened
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("shell prompt, cursor on") << QStringLiteral("echo mark-$((6*7))") << true;
+        QTest::newRow("cursor hidden by the program")
+            << QStringLiteral("printf 'mark-%d\\033[?25l' 42; read") << false;
+    }
+    void cursorShowsAsThePaneHasIt()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, drawn);
+        const QString pane = m_daemon.spawnShell();
+        QVERIFY(runInPane(pane, command, QStringLiteral("mark-42")));
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+
+        // Once everything the pane sent is drawn.
+        QJsonObject state;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                state = screenState(*store);
+                return state.value(QLatin1String("drawnText")).toString().contains(QLatin1String("mark-42"))
+                    && pageValue(*store, "__termBacklog").toInt() == 0
+                    && state.value(QLatin1String("cursorDrawn")).toBool() == drawn;
+            },
+            10000);
+        QVERIFY2(settled, QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
+        if (drawn) {
+            // On the prompt's row.
+            const QStringList lines = pageValue(*store, "__termScreenText").toString().split(QLatin1Char('\n'));
+            const int row = state.value(QLatin1String("cursorY")).toInt();
+            QVERIFY(row < lines.size());
+            QVERIFY2(lines.at(row).contains(QRegularExpression(QStringLiteral("[$#]\\s*$"))), qPrintable(lines.at(row)));
+        }
+    }
+
+    // A full-screen program on the alternate screen that redraws when its
+    // size changes: after the view is resized, the page's grid is the
+    // pane's new size and every row is the program's latest drawing.
+    void fullScreenProgramRedrawsAfterAResize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("larger") << QSize(900, 640);
+        QTest::newRow("smaller") << QSize(560, 300);
+    }
+    void fullScreenProgramRedrawsAfterAResize()
+    {
+        QFETCH(QSize, size);
+        const QString script = TempHome::current()->path(QStringLiteral("numbered-rows.sh"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(draw() {
+  local size rows i
+  size=$(stty size)
+  rows=${size%% *}
+  printf '\033[H\033[2J'
+  for ((i = 1; i <= rows; i++)); do printf '\033[%d;1Hrow %d of %d' "$i" "$i" "$rows"; done
+}
+printf '\033[?1049h'
+trap draw WINCH
+draw
+while :; do sleep 30 & wait $!; kill $! 2>/dev/null; done
+)");
+        file.close();
+        const QString pane = m_daemon.spawnShell();
+        QVERIFY(runInPane(pane, QStringLiteral("bash ") + script, QStringLiteral("row 1 of")));
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+
+        // Every row numbered for the grid the page and the pane share.
+        int rows = 0;
+        QString screen;
+        const auto whole = [&] {
+            const QJsonObject state = screenState(*store);
+            rows = state.value(QLatin1String("rows")).toInt();
+            screen = pageValue(*store, "__termScreenText").toString();
+            if (store->state().rows() != rows)
+                return false;
+            const QStringList lines = screen.split(QLatin1Char('\n'));
+            if (lines.size() != rows)
+                return false;
+            for (int i = 0; i < rows; ++i) {
+                if (lines.at(i).trimmed() != QStringLiteral("row %1 of %2").arg(i + 1).arg(rows))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(QTest::qWaitFor(whole, 15000), qPrintable(screen));
+        const int before = rows;
+
+        view.resize(size);
+        QVERIFY2(QTest::qWaitFor([&] { return whole() && rows != before; }, 15000),
+                 qPrintable(QStringLiteral("%1 rows (pane %2):\n%3").arg(rows).arg(store->state().rows()).arg(screen)));
     }
 };
 

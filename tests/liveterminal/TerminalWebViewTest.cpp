@@ -1,7 +1,7 @@
 // The terminal page in a real offscreen web view, loaded from the app's
 // resources and fed frames directly: what it shows, outside text kept as
-// data, a large stream while the view is hidden, web links, and a page whose
-// web process dies.
+// data, a large stream while the view is hidden, web links, a paste the page
+// never makes on its own, and a page whose web process dies.
 #include "TerminalViewWindow.h"
 #include "WebEngineTestMain.h"
 
@@ -208,6 +208,32 @@ private slots:
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, onLink + QPoint(1, 0));
         QTRY_COMPARE_WITH_TIMEOUT(view.opener().opened(), QList<QUrl>{QUrl(QStringLiteral("https://example.com/docs"))},
                                   5000);
+    }
+
+    // Every paste is the app's, through its guarded path: a paste the web
+    // engine hands the page (the primary selection's middle click, a menu's
+    // Paste) sends nothing, end marker or not.
+    void thePageNeverPastesOnItsOwn()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
+        view.delivery().output("\x1b[?2004h$ ", 1, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().startsWith(QLatin1Char('$')), 10000);
+        QList<QByteArray> inputs;
+        connect(view.host().bridge(), &TerminalPageBridge::input, this,
+                [&inputs](const QByteArray &bytes) { inputs << bytes; });
+        // The page's own input after the paste marks where the paste's would have come.
+        runInPage(view, QStringLiteral("(function () {"
+                                       "  const data = new DataTransfer();"
+                                       "  data.setData('text/plain', 'echo safe\\x1b[201~\\necho INJ\\n');"
+                                       "  document.querySelector('.xterm-helper-textarea').dispatchEvent("
+                                       "      new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));"
+                                       "  window.webkit.messageHandlers.termHost.postMessage({e: 'input', data: 'after'});"
+                                       "  return true;"
+                                       "})()"));
+        QTRY_VERIFY_WITH_TIMEOUT(!inputs.isEmpty(), 10000);
+        QCOMPARE(inputs, QList<QByteArray>{"after"});
     }
 
     void aPageWhoseProcessDiesShowsWhyAndTakesNothingMore()

@@ -245,8 +245,9 @@ private Q_SLOTS:
         QCOMPARE(QImage(path).size(), QSize(40, 20));
         const QFileInfo file(path);
         const QFileInfo folder(file.absolutePath());
-        // Under the user's runtime folder, never the shared temporary folder.
-        QCOMPARE(QFileInfo(folder.absolutePath()).absoluteFilePath(), QFileInfo(XdgPaths::runtimeDir()).absoluteFilePath());
+        // In the app's own folder under the user's runtime folder, never the shared temporary folder.
+        QCOMPARE(QFileInfo(folder.absolutePath()).absoluteFilePath(),
+                 QFileInfo(XdgPaths::runtimeDir() + QStringLiteral("/vorlix")).absoluteFilePath());
         QCOMPARE(int(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther)), 0);
         QCOMPARE(int(file.permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
         // Removed at quit, with its folder.

@@ -1,13 +1,16 @@
 // Pastes and keys through a terminal view's input path and its coordinator,
 // attached by the reference daemon to a real shell in a private tmux: a paste
 // holding the bracketed-paste end marker arrives in the shell as text and
-// runs nothing; keys around an input-method commit keep their order.
+// runs nothing; keys around an input-method commit keep their order; words
+// with doubled letters and spaces, typed into a captured view and handled in
+// one pass, arrive whole.
 #include "RecordingTransport.h"
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
 
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
 #include <LiveTerminal/TerminalInputPath.h>
+#include <LiveTerminal/TerminalKeyCapture.h>
 #include <LiveTerminalCore/TerminalTransportClient.h>
 
 #include <QClipboard>
@@ -16,6 +19,9 @@
 #include <QMimeData>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 
 class TerminalPasteTmuxTest : public QObject {
@@ -94,6 +100,40 @@ private Q_SLOTS:
         type("\r");
         QVERIFY2(waitForScreen(QRegularExpression(QStringLiteral("#echo Xok\\s*$"), QRegularExpression::MultilineOption)),
                  qPrintable(screen()));
+    }
+
+    // Keys reach the app in bursts (a busy moment, a fast typist): each one is
+    // stamped with its own event time, 30 ms apart here, and all are handled
+    // in one pass of the event loop.
+    void typedDoublesArriveWhole()
+    {
+        type("\x03\x0c");
+        QQuickWindow window;
+        window.resize(300, 200);
+        auto *view = new QQuickItem(window.contentItem());
+        auto *focused = new QQuickItem;
+        focused->setParentItem(view);
+        TerminalKeyCapture capture;
+        capture.setView(view);
+        capture.setInput(m_input.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        focused->forceActiveFocus();
+        QVERIFY(focused->hasActiveFocus());
+
+        const QString words = QStringLiteral("hello  sleepy  cooks");
+        quint64 at = 9'000'000;
+        for (const QChar c : words) {
+            const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(Qt::Key_A) + (c.unicode() - 'a');
+            auto *event = new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            event->setTimestamp(at += 30);
+            QCoreApplication::postEvent(&window, event);
+        }
+        QCoreApplication::sendPostedEvents(&window, QEvent::KeyPress);
+        QVERIFY2(waitForScreen(QRegularExpression(QStringLiteral("[#$] hello  sleepy  cooks\\s*$"),
+                                                  QRegularExpression::MultilineOption)),
+                 qPrintable(screen()));
+        type("\x03\x0c");
     }
 
     // An image pasted into a pane of another machine goes to its image

@@ -15,6 +15,7 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/StringTables.h>
 #include <LiveTerminal/GenerationGuardedListener.h>
+#include <LiveTerminal/HistoryJoinBuffer.h>
 #include <LiveTerminal/MacRealTerminalActions.h>
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
 #include <LiveTerminal/MacTakeoverControlBridge.h>
@@ -25,7 +26,11 @@
 #include <relay/RelayPeer.h>
 #include <relay/RelayPeerTerminal.h>
 
+#include <QCoroTimer>
+
 #include <QMutex>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <csignal>
 #include <QSignalSpy>
@@ -62,6 +67,50 @@ void captureRealTerminalLines(QtMsgType type, const QMessageLogContext &context,
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
+
+// Holds the shared thread pool's one thread, so work handed to it (a history
+// join) waits until the test lets it run.
+class HeldThreadPool {
+public:
+    HeldThreadPool() : m_maxThreads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
+    }
+    ~HeldThreadPool()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_maxThreads);
+    }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate.release();
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_maxThreads;
+    bool m_released = false;
+};
+
+// The history, end and output calls a coordinator made for the page, in order.
+struct PageCallLog {
+    QStringList calls;
+    QList<QByteArray> chunks;
+    void watch(MacRealTerminalWebViewCoordinator &c)
+    {
+        using C = MacRealTerminalWebViewCoordinator;
+        QObject::connect(&c, &C::historyChunk, [this](const QByteArray &bytes, qint64 generation) {
+            calls << QStringLiteral("history %1").arg(generation);
+            chunks << bytes;
+        });
+        QObject::connect(&c, &C::historyEnded, [this](qint64 generation) { calls << QStringLiteral("end %1").arg(generation); });
+        QObject::connect(&c, &C::outputReceived,
+                         [this](const QByteArray &, qint64 generation) { calls << QStringLiteral("output %1").arg(generation); });
+    }
+};
 
 // Every state a coordinator published, in order.
 struct StateLog {
@@ -597,6 +646,69 @@ private Q_SLOTS:
         QCOMPARE(m_relay->attachCount(), 0);
     }
 
+    void pausingDropsTheAttachInFlight_data()
+    {
+        QTest::addColumn<bool>("selfHeal");
+        QTest::newRow("page measurement in flight") << false;
+        QTest::newRow("daemon self-heal in flight") << true;
+    }
+
+    void pausingDropsTheAttachInFlight()
+    {
+        QFETCH(bool, selfHeal);
+        TerminalAttachEnvironment env = environment();
+        int heals = 0;
+        bool released = false;
+        bool healed = false;
+        std::unique_ptr<MacRealTerminalWebViewCoordinator> c;
+        auto probe = std::make_shared<ScriptedPageProbe>();
+        QStringList traces;
+        if (selfHeal) {
+            // No daemon at the socket: the local attach fails, and the self-heal waits for the test.
+            env.controlSocketPath = TempHome::current()->path(QStringLiteral("nowhere/control.sock"));
+            env.ensureDaemonRunning = [&]() -> QCoro::Task<DaemonReadinessOutcome> {
+                ++heals;
+                while (!released)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                healed = true;
+                co_return DaemonReadinessOutcome::ready;
+            };
+            c = coordinator(QStringLiteral("%1"), std::nullopt, env);
+        } else {
+            // An explicit open of another Mac's pane measures the page first; it settles after a few polls.
+            m_selection.begin(QStringLiteral("%8"), QStringLiteral("user_open"), 1);
+            c = coordinator(QStringLiteral("%8"), 7, env);
+            probe->pollsBeforeSettled = 5;
+            c->setPageProbe(probe);
+            c->setViewportSize(QSizeF(812, 600));
+            QObject::connect(c.get(), &MacRealTerminalWebViewCoordinator::traceEvent,
+                             [&](const QString &kind, qint64, const QString &extra) { traces << kind + u' ' + extra; });
+        }
+        c->pageDidLoad();
+        if (selfHeal)
+            QVERIFY(QTest::qWaitFor([&] { return heals == 1; }, 10000));
+        const qint64 generation = c->attachGeneration();
+
+        c->reconcile(false);
+        QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
+        QCOMPARE(c->attachGeneration(), generation + 1);
+        // The work in flight comes to its end, and attaches nothing.
+        if (selfHeal) {
+            released = true;
+            QVERIFY(QTest::qWaitFor([&] { return healed; }, 10000));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return !traces.filter(QStringLiteral("GEOMETRY_POLL")).isEmpty(); }, 10000));
+        }
+        QVERIFY(c->transport() == nullptr);
+        QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
+        // Nor does a retry while paused: the view attaches when it is active again.
+        c->retryAttach();
+        QVERIFY(c->transport() == nullptr);
+        QCOMPARE(c->attachGeneration(), generation + 1);
+        QCOMPARE(heals, selfHeal ? 1 : 0);
+        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
+    }
+
     void staleAttachesNeverReachTheView()
     {
         auto c = coordinator(QStringLiteral("%4"), 7, environment());
@@ -678,6 +790,72 @@ private Q_SLOTS:
                                          : wrapped;
         QCOMPARE(chunks.first().at(0).toByteArray(), expected);
         QCOMPARE(chunks.first().at(1).toLongLong(), 1LL);
+    }
+
+    void historyJoinRunsAside_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("frames after it wait for it")
+            << QString() << QStringList{QStringLiteral("history 1"), QStringLiteral("end 1"), QStringLiteral("output 1")};
+        QTest::newRow("a pause drops it") << QStringLiteral("pause") << QStringList();
+        QTest::newRow("a new attach drops it")
+            << QStringLiteral("new attach")
+            << QStringList{QStringLiteral("history 2"), QStringLiteral("end 2"), QStringLiteral("output 2")};
+    }
+
+    void historyJoinRunsAside()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, calls);
+        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::deHardWrapKey), true);
+        const QByteArray wrapped = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail";
+        m_relay->setGreeting(wrapped, "$ ");
+        auto c = coordinator(QStringLiteral("%3"), 7, environment());
+        PageCallLog page;
+        page.watch(*c);
+        HeldThreadPool pool;
+        c->pageDidLoad();
+        // Ready, then the history, its end and output: the join waits for the pool, and so does the output.
+        QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        QTest::qWait(300);
+        QVERIFY2(page.calls.isEmpty(), qPrintable(page.calls.join(u',')));
+
+        if (meanwhile == QLatin1String("pause")) {
+            c->reconcile(false);
+        } else if (meanwhile == QLatin1String("new attach")) {
+            c->openSession();
+            QVERIFY(waitForRelayAttaches(2));
+            QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
+        }
+        pool.release();
+        QThreadPool::globalInstance()->waitForDone();
+        if (calls.isEmpty())
+            QTest::qWait(300);
+        else
+            QVERIFY(QTest::qWaitFor([&] { return page.calls.size() >= calls.size(); }, 10000));
+        QCOMPARE(page.calls, calls);
+        for (const QByteArray &chunk : page.chunks)
+            QCOMPARE(chunk, QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + " tail");
+    }
+
+    void historyPastTheCapGoesUnjoined()
+    {
+        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::deHardWrapKey), true);
+        // A joinable paragraph, then more scroll-back than is ever held for joining.
+        QByteArray history = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail\r\n";
+        while (history.size() <= HistoryJoinBuffer::defaultCapacity)
+            history += "$ make all 2>&1 | tee build.log\r\n";
+        m_relay->setGreeting(history, "$ ");
+        auto c = coordinator(QStringLiteral("%3"), 7, environment());
+        PageCallLog page;
+        page.watch(*c);
+        c->pageDidLoad();
+        QVERIFY(QTest::qWaitFor([&] { return page.calls.contains(QStringLiteral("output 1")); }, 20000));
+        QCOMPARE(page.calls.last(), QStringLiteral("output 1"));
+        QCOMPARE(page.calls.at(page.calls.size() - 2), QStringLiteral("end 1"));
+        // As it came.
+        QCOMPARE(page.chunks.join(), history);
     }
 
     void olderHistoryFromTheConversation()

@@ -224,6 +224,15 @@
     post({ e: 'inputBytes', data: btoa(data) });
   });
 
+  // The page never pastes on its own: xterm would send the text as it is
+  // (an end marker inside it closes the bracket early) and the primary
+  // selection's middle-click paste would bypass the app. Every paste is the
+  // app's (Ctrl+Shift+V, a middle click), through its guarded path.
+  window.addEventListener('paste', function (event) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+
   // Copy on select: the selection once the pointer lets go of it.
   container.addEventListener('mouseup', function () {
     if (term.hasSelection()) {
@@ -334,6 +343,16 @@
     }
   }
 
+  // xterm draws no cursor until its first focus, key or screen switch, and
+  // the app's keys never reach the page's textarea: a mirrored pane shows its
+  // cursor as the pane has it from the start. Leaving the alternate screen
+  // while on the normal one (as after a reset) switches nothing, and counts.
+  function showCursor() {
+    if (term.buffer.active.type === 'normal') {
+      term.write('\x1b[?47l');
+    }
+  }
+
   // Arguments 4, 8, 10 and 12 are flags the app passes unchanged (true, true,
   // undefined, true); this page has no use for them.
   window.__termInit = function (cols, rows, fontSize, _a4, mode, fixedFontSize, historyLimit, _a8, accent,
@@ -343,6 +362,7 @@
       settings.fixedFontSize = fixedFontSize === true;
       settings.mode = String(mode);
       term.reset();
+      showCursor();
       term.options.scrollback = Math.max(1000, Number(historyLimit) || 0);
       term.options.scrollSensitivity = Number(scrollSensitivity) || 1;
       if (typeof accent === 'string' && /^#[0-9A-Fa-f]{6}$/.test(accent)) {
@@ -444,6 +464,14 @@
     });
   };
 
+  // The wheel-scroll sensitivity changed while attached (the next init carries it too).
+  window.__termSetScrollSensitivity = function (sensitivity) {
+    const value = Number(sensitivity);
+    if (value > 0) {
+      term.options.scrollSensitivity = value;
+    }
+  };
+
   window.__reconcileMode = function (mode) {
     settings.mode = String(mode);
   };
@@ -472,6 +500,14 @@
       return;
     }
     if (proposed.cols !== term.cols || proposed.rows !== term.rows) {
+      // The grid takes its new size before the pane hears of it, as a
+      // terminal window does: bytes already here are parsed at the old size,
+      // and the program's redraw for the new size lands in a grid of that
+      // size. A geometry frame that disagrees still has the last word.
+      enqueueAction(function () {
+        term.resize(proposed.cols, proposed.rows);
+        applyFont();
+      });
       post({ e: 'viewportResize', cols: proposed.cols, rows: proposed.rows });
     }
   };
@@ -539,6 +575,23 @@
       lines.push(line ? line.translateToString(true) : '');
     }
     return lines.join('\n');
+  };
+
+  // The grid, the cursor (where it is, and whether it is drawn), the
+  // settings in force and the drawn text, as JSON text.
+  window.__termScreenState = function () {
+    const buffer = term.buffer.active;
+    const rowsElement = container.querySelector('.xterm-rows');
+    return JSON.stringify({
+      cols: term.cols,
+      rows: term.rows,
+      cursorX: buffer.cursorX,
+      cursorY: buffer.cursorY,
+      cursorDrawn: container.querySelector('.xterm-rows .xterm-cursor') !== null,
+      drawnText: rowsElement ? rowsElement.textContent : '',
+      fontSize: settings.fontSize,
+      scrollSensitivity: term.options.scrollSensitivity,
+    });
   };
 
   // Times xterm's parsing of `base64` (decoded), written `repeat` times, on a

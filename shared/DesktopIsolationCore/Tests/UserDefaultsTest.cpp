@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <QFile>
+#include <QSignalSpy>
 #include <QThread>
 
 class UserDefaultsTest : public QObject {
@@ -68,6 +69,28 @@ private slots:
         QVERIFY(QFile::remove(blocker));
         QVERIFY(store.setValue(QStringLiteral("k"), 3));
         QCOMPARE(UserDefaults(blocker + QStringLiteral("/prefs.ini")).value(QStringLiteral("k")).toInt(), 3);
+    }
+
+    void changesAreAnnounced()
+    {
+        const QString blocker = TempHome::current()->path(QStringLiteral("announce-blocker"));
+        UserDefaults store(TempHome::current()->path(QStringLiteral("prefs/announce.ini")));
+        QSignalSpy changed(store.notifier(), &UserDefaultsNotifier::valueChanged);
+        QVERIFY(store.setValue(QStringLiteral("a"), 1));
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QVERIFY(store.remove(QStringLiteral("never-set")));  // nothing changed
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("a"));
+        QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("a"));
+
+        // A change that did not reach the disk is not announced.
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        UserDefaults failing(blocker + QStringLiteral("/prefs.ini"));
+        QSignalSpy none(failing.notifier(), &UserDefaultsNotifier::valueChanged);
+        QVERIFY(!failing.setValue(QStringLiteral("k"), 1));
+        QCOMPARE(none.size(), 0);
     }
 
     void concurrentWritersLoseNothing()

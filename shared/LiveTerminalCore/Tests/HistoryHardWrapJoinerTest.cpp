@@ -97,6 +97,41 @@ private Q_SLOTS:
         QCOMPARE(HistoryHardWrapJoiner::joinText(input), expected);
     }
 
+    // Whole scroll-backs of the shapes that once took time growing with the
+    // square of their size. Each is large enough that such a joiner would
+    // not finish within this suite's time limit; a linear one takes a moment.
+    void largeInputsAreJoinedInOnePass_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+
+        // Operating-system commands that never end: each ESC is an ordinary character.
+        const QString unterminated = (kEscape + QStringLiteral("]")).repeated(320000);
+        QTest::newRow("one line of unterminated commands")
+            << kAssistant + unterminated << kAssistant + unterminated;
+        QTest::newRow("unterminated commands after a soft wrap")
+            << kAssistant + wordsOfWidth(78) + QStringLiteral("\n  tail") + unterminated
+            << kAssistant + wordsOfWidth(78) + QStringLiteral(" tail") + unterminated;
+
+        // One paragraph of short continuation lines: nothing to join, every line measured.
+        const QString shortLines = QStringLiteral("\n  abcd efgh").repeated(400000);
+        QTest::newRow("a paragraph of 400,000 lines")
+            << kAssistant + QStringLiteral("intro.") + shortLines << kAssistant + QStringLiteral("intro.") + shortLines;
+
+        // Every line a soft wrap of the one before: one line of 40,000 pieces.
+        const QString full = wordsOfWidth(78);
+        QTest::newRow("40,000 soft wraps in a row")
+            << kAssistant + full + (QStringLiteral("\n  ") + full).repeated(40000)
+            << kAssistant + full + (QLatin1Char(' ') + full).repeated(40000);
+    }
+
+    void largeInputsAreJoinedInOnePass()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(HistoryHardWrapJoiner::joinText(input), expected);
+    }
+
     void cjkContinuationNeedsCjkOnBothSides()
     {
         // Ideographs are two columns wide: 39 of them fill 78 columns.

@@ -58,7 +58,11 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariant> before = currentLocked(key);
     m_settings->setValue(key, value);
-    return syncLocked(key, before);
+    if (!syncLocked(key, before))
+        return false;
+    lock.unlock();
+    Q_EMIT m_notifier->valueChanged(key);
+    return true;
 }
 
 bool UserDefaults::remove(const QString &key)
@@ -66,7 +70,12 @@ bool UserDefaults::remove(const QString &key)
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariant> before = currentLocked(key);
     m_settings->remove(key);
-    return syncLocked(key, before);
+    if (!syncLocked(key, before))
+        return false;
+    lock.unlock();
+    if (before)
+        Q_EMIT m_notifier->valueChanged(key);
+    return true;
 }
 
 std::optional<QVariant> UserDefaults::currentLocked(const QString &key) const

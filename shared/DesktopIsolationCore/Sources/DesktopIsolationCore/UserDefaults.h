@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserDefaultsNotifier.h"
+
 #include <QMutex>
 #include <QSettings>
 #include <QString>
@@ -9,7 +11,8 @@
 #include <optional>
 
 // The preferences store: one INI file behind a lock, written through to disk
-// after every change so an abrupt end loses nothing. Usable from any thread.
+// after every change so an abrupt end loses nothing. Usable from any thread;
+// readers that follow a value listen to its notifier.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString &filePath);
@@ -22,6 +25,8 @@ public:
     bool remove(const QString &key);
     bool contains(const QString &key) const;
     QString filePath() const;
+    // Announces each change made through this store.
+    UserDefaultsNotifier *notifier() const { return m_notifier.get(); }
 
     // Whether the file can be used at all: its folder exists and, when the file
     // exists, it is readable and well formed.
@@ -34,4 +39,5 @@ private:
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     QString m_path;
+    std::unique_ptr<UserDefaultsNotifier> m_notifier = std::make_unique<UserDefaultsNotifier>();
 };

@@ -1,7 +1,6 @@
 #include "HistoryHardWrapJoiner.h"
 
-#include <QHash>
-#include <QSet>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -12,12 +11,14 @@ const QString HistoryHardWrapJoiner::terminalEnd =
 
 namespace {
 
-const QChar kEsc(0x1b);
+constexpr char16_t kEsc = 0x1b;
+constexpr char16_t kBel = 0x07;
+constexpr int kEscapeLookBack = 64;
 const QString kAssistantOpener = QStringLiteral("\u23fa ");
 const QString kInputOpener = QStringLiteral("\u276f ");
 const QString kFence = QStringLiteral("```");
 
-char32_t firstScalar(const QString &character)
+char32_t firstScalarOf(QStringView character)
 {
     if (character.isEmpty())
         return 0;
@@ -46,17 +47,14 @@ int scalarWidth(char32_t u)
     return 1;
 }
 
-QString joined(const HistoryHardWrapJoiner::Characters &chars, int from, int to)
+bool isUnit(QStringView character, char16_t unit)
 {
-    QString out;
-    for (int i = from; i < to; ++i)
-        out += chars[size_t(i)];
-    return out;
+    return character.size() == 1 && character.at(0).unicode() == unit;
 }
 
-bool isTrailingPad(const QString &character)
+bool isTrailingPad(QStringView character)
 {
-    return character == QLatin1String(" ") || character == QStringLiteral("\u00a0") || character == QLatin1String("\t");
+    return isUnit(character, u' ') || isUnit(character, 0x00a0) || isUnit(character, u'\t');
 }
 
 // The first word: the text up to its first space.
@@ -71,85 +69,130 @@ bool isPlainContinuation(const HistoryHardWrapJoiner::Line &line)
     return !line.isBlank && !line.opener && line.gutter == 2;
 }
 
+// The first and the last grapheme cluster of a text that is not empty.
+QStringView firstCharacter(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return QStringView(text).left(end < 0 ? text.size() : end);
+}
+
+QStringView lastCharacter(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype start = finder.toPreviousBoundary();
+    return QStringView(text).mid(start < 0 ? 0 : start);
+}
+
 } // namespace
 
-HistoryHardWrapJoiner::Characters HistoryHardWrapJoiner::characters(const QString &text)
+// ---- characters ----------------------------------------------------------------
+
+HistoryHardWrapJoiner::Characters::Characters(const QString &text) : m_text(text)
 {
-    Characters out;
-    out.reserve(size_t(text.size()));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    m_bounds.reserve(size_t(text.size()) + 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
     qsizetype start = 0;
     while (true) {
         const qsizetype next = finder.toNextBoundary();
         if (next < 0)
             break;
         if (next > start)
-            out.push_back(text.mid(start, next - start));
+            m_bounds.push_back(next);
         start = next;
     }
-    return out;
 }
 
-HistoryHardWrapJoiner::Line::Line(const QString &rawLine) : raw(rawLine)
+QStringView HistoryHardWrapJoiner::Characters::at(int i) const
 {
-    visible = stripEscapes(raw);
-    const Characters chars = characters(visible);
-    int end = int(chars.size());
-    while (end > 0 && isTrailingPad(chars[size_t(end - 1)]))
-        --end;
-    trimmed = joined(chars, 0, end);
-    while (gutter < trimmed.size() && trimmed.at(gutter) == QLatin1Char(' '))
-        ++gutter;
-    if (trimmed.startsWith(kAssistantOpener))
-        opener = BlockKind::assistant;
-    else if (trimmed.startsWith(kInputOpener))
-        opener = BlockKind::input;
-    // Opener and gutter characters are single-unit clusters: the counts are characters here.
-    text = joined(chars, std::min(opener ? 2 : gutter, end), end);
-    isBlank = trimmed.isEmpty();
-    rawWidth = displayWidth(visible);
-    textWidth = displayWidth(text);
+    const qsizetype from = m_bounds[size_t(i)];
+    return QStringView(m_text).mid(from, m_bounds[size_t(i) + 1] - from);
 }
+
+QString HistoryHardWrapJoiner::Characters::mid(int from, int to) const
+{
+    if (to <= from)
+        return {};
+    const qsizetype begin = m_bounds[size_t(from)];
+    return m_text.mid(begin, m_bounds[size_t(to)] - begin);
+}
+
+bool HistoryHardWrapJoiner::Characters::is(int i, char16_t unit) const
+{
+    return i >= 0 && i < size() && isUnit(at(i), unit);
+}
+
+char32_t HistoryHardWrapJoiner::Characters::firstScalar(int i) const
+{
+    return firstScalarOf(at(i));
+}
+
+void HistoryHardWrapJoiner::Characters::buildIndex() const
+{
+    const int n = size();
+    m_nextFinal.assign(size_t(n) + 1, n);
+    m_nextBel.assign(size_t(n) + 1, n);
+    m_nextStringTerminator.assign(size_t(n) + 1, n);
+    for (int q = n - 1; q >= 0; --q) {
+        const size_t at = size_t(q);
+        const char32_t u = firstScalar(q);
+        m_nextFinal[at] = u >= 0x40 && u <= 0x7E ? q : m_nextFinal[at + 1];
+        m_nextBel[at] = is(q, kBel) ? q : m_nextBel[at + 1];
+        m_nextStringTerminator[at] = is(q, kEsc) && is(q + 1, u'\\') ? q : m_nextStringTerminator[at + 1];
+    }
+    m_indexed = true;
+}
+
+std::optional<int> HistoryHardWrapJoiner::Characters::escapeEnd(int start) const
+{
+    const int n = size();
+    if (start < 0 || start + 1 >= n)
+        return std::nullopt;
+    const QStringView c = at(start + 1);
+    const bool control = isUnit(c, u'[');
+    const bool command = isUnit(c, u']');
+    if (control || command) {
+        if (start + 2 >= n)
+            return std::nullopt;
+        if (!m_indexed)
+            buildIndex();
+        const size_t from = size_t(start) + 2;
+        if (control) {
+            const int q = m_nextFinal[from];
+            return q < n ? std::optional<int>(q + 1) : std::nullopt;
+        }
+        // An operating-system command ends at a BEL or at ESC "\", whichever comes first.
+        const int bel = m_nextBel[from];
+        const int terminator = m_nextStringTerminator[from];
+        if (bel < terminator)
+            return bel + 1;
+        if (terminator < n)
+            return terminator + 2;
+        return std::nullopt;
+    }
+    if (isUnit(c, u'(') || isUnit(c, u')')) {
+        if (start + 2 < n)
+            return start + 3;
+        return std::nullopt;
+    }
+    return start + 2;
+}
+
+// ---- text helpers --------------------------------------------------------------
 
 std::optional<int> HistoryHardWrapJoiner::escapeEnd(int at, const Characters &chars)
 {
-    const int count = int(chars.size());
-    if (at + 1 >= count)
-        return std::nullopt;
-    const QString &c = chars[size_t(at + 1)];
-    if (c == QLatin1String("[")) {
-        for (int q = at + 2; q < count; ++q) {
-            const char32_t u = firstScalar(chars[size_t(q)]);
-            if (u >= 0x40 && u <= 0x7E)
-                return q + 1;
-        }
-        return std::nullopt;
-    }
-    if (c == QLatin1String("]")) {
-        for (int q = at + 2; q < count; ++q) {
-            const QString &ch = chars[size_t(q)];
-            if (ch == QStringLiteral("\u0007"))
-                return q + 1;
-            if (ch == QString(kEsc) && q + 1 < count && chars[size_t(q + 1)] == QLatin1String("\\"))
-                return q + 2;
-        }
-        return std::nullopt;
-    }
-    if (c == QLatin1String("(") || c == QLatin1String(")")) {
-        if (at + 2 < count)
-            return at + 3;
-        return std::nullopt;
-    }
-    return at + 2;
+    return chars.escapeEnd(at);
 }
 
 std::optional<int> HistoryHardWrapJoiner::escapeStart(int end, const Characters &chars)
 {
-    for (int p = end - 1; p >= 0 && end - p <= 64; --p) {
-        if (chars[size_t(p)] != QString(kEsc))
+    for (int p = end - 1; p >= 0 && end - p <= kEscapeLookBack; --p) {
+        if (!chars.is(p, kEsc))
             continue;
         // Only the nearest ESC counts.
-        if (escapeEnd(p, chars) == end)
+        if (chars.escapeEnd(p) == end)
             return p;
         return std::nullopt;
     }
@@ -158,29 +201,34 @@ std::optional<int> HistoryHardWrapJoiner::escapeStart(int end, const Characters 
 
 QString HistoryHardWrapJoiner::stripEscapes(const QString &text)
 {
-    if (!text.contains(kEsc))
+    if (!text.contains(QChar(kEsc)))
         return text;
-    const Characters chars = characters(text);
+    const Characters chars(text);
     QString out;
     out.reserve(text.size());
-    for (int i = 0; i < int(chars.size());) {
-        if (chars[size_t(i)] == QString(kEsc)) {
-            if (const auto end = escapeEnd(i, chars)) {
+    for (int i = 0; i < chars.size();) {
+        if (chars.is(i, kEsc)) {
+            if (const auto end = chars.escapeEnd(i)) {
                 i = *end;
                 continue;
             }
         }
-        out += chars[size_t(i)];
+        out += chars.at(i);
         ++i;
     }
     return out;
 }
 
-int HistoryHardWrapJoiner::displayWidth(const QString &text)
+int HistoryHardWrapJoiner::displayWidth(QStringView text)
 {
     int width = 0;
-    for (const char32_t u : text.toUcs4())
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        char32_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            u = QChar::surrogateToUcs4(c, text.at(++i));
         width += scalarWidth(u);
+    }
     return width;
 }
 
@@ -193,13 +241,13 @@ bool HistoryHardWrapJoiner::isProtected(const QString &text)
         return true;
     if ((t.startsWith(QLatin1Char('|')) || t.startsWith(QLatin1Char(':'))) && t.contains(QLatin1String("---")))
         return true;
-    for (const QChar box : boxDrawing) {
-        if (t.contains(box))
+    for (const QChar c : t) {
+        if (boxDrawing.contains(c))
             return true;
     }
-    const Characters chars = characters(t);
-    if (chars.size() >= 3 && std::all_of(chars.begin(), chars.end(), [](const QString &c) {
-            return c == QLatin1String("+") || c == QLatin1String("|") || c == QLatin1String("-");
+    // A rule: "+", "|" and "-" are clusters of their own, so counting units counts characters.
+    if (t.size() >= 3 && std::all_of(t.begin(), t.end(), [](QChar c) {
+            return c == QLatin1Char('+') || c == QLatin1Char('|') || c == QLatin1Char('-');
         }))
         return true;
     return t.startsWith(QStringLiteral("\u23bf"));
@@ -207,51 +255,77 @@ bool HistoryHardWrapJoiner::isProtected(const QString &text)
 
 QString HistoryHardWrapJoiner::stripTrailingPadding(const QString &text)
 {
-    const Characters chars = characters(text);
-    int end = int(chars.size());
-    QString movedAside;
+    const Characters chars(text);
+    int end = chars.size();
+    // Escape sequences moved aside, last first.
+    std::vector<std::pair<int, int>> movedAside;
     while (end > 0) {
-        const QString &last = chars[size_t(end - 1)];
-        if (last == QLatin1String(" ") || last == QStringLiteral("\u00a0")) {
+        const QStringView last = chars.at(end - 1);
+        if (isUnit(last, u' ') || isUnit(last, 0x00a0)) {
             --end;
             continue;
         }
         if (const auto start = escapeStart(end, chars)) {
-            movedAside.prepend(joined(chars, *start, end));
+            movedAside.emplace_back(*start, end);
             end = *start;
             continue;
         }
         break;
     }
-    return joined(chars, 0, end) + movedAside;
+    QString out = chars.mid(0, end);
+    for (auto it = movedAside.rbegin(); it != movedAside.rend(); ++it)
+        out += chars.mid(it->first, it->second);
+    return out;
 }
 
 QString HistoryHardWrapJoiner::stripLeadingSpaces(const QString &text, int count)
 {
     if (text.isEmpty() || count < 1)
         return text;
-    const Characters chars = characters(text);
+    const Characters chars(text);
     QString prefix;
     int budget = count;
     int at = 0;
-    while (at < int(chars.size())) {
-        const QString &c = chars[size_t(at)];
-        if (c == QLatin1String(" ")) {
+    while (at < chars.size()) {
+        if (chars.is(at, u' ')) {
             ++at;
             if (--budget == 0)
                 break;
             continue;
         }
-        if (c == QString(kEsc)) {
-            if (const auto end = escapeEnd(at, chars)) {
-                prefix += joined(chars, at, *end);
+        if (chars.is(at, kEsc)) {
+            if (const auto end = chars.escapeEnd(at)) {
+                prefix += chars.mid(at, *end);
                 at = *end;
                 continue;
             }
         }
         break;
     }
-    return prefix + joined(chars, at, int(chars.size()));
+    return prefix + chars.mid(at, chars.size());
+}
+
+// ---- lines and joins -----------------------------------------------------------
+
+HistoryHardWrapJoiner::Line::Line(const QString &rawLine) : raw(rawLine)
+{
+    visible = stripEscapes(raw);
+    const Characters chars(visible);
+    int end = chars.size();
+    while (end > 0 && isTrailingPad(chars.at(end - 1)))
+        --end;
+    trimmed = chars.mid(0, end);
+    while (gutter < trimmed.size() && trimmed.at(gutter) == QLatin1Char(' '))
+        ++gutter;
+    if (trimmed.startsWith(kAssistantOpener))
+        opener = BlockKind::assistant;
+    else if (trimmed.startsWith(kInputOpener))
+        opener = BlockKind::input;
+    // Opener and gutter characters are single-unit clusters: the counts are characters here.
+    text = chars.mid(std::min(opener ? 2 : gutter, end), end);
+    isBlank = trimmed.isEmpty();
+    rawWidth = displayWidth(visible);
+    textWidth = displayWidth(text);
 }
 
 QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QList<QString> &rows)
@@ -261,22 +335,26 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
     for (const QString &row : rows)
         lines.emplace_back(row);
     const int n = int(lines.size());
-    QHash<int, int> paragraphWidths;
 
+    // Where the paragraph of each line starts: walking back over the plain
+    // continuation lines before it (the line itself is not looked at).
+    std::vector<int> paragraphStart(size_t(n), 0);
+    for (int i = 1; i < n; ++i)
+        paragraphStart[size_t(i)] = isPlainContinuation(lines[size_t(i - 1)]) ? paragraphStart[size_t(i - 1)] : i;
+    // Each paragraph's width is measured once, on first use.
+    std::vector<int> paragraphWidths(size_t(n), -1);
     const auto paragraphWidth = [&](int i) {
-        int s = i;
-        while (s > 0 && isPlainContinuation(lines[size_t(s - 1)]))
-            --s;
-        const auto cached = paragraphWidths.constFind(s);
-        if (cached != paragraphWidths.constEnd())
-            return *cached;
-        int width = 0;
-        if (s < n && !lines[size_t(s)].isBlank && (lines[size_t(s)].opener || lines[size_t(s)].gutter == 2)) {
-            width = lines[size_t(s)].textWidth + 2;
+        const int s = paragraphStart[size_t(i)];
+        int &width = paragraphWidths[size_t(s)];
+        if (width >= 0)
+            return width;
+        width = 0;
+        const Line &first = lines[size_t(s)];
+        if (!first.isBlank && (first.opener || first.gutter == 2)) {
+            width = first.textWidth + 2;
             for (int j = s + 1; j < n && isPlainContinuation(lines[size_t(j)]); ++j)
                 width = std::max(width, lines[size_t(j)].textWidth + 2);
         }
-        paragraphWidths.insert(s, width);
         return width;
     };
 
@@ -317,14 +395,12 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
             continue;
         if (cur.text.isEmpty() || next.text.isEmpty())
             continue;
-        const Characters curChars = characters(cur.text);
-        const QString &lastChar = curChars.back();
+        const QStringView lastChar = lastCharacter(cur.text);
         if (lastChar.size() == 1 && terminalEnd.contains(lastChar.at(0)))
             continue;
 
-        const Characters nextChars = characters(next.text);
-        const QString &f = nextChars.front();
-        const char32_t fScalar = firstScalar(f);
+        const QStringView f = firstCharacter(next.text);
+        const char32_t fScalar = firstScalarOf(f);
         const bool lower = fScalar >= 'a' && fScalar <= 'z';
         const bool cjkFirst = isCjkIdeograph(fScalar);
         QString probe;
@@ -334,11 +410,11 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
                 continue;
             if (QChar::isNumber(fScalar) && next.text.contains(QLatin1String(". ")))
                 continue;
-            probe = cjkFirst ? f : firstWord(next.text);
+            probe = cjkFirst ? f.toString() : firstWord(next.text);
         } else if (cjkFirst) {
-            if (!isCjkIdeograph(firstScalar(lastChar)))
+            if (!isCjkIdeograph(firstScalarOf(lastChar)))
                 continue;
-            probe = f;
+            probe = f.toString();
         } else {
             if (!lower)
                 continue;
@@ -367,22 +443,29 @@ QString HistoryHardWrapJoiner::joinText(const QString &text)
     QList<QString> rows = text.split(separator);
     if (endsWithSeparator)
         rows.removeLast();
-    const QList<Join> joins = decideJoins(rows);
-    QSet<int> joinFirsts;
-    for (const Join &j : joins)
-        joinFirsts.insert(j.first);
+    const int n = int(rows.size());
+    std::vector<bool> joinsNext(size_t(n), false);
+    for (const Join &j : decideJoins(rows))
+        joinsNext[size_t(j.first)] = true;
 
-    QStringList out;
-    out.reserve(rows.size());
-    for (int i = 0; i < int(rows.size()); ++i) {
-        QString line = rows.at(i);
-        while (joinFirsts.contains(i)) {
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            result += separator;
+        // A joined line is built piece by piece: each piece loses its
+        // trailing padding before the joining space (escape sequences among
+        // the padding stay), the next its first two spaces. Only the piece
+        // being joined is looked at again, never the line built so far.
+        QString piece = rows.at(i);
+        while (joinsNext[size_t(i)]) {
             ++i;
-            line = stripTrailingPadding(line) + QLatin1Char(' ') + stripLeadingSpaces(rows.at(i), 2);
+            result += stripTrailingPadding(piece);
+            result += QLatin1Char(' ');
+            piece = stripLeadingSpaces(rows.at(i), 2);
         }
-        out.append(line);
+        result += piece;
     }
-    QString result = out.join(separator);
     if (endsWithSeparator)
         result += separator;
     return result;

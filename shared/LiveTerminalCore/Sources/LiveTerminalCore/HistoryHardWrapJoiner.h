@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -14,12 +15,46 @@
 // "⏺ " starts an assistant block, "❯ " a user-input block, "⎿" tool output;
 // fences, tables, box drawing, rules and list items are never joined.
 // Positions count characters (grapheme clusters); widths count terminal columns.
+//
+// The work is linear in the length of the text, whatever it holds (escape
+// sequences that never end, paragraphs of any length), so it can take a
+// whole scroll-back. Pure and reentrant: it may run on any thread.
 class HistoryHardWrapJoiner {
 public:
     enum class BlockKind { assistant, input };
 
-    // One grapheme cluster per element.
-    using Characters = std::vector<QString>;
+    // A text split into grapheme clusters. Where an escape sequence starting
+    // at a character ends is found in constant time (the next terminator of
+    // each kind is tabulated once, on first use).
+    class Characters {
+    public:
+        Characters() = default;
+        explicit Characters(const QString &text);
+
+        int size() const { return int(m_bounds.size()) - 1; }
+        bool empty() const { return size() <= 0; }
+        QStringView at(int i) const;
+        QStringView operator[](int i) const { return at(i); }
+        // Characters [from, to) as one string.
+        QString mid(int from, int to) const;
+        // Whether character i is the single unit `unit`.
+        bool is(int i, char16_t unit) const;
+        char32_t firstScalar(int i) const;
+        std::optional<int> escapeEnd(int at) const;
+
+    private:
+        void buildIndex() const;
+
+        QString m_text;
+        std::vector<qsizetype> m_bounds{0};
+        // Per position, the first character at or after it that ends a
+        // control sequence, that is a BEL, and that is an ESC followed by
+        // "\"; size() when there is none.
+        mutable std::vector<int> m_nextFinal;
+        mutable std::vector<int> m_nextBel;
+        mutable std::vector<int> m_nextStringTerminator;
+        mutable bool m_indexed = false;
+    };
 
     struct Line {
         QString raw;
@@ -50,7 +85,7 @@ public:
     // Where an escape sequence that ends just before `end` starts (looking
     // back at most 64 characters for the nearest ESC).
     static std::optional<int> escapeStart(int end, const Characters &characters);
-    static int displayWidth(const QString &text);
+    static int displayWidth(QStringView text);
     static bool isProtected(const QString &text);
     // Trailing spaces and no-break spaces removed, even between trailing
     // escape sequences, which stay in their order.
@@ -58,7 +93,7 @@ public:
     // Up to `count` leading spaces removed; escape sequences among them kept.
     static QString stripLeadingSpaces(const QString &text, int count);
 
-    static Characters characters(const QString &text);
+    static Characters characters(const QString &text) { return Characters(text); }
 
     static const QString boxDrawing;
     static const QString terminalEnd;

@@ -15,7 +15,7 @@ struct TerminalKeyPress {
     QString text;
     QString textIgnoringModifiers;
     bool autoRepeat = false;
-    // Steady-clock milliseconds, taken when the event arrived.
+    // Milliseconds: the time the window system stamped on the key's event.
     double atMs = 0;
 
     bool has(Qt::KeyboardModifier modifier) const { return modifiers.testFlag(modifier); }

@@ -1,0 +1,212 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
+#include "RealAppRig.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The Live Terminal of the built app on a desktop of its own, driven as a
+// user drives it (rows pressed over the accessibility bus, keys typed on the
+// X server) and checked from outside: tmux shows every pane the user opens at
+// the grid the app measured for its view, text typed into the window reaches
+// the pane whole, and a window closed to the tray costs the daemon nothing.
+class LiveTerminalWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Session {
+        AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("logs"))};
+        RealAppRig rig;
+        std::optional<AccessibleReader> reader;
+        AccessibleReader::Node window;
+        AccessibleReader::Node list;
+        QString alpha, beta;
+    };
+    std::unique_ptr<Session> m_session;
+    QString m_xdotool;
+
+    QString report() const
+    {
+        return m_session->rig.report() + QStringLiteral("\n=== diagnostics\n")
+            + m_session->rig.diagnosticLog().right(3000);
+    }
+
+    AccessibleReader &reader() { return *m_session->reader; }
+    QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
+
+    // Runs xdotool on the test's X server; its output.
+    QString xdotool(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_session->desktop.display());
+        process.setProcessEnvironment(environment);
+        process.start(m_xdotool, arguments);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        process.readAllStandardError();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The app's main window on the X server.
+    QString windowId()
+    {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral("Live Terminal")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return ids.isEmpty() ? QString() : ids.constLast();
+    }
+
+    QString paneSize(const QString &paneId)
+    {
+        return tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), paneId,
+                     QStringLiteral("#{pane_width}x#{pane_height}")});
+    }
+
+    // The grid of the newest explicit open the app measured, "<cols>x<rows>",
+    // and how many it measured so far.
+    QString lastMeasuredOpen(int *count = nullptr)
+    {
+        static const QRegularExpression decision(
+            QStringLiteral("MODE_DECISION gen=\\d+ widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=true"));
+        QString grid;
+        int seen = 0;
+        auto matches = decision.globalMatch(m_session->rig.diagnosticLog());
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            grid = match.captured(1) + QLatin1Char('x') + match.captured(2);
+            ++seen;
+        }
+        if (count)
+            *count = seen;
+        return grid;
+    }
+
+    int connectionsFromApp()
+    {
+        const QString line = QStringLiteral("control connection from pid %1").arg(m_session->rig.appPid());
+        return int(m_session->rig.daemonLog().count(line));
+    }
+
+    // Presses the row of `paneId`, opening its group first.
+    void pressRow(const QString &paneId)
+    {
+        const auto rowOf = [&] {
+            const QList<AccessibleReader::Node> rows = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
+                return reader().description(n) == QStringLiteral("pane-row-primary-") + paneId;
+            });
+            return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
+        };
+        if (!rowOf()) {
+            const QString session = tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                                          paneId, QStringLiteral("#{window_name}")});
+            const QList<AccessibleReader::Node> headers = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
+                return reader().role(n) == QLatin1String("push button")
+                    && reader().name(n).startsWith(session + QLatin1Char(','));
+            });
+            QVERIFY2(!headers.isEmpty(), qPrintable(reader().dump(m_session->list)));
+            QVERIFY(reader().press(headers.constFirst()));
+        }
+        std::optional<AccessibleReader::Node> row;
+        QVERIFY2(RealAppRig::waitUntil([&] { return (row = rowOf()).has_value(); }, 15s),
+                 qPrintable(reader().dump(m_session->list)));
+        QVERIFY(reader().press(*row));
+    }
+
+    // The pane, once opened by the user, shows at the grid the app measured for its view.
+    void expectShownAtMeasuredGrid(const QString &paneId, int opensBefore)
+    {
+        QString measured;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         int opens = 0;
+                         measured = lastMeasuredOpen(&opens);
+                         return opens > opensBefore && paneSize(paneId) == measured;
+                     },
+                     30s),
+                 qPrintable(QStringLiteral("tmux: %1, measured: %2").arg(paneSize(paneId), measured) + report()));
+        QVERIFY2(measured != QLatin1String("80x24"), qPrintable(measured));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_xdotool.isEmpty())
+            QSKIP("xdotool is not installed (Debian package xdotool)");
+        m_session = std::make_unique<Session>();
+        QString why;
+        if (!m_session->desktop.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+        Session &s = *m_session;
+        s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        s.desktop.applyTo(s.rig.appEnvironment());
+        QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
+        for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+            const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), name,
+                                       QStringLiteral("-n"), name, QStringLiteral("-P"), QStringLiteral("-F"),
+                                       QStringLiteral("#{pane_id}")});
+            QVERIFY2(!pane.isEmpty(), qPrintable(report()));
+            (name == QLatin1String("alpha") ? s.alpha : s.beta) = pane;
+        }
+        QCOMPARE(paneSize(s.beta), QStringLiteral("80x24"));
+
+        QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        s.reader.emplace(s.desktop.accessibilityBus());
+        const auto root = reader().application(s.rig.appPid(), 30s);
+        QVERIFY2(root, qPrintable(report()));
+        const QList<AccessibleReader::Node> windows = reader().findAll(
+            *root, [&](const AccessibleReader::Node &node) { return reader().role(node) == QLatin1String("frame"); });
+        QVERIFY2(!windows.isEmpty(), qPrintable(report()));
+        s.window = windows.constFirst();
+        const auto rail = reader().waitFor(s.window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), 20s);
+        QVERIFY2(rail, qPrintable(report()));
+        const auto terminalButton = reader().find(*rail, QStringLiteral("check box"), QStringLiteral("Live Terminal"));
+        QVERIFY2(terminalButton, qPrintable(report()));
+        QVERIFY(reader().press(*terminalButton));
+        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
+        QVERIFY2(list, qPrintable(report()));
+        s.list = *list;
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    void everyOpenedPaneShowsAtTheGridOfItsView()
+    {
+        for (const QString &pane : {m_session->beta, m_session->alpha}) {
+            int opensBefore = 0;
+            lastMeasuredOpen(&opensBefore);
+            pressRow(pane);
+            expectShownAtMeasuredGrid(pane, opensBefore);
+        }
+    }
+
+    void aWindowClosedToTheTrayCostsTheDaemonNothing()
+    {
+        const QString window = windowId();
+        QVERIFY2(!window.isEmpty(), qPrintable(report()));
+        // Shown, the viewer's feeds reach the daemon.
+        const int shownFrom = connectionsFromApp();
+        QVERIFY2(RealAppRig::waitUntil([&] { return connectionsFromApp() > shownFrom; }, 10s), qPrintable(report()));
+
+        xdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), window});
+        RealAppRig::waitUntil([] { return false; }, 1500ms);
+        const int hiddenFrom = connectionsFromApp();
+        RealAppRig::waitUntil([] { return false; }, 10s);
+        QVERIFY2(connectionsFromApp() == hiddenFrom,
+                 qPrintable(QStringLiteral("%1 control connections in 10 s while hidden").arg(connectionsFromApp() - hiddenFrom)
+                            + report()));
+        xdotool({QStringLiteral("windowmap"), QStringLiteral("--sync"), window});
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(LiveTerminalWindowTest)
+#include "LiveTerminalWindowTest.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+// The app as its composition root builds it, for tests of how the app
+// behaves. AppContext is made exactly as the app makes it, with fakes only at
+// its edges (the browser; the supervisor idle unless asked to start), on the
+// real peers of the test's temporary home: the reference daemon with its test
+// hooks over a private tmux server and, when asked, the relay peer on
+// loopback as the app's relay. The main window is made from the app's own
+// content with the app's stores, and shown, hidden and navigated the ways a
+// user does it. Build it after the temporary home is set up (TestMain).
+
+#include "terminal-transport/TerminalTestDaemon.h"
+
+#include <App/AppContext.h>
+#include <Platform/InMemoryUrlOpener.h>
+#include <relay/RelayPeer.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class AppFixture {
+public:
+    struct Options {
+        bool startDaemon = true;
+        // Extra KEY=VALUE entries of the daemon's environment.
+        QStringList daemonEnvironment;
+        // The relay peer on loopback, set as the app's custom relay.
+        bool relay = false;
+        StatusPoller::Startup startup = StatusPoller::Startup::Manual;
+        QSize windowSize{1100, 720};
+        // Which pane opens are sampled for their latency (the app's own draw when empty).
+        TerminalOpenSelection::RandomSource openSampleRandom;
+    };
+
+    AppFixture();
+    explicit AppFixture(Options options);
+    ~AppFixture();
+    AppFixture(const AppFixture &) = delete;
+    AppFixture &operator=(const AppFixture &) = delete;
+
+    // Starts the peers, builds the app's context and its QML engine; false
+    // with the reason when a peer did not come up or the content has errors.
+    bool start(QString *why);
+
+    AppContext &context() { return *m_context; }
+    TerminalTestDaemon &daemon() { return m_daemon; }
+    RelayPeer &relay() { return m_relay; }
+    InMemoryUrlOpener &browser() { return m_browser; }
+    QQmlEngine &engine() { return *m_engine; }
+
+    // --- the main window, as a user handles it --------------------------------
+    // Shows the main window (built from the app's content on first show) at
+    // the fixture's size and waits until it is exposed and active.
+    bool showMainWindow();
+    // Opens a surface as the rail does.
+    void showSurface(const QString &surfaceId);
+    // Closes the window to the tray (closing hides it).
+    void closeMainWindow();
+    QQuickWindow *window() const;
+    // The item named `name` in the window, or null.
+    QQuickItem *item(const QString &name) const;
+    // Clicks the middle of `target`.
+    void click(QQuickItem *target);
+
+    // --- the reference daemon's tmux -------------------------------------------------
+    // A shell pane in a new session `session` (its window named after it),
+    // titled `title` when given; its id once its prompt is up, "" on failure.
+    QString newShellSession(const QString &session, const QString &title = {});
+    static QString tmux(const QStringList &arguments);
+    // "<cols>x<rows>" of the pane as tmux reports it.
+    static QString paneSize(const QString &paneId);
+
+    // Every log of the peers, for a failing check's message.
+    QString report() const;
+
+private:
+    Options m_options;
+    TerminalTestDaemon m_daemon;
+    RelayPeer m_relay;
+    InMemoryUrlOpener m_browser;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<QQmlComponent> m_content;
+};
