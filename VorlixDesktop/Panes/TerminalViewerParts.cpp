@@ -30,8 +30,6 @@ std::shared_ptr<PaneContentSource> routedSource(const std::shared_ptr<ControlPla
 TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendingMessageKey)
     : client(std::move(services.client)),
       machineStore(services.machineStore),
-      language(services.language),
-      defaults(services.defaults),
       machine(services.relaySettings, services.relaySession, std::move(services.accountToken)),
       selection(services.defaults),
       autoFit(PaneAutoFit::Inputs{

@@ -60,9 +60,8 @@ struct TerminalViewerParts {
     TerminalViewerParts &operator=(const TerminalViewerParts &) = delete;
 
     const std::shared_ptr<ControlPlaneClient> client;
+    // Whose target the model follows.
     ActiveMachineStore &machineStore;
-    LanguageManager &language;
-    UserDefaults &defaults;
     PaneMachineTarget machine;
     PaneSelection selection;
     PaneListStore paneList;
