@@ -34,8 +34,11 @@ void FloatingPanelWindow::setSubtitle(const QString &subtitle)
 
 void FloatingPanelWindow::setViewer(TerminalViewerModel *model, ComposerTarget *target, ImageAttachmentController *images)
 {
-    if (m_model)
+    if (m_model) {
         disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model->transcript(), nullptr, this, nullptr);
+        disconnect(m_model->answers(), nullptr, this, nullptr);
+    }
     m_model = model;
     m_target = target;
     m_images = images;
