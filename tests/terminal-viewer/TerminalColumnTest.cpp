@@ -321,6 +321,13 @@ private slots:
         QQuickItem *text = view.item("transcriptText");
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().contains(QStringLiteral("chat-42")), 20000);
+        // The composer's key strip ends with the pane's live status.
+        QQuickItem *status = QmlRenderer::findItem(view.item("terminalComposer"), QStringLiteral("liveStatusText"));
+        QVERIFY(status);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible()
+                                     && (status->property("text").toString().startsWith(QStringLiteral("Live"))
+                                         || status->property("text").toString().startsWith(QStringLiteral("Idle"))),
+                                 20000);
 
         // Reading further up unpins the canvas; Ctrl+Shift+Down jumps back to
         // the live output, except in the composer, whose own key it is.
