@@ -453,13 +453,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("Reading the project")), 20000);
         saveBoth(view, QStringLiteral("awaiting-card"));
 
-        // The second option reaches the agent; the card goes with the prompt.
+        // The second option reaches the agent as its number; once the agent
+        // takes it (this one reads a line) and resolves its prompt, the card goes.
         QQuickItem *option = view.item("approvalOption2");
         QVERIFY(option);
         QMetaObject::invokeMethod(option, "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).trimmed().endsWith(QLatin1Char('2')), 15000);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
+        DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).contains(QStringLiteral("answer: 2")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!model->answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!view.item("awaitingCard"));
-        QCOMPARE(model->answers()->answerError(), std::nullopt);
         model->stop();
     }
 };
