@@ -222,7 +222,9 @@ private Q_SLOTS:
                      10s),
                  qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return !badge(); }, 20s), qPrintable(report()));
-        QVERIFY2(!reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Ship it")), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return !reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Ship it")); }, 20s),
+                 qPrintable(report()));
     }
 };
 
