@@ -233,7 +233,7 @@ void DaemonPairing::resetRelayToAutomatic()
 QCoro::Task<> DaemonPairing::resetRelayToAutomaticAsync()
 {
     QPointer<DaemonPairing> self(this);
-    auto clearing = m_relaySettings.clearCustomAndReselect(RelayClient::sharedSession());
+    auto clearing = m_relaySettings.clearCustomAndReselect();
     co_await std::move(clearing);
     if (!self)
         co_return;
