@@ -250,7 +250,9 @@ QCoro::Task<RelayEndpoint> RelaySettings::selectFastestBeforeConnect()
     if (!(chosen == m_endpoint))
         setEndpoint(chosen);
     setSelectionReason(selection.reason);
-    co_return m_endpoint;
+    // endpoint(), a const view: QCoro's co_return moves from a non-const
+    // lvalue, which would empty the member (a custom endpoint's text).
+    co_return endpoint();
 }
 
 void RelaySettings::startPeriodicReselect(double intervalSeconds)
@@ -280,7 +282,7 @@ void RelaySettings::stopPeriodicReselect()
 QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote()
 {
     if (m_endpoint.isCustom() && !RelayLatencyRacer::countsAsBuiltIn(m_endpoint.baseURLString()))
-        co_return m_endpoint;
+        co_return endpoint();
     QPointer<RelaySettings> self(this);
     const RelayEndpoint before = m_endpoint;
     const QString current = m_endpoint.baseURLString();
@@ -289,7 +291,7 @@ QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote()
         co_return before;
     const auto promoted = m_tracker.evaluate(current, result.probes, promotionMargin, promotionRequiredWins);
     if (!promoted)
-        co_return m_endpoint;
+        co_return endpoint();
     qCInfo(lcRelaySelect).noquote() << "[relay-select] macOS promote:" << RelayEndpoint::hostOf(current) << "->"
                                     << RelayEndpoint::hostOf(*promoted)
                                     << "probes:" << RelayLatencyRacer::probeSummary(result.probes);
@@ -300,5 +302,5 @@ QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote()
     setEndpoint(RelayLatencyRacer::endpointForBase(*promoted));
     setSelectionReason(QStringLiteral("promoted"));
     Q_EMIT relayPromoted(m_endpoint.baseURLString());
-    co_return m_endpoint;
+    co_return endpoint();
 }
