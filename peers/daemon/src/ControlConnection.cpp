@@ -313,6 +313,7 @@ void ControlConnection::terminalDetach(const QString &id, const json &args)
         replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
         return;
     }
+    m_server.sessionLog().detachRequested(sessionId);
     if (TerminalAttach *attach = m_server.attach(sessionId)) {
         // The stream ends without a final frame: the client has stopped reading it.
         attach->stop();
