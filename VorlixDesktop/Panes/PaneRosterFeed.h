@@ -28,6 +28,9 @@ class RelayPaneSource;
 // machine it polls the relay's pane list every 2 s. What it learns reaches the
 // viewer as signals, in order; the viewer owns the state.
 //
+// A daemon that refuses the app's control token ends the local feed (the
+// flags say `refused`): the token does not change while the app runs.
+//
 // Daemon restarts are noticed through relay-status's session id, remembered
 // for the feed's whole life across restarts. Main thread; restart() replaces
 // the running task, cancel() ends it.

@@ -228,6 +228,7 @@ void TerminalViewerModel::recomputeState()
     inputs.remoteSignedOut = remote && m_remoteSignedOut;
     inputs.localAccountMismatch = !remote && m_localAccount.mismatch;
     inputs.localAccountCorrupt = !remote && m_localAccount.corrupt;
+    inputs.localDaemonRefused = !remote && m_localAccount.refused;
     inputs.localAccountUnreachable = !remote && m_localAccount.unreachable;
     inputs.localAccountUnreachableAttempt = m_localAccount.unreachableAttempt;
     setState(ViewerStateMachine::derive(inputs));
