@@ -25,6 +25,7 @@
 #include <Platform/OpenUrlHandoff.h>
 #include <Platform/SessionBus.h>
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -165,15 +166,21 @@ int runApp(int argc, char **argv)
     DesktopLaunchSafety::prepareAndClaim();
     // From here on the diagnostic log says why the app ended.
     ExitReasonRecorder::install();
-    // A fatal signal leaves a crash report for the next start's crash check.
-    if (!DesktopIsolation::isIsolated())
-        FatalSignalRecorder::install();
+    // A fatal signal leaves a crash report: for the next start's crash check,
+    // or in an isolated instance's own home.
+    FatalSignalRecorder::install();
     SystemKeychain::install();
 
     QApplication::setApplicationName(QStringLiteral("VorlixDesktop"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlix Desktop"));
     QApplication::setOrganizationDomain(QStringLiteral("quindarvel.com"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix-desktop"));
+    // The web engine is set up before the application object, as it must be;
+    // a screen reader reads the terminal's page as it reads the rest.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));

@@ -4,6 +4,7 @@
 
 #include "PageScriptLiteral.h"
 #include "RealTerminalLog.h"
+#include "ScreenReaderObserver.h"
 
 #include <Foundation/AppVersionInfo.h>
 #include <Platform/UrlOpener.h>
@@ -55,6 +56,7 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         qCDebug(lcRealTerminal).noquote() << "PAGE_LOADED context=" + context;
         m_streamWait.start(streamWait);
         chooseChannel();
+        followScreenReader();
         Q_EMIT pageReady(context);
     });
     m_refit.setSingleShot(true);
@@ -167,6 +169,25 @@ void TerminalPageHost::setState(PageState state)
         return;
     m_state = state;
     Q_EMIT pageStateChanged();
+}
+
+void TerminalPageHost::followScreenReader()
+{
+    // While a screen reader listens, the page keeps readable rows for it.
+    ScreenReaderObserver &observer = ScreenReaderObserver::instance();
+    if (!m_followsScreenReader) {
+        m_followsScreenReader = true;
+        connect(&observer, &ScreenReaderObserver::activeChanged, this, &TerminalPageHost::setScreenReaderMode);
+    }
+    if (observer.isActive())
+        setScreenReaderMode(true);
+}
+
+void TerminalPageHost::setScreenReaderMode(bool active)
+{
+    if (isPageAlive())
+        m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetScreenReaderMode"),
+                                                {PageScriptLiteral::boolean(active)}));
 }
 
 void TerminalPageHost::setScrollSensitivity(double sensitivity)

@@ -129,6 +129,9 @@ private:
     void openExternally(const QUrl &url);
     bool takeGesture();
     void chooseChannel();
+    // The page keeps readable rows while a screen reader listens.
+    void followScreenReader();
+    void setScreenReaderMode(bool active);
     // Nothing more goes to or comes from the page.
     void shutDownPage();
     QWebEngineScript buildDocumentStartScript() const;
@@ -148,6 +151,7 @@ private:
     QTimer m_streamWait;
     QTimer m_refit;
     bool m_attached = false;
+    bool m_followsScreenReader = false;
     PageState m_state = PageState::Loading;
     QElapsedTimer m_lastGesture;
     std::chrono::milliseconds m_gestureWindow = defaultGestureWindow;

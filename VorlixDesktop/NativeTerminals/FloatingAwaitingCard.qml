@@ -6,13 +6,13 @@ import Vorlix.Panes
 
 // The awaiting-you card of a floating panel: the question the pane waits on,
 // its answers as buttons, a reply field and a way to dismiss it. Answers go
-// through the panel's viewer model; question and answers are the agent's own
-// text, shown as plain text.
+// through the panel's viewer model (its prompt answers); question and answers
+// are the agent's own text, shown as plain text.
 Rectangle {
     id: card
 
-    required property TerminalViewerModel model
-    readonly property awaitingPrompt prompt: model.visibleAwaiting
+    required property AwaitingPromptAnswers answers
+    readonly property awaitingPrompt prompt: answers.visibleAwaiting
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
@@ -58,9 +58,9 @@ Rectangle {
                     required property var modelData
                     objectName: "awaitingOption_" + modelData.index
                     compact: true
-                    enabled: !card.model.isAnswering
+                    enabled: !card.answers.isAnswering
                     text: modelData.index + ". " + modelData.label
-                    onClicked: card.model.answerOption(modelData)
+                    onClicked: card.answers.answerOption(modelData)
                 }
             }
         }
@@ -71,7 +71,7 @@ Rectangle {
                 id: reply
                 objectName: "awaitingReply"
                 width: parent.width - sendReply.width - dismiss.width - 2 * parent.spacing
-                enabled: !card.model.isAnswering
+                enabled: !card.answers.isAnswering
                 font: FontScale.body
                 placeholderText: card.t("macos.approval_card_view.type_your_reply")
                 onAccepted: sendReply.clicked()
@@ -79,10 +79,10 @@ Rectangle {
             GlassButton {
                 id: sendReply
                 compact: true
-                enabled: !card.model.isAnswering && reply.text.trim().length > 0
+                enabled: !card.answers.isAnswering && reply.text.trim().length > 0
                 text: card.t("macos.approval_card_view.send_return")
                 onClicked: {
-                    card.model.answerWithText(reply.text)
+                    card.answers.answerWithText(reply.text)
                     reply.text = ""
                 }
             }
@@ -92,14 +92,14 @@ Rectangle {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "xmark"
                 Accessible.name: card.t("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
-                onClicked: card.model.dismissAwaiting()
+                onClicked: card.answers.dismissAwaiting()
             }
         }
         Text {
             objectName: "awaitingError"
             width: parent.width
-            visible: card.model.answerError.length > 0
-            text: card.model.answerError
+            visible: card.answers.answerError.length > 0
+            text: card.answers.answerError
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: FontScale.caption

@@ -34,15 +34,20 @@ void FloatingPanelWindow::setSubtitle(const QString &subtitle)
 
 void FloatingPanelWindow::setViewer(TerminalViewerModel *model, ComposerTarget *target, ImageAttachmentController *images)
 {
-    if (m_model)
+    if (m_model) {
         disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model->transcript(), nullptr, this, nullptr);
+        disconnect(m_model->answers(), nullptr, this, nullptr);
+    }
     m_model = model;
     m_target = target;
     m_images = images;
     if (model) {
         connect(model, &TerminalViewerModel::stateChanged, this, &FloatingPanelWindow::updateLayers);
-        connect(model, &TerminalViewerModel::terminalLoadPhaseChanged, this, &FloatingPanelWindow::updateLayers);
-        connect(model, &TerminalViewerModel::visibleAwaitingChanged, this, &FloatingPanelWindow::updateLayers);
+        connect(model->transcript(), &PaneTranscript::terminalLoadPhaseChanged, this,
+                &FloatingPanelWindow::updateLayers);
+        connect(model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged, this,
+                &FloatingPanelWindow::updateLayers);
         connect(model, &QObject::destroyed, this, &FloatingPanelWindow::updateLayers);
     }
     Q_EMIT viewerChanged();
@@ -67,9 +72,10 @@ void FloatingPanelWindow::setOpeningShell(bool opening)
 
 void FloatingPanelWindow::updateLayers()
 {
-    const FloatingPanelLayers layers =
-        m_model ? FloatingPanelLayers::decide(m_model->state(), m_model->terminalLoadPhase(), m_model->visibleAwaiting())
-                : FloatingPanelLayers{};
+    const FloatingPanelLayers layers = m_model
+        ? FloatingPanelLayers::decide(m_model->state(), m_model->transcript()->terminalLoadPhase(),
+                                      m_model->answers()->visibleAwaiting())
+        : FloatingPanelLayers{};
     if (layers == m_layers)
         return;
     m_layers = layers;

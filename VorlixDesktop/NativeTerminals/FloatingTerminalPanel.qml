@@ -273,7 +273,7 @@ FloatingPanelWindow {
                 anchors.margins: 12
                 active: panel.awaitingCardShown && panel.viewerModel !== null
                 sourceComponent: FloatingAwaitingCard {
-                    model: panel.viewerModel
+                    answers: panel.viewerModel.answers
                 }
             }
         }

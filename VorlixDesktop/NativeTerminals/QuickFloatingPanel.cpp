@@ -39,12 +39,13 @@ QuickFloatingPanel::QuickFloatingPanel(FloatingPanelWindow *window, const Floati
 {
     TerminalViewerModel::Options options;
     options.host = TerminalViewerModel::Host::FloatingPanel;
-    options.pendingMessageKey = pendingKeyFor(paneId);
     options.windowVisibleForRendering = true;
     m_model = std::make_unique<TerminalViewerModel>(
-        TerminalViewerModel::Collaborators{panelClient(services), services.machineStore, services.account,
-                                           services.relaySettings, services.language, services.defaults,
-                                           services.relaySession, {}},
+        std::make_unique<TerminalViewerParts>(
+            TerminalViewerParts::Services{panelClient(services), services.machineStore, services.account,
+                                          services.relaySettings, services.language, services.defaults,
+                                          services.relaySession, {}},
+            pendingKeyFor(paneId)),
         options);
     m_target = std::make_unique<ViewerComposerTarget>(m_model.get());
     m_link = std::make_unique<ViewerCanvasLink>(m_model.get(), m_window->transcriptCanvas());

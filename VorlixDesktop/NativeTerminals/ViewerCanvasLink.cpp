@@ -44,14 +44,14 @@ ViewerCanvasLink::ViewerCanvasLink(TerminalViewerModel *model, TranscriptCanvas 
     });
     connect(canvas, &TranscriptCanvas::pinnedToBottomChanged, this, [this](bool pinned) {
         if (m_model)
-            m_model->setPinnedToBottom(pinned);
+            m_model->transcript()->setPinnedToBottom(pinned);
     });
     connect(canvas, &TranscriptCanvas::pausedNewLineCountChanged, this, [this](int count) {
         if (m_model)
-            m_model->setPausedNewLineCount(count);
+            m_model->transcript()->setPausedNewLineCount(count);
     });
 
     // The model starts from what the canvas shows now.
-    model->setPinnedToBottom(canvas->pinnedToBottom());
-    model->setPausedNewLineCount(canvas->pausedNewLineCount());
+    model->transcript()->setPinnedToBottom(canvas->pinnedToBottom());
+    model->transcript()->setPausedNewLineCount(canvas->pausedNewLineCount());
 }

@@ -40,12 +40,16 @@ ViewerComposerTarget::ViewerComposerTarget(TerminalViewerModel *model, QObject *
     connect(model, &TerminalViewerModel::selectedPaneIdChanged, this, &ComposerTarget::selectedPaneChanged);
     connect(model, &TerminalViewerModel::selectedPaneChanged, this, &ComposerTarget::selectedPaneChanged);
     connect(model, &TerminalViewerModel::canSendChanged, this, &ComposerTarget::canSendChanged);
-    connect(model, &TerminalViewerModel::isSendingChanged, this, &ComposerTarget::isSendingChanged);
-    connect(model, &TerminalViewerModel::composerErrorChanged, this, &ComposerTarget::composerErrorChanged);
-    connect(model, &TerminalViewerModel::pendingComposerMessageChanged, this, &ComposerTarget::pendingMessageChanged);
-    connect(model, &TerminalViewerModel::isPinnedToBottomChanged, this, &ComposerTarget::isPinnedToBottomChanged);
-    connect(model, &TerminalViewerModel::pausedNewLineCountChanged, this, &ComposerTarget::pausedNewLineCountChanged);
-    connect(model, &TerminalViewerModel::attachmentTransferChanged, this, &ComposerTarget::attachmentTransferChanged);
+    connect(model->composer(), &ComposerSender::isSendingChanged, this, &ComposerTarget::isSendingChanged);
+    connect(model->composer(), &ComposerSender::composerErrorChanged, this, &ComposerTarget::composerErrorChanged);
+    connect(model->composer(), &ComposerSender::pendingComposerMessageChanged, this,
+            &ComposerTarget::pendingMessageChanged);
+    connect(model->transcript(), &PaneTranscript::isPinnedToBottomChanged, this,
+            &ComposerTarget::isPinnedToBottomChanged);
+    connect(model->transcript(), &PaneTranscript::pausedNewLineCountChanged, this,
+            &ComposerTarget::pausedNewLineCountChanged);
+    connect(model->attachments(), &AttachmentTransfers::attachmentTransferChanged, this,
+            &ComposerTarget::attachmentTransferChanged);
     // Without its model the target can send nothing.
     connect(model, &QObject::destroyed, this, [this] {
         Q_EMIT selectedPaneChanged();
@@ -75,27 +79,27 @@ bool ViewerComposerTarget::canSend() const
 
 bool ViewerComposerTarget::isSending() const
 {
-    return m_model && m_model->isSending();
+    return m_model && m_model->composer()->isSending();
 }
 
 QString ViewerComposerTarget::composerError() const
 {
-    return m_model ? m_model->composerErrorText() : QString();
+    return m_model ? m_model->composer()->composerErrorText() : QString();
 }
 
 bool ViewerComposerTarget::hasPendingMessage() const
 {
-    return m_model && m_model->pendingComposerMessage().has_value();
+    return m_model && m_model->composer()->pendingComposerMessage().has_value();
 }
 
 bool ViewerComposerTarget::isPinnedToBottom() const
 {
-    return !m_model || m_model->isPinnedToBottom();
+    return !m_model || m_model->transcript()->isPinnedToBottom();
 }
 
 int ViewerComposerTarget::pausedNewLineCount() const
 {
-    return m_model ? m_model->pausedNewLineCount() : 0;
+    return m_model ? m_model->transcript()->pausedNewLineCount() : 0;
 }
 
 QCoro::Task<bool> ViewerComposerTarget::sendComposed(QString text)
@@ -154,7 +158,7 @@ bool ViewerComposerTarget::targetsOtherMachine() const
 
 bool ViewerComposerTarget::hasAttachmentTransfer() const
 {
-    return m_model && m_model->attachmentTransfer().has_value();
+    return m_model && m_model->attachments()->attachmentTransfer().has_value();
 }
 
 std::shared_ptr<ImageSending> ViewerComposerTarget::imageSender() const

@@ -42,6 +42,11 @@ PaneRosterFeed::~PaneRosterFeed()
 void PaneRosterFeed::restart(bool remote)
 {
     cancel();
+    m_remoteSignedOut = false;
+    if (remote)
+        m_remoteConnection = ConnectionState::connecting();
+    else
+        setLocalAccount(LocalAccountFlags{});
     m_running = true;
     if (remote)
         remoteFeed(m_cancel);
@@ -59,7 +64,36 @@ void PaneRosterFeed::cancel()
 void PaneRosterFeed::observeDaemonGeneration(const std::optional<QString> &sessionId)
 {
     if (m_generation.observe(sessionId))
-        Q_EMIT daemonRestarted(false);
+        Q_EMIT daemonRestarted();
+}
+
+std::optional<QString> PaneRosterFeed::lastKnownAgentKind(const QString &paneId) const
+{
+    for (const PaneEntry &pane : m_lastRoster) {
+        if (pane.paneId == paneId)
+            return pane.agentKind;
+    }
+    return std::nullopt;
+}
+
+void PaneRosterFeed::setLocalAccount(const LocalAccountFlags &flags)
+{
+    if (flags == m_localAccount)
+        return;
+    m_localAccount = flags;
+    Q_EMIT localAccountChanged();
+}
+
+void PaneRosterFeed::setRemoteConnection(const ConnectionState &state)
+{
+    m_remoteConnection = state;
+    Q_EMIT remoteConnectionChanged();
+}
+
+void PaneRosterFeed::deliver(const std::vector<PaneEntry> &panes)
+{
+    m_lastRoster = panes;
+    Q_EMIT rosterReceived(panes);
 }
 
 QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
@@ -72,11 +106,19 @@ QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
         if (!ended())
             m_running = false;
     };
+    // Publishes a verdict of the account check; false once the feed has ended.
+    auto checked = [&](const LocalAccountFlags &flags) {
+        setLocalAccount(flags);
+        if (ended())
+            return false;
+        Q_EMIT accountChecked();
+        return !ended();
+    };
 
     if (!m_account.isSignedIn()) {
         if (m_account.hasStoredToken()) {
             // Signed out while a token is stored: the account state does not add up.
-            Q_EMIT localAccountChanged(LocalAccountFlags{.corrupt = true});
+            checked(LocalAccountFlags{.corrupt = true});
             finish();
             co_return;
         }
@@ -95,14 +137,21 @@ QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
             if (ended())
                 co_return;
             if (failure && isRefusal(failure)) {
-                Q_EMIT localAccountChanged(LocalAccountFlags{.refused = true});
+                checked(LocalAccountFlags{.refused = true});
                 finish();
                 co_return;
             }
             auto verdict = LocalAccountVerification::Verdict::Unreachable;
             if (status) {
                 if (m_generation.observe(status->daemonSessionId)) {
-                    Q_EMIT daemonRestarted(true);
+                    // The account is unconfirmed again until the new daemon confirms it.
+                    LocalAccountFlags flags = m_localAccount;
+                    flags.unreachable = true;
+                    flags.unreachableAttempt = 0;
+                    setLocalAccount(flags);
+                    if (ended())
+                        co_return;
+                    Q_EMIT daemonRestarted();
                     if (ended())
                         co_return;
                 }
@@ -110,20 +159,18 @@ QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
                                                              m_account.accountId());
             }
             if (verdict == LocalAccountVerification::Verdict::Verified) {
-                Q_EMIT localAccountChanged(LocalAccountFlags{});
-                if (ended())
+                if (!checked(LocalAccountFlags{}))
                     co_return;
                 break;
             }
             if (verdict == LocalAccountVerification::Verdict::Mismatch) {
                 // No watch while the accounts differ.
-                Q_EMIT localAccountChanged(LocalAccountFlags{.mismatch = true});
+                checked(LocalAccountFlags{.mismatch = true});
                 finish();
                 co_return;
             }
             ++attempt;
-            Q_EMIT localAccountChanged(LocalAccountFlags{.unreachable = true, .unreachableAttempt = attempt});
-            if (ended())
+            if (!checked(LocalAccountFlags{.unreachable = true, .unreachableAttempt = attempt}))
                 co_return;
             co_await sleeper(pollSeconds, cancel);
         }
@@ -150,13 +197,13 @@ QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
             event = co_await watch.next(cancel);
         } catch (...) {
             if (!ended() && isRefusal(std::current_exception()))
-                Q_EMIT localAccountChanged(LocalAccountFlags{.refused = true});
+                checked(LocalAccountFlags{.refused = true});
             break;
         }
         if (ended() || !event)
             break;
         if (event->kind() == WatchEvent::Kind::Snapshot)
-            Q_EMIT rosterReceived(event->panes());
+            deliver(event->panes());
         else
             Q_EMIT eventWithoutRoster();
     }
@@ -194,19 +241,19 @@ QCoro::Task<> PaneRosterFeed::remoteFeed(CancellationToken cancel)
         switch (outcome) {
         case Outcome::Roster:
             failures = 0;
-            Q_EMIT remoteConnectionChanged(ConnectionState::connected());
+            setRemoteConnection(ConnectionState::connected());
             if (!ended())
-                Q_EMIT rosterReceived(roster.panes);
+                deliver(roster.panes);
             break;
         case Outcome::SignedOut:
             m_running = false;
+            m_remoteSignedOut = true;
             Q_EMIT remoteSignedOut();
             co_return;
         case Outcome::Failed:
             ++failures;
-            Q_EMIT remoteConnectionChanged(failures < remoteFailuresBeforeUnavailable
-                                               ? ConnectionState::reconnecting(failures)
-                                               : ConnectionState::unavailable());
+            setRemoteConnection(failures < remoteFailuresBeforeUnavailable ? ConnectionState::reconnecting(failures)
+                                                                          : ConnectionState::unavailable());
             break;
         case Outcome::Cancelled:
             co_return;

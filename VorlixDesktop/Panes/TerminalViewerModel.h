@@ -1,27 +1,15 @@
 #pragma once
 
-#include "AttachmentInput.h"
-#include "AttachmentTransfer.h"
-#include "AttachmentTransferItem.h"
-#include "AwaitingPromptItem.h"
-#include "LocalAccountFlags.h"
-#include "PaneContentStore.h"
-#include "PendingComposerMessageItem.h"
-#include "PendingComposerStorage.h"
+#include "TerminalViewerParts.h"
 #include "ViewerStateItem.h"
 
 #include <ControlPlaneCore/ConnectionState.h>
 #include <TerminalViewerCore/ApprovalOption.h>
 #include <TerminalViewerCore/PaneAgentKind.h>
-#include <TerminalViewerCore/PendingComposerMessage.h>
-#include <TerminalViewerCore/PendingComposerOrigin.h>
-#include <TerminalViewerCore/SentMessageHistory.h>
 #include <TerminalViewerCore/ViewerState.h>
 
 #include <QCoro/QCoroTask>
 
-#include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -31,35 +19,27 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
-class AccountSession;
-class DroppedFileRejection;
-class ActiveMachineStore;
-class AttachmentDeliveryQueue;
-class CanvasCommandBus;
 class ControlPlaneClient;
-class LanguageManager;
 class MachineTarget;
-class PaneAutoFit;
-class PaneAwaitingStore;
-class PaneListStore;
-class PaneRosterFeed;
-class QNetworkAccessManager;
 class RelayPaneSource;
-class RelaySettings;
 class TerminalFocusBus;
-class UserDefaults;
 
 // Everything one terminal viewer shows and sends: the roster of this machine
 // (its daemon's pane watch, once the daemon is known to belong to the app's
 // account) or of another machine of the account (the relay), the selected
 // pane with its polled transcript and prompt, the panes that await the user,
-// and the one state the viewer shows. It sends composed messages (kept as a
-// pending message until the pane took them), keys, prompt answers and files,
-// and fits the pane's width to the canvas.
+// and the one state the viewer shows. It coordinates its collaborators, which
+// the owner builds as one TerminalViewerParts and hands over: it derives the
+// state from the connection, the roster feed and the selection, applies each
+// roster (selection, activity, awaiting poller, sent history, a pending
+// resend), switches machines and selects panes, and fits the pane's width
+// through the auto-fit. Composed messages and keys (model.composer), prompt
+// answers (model.answers), attachments (model.attachments) and the shown
+// transcript (model.transcript) are the collaborators' own state; the
+// operations stay here.
 //
 // The Live Terminal surface owns one for its lifetime and follows the main
 // window with it; each floating panel owns one that runs while the panel is
@@ -74,6 +54,17 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(PaneContentStore *content READ content CONSTANT)
     Q_PROPERTY(PaneAwaitingStore *paneAwaiting READ paneAwaiting CONSTANT)
     Q_PROPERTY(CanvasCommandBus *canvas READ canvas CONSTANT)
+    // The roster feed, with this machine's account flags.
+    Q_PROPERTY(PaneRosterFeed *rosterFeed READ rosterFeed CONSTANT)
+    // The selected pane's transcript as shown: last update, load phase, feed
+    // health, whether the canvas follows new output.
+    Q_PROPERTY(PaneTranscript *transcript READ transcript CONSTANT)
+    // The selected pane's prompt and the awaiting card's answers.
+    Q_PROPERTY(AwaitingPromptAnswers *answers READ answers CONSTANT)
+    // The composer's pending message, error line and sending flag.
+    Q_PROPERTY(ComposerSender *composer READ composer CONSTANT)
+    // The attachment transfer shown and its progress.
+    Q_PROPERTY(AttachmentTransfers *attachments READ attachments CONSTANT)
     Q_PROPERTY(ViewerStateItem state READ stateItem NOTIFY stateChanged)
     // "" when nothing is selected.
     Q_PROPERTY(QString selectedPaneId READ selectedPaneIdText NOTIFY selectedPaneIdChanged)
@@ -82,33 +73,13 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(QString selectedPaneAgentKind READ selectedPaneAgentKindText NOTIFY selectedPaneChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(bool isWindowForeground READ isWindowForeground NOTIFY isWindowForegroundChanged)
-    Q_PROPERTY(bool isWindowVisibleForRendering READ isWindowVisibleForRendering NOTIFY isWindowVisibleForRenderingChanged)
+    Q_PROPERTY(bool isWindowVisibleForRendering READ isWindowVisibleForRendering
+                   NOTIFY isWindowVisibleForRenderingChanged)
     Q_PROPERTY(bool autoFitEngaged READ autoFitEngaged NOTIFY autoFitEngagedChanged)
     Q_PROPERTY(bool chatModeActive READ chatModeActive NOTIFY chatModeActiveChanged)
-    // Invalid before the first change of the selected pane's transcript.
-    Q_PROPERTY(QDateTime lastUpdate READ lastUpdate NOTIFY lastUpdateChanged)
-    Q_PROPERTY(bool isPinnedToBottom READ isPinnedToBottom WRITE setPinnedToBottom NOTIFY isPinnedToBottomChanged)
-    Q_PROPERTY(PaneContentStore::LoadPhase terminalLoadPhase READ terminalLoadPhase NOTIFY terminalLoadPhaseChanged)
-    Q_PROPERTY(PaneContentStore::CaptureHealth terminalFeedHealth READ terminalFeedHealth NOTIFY terminalFeedHealthChanged)
-    Q_PROPERTY(int pausedNewLineCount READ pausedNewLineCount WRITE setPausedNewLineCount NOTIFY pausedNewLineCountChanged)
-    Q_PROPERTY(AwaitingPromptItem awaitingPrompt READ awaitingPromptItem NOTIFY awaitingPromptChanged)
-    // The prompt the awaiting card shows: the prompt unless the user dismissed it.
-    Q_PROPERTY(AwaitingPromptItem visibleAwaiting READ visibleAwaitingItem NOTIFY visibleAwaitingChanged)
-    Q_PROPERTY(bool isAnswering READ isAnswering NOTIFY isAnsweringChanged)
-    Q_PROPERTY(QString answerError READ answerErrorText NOTIFY answerErrorChanged)
     Q_PROPERTY(QStringList awaitingPaneIds READ awaitingPaneIdList NOTIFY awaitingPaneIdsChanged)
     Q_PROPERTY(bool isRemote READ isRemote NOTIFY remoteTargetChanged)
     Q_PROPERTY(QString remoteMachineName READ remoteMachineNameText NOTIFY remoteTargetChanged)
-    Q_PROPERTY(bool localAccountMismatch READ localAccountMismatch NOTIFY localAccountChanged)
-    Q_PROPERTY(bool localAccountUnreachable READ localAccountUnreachable NOTIFY localAccountChanged)
-    Q_PROPERTY(int localAccountUnreachableAttempt READ localAccountUnreachableAttempt NOTIFY localAccountChanged)
-    Q_PROPERTY(bool localAccountCorrupt READ localAccountCorrupt NOTIFY localAccountChanged)
-    Q_PROPERTY(PendingComposerMessageItem pendingComposerMessage READ pendingComposerMessageItem NOTIFY pendingComposerMessageChanged)
-    Q_PROPERTY(QString composerError READ composerErrorText NOTIFY composerErrorChanged)
-    Q_PROPERTY(bool hasLocalUploadProgress READ hasLocalUploadProgress NOTIFY localUploadProgressChanged)
-    Q_PROPERTY(double localUploadProgress READ localUploadProgressValue NOTIFY localUploadProgressChanged)
-    Q_PROPERTY(AttachmentTransferItem attachmentTransfer READ attachmentTransferItem NOTIFY attachmentTransferChanged)
-    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
 public:
     // Who owns the model: the Live Terminal surface's follows the main window
     // (hidden: stopped; shown again: started) and polls every pane for
@@ -116,48 +87,34 @@ public:
     // own pane only.
     enum class Host { LiveTerminal, FloatingPanel };
 
-    struct Collaborators {
-        // The daemon client of this viewer (one per viewer).
-        std::shared_ptr<ControlPlaneClient> client;
-        ActiveMachineStore &machineStore;
-        AccountSession &account;
-        RelaySettings &relaySettings;
-        LanguageManager &language;
-        // The isolation-aware preferences.
-        UserDefaults &defaults;
-        // Used by the relay pane source only; null means the thread's shared session.
-        QNetworkAccessManager *relaySession = nullptr;
-        // The stored account token (the relay's bearer); the stored one when empty.
-        std::function<std::optional<QString>()> accountToken;
-    };
     struct Options {
         Host host = Host::LiveTerminal;
-        // Where this viewer keeps its pending message; a floating panel passes its own.
-        QString pendingMessageKey = QString::fromLatin1(PendingComposerStorage::defaultKey);
         // The main window's facts at construction.
         bool windowForeground = false;
         bool windowVisibleForRendering = true;
     };
-    enum class InsertFailure { PaneChanged, InputUnavailable };
-    using Delivery = std::function<QCoro::Task<>()>;
+    using InsertFailure = AttachmentTransfers::InsertFailure;
+    using Delivery = AttachmentTransfers::Delivery;
 
-    static constexpr qsizetype maxTranscriptLines = 500;
-    static constexpr char autoFitEnabledKey[] = "mossyLantern.macAutoFitEnabled";
-    static constexpr char persistedSelectionKey[] = "terminalViewerLastSelectedPaneId";
+    static constexpr const char *persistedSelectionKey = PaneSelection::rememberedKey;
     static constexpr int openSampleEvery = 10;
-    static constexpr int attachedClearMs = 1500;
 
-    // Starts nothing; the subscriptions deliver from the next turn of the event loop.
-    TerminalViewerModel(Collaborators collaborators, Options options, QObject *parent = nullptr);
+    // Takes the parts over. Starts nothing; the subscriptions deliver from the
+    // next turn of the event loop.
+    TerminalViewerModel(std::unique_ptr<TerminalViewerParts> parts, Options options, QObject *parent = nullptr);
     ~TerminalViewerModel() override;
 
-    PaneListStore *paneList() const { return m_paneList; }
-    PaneContentStore *content() const { return m_content; }
-    PaneAwaitingStore *paneAwaiting() const { return m_paneAwaiting; }
-    CanvasCommandBus *canvas() const { return m_canvas; }
-    PaneAutoFit *autoFit() const { return m_autoFit; }
-    PaneRosterFeed *rosterFeed() const { return m_feed; }
-    const std::shared_ptr<ControlPlaneClient> &client() const { return m_client; }
+    PaneListStore *paneList() const { return &m_parts->paneList; }
+    PaneContentStore *content() const { return &m_parts->content; }
+    PaneAwaitingStore *paneAwaiting() const { return &m_parts->paneAwaiting; }
+    CanvasCommandBus *canvas() const { return &m_parts->canvas; }
+    PaneAutoFit *autoFit() const { return &m_parts->autoFit; }
+    PaneRosterFeed *rosterFeed() const { return &m_parts->feed; }
+    PaneTranscript *transcript() const { return &m_parts->transcript; }
+    AwaitingPromptAnswers *answers() const { return &m_parts->answers; }
+    ComposerSender *composer() const { return &m_parts->composer; }
+    AttachmentTransfers *attachments() const { return &m_parts->attachments; }
+    const std::shared_ptr<ControlPlaneClient> &client() const { return m_parts->client; }
     Host host() const { return m_options.host; }
 
     // --- State ------------------------------------------------------------
@@ -165,6 +122,8 @@ public:
     const ViewerState &state() const { return m_state; }
     ViewerStateItem stateItem() const { return ViewerStateItem(m_state); }
     bool isStarted() const { return m_started; }
+    // A pane is selected and the viewer streams it.
+    bool canSend() const;
 
     // Starts the feeds and pollers (once; again after stop()).
     Q_INVOKABLE void start();
@@ -174,19 +133,15 @@ public:
     // --- Window facts (connected by the owner) ----------------------------
     bool isWindowForeground() const { return m_isWindowForeground; }
     bool isWindowVisibleForRendering() const { return m_isWindowVisibleForRendering; }
-    bool autoFitEngaged() const;
-    bool chatModeActive() const;
+    bool autoFitEngaged() const { return m_parts->autoFit.engaged(); }
+    bool chatModeActive() const { return m_parts->autoFit.chatModeActive(); }
 
     // --- Machine ----------------------------------------------------------
-    bool isRemote() const { return m_remoteSource != nullptr; }
-    std::optional<int64_t> remoteDaemonId() const { return m_remoteDaemonId; }
-    const std::optional<QString> &remoteMachineName() const { return m_remoteMachineName; }
-    QString remoteMachineNameText() const { return m_remoteMachineName.value_or(QString()); }
-    const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_remoteSource; }
-    bool localAccountMismatch() const { return m_localAccount.mismatch; }
-    bool localAccountUnreachable() const { return m_localAccount.unreachable; }
-    int localAccountUnreachableAttempt() const { return m_localAccount.unreachableAttempt; }
-    bool localAccountCorrupt() const { return m_localAccount.corrupt; }
+    bool isRemote() const { return m_parts->machine.isRemote(); }
+    std::optional<int64_t> remoteDaemonId() const { return m_parts->machine.remoteDaemonId(); }
+    const std::optional<QString> &remoteMachineName() const { return m_parts->machine.remoteMachineName(); }
+    QString remoteMachineNameText() const { return remoteMachineName().value_or(QString()); }
+    const std::shared_ptr<RelayPaneSource> &remoteSource() const { return m_parts->machine.remoteSource(); }
 
     // Cancels the roster feed and starts the one of the machine shown.
     Q_INVOKABLE void restartRosterFeed();
@@ -194,14 +149,16 @@ public:
     void applyMachineTarget(const MachineTarget &target);
 
     // --- Selection --------------------------------------------------------
-    const std::optional<QString> &selectedPaneId() const { return m_selectedPaneId; }
-    QString selectedPaneIdText() const { return m_selectedPaneId.value_or(QString()); }
+    const std::optional<QString> &selectedPaneId() const { return m_parts->selection.paneId(); }
+    QString selectedPaneIdText() const { return m_parts->selection.paneIdText(); }
     std::optional<QString> selectedPaneLabel() const;
     QString selectedPaneLabelText() const { return selectedPaneLabel().value_or(QString()); }
     PaneAgentKind selectedPaneAgentKind() const;
     QString selectedPaneAgentKindText() const { return PaneAgentKinds::rawValue(selectedPaneAgentKind()); }
     // The pane remembered across launches.
-    std::optional<QString> persistedSelectedPaneId() const;
+    std::optional<QString> persistedSelectedPaneId() const { return m_parts->selection.remembered(); }
+    const QSet<QString> &awaitingPaneIds() const { return m_parts->paneAwaiting.awaitingPaneIds(); }
+    QStringList awaitingPaneIdList() const;
 
     // Selects a pane (or none); `persist` remembers it across launches.
     void select(const std::optional<QString> &paneId, bool persist);
@@ -218,75 +175,26 @@ public:
     // remembering it and clears the request); false when none was waiting.
     Q_INVOKABLE bool takeFocusRequest(TerminalFocusBus *bus);
 
-    // --- Transcript -------------------------------------------------------
-    const std::optional<QDateTime> &lastUpdateTime() const { return m_lastUpdate; }
-    QDateTime lastUpdate() const { return m_lastUpdate.value_or(QDateTime()); }
-    bool isPinnedToBottom() const { return m_isPinnedToBottom; }
-    void setPinnedToBottom(bool pinned);
-    PaneContentStore::LoadPhase terminalLoadPhase() const { return m_terminalLoadPhase; }
-    PaneContentStore::CaptureHealth terminalFeedHealth() const { return m_terminalFeedHealth; }
-    int pausedNewLineCount() const { return m_pausedNewLineCount; }
-    void setPausedNewLineCount(int count);
-    const QSet<QString> &awaitingPaneIds() const { return m_awaitingPaneIds; }
-    QStringList awaitingPaneIdList() const;
-
-    // --- Composer ---------------------------------------------------------
-    // A pane is selected and the viewer streams it.
-    bool canSend() const;
-    bool isSending() const { return m_isSending; }
-    const std::optional<QString> &composerError() const { return m_composerError; }
-    QString composerErrorText() const { return m_composerError.value_or(QString()); }
-    const std::optional<PendingComposerMessage> &pendingComposerMessage() const { return m_pending; }
-    PendingComposerMessageItem pendingComposerMessageItem() const { return PendingComposerMessageItem(m_pending); }
-
-    // Sends trimmed text to the selected pane; true once the pane took it.
-    // The message stays pending until then, and a resend of the same text to
-    // the same pane carries the same request id.
+    // --- Composer (model.composer) ----------------------------------------
+    // Sends trimmed text to the selected pane; true once the pane took it
+    // (the message stays pending until then).
     QCoro::Task<bool> sendComposed(QString text);
-    // Sends the pending message again to its own pane, when that pane is
-    // still listed on the same machine with the same kind of agent.
+    // Sends the pending message again to its own pane.
     QCoro::Task<bool> retryPendingComposed();
-    // Forgets the pending message without sending it.
-    Q_INVOKABLE void discardPendingComposed();
-    // The user read the error (the terminal column's error pill).
-    Q_INVOKABLE void clearComposerError() { setComposerError(std::nullopt); }
     // Sends one tmux key name ("Up", "Enter", "C-u", ...) to the selected pane.
     QCoro::Task<> sendNavKey(QString key);
     void recordSentMessage(const QString &paneId, const QString &text);
-    Q_INVOKABLE QStringList sentHistory(const QString &paneId) const { return m_sentHistory.history(paneId); }
+    QStringList sentHistory(const QString &paneId) const;
 
-    // For views, which cannot wait for a task: the same operations, each
-    // reporting its end through `composedSendFinished` / nothing.
-    Q_INVOKABLE void submitComposed(const QString &text);
-    Q_INVOKABLE void retryPending();
-    Q_INVOKABLE void pressNavKey(const QString &key);
-
-    // --- Prompt answers ---------------------------------------------------
-    const std::optional<AwaitingPrompt> &awaitingPrompt() const { return m_awaitingPrompt; }
-    AwaitingPromptItem awaitingPromptItem() const { return AwaitingPromptItem(m_awaitingPrompt); }
-    std::optional<AwaitingPrompt> visibleAwaiting() const;
-    AwaitingPromptItem visibleAwaitingItem() const { return AwaitingPromptItem(visibleAwaiting()); }
-    const std::optional<QString> &dismissedAwaitingId() const { return m_dismissedAwaitingId; }
-    bool isAnswering() const { return m_isAnswering; }
-    const std::optional<QString> &answerError() const { return m_answerError; }
-    QString answerErrorText() const { return m_answerError.value_or(QString()); }
-
+    // --- Prompt answers (model.answers) -----------------------------------
     // Picks an option of the selected pane's prompt (this machine only).
     QCoro::Task<> answer(ApprovalOption option);
     // Types a reply into the selected pane.
     QCoro::Task<> answerFreeText(QString text);
     // Hides the current prompt until one with another id arrives.
-    Q_INVOKABLE void dismissAwaiting();
-    Q_INVOKABLE void answerOption(const ApprovalOptionItem &option);
-    Q_INVOKABLE void answerWithText(const QString &text);
+    void dismissAwaiting();
 
-    // --- Attachments ------------------------------------------------------
-    const std::optional<AttachmentTransfer> &attachmentTransfer() const { return m_attachmentTransfer; }
-    AttachmentTransferItem attachmentTransferItem() const { return AttachmentTransferItem(m_attachmentTransfer); }
-    const std::optional<double> &localUploadProgress() const { return m_localUploadProgress; }
-    bool hasLocalUploadProgress() const { return m_localUploadProgress.has_value(); }
-    double localUploadProgressValue() const { return m_localUploadProgress.value_or(0.0); }
-
+    // --- Attachments (model.attachments) ----------------------------------
     // Starts a transfer; its id is the newest generation.
     QUuid beginAttachmentTransfer(const QString &name);
     // Progress of the transfer `generation`; ignored unless it is the newest.
@@ -304,8 +212,6 @@ public:
     std::optional<InsertFailure> insertAttachmentPaths(const QString &text, const QString &paneId);
     void registerAttachmentInput(const QUuid &id, AttachmentInput input);
     void unregisterAttachmentInput(const QUuid &id);
-    // The user's text of a refused delivery, in the viewer's language.
-    QString rejectionText(const DroppedFileRejection &rejection) const;
 
     // --- Width ------------------------------------------------------------
     Q_INVOKABLE void setChatModeActive(bool active);
@@ -333,125 +239,30 @@ Q_SIGNALS:
     void isWindowVisibleForRenderingChanged();
     void autoFitEngagedChanged();
     void chatModeActiveChanged();
-    void lastUpdateChanged();
-    void isPinnedToBottomChanged();
-    void terminalLoadPhaseChanged();
-    void terminalFeedHealthChanged();
-    void pausedNewLineCountChanged();
-    void awaitingPromptChanged();
-    void visibleAwaitingChanged();
-    void isAnsweringChanged();
-    void answerErrorChanged();
     void awaitingPaneIdsChanged();
     void remoteTargetChanged();
-    void localAccountChanged();
-    void pendingComposerMessageChanged();
-    void composerErrorChanged();
-    void localUploadProgressChanged();
-    void attachmentTransferChanged();
-    void isSendingChanged();
     // A pane was selected for showing: `reason` is "user_open" for a
     // remembered choice, "surface_created" otherwise (open-latency sampling).
     void paneOpened(const QString &paneId, const QString &reason, int sampleEvery);
-    // The end of submitComposed(): whether the pane took the text.
-    void composedSendFinished(bool accepted, const QString &paneId, const QString &text);
 
 private:
     void recomputeState();
     void setState(const ViewerState &state);
     void setConnection(const ConnectionState &state);
-    void setLocalAccount(const LocalAccountFlags &flags);
     void setSelectedPaneId(const std::optional<QString> &paneId);
-    void switchShownPane(const std::optional<QString> &paneId);
+    // Shows a pane without remembering it or sampling its opening.
+    void showPane(const std::optional<QString> &paneId);
     void refreshActivity();
     void rosterApplied();
-    void daemonRestarted(bool duringAccountCheck);
+    void daemonRestarted();
     void remoteSignedOut();
-    void persistSelection(const QString &paneId);
-    const PaneEntry *rosterEntry(const QString &paneId) const;
-    // The agent kind of a pane in the last roster the feed delivered (the
-    // shown roster may have been emptied since: a daemon restart, a mismatch).
-    std::optional<QString> lastKnownAgentKind(const QString &paneId) const;
-    void setComposerError(const std::optional<QString> &error);
-    void setAnswerError(const std::optional<QString> &error);
-    void setSending(bool sending);
-    void setAnswering(bool answering);
-    void setPending(const std::optional<PendingComposerMessage> &message);
-    void setAttachmentTransfer(const std::optional<AttachmentTransfer> &transfer);
-    void setLocalUploadProgress(const std::optional<double> &progress);
-    void setAwaitingPrompt(const std::optional<AwaitingPrompt> &prompt);
-    void retryPendingComposerIfNeeded();
-    QCoro::Task<> automaticRetry();
-    void resumeContentPolling();
-    QCoro::Task<> clearAttachedLater(QUuid id);
-    QString localized(const char *key) const;
-    QString localizedFormat(const char *key, const QStringList &values) const;
-    std::optional<QString> storedAccountToken() const;
-    std::shared_ptr<RelayPaneSource> makeRemoteSource(int64_t daemonId, const QString &name) const;
 
-    std::shared_ptr<ControlPlaneClient> m_client;
-    ActiveMachineStore &m_machineStore;
-    AccountSession &m_account;
-    RelaySettings &m_relaySettings;
-    LanguageManager &m_language;
-    UserDefaults &m_defaults;
-    QNetworkAccessManager *m_relaySession;
-    std::function<std::optional<QString>()> m_accountToken;
-    Options m_options;
-    PendingComposerStorage m_pendingStorage;
-
-    // Read by the content sources at every capture: switching machines never rebuilds them.
-    struct RemoteBox {
-        std::shared_ptr<RelayPaneSource> source;
-    };
-    std::shared_ptr<RemoteBox> m_remoteBox = std::make_shared<RemoteBox>();
-    std::shared_ptr<RelayPaneSource> m_remoteSource;
-
-    PaneListStore *m_paneList = nullptr;
-    CanvasCommandBus *m_canvas = nullptr;
-    PaneAutoFit *m_autoFit = nullptr;
-    PaneContentStore *m_content = nullptr;
-    PaneAwaitingStore *m_paneAwaiting = nullptr;
-    PaneRosterFeed *m_feed = nullptr;
-    AttachmentDeliveryQueue *m_deliveries = nullptr;
-
+    // First: the parts go last.
+    const std::unique_ptr<TerminalViewerParts> m_parts;
+    const Options m_options;
     ConnectionState m_connection = ConnectionState::idle();
     ViewerState m_state = ViewerState::connecting();
-    std::optional<QString> m_selectedPaneId;
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
-    std::optional<QDateTime> m_lastUpdate;
-    bool m_isPinnedToBottom = true;
-    PaneContentStore::LoadPhase m_terminalLoadPhase = PaneContentStore::LoadPhase::Loading;
-    PaneContentStore::CaptureHealth m_terminalFeedHealth = PaneContentStore::CaptureHealth::Waiting;
-    int m_pausedNewLineCount = 0;
-    std::optional<AwaitingPrompt> m_awaitingPrompt;
-    std::optional<QString> m_dismissedAwaitingId;
-    bool m_isAnswering = false;
-    std::optional<QString> m_answerError;
-    QSet<QString> m_awaitingPaneIds;
-    std::optional<int64_t> m_remoteDaemonId;
-    std::optional<QString> m_remoteMachineName;
-    LocalAccountFlags m_localAccount;
-    std::optional<PendingComposerMessage> m_pending;
-    // Where the pending message was meant to go; none for a message stored
-    // without it, which is then never resent by itself.
-    std::optional<PendingComposerOrigin> m_pendingOrigin;
-    std::optional<QString> m_composerError;
-    std::optional<double> m_localUploadProgress;
-    std::optional<AttachmentTransfer> m_attachmentTransfer;
-    bool m_isSending = false;
-
     bool m_started = false;
-    ConnectionState m_remoteConnection = ConnectionState::idle();
-    bool m_remoteSignedOut = false;
-    bool m_retryingPendingComposer = false;
-    // A connected daemon connection asks for the pending message to be sent
-    // again; the request waits for a roster that lists its pane.
-    bool m_pendingRetryArmed = false;
-    std::optional<QUuid> m_localUploadGeneration;
-    QHash<QUuid, AttachmentInput> m_attachmentInputs;
-    std::optional<QString> m_attachmentBurstFailure;
-    SentMessageHistory m_sentHistory;
-    std::vector<PaneEntry> m_lastFeedRoster;
 };

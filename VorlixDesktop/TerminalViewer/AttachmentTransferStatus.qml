@@ -13,10 +13,11 @@ Item {
 
     required property TerminalViewerModel viewerModel
 
-    readonly property attachmentTransfer transfer: viewerModel.attachmentTransfer
+    readonly property attachmentTransfer transfer: viewerModel.attachments.attachmentTransfer
     readonly property bool failed: AttachmentTexts.isFailed(transfer)
     readonly property bool copying: AttachmentTexts.isCopying(transfer)
-    readonly property string label: LanguageManager.language, AttachmentTexts.transferLabel(transfer, viewerModel.composerError)
+    readonly property string label: LanguageManager.language,
+        AttachmentTexts.transferLabel(transfer, viewerModel.composer.composerError)
     // Set once, when the arrow first shows; the arrow then turns for as long as the chip lives.
     property bool isSpinning: false
     onCopyingChanged: if (copying) isSpinning = true

@@ -15,8 +15,9 @@ Item {
 
     required property TerminalViewerModel viewerModel
 
-    readonly property liveStatus status: LiveStatusRules.present(viewerModel.state, viewerModel.terminalFeedHealth,
-                                                                 viewerModel.lastUpdate)
+    readonly property liveStatus status: LiveStatusRules.present(viewerModel.state,
+                                                                 viewerModel.transcript.terminalFeedHealth,
+                                                                 viewerModel.transcript.lastUpdate)
     readonly property bool shown: status.kind !== "hidden"
     readonly property bool dotRow: status.kind === "live" || status.kind === "idle"
     readonly property color labelColor: status.kind === "reconnecting" ? VovevTheme.reconnecting

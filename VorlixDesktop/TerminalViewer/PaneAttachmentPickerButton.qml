@@ -46,7 +46,7 @@ AbstractButton {
         // The transfer's progress, at the symbol's top-trailing side.
         Shape {
             objectName: "paneAttachmentProgress"
-            visible: button.viewerModel.hasLocalUploadProgress
+            visible: button.viewerModel.attachments.hasLocalUploadProgress
             width: 10
             height: 10
             x: parent.width / 2 + 9 - width / 2
@@ -65,7 +65,7 @@ AbstractButton {
                 capStyle: ShapePath.FlatCap
                 PathAngleArc {
                     centerX: 5; centerY: 5; radiusX: 4; radiusY: 4; startAngle: -90
-                    sweepAngle: 360 * Math.max(0, Math.min(1, button.viewerModel.localUploadProgress || 0))
+                    sweepAngle: 360 * Math.max(0, Math.min(1, button.viewerModel.attachments.localUploadProgress || 0))
                 }
             }
         }

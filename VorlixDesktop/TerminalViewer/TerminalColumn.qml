@@ -197,18 +197,20 @@ Item {
                 TerminalLoadingOverlay {
                     anchors.fill: parent
                     visible: !stack.paneEnded
-                    isLoading: !stack.paneEnded && column.viewerModel.terminalLoadPhase === PaneContentStore.Loading
+                    isLoading: !stack.paneEnded
+                               && column.viewerModel.transcript.terminalLoadPhase === PaneContentStore.Loading
                 }
                 TerminalEmptyOverlay {
                     objectName: "terminalEmptyOverlay"
                     anchors.fill: parent
-                    visible: !stack.paneEnded && column.viewerModel.terminalLoadPhase === PaneContentStore.Empty
+                    visible: !stack.paneEnded
+                             && column.viewerModel.transcript.terminalLoadPhase === PaneContentStore.Empty
                 }
                 Loader {
                     objectName: "feedInterruptedSlot"
                     anchors.fill: parent
                     active: !stack.paneEnded && !column.rawMode
-                            && column.viewerModel.terminalFeedHealth === PaneContentStore.Retrying
+                            && column.viewerModel.transcript.terminalFeedHealth === PaneContentStore.Retrying
                     sourceComponent: column.feedInterruptedOverlay
                 }
                 PaneEndedOverlay {
@@ -223,15 +225,15 @@ Item {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     height: item ? item.implicitHeight : 0
-                    key: !stack.paneEnded && presenter.showsAwaitingCard ? column.viewerModel.visibleAwaiting.id : ""
+                    key: !stack.paneEnded && presenter.showsAwaitingCard ? column.viewerModel.answers.visibleAwaiting.id : ""
                     sourceComponent: ApprovalCardView {
                         objectName: "awaitingCard"
-                        prompt: column.viewerModel.visibleAwaiting
-                        isAnswering: column.viewerModel.isAnswering
-                        errorText: column.viewerModel.answerError
-                        onAnswer: option => column.viewerModel.answerOption(option)
-                        onSendFreeText: text => column.viewerModel.answerWithText(text)
-                        onDismiss: column.viewerModel.dismissAwaiting()
+                        prompt: column.viewerModel.answers.visibleAwaiting
+                        isAnswering: column.viewerModel.answers.isAnswering
+                        errorText: column.viewerModel.answers.answerError
+                        onAnswer: option => column.viewerModel.answers.answerOption(option)
+                        onSendFreeText: text => column.viewerModel.answers.answerWithText(text)
+                        onDismiss: column.viewerModel.answers.dismissAwaiting()
                         // It moves in from the bottom edge while it fades in.
                         opacity: 0
                         transform: Translate {

@@ -63,9 +63,9 @@ void TerminalColumnPresenter::follow()
     if (m_model) {
         relay(m_model.data(), &TerminalViewerModel::stateChanged);
         relay(m_model.data(), &TerminalViewerModel::selectedPaneIdChanged);
-        relay(m_model.data(), &TerminalViewerModel::visibleAwaitingChanged);
-        relay(m_model.data(), &TerminalViewerModel::composerErrorChanged);
-        relay(m_model.data(), &TerminalViewerModel::attachmentTransferChanged);
+        relay(m_model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged);
+        relay(m_model->composer(), &ComposerSender::composerErrorChanged);
+        relay(m_model->attachments(), &AttachmentTransfers::attachmentTransferChanged);
         relay(m_model.data(), &TerminalViewerModel::remoteTargetChanged);
     }
     if (m_images)
@@ -100,24 +100,24 @@ QString TerminalColumnPresenter::terminalKey() const
 
 bool TerminalColumnPresenter::showsAwaitingCard() const
 {
-    return m_model && TerminalColumnRules::showsAwaitingCard(m_model->visibleAwaitingItem());
+    return m_model && TerminalColumnRules::showsAwaitingCard(m_model->answers()->visibleAwaitingItem());
 }
 
 QString TerminalColumnPresenter::errorPillText() const
 {
     return TerminalColumnRules::errorPillText(m_images ? m_images->lastErrorText() : QString(),
-                                              m_model ? m_model->composerErrorText() : QString())
+                                              m_model ? m_model->composer()->composerErrorText() : QString())
         .value_or(QString());
 }
 
 bool TerminalColumnPresenter::showsErrorPill() const
 {
-    return m_rawMode && m_model && !m_model->attachmentTransfer() && !errorPillText().isEmpty();
+    return m_rawMode && m_model && !m_model->attachments()->attachmentTransfer() && !errorPillText().isEmpty();
 }
 
 bool TerminalColumnPresenter::showsTransferStatus() const
 {
-    return m_rawMode && m_model && m_model->attachmentTransfer().has_value();
+    return m_rawMode && m_model && m_model->attachments()->attachmentTransfer().has_value();
 }
 
 void TerminalColumnPresenter::setFileDropTargeted(bool targeted)
@@ -132,7 +132,7 @@ void TerminalColumnPresenter::setFileDropTargeted(bool targeted)
 void TerminalColumnPresenter::clearErrors()
 {
     if (m_model)
-        m_model->clearComposerError();
+        m_model->composer()->clearComposerError();
     if (m_images)
         m_images->clearLastError();
 }

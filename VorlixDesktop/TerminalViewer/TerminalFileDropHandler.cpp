@@ -358,15 +358,15 @@ QCoro::Task<> TerminalFileDropHandler::deliverNow(QList<QUrl> urls, std::optiona
     const DroppedFileRouting::Content content = DroppedFileRouting::classify(urls);
     switch (content.kind) {
     case DroppedFileRouting::Content::Kind::Rejected:
-        fail(transfer, m_model->rejectionText(*content.rejection));
+        fail(transfer, m_model->attachments()->rejectionText(*content.rejection));
         co_return;
     case DroppedFileRouting::Content::Kind::File:
         if (!target.daemonId || !target.hasRemoteSource) {
-            fail(transfer, m_model->rejectionText(Rejection::of(Rejection::Kind::TransportUnavailable)));
+            fail(transfer, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::TransportUnavailable)));
             co_return;
         }
         if (const auto tooLarge = DroppedFileRouting::uploadSizeRejection(content.url)) {
-            fail(transfer, m_model->rejectionText(*tooLarge));
+            fail(transfer, m_model->attachments()->rejectionText(*tooLarge));
             co_return;
         }
         // The upload runs on its own; the next delivery need not wait for it.
@@ -378,10 +378,11 @@ QCoro::Task<> TerminalFileDropHandler::deliverNow(QList<QUrl> urls, std::optiona
         if (!self)
             co_return;
         if (!image) {
-            fail(transfer, m_model->rejectionText(Rejection::of(Rejection::Kind::ImageLoadFailed)));
+            fail(transfer, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::ImageLoadFailed)));
             co_return;
         }
-        sendImagesRemotely({*image}, transfer, target, m_model->rejectionText(Rejection::of(Rejection::Kind::SendFailed)));
+        sendImagesRemotely({*image}, transfer, target,
+                           m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::SendFailed)));
         co_return;
     }
     }
@@ -403,8 +404,8 @@ QCoro::Task<> TerminalFileDropHandler::uploadFile(QUrl url, QUuid generation, Ta
         model->endLocalUpload(generation);
         co_return;
     }
-    fail(generation, model->composerError().value_or(
-                         model->rejectionText(Rejection::of(Rejection::Kind::SendFailed))));
+    fail(generation, model->composer()->composerError().value_or(
+                         model->attachments()->rejectionText(Rejection::of(Rejection::Kind::SendFailed))));
 }
 
 QCoro::Task<> TerminalFileDropHandler::loadDroppedImages(std::shared_ptr<QMimeData> mime, QUuid generation,
@@ -415,14 +416,15 @@ QCoro::Task<> TerminalFileDropHandler::loadDroppedImages(std::shared_ptr<QMimeDa
     if (!self || !m_model)
         co_return;
     if (images.isEmpty()) {
-        fail(generation, m_model->rejectionText(Rejection::of(Rejection::Kind::ImageLoadFailed)));
+        fail(generation, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::ImageLoadFailed)));
         co_return;
     }
     if (target.isLocal()) {
         co_await queuePastedImages(images, generation, target);
         co_return;
     }
-    sendImagesRemotely(images, generation, target, m_model->rejectionText(Rejection::of(Rejection::Kind::SendFailed)));
+    sendImagesRemotely(images, generation, target,
+                       m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::SendFailed)));
 }
 
 QCoro::Task<> TerminalFileDropHandler::sendImagesRemotely(QList<QImage> images, QUuid generation, Target target,
@@ -434,12 +436,12 @@ QCoro::Task<> TerminalFileDropHandler::sendImagesRemotely(QList<QImage> images, 
     if (!model)
         co_return;
     if (!target.paneId) {
-        fail(generation, model->rejectionText(Rejection::of(Rejection::Kind::NoPaneSelected)));
+        fail(generation, model->attachments()->rejectionText(Rejection::of(Rejection::Kind::NoPaneSelected)));
         co_return;
     }
     // Never through this machine's daemon to a pane of another machine.
     if (!model->remoteSource()) {
-        fail(generation, model->rejectionText(Rejection::of(Rejection::Kind::TransportUnavailable)));
+        fail(generation, model->attachments()->rejectionText(Rejection::of(Rejection::Kind::TransportUnavailable)));
         co_return;
     }
     // The images belong to the pane (and machine) they were dropped on.
@@ -474,7 +476,7 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
     if (!m_model)
         co_return;
     if (!target.paneId) {
-        fail(generation, m_model->rejectionText(Rejection::of(Rejection::Kind::NoPaneSelected)));
+        fail(generation, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::NoPaneSelected)));
         co_return;
     }
     const QString paneId = *target.paneId;

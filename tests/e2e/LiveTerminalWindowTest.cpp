@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 // user drives it (rows pressed over the accessibility bus, keys typed on the
 // X server) and checked from outside: tmux shows every pane the user opens at
 // the grid the app measured for its view, text typed into the window reaches
-// the pane whole, a window closed to the tray costs the daemon nothing, and
-// with a daemon that wants a control token the app given it lists the panes
-// and types into them.
+// the pane whole, what the pane shows can be read by a screen reader, a
+// window closed to the tray costs the daemon nothing, and with a daemon that
+// wants a control token the app given it lists the panes and types into them.
 class LiveTerminalWindowTest : public QObject {
     Q_OBJECT
 
@@ -170,29 +170,32 @@ class LiveTerminalWindowTest : public QObject {
 
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
-        const auto root = reader().application(s.rig.appPid(), 30s);
-        QVERIFY2(root, qPrintable(report()));
-        const QList<AccessibleReader::Node> windows = reader().findAll(
-            *root, [&](const AccessibleReader::Node &node) { return reader().role(node) == QLatin1String("frame"); });
-        QVERIFY2(!windows.isEmpty(), qPrintable(report()));
-        s.window = windows.constFirst();
-        const auto rail = reader().waitFor(s.window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), 20s);
-        QVERIFY2(rail, qPrintable(report()));
-        const auto terminalButton = reader().find(*rail, QStringLiteral("check box"), QStringLiteral("Live Terminal"));
-        QVERIFY2(terminalButton, qPrintable(report()));
-        QVERIFY(reader().press(*terminalButton));
+        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
+        QVERIFY2(window, qPrintable(report()));
+        s.window = *window;
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
         const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
         s.list = *list;
     }
 
-    // Types `typed` into the window and waits until the pane shows it.
+    // Types `typed` into the window once the pane the user chose has taken
+    // the keyboard, and waits until the pane shows it.
     void typeIntoTheWindow(const QString &pane, const QString &typed)
     {
         const QString window = windowId();
         QVERIFY2(!window.isEmpty(), qPrintable(report()));
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});
+        const auto terminalFocused = [&] {
+            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                        return reader().role(n) == QLatin1String("web document")
+                            && reader().has(n, AccessibleReader::State::Focused);
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(terminalFocused, 15s), qPrintable(reader().dump(m_session->window).right(3000)));
+        // A fast typist: 25 keys a second (a second press of one key sooner
+        // than the duplicate filter's bound is the keyboard's bounce).
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
         QString shown;
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
@@ -229,6 +232,24 @@ private Q_SLOTS:
         typeIntoTheWindow(m_session->alpha, QStringLiteral("hello  sleepy  cooks"));
     }
 
+    void thePanesOutputCanBeReadFromOutside()
+    {
+        const QString pane = m_session->alpha;
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-u"), QStringLiteral("echo readable-$((6*7))-output"),
+              QStringLiteral("Enter")});
+        const QString wanted = QStringLiteral("readable-42-output");
+        QList<AccessibleReader::Node> found;
+        const bool readable = RealAppRig::waitUntil(
+            [&] {
+                found = reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                    return reader().name(n).contains(wanted) || reader().text(n).contains(wanted);
+                });
+                return !found.isEmpty();
+            },
+            20s);
+        QVERIFY2(readable, qPrintable(reader().dump(m_session->window).right(4000)));
+    }
+
     void aWindowClosedToTheTrayCostsTheDaemonNothing()
     {
         const QString window = windowId();
@@ -262,7 +283,7 @@ private Q_SLOTS:
         expectShownAtMeasuredGrid(pane, opensBefore);
         if (QTest::currentTestFailed())
             return;
-        typeIntoTheWindow(pane, QStringLiteral("tokens travel quietly"));
+        typeIntoTheWindow(pane, QStringLiteral("tokens  travel  quietly"));
     }
 };
 

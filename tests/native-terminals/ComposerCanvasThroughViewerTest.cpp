@@ -75,17 +75,17 @@ private slots:
         // output is counted, not shown; jump to live catches up.
         canvas.viewportChanged(10000, 0, 100);
         QVERIFY(!canvas.pinnedToBottom());
-        QVERIFY(!model->isPinnedToBottom());
+        QVERIFY(!model->transcript()->isPinnedToBottom());
         QVERIFY(!target.isPinnedToBottom());
         composer.setDraft(QStringLiteral("echo held-$((5*5))"));
         composer.submit();
-        QTRY_VERIFY_WITH_TIMEOUT(model->pausedNewLineCount() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->transcript()->pausedNewLineCount() > 0, 15000);
         QCOMPARE(target.pausedNewLineCount(), canvas.pausedNewLineCount());
         QVERIFY(!canvas.rawLines().contains(QStringLiteral("held-25")));
         target.jumpToLive();
         QVERIFY(canvas.pinnedToBottom());
-        QVERIFY(model->isPinnedToBottom());
-        QCOMPARE(model->pausedNewLineCount(), 0);
+        QVERIFY(model->transcript()->isPinnedToBottom());
+        QCOMPARE(model->transcript()->pausedNewLineCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(canvas.rawLines().contains(QStringLiteral("held-25")), 15000);
 
         // A keyed Ctrl+C through the model reaches the shell too.

@@ -277,7 +277,7 @@ private Q_SLOTS:
 
         QMetaObject::invokeMethod(PanelRig::find(panel, "awaitingOption_2"), "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(!window->awaitingCardShown(), kPanelWaitMs);
-        QVERIFY(panel->model()->answerErrorText().isEmpty());
+        QVERIFY(panel->model()->answers()->answerErrorText().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(tmuxText({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
                                      .endsWith(QStringLiteral("2")),
                                  kPanelWaitMs);

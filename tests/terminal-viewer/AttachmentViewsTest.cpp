@@ -235,9 +235,9 @@ private Q_SLOTS:
         dragAndDrop(files);
         QCOMPARE(root->property("enterCount").toInt(), 1);
         QCOMPARE(root->property("takeCount").toInt(), 1);
-        QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("a.txt"));
+        QCOMPARE(model->attachments()->attachmentTransfer()->name, QStringLiteral("a.txt"));
         // No pane is selected: the delivery ends with that reason.
-        QTRY_COMPARE(model->composerErrorText(), QStringLiteral("Select a pane first."));
+        QTRY_COMPARE(model->composer()->composerErrorText(), QStringLiteral("Select a pane first."));
     }
 
     // The picker's buttons: disabled without a pane; the paper clip offers
@@ -325,9 +325,9 @@ private Q_SLOTS:
         QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("terminal-drop-large-folder.png"));
 
         QMetaObject::invokeMethod(alert, "finish", Q_ARG(QVariant, QVariant(1)));
-        QTRY_COMPARE(model->attachmentTransfer(), std::nullopt);
+        QTRY_COMPARE(model->attachments()->attachmentTransfer(), std::nullopt);
         QVERIFY(!alert->property("showing").toBool());
-        QCOMPARE(model->composerErrorText(), QString());
+        QCOMPARE(model->composer()->composerErrorText(), QString());
     }
 };
 

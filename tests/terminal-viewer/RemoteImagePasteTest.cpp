@@ -93,7 +93,7 @@ private slots:
         auto store = surfaces->make(model.get(), &images, props);
         QGuiApplication::clipboard()->setImage(anImage());
         QVERIFY(store->view()->input()->performPaste());
-        QCOMPARE(model->attachmentTransferItem().name(), QStringLiteral("image.png"));
+        QCOMPARE(model->attachments()->attachmentTransferItem().name(), QStringLiteral("image.png"));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_panes->uploads().size(), 1, 10000);
         const RelayPanePeer::Upload upload = m_panes->uploads().constFirst();
@@ -101,16 +101,17 @@ private slots:
         QCOMPARE(upload.paneId, pane);
         QCOMPARE(upload.daemonId, studioId);
         QCOMPARE(upload.files.size(), 1);
-        QTRY_COMPARE(model->attachmentTransferItem().phase(), AttachmentTransferItem::Phase::Attached);
+        QTRY_COMPARE(model->attachments()->attachmentTransferItem().phase(), AttachmentTransferItem::Phase::Attached);
         QCOMPARE(images.pendingCount(), 0);
         QVERIFY(!images.hasError());
 
         // The relay refuses: the transfer fails with the reason, the image stays pending.
         m_panes->setOffline(studioId, QStringLiteral("daemon unavailable"));
         QVERIFY(store->view()->input()->performPaste());
-        QTRY_COMPARE_WITH_TIMEOUT(model->attachmentTransferItem().phase(), AttachmentTransferItem::Phase::Failed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->attachments()->attachmentTransferItem().phase(),
+                                  AttachmentTransferItem::Phase::Failed, 10000);
         QVERIFY(images.hasError());
-        QCOMPARE(model->composerErrorText(), images.lastErrorText());
+        QCOMPARE(model->composer()->composerErrorText(), images.lastErrorText());
         QCOMPARE(images.pendingCount(), 1);
         QCOMPARE(m_panes->uploads().size(), 1);
         store.reset();

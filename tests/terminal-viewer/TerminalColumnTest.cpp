@@ -327,17 +327,17 @@ private slots:
         auto *canvas = view.item("transcriptCanvas")->property("canvas").value<QObject *>();
         QVERIFY(canvas);
         QMetaObject::invokeMethod(canvas, "viewportChanged", Q_ARG(double, 10000), Q_ARG(double, 0), Q_ARG(double, 100));
-        QTRY_VERIFY(!model->isPinnedToBottom());
+        QTRY_VERIFY(!model->transcript()->isPinnedToBottom());
         QQuickItem *field = view.item("terminalComposer")->property("field").value<QQuickItem *>();
         field->forceActiveFocus();
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(&view.window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::qWait(100);
-        QVERIFY(!model->isPinnedToBottom());
+        QVERIFY(!model->transcript()->isPinnedToBottom());
         view.item("terminalArea")->forceActiveFocus();
         QTRY_VERIFY(!field->hasActiveFocus());
         QTest::keyClick(&view.window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(model->isPinnedToBottom());
+        QTRY_VERIFY(model->transcript()->isPinnedToBottom());
 
         // A drag with files over the terminal area marks it targeted (and says
         // so in the log) and shows the drop overlay; one with plain text does
@@ -450,9 +450,9 @@ private slots:
         QQuickItem *option = view.item("approvalOption2");
         QVERIFY(option);
         QMetaObject::invokeMethod(option, "clicked");
-        QTRY_VERIFY_WITH_TIMEOUT(!model->awaitingPrompt(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!view.item("awaitingCard"));
-        QCOMPARE(model->answerError(), std::nullopt);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
         model->stop();
     }
 };

@@ -91,13 +91,14 @@ class TerminalFileDropHandlerTest : public QObject {
     {
         QTest::qWaitFor(
             [&] {
-                return !m_model->attachmentTransfer()
-                       || m_model->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
+                return !m_model->attachments()->attachmentTransfer()
+                       || m_model->attachments()->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
             },
             15000);
-        if (m_model->attachmentTransfer() && m_model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached)
+        if (m_model->attachments()->attachmentTransfer()
+            && m_model->attachments()->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached)
             return true;
-        qWarning("transfer not attached: %s", qPrintable(m_model->composerErrorText()));
+        qWarning("transfer not attached: %s", qPrintable(m_model->composer()->composerErrorText()));
         return false;
     }
 
@@ -179,8 +180,8 @@ private Q_SLOTS:
         QVERIFY(screenShows(QRegularExpression(QStringLiteral("cat $"), QRegularExpression::MultilineOption)));
 
         QVERIFY(m_handler->handleMime(*filesDrop({plain, quoted})));
-        QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("2 files"));
-        QCOMPARE(m_model->attachmentTransfer()->isRemote, false);
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->name, QStringLiteral("2 files"));
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->isRemote, false);
         QVERIFY(transferAttached());
 
         const QStringList batch = batches(m_pane);
@@ -206,7 +207,7 @@ private Q_SLOTS:
     {
         type("wc -c ");
         AsyncWait::wait(m_handler->stagePastedImages({picture(Qt::red), picture(Qt::blue)}));
-        QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("2 images"));
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->name, QStringLiteral("2 images"));
         QVERIFY(transferAttached());
         QVERIFY(m_handler->pasteFolders().isEmpty());
         QDirIterator left(PastedImageFolder::privateBase(), {QStringLiteral("vorlix-paste-*")}, QDir::Dirs);
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QMimeData image;
         image.setImageData(picture(Qt::green));
         QVERIFY(m_handler->handleLocalPaste(&image));
-        QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("image.png"));
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->name, QStringLiteral("image.png"));
         QVERIFY(transferAttached());
         QMimeData words;
         words.setText(QStringLiteral("just words"));
@@ -233,17 +234,17 @@ private Q_SLOTS:
     // no transfer. Image data beside a file counts in the name but stays out.
     void whatADropTakes()
     {
-        const std::optional<AttachmentTransfer> before = m_model->attachmentTransfer();
+        const std::optional<AttachmentTransfer> before = m_model->attachments()->attachmentTransfer();
         QMimeData words;
         words.setText(QStringLiteral("echo hi"));
         QVERIFY(!m_handler->handleMime(words));
-        QCOMPARE(m_model->attachmentTransfer(), before);
+        QCOMPARE(m_model->attachments()->attachmentTransfer(), before);
 
         const QString file = sourceFile(QStringLiteral("c.txt"), "gamma");
         auto mixed = filesDrop({file});
         mixed->setImageData(picture(Qt::yellow));
         QVERIFY(m_handler->handleMime(*mixed));
-        QCOMPARE(m_model->attachmentTransfer()->name, QStringLiteral("2 files"));
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->name, QStringLiteral("2 files"));
         QVERIFY(transferAttached());
         QCOMPARE(m_typed.size(), 1);
         QVERIFY2(m_typed.first().endsWith(QLatin1String("/1-c.txt'")), qPrintable(m_typed.first()));
@@ -258,8 +259,8 @@ private Q_SLOTS:
         m_model->failAttachmentTransfer(m_model->beginAttachmentTransfer(QStringLiteral("earlier")), QString());
 
         AsyncWait::wait(m_handler->deliver({QUrl::fromLocalFile(folder)}));
-        QCOMPARE(m_model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Failed);
-        QCOMPARE(m_model->composerErrorText(), QStringLiteral("Couldn't attach: No active window"));
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->phase, AttachmentTransfer::Phase::Failed);
+        QCOMPARE(m_model->composer()->composerErrorText(), QStringLiteral("Couldn't attach: No active window"));
 
         QStringList asked;
         auto answering = connect(m_handler.get(), &TerminalFileDropHandler::largeFolderQuestion, this,
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked.first().contains(QLatin1String("100")) && asked.first().contains(QLatin1String("MB")),
                  qPrintable(asked.first()));
-        QCOMPARE(m_model->attachmentTransfer(), std::nullopt);
+        QCOMPARE(m_model->attachments()->attachmentTransfer(), std::nullopt);
         QCOMPARE(batches(m_pane), before);
         QVERIFY(m_typed.isEmpty());
     }
@@ -296,8 +297,8 @@ private Q_SLOTS:
         AsyncWait::wait(std::move(second));
         disconnect(holding);
 
-        QCOMPARE(m_model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Failed);
-        QCOMPARE(m_model->composerErrorText(),
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->phase, AttachmentTransfer::Phase::Failed);
+        QCOMPARE(m_model->composer()->composerErrorText(),
                  m_world->language.L(QStringLiteral("macos.local_upload.not_inserted_pane_changed")));
         QVERIFY(m_typed.isEmpty());
         QStringList added = batches(m_pane);

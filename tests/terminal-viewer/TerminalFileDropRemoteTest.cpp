@@ -68,14 +68,15 @@ class TerminalFileDropRemoteTest : public QObject {
     {
         QTest::qWaitFor(
             [&] {
-                return !m_model->attachmentTransfer()
-                       || m_model->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
+                return !m_model->attachments()->attachmentTransfer()
+                       || m_model->attachments()->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
             },
             15000);
-        if (!m_model->attachmentTransfer())
+        if (!m_model->attachments()->attachmentTransfer())
             return QStringLiteral("(none)");
-        return m_model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached ? QStringLiteral("attached")
-                                                                                           : m_model->composerErrorText();
+        return m_model->attachments()->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached
+            ? QStringLiteral("attached")
+            : m_model->composer()->composerErrorText();
     }
 
 private Q_SLOTS:
@@ -142,7 +143,7 @@ private Q_SLOTS:
                             ? QUrl(item)
                             : QUrl::fromLocalFile(TempHome::current()->path(QStringLiteral("outbox/") + item)));
         AsyncWait::wait(m_handler->deliver(urls));
-        QCOMPARE(outcome(), m_model->rejectionText(reason));
+        QCOMPARE(outcome(), m_model->attachments()->rejectionText(reason));
         QVERIFY(m_panes->uploads().isEmpty());
     }
 
@@ -154,7 +155,7 @@ private Q_SLOTS:
         auto drop = std::make_unique<QMimeData>();
         drop->setUrls({QUrl::fromLocalFile(notes)});
         QVERIFY(m_handler->handleMime(*drop));
-        QCOMPARE(m_model->attachmentTransfer()->isRemote, true);
+        QCOMPARE(m_model->attachments()->attachmentTransfer()->isRemote, true);
         QCOMPARE(outcome(), QStringLiteral("attached"));
         QCOMPARE(m_panes->uploads().size(), 1);
         QCOMPARE(m_panes->uploads().first().path, QStringLiteral("/api/upload-file"));

@@ -59,24 +59,26 @@ private slots:
         auto model = m_world->makeModel();
         model->select(pane, true);
         model->start();
-        QTRY_VERIFY_WITH_TIMEOUT(model->awaitingPrompt() && model->awaitingPrompt()->id == QLatin1String("pick-1"), 15000);
-        QCOMPARE(model->visibleAwaiting(), model->awaitingPrompt());
-        QCOMPARE(model->awaitingPrompt()->options.size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(model->answers()->awaitingPrompt()
+                                     && model->answers()->awaitingPrompt()->id == QLatin1String("pick-1"),
+                                 15000);
+        QCOMPARE(model->answers()->visibleAwaiting(), model->answers()->awaitingPrompt());
+        QCOMPARE(model->answers()->awaitingPrompt()->options.size(), 3);
 
         // Dismissing hides the card; the prompt stays known.
         model->dismissAwaiting();
-        QVERIFY(!model->visibleAwaiting());
-        QVERIFY(model->awaitingPrompt());
+        QVERIFY(!model->answers()->visibleAwaiting());
+        QVERIFY(model->answers()->awaitingPrompt());
 
         // Two quick clicks: one answer, option 2 sent as choice 1, typed as "2".
-        QCoro::Task<> first = model->answer(model->awaitingPrompt()->options.at(1));
-        QVERIFY(model->isAnswering());
-        QCoro::Task<> second = model->answer(model->awaitingPrompt()->options.at(2));
+        QCoro::Task<> first = model->answer(model->answers()->awaitingPrompt()->options.at(1));
+        QVERIFY(model->answers()->isAnswering());
+        QCoro::Task<> second = model->answer(model->answers()->awaitingPrompt()->options.at(2));
         AsyncWait::wait(std::move(first));
         AsyncWait::wait(std::move(second));
-        QVERIFY(!model->isAnswering());
-        QCOMPARE(model->answerError(), std::nullopt);
-        QVERIFY(!model->awaitingPrompt());
+        QVERIFY(!model->answers()->isAnswering());
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
+        QVERIFY(!model->answers()->awaitingPrompt());
         QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("2"), 5000);
         QTest::qWait(300);
         QCOMPARE(lastScreenLine(pane), QStringLiteral("2"));
@@ -84,7 +86,8 @@ private slots:
         // A pane the daemon does not have: the answer fails with its own line.
         model->select(QStringLiteral("%999"), false);
         AsyncWait::wait(model->answer(ApprovalOption{1, QStringLiteral("Yes"), QStringLiteral("1")}));
-        QCOMPARE(model->answerErrorText(), QStringLiteral("Couldn't answer — the prompt may have changed. Try again."));
+        QCOMPARE(model->answers()->answerErrorText(),
+                 QStringLiteral("Couldn't answer — the prompt may have changed. Try again."));
         model->stop();
     }
 
@@ -94,18 +97,18 @@ private slots:
         auto model = m_world->makeModel();
         model->select(pane, false);
         model->start();
-        QTRY_VERIFY_WITH_TIMEOUT(model->awaitingPrompt(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->answers()->awaitingPrompt(), 15000);
         AsyncWait::wait(model->answerFreeText(QStringLiteral("   ")));
-        QVERIFY(!model->isAnswering());
+        QVERIFY(!model->answers()->isAnswering());
         AsyncWait::wait(model->answerFreeText(QStringLiteral("  not yet \n")));
-        QCOMPARE(model->answerError(), std::nullopt);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"),
                                                       QStringLiteral("-t"), pane})
                                      .contains("answer: not yet"),
                                  5000);
         QCOMPARE(model->persistedSelectedPaneId(), std::optional(pane));
         // A reply is not a composed message.
-        QVERIFY(!model->pendingComposerMessage());
+        QVERIFY(!model->composer()->pendingComposerMessage());
         model->stop();
     }
 

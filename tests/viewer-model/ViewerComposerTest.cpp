@@ -65,29 +65,29 @@ private slots:
         QVERIFY(m_daemon->stop());
         QTRY_COMPARE_WITH_TIMEOUT(earlier->state(), ViewerState::daemonNotRunning(), 15000);
         QVERIFY(!AsyncWait::wait(earlier->sendComposed(QStringLiteral("first\n"))));
-        QVERIFY2(earlier->composerErrorText().startsWith(QStringLiteral("Send failed: ")),
-                 qPrintable(earlier->composerErrorText()));
-        const QUuid firstId = earlier->pendingComposerMessage()->id;
+        QVERIFY2(earlier->composer()->composerErrorText().startsWith(QStringLiteral("Send failed: ")),
+                 qPrintable(earlier->composer()->composerErrorText()));
+        const QUuid firstId = earlier->composer()->pendingComposerMessage()->id;
         // The same message again keeps its request id; a different one gets a new id.
         QVERIFY(!AsyncWait::wait(earlier->sendComposed(QStringLiteral("first"))));
-        QCOMPARE(earlier->pendingComposerMessage()->id, firstId);
+        QCOMPARE(earlier->composer()->pendingComposerMessage()->id, firstId);
         QVERIFY(!AsyncWait::wait(earlier->sendComposed(QStringLiteral(" second "))));
-        const PendingComposerMessage pending = *earlier->pendingComposerMessage();
+        const PendingComposerMessage pending = *earlier->composer()->pendingComposerMessage();
         QVERIFY(pending.id != firstId);
         QCOMPARE(pending.text, QStringLiteral("second"));
         QCOMPARE(pending.paneId, pane);
         QCOMPARE(PendingComposerMessage::fromJson(storedPending().toUtf8()), std::optional(pending));
-        QVERIFY(!earlier->isSending());
+        QVERIFY(!earlier->composer()->isSending());
 
         // The app quits; the next run finds the message and sends it once the daemon is back.
         earlier->stop();
         earlier.reset();
         auto next = m_world->makeModel();
-        QCOMPARE(next->pendingComposerMessage(), std::optional(pending));
+        QCOMPARE(next->composer()->pendingComposerMessage(), std::optional(pending));
         next->start();
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
         QTRY_COMPARE_WITH_TIMEOUT(ViewerModelWorld::recordedLines(record), QStringList{QStringLiteral("second")}, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!next->pendingComposerMessage(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!next->composer()->pendingComposerMessage(), 5000);
         QVERIFY(storedPending().isEmpty());
         QCOMPARE(next->persistedSelectedPaneId(), std::optional(pane));
         QCOMPARE(next->selectedPaneId(), std::optional(pane));
@@ -96,8 +96,8 @@ private slots:
 
         // A refused key shows its own error line.
         AsyncWait::wait(next->sendNavKey(QStringLiteral("no such key")));
-        QVERIFY2(next->composerErrorText().startsWith(QStringLiteral("Couldn't send no such key: ")),
-                 qPrintable(next->composerErrorText()));
+        QVERIFY2(next->composer()->composerErrorText().startsWith(QStringLiteral("Couldn't send no such key: ")),
+                 qPrintable(next->composer()->composerErrorText()));
         next->stop();
     }
 
@@ -131,9 +131,9 @@ private slots:
                                    PendingComposerMessage{taken, pane, QStringLiteral("first")}.toJson());
 
         auto model = showing(pane);
-        QCOMPARE(model->pendingComposerMessage()->id, taken);
+        QCOMPARE(model->composer()->pendingComposerMessage()->id, taken);
         QVERIFY(AsyncWait::wait(model->sendComposed(typed)));
-        QVERIFY(!model->pendingComposerMessage());
+        QVERIFY(!model->composer()->pendingComposerMessage());
         QTest::qWait(500);
         QCOMPARE(ViewerModelWorld::recordedLines(record), received);
         model->stop();
@@ -169,7 +169,7 @@ private slots:
 
         auto next = m_world->makeModel();
         next->start();
-        QTRY_COMPARE_WITH_TIMEOUT(next->composerErrorText(),
+        QTRY_COMPARE_WITH_TIMEOUT(next->composer()->composerErrorText(),
                                   QStringLiteral("Not sent: the pane this message was written for is gone or now runs "
                                                  "another program."),
                                   20000);
@@ -179,10 +179,10 @@ private slots:
                                                        QStringLiteral("-t"), shell});
         QVERIFY2(!screen.contains("git reset"), screen.constData());
         // Kept and shown until the user sends or drops it.
-        QCOMPARE(next->pendingComposerMessage()->text, QStringLiteral("git reset --hard"));
+        QCOMPARE(next->composer()->pendingComposerMessage()->text, QStringLiteral("git reset --hard"));
         QVERIFY(!storedPending().isEmpty());
-        next->discardPendingComposed();
-        QVERIFY(!next->pendingComposerMessage());
+        next->composer()->discardPendingComposed();
+        QVERIFY(!next->composer()->pendingComposerMessage());
         QVERIFY(storedPending().isEmpty());
         next->stop();
     }

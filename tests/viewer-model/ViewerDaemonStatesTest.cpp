@@ -51,7 +51,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model->state().panesAreKnown() && model->selectedPaneId(), 15000);
         QCOMPARE(model->selectedPaneId(), std::optional(pane));
         QCOMPARE(model->state(), ViewerState::streamingIdle());
-        QVERIFY(!model->localAccountUnreachable() && !model->localAccountMismatch() && !model->localAccountCorrupt());
+        QCOMPARE(model->rosterFeed()->localAccount(), LocalAccountFlags{});
         const QString sessionBefore = model->rosterFeed()->daemonGeneration().sessionId().value_or(QString());
 
         states.clear();
@@ -83,7 +83,7 @@ private slots:
         auto model = m_world->makeModel();
         model->start();
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::signedOut(), 5000);
-        QVERIFY(model->localAccountCorrupt());
+        QVERIFY(model->rosterFeed()->localAccountCorrupt());
         // No watch runs.
         QTest::qWait(500);
         QCOMPARE(model->connection(), ConnectionState::idle());
@@ -94,7 +94,7 @@ private slots:
         ViewerModelWorld::linkDaemon(7, true);
         model->accountDidSignIn();
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 15000);
-        QVERIFY(!model->localAccountCorrupt());
+        QVERIFY(!model->rosterFeed()->localAccountCorrupt());
     }
 
     void unconfirmedAccountIsAskedAgain()
@@ -106,13 +106,13 @@ private slots:
         model->start();
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::localAccountUnreachable(1), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::localAccountUnreachable(2), 5000);
-        QCOMPARE(model->localAccountUnreachableAttempt(), 2);
+        QCOMPARE(model->rosterFeed()->localAccountUnreachableAttempt(), 2);
         QCOMPARE(model->connection(), ConnectionState::idle());
 
         ViewerModelWorld::linkDaemon(7, true);
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 15000);
-        QVERIFY(!model->localAccountUnreachable());
-        QCOMPARE(model->localAccountUnreachableAttempt(), 0);
+        QVERIFY(!model->rosterFeed()->localAccountUnreachable());
+        QCOMPARE(model->rosterFeed()->localAccountUnreachableAttempt(), 0);
     }
 
     void otherAccountKeepsComposedMessage()
@@ -135,8 +135,9 @@ private slots:
 
         // A message is kept, not sent.
         QVERIFY(!AsyncWait::wait(model->sendComposed(QStringLiteral("  for claude  "))));
-        QCOMPARE(model->composerErrorText(), QStringLiteral("This Mac is registered to a different account."));
-        QCOMPARE(model->pendingComposerMessage()->text, QStringLiteral("for claude"));
+        QCOMPARE(model->composer()->composerErrorText(),
+                 QStringLiteral("This Mac is registered to a different account."));
+        QCOMPARE(model->composer()->pendingComposerMessage()->text, QStringLiteral("for claude"));
         QTest::qWait(300);
         QVERIFY(ViewerModelWorld::recordedLines(record).isEmpty());
 
@@ -147,7 +148,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ViewerModelWorld::recordedLines(record), QStringList{QStringLiteral("for claude")},
                                   15000);
         // The pane may show the text before the daemon's reply reaches the viewer.
-        QTRY_VERIFY_WITH_TIMEOUT(!model->pendingComposerMessage(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->composer()->pendingComposerMessage(), 5000);
         QVERIFY(!m_world->defaults.contains(QString::fromLatin1(PendingComposerStorage::defaultKey)));
         QTest::qWait(500);
         QCOMPARE(ViewerModelWorld::recordedLines(record).size(), 1);

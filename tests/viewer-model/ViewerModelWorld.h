@@ -56,9 +56,11 @@ public:
     {
         TerminalViewerModel::Options options;
         options.host = host;
-        options.pendingMessageKey = pendingKey;
         return std::make_unique<TerminalViewerModel>(
-            TerminalViewerModel::Collaborators{newClient(), machines, account, relaySettings, language, defaults, nullptr, {}},
+            std::make_unique<TerminalViewerParts>(
+                TerminalViewerParts::Services{newClient(), machines, account, relaySettings, language, defaults,
+                                              nullptr, {}},
+                pendingKey),
             options);
     }
 

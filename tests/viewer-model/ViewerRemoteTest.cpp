@@ -128,23 +128,24 @@ private slots:
         QCOMPARE(QString::fromStdString(sent["text"].get<std::string>()), QStringLiteral("ship it"));
         QCOMPARE(sent["daemonId"].get<int64_t>(), studioId);
         QVERIFY(sent.contains("clientRequestId"));
-        QVERIFY(!model->pendingComposerMessage());
+        QVERIFY(!model->composer()->pendingComposerMessage());
         QCOMPARE(model->persistedSelectedPaneId(), std::optional(QStringLiteral("%1")));
 
         AsyncWait::wait(model->sendNavKey(QStringLiteral("C-u")));
         QCOMPARE(m_panes->keys().size(), 1);
-        QCOMPARE(model->composerError(), std::nullopt);
+        QCOMPARE(model->composer()->composerError(), std::nullopt);
 
         // Options are chosen on this machine only.
         AsyncWait::wait(model->answer(ApprovalOption{1, QStringLiteral("Yes"), QStringLiteral("1")}));
-        QCOMPARE(model->answerErrorText(), QStringLiteral("Remote machine — answer in the terminal (arrow keys + Enter)."));
-        QVERIFY(!model->isAnswering());
+        QCOMPARE(model->answers()->answerErrorText(),
+                 QStringLiteral("Remote machine — answer in the terminal (arrow keys + Enter)."));
+        QVERIFY(!model->answers()->isAnswering());
 
         // A pane the relay does not know: the send fails and stays pending.
         model->select(QStringLiteral("%9"), false);
         QVERIFY(!AsyncWait::wait(model->sendComposed(QStringLiteral("lost"))));
-        QVERIFY(model->composerErrorText().startsWith(QStringLiteral("Send failed: ")));
-        QCOMPARE(model->pendingComposerMessage()->paneId, QStringLiteral("%9"));
+        QVERIFY(model->composer()->composerErrorText().startsWith(QStringLiteral("Send failed: ")));
+        QCOMPARE(model->composer()->pendingComposerMessage()->paneId, QStringLiteral("%9"));
         model->stop();
     }
 
@@ -155,9 +156,10 @@ private slots:
         const QString b = writeFile(QStringLiteral("B.txt"), 300);
         const QString c = writeFile(QStringLiteral("C.txt"), 20);
         QList<std::optional<double>> fractions;
-        connect(model.get(), &TerminalViewerModel::attachmentTransferChanged, this, [&] {
-            if (model->attachmentTransfer() && model->attachmentTransfer()->phase == AttachmentTransfer::Phase::Copying)
-                fractions << model->attachmentTransfer()->fraction;
+        connect(model->attachments(), &AttachmentTransfers::attachmentTransferChanged, this, [&] {
+            if (model->attachments()->attachmentTransfer()
+                && model->attachments()->attachmentTransfer()->phase == AttachmentTransfer::Phase::Copying)
+                fractions << model->attachments()->attachmentTransfer()->fraction;
         });
         QStringList finished;
         auto deliver = [&](QString path, int stagingMs) -> TerminalViewerModel::Delivery {
@@ -170,7 +172,7 @@ private slots:
                 if (sent)
                     viewer->endLocalUpload(id);
                 else
-                    viewer->failAttachmentTransfer(id, viewer->composerErrorText());
+                    viewer->failAttachmentTransfer(id, viewer->composer()->composerErrorText());
                 finished << QFileInfo(path).fileName();
             };
         };
@@ -190,12 +192,12 @@ private slots:
         // Each transfer began without a fraction and reported its progress up to the whole file.
         QCOMPARE(fractions.count(std::nullopt), 3);
         QVERIFY(fractions.contains(std::optional(1.0)));
-        QCOMPARE(model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
-        QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("C.txt"));
-        QVERIFY(model->attachmentTransfer()->isRemote);
-        QVERIFY(!model->localUploadProgress());
-        QTRY_VERIFY_WITH_TIMEOUT(!model->attachmentTransfer(), 3000);
-        QVERIFY(!model->isSending());
+        QCOMPARE(model->attachments()->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
+        QCOMPARE(model->attachments()->attachmentTransfer()->name, QStringLiteral("C.txt"));
+        QVERIFY(model->attachments()->attachmentTransfer()->isRemote);
+        QVERIFY(!model->attachments()->localUploadProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->attachments()->attachmentTransfer(), 3000);
+        QVERIFY(!model->composer()->isSending());
 
         // A failure shows at the start of the next delivery of the same burst only.
         model->select(QStringLiteral("%9"), false);
@@ -203,7 +205,7 @@ private slots:
         QString shownAtStart;
         QCoro::Task<> following = model->deliverAttachmentInOrder([&]() -> QCoro::Task<> {
             const QUuid id = model->beginAttachmentTransfer(QStringLiteral("D.txt"));
-            shownAtStart = model->composerErrorText();
+            shownAtStart = model->composer()->composerErrorText();
             model->cancelAttachmentTransfer(id);
             co_return;
         });
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(shownAtStart, QStringLiteral("The pane is gone."));
         QCoro::Task<> nextBurst = model->deliverAttachmentInOrder([&]() -> QCoro::Task<> {
             model->beginAttachmentTransfer(QStringLiteral("E.txt"));
-            shownAtStart = model->composerErrorText();
+            shownAtStart = model->composer()->composerErrorText();
             co_return;
         });
         AsyncWait::wait(std::move(nextBurst));
@@ -223,7 +225,8 @@ private slots:
         const int uploads = int(m_panes->uploads().size());
         const QString big = writeFile(QStringLiteral("big.bin"), DroppedFileRouting::uploadLimitBytes + 1);
         QVERIFY(!AsyncWait::wait(model->sendDroppedFile(QUrl::fromLocalFile(big), std::nullopt)));
-        QVERIFY2(model->composerErrorText().startsWith(QStringLiteral("This file is 3")), qPrintable(model->composerErrorText()));
+        QVERIFY2(model->composer()->composerErrorText().startsWith(QStringLiteral("This file is 3")),
+                 qPrintable(model->composer()->composerErrorText()));
         QCOMPARE(m_panes->uploads().size(), uploads);
         model->stop();
     }

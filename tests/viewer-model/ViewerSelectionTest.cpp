@@ -141,10 +141,10 @@ private slots:
         QCOMPARE(switches, switchesBefore);
 
         // Selecting the pane already shown neither resets the canvas nor forgets the last update.
-        QTRY_VERIFY_WITH_TIMEOUT(model->lastUpdateTime(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->transcript()->lastUpdateTime(), 5000);
         model->select(QStringLiteral("%3"), true);
         QCOMPARE(switches, switchesBefore);
-        QVERIFY(model->lastUpdateTime());
+        QVERIFY(model->transcript()->lastUpdateTime());
         model->stop();
     }
 
@@ -268,24 +268,24 @@ private slots:
         const QUuid older = model->beginAttachmentTransfer(QStringLiteral("old.png"));
         const QUuid newer = model->beginAttachmentTransfer(QStringLiteral("new.png"));
         model->updateLocalUploadProgress(0.5, older);
-        QCOMPARE(model->localUploadProgress(), std::optional(0.0));
-        QCOMPARE(model->attachmentTransfer()->fraction, std::nullopt);
+        QCOMPARE(model->attachments()->localUploadProgress(), std::optional(0.0));
+        QCOMPARE(model->attachments()->attachmentTransfer()->fraction, std::nullopt);
         model->updateLocalUploadProgress(0.3, newer);
-        QCOMPARE(model->attachmentTransfer()->fraction, std::optional(0.3));
+        QCOMPARE(model->attachments()->attachmentTransfer()->fraction, std::optional(0.3));
         model->failAttachmentTransfer(older, QStringLiteral("old failed"));
-        QCOMPARE(model->composerErrorText(), QStringLiteral("old failed"));
-        QCOMPARE(model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Copying);
-        QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("new.png"));
+        QCOMPARE(model->composer()->composerErrorText(), QStringLiteral("old failed"));
+        QCOMPARE(model->attachments()->attachmentTransfer()->phase, AttachmentTransfer::Phase::Copying);
+        QCOMPARE(model->attachments()->attachmentTransfer()->name, QStringLiteral("new.png"));
 
         model->endLocalUpload(newer);
-        QCOMPARE(model->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
-        QCOMPARE(model->attachmentTransfer()->fraction, std::optional(1.0));
-        QCOMPARE(model->localUploadProgress(), std::nullopt);
+        QCOMPARE(model->attachments()->attachmentTransfer()->phase, AttachmentTransfer::Phase::Attached);
+        QCOMPARE(model->attachments()->attachmentTransfer()->fraction, std::optional(1.0));
+        QCOMPARE(model->attachments()->localUploadProgress(), std::nullopt);
         // A transfer begun within the 1.5 s keeps its own record.
         QTest::qWait(500);
         model->beginAttachmentTransfer(QStringLiteral("next.png"));
         QTest::qWait(1300);
-        QCOMPARE(model->attachmentTransfer()->name, QStringLiteral("next.png"));
+        QCOMPARE(model->attachments()->attachmentTransfer()->name, QStringLiteral("next.png"));
 
         // Paths go to an input of the selected pane, of the kind chat mode asks for.
         QStringList composer;

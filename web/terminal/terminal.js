@@ -464,6 +464,12 @@
     });
   };
 
+  // A screen reader is running (or no longer): the terminal keeps a readable
+  // copy of its rows for it, which costs work only while one listens.
+  window.__termSetScreenReaderMode = function (on) {
+    term.options.screenReaderMode = on === true;
+  };
+
   // The wheel-scroll sensitivity changed while attached (the next init carries it too).
   window.__termSetScrollSensitivity = function (sensitivity) {
     const value = Number(sensitivity);

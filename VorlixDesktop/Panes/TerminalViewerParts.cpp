@@ -1,0 +1,61 @@
+#include "TerminalViewerParts.h"
+
+#include <Account/AccountSession.h>
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <TerminalViewerCore/ClaudeHistoryPaneContentSource.h>
+#include <TerminalViewerCore/ControlPlanePaneContentSource.h>
+#include <TerminalViewerCore/RelayPaneSource.h>
+#include <TerminalViewerCore/RoutedPaneContentSource.h>
+
+namespace {
+
+// The sources read the machine and the width at every capture, so a machine
+// switch or a new width never rebuilds them.
+std::shared_ptr<PaneContentSource> routedSource(const std::shared_ptr<ControlPlaneClient> &client,
+                                                UserDefaults &defaults, const PaneAutoFit &autoFit,
+                                                const PaneMachineTarget &machine)
+{
+    UserDefaults *settings = &defaults;
+    const std::shared_ptr<int64_t> columns = autoFit.historyColumns();
+    auto history = std::make_shared<ClaudeHistoryPaneContentSource>(
+        client, std::make_shared<ControlPlanePaneContentSource>(client), [columns] { return *columns; },
+        [settings] { return ClaudeHistoryPaneContentSource::pilotEnabled(*settings); });
+    return std::make_shared<RoutedPaneContentSource>(
+        history, [remote = machine.sourceReader()]() -> std::shared_ptr<PaneContentSource> { return remote(); });
+}
+
+} // namespace
+
+TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendingMessageKey)
+    : client(std::move(services.client)),
+      machineStore(services.machineStore),
+      machine(services.relaySettings, services.relaySession, std::move(services.accountToken)),
+      selection(services.defaults),
+      autoFit(PaneAutoFit::Inputs{
+          client,
+          [settings = &services.defaults] {
+              return settings->value(QString::fromLatin1(autoFitEnabledKey), true).toBool();
+          },
+          [this] { return selection.paneId(); },
+          [this] { return machine.isRemote(); },
+      }),
+      source(routedSource(client, services.defaults, autoFit, machine)),
+      content(source, maxTranscriptLines),
+      transcript(content, canvas),
+      paneAwaiting(source),
+      feed(client,
+           PaneRosterFeed::Account{
+               [account = &services.account] { return account->isSignedIn(); },
+               [account = &services.account] { return account->accountID(); },
+               [this] { return machine.accountToken().has_value(); },
+           },
+           machine.sourceReader()),
+      answers({client, content, selection, machine, services.language}),
+      composer({client, selection, machine, feed, paneList, content, services.language,
+                PendingComposerStorage(services.defaults, pendingMessageKey)}),
+      attachments({composer, selection, machine, autoFit, content, services.language})
+{
+}
+
+TerminalViewerParts::~TerminalViewerParts() = default;
