@@ -346,6 +346,7 @@ Item {
                 sourceComponent: TerminalComposerBar {
                     objectName: "terminalComposer"
                     model: chat.composerTarget
+                    viewerModel: column.viewerModel
                     wallpaperActive: column.wallpaperActive
                 }
             }

@@ -25,6 +25,11 @@ TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model,
             &TerminalViewerWindowStore::followSelectionWithImages);
     connect(&m_model, &TerminalViewerModel::remoteTargetChanged, this,
             &TerminalViewerWindowStore::followSelectionWithImages);
+    connect(&m_model, &TerminalViewerModel::panePickedByPosition, this,
+            &TerminalViewerWindowStore::panePickedByPosition);
+    connect(&m_model, &TerminalViewerModel::awaitingPaneIdsChanged, this,
+            [this] { m_sidebar.setAwaitingPaneIds(m_model.awaitingPaneIds()); });
+    m_sidebar.setAwaitingPaneIds(m_model.awaitingPaneIds());
     m_lastContent = sidebarContent();
     rosterChanged();
     followSelectionWithImages();
@@ -99,6 +104,14 @@ void TerminalViewerWindowStore::expandGroupContaining(const QString &paneId)
 {
     if (const auto group = PaneSidebarRules::groupContaining(m_model.paneList()->groups(), paneId))
         m_sidebar.setExpandedGroupId(group);
+}
+
+void TerminalViewerWindowStore::panePickedByPosition(const QString &paneId)
+{
+    // The keyboard reaches panes of closed groups too: the row the user
+    // cannot see otherwise is shown selected.
+    expandGroupContaining(paneId);
+    Q_EMIT revealPaneRequested(paneId);
 }
 
 // --- Focus requests and returns --------------------------------------------------

@@ -19,8 +19,10 @@ class UserDefaults;
 // What the Live Terminal surface decides: it starts its viewer model when the
 // surface appears (back in the raw terminal each time) and stops it when the
 // surface goes; it lists the roster in the sidebar with one expanded group
-// (the selected pane's, else a running one, else the first, chosen once),
-// carries out focus requests from other pages, restores the remembered pane
+// (the selected pane's, else a running one, else the first, chosen once; a
+// pane picked by keyboard opens its group and comes into view), marks the
+// panes that wait for the user, carries out focus requests from other
+// pages, restores the remembered pane
 // when the user comes back to the surface, keeps the image attachments on
 // the selected pane, and keeps the stored raw-mode and sidebar-width
 // settings. The app's composition root owns it with the model for the whole
@@ -100,6 +102,8 @@ Q_SIGNALS:
     void isResizingSidebarChanged();
     void isFileDropTargetedChanged();
     void surfaceIsActiveChanged();
+    // The sidebar should scroll the pane's row into view.
+    void revealPaneRequested(const QString &paneId);
 
 private:
     void updateSidebarContent();
@@ -107,6 +111,7 @@ private:
     void applyDefaultExpansionIfNeeded();
     bool takeFocusRequest();
     void followSelectionWithImages();
+    void panePickedByPosition(const QString &paneId);
 
     TerminalViewerModel &m_model;
     ImageAttachmentController &m_images;

@@ -154,6 +154,11 @@ private Q_SLOTS:
         TranscriptCanvas *canvas = window->transcriptCanvas();
         QTRY_VERIFY_WITH_TIMEOUT(canvas->rawLines().contains(QStringLiteral("floating-42")), kPanelWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(PanelRig::composer(panel)->draft().isEmpty(), 5000);
+        // The header ends with the pane's live status.
+        QQuickItem *status = PanelRig::find(panel, "floatingPanelLiveStatus");
+        QVERIFY(status);
+        QTRY_VERIFY(status->property("item").value<QQuickItem *>()
+                    && status->property("item").value<QQuickItem *>()->property("text").toString().size() > 0);
         QVERIFY(!window->paneEnded());
         QVERIFY(window->composerShown());
 

@@ -321,6 +321,13 @@ private slots:
         QQuickItem *text = view.item("transcriptText");
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().contains(QStringLiteral("chat-42")), 20000);
+        // The composer's key strip ends with the pane's live status.
+        QQuickItem *status = QmlRenderer::findItem(view.item("terminalComposer"), QStringLiteral("liveStatusText"));
+        QVERIFY(status);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible()
+                                     && (status->property("text").toString().startsWith(QStringLiteral("Live"))
+                                         || status->property("text").toString().startsWith(QStringLiteral("Idle"))),
+                                 20000);
 
         // Reading further up unpins the canvas; Ctrl+Shift+Down jumps back to
         // the live output, except in the composer, whose own key it is.
@@ -446,13 +453,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("Reading the project")), 20000);
         saveBoth(view, QStringLiteral("awaiting-card"));
 
-        // The second option reaches the agent; the card goes with the prompt.
+        // The second option reaches the agent as its number; once the agent
+        // takes it (this one reads a line) and resolves its prompt, the card goes.
         QQuickItem *option = view.item("approvalOption2");
         QVERIFY(option);
         QMetaObject::invokeMethod(option, "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).trimmed().endsWith(QLatin1Char('2')), 15000);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
+        DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).contains(QStringLiteral("answer: 2")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!model->answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!view.item("awaitingCard"));
-        QCOMPARE(model->answers()->answerError(), std::nullopt);
         model->stop();
     }
 };
