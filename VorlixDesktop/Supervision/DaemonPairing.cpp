@@ -11,7 +11,6 @@
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
 #include <Foundation/HorizontalTrim.h>
-#include <RelayClientCore/RelayClient.h>
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -21,10 +21,10 @@ class ProcessRunner;
 // ping and the process age. Every run goes through the platform's process
 // runner with a time limit, in the sanitized environment of the instance,
 // which carries the control socket's token (CONTROL_TOKEN) where the instance
-// has one: the tool's requests to the daemon are refused without it. The blocking calls run on the tool's own worker
-// threads: status reads on one pool, everything that may take long (service
-// commands, pairing, provisioning, quitting) on another, so a poll is never
-// queued behind them. The tool outlives every run it started: it waits for
+// has one: the tool's requests to the daemon are refused without it. The
+// blocking calls run on the tool's own worker threads: status reads on one
+// pool, everything that may take long (service commands, pairing,
+// provisioning, quitting) on another, so a poll is never queued behind them. The tool outlives every run it started: it waits for
 // them when it goes. Tests hand the supervisor a subclass that answers some
 // calls itself.
 class DaemonTool {

@@ -12,8 +12,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-using namespace std::chrono_literals;
-
 RelayHealth::RelayHealth(RelaySettings &relaySettings, AccountSession &session, QObject *parent)
     : QObject(parent), m_relaySettings(relaySettings), m_session(session),
       m_latencyMonitor(new RelayLatencyMonitor(this))
