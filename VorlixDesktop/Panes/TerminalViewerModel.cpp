@@ -106,6 +106,7 @@ void TerminalViewerModel::recomputeState()
     inputs.remoteSignedOut = remote && feed.isRemoteSignedOut();
     inputs.localAccountMismatch = !remote && feed.localAccount().mismatch;
     inputs.localAccountCorrupt = !remote && feed.localAccount().corrupt;
+    inputs.localDaemonRefused = !remote && feed.localAccount().refused;
     inputs.localAccountUnreachable = !remote && feed.localAccount().unreachable;
     inputs.localAccountUnreachableAttempt = feed.localAccount().unreachableAttempt;
     setState(ViewerStateMachine::derive(inputs));
