@@ -92,6 +92,12 @@ std::shared_ptr<QMimeData> mimeOfDragEvent(const QObject *event)
     return mime;
 }
 
+// A delivery for another machine as the file system tells it.
+struct ClassifiedDelivery {
+    DroppedFileRouting::Content content;
+    std::optional<DroppedFileRejection> tooLarge;  // a file over the upload limit
+};
+
 // Runs `work` on the thread pool; a staging error comes back as its value.
 template<typename Result, typename Work>
 QCoro::Task<std::variant<Result, StagingError>> offThread(Work work)
@@ -355,7 +361,17 @@ QCoro::Task<> TerminalFileDropHandler::deliverNow(QList<QUrl> urls, std::optiona
         fail(transfer, text("macos.terminal_drop.error.pane_changed"));
         co_return;
     }
-    const DroppedFileRouting::Content content = DroppedFileRouting::classify(urls);
+    // The file system is asked off the main thread (a file's type may be read from its content).
+    QPointer<TerminalFileDropHandler> self(this);
+    const ClassifiedDelivery classified = co_await QtConcurrent::run([urls] {
+        ClassifiedDelivery delivery{DroppedFileRouting::classify(urls), std::nullopt};
+        if (delivery.content.kind == DroppedFileRouting::Content::Kind::File)
+            delivery.tooLarge = DroppedFileRouting::uploadSizeRejection(delivery.content.url);
+        return delivery;
+    });
+    if (!self || !m_model)
+        co_return;
+    const DroppedFileRouting::Content &content = classified.content;
     switch (content.kind) {
     case DroppedFileRouting::Content::Kind::Rejected:
         fail(transfer, m_model->attachments()->rejectionText(*content.rejection));
@@ -365,17 +381,16 @@ QCoro::Task<> TerminalFileDropHandler::deliverNow(QList<QUrl> urls, std::optiona
             fail(transfer, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::TransportUnavailable)));
             co_return;
         }
-        if (const auto tooLarge = DroppedFileRouting::uploadSizeRejection(content.url)) {
-            fail(transfer, m_model->attachments()->rejectionText(*tooLarge));
+        if (classified.tooLarge) {
+            fail(transfer, m_model->attachments()->rejectionText(*classified.tooLarge));
             co_return;
         }
         // The upload runs on its own; the next delivery need not wait for it.
         uploadFile(content.url, transfer, target);
         co_return;
     case DroppedFileRouting::Content::Kind::Image: {
-        QPointer<TerminalFileDropHandler> self(this);
         const std::optional<QImage> image = co_await PastedImageLoader::loadImage(content.url);
-        if (!self)
+        if (!self || !m_model)
             co_return;
         if (!image) {
             fail(transfer, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::ImageLoadFailed)));

@@ -1,4 +1,5 @@
 #include "support/AsyncWait.h"
+#include "support/FedPipe.h"
 #include "support/ScriptedControlPeer.h"
 #include "support/TestMain.h"
 
@@ -8,6 +9,7 @@
 #include <TerminalViewer/PasteboardRouter.h>
 #include <TerminalViewer/PastedImageLoader.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -290,6 +292,15 @@ private slots:
         QMimeData plain;
         plain.setText(QStringLiteral("x"));
         QVERIFY(!PastedImageLoader::accepts(plain));
+
+        // A named pipe named like an image, with a picture waiting behind it, is not read.
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && solid(6, 6).save(&buffer, "PNG"));
+        FedPipe pipe(m_dir.filePath("pipe.png"), png);
+        QVERIFY(pipe.isValid());
+        QCOMPARE(AsyncWait::wait(PastedImageLoader::loadImage(QUrl::fromLocalFile(pipe.path()))), std::nullopt);
+        QVERIFY(!pipe.wasOpened());
     }
 
     void copyToTheClipboard()
