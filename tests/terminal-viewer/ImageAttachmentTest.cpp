@@ -185,6 +185,34 @@ private slots:
         QCOMPARE(sentWidths(peer.allLines().at(2)), QList<int>{12});
     }
 
+    // Two sends overlapping (two quick drops): each takes only the images no
+    // other send has taken, so every image goes exactly once.
+    void overlappingSendsEachOwnTheirImages()
+    {
+        ScriptedControlPeer peer;
+        QVERIFY(peer.listen(socketPath()));
+        peer.setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
+            session.writeLater(300, ScriptedControlPeer::okData(line, QJsonObject{{"ok", true}}) + '\n');
+        });
+        ControlPlaneClient client(socketPath(), std::nullopt, 10.0);
+        ImageAttachmentController controller(client);
+        controller.setTarget(QString(), QStringLiteral("%8"));
+        controller.addImage(solid(21, 5));
+        auto first = controller.send(QStringLiteral("%8"), QString());
+        controller.addImage(solid(22, 5));
+        auto second = controller.send(QStringLiteral("%8"), QString());
+        QVERIFY(AsyncWait::wait(std::move(first)));
+        QVERIFY(AsyncWait::wait(std::move(second)));
+        QVERIFY(peer.waitForLines(2));
+        QList<int> sent;
+        for (const QByteArray &line : peer.allLines())
+            sent += sentWidths(line);
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(sent, (QList<int>{21, 22}));
+        QCOMPARE(controller.pendingCount(), 0);
+        QVERIFY(!controller.isSending());
+    }
+
     void nothingEncodableIsNotSent()
     {
         ScriptedControlPeer peer;
