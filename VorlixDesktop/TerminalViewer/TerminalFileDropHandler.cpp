@@ -502,6 +502,10 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
             return textWith("macos.local_upload.failed", text("macos.local_upload.error.invalid_source"));
         case LocalPaneUploadStager::ErrorKind::DirectoryCycle:
             return textWith("macos.local_upload.failed", text("macos.local_upload.error.directory_cycle"));
+        case LocalPaneUploadStager::ErrorKind::TooManyEntries:
+            return textWith("macos.local_upload.failed",
+                            textWith("macos.local_upload.error.too_many_items",
+                                     language().locale().toString(qlonglong(LocalPaneUploadStager::maxEntries))));
         case LocalPaneUploadStager::ErrorKind::FileSystem:
             break;
         }
@@ -516,14 +520,23 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
         fail(generation, describe(*error));
         co_return;
     }
-    const int64_t folderBytes = std::get<LocalPaneUploadStager::Inspection>(inspection).folderBytes;
-    if (folderBytes > largeFolderBytes) {
+    // A large copy asks first: by its bytes, or by its entries (links inside
+    // a folder can multiply a small tree).
+    const auto &measured = std::get<LocalPaneUploadStager::Inspection>(inspection);
+    std::optional<QString> largeCopy;
+    if (measured.folderBytes > largeFolderBytes)
+        largeCopy = textWith("macos.local_upload.large_folder_body",
+                             DroppedFileRejection::byteCountText(measured.folderBytes, language().locale()));
+    else if (measured.folderEntries > largeFolderEntries)
+        largeCopy = textWith("macos.local_upload.many_items_body",
+                             language().locale().toString(qlonglong(measured.folderEntries)));
+    if (largeCopy) {
         const QMetaMethod asked = QMetaMethod::fromSignal(&TerminalFileDropHandler::largeFolderQuestion);
         if (!isSignalConnected(asked)) {
             fail(generation, textWith("macos.local_upload.failed", text("macos.local_upload.error.no_window")));
             co_return;
         }
-        const bool copy = co_await askAboutLargeFolder(folderBytes);
+        const bool copy = co_await askAboutLargeFolder(*largeCopy);
         if (!self || !m_model)
             co_return;
         if (!copy) {
@@ -568,14 +581,12 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
         fail(generation, text("macos.local_upload.not_inserted_input_unavailable"));
 }
 
-QCoro::Task<bool> TerminalFileDropHandler::askAboutLargeFolder(int64_t folderBytes)
+QCoro::Task<bool> TerminalFileDropHandler::askAboutLargeFolder(QString body)
 {
     // Owned here, not by the handler, so that the wait ends even when the handler goes.
     auto question = std::shared_ptr<LargeFolderQuestion>(
-        new LargeFolderQuestion(text("macos.local_upload.large_folder_title"),
-                                textWith("macos.local_upload.large_folder_body",
-                                         DroppedFileRejection::byteCountText(folderBytes, language().locale())),
-                                text("macos.local_upload.copy"), text("macos.local_upload.cancel")),
+        new LargeFolderQuestion(text("macos.local_upload.large_folder_title"), body, text("macos.local_upload.copy"),
+                                text("macos.local_upload.cancel")),
         [](LargeFolderQuestion *made) { made->deleteLater(); });
     QPointer<TerminalFileDropHandler> self(this);
     m_question = question.get();
