@@ -1,7 +1,8 @@
 // The terminal column over the reference daemon's real tmux panes: in raw
 // mode it shows the selected pane in the live terminal and makes a new one
 // when the selection changes, and the live terminal takes attachment paths
-// for its pane; the pane shortcuts (Ctrl+Shift) act with the keyboard focus
+// for its pane; a pane that ends keeps its last output under the ended card
+// and gets no live terminal; the pane shortcuts (Ctrl+Shift) act with the keyboard focus
 // inside the web terminal; chat mode shows the transcript canvas with the
 // composer; an empty state carries out its action; the awaiting card answers
 // the agent through the viewer model. The live pane, an empty state and the
@@ -246,6 +247,33 @@ private slots:
         QVERIFY(!m_images->hasError());
         QTRY_VERIFY(!view.item("errorPill")->isVisible());
         m_images->setTarget(QString(), QString());
+        model->stop();
+    }
+
+    void anEndedPaneKeepsItsLastOutputAndAttachesNothing()
+    {
+        const QString pane = ViewerModelWorld::plainPane(QStringLiteral("ends"));
+        QVERIFY(ViewerModelWorld::plainPane(QStringLiteral("ends-other")).startsWith('%'));
+        AgentStubPane::answer(pane, QStringLiteral("echo last-$((6*7))-words"));
+        auto model = streamingModel(pane);
+        ColumnWindow view(*model, *m_images, *m_maker, true);
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(view.livePane(), pane, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("last-42-words")), 20000);
+
+        // Killed: no live terminal is made for a pane that is gone (its attach
+        // could only fail and fall back); the output the viewer kept stays
+        // under the card.
+        DaemonFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::paneEnded(), 20000);
+        QTRY_VERIFY(view.shows("paneEndedOverlay"));
+        QVERIFY(!view.item("liveTerminal"));
+        QVERIFY(view.shows("transcriptCanvasLayer"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.item("transcriptText")->property("text").toString().contains(QStringLiteral("last-42-words")),
+                                 10000);
+        QVERIFY(!view.item("terminalComposer"));
+        saveBoth(view, QStringLiteral("pane-ended"));
+        QVERIFY(!view.item("liveTerminal"));
         model->stop();
     }
 
