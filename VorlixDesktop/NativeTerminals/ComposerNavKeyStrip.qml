@@ -1,11 +1,14 @@
 import QtQuick
 import Vorlix.UiKit
 import Vorlix.Foundation
+import Vorlix.Panes
 import Vorlix.NativeTerminals
+import Vorlix.TerminalViewer
 
 // The top row of the composer: the keys a terminal agent needs when there is
-// nothing to type (arrows, Enter, Escape, Tab, clearing the line), and the
-// paused pill while the transcript does not follow the output.
+// nothing to type (arrows, Enter, Escape, Tab, clearing the line), the paused
+// pill while the transcript does not follow the output, and at the end the
+// live status of the viewer's pane.
 Item {
     id: strip
 
@@ -14,6 +17,8 @@ Item {
     property bool wallpaperActive: false
     // The attach button: an image may be added (a pane can receive, fewer than four wait).
     property bool attachEnabled: false
+    // The viewer the composer sends to; none: no live status.
+    property TerminalViewerModel viewerModel: null
 
     // The attach button was pressed: the bar opens its image picker.
     signal attachRequested()
@@ -56,10 +61,22 @@ Item {
 
     PausedResumePill {
         objectName: "pausedPill"
-        anchors.right: parent.right
+        anchors.right: status.left
+        anchors.rightMargin: status.width > 0 ? 6 : 0
         anchors.verticalCenter: parent.verticalCenter
         visible: !strip.model.isPinnedToBottom
         model: strip.model
-        roomWidth: strip.width - keys.implicitWidth - 12
+        roomWidth: strip.width - keys.implicitWidth - 12 - anchors.rightMargin - status.width
+    }
+
+    Loader {
+        id: status
+        objectName: "composerLiveStatus"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        active: strip.viewerModel !== null
+        sourceComponent: LiveStatusIndicator {
+            viewerModel: strip.viewerModel
+        }
     }
 }

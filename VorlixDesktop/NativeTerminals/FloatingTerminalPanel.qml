@@ -300,6 +300,7 @@ FloatingPanelWindow {
             sourceComponent: TerminalComposerBar {
                 model: panel.composerTarget
                 imageController: panel.imageController
+                viewerModel: panel.viewerModel
                 wallpaperActive: backdrop.hasImage
             }
         }

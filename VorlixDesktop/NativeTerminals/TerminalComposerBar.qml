@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import Vorlix.UiKit
 import Vorlix.Foundation
+import Vorlix.Panes
 import Vorlix.TerminalViewer
 import Vorlix.NativeTerminals
 
@@ -23,6 +24,8 @@ Rectangle {
     required property ComposerTarget model
     // Images pending for the viewer's pane; none: the bar attaches no images.
     property ImageAttachmentController imageController: null
+    // The viewer whose pane the bar sends to: its live status ends the key strip.
+    property TerminalViewerModel viewerModel: null
     property bool wallpaperActive: false
     readonly property alias composer: composer
     readonly property alias field: field
@@ -76,6 +79,7 @@ Rectangle {
             model: bar.model
             composer: composer
             wallpaperActive: bar.wallpaperActive
+            viewerModel: bar.viewerModel
             attachEnabled: bar.imageController !== null && composer.canAttachImage
             onAttachRequested: imagePicker.open()
             z: 10

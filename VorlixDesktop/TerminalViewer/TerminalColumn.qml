@@ -346,6 +346,8 @@ Item {
                 sourceComponent: TerminalComposerBar {
                     objectName: "terminalComposer"
                     model: chat.composerTarget
+                    imageController: column.imageController
+                    viewerModel: column.viewerModel
                     wallpaperActive: column.wallpaperActive
                 }
             }

@@ -2,11 +2,12 @@
 // mode it shows the selected pane in the live terminal and makes a new one
 // when the selection changes, and the live terminal takes attachment paths
 // for its pane; a pane that ends keeps its last output under the ended card
-// and gets no live terminal; the pane shortcuts (Ctrl+Shift) act with the keyboard focus
-// inside the web terminal; chat mode shows the transcript canvas with the
-// composer; an empty state carries out its action; the awaiting card answers
-// the agent through the viewer model. The live pane, an empty state and the
-// card are rendered in light and dark.
+// and gets no live terminal; the pane shortcuts (Ctrl+Shift) act with the
+// keyboard focus inside the web terminal; chat mode shows the transcript
+// canvas with the composer, whose key strip ends with the pane's live status;
+// an empty state carries out its action; the awaiting card answers the agent
+// through the viewer model. The live pane, the ended pane, chat mode, an
+// empty state and the card are rendered in light and dark.
 
 #include "WebEngineTestMain.h"
 
@@ -350,6 +351,16 @@ private slots:
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().contains(QStringLiteral("chat-42")), 20000);
 
+        // The composer is the viewer's: its key strip ends with the pane's live
+        // status, and its attach button takes images for the pane.
+        QQuickItem *status = view.item("liveStatusIndicator");
+        QVERIFY(status && view.item("terminalComposer")->isAncestorOf(status));
+        QTRY_VERIFY(status->isVisible() && status->width() > 0);
+        QVERIFY(status->property("text").toString().startsWith(QLatin1String("Live"))
+                || status->property("text").toString().startsWith(QLatin1String("Idle")));
+        QCOMPARE(view.item("terminalComposer")->property("imageController").value<QObject *>(), m_images.get());
+        QTRY_VERIFY(view.item("attachImage")->isEnabled());
+
         // Reading further up unpins the canvas; Ctrl+Shift+Down jumps back to
         // the live output, except in the composer, whose own key it is.
         auto *canvas = view.item("transcriptCanvas")->property("canvas").value<QObject *>();
@@ -397,6 +408,7 @@ private slots:
         QVERIFY(!view.item("column")->property("fileDropTargeted").toBool());
         QObject *composer = view.item("terminalComposer")->property("composer").value<QObject *>();
         QTRY_VERIFY_WITH_TIMEOUT(composer->property("draft").toString().contains(QStringLiteral("notes.txt")), 15000);
+        saveBoth(view, QStringLiteral("chat-mode"));
 
         // Back to raw mode: the live terminal replaces the canvas, the composer goes.
         view.set("rawMode", true);
