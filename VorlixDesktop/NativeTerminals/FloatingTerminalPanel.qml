@@ -316,6 +316,7 @@ FloatingPanelWindow {
                 model: panel.composerTarget
                 viewerModel: panel.viewerModel
                 imageController: panel.imageController
+                viewerModel: panel.viewerModel
                 wallpaperActive: backdrop.hasImage
             }
         }

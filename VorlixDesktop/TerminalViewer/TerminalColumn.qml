@@ -346,6 +346,7 @@ Item {
                 sourceComponent: TerminalComposerBar {
                     objectName: "terminalComposer"
                     model: chat.composerTarget
+                    imageController: column.imageController
                     viewerModel: column.viewerModel
                     wallpaperActive: column.wallpaperActive
                 }

@@ -25,8 +25,9 @@ class UserDefaults;
 // pages, restores the remembered pane
 // when the user comes back to the surface, keeps the image attachments on
 // the selected pane, and keeps the stored raw-mode and sidebar-width
-// settings. The app's composition root owns it with the model for the whole
-// run. Main thread.
+// settings. Raw mode follows its stored key whoever writes it (chat mode is on
+// while it is off). The app's composition root owns it with the model for the
+// whole run. Main thread.
 class TerminalViewerWindowStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,7 +66,7 @@ public:
     static SidebarContent sidebarContentFor(bool listIsEmpty, bool searching, ViewerState::Kind state);
     SidebarContent sidebarContent() const;
 
-    bool terminalRawMode() const;
+    bool terminalRawMode() const { return m_rawMode; }
     void setTerminalRawMode(bool raw);
     double sidebarWidth() const;
     void setSidebarWidth(double width);
@@ -112,6 +113,8 @@ private:
     bool takeFocusRequest();
     void followSelectionWithImages();
     void panePickedByPosition(const QString &paneId);
+    bool storedRawMode() const;
+    void applyRawMode(bool raw);
 
     TerminalViewerModel &m_model;
     ImageAttachmentController &m_images;
@@ -122,6 +125,7 @@ private:
     bool m_didApplyDefaultExpansion = false;
     std::optional<double> m_widthAtDragStart;
     bool m_fileDropTargeted = false;
+    bool m_rawMode = true;
     QString m_selectedSurface;
     SidebarContent m_lastContent = SidebarContent::Connecting;
 };

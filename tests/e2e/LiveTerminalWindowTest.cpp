@@ -16,8 +16,10 @@ using namespace std::chrono_literals;
 // X server) and checked from outside: tmux shows every pane the user opens at
 // the grid the app measured for its view, text typed into the window reaches
 // the pane whole, what the pane shows can be read by a screen reader, a
-// window closed to the tray costs the daemon nothing, and with a daemon that
-// wants a control token the app given it lists the panes and types into them.
+// window closed to the tray costs the daemon nothing, a pane killed while
+// shown ends there (its card and last output, no attempt to reach it again),
+// and with a daemon that wants a control token the app given it lists the
+// panes and types into them.
 class LiveTerminalWindowTest : public QObject {
     Q_OBJECT
 
@@ -266,6 +268,55 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 control connections in 10 s while hidden").arg(connectionsFromApp() - hiddenFrom)
                             + report()));
         xdotool({QStringLiteral("windowmap"), QStringLiteral("--sync"), window});
+    }
+
+    void aKilledPaneShowsItsEndedState()
+    {
+        const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("gamma"),
+                                   QStringLiteral("-n"), QStringLiteral("gamma"), QStringLiteral("-P"), QStringLiteral("-F"),
+                                   QStringLiteral("#{pane_id}")});
+        QVERIFY2(!pane.isEmpty(), qPrintable(report()));
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("echo last-words-$((6*7))"),
+              QStringLiteral("Enter")});
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return reader().showsText(m_session->list, QStringLiteral("gamma, 1 panes, collapsed")); }, 20s),
+                 qPrintable(reader().dump(m_session->list)));
+        int opensBefore = 0;
+        lastMeasuredOpen(&opensBefore);
+        pressRow(pane);
+        expectShownAtMeasuredGrid(pane, opensBefore);
+        const QString lastWords = QStringLiteral("last-words-42");
+        const auto shows = [&](const QString &wanted) {
+            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                        return reader().name(n).contains(wanted) || reader().text(n).contains(wanted);
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil([&] { return shows(lastWords); }, 20s),
+                 qPrintable(reader().dump(m_session->window).right(4000)));
+
+        // The pane is killed: the card says it ended and its last output stays
+        // readable beneath it.
+        int opensAtKill = 0;
+        lastMeasuredOpen(&opensAtKill);
+        const QString unavailable = QStringLiteral("LOCAL-ATTACH-UNAVAILABLE");
+        const qsizetype failuresAtKill = m_session->rig.diagnosticLog().count(unavailable);
+        tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+        QVERIFY2(RealAppRig::waitUntil([&] { return shows(QStringLiteral("This agent's pane ended")); }, 20s),
+                 qPrintable(reader().dump(m_session->window).right(4000) + report()));
+        QVERIFY2(shows(lastWords), qPrintable(reader().dump(m_session->window).right(4000)));
+
+        // And nothing tries to reach it again: no attach, no self-heal of the
+        // daemon, no relay fallback counting reconnects.
+        const bool retried = RealAppRig::waitUntil(
+            [&] {
+                int opens = 0;
+                lastMeasuredOpen(&opens);
+                return opens > opensAtKill || m_session->rig.diagnosticLog().count(unavailable) > failuresAtKill
+                    || shows(QStringLiteral("Reconnecting"));
+            },
+            10s);
+        QVERIFY2(!retried, qPrintable(reader().dump(m_session->window).right(4000) + report()));
+        QVERIFY(shows(QStringLiteral("This agent's pane ended")));
     }
 
     void withAControlTokenThePanesAreListedAndTypingReachesOne()

@@ -3,8 +3,8 @@
 // opens the selected pane's group first, switches panes and groups by click,
 // follows a pane picked by keyboard into its closed group, marks the panes
 // that wait for the user (their closed group too), filters by the search
-// field; focus requests and returns to the surface;
-// the stored raw mode and sidebar width with the resize drag. Renders the
+// field; focus requests and returns to the surface; the stored raw mode (also
+// when other code writes it) and sidebar width with the resize drag. Renders the
 // surface with real panes, light and dark, for review.
 
 #include "ViewerModelWorld.h"
@@ -451,6 +451,28 @@ private slots:
         m_bus->request(QStringLiteral("%999"));
         QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(QStringLiteral("%999")));
         QCOMPARE(m_store->sidebar()->expandedGroupId(), expanded);
+    }
+
+    // Raw mode follows its stored key whoever writes it (chat mode is on while
+    // it is off); the key removed, the raw terminal is back.
+    void rawModeFollowsItsStoredKey()
+    {
+        makeStore();
+        QVERIFY(show());
+        QVERIFY(m_store->terminalRawMode());
+        QVERIFY(!m_model->chatModeActive());
+
+        QSignalSpy changed(m_store.get(), &TerminalViewerWindowStore::terminalRawModeChanged);
+        const QString key = QString::fromLatin1(TerminalViewerWindowStore::rawModeKey);
+        m_world->defaults.setValue(key, false);
+        QVERIFY(!m_store->terminalRawMode());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(m_model->chatModeActive());
+
+        m_world->defaults.remove(key);
+        QVERIFY(m_store->terminalRawMode());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!m_model->chatModeActive());
     }
 
     // Each appearance returns to the raw terminal; the sidebar width is
