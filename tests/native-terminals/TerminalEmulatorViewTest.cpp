@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -213,6 +214,45 @@ private slots:
         // A click without a drag selects nothing.
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(1, 1));
         QVERIFY(!view->hasSelection());
+    }
+
+    // Ctrl+Shift+V (the clipboard) and a middle click (the primary
+    // selection) paste alike: bracketed when the child asked for it, with
+    // nothing inside able to end the bracket early.
+    void pastesAreGuarded_data()
+    {
+        QTest::addColumn<bool>("middleClick");
+        QTest::addColumn<QByteArray>("modes");
+        QTest::addColumn<QByteArray>("sent");
+        const QByteArray guarded("\x1b[200~echo one[201~[2Jtwo\n\x1b[201~");
+        QTest::newRow("Ctrl+Shift+V, bracketed") << false << QByteArray("\x1b[?2004h") << guarded;
+        QTest::newRow("middle click, bracketed") << true << QByteArray("\x1b[?2004h") << guarded;
+        QTest::newRow("middle click, bracketing turned off again")
+            << true << QByteArray("\x1b[?2004h\x1b[?2004l") << QByteArray("echo one\x1b[201~\x1b[2Jtwo\n");
+    }
+    void pastesAreGuarded()
+    {
+        QFETCH(bool, middleClick);
+        QFETCH(QByteArray, modes);
+        QFETCH(QByteArray, sent);
+        ShownView shown;
+        QVERIFY(shown.show());
+        QMimeData clipboard;
+        clipboard.setText(QStringLiteral("echo one\x1b[201~\x1b[2Jtwo\n"));
+        QMimeData selection;
+        selection.setText(clipboard.text());
+        shown.view->setClipboardSource([&](QClipboard::Mode mode) {
+            return mode == QClipboard::Selection ? &selection : &clipboard;
+        });
+        shown.started.terminal->feed(modes);
+        shown.started.terminal->clearWritten();
+        if (middleClick) {
+            QTest::mouseClick(&shown.window, Qt::MiddleButton, Qt::NoModifier, QPoint(40, 40));
+        } else {
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QString());
+            QCoreApplication::sendEvent(shown.view, &paste);
+        }
+        QCOMPARE(shown.started.terminal->written(), sent);
     }
 
     // Wheel over the panel's view goes to the pane through the router;
