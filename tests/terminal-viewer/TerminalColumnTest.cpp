@@ -433,6 +433,35 @@ private slots:
         model->stop();
     }
 
+    // In chat mode a drop that fails says why under the composer's field:
+    // the transfer speaks, the error banner (which it replaces) stays hidden.
+    void aFailedDropInChatModeSaysWhy()
+    {
+        const QString pane = ViewerModelWorld::plainPane(QStringLiteral("chat-drop"));
+        auto model = streamingModel(pane, false);
+        ColumnWindow view(*model, *m_images, *m_maker, false);
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QTRY_VERIFY(view.item("terminalComposer"));
+        const QPoint centre = view.item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
+        const QString gone = TempHome::current()->path(QStringLiteral("gone-before-the-drop.txt"));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(gone)});
+        QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.window(), &enter);
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.window(), &drop);
+
+        QTRY_VERIFY_WITH_TIMEOUT(model->attachments()->attachmentTransfer().has_value(), 15000);
+        QQuickItem *composer = view.item("terminalComposer");
+        QQuickItem *label = QmlRenderer::findItem(composer, QStringLiteral("attachmentTransferLabel"));
+        QVERIFY(label);
+        QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(),
+                                  QStringLiteral("Couldn't attach: %1: No such file or directory").arg(gone), 15000);
+        QVERIFY(label->isVisible());
+        QVERIFY(!QmlRenderer::findItem(composer, QStringLiteral("composerErrorBanner"))->isVisible());
+        model->stop();
+    }
+
     void emptyStatesCarryOutTheirAction()
     {
         // A viewer that was never started shows the connecting state, with its spinner.
