@@ -94,7 +94,17 @@ AppContext::AppContext(Options options, QObject *parent)
                         {}),
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
-      liveTerminalSurfaces(liveTerminalDependencies())
+      liveTerminalSurfaces(liveTerminalDependencies()),
+      emulatorClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      emulatorPanels(emulatorDependencies()),
+      floatingClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      floatingPanelFactory(FloatingPanelServices{activeMachine, accountSession, relaySettings, LanguageManager::shared(),
+                                                 DesktopIsolation::defaults(), urlOpener,
+                                                 ControlPlaneClient::defaultSocketPath(),
+                                                 ControlPlaneClient::environmentToken(), nullptr}),
+      floatingPanels(floatingClient, floatingPanelFactory)
 {
     connectReactions();
 }
@@ -133,6 +143,14 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.remedies = &relayErrorRemedies;
     deps.wallpaper = WallpaperPreferences::shared();
     deps.viewOptions.input.inputMethods = &inputMethods;
+    return deps;
+}
+
+TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
+{
+    TerminalEmulatorPanelManager::Dependencies deps;
+    deps.control = &emulatorClient;
+    deps.panels = &emulatorPanelFactory;
     return deps;
 }
 
@@ -179,6 +197,11 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // New Terminal: a fresh shell in an emulator panel of its own; a
+    // failure shows nothing here (the manager logs it).
+    connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
+            &TerminalEmulatorPanelManager::openNewTerminal);
+
     // The shell's own wiring.
     connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);
     connect(&quitFlow, &StatusPanelQuitFlow::terminateRequested, this, [] {
@@ -207,6 +230,9 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, terminalCommands);
+    emulatorPanelFactory.setEngine(&engine);
+    floatingPanelFactory.setEngine(&engine);
 }
 
 QVariantMap AppContext::mainWindowStores()
