@@ -95,6 +95,7 @@ AppContext::AppContext(Options options, QObject *parent)
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
       liveTerminalSurfaces(liveTerminalDependencies()),
+      terminalCommands(nullptr),
       emulatorClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                      ControlPlaneClient::kStandardRequestTimeout),
       emulatorPanels(emulatorDependencies()),

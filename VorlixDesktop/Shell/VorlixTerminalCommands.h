@@ -17,7 +17,8 @@ public:
     static constexpr const char *newTerminalTitleKey = "macos.vorlix_desktop_app.new_terminal";
     static constexpr const char *newTerminalKeys = "Ctrl+Shift+T";
 
-    using QObject::QObject;
+    // No default constructor: QML takes the app's instance from create().
+    explicit VorlixTerminalCommands(QObject *parent) : QObject(parent) {}
     static VorlixTerminalCommands *create(QQmlEngine *, QJSEngine *);
 
     static QString newTerminalShortcut() { return QString::fromLatin1(newTerminalKeys); }
