@@ -37,6 +37,8 @@ public:
         QSize windowSize{1100, 720};
         // Which pane opens are sampled for their latency (the app's own draw when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // The daemon's tool the supervisor runs (a stand-in for the service); the real one when null.
+        DaemonTool *daemonTool = nullptr;
     };
 
     AppFixture();
@@ -48,6 +50,9 @@ public:
     // Starts the peers, builds the app's context and its QML engine; false
     // with the reason when a peer did not come up or the content has errors.
     bool start(QString *why);
+    // Starts the reference daemon (again, on the same tmux server, after
+    // daemon().fixture().stop()); false when it does not answer.
+    bool startDaemon();
 
     AppContext &context() { return *m_context; }
     TerminalTestDaemon &daemon() { return m_daemon; }
@@ -68,6 +73,23 @@ public:
     QQuickItem *item(const QString &name) const;
     // Clicks the middle of `target`.
     void click(QQuickItem *target);
+    // Types `text` into the window, key by key.
+    void type(const QString &text);
+    // The user's appearance: dark or light.
+    static void setDarkAppearance(bool dark);
+    // Saves the window as drawn in the light and in the dark appearance to
+    // the test output, as <name>-light.png and <name>-dark.png; false when a
+    // grab failed. The appearance ends light.
+    bool render(const QString &name);
+
+    // --- the Live Terminal surface's sidebar -------------------------------------
+    // The group ids of the headers it lists, in order.
+    QStringList sidebarGroupIds() const;
+    // The row of the pane, or null while its group is closed.
+    QQuickItem *paneRow(const QString &paneId) const;
+    // Clicks the pane's row, opening its group first when it is closed, once
+    // the row has moved in; false when the sidebar lists no such pane.
+    bool clickPaneRow(const QString &paneId);
 
     // --- the reference daemon's tmux -------------------------------------------------
     // A shell pane in a new session `session` (its window named after it),
@@ -85,6 +107,7 @@ private:
     TerminalTestDaemon m_daemon;
     RelayPeer m_relay;
     InMemoryUrlOpener m_browser;
+    bool m_daemonStarted = false;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QQmlComponent> m_content;
