@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model, ImageAttachmentController &images,
                                                      TerminalFocusBus &focusBus, UserDefaults &defaults,
@@ -108,6 +109,9 @@ bool TerminalViewerWindowStore::takeFocusRequest()
     const QString paneId = m_focusBus.requestedPaneIdText();
     if (!m_model.takeFocusRequest(&m_focusBus))
         return false;
+    // Taken while another surface shows: the return to this one that follows
+    // is the request's own and keeps its pane.
+    m_focusTakenWhileAway = !surfaceIsActive();
     expandGroupContaining(paneId);
     return true;
 }
@@ -118,7 +122,10 @@ void TerminalViewerWindowStore::setSelectedSurface(const QString &surfaceId)
         return;
     m_selectedSurface = surfaceId;
     Q_EMIT surfaceIsActiveChanged();
-    if (surfaceIsActive() && !m_focusBus.hasRequest())
+    if (!surfaceIsActive())
+        return;
+    const bool requested = std::exchange(m_focusTakenWhileAway, false) || m_focusBus.hasRequest();
+    if (!requested)
         m_model.restoreRememberedSelectionOnReturn();
 }
 

@@ -21,7 +21,8 @@ class UserDefaults;
 // surface goes; it lists the roster in the sidebar with one expanded group
 // (the selected pane's, else a running one, else the first, chosen once),
 // carries out focus requests from other pages, restores the remembered pane
-// when the user comes back to the surface, keeps the image attachments on
+// when the user comes back to the surface (not when a request brings the
+// surface back: the requested pane stays), keeps the image attachments on
 // the selected pane, and keeps the stored raw-mode and sidebar-width
 // settings. The app's composition root owns it with the model for the whole
 // run. Main thread.
@@ -118,5 +119,7 @@ private:
     std::optional<double> m_widthAtDragStart;
     bool m_fileDropTargeted = false;
     QString m_selectedSurface;
+    // A focus request was taken while another surface showed.
+    bool m_focusTakenWhileAway = false;
     SidebarContent m_lastContent = SidebarContent::Connecting;
 };
