@@ -2,12 +2,15 @@
 
 // The app as its composition root builds it, for tests of how the app
 // behaves. AppContext is made exactly as the app makes it, with fakes only at
-// its edges (the browser; the supervisor idle unless asked to start), on the
-// real peers of the test's temporary home: the reference daemon with its test
-// hooks over a private tmux server and, when asked, the relay peer on
-// loopback as the app's relay. The main window is made from the app's own
-// content with the app's stores, and shown, hidden and navigated the ways a
-// user does it. Build it after the temporary home is set up (TestMain).
+// its edges (the browser; the supervisor idle unless asked to start, its
+// daemon tool replaceable), on the real peers of the test's temporary home:
+// the reference daemon with its test hooks over a private tmux server and,
+// when asked, the relay peer on loopback as the app's relay. The main window
+// is made from the app's own content with the app's stores, and shown,
+// hidden and navigated the ways a user does it (the Live Terminal's sidebar
+// rows clicked, keys typed). The temporary home lives for the whole test
+// class: stored settings carry over from one fixture to the next. Build it
+// after the temporary home is set up (AppTestMain).
 
 #include "terminal-transport/TerminalTestDaemon.h"
 
