@@ -87,6 +87,25 @@ std::optional<AccessibleReader::Node> AccessibleReader::application(qint64 pid, 
     return std::nullopt;
 }
 
+std::optional<AccessibleReader::Node> AccessibleReader::mainWindow(qint64 pid, std::chrono::milliseconds bound) const
+{
+    const std::optional<Node> root = application(pid, bound);
+    if (!root)
+        return std::nullopt;
+    const QList<Node> windows =
+        findAll(*root, [&](const Node &node) { return role(node) == QLatin1String("frame"); });
+    return windows.isEmpty() ? std::nullopt : std::optional(windows.constFirst());
+}
+
+bool AccessibleReader::openSurface(const Node &window, const QString &surfaceName, std::chrono::milliseconds bound) const
+{
+    const std::optional<Node> rail = waitFor(window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), bound);
+    if (!rail)
+        return false;
+    const std::optional<Node> button = find(*rail, QStringLiteral("check box"), surfaceName);
+    return button && press(*button);
+}
+
 QList<AccessibleReader::Node> AccessibleReader::children(const Node &node) const
 {
     const QList<QVariant> reply = call(node, accessibleInterface, QStringLiteral("GetChildren"));

@@ -39,6 +39,11 @@ public:
 
     // The root of the app that runs as process `pid`, once it is on the bus.
     std::optional<Node> application(qint64 pid, std::chrono::milliseconds bound) const;
+    // The first window ("frame") of that app, once it is on the bus.
+    std::optional<Node> mainWindow(qint64 pid, std::chrono::milliseconds bound) const;
+    // Presses the navigation rail's button of a surface ("Live Terminal", …)
+    // in `window`; false when the rail or the button did not show in time.
+    bool openSurface(const Node &window, const QString &surfaceName, std::chrono::milliseconds bound) const;
 
     QList<Node> children(const Node &node) const;
     QString name(const Node &node) const;

@@ -162,17 +162,10 @@ private Q_SLOTS:
 
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
-        const auto root = reader().application(s.rig.appPid(), 30s);
-        QVERIFY2(root, qPrintable(report()));
-        const QList<AccessibleReader::Node> windows = reader().findAll(
-            *root, [&](const AccessibleReader::Node &node) { return reader().role(node) == QLatin1String("frame"); });
-        QVERIFY2(!windows.isEmpty(), qPrintable(report()));
-        s.window = windows.constFirst();
-        const auto rail = reader().waitFor(s.window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), 20s);
-        QVERIFY2(rail, qPrintable(report()));
-        const auto terminalButton = reader().find(*rail, QStringLiteral("check box"), QStringLiteral("Live Terminal"));
-        QVERIFY2(terminalButton, qPrintable(report()));
-        QVERIFY(reader().press(*terminalButton));
+        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
+        QVERIFY2(window, qPrintable(report()));
+        s.window = *window;
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
         const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
         s.list = *list;
