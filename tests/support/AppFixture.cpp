@@ -2,6 +2,8 @@
 
 #include "support/QmlRenderer.h"
 
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <Panes/PaneListStore.h>
 #include <TerminalViewerCore/PaneSidebarRules.h>
 #include <UiKit/ThemeManager.h>
@@ -153,6 +155,11 @@ void AppFixture::type(const QString &text)
 void AppFixture::setDarkAppearance(bool dark)
 {
     ThemeManager::shared()->setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
+}
+
+void AppFixture::storeRawMode(bool raw)
+{
+    DesktopIsolation::defaults().setValue(QString::fromLatin1(TerminalViewerWindowStore::rawModeKey), raw);
 }
 
 bool AppFixture::render(const QString &name)

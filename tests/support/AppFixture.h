@@ -80,6 +80,8 @@ public:
     void type(const QString &text);
     // The user's appearance: dark or light.
     static void setDarkAppearance(bool dark);
+    // The Live Terminal's raw mode as the settings' switch stores it (off: chat mode).
+    static void storeRawMode(bool raw);
     // Saves the window as drawn in the light and in the dark appearance to
     // the test output, as <name>-light.png and <name>-dark.png; false when a
     // grab failed. The appearance ends light.

@@ -1,12 +1,15 @@
 // The Live Terminal surface in the app's own main window, over the reference
 // daemon and real tmux: its sidebar lists the daemon's panes grouped as the
 // pane model groups them, opens the selected pane's group first, switches
-// panes and groups by click, filters as the user types into the search
-// field; focus requests from other pages show the window on the pane, and a
-// return to the surface brings back the remembered pane; the stored raw mode
-// and the sidebar width dragged with the resize handle. Renders the window
-// with real panes, light and dark, for review.
+// panes and groups by click, follows a pane picked by keyboard into its
+// closed group, marks the panes that wait for the user (their closed group
+// too), filters as the user types into the search field; focus requests from
+// other pages show the window on the pane, and a return to the surface brings
+// back the remembered pane; the stored raw mode (whoever writes it) and the
+// sidebar width dragged with the resize handle. Renders the window with real
+// panes, light and dark, for review.
 
+#include "support/AgentStubPane.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
@@ -21,6 +24,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -206,6 +210,85 @@ private Q_SLOTS:
         QCOMPARE(m_app->sidebarGroupIds().size(), 2);
     }
 
+    // A pane picked by keyboard (next, previous, by number) in a closed
+    // group opens that group, closing the other, and its row shows selected.
+    void keyboardPickOpensItsGroup_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<int>("expected");  // place in the roster's order, from 0
+        QTest::newRow("next pane") << Qt::Key_BracketRight << 1;
+        QTest::newRow("previous pane, wrapping") << Qt::Key_BracketLeft << 2;
+        QTest::newRow("third pane") << Qt::Key_3 << 2;
+    }
+
+    void keyboardPickOpensItsGroup()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(int, expected);
+        QVERIFY(start());
+        const QString alpha = m_app->newShellSession(QStringLiteral("alpha"), QStringLiteral("api server"));
+        const QString beta = m_app->newShellSession(QStringLiteral("beta"), QStringLiteral("web build"));
+        const QString gamma = m_app->newShellSession(QStringLiteral("gamma"), QStringLiteral("storybook"));
+        QVERIFY(!alpha.isEmpty() && !beta.isEmpty() && !gamma.isEmpty());
+        DesktopIsolation::defaults().setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), alpha);
+        QVERIFY(m_app->showMainWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 3, 15000);
+        const QStringList order = model().paneList()->orderedPaneIds();
+        QCOMPARE(order, (QStringList{alpha, beta, gamma}));
+        const QList<PaneGroup> &groups = model().paneList()->groups();
+        QTRY_COMPARE(surface().sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, alpha));
+        QTRY_VERIFY(m_app->paneRow(alpha));
+        settle();
+
+        QTest::keyClick(m_app->window(), key, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString picked = order.at(expected);
+        QTRY_COMPARE(model().selectedPaneId(), std::optional(picked));
+        QCOMPARE(surface().sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, picked));
+        QTRY_VERIFY(m_app->paneRow(picked) && m_app->paneRow(picked)->property("isSelected").toBool());
+        QTRY_VERIFY(!m_app->paneRow(alpha));
+        // A click on a row still leaves the expansion as it is.
+        QVERIFY(m_app->clickPaneRow(picked));
+        QCOMPARE(surface().sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, picked));
+    }
+
+    // A pane whose agent waits for the user says so on its row, and its
+    // group's header counts it while the group is closed; the answer clears both.
+    void awaitingPanesShowInTheirGroups()
+    {
+        QVERIFY(start());
+        const QString quiet = m_app->newShellSession(QStringLiteral("alpha"), QStringLiteral("notes"));
+        const QString asking = AgentStubPane::start(QStringLiteral("zeta"), {QStringLiteral("--id"), QStringLiteral("z1")});
+        QVERIFY(!quiet.isEmpty() && asking.startsWith('%'));
+        DesktopIsolation::defaults().setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), quiet);
+        QVERIFY(m_app->showMainWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 2, 15000);
+        const auto askingGroup = PaneSidebarRules::groupContaining(model().paneList()->groups(), asking);
+        QVERIFY(askingGroup);
+        QTRY_VERIFY(surface().sidebar()->expandedGroupId() && surface().sidebar()->expandedGroupId() != askingGroup);
+
+        const auto headerCount = [&]() -> QQuickItem * {
+            QQuickItem *header = m_app->item(QStringLiteral("groupHeader-") + *askingGroup);
+            return header ? QmlRenderer::findItem(header, QStringLiteral("groupAwaitingCount")) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(headerCount() && headerCount()->isVisible(), 20000);
+        QCOMPARE(headerCount()->property("text").toString(), QStringLiteral("1 waiting on you"));
+
+        settle();
+        m_app->click(m_app->item(QStringLiteral("groupHeader-") + *askingGroup));
+        QCOMPARE(surface().sidebar()->expandedGroupId(), askingGroup);
+        const auto badge = [&]() -> QQuickItem * {
+            QQuickItem *row = m_app->paneRow(asking);
+            return row ? QmlRenderer::findItem(row, QStringLiteral("tagAwaiting")) : nullptr;
+        };
+        QTRY_VERIFY(badge() && badge()->property("isAwaiting").toBool() && badge()->width() > 0);
+        settle();
+        QVERIFY(m_app->render(QStringLiteral("live-terminal-surface-awaiting")));
+
+        AgentStubPane::answer(asking, QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(badge() && !badge()->property("isAwaiting").toBool(), 20000);
+        QVERIFY(!headerCount()->isVisible());
+    }
+
     // A page asking for a pane before the window was ever shown opens the
     // window on that pane; asked while the user is on another surface, the
     // pane wins over the remembered one, opens its group and stays unremembered;
@@ -263,6 +346,28 @@ private Q_SLOTS:
         QCOMPARE(surface().sidebar()->expandedGroupId(), expanded);
     }
 
+    // Raw mode follows its stored key whoever writes it (chat mode is on while
+    // it is off); the key removed, the raw terminal is back.
+    void rawModeFollowsItsStoredKey()
+    {
+        QVERIFY(start());
+        QVERIFY(m_app->showMainWindow());
+        QVERIFY(surface().terminalRawMode());
+        QVERIFY(!model().chatModeActive());
+
+        QSignalSpy changed(&surface(), &TerminalViewerWindowStore::terminalRawModeChanged);
+        const QString key = QString::fromLatin1(TerminalViewerWindowStore::rawModeKey);
+        DesktopIsolation::defaults().setValue(key, false);
+        QVERIFY(!surface().terminalRawMode());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(model().chatModeActive());
+
+        DesktopIsolation::defaults().remove(key);
+        QVERIFY(surface().terminalRawMode());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!model().chatModeActive());
+    }
+
     // Each appearance returns to the raw terminal; the sidebar width is
     // stored as dragged, laid out within 200...400, and a drag clamps from
     // the width it started at.
@@ -282,8 +387,8 @@ private Q_SLOTS:
         QCOMPARE(surface().sidebarWidth(), 150.0);
         QTRY_COMPARE(m_app->item(QStringLiteral("paneSidebar"))->width(), 200.0);
 
-        // Nothing in the window turns raw mode off yet: the store's setting stands in for that control.
-        surface().setTerminalRawMode(false);
+        // Raw mode off, as the settings' switch stores it: chat mode.
+        AppFixture::storeRawMode(false);
         QVERIFY(model().chatModeActive());
 
         // Each drag of the handle starts from the stored width and is clamped to 200...400.

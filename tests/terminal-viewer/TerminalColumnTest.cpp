@@ -1,12 +1,14 @@
 // The terminal column in the app's own main window, over the reference
 // daemon's real tmux panes: in raw mode it shows the pane the user picked in
 // the live terminal and makes a new one when the user picks another, and the
-// live terminal takes attachment paths for its pane; the pane shortcuts
-// (Ctrl+Shift) act with the keyboard focus inside the web terminal and rest on
-// other surfaces; chat mode shows the transcript canvas with the composer; the
-// empty states carry out their actions (the team page, the supervisor's start
-// of the daemon); the awaiting card answers the agent. The live pane, an
-// empty state and the card are rendered in light and dark.
+// live terminal takes attachment paths for its pane; a pane that ends keeps
+// its last output under the ended card and gets no live terminal; the pane
+// shortcuts (Ctrl+Shift) act with the keyboard focus inside the web terminal
+// and rest on other surfaces; chat mode shows the transcript canvas with the
+// composer, whose key strip ends with the pane's live status; the empty
+// states carry out their actions (the team page, the supervisor's start of
+// the daemon); the awaiting card answers the agent. The live pane, the ended
+// pane, chat mode, an empty state and the card are rendered in light and dark.
 
 #include "support/AgentStubPane.h"
 #include "support/AppFixture.h"
@@ -198,6 +200,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!item("errorPill")->isVisible());
     }
 
+    void anEndedPaneKeepsItsLastOutputAndAttachesNothing()
+    {
+        QVERIFY(start());
+        const QString pane = m_app->newShellSession(QStringLiteral("ends"));
+        QVERIFY(m_app->newShellSession(QStringLiteral("ends-other")).startsWith('%'));
+        AgentStubPane::answer(pane, QStringLiteral("echo last-$((6*7))-words"));
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 2, 15000);
+        QVERIFY(m_app->clickPaneRow(pane));
+        QTRY_COMPARE_WITH_TIMEOUT(livePane(), pane, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("last-42-words")), 20000);
+
+        // Killed: no live terminal is made for a pane that is gone (its attach
+        // could only fail and fall back); the output the viewer kept stays
+        // under the card.
+        AppFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+        QTRY_COMPARE_WITH_TIMEOUT(model().state(), ViewerState::paneEnded(), 20000);
+        QTRY_VERIFY(shows("paneEndedOverlay"));
+        QVERIFY(!item("liveTerminal"));
+        QVERIFY(shows("transcriptCanvasLayer"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("transcriptText")->property("text").toString().contains(QStringLiteral("last-42-words")),
+                                 10000);
+        QVERIFY(!item("terminalComposer"));
+        QVERIFY(m_app->render(QStringLiteral("terminal-column-pane-ended")));
+        QVERIFY(!item("liveTerminal"));
+    }
+
     void paneShortcutsActWithTheFocusInTheTerminal()
     {
         QVERIFY(start());
@@ -269,13 +297,26 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 2, 15000);
         QVERIFY(m_app->clickPaneRow(pane));
         QTRY_VERIFY_WITH_TIMEOUT(streams(), 20000);
-        // Nothing in the window turns raw mode off yet: the store's setting stands in for that control.
-        surface().setTerminalRawMode(false);
+        // Raw mode off, as the settings' switch stores it: chat mode.
+        AppFixture::storeRawMode(false);
         QTRY_VERIFY(item("terminalComposer"));
         QVERIFY(!item("liveTerminal"));
         QQuickItem *text = item("transcriptText");
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().contains(QStringLiteral("chat-42")), 20000);
+        // The composer is the viewer's: its key strip ends with the pane's live
+        // status, and its attach button takes images for the pane.
+        QQuickItem *status = item("liveStatusIndicator");
+        QVERIFY(status && item("terminalComposer")->isAncestorOf(status));
+        QQuickItem *statusText = QmlRenderer::findItem(status, QStringLiteral("liveStatusText"));
+        QVERIFY(statusText);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible() && status->width() > 0 && statusText->isVisible()
+                                     && (statusText->property("text").toString().startsWith(QLatin1String("Live"))
+                                         || statusText->property("text").toString().startsWith(QLatin1String("Idle"))),
+                                 20000);
+        QCOMPARE(item("terminalComposer")->property("imageController").value<QObject *>(),
+                 &m_app->context().liveTerminalImages);
+        QTRY_VERIFY(item("attachImage")->isEnabled());
 
         // Reading further up unpins the canvas; Ctrl+Shift+Down jumps back to
         // the live output, except in the composer, whose own key it is.
@@ -348,15 +389,16 @@ private Q_SLOTS:
         QVERIFY(!surface().isFileDropTargeted());
         QObject *composer = item("terminalComposer")->property("composer").value<QObject *>();
         QTRY_VERIFY_WITH_TIMEOUT(composer->property("draft").toString().contains(QStringLiteral("notes.txt")), 15000);
+        QVERIFY(m_app->render(QStringLiteral("terminal-column-chat-mode")));
 
         // Back to raw mode: the live terminal replaces the canvas, the composer goes.
-        surface().setTerminalRawMode(true);
+        AppFixture::storeRawMode(true);
         QTRY_COMPARE_WITH_TIMEOUT(livePane(), pane, 10000);
         QTRY_VERIFY(!item("terminalComposer"));
 
         // The pane ends: its last output stays under the pane-ended card, with
         // no composer, in a stack of its own.
-        surface().setTerminalRawMode(false);
+        AppFixture::storeRawMode(false);
         QTRY_VERIFY(item("terminalComposer"));
         QPointer<QQuickItem> streamingStack = item("canvasStack");
         QVERIFY(streamingStack);
@@ -455,13 +497,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("Reading the project")), 20000);
         QVERIFY(m_app->render(QStringLiteral("terminal-column-awaiting-card")));
 
-        // The second option reaches the agent; the card goes with the prompt.
+        // The second option reaches the agent as its number; once the agent
+        // takes it (this one reads a line) and resolves its prompt, the card goes.
         QQuickItem *option = item("approvalOption2");
         QVERIFY(option);
         m_app->click(option);
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).trimmed().endsWith(QLatin1Char('2')), 15000);
+        QCOMPARE(model().answers()->answerError(), std::nullopt);
+        AppFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).contains(QStringLiteral("answer: 2")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!model().answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!item("awaitingCard"));
-        QCOMPARE(model().answers()->answerError(), std::nullopt);
     }
 };
 

@@ -110,9 +110,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 0);
 
-        // Nothing in the window turns raw mode off yet: the store's setting
-        // stands in for that control. The chat canvas reports its width: one resize.
-        m_app->context().liveTerminal.setTerminalRawMode(false);
+        // Raw mode off, as the settings' switch stores it: the chat canvas
+        // reports its width, one resize.
+        AppFixture::storeRawMode(false);
         QTRY_VERIFY(m_app->item(QStringLiteral("transcriptCanvas")));
         QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(canvasCols()), 3000);
@@ -136,12 +136,12 @@ private Q_SLOTS:
 
         // Outside chat mode a narrower window resizes nothing; coming back
         // fits the last width the canvas had, then the canvas's new one.
-        m_app->context().liveTerminal.setTerminalRawMode(true);
+        AppFixture::storeRawMode(true);
         QTRY_VERIFY(!m_app->item(QStringLiteral("transcriptCanvas")));
         window->resize(1250, height);
         QTest::qWait(400);
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
-        m_app->context().liveTerminal.setTerminalRawMode(false);
+        AppFixture::storeRawMode(false);
         QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual"), cols), 2, 3000);
         QTRY_VERIFY(m_app->item(QStringLiteral("transcriptCanvas")));
         const qint64 narrower = canvasCols();
