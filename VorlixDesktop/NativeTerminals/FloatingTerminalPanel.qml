@@ -314,7 +314,6 @@ FloatingPanelWindow {
             onLoaded: item.field.forceActiveFocus()
             sourceComponent: TerminalComposerBar {
                 model: panel.composerTarget
-                viewerModel: panel.viewerModel
                 imageController: panel.imageController
                 viewerModel: panel.viewerModel
                 wallpaperActive: backdrop.hasImage
