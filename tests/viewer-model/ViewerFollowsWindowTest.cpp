@@ -46,6 +46,14 @@ class ViewerFollowsWindowTest : public QObject {
         return canvas ? FitWidth::cols(canvas->width(), PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize)).value_or(0) : 0;
     }
 
+    // Waits past the resize debounce, then until the daemon has answered a
+    // request sent after it: a resize the app sent by then is in its log.
+    void settleDaemon()
+    {
+        QTest::qWait(1000);
+        QVERIFY(m_app->daemon().request(QStringLiteral("ping")));
+    }
+
     static QString windowWidth(const QString &pane)
     {
         return AppFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
@@ -131,7 +139,7 @@ private Q_SLOTS:
         const double glyph = PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize);
         QCOMPARE(*model.autoFit()->historyColumns(),
                  qint64(m_app->item(QStringLiteral("transcriptCanvas"))->width() / glyph));
-        QTest::qWait(400);
+        settleDaemon();
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
 
         // Outside chat mode a narrower window resizes nothing; coming back
@@ -139,7 +147,7 @@ private Q_SLOTS:
         AppFixture::storeRawMode(true);
         QTRY_VERIFY(!m_app->item(QStringLiteral("transcriptCanvas")));
         window->resize(1250, height);
-        QTest::qWait(400);
+        settleDaemon();
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
         AppFixture::storeRawMode(false);
         QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual"), cols), 2, 3000);
@@ -154,10 +162,10 @@ private Q_SLOTS:
         // pending resize is dropped and nothing is handed back.
         const qreal canvasWidth = m_app->item(QStringLiteral("transcriptCanvas"))->width();
         window->resize(1400, height);
-        QVERIFY(QTest::qWaitFor([&] { return m_app->item(QStringLiteral("transcriptCanvas"))->width() != canvasWidth; }, 200));
+        QVERIFY(QTest::qWaitFor([&] { return m_app->item(QStringLiteral("transcriptCanvas"))->width() != canvasWidth; }, 2000));
         m_app->closeMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
-        QTest::qWait(500);
+        settleDaemon();
         QEXPECT_FAIL("", "closing the window stops the viewer but keeps its pending resize", Continue);
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 4);
         QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
@@ -165,7 +173,7 @@ private Q_SLOTS:
         // Another window in front keeps the fit; leaving the surface lets it go, sending nothing.
         QVERIFY(m_app->showMainWindow());
         QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
-        QTest::qWait(400);
+        settleDaemon();
         const int manualResizes = resizes(pane, QStringLiteral("manual"));
         QWindow other;
         other.resize(200, 100);
@@ -178,7 +186,7 @@ private Q_SLOTS:
         m_app->click(m_app->item(QStringLiteral("railButton-settings")));
         QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("settings"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.autoFitEngaged(), 1000);
-        QTest::qWait(300);
+        settleDaemon();
         QCOMPARE(resizes(pane, QStringLiteral("manual")), manualResizes);
         QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
     }
