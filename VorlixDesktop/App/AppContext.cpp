@@ -166,7 +166,11 @@ void AppContext::connectReactions()
     // Hidden (closed to the tray, minimised): the viewer stops its feeds;
     // shown again, it starts them.
     connect(&foregroundTracker, &MainWindowForegroundTracker::isNotConfirmedHiddenChanged, &liveTerminalModel,
-            [this] { liveTerminalModel.setWindowVisibleForRendering(foregroundTracker.isNotConfirmedHidden()); },
+            [this] {
+                const bool shown = foregroundTracker.isNotConfirmedHidden();
+                liveTerminal.setWindowShown(shown);
+                liveTerminalModel.setWindowVisibleForRendering(shown);
+            },
             Qt::QueuedConnection);
     // Every pane the viewer opens starts its open sample (the user's own
     // choice counts as an explicit open).

@@ -159,6 +159,8 @@ void TerminalViewerWindowStore::followSelectionWithImages()
 
 void TerminalViewerWindowStore::appeared()
 {
+    m_appeared = true;
+    m_hiddenWithWindow = false;
     if (!m_model.isStarted())
         m_model.start();
     setTerminalRawMode(true);
@@ -168,8 +170,19 @@ void TerminalViewerWindowStore::appeared()
 
 void TerminalViewerWindowStore::disappeared()
 {
+    m_appeared = false;
     m_model.handBackWidthOnDisappear();
     m_model.stop();
+}
+
+void TerminalViewerWindowStore::setWindowShown(bool shown)
+{
+    if (!shown && m_appeared) {
+        disappeared();
+        m_hiddenWithWindow = true;
+    } else if (shown && m_hiddenWithWindow) {
+        appeared();
+    }
 }
 
 // --- Stored settings ---------------------------------------------------------------

@@ -88,6 +88,9 @@ public:
     // The surface was put into the window's view tree / taken out of it.
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void disappeared();
+    // The main window was closed to the tray (or minimised) and shown again:
+    // the surface it shows disappears with it and appears again.
+    void setWindowShown(bool shown);
 
     // Expands the first group of the unfiltered roster that holds the pane.
     void expandGroupContaining(const QString &paneId);
@@ -130,5 +133,7 @@ private:
     QString m_selectedSurface;
     // A focus request was taken while another surface showed.
     bool m_focusTakenWhileAway = false;
+    bool m_appeared = false;
+    bool m_hiddenWithWindow = false;
     SidebarContent m_lastContent = SidebarContent::Connecting;
 };

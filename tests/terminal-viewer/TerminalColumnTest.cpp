@@ -341,16 +341,23 @@ private Q_SLOTS:
         QTest::keyClick(m_app->window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::qWait(100);
         QVERIFY(!model().transcript()->isPinnedToBottom());
-        // A click on the transcript takes the keyboard there; its text keeps
-        // Ctrl+Shift+Down for itself, so the jump does not happen.
+        // A click on the transcript takes the keyboard there; Ctrl+Shift+Down
+        // jumps from its text too.
         m_app->click(canvas);
         QTRY_VERIFY(!field->hasActiveFocus());
         QCOMPARE(m_app->window()->activeFocusItem(), text);
         QTest::keyClick(m_app->window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::qWait(300);
-        QEXPECT_FAIL("", "the transcript's text takes Ctrl+Shift+Down", Continue);
-        QVERIFY(model().transcript()->isPinnedToBottom());
+        QTRY_VERIFY(model().transcript()->isPinnedToBottom());
         // With the keyboard in the sidebar's search field it jumps.
+        for (int turn = 0; turn < 20 && model().transcript()->isPinnedToBottom(); ++turn) {
+            QWheelEvent wheel(over, m_app->window()->mapToGlobal(over), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(timestamp += 20);
+            QCoreApplication::sendEvent(m_app->window(), &wheel);
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(!model().transcript()->isPinnedToBottom());
         m_app->click(item("sidebarSearchField"));
         QTRY_VERIFY(item("sidebarSearchField")->hasActiveFocus());
         QTest::keyClick(m_app->window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);

@@ -166,7 +166,6 @@ private Q_SLOTS:
         m_app->closeMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
         settleDaemon();
-        QEXPECT_FAIL("", "closing the window stops the viewer but keeps its pending resize", Continue);
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 4);
         QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
 
