@@ -47,10 +47,6 @@ AbstractButton {
     checked: isCurrent
     onToggled: checked = Qt.binding(() => button.isCurrent)
     Accessible.name: surface.title
-    // Bound explicitly: the current surface reads as checked from the start,
-    // not only once the check has changed.
-    Accessible.checkable: true
-    Accessible.checked: isCurrent
     Accessible.onPressAction: clicked()
     Accessible.onToggleAction: clicked()
     ToolTip.visible: hovered

@@ -173,6 +173,20 @@ private Q_SLOTS:
                  qPrintable(m_firstDaemonLog + QStringLiteral("\n---\n") + m_logAfterSecondStart));
     }
 
+    // The first launch opens on sign-in, and says so: the title names that
+    // page, and no surface of the rail is the current one.
+    void firstLaunchShowsSignInUnderItsTitle()
+    {
+        QVERIFY2(waitForLabel(QStringLiteral("Sign in to your account"), 20s), qPrintable(report()));
+        QCOMPARE(reader().name(window()), QStringLiteral("Vorlix \u2014 Sign In"));
+        const auto rail = reader().find(window(), QStringLiteral("tool bar"), QStringLiteral("Surface launcher"));
+        QVERIFY(rail);
+        const QList<AccessibleReader::Node> checked = reader().findAll(*rail, [&](const AccessibleReader::Node &n) {
+            return reader().has(n, AccessibleReader::State::Checked);
+        });
+        QVERIFY2(checked.isEmpty(), qPrintable(reader().dump(*rail)));
+    }
+
     // The window's title names the shown page; the rail marks it.
     void windowTitleFollowsTheSurface_data()
     {
