@@ -167,9 +167,9 @@ int runApp(int argc, char **argv)
     DesktopLaunchSafety::prepareAndClaim();
     // From here on the diagnostic log says why the app ended.
     ExitReasonRecorder::install();
-    // A fatal signal leaves a crash report for the next start's crash check.
-    if (!DesktopIsolation::isIsolated())
-        FatalSignalRecorder::install();
+    // A fatal signal leaves a crash report: for the next start's crash check,
+    // or in an isolated instance's own home.
+    FatalSignalRecorder::install();
     SystemKeychain::install();
 
     QApplication::setApplicationName(QStringLiteral("VorlixDesktop"));

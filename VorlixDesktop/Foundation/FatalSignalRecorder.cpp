@@ -3,6 +3,8 @@
 #include "CrashReportManager.h"
 #include "SignalSafeWrite.h"
 
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/VorlixIdentity.h>
 #include <ExitReasonCore/SignalSafeText.h>
 #include <Platform/AtomicFileWriter.h>
 
@@ -389,10 +391,18 @@ void install(const QString &reportsFolder, const QString &processName)
     }
 }
 
+QString reportsFolder()
+{
+    // An isolated instance keeps its reports in its own home, beside its logs.
+    if (DesktopIsolation::isIsolated())
+        return VorlixIdentity::resolveHome() + QStringLiteral("/logs/DiagnosticReports");
+    return CrashReportManager::diagnosticReportsFolder();
+}
+
 void install()
 {
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    install(CrashReportManager::diagnosticReportsFolder(), QFileInfo(executable).fileName());
+    install(reportsFolder(), QFileInfo(executable).fileName());
 }
 
 } // namespace FatalSignalRecorder

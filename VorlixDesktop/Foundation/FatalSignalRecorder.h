@@ -14,7 +14,10 @@ namespace FatalSignalRecorder {
 // Arms the handlers once (later calls do nothing). Reports go into
 // `reportsFolder` as "<processName>-<ms since 1970>-<pid>.ips" (0600).
 void install(const QString &reportsFolder, const QString &processName);
-// The crash check's folder and this executable's file name.
+// Where this instance's reports go: the crash check's folder, or, in an
+// isolated instance, "logs/DiagnosticReports" under its own home.
+QString reportsFolder();
+// That folder and this executable's file name.
 void install();
 
 } // namespace FatalSignalRecorder

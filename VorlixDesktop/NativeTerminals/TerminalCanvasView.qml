@@ -73,6 +73,10 @@ Item {
             color: transcript.foregroundColor
             selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
             selectedTextColor: color
+            // Read as a read-only text, as a screen reader reads the live terminal's rows.
+            Accessible.role: Accessible.EditableText
+            Accessible.readOnly: true
+            Accessible.multiLine: true
             Component.onCompleted: transcript.document = edit.textDocument
             // Web links open in the browser on a click; nothing else opens.
             onLinkActivated: link => transcript.openLink(link)

@@ -452,7 +452,8 @@ void StatusPoller::attemptAutoAttach()
         return;
     m_autoAttachAttempted = true;
     DaemonTool *tool = &m_tool;
-    QtConcurrent::run(&tool->workPool(), [tool] { return tool->autoAttach(); }).then(this, [this](bool ran) {
+    const auto run = [tool] { return tool->autoAttach().has_value(); };
+    QtConcurrent::run(&tool->workPool(), run).then(this, [this](bool ran) {
         if (!ran)
             return;
         QTimer::singleShot(1500, this, [this] { runPreflightChecks(); });

@@ -3,6 +3,7 @@
 #include "ImageAttachmentController.h"
 
 #include <DesktopIsolationCore/UserDefaults.h>
+#include <DesktopIsolationCore/UserDefaultsNotifier.h>
 #include <Panes/PaneListStore.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
@@ -25,6 +26,17 @@ TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model,
             &TerminalViewerWindowStore::followSelectionWithImages);
     connect(&m_model, &TerminalViewerModel::remoteTargetChanged, this,
             &TerminalViewerWindowStore::followSelectionWithImages);
+    connect(&m_model, &TerminalViewerModel::panePickedByPosition, this,
+            &TerminalViewerWindowStore::panePickedByPosition);
+    connect(&m_model, &TerminalViewerModel::awaitingPaneIdsChanged, this,
+            [this] { m_sidebar.setAwaitingPaneIds(m_model.awaitingPaneIds()); });
+    m_sidebar.setAwaitingPaneIds(m_model.awaitingPaneIds());
+    // A later write of the raw-mode key by other code switches the mode too.
+    m_rawMode = storedRawMode();
+    connect(m_defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(rawModeKey))
+            applyRawMode(storedRawMode());
+    });
     m_lastContent = sidebarContent();
     rosterChanged();
     followSelectionWithImages();
@@ -101,6 +113,14 @@ void TerminalViewerWindowStore::expandGroupContaining(const QString &paneId)
         m_sidebar.setExpandedGroupId(group);
 }
 
+void TerminalViewerWindowStore::panePickedByPosition(const QString &paneId)
+{
+    // The keyboard reaches panes of closed groups too: the row the user
+    // cannot see otherwise is shown selected.
+    expandGroupContaining(paneId);
+    Q_EMIT revealPaneRequested(paneId);
+}
+
 // --- Focus requests and returns --------------------------------------------------
 
 bool TerminalViewerWindowStore::takeFocusRequest()
@@ -147,18 +167,23 @@ void TerminalViewerWindowStore::disappeared()
 
 // --- Stored settings ---------------------------------------------------------------
 
-bool TerminalViewerWindowStore::terminalRawMode() const
+bool TerminalViewerWindowStore::storedRawMode() const
 {
     return m_defaults.value(QString::fromLatin1(rawModeKey), true).toBool();
 }
 
 void TerminalViewerWindowStore::setTerminalRawMode(bool raw)
 {
-    const bool changed = terminalRawMode() != raw;
     // Written even when it equals the default: the surface stores what it shows.
     m_defaults.setValue(QString::fromLatin1(rawModeKey), raw);
-    if (!changed)
+    applyRawMode(raw);
+}
+
+void TerminalViewerWindowStore::applyRawMode(bool raw)
+{
+    if (raw == m_rawMode)
         return;
+    m_rawMode = raw;
     m_model.setChatModeActive(!raw);
     Q_EMIT terminalRawModeChanged();
 }

@@ -19,12 +19,15 @@ class UserDefaults;
 // What the Live Terminal surface decides: it starts its viewer model when the
 // surface appears (back in the raw terminal each time) and stops it when the
 // surface goes; it lists the roster in the sidebar with one expanded group
-// (the selected pane's, else a running one, else the first, chosen once),
-// carries out focus requests from other pages, restores the remembered pane
+// (the selected pane's, else a running one, else the first, chosen once; a
+// pane picked by keyboard opens its group and comes into view), marks the
+// panes that wait for the user, carries out focus requests from other
+// pages, restores the remembered pane
 // when the user comes back to the surface, keeps the image attachments on
 // the selected pane, and keeps the stored raw-mode and sidebar-width
-// settings. The app's composition root owns it with the model for the whole
-// run. Main thread.
+// settings. Raw mode follows its stored key whoever writes it (chat mode is on
+// while it is off). The app's composition root owns it with the model for the
+// whole run. Main thread.
 class TerminalViewerWindowStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,7 +68,7 @@ public:
     static SidebarContent sidebarContentFor(bool listIsEmpty, bool searching, ViewerState::Kind state);
     SidebarContent sidebarContent() const;
 
-    bool terminalRawMode() const;
+    bool terminalRawMode() const { return m_rawMode; }
     void setTerminalRawMode(bool raw);
     double sidebarWidth() const;
     void setSidebarWidth(double width);
@@ -102,6 +105,8 @@ Q_SIGNALS:
     void isResizingSidebarChanged();
     void isFileDropTargetedChanged();
     void surfaceIsActiveChanged();
+    // The sidebar should scroll the pane's row into view.
+    void revealPaneRequested(const QString &paneId);
 
 private:
     void updateSidebarContent();
@@ -109,6 +114,9 @@ private:
     void applyDefaultExpansionIfNeeded();
     bool takeFocusRequest();
     void followSelectionWithImages();
+    void panePickedByPosition(const QString &paneId);
+    bool storedRawMode() const;
+    void applyRawMode(bool raw);
 
     TerminalViewerModel &m_model;
     ImageAttachmentController &m_images;
@@ -119,6 +127,7 @@ private:
     bool m_didApplyDefaultExpansion = false;
     std::optional<double> m_widthAtDragStart;
     bool m_fileDropTargeted = false;
+    bool m_rawMode = true;
     QString m_selectedSurface;
     SidebarContent m_lastContent = SidebarContent::Connecting;
 };

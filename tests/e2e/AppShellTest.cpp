@@ -1,7 +1,11 @@
 #include "RealAppRig.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +31,28 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return rig.diagnosticLog().count(presented) > shownBefore; }, 10s),
                  qPrintable(rig.report()));
         QVERIFY(rig.appRunning());
+    }
+
+    // A crash of an isolated instance (as ./run and the tests start it)
+    // leaves its record in the instance's own home.
+    void aCrashLeavesItsRecordInTheIsolatedHome()
+    {
+        RealAppRig rig;
+        QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+        const QString drawn = QStringLiteral("STARTUP main window first frame");
+        const qsizetype drawnBefore = rig.diagnosticLog().count(drawn);
+        QVERIFY(rig.startApp());
+        QVERIFY2(RealAppRig::waitUntil([&] { return rig.diagnosticLog().count(drawn) > drawnBefore; }, 20s),
+                 qPrintable(rig.report()));
+        QVERIFY(::kill(pid_t(rig.appPid()), SIGSEGV) == 0);
+        QVERIFY(rig.waitForAppExit(10s) == std::nullopt);  // died of the signal, no exit status
+        const QDir reports(rig.vorlixHome() + QStringLiteral("/logs/DiagnosticReports"));
+        const QStringList records = reports.entryList({QStringLiteral("VorlixDesktop-*.ips")}, QDir::Files);
+        QVERIFY2(records.size() == 1, qPrintable(reports.path() + QStringLiteral(": ") + records.join(QLatin1Char(' '))));
+        QFile record(reports.filePath(records.constFirst()));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QVERIFY2(record.readAll().contains("SIGSEGV"), qPrintable(record.fileName()));
+        QCOMPARE(record.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
 };
 

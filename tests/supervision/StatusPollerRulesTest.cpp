@@ -1,3 +1,4 @@
+#include "support/DaemonFixture.h"
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void provisionLog();
     void registrationMessage();
     void commandRuns();
+    void toolRunsCarryTheControlToken_data();
+    void toolRunsCarryTheControlToken();
     void spawnedProcesses();
     void agentDetection();
     void embeddedDaemonLocation();
@@ -291,6 +294,30 @@ void StatusPollerRulesTest::commandRuns()
     writeFile(script + QStringLiteral(".ten"), "0123456789");
     QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 65536), std::optional<QByteArray>("0123456789"));
     QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
+}
+
+void StatusPollerRulesTest::toolRunsCarryTheControlToken_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("auto-attach") << QStringLiteral("auto-attach");
+    QTest::newRow("panes") << QStringLiteral("panes");
+}
+
+void StatusPollerRulesTest::toolRunsCarryTheControlToken()
+{
+    // The daemon takes requests with its token only; the app was given it.
+    QFETCH(QString, run);
+    DaemonFixture daemon;
+    QVERIFY2(daemon.start({QStringLiteral("CONTROL_TOKEN=tool-secret")}), qPrintable(daemon.log()));
+    TempHome::current()->setEnv("CONTROL_TOKEN", QStringLiteral("tool-secret"));
+    DaemonTool tool(SystemProcessRunner::shared(), DaemonFixture::binary());
+    const std::optional<DaemonTool::ShortRun> result = run == QLatin1String("auto-attach")
+        ? tool.autoAttach()
+        : tool.command({QStringLiteral("panes"), QStringLiteral("--json")});
+    TempHome::current()->unsetEnv("CONTROL_TOKEN");
+    QVERIFY(result);
+    QVERIFY2(result->status == 0, qPrintable(result->output));
+    QVERIFY2(!result->output.contains(QLatin1String("unauthorized")), qPrintable(result->output));
 }
 
 void StatusPollerRulesTest::spawnedProcesses()

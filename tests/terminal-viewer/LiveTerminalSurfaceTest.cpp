@@ -1,11 +1,15 @@
 // The Live Terminal surface over the reference daemon and real tmux: its
 // sidebar lists the daemon's panes grouped as the pane model groups them,
 // opens the selected pane's group first, switches panes and groups by click,
-// filters by the search field; focus requests and returns to the surface;
-// the stored raw mode and sidebar width with the resize drag. Renders the
+// follows a pane picked by keyboard into its closed group, marks the panes
+// that wait for the user (their closed group too), filters by the search
+// field; focus requests and returns to the surface; the stored raw mode (also
+// when other code writes it) and sidebar width with the resize drag. Renders the
 // surface with real panes, light and dark, for review.
 
 #include "ViewerModelWorld.h"
+
+#include "support/AgentStubPane.h"
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
@@ -313,6 +317,89 @@ private slots:
         QCOMPARE(shownHeaders().size(), 2);
     }
 
+    // A pane picked by keyboard (next, previous, by number) in a closed
+    // group opens that group, closing the other, and its row shows selected.
+    void keyboardPickOpensItsGroup_data()
+    {
+        QTest::addColumn<int>("step");      // 0: by number
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("expected");  // place in the roster's order, from 0
+        QTest::newRow("next pane") << 1 << 0 << 1;
+        QTest::newRow("previous pane, wrapping") << -1 << 0 << 2;
+        QTest::newRow("third pane") << 0 << 3 << 2;
+    }
+
+    void keyboardPickOpensItsGroup()
+    {
+        QFETCH(int, step);
+        QFETCH(int, number);
+        QFETCH(int, expected);
+        const QString alpha = titledPane(QStringLiteral("alpha"), QStringLiteral("api server"));
+        const QString beta = titledPane(QStringLiteral("beta"), QStringLiteral("web build"));
+        const QString gamma = titledPane(QStringLiteral("gamma"), QStringLiteral("storybook"));
+        QVERIFY(!alpha.isEmpty() && !beta.isEmpty() && !gamma.isEmpty());
+        m_world->defaults.setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), alpha);
+        makeStore();
+        QVERIFY(show());
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->paneList()->paneCount(), 3, 15000);
+        const QStringList order = m_model->paneList()->orderedPaneIds();
+        QCOMPARE(order, (QStringList{alpha, beta, gamma}));
+        const QList<PaneGroup> &groups = m_model->paneList()->groups();
+        QTRY_COMPARE(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, alpha));
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + alpha));
+        settle();
+
+        if (step != 0)
+            m_model->selectRelative(step);
+        else
+            m_model->selectByIndex(number);
+        const QString picked = order.at(expected);
+        QCOMPARE(m_model->selectedPaneId(), std::optional(picked));
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, picked));
+        QTRY_VERIFY(item(QStringLiteral("paneRow-") + picked)
+                    && item(QStringLiteral("paneRow-") + picked)->property("isSelected").toBool());
+        QTRY_VERIFY(!item(QStringLiteral("paneRow-") + alpha));
+        // A click on a row still leaves the expansion as it is.
+        m_model->selectPane(picked, true);
+        QCOMPARE(m_store->sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, picked));
+    }
+
+    // A pane whose agent waits for the user says so on its row, and its
+    // group's header counts it while the group is closed; the answer clears both.
+    void awaitingPanesShowInTheirGroups()
+    {
+        const QString quiet = titledPane(QStringLiteral("alpha"), QStringLiteral("notes"));
+        const QString asking = AgentStubPane::start(QStringLiteral("zeta"), {QStringLiteral("--id"), QStringLiteral("z1")});
+        QVERIFY(!quiet.isEmpty() && asking.startsWith('%'));
+        m_world->defaults.setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), quiet);
+        makeStore();
+        QVERIFY(show());
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->paneList()->paneCount(), 2, 15000);
+        const auto askingGroup = PaneSidebarRules::groupContaining(m_model->paneList()->groups(), asking);
+        QVERIFY(askingGroup);
+        QTRY_VERIFY(m_store->sidebar()->expandedGroupId() && m_store->sidebar()->expandedGroupId() != askingGroup);
+
+        const auto headerCount = [&]() -> QQuickItem * {
+            QQuickItem *header = item(QStringLiteral("groupHeader-") + *askingGroup);
+            return header ? QmlRenderer::findItem(header, QStringLiteral("groupAwaitingCount")) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(headerCount() && headerCount()->isVisible(), 20000);
+        QCOMPARE(headerCount()->property("text").toString(), QStringLiteral("1 waiting on you"));
+
+        m_store->sidebar()->toggleGroup(*askingGroup);
+        const auto badge = [&]() -> QQuickItem * {
+            QQuickItem *row = item(QStringLiteral("paneRow-") + asking);
+            return row ? QmlRenderer::findItem(row, QStringLiteral("tagAwaiting")) : nullptr;
+        };
+        QTRY_VERIFY(badge() && badge()->property("isAwaiting").toBool() && badge()->width() > 0);
+        settle();
+        render(QStringLiteral("live-terminal-surface-awaiting"));
+
+        AgentStubPane::answer(asking, QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(badge() && !badge()->property("isAwaiting").toBool(), 20000);
+        QVERIFY(!headerCount()->isVisible());
+    }
+
     // A focus request waiting before the surface appears is taken when it
     // appears; one posted later selects the pane and opens its group; a
     // return to the surface restores the remembered pane unless a request
@@ -364,6 +451,28 @@ private slots:
         m_bus->request(QStringLiteral("%999"));
         QCOMPARE(m_model->selectedPaneId(), std::optional<QString>(QStringLiteral("%999")));
         QCOMPARE(m_store->sidebar()->expandedGroupId(), expanded);
+    }
+
+    // Raw mode follows its stored key whoever writes it (chat mode is on while
+    // it is off); the key removed, the raw terminal is back.
+    void rawModeFollowsItsStoredKey()
+    {
+        makeStore();
+        QVERIFY(show());
+        QVERIFY(m_store->terminalRawMode());
+        QVERIFY(!m_model->chatModeActive());
+
+        QSignalSpy changed(m_store.get(), &TerminalViewerWindowStore::terminalRawModeChanged);
+        const QString key = QString::fromLatin1(TerminalViewerWindowStore::rawModeKey);
+        m_world->defaults.setValue(key, false);
+        QVERIFY(!m_store->terminalRawMode());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(m_model->chatModeActive());
+
+        m_world->defaults.remove(key);
+        QVERIFY(m_store->terminalRawMode());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!m_model->chatModeActive());
     }
 
     // Each appearance returns to the raw terminal; the sidebar width is

@@ -112,6 +112,29 @@ private slots:
         QCOMPARE(TerminalColumnRules::emptyState(ViewerState::localAccountUnreachable(attempt), false)->message, message);
     }
 
+    void liveTerminalOnlyForALivePaneInRawMode_data()
+    {
+        QTest::addColumn<bool>("rawMode");
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<ViewerState>("state");
+        QTest::addColumn<bool>("live");
+        const QString pane = QStringLiteral("%3");
+        QTest::newRow("raw, running") << true << pane << ViewerState::streamingRunning() << true;
+        QTest::newRow("raw, reconnecting keeps it") << true << pane << ViewerState::reconnecting(2) << true;
+        QTest::newRow("raw, no pane") << true << QString() << ViewerState::streamingIdle() << false;
+        QTest::newRow("raw, the pane ended: nothing to attach") << true << pane << ViewerState::paneEnded() << false;
+        QTest::newRow("chat mode") << false << pane << ViewerState::streamingRunning() << false;
+    }
+
+    void liveTerminalOnlyForALivePaneInRawMode()
+    {
+        QFETCH(bool, rawMode);
+        QFETCH(QString, pane);
+        QFETCH(ViewerState, state);
+        QFETCH(bool, live);
+        QCOMPARE(TerminalColumnRules::usesLiveTerminal(rawMode, pane, state), live);
+    }
+
     void errorPillPrefersTheImageError()
     {
         QCOMPARE(TerminalColumnRules::errorPillText(QStringLiteral("image"), QStringLiteral("composer")), QStringLiteral("image"));

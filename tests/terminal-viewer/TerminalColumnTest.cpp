@@ -1,11 +1,13 @@
 // The terminal column over the reference daemon's real tmux panes: in raw
 // mode it shows the selected pane in the live terminal and makes a new one
 // when the selection changes, and the live terminal takes attachment paths
-// for its pane; the pane shortcuts (Ctrl+Shift) act with the keyboard focus
-// inside the web terminal; chat mode shows the transcript canvas with the
-// composer; an empty state carries out its action; the awaiting card answers
-// the agent through the viewer model. The live pane, an empty state and the
-// card are rendered in light and dark.
+// for its pane; a pane that ends keeps its last output under the ended card
+// and gets no live terminal; the pane shortcuts (Ctrl+Shift) act with the
+// keyboard focus inside the web terminal; chat mode shows the transcript
+// canvas with the composer, whose key strip ends with the pane's live status;
+// an empty state carries out its action; the awaiting card answers the agent
+// through the viewer model. The live pane, the ended pane, chat mode, an
+// empty state and the card are rendered in light and dark.
 
 #include "WebEngineTestMain.h"
 
@@ -249,6 +251,33 @@ private slots:
         model->stop();
     }
 
+    void anEndedPaneKeepsItsLastOutputAndAttachesNothing()
+    {
+        const QString pane = ViewerModelWorld::plainPane(QStringLiteral("ends"));
+        QVERIFY(ViewerModelWorld::plainPane(QStringLiteral("ends-other")).startsWith('%'));
+        AgentStubPane::answer(pane, QStringLiteral("echo last-$((6*7))-words"));
+        auto model = streamingModel(pane);
+        ColumnWindow view(*model, *m_images, *m_maker, true);
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(view.livePane(), pane, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("last-42-words")), 20000);
+
+        // Killed: no live terminal is made for a pane that is gone (its attach
+        // could only fail and fall back); the output the viewer kept stays
+        // under the card.
+        DaemonFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::paneEnded(), 20000);
+        QTRY_VERIFY(view.shows("paneEndedOverlay"));
+        QVERIFY(!view.item("liveTerminal"));
+        QVERIFY(view.shows("transcriptCanvasLayer"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.item("transcriptText")->property("text").toString().contains(QStringLiteral("last-42-words")),
+                                 10000);
+        QVERIFY(!view.item("terminalComposer"));
+        saveBoth(view, QStringLiteral("pane-ended"));
+        QVERIFY(!view.item("liveTerminal"));
+        model->stop();
+    }
+
     void paneShortcutsActWithTheFocusInTheTerminal()
     {
         for (const char *session : {"sc-a", "sc-b", "sc-c"})
@@ -321,6 +350,23 @@ private slots:
         QQuickItem *text = view.item("transcriptText");
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().contains(QStringLiteral("chat-42")), 20000);
+        // The composer's key strip ends with the pane's live status.
+        QQuickItem *status = QmlRenderer::findItem(view.item("terminalComposer"), QStringLiteral("liveStatusText"));
+        QVERIFY(status);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isVisible()
+                                     && (status->property("text").toString().startsWith(QStringLiteral("Live"))
+                                         || status->property("text").toString().startsWith(QStringLiteral("Idle"))),
+                                 20000);
+
+        // The composer is the viewer's: its key strip ends with the pane's live
+        // status, and its attach button takes images for the pane.
+        QQuickItem *status = view.item("liveStatusIndicator");
+        QVERIFY(status && view.item("terminalComposer")->isAncestorOf(status));
+        QTRY_VERIFY(status->isVisible() && status->width() > 0);
+        QVERIFY(status->property("text").toString().startsWith(QLatin1String("Live"))
+                || status->property("text").toString().startsWith(QLatin1String("Idle")));
+        QCOMPARE(view.item("terminalComposer")->property("imageController").value<QObject *>(), m_images.get());
+        QTRY_VERIFY(view.item("attachImage")->isEnabled());
 
         // Reading further up unpins the canvas; Ctrl+Shift+Down jumps back to
         // the live output, except in the composer, whose own key it is.
@@ -369,6 +415,7 @@ private slots:
         QVERIFY(!view.item("column")->property("fileDropTargeted").toBool());
         QObject *composer = view.item("terminalComposer")->property("composer").value<QObject *>();
         QTRY_VERIFY_WITH_TIMEOUT(composer->property("draft").toString().contains(QStringLiteral("notes.txt")), 15000);
+        saveBoth(view, QStringLiteral("chat-mode"));
 
         // Back to raw mode: the live terminal replaces the canvas, the composer goes.
         view.set("rawMode", true);
@@ -446,13 +493,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QStringLiteral("Reading the project")), 20000);
         saveBoth(view, QStringLiteral("awaiting-card"));
 
-        // The second option reaches the agent; the card goes with the prompt.
+        // The second option reaches the agent as its number; once the agent
+        // takes it (this one reads a line) and resolves its prompt, the card goes.
         QQuickItem *option = view.item("approvalOption2");
         QVERIFY(option);
         QMetaObject::invokeMethod(option, "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).trimmed().endsWith(QLatin1Char('2')), 15000);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
+        DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
+        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).contains(QStringLiteral("answer: 2")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!model->answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!view.item("awaitingCard"));
-        QCOMPARE(model->answers()->answerError(), std::nullopt);
         model->stop();
     }
 };

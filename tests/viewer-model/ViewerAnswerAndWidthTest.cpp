@@ -1,8 +1,9 @@
 // Prompt answers and the automatic pane width against the reference daemon
 // over real tmux: an option is sent as its number minus one and reaches the
 // agent as its number, once however often it is clicked; a typed reply
-// reaches the agent; canvas widths in a quick run give one resize for the last
-// width, none outside chat mode or once the viewer goes away.
+// reaches the agent; a pane shown from its agent's history still shows its
+// prompt; canvas widths in a quick run give one resize for the last width,
+// none outside chat mode or once the viewer goes away.
 
 #include "ViewerModelWorld.h"
 
@@ -109,6 +110,31 @@ private slots:
         QCOMPARE(model->persistedSelectedPaneId(), std::optional(pane));
         // A reply is not a composed message.
         QVERIFY(!model->composer()->pendingComposerMessage());
+        model->stop();
+    }
+
+    // With the agent-history path on (the default) the transcript is the
+    // agent's history, which does not hold the markers the agent prints on
+    // its screen: the selected pane's prompt and the awaiting set are read
+    // from what the pane shows, and the answer reaches the agent.
+    void promptOfAPaneShownFromItsHistory()
+    {
+        const QString transcript = TempHome::current()->path(QStringLiteral("history-agent.jsonl"));
+        const QString pane = AgentStubPane::start(
+            QStringLiteral("history"), {QStringLiteral("--id"), QStringLiteral("h-1"), QStringLiteral("--transcript"), transcript});
+        auto model = m_world->makeModel();
+        model->select(pane, false);
+        model->start();
+        // The transcript is the history's (the user's turn never shows on the screen).
+        QTRY_VERIFY_WITH_TIMEOUT(model->content()->lines().contains(QStringLiteral("Please tidy the roster code")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->answers()->awaitingPrompt()
+                                     && model->answers()->awaitingPrompt()->id == QLatin1String("h-1"),
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->awaitingPaneIdList().contains(pane), 15000);
+
+        AsyncWait::wait(model->answer(model->answers()->awaitingPrompt()->options.at(0)));
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("1"), 5000);
         model->stop();
     }
 

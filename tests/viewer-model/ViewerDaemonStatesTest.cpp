@@ -50,7 +50,8 @@ private slots:
         // Signed out without a token: straight to the watch; the first roster selects a pane.
         QTRY_VERIFY_WITH_TIMEOUT(model->state().panesAreKnown() && model->selectedPaneId(), 15000);
         QCOMPARE(model->selectedPaneId(), std::optional(pane));
-        QCOMPARE(model->state(), ViewerState::streamingIdle());
+        // Running while the new shell prints its prompt, then idle.
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 10000);
         QCOMPARE(model->rosterFeed()->localAccount(), LocalAccountFlags{});
         const QString sessionBefore = model->rosterFeed()->daemonGeneration().sessionId().value_or(QString());
 
