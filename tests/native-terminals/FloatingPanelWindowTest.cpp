@@ -163,11 +163,13 @@ private Q_SLOTS:
         QVERIFY(!window->paneEnded());
         QVERIFY(window->composerShown());
         // The composer's key strip ends with the panel's live status of the pane.
-        QQuickItem *status = PanelRig::find(panel, "liveStatusIndicator");
-        QVERIFY(status && PanelRig::find(panel, "floatingPanelComposer")->isAncestorOf(status));
-        QTRY_VERIFY(status->isVisible() && status->width() > 0);
-        QVERIFY(status->property("text").toString().startsWith(QLatin1String("Live"))
-                || status->property("text").toString().startsWith(QLatin1String("Idle")));
+        QQuickItem *stripStatus = PanelRig::find(panel, "composerLiveStatus");
+        QVERIFY(stripStatus && PanelRig::find(panel, "floatingPanelComposer")->isAncestorOf(stripStatus));
+        QTRY_VERIFY(stripStatus->property("item").value<QQuickItem *>());
+        QQuickItem *stripIndicator = stripStatus->property("item").value<QQuickItem *>();
+        QTRY_VERIFY(stripIndicator->isVisible() && stripIndicator->width() > 0);
+        QVERIFY(stripIndicator->property("text").toString().startsWith(QLatin1String("Live"))
+                || stripIndicator->property("text").toString().startsWith(QLatin1String("Idle")));
 
         // Light and dark, for review.
         auto *theme = qobject_cast<VovevThemeAttached *>(

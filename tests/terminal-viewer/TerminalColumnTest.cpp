@@ -358,13 +358,7 @@ private slots:
                                          || status->property("text").toString().startsWith(QStringLiteral("Idle"))),
                                  20000);
 
-        // The composer is the viewer's: its key strip ends with the pane's live
-        // status, and its attach button takes images for the pane.
-        QQuickItem *status = view.item("liveStatusIndicator");
-        QVERIFY(status && view.item("terminalComposer")->isAncestorOf(status));
-        QTRY_VERIFY(status->isVisible() && status->width() > 0);
-        QVERIFY(status->property("text").toString().startsWith(QLatin1String("Live"))
-                || status->property("text").toString().startsWith(QLatin1String("Idle")));
+        // The composer is the viewer's: its attach button takes images for the pane.
         QCOMPARE(view.item("terminalComposer")->property("imageController").value<QObject *>(), m_images.get());
         QTRY_VERIFY(view.item("attachImage")->isEnabled());
 
