@@ -333,7 +333,8 @@ void StatusPoller::registerThisMacRequested()
 void StatusPoller::stopDaemon()
 {
     m_status.setExpectingStop(true);
-    // A copy: the tool it runs outlives every run, the poller need not.
+    // Each run takes a copy of the service: the tool it runs outlives every
+    // run, the poller need not.
     QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.stop(); })
         .then(this, [this](const DaemonService::Outcome &outcome) {
             if (outcome.ok)
@@ -354,7 +355,6 @@ void StatusPoller::startDaemon()
         return;
     }
     // The service command runs to its end off the GUI thread; a failure says why.
-    // A copy: the tool it runs outlives every run, the poller need not.
     QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.start(); })
         .then(this, [this](const DaemonService::Outcome &outcome) {
             if (!outcome.ok)
@@ -374,7 +374,6 @@ void StatusPoller::cleanRestartDaemon()
     }
     m_status.setExpectingStop(true);
     const bool userService = m_service.mode() == DaemonService::Mode::UserService;
-    // A copy: the tool it runs outlives every run, the poller need not.
     QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.restart(); })
         .then(this, [this, userService](const DaemonService::Outcome &outcome) {
             m_status.setExpectingStop(false);
