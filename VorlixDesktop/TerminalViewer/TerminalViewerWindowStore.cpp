@@ -56,10 +56,10 @@ TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarCont
     switch (state) {
     case ViewerState::Kind::Reconnecting:
     case ViewerState::Kind::LocalAccountUnreachable:
+    case ViewerState::Kind::Connecting: return SidebarContent::Connecting;
     case ViewerState::Kind::DaemonNotRunning:
-    case ViewerState::Kind::Connecting:
     case ViewerState::Kind::SignedOut:
-    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Connecting;
+    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Nothing;
     case ViewerState::Kind::NoPanes:
     case ViewerState::Kind::StreamingRunning:
     case ViewerState::Kind::StreamingIdle:

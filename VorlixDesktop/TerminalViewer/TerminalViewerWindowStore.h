@@ -45,8 +45,10 @@ class TerminalViewerWindowStore : public QObject {
     Q_PROPERTY(bool isFileDropTargeted READ isFileDropTargeted WRITE setFileDropTargeted NOTIFY isFileDropTargetedChanged)
     Q_PROPERTY(bool surfaceIsActive READ surfaceIsActive NOTIFY surfaceIsActiveChanged)
 public:
-    // What the sidebar shows below its search band.
-    enum class SidebarContent { Connecting, Empty, List };
+    // What the sidebar shows below its search band. Nothing while the column
+    // explains why there are no panes (the daemon is not running, signed out,
+    // another account): one state on screen at a time.
+    enum class SidebarContent { Connecting, Empty, List, Nothing };
     Q_ENUM(SidebarContent)
 
     static constexpr char surfaceId[] = "terminal-viewer";
