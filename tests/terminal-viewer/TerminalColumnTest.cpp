@@ -20,6 +20,7 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+#include <Supervision/DaemonService.h>
 #include <LiveTerminal/TerminalPageCall.h>
 #include <Panes/PaneListStore.h>
 #include <Platform/ProcessRunner.h>
@@ -57,6 +58,13 @@ public:
     }
     std::optional<ShortRun> command(const QStringList &) override { return std::nullopt; }
     void spawn(const QStringList &arguments) override { spawned << arguments.join(QLatin1Char(' ')); }
+    DaemonCommandResult commandWithSecret(const QStringList &arguments, const QString &, const QString &) override
+    {
+        spawned << arguments.join(QLatin1Char(' '));
+        DaemonCommandResult result;
+        result.exitCode = 0;
+        return result;
+    }
 
     std::atomic<qint64> servicePid{0};
     QStringList spawned;
@@ -478,7 +486,10 @@ private Q_SLOTS:
         QTRY_VERIFY(action->isVisible());
         QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
         m_app->click(action);
-        QCOMPARE(service.spawned, QStringList{QStringLiteral("daemon install-service")});
+        // The daemon's service is started as this instance starts it (its own supervisor when isolated).
+        QCOMPARE(service.spawned,
+                 QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
+                                 .join(QLatin1Char(' '))});
         // The service is loaded with its process: the supervisor's next look finds it running.
         service.servicePid = QCoreApplication::applicationPid();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->context().poller.isRunning(), 10000);
