@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-
 // The Linux emulator panel: an EmulatorPanelWindow made from
 // EmulatorPanelFrame.qml, a tool window kept on top where the window system
 // honours it (X11; most Wayland compositors do not).
