@@ -431,29 +431,32 @@ private Q_SLOTS:
     // the transfer speaks, the error banner (which it replaces) stays hidden.
     void aFailedDropInChatModeSaysWhy()
     {
-        const QString pane = ViewerModelWorld::plainPane(QStringLiteral("chat-drop"));
-        auto model = streamingModel(pane, false);
-        ColumnWindow view(*model, *m_images, *m_maker, false);
-        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
-        QTRY_VERIFY(view.item("terminalComposer"));
-        const QPoint centre = view.item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
+        QVERIFY(start());
+        const QString pane = m_app->newShellSession(QStringLiteral("chat-drop"));
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 1, 15000);
+        QVERIFY(m_app->clickPaneRow(pane));
+        QTRY_VERIFY_WITH_TIMEOUT(streams(), 20000);
+        AppFixture::storeRawMode(false);
+        QTRY_VERIFY(item("terminalComposer"));
+
         const QString gone = TempHome::current()->path(QStringLiteral("gone-before-the-drop.txt"));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(gone)});
+        const QPoint centre = item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=true");
         QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view.window(), &enter);
+        QCoreApplication::sendEvent(m_app->window(), &enter);
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=false");
         QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view.window(), &drop);
+        QCoreApplication::sendEvent(m_app->window(), &drop);
 
-        QTRY_VERIFY_WITH_TIMEOUT(model->attachments()->attachmentTransfer().has_value(), 15000);
-        QQuickItem *composer = view.item("terminalComposer");
-        QQuickItem *label = QmlRenderer::findItem(composer, QStringLiteral("attachmentTransferLabel"));
-        QVERIFY(label);
+        QQuickItem *composer = item("terminalComposer");
+        QQuickItem *label = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(label = QmlRenderer::findItem(composer, QStringLiteral("attachmentTransferLabel")), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(),
                                   QStringLiteral("Couldn't attach: %1: No such file or directory").arg(gone), 15000);
         QVERIFY(label->isVisible());
         QVERIFY(!QmlRenderer::findItem(composer, QStringLiteral("composerErrorBanner"))->isVisible());
-        model->stop();
     }
 
     void emptyStatesCarryOutTheirAction()
