@@ -32,6 +32,11 @@ function(vorlix_test_program program)
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   target_link_libraries(${program} PRIVATE Qt6::Test VorlixTestSupport VorlixTestRunnerMain ${ARG_LIBS})
   vorlix_set_warnings(${program})
+  # A build under a sanitizer of its own (scripts/sanitize) has every source
+  # instrumented already; a second sanitizer could not be mixed in.
+  if(VORLIX_SANITIZE)
+    set(ARG_SANITIZE "")
+  endif()
   if(ARG_SANITIZE)
     # The shared precompiled header is built without the sanitizer.
     target_compile_options(${program} PRIVATE -fsanitize=${ARG_SANITIZE} -fno-omit-frame-pointer -g)

@@ -1,17 +1,13 @@
 #include "RelayLatencyRacer.h"
 
 #include "AccountBuildSettings.h"
+#include "RelayHealthProbe.h"
 
 #include <DesktopIsolationCore/UserDefaults.h>
 
+#include <QDateTime>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-
-#include <QCoroNetworkReply>
 
 #include <memory>
 #include <vector>
@@ -19,11 +15,6 @@
 Q_LOGGING_CATEGORY(lcRelaySelect, "com.quindarvel.vorlix.RelaySettings")
 
 namespace RelayLatencyRacer {
-
-Clock systemClock()
-{
-    return [] { return QDateTime::currentDateTimeUtc(); };
-}
 
 void PromotionTracker::clear()
 {
@@ -118,54 +109,35 @@ QString probeSummary(const QList<Probe> &probes)
     return parts.join(QLatin1Char(' '));
 }
 
-QCoro::Task<std::optional<double>> probe(QString base, QNetworkAccessManager *session, Clock clock)
+QCoro::Task<std::optional<double>> probe(QString base)
 {
     const QUrl url(base + QStringLiteral("/api/health"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || !session)
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         co_return std::nullopt;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(probeTimeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    const QDateTime start = clock();
-    QPointer<QNetworkReply> reply = session->get(request);
-    co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(probeTimeoutMs + 500));
-    if (!reply)
+    const RelayHealthProbe::Result reply =
+        co_await RelayHealthProbe::get(url, probeTimeout, RelayHealthProbe::Cache::Bypass);
+    if (!reply.status || *reply.status < 200 || *reply.status > 299)
         co_return std::nullopt;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
-                                                                      [](QNetworkReply *r) { r->deleteLater(); });
-    if (!reply->isFinished()) {
-        reply->abort();
-        co_return std::nullopt;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        co_return std::nullopt;
-    const int code = status.toInt();
-    if (code < 200 || code > 299)
-        co_return std::nullopt;
-    const double ms = double(start.msecsTo(clock()));
-    co_return ms < 0 ? 0.0 : ms;
+    co_return std::max(0.0, reply.elapsedMs);
 }
 
 namespace {
 
-QCoro::Task<> probeInto(QString base, QNetworkAccessManager *session, Clock clock,
-                        std::shared_ptr<QList<Probe>> results)
+QCoro::Task<> probeInto(QString base, std::shared_ptr<QList<Probe>> results)
 {
-    const std::optional<double> ms = co_await probe(base, session, clock);
+    const std::optional<double> ms = co_await probe(base);
     results->append(Probe{base, ms});
 }
 
 } // namespace
 
-QCoro::Task<RaceResult> race(QStringList bases, QNetworkAccessManager *session, Clock clock)
+QCoro::Task<RaceResult> race(QStringList bases)
 {
     auto results = std::make_shared<QList<Probe>>();
     std::vector<QCoro::Task<>> running;
     running.reserve(bases.size());
     for (const QString &base : bases)
-        running.push_back(probeInto(base, session, clock, results));
+        running.push_back(probeInto(base, results));
     for (auto &task : running)
         co_await std::move(task);
     RaceResult result;
@@ -181,7 +153,6 @@ QCoro::Task<RaceResult> race(QStringList bases, QNetworkAccessManager *session, 
 }
 
 QCoro::Task<Selection> selectBeforeConnect(std::optional<QString> currentCustomBase, UserDefaults *ud,
-                                           QNetworkAccessManager *session, Clock clock,
                                            std::optional<bool> isChinaLocale)
 {
     if (currentCustomBase && !countsAsBuiltIn(*currentCustomBase))
@@ -192,7 +163,7 @@ QCoro::Task<Selection> selectBeforeConnect(std::optional<QString> currentCustomB
         if (value.isValid() && !value.isNull())
             cached = value.toString();
     }
-    const RaceResult result = co_await race(builtInBases(), session, clock);
+    const RaceResult result = co_await race(builtInBases());
     if (result.winner) {
         if (ud) {
             ud->setValue(QString::fromLatin1(winnerKey), *result.winner);

@@ -2,24 +2,19 @@
 
 #include "RelayEndpoint.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <QCoroTask>
 
-#include <functional>
+#include <chrono>
 #include <optional>
 
-class QNetworkAccessManager;
 class UserDefaults;
 
 // Races the built-in relays' health endpoints and decides between them.
 namespace RelayLatencyRacer {
-
-using Clock = std::function<QDateTime()>;
-Clock systemClock();
 
 struct Probe {
     QString base;
@@ -53,7 +48,7 @@ struct PromotionTracker {
 
 inline constexpr char winnerKey[] = "com.vorlix.relayLatencyWinner";
 inline constexpr char winnerAtKey[] = "com.vorlix.relayLatencyWinnerAt";
-inline constexpr int probeTimeoutMs = 2500;
+inline constexpr std::chrono::milliseconds probeTimeout{2500};
 
 // Global first, China second.
 QStringList builtInBases();
@@ -65,14 +60,14 @@ QString localeFallback(std::optional<bool> isChina);
 // "host=83ms host=fail" for the log lines.
 QString probeSummary(const QList<Probe> &probes);
 
-// GET <base>/api/health, caches bypassed, 2.5 s; the latency of a 2xx reply.
-QCoro::Task<std::optional<double>> probe(QString base, QNetworkAccessManager *session, Clock clock);
+// GET <base>/api/health, caches bypassed, 2.5 s; the latency of a 2xx reply,
+// timed where the reply arrives (RelayHealthProbe).
+QCoro::Task<std::optional<double>> probe(QString base);
 // Probes every base at once and waits for all of them.
-QCoro::Task<RaceResult> race(QStringList bases, QNetworkAccessManager *session, Clock clock = systemClock());
+QCoro::Task<RaceResult> race(QStringList bases);
 // The pre-connect choice: a custom pin stays; else the race winner (stored),
 // else the cached winner or the locale.
 QCoro::Task<Selection> selectBeforeConnect(std::optional<QString> currentCustomBase, UserDefaults *ud,
-                                           QNetworkAccessManager *session, Clock clock,
                                            std::optional<bool> isChinaLocale);
 
 } // namespace RelayLatencyRacer

@@ -10,7 +10,6 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Platform/AtomicFileWriter.h>
-#include <RelayClientCore/RelayClient.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -133,11 +132,6 @@ void RelaySettings::persistToUserDefaults()
         ud.setValue(QString::fromLatin1(customURLKey), m_endpoint.customText());
 }
 
-QNetworkAccessManager *RelaySettings::sessionOr(QNetworkAccessManager *session)
-{
-    return session ? session : RelayClient::sharedSession();
-}
-
 bool RelaySettings::applyCustomEndpoint(const QString &url, QString *error)
 {
     if (const auto problem = RelayEndpoint::customBaseProblem(url)) {
@@ -152,7 +146,7 @@ bool RelaySettings::applyCustomEndpoint(const QString &url, QString *error)
     return true;
 }
 
-QCoro::Task<> RelaySettings::clearCustomAndReselect(QNetworkAccessManager *session)
+QCoro::Task<> RelaySettings::clearCustomAndReselect()
 {
     QPointer<RelaySettings> self(this);
     UserDefaults &ud = DesktopIsolation::defaults();
@@ -164,7 +158,7 @@ QCoro::Task<> RelaySettings::clearCustomAndReselect(QNetworkAccessManager *sessi
     setEndpoint(RelayLatencyRacer::endpointForBase(base));
     setSelectionReason(QStringLiteral("cleared-custom"));
     m_tracker.clear();
-    co_await selectFastestBeforeConnect(session);
+    co_await selectFastestBeforeConnect();
     if (!self)
         co_return;
     startPeriodicReselect(300);
@@ -241,22 +235,24 @@ std::optional<RelayEndpoint> RelaySettings::readDotEnv()
     return RelayEndpoint::custom(base);
 }
 
-QCoro::Task<RelayEndpoint> RelaySettings::selectFastestBeforeConnect(QNetworkAccessManager *session)
+QCoro::Task<RelayEndpoint> RelaySettings::selectFastestBeforeConnect()
 {
     QPointer<RelaySettings> self(this);
     std::optional<QString> pinned;
     if (m_endpoint.isCustom() && !RelayLatencyRacer::countsAsBuiltIn(m_endpoint.baseURLString()))
         pinned = m_endpoint.baseURLString();
     const RelayEndpoint before = m_endpoint;
-    const RelayLatencyRacer::Selection selection = co_await RelayLatencyRacer::selectBeforeConnect(
-        pinned, &DesktopIsolation::defaults(), sessionOr(session), RelayLatencyRacer::systemClock(), std::nullopt);
+    const RelayLatencyRacer::Selection selection =
+        co_await RelayLatencyRacer::selectBeforeConnect(pinned, &DesktopIsolation::defaults(), std::nullopt);
     if (!self)
         co_return before;
     const RelayEndpoint chosen = RelayLatencyRacer::endpointForBase(selection.base);
     if (!(chosen == m_endpoint))
         setEndpoint(chosen);
     setSelectionReason(selection.reason);
-    co_return m_endpoint;
+    // endpoint(), a const view: QCoro's co_return moves from a non-const
+    // lvalue, which would empty the member (a custom endpoint's text).
+    co_return endpoint();
 }
 
 void RelaySettings::startPeriodicReselect(double intervalSeconds)
@@ -268,7 +264,7 @@ void RelaySettings::startPeriodicReselect(double intervalSeconds)
         QPointer<RelaySettings> self(this);
         [](QPointer<RelaySettings> settings) -> QCoro::Task<> {
             if (settings)
-                co_await settings->reprobeAndMaybePromote(nullptr);
+                co_await settings->reprobeAndMaybePromote();
         }(self);
     });
     m_reprobeTimer->start();
@@ -283,20 +279,19 @@ void RelaySettings::stopPeriodicReselect()
     m_reprobeTimer = nullptr;
 }
 
-QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote(QNetworkAccessManager *session)
+QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote()
 {
     if (m_endpoint.isCustom() && !RelayLatencyRacer::countsAsBuiltIn(m_endpoint.baseURLString()))
-        co_return m_endpoint;
+        co_return endpoint();
     QPointer<RelaySettings> self(this);
     const RelayEndpoint before = m_endpoint;
     const QString current = m_endpoint.baseURLString();
-    const RelayLatencyRacer::RaceResult result = co_await RelayLatencyRacer::race(
-        RelayLatencyRacer::builtInBases(), sessionOr(session), RelayLatencyRacer::systemClock());
+    const RelayLatencyRacer::RaceResult result = co_await RelayLatencyRacer::race(RelayLatencyRacer::builtInBases());
     if (!self)
         co_return before;
     const auto promoted = m_tracker.evaluate(current, result.probes, promotionMargin, promotionRequiredWins);
     if (!promoted)
-        co_return m_endpoint;
+        co_return endpoint();
     qCInfo(lcRelaySelect).noquote() << "[relay-select] macOS promote:" << RelayEndpoint::hostOf(current) << "->"
                                     << RelayEndpoint::hostOf(*promoted)
                                     << "probes:" << RelayLatencyRacer::probeSummary(result.probes);
@@ -307,5 +302,5 @@ QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote(QNetworkAccessM
     setEndpoint(RelayLatencyRacer::endpointForBase(*promoted));
     setSelectionReason(QStringLiteral("promoted"));
     Q_EMIT relayPromoted(m_endpoint.baseURLString());
-    co_return m_endpoint;
+    co_return endpoint();
 }

@@ -13,8 +13,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 // The one relay endpoint of the app: seeded at creation from the stored choice,
 // the daemon's ".env" file, the last race winner or the locale; raced and
 // promoted between the built-in relays; pinned to a custom relay by the user.
@@ -56,7 +54,7 @@ public:
     // reason in `error`, when the text is not a usable relay address.
     Q_INVOKABLE bool applyCustomEndpoint(const QString &url, QString *error = nullptr);
     // Drops the pin, chooses a built-in relay, races, and re-probes every 300 s.
-    QCoro::Task<> clearCustomAndReselect(QNetworkAccessManager *session = nullptr);
+    QCoro::Task<> clearCustomAndReselect();
     // Rewrites the relay lines of "daemon/.env" from the current endpoint,
     // keeping every other line. False when nothing was written.
     bool writeDotEnv() const { return writeDotEnv(m_endpoint); }
@@ -68,12 +66,12 @@ public:
     static QString dotEnvPath();
 
     // Races the built-in relays before the first connection (unless pinned).
-    QCoro::Task<RelayEndpoint> selectFastestBeforeConnect(QNetworkAccessManager *session = nullptr);
+    QCoro::Task<RelayEndpoint> selectFastestBeforeConnect();
     // Re-probes every `intervalSeconds`; the first firing one interval from now.
     void startPeriodicReselect(double intervalSeconds);
     void stopPeriodicReselect();
     // One re-probe; switches relays after two clearly faster races in a row.
-    QCoro::Task<RelayEndpoint> reprobeAndMaybePromote(QNetworkAccessManager *session = nullptr);
+    QCoro::Task<RelayEndpoint> reprobeAndMaybePromote();
 
 Q_SIGNALS:
     void endpointChanged();
@@ -84,7 +82,6 @@ Q_SIGNALS:
 private:
     void setSelectionReason(const QString &reason);
     void persistToUserDefaults();
-    static QNetworkAccessManager *sessionOr(QNetworkAccessManager *session);
 
     QString m_selectionReason = QStringLiteral("seed");
     RelayEndpoint m_endpoint = RelayEndpoint::global();

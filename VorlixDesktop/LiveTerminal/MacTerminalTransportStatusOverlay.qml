@@ -52,6 +52,9 @@ Item {
                 font.pixelSize: 11
                 font.weight: Font.Medium
                 color: VovevTheme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !overlay.shown
             }
         }
         Button {

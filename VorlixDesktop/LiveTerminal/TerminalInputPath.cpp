@@ -382,6 +382,8 @@ bool TerminalInputPath::pasteFrom(QClipboard::Mode mode)
     if (mode == QClipboard::Clipboard)
         return performPaste();
     const QMimeData *mime = clipboardData(mode);
+    if (mime && m_options.onLocalPaste && m_options.onLocalPaste(mime))
+        return true;
     const QString text = mime ? mime->text() : QString();
     if (text.isEmpty())
         return false;
@@ -394,7 +396,9 @@ bool TerminalInputPath::performPaste()
     const QMimeData *mime = clipboardData(QClipboard::Clipboard);
     if (!mime)
         return false;
-    if (m_options.onLocalPaste && (mime->hasUrls() || mime->hasImage()) && m_options.onLocalPaste(mime))
+    // Files and images take the attachment road; a file list is never typed
+    // as the "file://" lines Qt offers for it as text.
+    if (m_options.onLocalPaste && m_options.onLocalPaste(mime))
         return true;
     if (mime->hasImage()) {
         const QImage image = qvariant_cast<QImage>(mime->imageData());

@@ -38,11 +38,13 @@ class UserDefaults;
 // A raw key is encoded for xterm, an accidental double press and too-fast
 // auto-repeats are dropped, and the bytes pass the composition fence, which
 // holds them while an input-method composition is open and sends them after
-// its commit. Commits go out at once, ahead of the held keys. Pastes are one
-// input frame each, bracketed when the terminal asked for it (nothing inside
-// can end the bracket); an image on the clipboard goes to a pane of another
-// machine through its image sender, or to a pane of this one as the path of
-// a private file. Copy asks the page for its selection.
+// its commit. Commits go out at once, ahead of the held keys. Every paste is
+// offered to the attachment hook first, which takes files and images the way
+// a drop takes them; what it leaves is text, one input frame, bracketed when
+// the terminal asked for it (nothing inside can end the bracket). Without a
+// hook an image goes to a pane of another machine through its image sender,
+// or to a pane of this one as the path of a private file. Copy asks the page
+// for its selection.
 //
 // Diagnostics never carry typed text: key names or "printable", redacted
 // bytes, lengths; and only while the diagnostics switch is on. Main thread.
@@ -70,7 +72,8 @@ public:
         double systemRepeatIntervalMs = 33;
         double storedRepeatIntervalMs = 0;
         std::shared_ptr<ImageSending> imageSender;
-        // Offered a paste first; true when it took the clipboard's files or images.
+        // Offered every paste first (clipboard or selection); true when it
+        // took the paste's files or images, false to leave the paste as text.
         std::function<bool(const QMimeData *)> onLocalPaste;
         // Encodes an image for a pane of another machine (downscaled JPEG under the budget when empty).
         std::function<std::optional<ImageAttachment>(const QImage &)> encodeRemoteImage;
@@ -105,7 +108,8 @@ public:
     // True when the paste was taken (text, an image or files).
     bool performPaste();
     // A paste the user asked for: Ctrl+Shift+V (the clipboard, as
-    // performPaste) or a middle click (the primary selection, its text).
+    // performPaste) or a middle click (the primary selection: its files or
+    // images to the hook, else its text).
     // Both go out through sendPasteText when a transport can take them and
     // are dropped otherwise, as input is while detached. True when taken.
     bool pasteFrom(QClipboard::Mode mode);

@@ -1,11 +1,14 @@
 import QtQuick
 import Vorlix.UiKit
 import Vorlix.Foundation
+import Vorlix.Panes
+import Vorlix.TerminalViewer
 import Vorlix.NativeTerminals
 
 // The top row of the composer: the keys a terminal agent needs when there is
-// nothing to type (arrows, Enter, Escape, Tab, clearing the line), and the
-// paused pill while the transcript does not follow the output.
+// nothing to type (arrows, Enter, Escape, Tab, clearing the line), the
+// paused pill while the transcript does not follow the output, and the live
+// status of the viewer's pane when the viewer is given.
 Item {
     id: strip
 
@@ -14,6 +17,8 @@ Item {
     property bool wallpaperActive: false
     // The attach button: an image may be added (a pane can receive, fewer than four wait).
     property bool attachEnabled: false
+    // The viewer whose pane's live status the strip ends with; none: no status.
+    property TerminalViewerModel viewerModel: null
 
     // The attach button was pressed: the bar opens its image picker.
     signal attachRequested()
@@ -54,12 +59,25 @@ Item {
         }
     }
 
-    PausedResumePill {
-        objectName: "pausedPill"
+    Row {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        visible: !strip.model.isPinnedToBottom
-        model: strip.model
-        roomWidth: strip.width - keys.implicitWidth - 12
+        spacing: 6
+        PausedResumePill {
+            objectName: "pausedPill"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !strip.model.isPinnedToBottom
+            model: strip.model
+            roomWidth: strip.width - keys.implicitWidth - 12 - (status.item ? status.item.implicitWidth + 6 : 0)
+        }
+        Loader {
+            id: status
+            objectName: "composerLiveStatus"
+            anchors.verticalCenter: parent.verticalCenter
+            active: strip.viewerModel !== null
+            sourceComponent: LiveStatusIndicator {
+                viewerModel: strip.viewerModel
+            }
+        }
     }
 }

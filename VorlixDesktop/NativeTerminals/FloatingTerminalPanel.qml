@@ -2,14 +2,16 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vorlix.UiKit
 import Vorlix.Foundation
+import Vorlix.TerminalViewer
 import Vorlix.NativeTerminals
 
 // A floating panel on one pane: a header with the task's title, the pane id
-// (copied from its menu) and the window's subtitle; the pane's transcript with
-// the loading and no-output notices, the ended notice with "Open a shell
-// here", and the awaiting-you card; the composer under it while the pane
-// lives; the shared wallpaper behind the transcript when one is set. Its
-// panel gives it the viewer, composer target and image controller.
+// (copied from its menu), the window's subtitle and the pane's live status;
+// the pane's transcript with the loading and no-output notices, the ended
+// notice with "Open a shell here", and the awaiting-you card; the composer
+// under it while the pane lives; the shared wallpaper behind the transcript
+// when one is set. Its panel gives it the viewer, composer target and image
+// controller.
 FloatingPanelWindow {
     id: panel
 
@@ -56,7 +58,8 @@ FloatingPanelWindow {
                     id: titleText
                     objectName: "floatingPanelTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, header.width - 24 - 11 - chip.width - subtitleText.width - 4 * 8)
+                    width: Math.min(implicitWidth, header.width - 24 - 11 - chip.width - subtitleText.width - 4 * 8
+                                                   - (headerStatus.item ? headerStatus.item.implicitWidth + 8 : 0))
                     text: panel.taskTitle
                     textFormat: Text.PlainText
                     Accessible.name: text
@@ -107,6 +110,18 @@ FloatingPanelWindow {
                     Accessible.name: text
                     font: FontScale.caption
                     color: VovevTheme.textMuted
+                }
+            }
+            // The pane's live status at the header's end.
+            Loader {
+                id: headerStatus
+                objectName: "floatingPanelLiveStatus"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                active: panel.viewerModel !== null
+                sourceComponent: LiveStatusIndicator {
+                    viewerModel: panel.viewerModel
                 }
             }
         }
@@ -300,6 +315,7 @@ FloatingPanelWindow {
             sourceComponent: TerminalComposerBar {
                 model: panel.composerTarget
                 imageController: panel.imageController
+                viewerModel: panel.viewerModel
                 wallpaperActive: backdrop.hasImage
             }
         }

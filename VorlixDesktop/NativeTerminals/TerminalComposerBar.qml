@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import Vorlix.UiKit
 import Vorlix.Foundation
+import Vorlix.Panes
 import Vorlix.TerminalViewer
 import Vorlix.NativeTerminals
 
@@ -23,6 +24,8 @@ Rectangle {
     required property ComposerTarget model
     // Images pending for the viewer's pane; none: the bar attaches no images.
     property ImageAttachmentController imageController: null
+    // The viewer whose pane's live status the key strip shows; none: no status.
+    property TerminalViewerModel viewerModel: null
     property bool wallpaperActive: false
     readonly property alias composer: composer
     readonly property alias field: field
@@ -77,6 +80,7 @@ Rectangle {
             composer: composer
             wallpaperActive: bar.wallpaperActive
             attachEnabled: bar.imageController !== null && composer.canAttachImage
+            viewerModel: bar.viewerModel
             onAttachRequested: imagePicker.open()
             z: 10
 

@@ -8,6 +8,7 @@
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
+#include <TerminalViewerCore/BoundedFileReader.h>
 #include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
 
@@ -144,6 +145,25 @@ QCoro::Task<bool> AttachmentTransfers::sendDroppedFile(QUrl fileURL, std::option
         refuse(*tooLarge);
         co_return false;
     }
+    // Read off the main thread: a regular file only, and never past the limit.
+    const BoundedFileReader::Result read =
+        co_await BoundedFileReader::read(fileURL.toLocalFile(), DroppedFileRouting::uploadLimitBytes);
+    if (!self)
+        co_return false;
+    if (!read.ok()) {
+        switch (read.kind) {
+        case BoundedFileReader::Result::Kind::Missing:
+            refuse(DroppedFileRejection::of(Kind::FileGone));
+            break;
+        case BoundedFileReader::Result::Kind::TooLarge:
+            refuse(DroppedFileRejection::tooLarge(read.size));
+            break;
+        default:
+            refuse(DroppedFileRejection::of(Kind::Unreadable));
+            break;
+        }
+        co_return false;
+    }
     m_composer.setSending(true);
     m_composer.setComposerError(std::nullopt);
     RelayPaneSource::Progress onProgress;
@@ -163,7 +183,8 @@ QCoro::Task<bool> AttachmentTransfers::sendDroppedFile(QUrl fileURL, std::option
     std::optional<FileSendResult> result;
     std::optional<DroppedFileRejection> rejection;
     try {
-        result = co_await source->sendFile(paneId, fileURL, QString(), std::move(onProgress));
+        result = co_await source->sendFileData(paneId, fileURL.fileName(), read.bytes, QString(),
+                                               std::move(onProgress));
     } catch (const RelayPaneRemoteError &error) {
         rejection = DroppedFileRouting::fileDeliveryRejection(error);
     } catch (...) {

@@ -98,6 +98,7 @@ void PaneContentStore::resetBufferAndRestartPolling()
     QPointer<PaneContentStore> self(this);
     m_differ.reset();
     m_lastRawCapture.reset();
+    m_lastPromptText.reset();
     setIsEmpty(true);
     if (m_hasCaptured) {
         m_hasCaptured = false;
@@ -157,6 +158,16 @@ void PaneContentStore::setIsEmpty(bool empty)
     Q_EMIT isEmptyChanged();
 }
 
+void PaneContentStore::detectPrompt(const QString &text)
+{
+    // An unchanged text is not read again: a prompt cleared by an answer
+    // stays cleared until the pane's text changes.
+    if (m_lastPromptText == text)
+        return;
+    m_lastPromptText = text;
+    setAwaitingPrompt(AwaitingDetector::detect(text));
+}
+
 LineDiffer::Change PaneContentStore::ingest(const QString &capture)
 {
     QPointer<PaneContentStore> self(this);
@@ -171,10 +182,37 @@ LineDiffer::Change PaneContentStore::ingest(const QString &capture)
         refreshLoadPhase();
         return LineDiffer::Change::none();
     }
-    m_lastRawCapture = capture;
-    setAwaitingPrompt(AwaitingDetector::detect(capture));
+    detectPrompt(capture);
     if (!self)
         return LineDiffer::Change::none();
+    return ingestTranscript(capture);
+}
+
+LineDiffer::Change PaneContentStore::ingest(const QString &capture, const std::optional<QString> &shown)
+{
+    QPointer<PaneContentStore> self(this);
+    if (shown)
+        detectPrompt(*shown);
+    if (!self)
+        return LineDiffer::Change::none();
+    setCaptureHealth(CaptureHealth::Live);
+    if (self && !m_hasCaptured) {
+        m_hasCaptured = true;
+        Q_EMIT hasCapturedChanged();
+    }
+    if (!self)
+        return LineDiffer::Change::none();
+    if (m_lastRawCapture == capture) {
+        refreshLoadPhase();
+        return LineDiffer::Change::none();
+    }
+    return ingestTranscript(capture);
+}
+
+LineDiffer::Change PaneContentStore::ingestTranscript(const QString &capture)
+{
+    QPointer<PaneContentStore> self(this);
+    m_lastRawCapture = capture;
     const QString text = m_hideAgentInputChrome ? AgentInputChrome::stripped(capture) : capture;
     LineDiffer::Change change = m_differ.apply(text);
     if (change.kind != LineDiffer::Change::Kind::None) {
@@ -193,14 +231,15 @@ QCoro::Task<> PaneContentStore::pollLoop(QString paneId, CancellationToken cance
     // Held by the loop: the source outlives the store while a capture is under way.
     const std::shared_ptr<PaneContentSource> source = m_source;
     const Sleeper sleeper = m_sleeper;
+    const PromptSourceReader promptSourceReader = m_promptSource;
     bool captured = false;
     while (!cancel.isCancelled()) {
         const bool hadCaptured = captured;
+        const std::optional<double> timeout = hadCaptured ? std::nullopt : std::optional<double>(firstCaptureTimeout);
         std::optional<QString> text;
         bool cancelledByCapture = false;
         try {
-            QCoro::Task<QString> capturing =
-                source->captureContent(paneId, hadCaptured ? std::nullopt : std::optional<double>(firstCaptureTimeout));
+            QCoro::Task<QString> capturing = source->captureContent(paneId, timeout);
             text = co_await capturing;
         } catch (const OperationCancelled &) {
             cancelledByCapture = true;
@@ -209,9 +248,27 @@ QCoro::Task<> PaneContentStore::pollLoop(QString paneId, CancellationToken cance
         }
         if (cancelledByCapture || cancel.isCancelled() || !self || self->m_selectedPaneId != paneId)
             co_return;
+        // What the pane shows, for its prompt, when the transcript comes from elsewhere.
+        const std::shared_ptr<PaneContentSource> promptSource = text && promptSourceReader ? promptSourceReader() : nullptr;
+        std::optional<QString> shown;
+        if (promptSource) {
+            try {
+                QCoro::Task<QString> capturing = promptSource->captureContent(paneId, timeout);
+                shown = co_await capturing;
+            } catch (const OperationCancelled &) {
+                cancelledByCapture = true;
+            } catch (...) {
+                // The prompt stays as it was.
+            }
+            if (cancelledByCapture || cancel.isCancelled() || !self || self->m_selectedPaneId != paneId)
+                co_return;
+        }
         double wait = 0;
         if (text) {
-            self->ingest(*text);
+            if (promptSource)
+                self->ingest(*text, shown);
+            else
+                self->ingest(*text);
             if (!self || cancel.isCancelled())
                 co_return;
             captured = true;

@@ -27,7 +27,10 @@
 //
 // Main thread. One poll loop at a time; stop() ends it (so does destruction).
 // The agent's input box is stripped before diffing while hideAgentInputChrome
-// is set; the awaiting prompt is read from the raw capture.
+// is set; the awaiting prompt is read from the raw capture, or, while a
+// prompt source is given, from what that source captures of the pane at
+// each poll: the agent prints its markers on its screen, and a transcript
+// rendered from the agent's history does not hold them.
 class PaneContentStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +53,8 @@ public:
     using Sleeper = std::function<QCoro::Task<void>(double seconds, CancellationToken cancel)>;
     // A monotonic time in milliseconds.
     using Clock = std::function<qint64()>;
+    // Where the prompt is read, asked at every poll; none: from the capture itself.
+    using PromptSourceReader = std::function<std::shared_ptr<PaneContentSource>()>;
 
     static constexpr double firstCaptureTimeout = 2.0;
     static constexpr double firstCaptureRetry = 0.25;
@@ -76,6 +81,8 @@ public:
     bool hideAgentInputChrome() const { return m_hideAgentInputChrome; }
     void setHideAgentInputChrome(bool hide) { m_hideAgentInputChrome = hide; }
 
+    void setPromptSource(PromptSourceReader reader) { m_promptSource = std::move(reader); }
+
     // For tests: the waits between captures and the clock of the kick throttle.
     void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -97,8 +104,11 @@ public:
     // Polls the selected pane again after stop(), keeping the transcript.
     void resume();
 
-    // Processes one capture (the poll loop's step).
+    // Processes one capture (the poll loop's step); the prompt is read from it.
     LineDiffer::Change ingest(const QString &capture);
+    // The same, with the prompt read from `shown`, what the pane shows; a
+    // prompt capture that failed (none) keeps the prompt as it was.
+    LineDiffer::Change ingest(const QString &capture, const std::optional<QString> &shown);
 
     // Some line holds a character that is not white space.
     static bool linesHaveVisibleContent(const QStringList &lines);
@@ -121,6 +131,9 @@ private:
     void setAwaitingPrompt(const std::optional<AwaitingPrompt> &prompt);
     void setIsEmpty(bool empty);
     double currentInterval() const { return m_activity == Activity::Running ? m_runningInterval : m_idleInterval; }
+    // Detects the prompt on `text` unless it is the text last detected on.
+    void detectPrompt(const QString &text);
+    LineDiffer::Change ingestTranscript(const QString &capture);
     QCoro::Task<> pollLoop(QString paneId, CancellationToken cancel);
 
     std::shared_ptr<PaneContentSource> m_source;
@@ -135,6 +148,9 @@ private:
     bool m_hideAgentInputChrome = true;
     std::optional<QString> m_selectedPaneId;
     std::optional<QString> m_lastRawCapture;
+    // The text the prompt was last read from.
+    std::optional<QString> m_lastPromptText;
+    PromptSourceReader m_promptSource;
     Activity m_activity = Activity::Running;
     CancellationToken m_pollCancel;
     std::optional<qint64> m_lastKickAt;

@@ -1,6 +1,7 @@
 #include "PaneRosterFeed.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/ControlPlaneError.h>
 #include <ControlPlaneCore/OperationCancelled.h>
 #include <TerminalViewerCore/LocalAccountVerification.h>
 #include <TerminalViewerCore/RelayPaneRemoteError.h>
@@ -8,6 +9,23 @@
 
 #include <QMetaObject>
 #include <QPointer>
+
+namespace {
+
+// The daemon refused the app's control token: asking again is refused again,
+// so the feed ends and the viewer says so.
+bool isRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ControlPlaneError &error) {
+        return error.isUnauthorized();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 PaneRosterFeed::PaneRosterFeed(std::shared_ptr<ControlPlaneClient> client, Account account,
                                RemoteSourceProvider remoteSource, QObject *parent)
@@ -110,12 +128,19 @@ QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
             if (ended())
                 co_return;
             std::optional<ControlPlaneClient::LocalRelayStatus> status;
+            std::exception_ptr failure;
             try {
                 status = co_await client->relayStatus(cancel);
             } catch (...) {
+                failure = std::current_exception();
             }
             if (ended())
                 co_return;
+            if (failure && isRefusal(failure)) {
+                checked(LocalAccountFlags{.refused = true});
+                finish();
+                co_return;
+            }
             auto verdict = LocalAccountVerification::Verdict::Unreachable;
             if (status) {
                 if (m_generation.observe(status->daemonSessionId)) {
@@ -171,6 +196,8 @@ QCoro::Task<> PaneRosterFeed::localFeed(CancellationToken cancel)
         try {
             event = co_await watch.next(cancel);
         } catch (...) {
+            if (!ended() && isRefusal(std::current_exception()))
+                checked(LocalAccountFlags{.refused = true});
             break;
         }
         if (ended() || !event)

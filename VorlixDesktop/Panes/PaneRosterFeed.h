@@ -31,6 +31,9 @@ class RelayPaneSource;
 // account token, the last roster it delivered) and announces every step as a
 // signal, in order; the viewer applies the rosters and derives its state.
 //
+// A daemon that refuses the app's control token ends the local feed (the
+// flags say `refused`): the token does not change while the app runs.
+//
 // Daemon restarts are noticed through relay-status's session id, remembered
 // for the feed's whole life across restarts. Main thread; restart() replaces
 // the running task, cancel() ends it.
@@ -103,7 +106,8 @@ Q_SIGNALS:
     // the account was confirmed, the account counts as unconfirmed again.
     void daemonRestarted();
     void localAccountChanged();
-    // A step of the account check (the flags may be unchanged).
+    // A step of the account check, or the daemon's refusal of the control
+    // token (the flags may be unchanged).
     void accountChecked();
     void remoteConnectionChanged();
     // The relay refused the account token; the feed has ended.

@@ -106,6 +106,7 @@ void TerminalViewerModel::recomputeState()
     inputs.remoteSignedOut = remote && feed.isRemoteSignedOut();
     inputs.localAccountMismatch = !remote && feed.localAccount().mismatch;
     inputs.localAccountCorrupt = !remote && feed.localAccount().corrupt;
+    inputs.localDaemonRefused = !remote && feed.localAccount().refused;
     inputs.localAccountUnreachable = !remote && feed.localAccount().unreachable;
     inputs.localAccountUnreachableAttempt = feed.localAccount().unreachableAttempt;
     setState(ViewerStateMachine::derive(inputs));
@@ -354,7 +355,7 @@ void TerminalViewerModel::selectByIndex(int index)
 {
     const QStringList ids = m_parts->paneList.orderedPaneIds();
     if (index >= 1 && index <= ids.size())
-        select(ids.at(index - 1), true);
+        selectByPosition(ids.at(index - 1));
 }
 
 void TerminalViewerModel::selectRelative(int delta)
@@ -364,11 +365,19 @@ void TerminalViewerModel::selectRelative(int delta)
         return;
     const qsizetype at = m_parts->selection.paneId() ? ids.indexOf(*m_parts->selection.paneId()) : -1;
     if (at < 0) {
-        select(ids.first(), true);
+        selectByPosition(ids.first());
         return;
     }
     const qsizetype count = ids.size();
-    select(ids.at(((at + delta) % count + count) % count), true);
+    selectByPosition(ids.at(((at + delta) % count + count) % count));
+}
+
+void TerminalViewerModel::selectByPosition(const QString &paneId)
+{
+    QPointer<TerminalViewerModel> self(this);
+    select(paneId, true);
+    if (self)
+        Q_EMIT panePickedByPosition(paneId);
 }
 
 bool TerminalViewerModel::takeFocusRequest(TerminalFocusBus *bus)

@@ -241,6 +241,9 @@ Q_SIGNALS:
     void chatModeActiveChanged();
     void awaitingPaneIdsChanged();
     void remoteTargetChanged();
+    // A pane was selected by its place in the roster (index, next or
+    // previous: the keyboard's way), so the sidebar can bring its row into view.
+    void panePickedByPosition(const QString &paneId);
     // A pane was selected for showing: `reason` is "user_open" for a
     // remembered choice, "surface_created" otherwise (open-latency sampling).
     void paneOpened(const QString &paneId, const QString &reason, int sampleEvery);
@@ -253,6 +256,7 @@ private:
     // Shows a pane without remembering it or sampling its opening.
     void showPane(const std::optional<QString> &paneId);
     void refreshActivity();
+    void selectByPosition(const QString &paneId);
     void rosterApplied();
     void daemonRestarted();
     void remoteSignedOut();

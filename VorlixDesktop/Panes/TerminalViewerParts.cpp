@@ -25,6 +25,29 @@ std::shared_ptr<PaneContentSource> routedSource(const std::shared_ptr<ControlPla
         history, [remote = machine.sourceReader()]() -> std::shared_ptr<PaneContentSource> { return remote(); });
 }
 
+// What each pane shows: this machine's screens through the daemon, another
+// machine's through the relay (its snapshots are screens too).
+std::shared_ptr<PaneContentSource> screenSource(const std::shared_ptr<ControlPlaneClient> &client,
+                                                const PaneMachineTarget &machine)
+{
+    return std::make_shared<RoutedPaneContentSource>(
+        std::make_shared<ControlPlanePaneContentSource>(client),
+        [remote = machine.sourceReader()]() -> std::shared_ptr<PaneContentSource> { return remote(); });
+}
+
+// The selected pane's prompt is read from its screen while its transcript
+// may come from the agent's history (a pane of this machine, the history
+// path on); otherwise the transcript's capture is the screen already.
+PaneContentStore::PromptSourceReader promptSource(const std::shared_ptr<PaneContentSource> &screen,
+                                                  UserDefaults &defaults, const PaneMachineTarget &machine)
+{
+    return [screen, settings = &defaults, remote = machine.sourceReader()]() -> std::shared_ptr<PaneContentSource> {
+        if (remote() || !ClaudeHistoryPaneContentSource::pilotEnabled(*settings))
+            return nullptr;
+        return screen;
+    };
+}
+
 } // namespace
 
 TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendingMessageKey)
@@ -41,9 +64,10 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
           [this] { return machine.isRemote(); },
       }),
       source(routedSource(client, services.defaults, autoFit, machine)),
+      screen(screenSource(client, machine)),
       content(source, maxTranscriptLines),
       transcript(content, canvas),
-      paneAwaiting(source),
+      paneAwaiting(screen),
       feed(client,
            PaneRosterFeed::Account{
                [account = &services.account] { return account->isSignedIn(); },
@@ -56,6 +80,7 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
                 PendingComposerStorage(services.defaults, pendingMessageKey)}),
       attachments({composer, selection, machine, autoFit, content, services.language})
 {
+    content.setPromptSource(promptSource(screen, services.defaults, machine));
 }
 
 TerminalViewerParts::~TerminalViewerParts() = default;

@@ -67,10 +67,13 @@ struct TerminalViewerParts {
     PaneListStore paneList;
     CanvasCommandBus canvas;
     PaneAutoFit autoFit;
-    // What the content and awaiting stores capture: this machine's daemon
-    // (through the agent-history renderer) or the machine's relay source of
-    // the moment.
+    // What the content store shows: this machine's daemon (through the
+    // agent-history renderer) or the machine's relay source of the moment.
     const std::shared_ptr<PaneContentSource> source;
+    // What the panes show on their screens, where agents print the markers of
+    // their prompts: read by the awaiting store, and by the content store for
+    // the selected pane's prompt while its transcript comes from the history.
+    const std::shared_ptr<PaneContentSource> screen;
     PaneContentStore content;
     PaneTranscript transcript;
     PaneAwaitingStore paneAwaiting;

@@ -11,7 +11,6 @@
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
 #include <Foundation/HorizontalTrim.h>
-#include <RelayClientCore/RelayClient.h>
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -233,7 +232,7 @@ void DaemonPairing::resetRelayToAutomatic()
 QCoro::Task<> DaemonPairing::resetRelayToAutomaticAsync()
 {
     QPointer<DaemonPairing> self(this);
-    auto clearing = m_relaySettings.clearCustomAndReselect(RelayClient::sharedSession());
+    auto clearing = m_relaySettings.clearCustomAndReselect();
     co_await std::move(clearing);
     if (!self)
         co_return;

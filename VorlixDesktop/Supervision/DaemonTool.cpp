@@ -66,7 +66,7 @@ std::optional<QString> DaemonTool::status(std::chrono::milliseconds timeLimit)
     ProcessRequest request;
     request.program = bin();
     request.arguments = {QStringLiteral("daemon"), QStringLiteral("status")};
-    request.environment = TerminalEnvironment::forChildProcess();
+    request.environment = environment();
     request.timeout = timeLimit;
     const ProcessResult result = m_runner.run(request);
     if (result.outcome == ProcessResult::Outcome::FailedToStart || result.outcome == ProcessResult::Outcome::TimedOut)
@@ -82,6 +82,7 @@ std::optional<DaemonTool::ShortRun> DaemonTool::command(const QStringList &argum
     ProcessRequest request;
     request.program = program;
     request.arguments = arguments;
+    request.environment = environment();
     request.timeout = defaultTimeLimit;
     const ProcessResult result = m_runner.run(request);
     if (result.outcome != ProcessResult::Outcome::Exited)
@@ -99,20 +100,17 @@ DaemonCommandResult DaemonTool::commandWithSecret(const QStringList &arguments, 
         return r;
     }
     const QString program = bin();
-    QStringList environment;
+    QStringList runEnvironment = environment();
     if (!secretVariable.isEmpty()) {
         // The secret travels in the tool's environment, never on its command line.
         const QString prefix = secretVariable + QLatin1Char('=');
-        for (const QString &entry : TerminalEnvironment::forChildProcess()) {
-            if (!entry.startsWith(prefix))
-                environment << entry;
-        }
-        environment << prefix + secret;
+        runEnvironment.removeIf([&](const QString &entry) { return entry.startsWith(prefix); });
+        runEnvironment << prefix + secret;
     }
     ProcessRequest request;
     request.program = program;
     request.arguments = arguments;
-    request.environment = environment;
+    request.environment = runEnvironment;
     request.timeout = defaultTimeLimit;
     const ProcessResult result = m_runner.run(request);
     if (result.outcome == ProcessResult::Outcome::FailedToStart) {
@@ -133,26 +131,40 @@ void DaemonTool::spawn(const QStringList &arguments)
     if (!QFileInfo::exists(program))
         return;
     // Not waited for, but reaped; its output goes nowhere so it can never block.
-    SpawnedProcess::start(program, arguments);
+    SpawnedProcess::start(program, arguments, environment());
 }
 
-bool DaemonTool::autoAttach()
+QStringList DaemonTool::environment()
+{
+    return TerminalEnvironment::forChildProcess();
+}
+
+QStringList DaemonTool::plainEnvironment(const QString &home, const QString &searchPath)
 {
     QProcessEnvironment base;
-    base.insert(QStringLiteral("HOME"), QDir::homePath());
-    base.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/local/sbin:/usr/bin:/bin:/usr/sbin:/sbin"));
+    base.insert(QStringLiteral("HOME"), home);
+    base.insert(QStringLiteral("PATH"), searchPath);
+    // The tool talks to the daemon, which refuses requests without its token.
+    if (qEnvironmentVariableIsSet("CONTROL_TOKEN"))
+        base.insert(QStringLiteral("CONTROL_TOKEN"), qEnvironmentVariable("CONTROL_TOKEN"));
+    return DesktopIsolation::childEnvironment(base).toStringList();
+}
+
+std::optional<DaemonTool::ShortRun> DaemonTool::autoAttach()
+{
     ProcessRequest request;
     request.program = bin();
     request.arguments = {QStringLiteral("daemon"), QStringLiteral("auto-attach"), QStringLiteral("--json")};
-    request.environment = DesktopIsolation::childEnvironment(base).toStringList();
+    request.environment = plainEnvironment(
+        QDir::homePath(), QStringLiteral("/usr/local/bin:/usr/local/sbin:/usr/bin:/bin:/usr/sbin:/sbin"));
     request.timeout = defaultTimeLimit;
     const ProcessResult result = m_runner.run(request);
     if (result.outcome == ProcessResult::Outcome::FailedToStart)
-        return false;
+        return std::nullopt;
     const QString text = utf8OrEmpty(result.standardOutput);
     std::fputs(qPrintable(QStringLiteral("[auto-attach] ") + text.trimmed() + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
-    return true;
+    return ShortRun{int32_t(result.exitCode), text};
 }
 
 QCoro::Task<bool> DaemonTool::pingControlSocket()

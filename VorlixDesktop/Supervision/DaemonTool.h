@@ -19,10 +19,12 @@ class ProcessRunner;
 // supervisor uses them: `daemon status`, commands with and without a secret,
 // fire-and-forget service commands, the automatic attach, the control-socket
 // ping and the process age. Every run goes through the platform's process
-// runner with a time limit. The blocking calls run on the tool's own worker
-// threads: status reads on one pool, everything that may take long (service
-// commands, pairing, provisioning, quitting) on another, so a poll is never
-// queued behind them. The tool outlives every run it started: it waits for
+// runner with a time limit, in the sanitized environment of the instance,
+// which carries the control socket's token (CONTROL_TOKEN) where the instance
+// has one: the tool's requests to the daemon are refused without it. The
+// blocking calls run on the tool's own worker threads: status reads on one
+// pool, everything that may take long (service commands, pairing,
+// provisioning, quitting) on another, so a poll is never queued behind them. The tool outlives every run it started: it waits for
 // them when it goes. Tests hand the supervisor a subclass that answers some
 // calls itself.
 class DaemonTool {
@@ -61,15 +63,21 @@ public:
     // Starts a command without waiting (reaped, output discarded); permitted
     // commands of an installed tool only.
     virtual void spawn(const QStringList &arguments);
-    // `daemon auto-attach --json` with a plain environment; false when it could
-    // not start. Its answer goes to standard output.
-    virtual bool autoAttach();
+    // `daemon auto-attach --json` with a plain environment (plainEnvironment);
+    // none when it could not start. Its answer also goes to standard output.
+    virtual std::optional<ShortRun> autoAttach();
     // Whether the daemon's control socket answers a ping.
     virtual QCoro::Task<bool> pingControlSocket();
     // Seconds since the process started; none when it cannot be read.
     virtual std::optional<double> processAgeSeconds(int64_t pid);
     // The process's age from /proc, without a child process.
     static std::optional<double> pidAgeSeconds(int64_t pid);
+
+    // The environment of a run: this process's, sanitized and adapted to the
+    // instance (an isolated one drops the production token).
+    static QStringList environment();
+    // Only HOME, PATH and the control token, adapted to the instance.
+    static QStringList plainEnvironment(const QString &home, const QString &searchPath);
 
     ProcessRunner &runner() const { return m_runner; }
     // Where status reads and the actively-serving check run.

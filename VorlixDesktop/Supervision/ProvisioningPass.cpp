@@ -527,7 +527,7 @@ void ProvisioningPass::schedulePostProvisionTasks(DaemonTool &tool, const std::o
         "/home/linuxbrew/.linuxbrew/bin:/home/linuxbrew/.linuxbrew/sbin:/usr/local/bin:/usr/local/sbin:/usr/bin:/bin");
     std::ignore = QtConcurrent::run(&tool.workPool(), [runner = &tool.runner(), bin, home, searchPath,
                                                       shippedSkillsDir] {
-        const QStringList environment{QStringLiteral("HOME=") + home, QStringLiteral("PATH=") + searchPath};
+        const QStringList environment = DaemonTool::plainEnvironment(home, searchPath);
         for (const QStringList &arguments : {QStringList{QStringLiteral("daemon"), QStringLiteral("auto-attach"),
                                                          QStringLiteral("--json")},
                                              QStringList{QStringLiteral("skills"), QStringLiteral("sync")}}) {

@@ -3,21 +3,14 @@
 #include "DaemonTool.h"
 
 #include <Account/AccountSession.h>
+#include <Account/RelayHealthProbe.h>
 #include <Account/RelaySettings.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayDaemon.h>
 #include <RelayClientCore/RelayDaemonIdentity.h>
 
-#include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
-
-#include <QCoroNetworkReply>
-
-using namespace std::chrono_literals;
 
 RelayHealth::RelayHealth(RelaySettings &relaySettings, AccountSession &session, QObject *parent)
     : QObject(parent), m_relaySettings(relaySettings), m_session(session),
@@ -38,33 +31,14 @@ QCoro::Task<> RelayHealth::checkLatency()
         m_latencyMonitor->apply(std::nullopt, true);
         co_return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(latencyProbeTimeout.count()));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QPointer<QNetworkReply> reply = RelayClient::sharedSession()->get(request);
-    // The wrapper outlives the wait it hands out.
-    auto watched = qCoro(reply.data());
-    auto finishing = watched.waitForFinished(latencyProbeTimeout + 500ms);
-    co_await std::move(finishing);
-    const qint64 ms = elapsed.elapsed();
-
+    auto probing = RelayHealthProbe::get(url, latencyProbeTimeout, RelayHealthProbe::Cache::Default);
+    const RelayHealthProbe::Result reply = co_await std::move(probing);
     // Any answer below 500 means the relay is up; a 5xx is a relay in trouble.
-    bool healthy = false;
-    if (reply) {
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
-                                                                          [](QNetworkReply *r) { r->deleteLater(); });
-        if (!reply->isFinished()) {
-            reply->abort();
-        } else {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            healthy = status.isValid() && status.toInt() < 500;
-        }
-    }
+    const bool healthy = reply.status && *reply.status < 500;
     if (!self)
         co_return;
     if (healthy)
-        self->m_latencyMonitor->apply(int(ms), false);
+        self->m_latencyMonitor->apply(int(reply.elapsedMs), false);
     else
         self->m_latencyMonitor->apply(std::nullopt, true);
 }
@@ -167,7 +141,7 @@ QCoro::Task<> RelayHealth::selectRelayAtStartup()
 {
     QPointer<RelayHealth> self(this);
     RelaySettings *settings = &m_relaySettings;
-    auto selecting = settings->selectFastestBeforeConnect(RelayClient::sharedSession());
+    auto selecting = settings->selectFastestBeforeConnect();
     co_await std::move(selecting);
     if (!self)
         co_return;

@@ -90,6 +90,7 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.text: card.t("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
                     Accessible.name: ToolTip.text
+                    Accessible.onPressAction: clicked()
                     contentItem: SymbolIcon {
                         name: "xmark"
                         size: 10
@@ -110,6 +111,8 @@ Item {
                 wrapMode: Text.Wrap
                 font: FontScale.paragraph
                 color: VovevTheme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             ColumnLayout {
@@ -133,6 +136,7 @@ Item {
                         topPadding: 8
                         bottomPadding: 8
                         Accessible.name: modelData.label
+                        Accessible.onPressAction: if (enabled) clicked()
                         contentItem: RowLayout {
                             spacing: 8
                             Text {
@@ -208,6 +212,7 @@ Item {
                         ToolTip.visible: hovered
                         ToolTip.text: card.t("macos.approval_card_view.send_return")
                         Accessible.name: ToolTip.text
+                        Accessible.onPressAction: if (enabled) clicked()
                         contentItem: SymbolIcon {
                             name: "arrow.up.circle.fill"
                             size: 22

@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Vorlix.Foundation
 import Vorlix.UiKit
 
-// One group's header in the pane sidebar: chevron, title, row count and the
-// running count; a click asks the owner to collapse or expand the group.
+// One group's header in the pane sidebar: chevron, title, row count, the
+// running count and how many of its panes wait for the user (seen also while
+// the group is closed); a click asks the owner to collapse or expand the group.
 AbstractButton {
     id: header
     required property string title
@@ -12,6 +13,7 @@ AbstractButton {
     required property int runningCount
     required property bool isStale
     required property bool isCollapsed
+    property int awaitingCount: 0
 
     readonly property bool hasWallpaper: WallpaperEnvironment.active
     readonly property bool zeroFillOnWallpaper: hasWallpaper && !VovevTheme.dark
@@ -29,6 +31,8 @@ AbstractButton {
     Accessible.name: (LanguageManager.language, LanguageManager.format(
         isCollapsed ? "terminal_viewer.sidebar.group_collapsed" : "terminal_viewer.sidebar.group_expanded",
         [title, count]))
+    Accessible.description: awaitingCount >= 1
+        ? (LanguageManager.language, LanguageManager.format("terminal_viewer.sidebar.awaiting_count", [awaitingCount])) : ""
 
     background: Item {
         WallpaperAdaptiveSurface {
@@ -82,7 +86,8 @@ AbstractButton {
                 maximumLineCount: 1
                 // Gives up width before the counts do.
                 width: Math.min(implicitWidth, Math.max(0, row.width - countText.implicitWidth
-                    - (runningText.visible ? runningText.implicitWidth + row.spacing : 0) - 24))
+                    - (runningText.visible ? runningText.implicitWidth + row.spacing : 0)
+                    - (awaitingText.visible ? awaitingText.implicitWidth + row.spacing : 0) - 24))
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
             }
@@ -104,6 +109,18 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 font.weight: Font.Medium
+                color: VovevTheme.accent
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            Text {
+                id: awaitingText
+                objectName: "groupAwaitingCount"
+                visible: header.awaitingCount >= 1
+                text: (LanguageManager.language, LanguageManager.format("terminal_viewer.sidebar.awaiting_count", [header.awaitingCount]))
+                textFormat: Text.PlainText
+                font.pixelSize: 10
+                font.weight: Font.DemiBold
                 color: VovevTheme.accent
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true

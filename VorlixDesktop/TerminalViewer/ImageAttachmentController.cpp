@@ -24,7 +24,7 @@ void ImageAttachmentController::setTarget(const QString &machineId, const QStrin
     if (target == m_target)
         return;
     m_target = target;
-    emit pendingImagesChanged();
+    Q_EMIT pendingImagesChanged();
 }
 
 QList<QImage> ImageAttachmentController::pendingImages() const
@@ -42,7 +42,7 @@ void ImageAttachmentController::addImage(const QImage &image)
     if (list.size() >= maxPending)
         return;
     list.append({++m_nextSerial, image});
-    emit pendingImagesChanged();
+    Q_EMIT pendingImagesChanged();
 }
 
 void ImageAttachmentController::removeImage(int index)
@@ -51,7 +51,7 @@ void ImageAttachmentController::removeImage(int index)
     if (index < 0 || index >= list.size())
         return;
     list.removeAt(index);
-    emit pendingImagesChanged();
+    Q_EMIT pendingImagesChanged();
 }
 
 bool ImageAttachmentController::copyPendingImagesToPasteboard()
@@ -84,16 +84,21 @@ bool ImageAttachmentController::copyPendingImagesToPasteboard()
 QCoro::Task<bool> ImageAttachmentController::send(QString paneId, QString text, ImageSending *sender)
 {
     const Target target{m_target.first, paneId};
-    const QList<Pending> taken = m_pending.count(target) ? m_pending.at(target) : QList<Pending>{};
-    if (taken.isEmpty())
+    QList<quint64> serials;
+    QList<QImage> images;
+    for (Pending &pending : listFor(target)) {
+        if (pending.taken)
+            continue;
+        pending.taken = true;
+        serials.append(pending.serial);
+        images.append(pending.image);
+    }
+    if (serials.isEmpty())
         co_return false;
     ++m_sendsInFlight;
     if (m_sendsInFlight == 1)
-        emit isSendingChanged();
+        Q_EMIT isSendingChanged();
 
-    QList<QImage> images;
-    for (const Pending &pending : taken)
-        images.append(pending.image);
     QPointer<ImageAttachmentController> self(this);
     const QList<ImageAttachment> attachments = co_await QtConcurrent::run([images] {
         QList<ImageAttachment> list;
@@ -105,6 +110,7 @@ QCoro::Task<bool> ImageAttachmentController::send(QString paneId, QString text, 
     if (!self)
         co_return false;
     if (attachments.isEmpty()) {
+        release(target, serials);
         setLastError(QString::fromUtf8(encodeFailedText));
         endSend();
         co_return false;
@@ -120,28 +126,29 @@ QCoro::Task<bool> ImageAttachmentController::send(QString paneId, QString text, 
     }
     if (!self)
         co_return false;
-    if (!result) {
-        setLastError(QString::fromUtf8(sendFailedPrefix) + failure);
-        endSend();
-        co_return false;
-    }
-    if (!result->ok) {
-        setLastError(result->error.value_or(QString::fromUtf8(refusedText)));
+    if (!result || !result->ok) {
+        release(target, serials);
+        setLastError(!result ? QString::fromUtf8(sendFailedPrefix) + failure
+                             : result->error.value_or(QString::fromUtf8(refusedText)));
         endSend();
         co_return false;
     }
     // Exactly the images that were sent leave the pane's list.
     QList<Pending> &list = listFor(target);
     const qsizetype before = list.size();
-    list.removeIf([&](const Pending &pending) {
-        return std::any_of(taken.begin(), taken.end(),
-                           [&](const Pending &sent) { return sent.serial == pending.serial; });
-    });
+    list.removeIf([&](const Pending &pending) { return serials.contains(pending.serial); });
     if (list.size() != before && target == m_target)
-        emit pendingImagesChanged();
+        Q_EMIT pendingImagesChanged();
     setLastError(std::nullopt);
     endSend();
     co_return true;
+}
+
+void ImageAttachmentController::release(const Target &target, const QList<quint64> &serials)
+{
+    for (Pending &pending : listFor(target))
+        if (serials.contains(pending.serial))
+            pending.taken = false;
 }
 
 void ImageAttachmentController::setLastError(std::optional<QString> error)
@@ -149,12 +156,12 @@ void ImageAttachmentController::setLastError(std::optional<QString> error)
     if (error == m_lastError)
         return;
     m_lastError = std::move(error);
-    emit lastErrorChanged();
+    Q_EMIT lastErrorChanged();
 }
 
 void ImageAttachmentController::endSend()
 {
     --m_sendsInFlight;
     if (m_sendsInFlight == 0)
-        emit isSendingChanged();
+        Q_EMIT isSendingChanged();
 }

@@ -19,9 +19,11 @@ class ImageSending;
 // of text. Each pane (of each machine) keeps its own pending images; the
 // published list is the current pane's. At most four per pane.
 //
-// A send takes the images pending at its start; on success exactly those
-// leave the list, so an image added while the send was in flight stays, and
-// none is sent twice. On any failure every image stays for another try.
+// A send owns the images it takes: those pending at its start that no other
+// send has taken. On success exactly those leave the list, so an image added
+// while a send was in flight stays for the next send, and two overlapping
+// sends never carry the same image. On any failure the send's images stay
+// (and are free again) for another try.
 //
 // Main thread; image encoding runs on a worker thread.
 class ImageAttachmentController : public QObject {
@@ -83,11 +85,14 @@ private:
     struct Pending {
         quint64 serial;
         QImage image;
+        bool taken = false;  // by a send in flight
     };
     using Target = std::pair<QString, QString>;  // machine, pane
 
     QList<Pending> &listFor(const Target &target) { return m_pending[target]; }
     void setLastError(std::optional<QString> error);
+    // Frees the images a failed send took.
+    void release(const Target &target, const QList<quint64> &serials);
     void endSend();
 
     ImageSending &m_client;

@@ -33,11 +33,11 @@ void LiveTerminalSurfaceHolder::setViewerModel(TerminalViewerModel *model)
     Q_EMIT inputsChanged();
 }
 
-void LiveTerminalSurfaceHolder::setImageController(ImageAttachmentController *controller)
+void LiveTerminalSurfaceHolder::setFileDropHandler(TerminalFileDropHandler *handler)
 {
-    if (m_images == controller)
+    if (m_attachments == handler)
         return;
-    m_images = controller;
+    m_attachments = handler;
     Q_EMIT inputsChanged();
 }
 
@@ -88,6 +88,6 @@ void LiveTerminalSurfaceHolder::componentComplete()
     props.wallpaperActive = m_wallpaper;
     if (m_wallpaper)
         props.wallpaperLuminance = SharedWallpaper::instance()->luminance();
-    m_store = m_maker->make(m_model, m_images, std::move(props));
+    m_store = m_maker->make(m_model, m_attachments, std::move(props));
     Q_EMIT storeChanged();
 }

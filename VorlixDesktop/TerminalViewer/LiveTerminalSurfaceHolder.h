@@ -2,8 +2,8 @@
 
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
 #include <Panes/TerminalViewerModel.h>
-#include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
+#include <TerminalViewer/TerminalFileDropHandler.h>
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +23,8 @@ class LiveTerminalSurfaceHolder : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_PROPERTY(LiveTerminalSurfaceMaker *maker READ maker WRITE setMaker NOTIFY inputsChanged)
     Q_PROPERTY(TerminalViewerModel *viewerModel READ viewerModel WRITE setViewerModel NOTIFY inputsChanged)
-    Q_PROPERTY(ImageAttachmentController *imageController READ imageController WRITE setImageController NOTIFY inputsChanged)
+    // Takes the files and images pasted into the surface.
+    Q_PROPERTY(TerminalFileDropHandler *fileDropHandler READ fileDropHandler WRITE setFileDropHandler NOTIFY inputsChanged)
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY inputsChanged)
     Q_PROPERTY(bool appForeground READ appForeground WRITE setAppForeground NOTIFY inputsChanged)
     Q_PROPERTY(bool wallpaperActive READ wallpaperActive WRITE setWallpaperActive NOTIFY inputsChanged)
@@ -37,8 +38,8 @@ public:
     void setMaker(LiveTerminalSurfaceMaker *maker);
     TerminalViewerModel *viewerModel() const { return m_model; }
     void setViewerModel(TerminalViewerModel *model);
-    ImageAttachmentController *imageController() const { return m_images; }
-    void setImageController(ImageAttachmentController *controller);
+    TerminalFileDropHandler *fileDropHandler() const { return m_attachments; }
+    void setFileDropHandler(TerminalFileDropHandler *handler);
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool appForeground() const { return m_foreground; }
@@ -57,7 +58,7 @@ Q_SIGNALS:
 private:
     QPointer<LiveTerminalSurfaceMaker> m_maker;
     QPointer<TerminalViewerModel> m_model;
-    QPointer<ImageAttachmentController> m_images;
+    QPointer<TerminalFileDropHandler> m_attachments;
     bool m_active = true;
     bool m_foreground = true;
     bool m_wallpaper = false;

@@ -1,7 +1,6 @@
 #include "LiveTerminalSurfaceMaker.h"
 
-#include "PasteboardRouter.h"
-#include "RemoteImagePaste.h"
+#include "TerminalFileDropHandler.h"
 
 #include <Panes/AttachmentInput.h>
 #include <Panes/TerminalViewerModel.h>
@@ -17,20 +16,17 @@ LiveTerminalSurfaceMaker::LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::
 }
 
 std::unique_ptr<MacRealTerminalSurfaceStore> LiveTerminalSurfaceMaker::make(
-    TerminalViewerModel *model, ImageAttachmentController *images, MacRealTerminalSurfaceStore::Props props) const
+    TerminalViewerModel *model, TerminalFileDropHandler *attachments, MacRealTerminalSurfaceStore::Props props) const
 {
     MacRealTerminalSurfaceStore::Dependencies dependencies = m_dependencies;
     QPointer<TerminalViewerModel> viewer(model);
-    QPointer<ImageAttachmentController> pending(images);
-    if (model && props.daemonId) {
-        // Images pasted for a pane of another machine go through its relay source.
+    if (model && props.daemonId)
         dependencies.viewOptions.input.imageSender = model->remoteSource();
-        dependencies.viewOptions.input.onLocalPaste = [viewer, pending](const QMimeData *mime) {
-            const PasteboardRouter::Content content = PasteboardRouter::classify(mime);
-            if (!viewer || !pending || content.kind != PasteboardRouter::Content::Kind::Image || !viewer->remoteDaemonId())
-                return false;
-            RemoteImagePaste::deliver(*viewer, *pending, content.images);
-            return true;
+    if (attachments) {
+        // Pasted files and images go where a drop on this pane goes; text is typed.
+        QPointer<TerminalFileDropHandler> handler(attachments);
+        dependencies.viewOptions.input.onLocalPaste = [handler](const QMimeData *mime) {
+            return handler && handler->handleLocalPaste(mime);
         };
     }
     dependencies.onAttachmentInput = [viewer](const QUuid &token, const QString &paneId,

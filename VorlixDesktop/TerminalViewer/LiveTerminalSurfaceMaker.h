@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class ImageAttachmentController;
+class TerminalFileDropHandler;
 class TerminalViewerModel;
 
 // Makes the live terminal surface of the pane a viewer shows, from what the
@@ -15,20 +15,21 @@ class TerminalViewerModel;
 // readiness wait, the link opener, texts, relay remedies, wallpaper
 // settings). The surface registers itself with the viewer model as the
 // input that attachment paths are typed into, for as long as it is shown;
-// images pasted for a pane of another machine become a transfer of the
-// model, sent with the pane's pending images.
+// files and images pasted into it take the road of a drop through the
+// viewer's file-drop handler (staged and typed as quoted paths for a pane of
+// this machine, uploaded or sent to a pane of another one).
 class LiveTerminalSurfaceMaker : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the composition root")
 public:
-    // Everything of a surface's dependencies but its attachment-input hook.
+    // Everything of a surface's dependencies but its attachment hooks.
     explicit LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::Dependencies dependencies,
                                       QObject *parent = nullptr);
 
     // A surface for `props.paneId`, registering with `model` and pasting
-    // images through `images` (none: neither).
-    std::unique_ptr<MacRealTerminalSurfaceStore> make(TerminalViewerModel *model, ImageAttachmentController *images,
+    // files and images through `attachments` (none: neither).
+    std::unique_ptr<MacRealTerminalSurfaceStore> make(TerminalViewerModel *model, TerminalFileDropHandler *attachments,
                                                       MacRealTerminalSurfaceStore::Props props) const;
 
 private:

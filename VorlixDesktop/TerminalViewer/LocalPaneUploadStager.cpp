@@ -190,7 +190,8 @@ LocalPaneUploadStager::Inspection LocalPaneUploadStager::inspect(const QList<QUr
             refuseContaining(item.path, m_root);
         else if (!item.isRegular)
             throwInvalidSource();
-        const int64_t size = measure(item.path, item.path, {});
+        // Only a folder's entries are counted; a file source adds none.
+        const int64_t size = measure(item.path, item.path, {}, inspection.folderEntries);
         inspection.totalBytes += size;
         if (item.isFolder)
             inspection.folderBytes += size;
@@ -198,8 +199,8 @@ LocalPaneUploadStager::Inspection LocalPaneUploadStager::inspect(const QList<QUr
     return inspection;
 }
 
-int64_t LocalPaneUploadStager::measure(const QString &path, const QString &treeRoot,
-                                       const QSet<QString> &ancestors) const
+int64_t LocalPaneUploadStager::measure(const QString &path, const QString &treeRoot, const QSet<QString> &ancestors,
+                                       int64_t &entries) const
 {
     const ResolvedItem item = resolveItem(path);
     if (!item.isFolder)
@@ -212,8 +213,12 @@ int64_t LocalPaneUploadStager::measure(const QString &path, const QString &treeR
     for (const QString &name : listFolder(item.path)) {
         const QString entry = item.path + QLatin1Char('/') + name;
         ResolvedItem entryItem;
-        if (isStagedEntry(entry, treeRoot, entryItem))
-            sum += measure(entry, treeRoot, below);
+        if (!isStagedEntry(entry, treeRoot, entryItem))
+            continue;
+        // Counted as met, so that links multiplying a tree stop the measuring early.
+        if (++entries > maxEntries)
+            throw Error{ErrorKind::TooManyEntries, {}};
+        sum += measure(entry, treeRoot, below, entries);
     }
     return sum;
 }
@@ -267,13 +272,16 @@ void LocalPaneUploadStager::copy(const QString &source, const QString &destinati
         QSet<QString> below = ancestors;
         below.insert(item.path);
         makeFolder(destination);
+        QStringList names;
         for (const QString &name : listFolder(item.path)) {
-            const QString entry = item.path + QLatin1Char('/') + name;
             ResolvedItem entryItem;
-            if (isStagedEntry(entry, treeRoot, entryItem))
-                copy(entry, destination + QLatin1Char('/') + stagedName(name), treeRoot, below, copied, total,
-                     progress);
+            if (isStagedEntry(item.path + QLatin1Char('/') + name, treeRoot, entryItem))
+                names.append(name);
         }
+        const QStringList staged = uniqueStagedNames(names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            copy(item.path + QLatin1Char('/') + names.at(i), destination + QLatin1Char('/') + staged.at(i), treeRoot,
+                 below, copied, total, progress);
         return;
     }
     if (!item.isRegular)
@@ -368,6 +376,33 @@ QString LocalPaneUploadStager::paneFolderName(const QString &paneId)
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9_-]"));
     QString name = paneId;
     return name.replace(outside, QStringLiteral("_"));
+}
+
+QStringList LocalPaneUploadStager::uniqueStagedNames(const QStringList &names)
+{
+    QSet<QString> taken;
+    for (const QString &name : names)
+        if (stagedName(name) == name)
+            taken.insert(name);
+    QStringList staged;
+    staged.reserve(names.size());
+    for (const QString &name : names) {
+        const QString cleaned = stagedName(name);
+        if (cleaned == name) {
+            staged.append(name);
+            continue;
+        }
+        // The extension is what follows the last dot that is not the first character.
+        const qsizetype dot = cleaned.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? cleaned.left(dot) : cleaned;
+        const QString extension = dot > 0 ? cleaned.mid(dot) : QString();
+        QString candidate = cleaned;
+        for (int n = 2; taken.contains(candidate); ++n)
+            candidate = stem + QLatin1Char('-') + QString::number(n) + extension;
+        taken.insert(candidate);
+        staged.append(candidate);
+    }
+    return staged;
 }
 
 QString LocalPaneUploadStager::stagedName(const QString &name)

@@ -3,7 +3,9 @@ import Vorlix.Foundation
 import Vorlix.UiKit
 
 // Over the last output of a pane that ended: a scrim and a card that says so.
-// Takes no input: the output beneath still scrolls and selects.
+// Takes no input: the output beneath still scrolls and selects. The card's
+// texts take the scheme's on-wallpaper colours (dark on the light card, white
+// on the dark one), so the title reads in both schemes.
 Item {
     id: overlay
 
@@ -46,16 +48,20 @@ Item {
             }
             Text {
                 id: title
+                objectName: "paneEndedTitle"
                 width: parent.width
                 text: LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.this_agent_s_pane_ended")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 font: FontScale.sectionTitle
-                color: "white"
+                color: VovevTheme.textPrimaryOnWallpaper
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 id: message
+                objectName: "paneEndedMessage"
                 width: parent.width
                 text: LanguageManager.language,
                     LanguageManager.L("macos.terminal_viewer_window.last_output_kept_below_choose_another_pane_to")
@@ -64,6 +70,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 font: FontScale.body
                 color: VovevTheme.textSecondaryOnWallpaper
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

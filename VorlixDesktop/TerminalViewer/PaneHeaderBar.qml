@@ -132,6 +132,8 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
 
             HoverHandler {
                 id: titleHover
@@ -151,6 +153,9 @@ Item {
             color: bar.selectedRow.isRunning ? bar.runningTint : bar.mutedText
             style: bar.textStyle
             styleColor: bar.textShadow
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: text === ""
         }
         // 5, 6: the attach-file and attach-image buttons.
         PaneAttachmentPickerButton {

@@ -4,8 +4,9 @@ import Vorlix.UiKit
 
 // The line of tags under a pane row's label: the pane's identity chip, its
 // location chip when asked for and known, then the takeover, agent-kind,
-// model and status badges. Each badge draws nothing when it has nothing to
-// say. Plain texts from the roster.
+// model and status badges, and "Waiting on you" while the pane's agent waits
+// for an answer. Each badge draws nothing when it has nothing to say. Plain
+// texts from the roster.
 Row {
     id: tags
     required property string paneId
@@ -19,6 +20,7 @@ Row {
     required property string statusCaption
     required property bool emphasised
     required property color foreground
+    property bool isAwaiting: false
 
     readonly property string location: paneLocation.trim()
     spacing: 3
@@ -60,5 +62,10 @@ Row {
         isRunning: tags.isRunning
         caption: tags.statusCaption
         isEmphasized: tags.emphasised
+    }
+    PaneAwaitingBadge {
+        objectName: "tagAwaiting"
+        anchors.verticalCenter: parent.verticalCenter
+        isAwaiting: tags.isAwaiting
     }
 }

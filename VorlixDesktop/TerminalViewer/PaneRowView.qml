@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Vorlix.UiKit
 
 // One pane in the sidebar: avatar, label, parent chip and a line of identity
-// tags, on the selection fill. The owner selects the pane on a click; the
+// tags (with "Waiting on you" while its agent waits), on the selection fill. The owner selects the pane on a click; the
 // whole row, paddings included, takes it.
 AbstractButton {
     id: rowView
@@ -21,6 +21,7 @@ AbstractButton {
     required property bool isManager
     required property bool isTakeoverParked
     required property bool isSelected
+    property bool isAwaiting: false
 
     readonly property bool hasWallpaper: WallpaperEnvironment.active
     readonly property bool zeroFillOnWallpaper: hasWallpaper && !VovevTheme.dark
@@ -152,6 +153,7 @@ AbstractButton {
                 statusCaption: rowView.statusCaption
                 emphasised: rowView.isSelected || rowView.hovered
                 foreground: rowView.mutedText
+                isAwaiting: rowView.isAwaiting
             }
             PaneIdentityTags {
                 objectName: "identityTagsCompact"
@@ -167,6 +169,7 @@ AbstractButton {
                 statusCaption: rowView.statusCaption
                 emphasised: rowView.isSelected || rowView.hovered
                 foreground: rowView.mutedText
+                isAwaiting: rowView.isAwaiting
             }
         }
     }

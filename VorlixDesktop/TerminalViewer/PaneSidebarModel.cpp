@@ -2,6 +2,8 @@
 
 #include <TerminalViewerCore/PaneSidebarRules.h>
 
+#include <algorithm>
+
 PaneSidebarModel::PaneSidebarModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void PaneSidebarModel::setGroups(const QList<PaneGroup> &groups)
@@ -38,6 +40,25 @@ void PaneSidebarModel::setExpandedGroupId(const std::optional<QString> &groupId)
 void PaneSidebarModel::toggleGroup(const QString &groupId)
 {
     setExpandedGroupId(m_expanded == groupId ? std::nullopt : std::optional<QString>(groupId));
+}
+
+void PaneSidebarModel::setAwaitingPaneIds(const QSet<QString> &paneIds)
+{
+    if (paneIds == m_awaiting)
+        return;
+    m_awaiting = paneIds;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size() - 1)), {IsAwaitingRole, GroupAwaitingCountRole});
+}
+
+int PaneSidebarModel::indexOfPane(const QString &paneId) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items.at(i);
+        if (item.row >= 0 && m_filtered.at(item.group).rows.at(item.row).id == paneId)
+            return i;
+    }
+    return -1;
 }
 
 QList<PaneSidebarModel::Item> PaneSidebarModel::itemsFor(const QList<PaneGroup> &groups) const
@@ -112,6 +133,9 @@ QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
     case PaneRosterModel::GroupRunningCountRole: return group.runningCount;
     case GroupIsStaleRole: return group.isStale;
     case IsCollapsedRole: return !isSearching() && m_expanded != group.id;
+    case GroupAwaitingCountRole:
+        return int(std::count_if(group.rows.cbegin(), group.rows.cend(),
+                                 [this](const PaneRow &row) { return m_awaiting.contains(row.id); }));
     default: break;
     }
     if (item.row < 0)
@@ -119,6 +143,8 @@ QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
     const PaneRow &row = group.rows.at(item.row);
     if (role == AvatarKindRole)
         return PaneSidebarRules::avatarKind(row.agentKind);
+    if (role == IsAwaitingRole)
+        return m_awaiting.contains(row.id);
     return PaneRosterModel::rowData(row, role);
 }
 
@@ -133,5 +159,7 @@ QHash<int, QByteArray> PaneSidebarModel::roleNames() const
     names.insert(GroupIsStaleRole, "groupIsStale");
     names.insert(IsCollapsedRole, "isCollapsed");
     names.insert(AvatarKindRole, "avatarKind");
+    names.insert(IsAwaitingRole, "isAwaiting");
+    names.insert(GroupAwaitingCountRole, "groupAwaitingCount");
     return names;
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,8 +15,10 @@
 // followed by the group's rows while the group is open (the one expanded
 // group, or every group while searching). Headers and rows are items of one
 // list, so headers scroll with the rows. Changes insert and remove only the
-// items that came or went, so rows animate in and out. Labels, titles and
-// locations come from the panes: show them as plain text. Main thread.
+// items that came or went, so rows animate in and out. A row tells whether
+// its pane waits for the user, a header how many of its panes do, so a
+// prompt shows also in a closed group. Labels, titles and locations come
+// from the panes: show them as plain text. Main thread.
 class PaneSidebarModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +41,8 @@ public:
         GroupIsStaleRole,
         IsCollapsedRole,
         AvatarKindRole,
+        IsAwaitingRole,
+        GroupAwaitingCountRole,
     };
     Q_ENUM(Role)
 
@@ -59,6 +64,12 @@ public:
     void setExpandedGroupId(const std::optional<QString> &groupId);
     // Collapses the group when it is the expanded one, else expands it.
     Q_INVOKABLE void toggleGroup(const QString &groupId);
+
+    // The panes whose agent waits for the user.
+    void setAwaitingPaneIds(const QSet<QString> &paneIds);
+    const QSet<QString> &awaitingPaneIds() const { return m_awaiting; }
+    // The list index of the pane's row; -1 when the list does not show it.
+    Q_INVOKABLE int indexOfPane(const QString &paneId) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -84,4 +95,5 @@ private:
     QList<Item> m_items;
     QString m_searchText;
     std::optional<QString> m_expanded;
+    QSet<QString> m_awaiting;
 };

@@ -2,6 +2,9 @@
 
 #include "PasteboardRouter.h"
 
+#include <TerminalViewerCore/BoundedFileReader.h>
+
+#include <QBuffer>
 #include <QImageReader>
 #include <QMimeData>
 #include <QtConcurrent>
@@ -24,8 +27,15 @@ QCoro::Task<std::optional<QImage>> loadImage(QUrl fileUrl)
     if (!fileUrl.isLocalFile())
         co_return std::nullopt;
     const QString path = fileUrl.toLocalFile();
+    // A regular file of a bounded size only, read and decoded off the main thread.
     const QImage image = co_await QtConcurrent::run([path] {
-        QImageReader reader(path);
+        const BoundedFileReader::Result read = BoundedFileReader::readNow(path, maxImageFileBytes);
+        if (!read.ok())
+            return QImage();
+        QBuffer buffer;
+        buffer.setData(read.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
         reader.setAutoTransform(true);
         return reader.read();
     });

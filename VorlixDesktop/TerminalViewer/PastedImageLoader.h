@@ -6,6 +6,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <cstdint>
 #include <optional>
 
 class QMimeData;
@@ -19,8 +20,11 @@ namespace PastedImageLoader {
 // file locations.
 bool accepts(const QMimeData &mime);
 
+// The largest image file read (a pasted or dropped picture is far smaller).
+inline constexpr int64_t maxImageFileBytes = 64 * 1024 * 1024;
+
 // The image of one file, read off the main thread; none when it is no
-// readable image.
+// readable image, not a regular file, or larger than maxImageFileBytes.
 QCoro::Task<std::optional<QImage>> loadImage(QUrl fileUrl);
 // The picture data when there is any, else the images of the local files in
 // order, one at a time.

@@ -146,7 +146,7 @@ Item {
                             id: holder
                             maker: column.surfaceMaker
                             viewerModel: column.viewerModel
-                            imageController: column.imageController
+                            fileDropHandler: dropHandler
                             isActive: column.surfaceIsActive
                             appForeground: column.viewerModel.isWindowVisibleForRendering
                             wallpaperActive: column.wallpaperActive
@@ -158,6 +158,7 @@ Item {
                             sourceComponent: MacRealTerminalSurface {
                                 objectName: "liveTerminal"
                                 store: holder.store
+                                paneName: column.viewerModel.selectedPaneLabel
                             }
                         }
                     }
@@ -346,6 +347,8 @@ Item {
                 sourceComponent: TerminalComposerBar {
                     objectName: "terminalComposer"
                     model: chat.composerTarget
+                    imageController: column.imageController
+                    viewerModel: column.viewerModel
                     wallpaperActive: column.wallpaperActive
                 }
             }

@@ -87,7 +87,7 @@ ViewerEmptyStateContent TerminalColumnPresenter::emptyState() const
 
 bool TerminalColumnPresenter::useWebTerminal() const
 {
-    return m_rawMode && m_model && !m_model->selectedPaneIdText().isEmpty();
+    return m_model && TerminalColumnRules::usesLiveTerminal(m_rawMode, m_model->selectedPaneIdText(), m_model->state());
 }
 
 QString TerminalColumnPresenter::terminalKey() const

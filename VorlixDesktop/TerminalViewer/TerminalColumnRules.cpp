@@ -48,6 +48,11 @@ Content content(const ViewerState &state)
     }
 }
 
+bool usesLiveTerminal(bool rawMode, const QString &selectedPaneId, const ViewerState &state)
+{
+    return rawMode && !selectedPaneId.isEmpty() && state.kind() != ViewerState::Kind::PaneEnded;
+}
+
 QString unreachableMessage(int attempt)
 {
     if (attempt <= 1)

@@ -92,6 +92,12 @@ std::shared_ptr<QMimeData> mimeOfDragEvent(const QObject *event)
     return mime;
 }
 
+// A delivery for another machine as the file system tells it.
+struct ClassifiedDelivery {
+    DroppedFileRouting::Content content;
+    std::optional<DroppedFileRejection> tooLarge;  // a file over the upload limit
+};
+
 // Runs `work` on the thread pool; a staging error comes back as its value.
 template<typename Result, typename Work>
 QCoro::Task<std::variant<Result, StagingError>> offThread(Work work)
@@ -355,7 +361,17 @@ QCoro::Task<> TerminalFileDropHandler::deliverNow(QList<QUrl> urls, std::optiona
         fail(transfer, text("macos.terminal_drop.error.pane_changed"));
         co_return;
     }
-    const DroppedFileRouting::Content content = DroppedFileRouting::classify(urls);
+    // The file system is asked off the main thread (a file's type may be read from its content).
+    QPointer<TerminalFileDropHandler> self(this);
+    const ClassifiedDelivery classified = co_await QtConcurrent::run([urls] {
+        ClassifiedDelivery delivery{DroppedFileRouting::classify(urls), std::nullopt};
+        if (delivery.content.kind == DroppedFileRouting::Content::Kind::File)
+            delivery.tooLarge = DroppedFileRouting::uploadSizeRejection(delivery.content.url);
+        return delivery;
+    });
+    if (!self || !m_model)
+        co_return;
+    const DroppedFileRouting::Content &content = classified.content;
     switch (content.kind) {
     case DroppedFileRouting::Content::Kind::Rejected:
         fail(transfer, m_model->attachments()->rejectionText(*content.rejection));
@@ -365,17 +381,16 @@ QCoro::Task<> TerminalFileDropHandler::deliverNow(QList<QUrl> urls, std::optiona
             fail(transfer, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::TransportUnavailable)));
             co_return;
         }
-        if (const auto tooLarge = DroppedFileRouting::uploadSizeRejection(content.url)) {
-            fail(transfer, m_model->attachments()->rejectionText(*tooLarge));
+        if (classified.tooLarge) {
+            fail(transfer, m_model->attachments()->rejectionText(*classified.tooLarge));
             co_return;
         }
         // The upload runs on its own; the next delivery need not wait for it.
         uploadFile(content.url, transfer, target);
         co_return;
     case DroppedFileRouting::Content::Kind::Image: {
-        QPointer<TerminalFileDropHandler> self(this);
         const std::optional<QImage> image = co_await PastedImageLoader::loadImage(content.url);
-        if (!self)
+        if (!self || !m_model)
             co_return;
         if (!image) {
             fail(transfer, m_model->attachments()->rejectionText(Rejection::of(Rejection::Kind::ImageLoadFailed)));
@@ -487,6 +502,10 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
             return textWith("macos.local_upload.failed", text("macos.local_upload.error.invalid_source"));
         case LocalPaneUploadStager::ErrorKind::DirectoryCycle:
             return textWith("macos.local_upload.failed", text("macos.local_upload.error.directory_cycle"));
+        case LocalPaneUploadStager::ErrorKind::TooManyEntries:
+            return textWith("macos.local_upload.failed",
+                            textWith("macos.local_upload.error.too_many_items",
+                                     language().locale().toString(qlonglong(LocalPaneUploadStager::maxEntries))));
         case LocalPaneUploadStager::ErrorKind::FileSystem:
             break;
         }
@@ -501,14 +520,23 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
         fail(generation, describe(*error));
         co_return;
     }
-    const int64_t folderBytes = std::get<LocalPaneUploadStager::Inspection>(inspection).folderBytes;
-    if (folderBytes > largeFolderBytes) {
+    // A large copy asks first: by its bytes, or by its entries (links inside
+    // a folder can multiply a small tree).
+    const auto &measured = std::get<LocalPaneUploadStager::Inspection>(inspection);
+    std::optional<QString> largeCopy;
+    if (measured.folderBytes > largeFolderBytes)
+        largeCopy = textWith("macos.local_upload.large_folder_body",
+                             DroppedFileRejection::byteCountText(measured.folderBytes, language().locale()));
+    else if (measured.folderEntries > largeFolderEntries)
+        largeCopy = textWith("macos.local_upload.many_items_body",
+                             language().locale().toString(qlonglong(measured.folderEntries)));
+    if (largeCopy) {
         const QMetaMethod asked = QMetaMethod::fromSignal(&TerminalFileDropHandler::largeFolderQuestion);
         if (!isSignalConnected(asked)) {
             fail(generation, textWith("macos.local_upload.failed", text("macos.local_upload.error.no_window")));
             co_return;
         }
-        const bool copy = co_await askAboutLargeFolder(folderBytes);
+        const bool copy = co_await askAboutLargeFolder(*largeCopy);
         if (!self || !m_model)
             co_return;
         if (!copy) {
@@ -553,14 +581,12 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
         fail(generation, text("macos.local_upload.not_inserted_input_unavailable"));
 }
 
-QCoro::Task<bool> TerminalFileDropHandler::askAboutLargeFolder(int64_t folderBytes)
+QCoro::Task<bool> TerminalFileDropHandler::askAboutLargeFolder(QString body)
 {
     // Owned here, not by the handler, so that the wait ends even when the handler goes.
     auto question = std::shared_ptr<LargeFolderQuestion>(
-        new LargeFolderQuestion(text("macos.local_upload.large_folder_title"),
-                                textWith("macos.local_upload.large_folder_body",
-                                         DroppedFileRejection::byteCountText(folderBytes, language().locale())),
-                                text("macos.local_upload.copy"), text("macos.local_upload.cancel")),
+        new LargeFolderQuestion(text("macos.local_upload.large_folder_title"), body, text("macos.local_upload.copy"),
+                                text("macos.local_upload.cancel")),
         [](LargeFolderQuestion *made) { made->deleteLater(); });
     QPointer<TerminalFileDropHandler> self(this);
     m_question = question.get();

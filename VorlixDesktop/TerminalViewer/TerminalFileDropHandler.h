@@ -39,9 +39,10 @@ class QTemporaryDir;
 // nothing reaches the other pane. Pasted images are written to a private
 // folder (0700) that goes once they are staged, or when the app quits.
 //
-// Copying more than 100 MiB of folder content asks first: `largeFolderQuestion`
-// is raised with a question the view shows and answers; with nobody to ask,
-// the delivery fails.
+// Copying more than 100 MiB of folder content, or more than 10,000 entries
+// (links inside a folder can multiply a small tree), asks first:
+// `largeFolderQuestion` is raised with a question the view shows and answers;
+// with nobody to ask, the delivery fails.
 //
 // Main thread; file work runs on the thread pool.
 class TerminalFileDropHandler : public QObject {
@@ -57,6 +58,7 @@ public:
     Q_ENUM(Destination)
 
     static constexpr int64_t largeFolderBytes = 104857600;
+    static constexpr int64_t largeFolderEntries = 10000;
     // How long a large-folder question waits for its answer before it counts as declined.
     static constexpr int questionTimeoutMs = 30 * 60 * 1000;
 
@@ -143,7 +145,7 @@ private:
     // mode keeps them; `failureText` when the send fails without a reason.
     QCoro::Task<> sendImagesRemotely(QList<QImage> images, QUuid generation, Target target, QString failureText);
     QCoro::Task<> uploadFile(QUrl url, QUuid generation, Target target);
-    QCoro::Task<bool> askAboutLargeFolder(int64_t folderBytes);
+    QCoro::Task<bool> askAboutLargeFolder(QString body);
 
     QPointer<TerminalViewerModel> m_model;
     QPointer<ImageAttachmentController> m_images;

@@ -246,9 +246,12 @@ Item {
                         required property string agentKind
                         required property string avatarKind
                         required property string modelLabel
+                        required property string modelReason
                         required property string paneLocation
                         required property bool isManager
                         required property bool isTakeoverParked
+                        required property bool isAwaiting
+                        required property int groupAwaitingCount
 
                         width: ListView.view ? ListView.view.width : 0
                         height: item.item ? item.item.implicitHeight : 0
@@ -267,6 +270,7 @@ Item {
                                 runningCount: entry.groupRunningCount
                                 isStale: entry.groupIsStale
                                 isCollapsed: entry.isCollapsed
+                                awaitingCount: entry.groupAwaitingCount
                                 onClicked: surface.sidebarModel.toggleGroup(entry.groupId)
                             }
                         }
@@ -287,11 +291,22 @@ Item {
                                 isManager: entry.isManager
                                 isTakeoverParked: entry.isTakeoverParked
                                 isSelected: entry.paneId === surface.model.selectedPaneId
+                                isAwaiting: entry.isAwaiting
                                 onClicked: surface.model.selectPane(entry.paneId, true)
                             }
                         }
                     }
                     ThinScrollerProbe {}
+
+                    // A pane picked by keyboard: its row, now listed, comes into view.
+                    Connections {
+                        target: surface.store
+                        function onRevealPaneRequested(paneId) {
+                            const index = surface.sidebarModel.indexOfPane(paneId)
+                            if (index >= 0)
+                                groupList.positionViewAtIndex(index, ListView.Contain)
+                        }
+                    }
                 }
             }
         }

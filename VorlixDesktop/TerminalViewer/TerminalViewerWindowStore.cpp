@@ -3,6 +3,7 @@
 #include "ImageAttachmentController.h"
 
 #include <DesktopIsolationCore/UserDefaults.h>
+#include <DesktopIsolationCore/UserDefaultsNotifier.h>
 #include <Panes/PaneListStore.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model, ImageAttachmentController &images,
                                                      TerminalFocusBus &focusBus, UserDefaults &defaults,
@@ -25,6 +27,17 @@ TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model,
             &TerminalViewerWindowStore::followSelectionWithImages);
     connect(&m_model, &TerminalViewerModel::remoteTargetChanged, this,
             &TerminalViewerWindowStore::followSelectionWithImages);
+    connect(&m_model, &TerminalViewerModel::panePickedByPosition, this,
+            &TerminalViewerWindowStore::panePickedByPosition);
+    connect(&m_model, &TerminalViewerModel::awaitingPaneIdsChanged, this,
+            [this] { m_sidebar.setAwaitingPaneIds(m_model.awaitingPaneIds()); });
+    m_sidebar.setAwaitingPaneIds(m_model.awaitingPaneIds());
+    // A later write of the raw-mode key by other code switches the mode too.
+    m_rawMode = storedRawMode();
+    connect(m_defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(rawModeKey))
+            applyRawMode(storedRawMode());
+    });
     m_lastContent = sidebarContent();
     rosterChanged();
     followSelectionWithImages();
@@ -43,10 +56,10 @@ TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarCont
     switch (state) {
     case ViewerState::Kind::Reconnecting:
     case ViewerState::Kind::LocalAccountUnreachable:
+    case ViewerState::Kind::Connecting: return SidebarContent::Connecting;
     case ViewerState::Kind::DaemonNotRunning:
-    case ViewerState::Kind::Connecting:
     case ViewerState::Kind::SignedOut:
-    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Connecting;
+    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Nothing;
     case ViewerState::Kind::NoPanes:
     case ViewerState::Kind::StreamingRunning:
     case ViewerState::Kind::StreamingIdle:
@@ -101,6 +114,14 @@ void TerminalViewerWindowStore::expandGroupContaining(const QString &paneId)
         m_sidebar.setExpandedGroupId(group);
 }
 
+void TerminalViewerWindowStore::panePickedByPosition(const QString &paneId)
+{
+    // The keyboard reaches panes of closed groups too: the row the user
+    // cannot see otherwise is shown selected.
+    expandGroupContaining(paneId);
+    Q_EMIT revealPaneRequested(paneId);
+}
+
 // --- Focus requests and returns --------------------------------------------------
 
 bool TerminalViewerWindowStore::takeFocusRequest()
@@ -108,6 +129,9 @@ bool TerminalViewerWindowStore::takeFocusRequest()
     const QString paneId = m_focusBus.requestedPaneIdText();
     if (!m_model.takeFocusRequest(&m_focusBus))
         return false;
+    // Taken while another surface shows: the return to this one that follows
+    // is the request's own and keeps its pane.
+    m_focusTakenWhileAway = !surfaceIsActive();
     expandGroupContaining(paneId);
     return true;
 }
@@ -118,7 +142,10 @@ void TerminalViewerWindowStore::setSelectedSurface(const QString &surfaceId)
         return;
     m_selectedSurface = surfaceId;
     Q_EMIT surfaceIsActiveChanged();
-    if (surfaceIsActive() && !m_focusBus.hasRequest())
+    if (!surfaceIsActive())
+        return;
+    const bool requested = std::exchange(m_focusTakenWhileAway, false) || m_focusBus.hasRequest();
+    if (!requested)
         m_model.restoreRememberedSelectionOnReturn();
 }
 
@@ -132,6 +159,8 @@ void TerminalViewerWindowStore::followSelectionWithImages()
 
 void TerminalViewerWindowStore::appeared()
 {
+    m_appeared = true;
+    m_hiddenWithWindow = false;
     if (!m_model.isStarted())
         m_model.start();
     setTerminalRawMode(true);
@@ -141,24 +170,40 @@ void TerminalViewerWindowStore::appeared()
 
 void TerminalViewerWindowStore::disappeared()
 {
+    m_appeared = false;
     m_model.handBackWidthOnDisappear();
     m_model.stop();
 }
 
+void TerminalViewerWindowStore::setWindowShown(bool shown)
+{
+    if (!shown && m_appeared) {
+        disappeared();
+        m_hiddenWithWindow = true;
+    } else if (shown && m_hiddenWithWindow) {
+        appeared();
+    }
+}
+
 // --- Stored settings ---------------------------------------------------------------
 
-bool TerminalViewerWindowStore::terminalRawMode() const
+bool TerminalViewerWindowStore::storedRawMode() const
 {
     return m_defaults.value(QString::fromLatin1(rawModeKey), true).toBool();
 }
 
 void TerminalViewerWindowStore::setTerminalRawMode(bool raw)
 {
-    const bool changed = terminalRawMode() != raw;
     // Written even when it equals the default: the surface stores what it shows.
     m_defaults.setValue(QString::fromLatin1(rawModeKey), raw);
-    if (!changed)
+    applyRawMode(raw);
+}
+
+void TerminalViewerWindowStore::applyRawMode(bool raw)
+{
+    if (raw == m_rawMode)
         return;
+    m_rawMode = raw;
     m_model.setChatModeActive(!raw);
     Q_EMIT terminalRawModeChanged();
 }

@@ -2,7 +2,12 @@
 
 #include <QHash>
 
-QString SymbolGlyphs::glyphFor(const QString &symbolName)
+namespace {
+
+// Each glyph is drawn by a font the app installs (scripts/install-deps):
+// DejaVu, and Symbola for the pictographs DejaVu lacks (paper clip, picture,
+// key).
+const QHash<QString, QString> &symbolTable()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("checkmark"), QStringLiteral("\u2713")},
@@ -103,5 +108,19 @@ QString SymbolGlyphs::glyphFor(const QString &symbolName)
         {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("\u2B06")},
         {QStringLiteral("terminal.fill"), QStringLiteral("\u2328")},
     };
-    return table.value(symbolName, QStringLiteral("\u2022"));
+    return table;
+}
+
+} // namespace
+
+QString SymbolGlyphs::glyphFor(const QString &symbolName)
+{
+    return symbolTable().value(symbolName, QStringLiteral("\u2022"));
+}
+
+QStringList SymbolGlyphs::symbolNames()
+{
+    QStringList names = symbolTable().keys();
+    names.sort();
+    return names;
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -15,6 +16,8 @@ class SymbolGlyphs : public QObject {
     QML_SINGLETON
 public:
     static QString glyphFor(const QString &symbolName);
+    // Every name with a glyph of its own (others draw a bullet).
+    static QStringList symbolNames();
     Q_INVOKABLE QString glyph(const QString &symbolName) const { return glyphFor(symbolName); }
     static SymbolGlyphs *create(QQmlEngine *, QJSEngine *) { return new SymbolGlyphs; }
 };

@@ -50,18 +50,19 @@ RelayPeer::RelayPeer(QObject *parent) : QAbstractHttpServer(parent)
 
 RelayPeer::~RelayPeer() = default;
 
-bool RelayPeer::start(quint16 port)
+bool RelayPeer::start(quint16 port, const QHostAddress &address)
 {
     // Our own listener reads each request's head first, so upgrades can be refused.
     auto *server = new RelayPeerTcpServer(this);
     server->setUpgradeGate([this](const RelayPeerTcpServer::Head &head) {
         return upgradeRefusal(head.target, head.headers);
     });
-    if (!server->listen(QHostAddress::LocalHost, port)) {
+    if (!server->listen(address, port)) {
         delete server;
         return false;
     }
     bind(server);
+    m_address = address;
     m_port = server->serverPort();
     return m_port != 0;
 }
@@ -102,7 +103,11 @@ void RelayPeer::stop()
 
 QUrl RelayPeer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(m_address.toString());  // an IPv6 address gets its brackets
+    url.setPort(m_port);
+    return url;
 }
 
 void RelayPeer::on(const QByteArray &method, const QByteArray &path, const RelayPeerReply &reply)

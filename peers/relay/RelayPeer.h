@@ -6,6 +6,7 @@
 #include "RelayPeerStream.h"
 
 #include <QAbstractHttpServer>
+#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
@@ -14,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-// A relay service stand-in for tests: HTTP/1.1 on 127.0.0.1 (a free port),
+// A relay service stand-in for tests: HTTP/1.1 on 127.0.0.1 (or ::1; a free port),
 // scripted route by route. Every request is recorded as it arrived (method,
 // encoded path and query, headers, body). A route answers with a fixed reply,
 // a sequence of replies, a computed reply, holds the request until the test
@@ -33,13 +34,14 @@ public:
     explicit RelayPeer(QObject *parent = nullptr);
     ~RelayPeer() override;
 
-    // Listens on 127.0.0.1; port 0 picks a free one. False when it cannot.
-    bool start(quint16 port = 0);
+    // Listens on 127.0.0.1 (or the loopback address given); port 0 picks a
+    // free one. False when it cannot.
+    bool start(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     // Stops listening and drops every open connection: the relay is down
     // until start(port()) brings it back on the same port.
     void stop();
     quint16 port() const { return m_port; }
-    QUrl baseUrl() const;  // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const;  // "http://127.0.0.1:<port>", "http://[::1]:<port>"
 
     void on(const QByteArray &method, const QByteArray &path, const RelayPeerReply &reply);
     void on(const QByteArray &method, const QByteArray &path, Responder responder);
@@ -105,6 +107,7 @@ private:
     int upgradeRefusal(const QByteArray &target, const QList<QPair<QByteArray, QByteArray>> &headers);
 
     quint16 m_port = 0;
+    QHostAddress m_address{QHostAddress::LocalHost};
     QList<QPair<QByteArray, WebSocketRefusal>> m_refusals;
     QList<std::shared_ptr<Route>> m_routes;
     QList<RelayPeerRequest> m_requests;

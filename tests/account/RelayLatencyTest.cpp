@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace AccountTestSupport;
 using Probe = RelayLatencyRacer::Probe;
@@ -48,6 +50,32 @@ private:
         void health(RelayPeer &peer, int status, int delayMs)
         {
             peer.on("GET", "/api/health", RelayPeerReply::json(status, {{"ok", status == 200}}).afterMs(delayMs));
+        }
+    };
+
+    // A relay peer serving from a thread of its own, so it answers on time
+    // while the test's (GUI) thread is busy.
+    struct RelayOnItsOwnThread {
+        QThread thread;
+        RelayPeer *peer = new RelayPeer;
+        std::atomic<int> requests{0};
+
+        bool start(int healthDelayMs)
+        {
+            peer->on("GET", "/api/health", RelayPeerReply::json(200, {{"ok", true}}).afterMs(healthDelayMs));
+            QObject::connect(peer, &RelayPeer::requestReceived, peer, [this] { ++requests; }, Qt::DirectConnection);
+            peer->moveToThread(&thread);
+            thread.start();
+            bool started = false;
+            QMetaObject::invokeMethod(peer, [&] { started = peer->start(); }, Qt::BlockingQueuedConnection);
+            return started;
+        }
+        QString base() const { return peer->baseUrl().toString(); }
+        ~RelayOnItsOwnThread()
+        {
+            QMetaObject::invokeMethod(peer, [this] { delete peer; }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
         }
     };
 
@@ -121,11 +149,10 @@ private Q_SLOTS:
         QVERIFY(relays.start());
         relays.health(relays.global, 200, 20);
         relays.health(relays.china, 200, 700);
-        QNetworkAccessManager session;
         RelaySettings settings(nullptr);
         QSignalSpy bus(&settings, &RelaySettings::relayPromoted);
 
-        const RelayEndpoint chosen = AsyncWait::wait(settings.selectFastestBeforeConnect(&session));
+        const RelayEndpoint chosen = AsyncWait::wait(settings.selectFastestBeforeConnect());
         QCOMPARE(chosen, RelayEndpoint::global());
         QCOMPARE(settings.selectionReason(), QStringLiteral("race"));
         QCOMPARE(stored(RelayLatencyRacer::winnerKey), relays.global.baseUrl().toString());
@@ -134,11 +161,11 @@ private Q_SLOTS:
         // China turns clearly faster: the first re-probe only notes it.
         relays.health(relays.global, 200, 700);
         relays.health(relays.china, 200, 20);
-        QCOMPARE(AsyncWait::wait(settings.reprobeAndMaybePromote(&session)), RelayEndpoint::global());
+        QCOMPARE(AsyncWait::wait(settings.reprobeAndMaybePromote()), RelayEndpoint::global());
         QCOMPARE(settings.promotionTracker().consecutiveWins, 1);
         QCOMPARE(bus.count(), 0);
         // The second qualifying race promotes it.
-        QCOMPARE(AsyncWait::wait(settings.reprobeAndMaybePromote(&session)), RelayEndpoint::china());
+        QCOMPARE(AsyncWait::wait(settings.reprobeAndMaybePromote()), RelayEndpoint::china());
         QCOMPARE(settings.selectionReason(), QStringLiteral("promoted"));
         QCOMPARE(stored(RelaySettings::labelKey), QStringLiteral("china"));
         QCOMPARE(stored(RelayLatencyRacer::winnerKey), relays.china.baseUrl().toString());
@@ -147,14 +174,42 @@ private Q_SLOTS:
         QCOMPARE(settings.promotionTracker(), RelayLatencyRacer::PromotionTracker{});
     }
 
+    void fasterRelayWinsWhileTheGuiThreadIsBusy()
+    {
+        // One relay answers 0.4 s after the other, while the GUI thread is
+        // busy (as it is during start-up) from just after both requests left.
+        RelayOnItsOwnThread fast, slow;
+        QVERIFY(fast.start(50));
+        QVERIFY(slow.start(450));
+        useBuiltInBases(slow.base(), fast.base());
+        auto racing = RelayLatencyRacer::race(RelayLatencyRacer::builtInBases());
+        QVERIFY(QTest::qWaitFor([&] { return fast.requests == 1 && slow.requests == 1; }, 5000));
+        QThread::msleep(1000);
+        const RelayLatencyRacer::RaceResult result = AsyncWait::wait(std::move(racing));
+
+        QCOMPARE(result.winner, std::optional<QString>(fast.base()));
+        QCOMPARE(result.probes.size(), 2);
+        const auto latencyOf = [&](const QString &base) {
+            for (const Probe &probe : result.probes) {
+                if (probe.base == base)
+                    return probe.latencyMs.value_or(-1);
+            }
+            return -1.0;
+        };
+        const double f = latencyOf(fast.base());
+        const double s = latencyOf(slow.base());
+        const QByteArray measured = QStringLiteral("fast %1 ms, slow %2 ms").arg(f).arg(s).toUtf8();
+        QVERIFY2(f >= 50 && s >= 450, measured.constData());
+        QVERIFY2(s - f >= 300, measured.constData());
+    }
+
     void errorReplyIsAFailedProbe()
     {
         TwoRelays relays;
         QVERIFY(relays.start());
         relays.health(relays.global, 503, 0);
         relays.health(relays.china, 200, 50);
-        QNetworkAccessManager session;
-        const auto result = AsyncWait::wait(RelayLatencyRacer::race(RelayLatencyRacer::builtInBases(), &session));
+        const auto result = AsyncWait::wait(RelayLatencyRacer::race(RelayLatencyRacer::builtInBases()));
         QCOMPARE(result.winner, relays.china.baseUrl().toString());
         QCOMPARE(result.probes.size(), 2);
         // Completion order: the failing one answered first.
@@ -187,9 +242,8 @@ private Q_SLOTS:
             DesktopIsolation::defaults().setValue(QString::fromLatin1(RelayLatencyRacer::winnerKey), cachedValue);
         if (chinaLocale)
             QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-        QNetworkAccessManager session;
         RelaySettings settings(nullptr);
-        AsyncWait::wait(settings.selectFastestBeforeConnect(&session));
+        AsyncWait::wait(settings.selectFastestBeforeConnect());
         QCOMPARE(settings.endpointLabel(), expected);
         QCOMPARE(settings.selectionReason(), QStringLiteral("fallback"));
         QCOMPARE(stored(RelayLatencyRacer::winnerKey), cachedValue);  // not rewritten
@@ -201,18 +255,17 @@ private Q_SLOTS:
         QVERIFY(relays.start());
         relays.health(relays.global, 200, 0);
         relays.health(relays.china, 200, 0);
-        QNetworkAccessManager session;
         RelaySettings settings(nullptr);
         QVERIFY(settings.applyCustomEndpoint(QStringLiteral("https://pinned.example")));
-        QCOMPARE(AsyncWait::wait(settings.selectFastestBeforeConnect(&session)).baseURLString(),
+        QCOMPARE(AsyncWait::wait(settings.selectFastestBeforeConnect()).baseURLString(),
                  QStringLiteral("https://pinned.example"));
         QCOMPARE(settings.selectionReason(), QStringLiteral("custom-pin"));
-        AsyncWait::wait(settings.reprobeAndMaybePromote(&session));
+        AsyncWait::wait(settings.reprobeAndMaybePromote());
         QCOMPARE(relays.global.count("GET", "/api/health") + relays.china.count("GET", "/api/health"), 0);
 
         // A custom text naming a built-in relay is raced like that relay.
         QVERIFY(settings.applyCustomEndpoint(relays.china.baseUrl().toString() + "/"));
-        AsyncWait::wait(settings.selectFastestBeforeConnect(&session));
+        AsyncWait::wait(settings.selectFastestBeforeConnect());
         QCOMPARE(settings.selectionReason(), QStringLiteral("race"));
         QVERIFY(!settings.isCustom());
     }
@@ -223,10 +276,9 @@ private Q_SLOTS:
         QVERIFY(relays.start());
         relays.health(relays.global, 200, 300);
         relays.health(relays.china, 200, 0);
-        QNetworkAccessManager session;
         RelaySettings settings(nullptr);
         QVERIFY(settings.applyCustomEndpoint(QStringLiteral("https://pinned.example")));
-        AsyncWait::wait(settings.clearCustomAndReselect(&session));
+        AsyncWait::wait(settings.clearCustomAndReselect());
         QVERIFY(!DesktopIsolation::defaults().contains(QString::fromLatin1(RelaySettings::customURLKey)));
         QCOMPARE(settings.endpoint(), RelayEndpoint::china());
         QCOMPARE(settings.selectionReason(), QStringLiteral("race"));

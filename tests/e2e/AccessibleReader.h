@@ -29,6 +29,7 @@ public:
         Enabled = 8,
         Focusable = 11,
         Focused = 12,
+        Selected = 23,
         Sensitive = 24,
         Showing = 25,
         Visible = 30,

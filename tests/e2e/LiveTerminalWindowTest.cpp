@@ -15,8 +15,11 @@ using namespace std::chrono_literals;
 // user drives it (rows pressed over the accessibility bus, keys typed on the
 // X server) and checked from outside: tmux shows every pane the user opens at
 // the grid the app measured for its view, text typed into the window reaches
-// the pane whole, what the pane shows can be read by a screen reader, and a
-// window closed to the tray costs the daemon nothing.
+// the pane whole, what the pane shows can be read by a screen reader, a
+// window closed to the tray costs the daemon nothing, a pane killed while
+// shown ends there (its card and last output, no attempt to reach it again),
+// and with a daemon that wants a control token the app given it lists the
+// panes and types into them.
 class LiveTerminalWindowTest : public QObject {
     Q_OBJECT
 
@@ -137,18 +140,25 @@ class LiveTerminalWindowTest : public QObject {
         QVERIFY2(measured != QLatin1String("80x24"), qPrintable(measured));
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // The daemon with two shell sessions and the app on a desktop of its own,
+    // its Live Terminal open. With a control token, the daemon takes requests
+    // carrying it only, and the app is given it and runs as the production
+    // instance of the temporary home: started without VORLIX_HOME (with it, a
+    // build runs isolated, and an isolated instance drops the token by design).
+    void startSession(const QString &controlToken = {})
     {
-        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (m_xdotool.isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool)");
         m_session = std::make_unique<Session>();
         QString why;
         if (!m_session->desktop.start(&why))
             QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
         Session &s = *m_session;
         s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        if (!controlToken.isEmpty()) {
+            QProcessEnvironment &environment = s.rig.appEnvironment();
+            environment.insert(QStringLiteral("CONTROL_TOKEN"), controlToken);
+            for (const char *isolation : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME"})
+                environment.remove(QLatin1String(isolation));
+        }
         s.desktop.applyTo(s.rig.appEnvironment());
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
         for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
@@ -171,6 +181,42 @@ private Q_SLOTS:
         s.list = *list;
     }
 
+    // Types `typed` into the window once the pane the user chose has taken
+    // the keyboard, and waits until the pane shows it.
+    void typeIntoTheWindow(const QString &pane, const QString &typed)
+    {
+        const QString window = windowId();
+        QVERIFY2(!window.isEmpty(), qPrintable(report()));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        const auto terminalFocused = [&] {
+            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                        return reader().role(n) == QLatin1String("web document")
+                            && reader().has(n, AccessibleReader::State::Focused);
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(terminalFocused, 15s), qPrintable(reader().dump(m_session->window).right(3000)));
+        // A fast typist: 25 keys a second (a second press of one key sooner
+        // than the duplicate filter's bound is the keyboard's bounce).
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+        QString shown;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         shown = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane});
+                         return shown.contains(typed);
+                     },
+                     15s),
+                 qPrintable(shown + report()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_xdotool.isEmpty())
+            QSKIP("xdotool is not installed (Debian package xdotool)");
+        startSession();
+    }
+
     void cleanupTestCase() { m_session.reset(); }
 
     void everyOpenedPaneShowsAtTheGridOfItsView()
@@ -185,30 +231,7 @@ private Q_SLOTS:
 
     void textTypedIntoTheWindowArrivesWhole()
     {
-        const QString pane = m_session->alpha;
-        const QString window = windowId();
-        QVERIFY2(!window.isEmpty(), qPrintable(report()));
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        // The pane the user chose takes the keyboard once it is attached.
-        const auto terminalFocused = [&] {
-            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
-                        return reader().role(n) == QLatin1String("web document")
-                            && reader().has(n, AccessibleReader::State::Focused);
-                    }).isEmpty();
-        };
-        QVERIFY2(RealAppRig::waitUntil(terminalFocused, 15s), qPrintable(reader().dump(m_session->window).right(3000)));
-        const QString typed = QStringLiteral("hello  sleepy  cooks");
-        // A fast typist: 25 keys a second (a second press of one key sooner
-        // than the duplicate filter's bound is the keyboard's bounce).
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
-        QString shown;
-        QVERIFY2(RealAppRig::waitUntil(
-                     [&] {
-                         shown = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane});
-                         return shown.contains(typed);
-                     },
-                     15s),
-                 qPrintable(shown + report()));
+        typeIntoTheWindow(m_session->alpha, QStringLiteral("hello  sleepy  cooks"));
     }
 
     void thePanesOutputCanBeReadFromOutside()
@@ -245,6 +268,73 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 control connections in 10 s while hidden").arg(connectionsFromApp() - hiddenFrom)
                             + report()));
         xdotool({QStringLiteral("windowmap"), QStringLiteral("--sync"), window});
+    }
+
+    void aKilledPaneShowsItsEndedState()
+    {
+        const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("gamma"),
+                                   QStringLiteral("-n"), QStringLiteral("gamma"), QStringLiteral("-P"), QStringLiteral("-F"),
+                                   QStringLiteral("#{pane_id}")});
+        QVERIFY2(!pane.isEmpty(), qPrintable(report()));
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("echo last-words-$((6*7))"),
+              QStringLiteral("Enter")});
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return reader().showsText(m_session->list, QStringLiteral("gamma, 1 panes, collapsed")); }, 20s),
+                 qPrintable(reader().dump(m_session->list)));
+        int opensBefore = 0;
+        lastMeasuredOpen(&opensBefore);
+        pressRow(pane);
+        expectShownAtMeasuredGrid(pane, opensBefore);
+        const QString lastWords = QStringLiteral("last-words-42");
+        const auto shows = [&](const QString &wanted) {
+            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                        return reader().name(n).contains(wanted) || reader().text(n).contains(wanted);
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil([&] { return shows(lastWords); }, 20s),
+                 qPrintable(reader().dump(m_session->window).right(4000)));
+
+        // The pane is killed: the card says it ended and its last output stays
+        // readable beneath it.
+        int opensAtKill = 0;
+        lastMeasuredOpen(&opensAtKill);
+        const QString unavailable = QStringLiteral("LOCAL-ATTACH-UNAVAILABLE");
+        const qsizetype failuresAtKill = m_session->rig.diagnosticLog().count(unavailable);
+        tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+        QVERIFY2(RealAppRig::waitUntil([&] { return shows(QStringLiteral("This agent's pane ended")); }, 20s),
+                 qPrintable(reader().dump(m_session->window).right(4000) + report()));
+        QVERIFY2(shows(lastWords), qPrintable(reader().dump(m_session->window).right(4000)));
+
+        // And nothing tries to reach it again: no attach, no self-heal of the
+        // daemon, no relay fallback counting reconnects.
+        const bool retried = RealAppRig::waitUntil(
+            [&] {
+                int opens = 0;
+                lastMeasuredOpen(&opens);
+                return opens > opensAtKill || m_session->rig.diagnosticLog().count(unavailable) > failuresAtKill
+                    || shows(QStringLiteral("Reconnecting"));
+            },
+            10s);
+        QVERIFY2(!retried, qPrintable(reader().dump(m_session->window).right(4000) + report()));
+        QVERIFY(shows(QStringLiteral("This agent's pane ended")));
+    }
+
+    void withAControlTokenThePanesAreListedAndTypingReachesOne()
+    {
+        m_session.reset();
+        startSession(QStringLiteral("e2e-control-token"));
+        if (QTest::currentTestFailed() || !m_session->reader)
+            return;
+        const QString pane = m_session->beta;
+        int opensBefore = 0;
+        lastMeasuredOpen(&opensBefore);
+        pressRow(pane);
+        if (QTest::currentTestFailed())
+            return;
+        expectShownAtMeasuredGrid(pane, opensBefore);
+        if (QTest::currentTestFailed())
+            return;
+        typeIntoTheWindow(pane, QStringLiteral("tokens  travel  quietly"));
     }
 };
 

@@ -121,7 +121,8 @@ private Q_SLOTS:
 
     // A task card's panel on a real pane: a tool window kept on top, its own
     // viewer on the pane, what the composer sends runs there and the output
-    // comes back to the transcript; opening the pane again only retitles it.
+    // comes back to the transcript, the composer shows the pane's live status;
+    // opening the pane again only retitles it.
     void aPanelMirrorsItsPaneAndSendsToIt()
     {
         const QString pane = ViewerModelWorld::plainPane(QStringLiteral("task"));
@@ -154,8 +155,21 @@ private Q_SLOTS:
         TranscriptCanvas *canvas = window->transcriptCanvas();
         QTRY_VERIFY_WITH_TIMEOUT(canvas->rawLines().contains(QStringLiteral("floating-42")), kPanelWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(PanelRig::composer(panel)->draft().isEmpty(), 5000);
+        // The header ends with the pane's live status.
+        QQuickItem *status = PanelRig::find(panel, "floatingPanelLiveStatus");
+        QVERIFY(status);
+        QTRY_VERIFY(status->property("item").value<QQuickItem *>()
+                    && status->property("item").value<QQuickItem *>()->property("text").toString().size() > 0);
         QVERIFY(!window->paneEnded());
         QVERIFY(window->composerShown());
+        // The composer's key strip ends with the panel's live status of the pane.
+        QQuickItem *stripStatus = PanelRig::find(panel, "composerLiveStatus");
+        QVERIFY(stripStatus && PanelRig::find(panel, "floatingPanelComposer")->isAncestorOf(stripStatus));
+        QTRY_VERIFY(stripStatus->property("item").value<QQuickItem *>());
+        QQuickItem *stripIndicator = stripStatus->property("item").value<QQuickItem *>();
+        QTRY_VERIFY(stripIndicator->isVisible() && stripIndicator->width() > 0);
+        QVERIFY(stripIndicator->property("text").toString().startsWith(QLatin1String("Live"))
+                || stripIndicator->property("text").toString().startsWith(QLatin1String("Idle")));
 
         // Light and dark, for review.
         auto *theme = qobject_cast<VovevThemeAttached *>(

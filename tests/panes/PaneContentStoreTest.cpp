@@ -112,6 +112,36 @@ private slots:
         QVERIFY(!store.isEmpty());
     }
 
+    // While the transcript comes from elsewhere (the agent's history), the
+    // prompt is read from what the pane shows, captured at each poll: a
+    // failed read keeps it, an answer clears it until the screen changes.
+    void promptFromWhatThePaneShows()
+    {
+        auto history = std::make_shared<ScriptedPaneSource>();
+        history->script({ScriptedPaneSource::text("Planned 3 edits.")});
+        auto screen = std::make_shared<ScriptedPaneSource>();
+        const QString shown = QStringLiteral("Planned 3 edits.\n") + marker("s1");
+        screen->script({ScriptedPaneSource::text(shown), ScriptedPaneSource::failure()});
+        PaneContentStore store(history, 500);
+        RecordedWaits waits;
+        store.setSleeper(waits.sleeper());
+        store.setPromptSource([screen] { return screen; });
+        store.select(QStringLiteral("%4"));
+        QVERIFY(QTest::qWaitFor([&] { return screen->calls().size() >= 3; }, 5000));
+        store.stop();
+        QCOMPARE(store.awaitingPromptItem().id(), QStringLiteral("s1"));
+        QCOMPARE(store.lines(), QStringList{QStringLiteral("Planned 3 edits.")});
+        QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Live);
+        QCOMPARE(screen->calls().first().paneId, QStringLiteral("%4"));
+        QCOMPARE(screen->calls().first().timeout, std::optional<double>(2.0));
+
+        store.clearAwaiting();
+        store.ingest(QStringLiteral("Planned 3 edits."), shown);
+        QVERIFY(!store.awaitingPrompt());
+        store.ingest(QStringLiteral("Planned 3 edits."), shown + QStringLiteral("\n1"));
+        QCOMPARE(store.awaitingPromptItem().id(), QStringLiteral("s1"));
+    }
+
     void selectionResyncAndKicks()
     {
         auto source = std::make_shared<ScriptedPaneSource>();

@@ -2,7 +2,8 @@
 // that prints an awaiting-you marker joins the awaiting set and leaves it when
 // its resolved marker follows; the selected pane's store sees the prompt too;
 // the agent-history source renders the stub's transcript, falls back to the
-// screen for a pane without one, and cancels its stream once it has a batch.
+// screen for a pane without one, and cancels its stream once it has a batch;
+// the roster's rows say what each pane runs, where, and whether it prints.
 
 #include "support/AgentStubPane.h"
 #include "support/DaemonFixture.h"
@@ -14,11 +15,13 @@
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <TerminalViewerCore/ClaudeHistoryPaneContentSource.h>
 #include <TerminalViewerCore/ControlPlanePaneContentSource.h>
+#include <TerminalViewerCore/PaneGrouping.h>
 
 #include "support/AsyncWait.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTest>
 
 class PanesThroughDaemonTest : public QObject {
@@ -107,6 +110,83 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return gone.captureHealth() == PaneContentStore::CaptureHealth::Retrying; }, 10000));
         QCOMPARE(gone.loadPhase(), PaneContentStore::LoadPhase::Loading);
         gone.stop();
+    }
+
+    // A pane's row is labelled by its program and folder (tmux's default
+    // title, the host name, is no title a program set) and reads "running"
+    // while the pane prints, in a window of its own or beside a quiet pane.
+    void rowsSayWhatEachPaneRuns_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<bool>("besideAnother");
+        QTest::newRow("printing every second") << "tick" << true << false;
+        QTest::newRow("quiet shell") << "calm" << false << false;
+        QTest::newRow("printing beside a quiet pane") << "tick-split" << true << true;
+        QTest::newRow("quiet beside a printing pane") << "calm-split" << false << true;
+    }
+
+    void rowsSayWhatEachPaneRuns()
+    {
+        QFETCH(QString, session);
+        QFETCH(bool, printing);
+        QFETCH(bool, besideAnother);
+        const QString ticker = QStringLiteral("while :; do date; sleep 1; done");
+        const auto paneIn = [](const QStringList &arguments, const QStringList &command = {}) {
+            return QString::fromUtf8(DaemonFixture::tmux(arguments + QStringList{QStringLiteral("-P"), QStringLiteral("-F"),
+                                                                                QStringLiteral("#{pane_id}")}
+                                                         + command))
+                .trimmed();
+        };
+        QString pane = paneIn({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), session},
+                              printing && !besideAnother ? QStringList{ticker} : QStringList{});
+        if (besideAnother) {
+            const QString other = paneIn({QStringLiteral("split-window"), QStringLiteral("-d"), QStringLiteral("-t"), pane});
+            QVERIFY(other.startsWith('%'));
+            // The pane printing is the one split off; the other stays quiet.
+            const QString first = pane;
+            DaemonFixture::tmux({QStringLiteral("respawn-pane"), QStringLiteral("-k"), QStringLiteral("-t"), other, ticker});
+            if (printing)
+                pane = other;
+            else
+                pane = first;
+        }
+        QVERIFY(pane.startsWith('%'));
+        const auto facts = [&](const char *format) {
+            return QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
+                                                          QStringLiteral("-t"), pane, QString::fromLatin1(format)}))
+                .trimmed();
+        };
+
+        PaneRow row;
+        const auto rowOfPane = [&] {
+            const std::vector<PaneEntry> panes = AsyncWait::wait(m_client->listPanes());
+            for (const PaneEntry &entry : panes) {
+                if (entry.paneId == pane) {
+                    row = PaneGrouping::row(entry);
+                    return true;
+                }
+            }
+            return false;
+        };
+        // A new pane prints its prompt: a quiet one settles to idle within
+        // seconds and stays so, also while the pane beside it prints.
+        QVERIFY(QTest::qWaitFor([&] { return rowOfPane() && row.isRunning == printing; }, 15000));
+        if (!printing) {
+            QTest::qWait(2500);
+            QVERIFY(rowOfPane());
+            QVERIFY(!row.isRunning);
+        }
+        QCOMPARE(row.statusCaption, printing ? QStringLiteral("running") : QStringLiteral("idle"));
+        QCOMPARE(facts("#{pane_title}"), QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0));
+        QCOMPARE(row.label, facts("#{pane_current_command}") + QStringLiteral(" \u00B7 ")
+                                + QFileInfo(facts("#{pane_current_path}")).fileName());
+        QCOMPARE(row.agentKind, PaneAgentKind::Shell);
+
+        // A title the program sets is its label.
+        DaemonFixture::tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"),
+                             QStringLiteral("deploy watcher")});
+        QVERIFY(QTest::qWaitFor([&] { return rowOfPane() && row.label == QLatin1String("deploy watcher"); }, 5000));
     }
 
     void historySourceRendersOrFallsBack()

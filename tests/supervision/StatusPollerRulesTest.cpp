@@ -1,3 +1,4 @@
+#include "support/DaemonFixture.h"
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void provisionLog();
     void registrationMessage();
     void commandRuns();
+    void toolRunsCarryTheControlToken_data();
+    void toolRunsCarryTheControlToken();
     void spawnedProcesses();
     void agentDetection();
     void embeddedDaemonLocation();
@@ -260,7 +263,7 @@ void StatusPollerRulesTest::registrationMessage()
 {
     LanguageManager::shared().setSelectedLanguage(AppLanguage::english);
     QCOMPARE(AccountRegistration::failureMessage(RelayError(401, QStringLiteral("recent_authentication_required"))),
-             QStringLiteral("Sign in again, or enter your account password to replace this Mac."));
+             QStringLiteral("Sign in again, or enter your account password to replace this computer."));
     QCOMPARE(AccountRegistration::failureMessage(RelayError(500, QStringLiteral("boom"))),
              QStringLiteral("Registration failed (HTTP 500): boom"));
     // A rule of the relay's error table gives its own text.
@@ -293,6 +296,30 @@ void StatusPollerRulesTest::commandRuns()
     QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
 }
 
+void StatusPollerRulesTest::toolRunsCarryTheControlToken_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("auto-attach") << QStringLiteral("auto-attach");
+    QTest::newRow("panes") << QStringLiteral("panes");
+}
+
+void StatusPollerRulesTest::toolRunsCarryTheControlToken()
+{
+    // The daemon takes requests with its token only; the app was given it.
+    QFETCH(QString, run);
+    DaemonFixture daemon;
+    QVERIFY2(daemon.start({QStringLiteral("CONTROL_TOKEN=tool-secret")}), qPrintable(daemon.log()));
+    TempHome::current()->setEnv("CONTROL_TOKEN", QStringLiteral("tool-secret"));
+    DaemonTool tool(SystemProcessRunner::shared(), DaemonFixture::binary());
+    const std::optional<DaemonTool::ShortRun> result = run == QLatin1String("auto-attach")
+        ? tool.autoAttach()
+        : tool.command({QStringLiteral("panes"), QStringLiteral("--json")});
+    TempHome::current()->unsetEnv("CONTROL_TOKEN");
+    QVERIFY(result);
+    QVERIFY2(result->status == 0, qPrintable(result->output));
+    QVERIFY2(!result->output.contains(QLatin1String("unauthorized")), qPrintable(result->output));
+}
+
 void StatusPollerRulesTest::spawnedProcesses()
 {
     auto quick = SpawnedProcess::start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")});
@@ -320,10 +347,21 @@ void StatusPollerRulesTest::agentDetection()
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\nclaude-helper\\n'\n");
     QFile::setPermissions(tmux, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     const QString home = TempHome::current()->home();
-    QVERIFY(!AgentSetup::detectAgentRunning(tmux, home));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(false));
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\n Claude \\n'\n");
-    QVERIFY(AgentSetup::detectAgentRunning(tmux, home));
-    QVERIFY(!AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(true));
+    // No tmux server is an answer: nothing runs in tmux.
+    writeFile(tmux, "#!/bin/sh\necho 'no server running on /tmp/tmux-0/default' >&2\nexit 1\n");
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(false));
+    // A check that cannot find out says why, never a plain "no".
+    writeFile(tmux, "#!/bin/sh\necho 'lost server' >&2\nexit 1\n");
+    const AgentRunningCheck refused = AgentSetup::detectAgentRunning(tmux, home);
+    QVERIFY(!refused.checked());
+    QCOMPARE(refused.problemKey, QStringLiteral("agents.check.failed"));
+    QCOMPARE(refused.problemValues.value(1).toString(), QStringLiteral("lost server"));
+    const AgentRunningCheck missing = AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home);
+    QVERIFY(!missing.running);
+    QVERIFY(!missing.checked());
 
     // A chosen tool that is executable counts at once.
     const QString agent = TempHome::current()->path(QStringLiteral("tools/my-agent"));

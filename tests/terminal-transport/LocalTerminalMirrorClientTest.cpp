@@ -122,6 +122,24 @@ private Q_SLOTS:
         c->detach();
     }
 
+    void promoteRetryDetachesTheOldStream()
+    {
+        const QString pane = m_daemon.spawnShell();
+        auto c = client(pane);
+        c->connect();
+        QVERIFY(waitForLive());
+        const nlohmann::json attaches = m_daemon.attachRequests();
+        const QString first = QString::fromStdString(attaches.back().value("sessionId", std::string()));
+
+        // The daemon asks for a fresh attach and leaves the old stream open.
+        QVERIFY(m_daemon.sendFrame(pane, QByteArray("\x05{\"code\":0,\"reason\":\"peer_exited_retry\"}")));
+        QVERIFY(waitForLive(2));
+        QCOMPARE(int(m_daemon.attachRequests().size()), int(attaches.size()) + 1);
+        QVERIFY2(QTest::qWaitFor([&] { return m_daemon.detachRequests().contains(first); }, 5000),
+                 qPrintable(m_daemon.detachRequests().join(QLatin1Char(' '))));
+        c->detach();
+    }
+
     void peerEndsAreDeliveredNotEscalated_data()
     {
         QTest::addColumn<QByteArray>("frame");

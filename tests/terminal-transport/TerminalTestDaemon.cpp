@@ -70,6 +70,17 @@ nlohmann::json TerminalTestDaemon::attachRequests()
     return reply ? (*reply)["data"]["attaches"] : nlohmann::json::array();
 }
 
+QStringList TerminalTestDaemon::detachRequests()
+{
+    QStringList out;
+    const auto reply = request(QStringLiteral("terminal-recorded"));
+    if (reply) {
+        for (const auto &sessionId : (*reply)["data"]["detaches"])
+            out << QString::fromStdString(sessionId.get<std::string>());
+    }
+    return out;
+}
+
 QList<QByteArray> TerminalTestDaemon::inputs(int opcode)
 {
     QList<QByteArray> out;

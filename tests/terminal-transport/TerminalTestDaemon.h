@@ -42,6 +42,8 @@ public:
     std::optional<nlohmann::json> request(const QString &zav, const nlohmann::json &args);
     // The "terminal-attach" arguments the daemon received, oldest first.
     nlohmann::json attachRequests();
+    // The sessions the daemon was asked to detach, oldest first.
+    QStringList detachRequests();
     // The payloads of the input frames with `opcode` the daemon received.
     QList<QByteArray> inputs(int opcode);
     // Sends `frame` to every attach of the pane; `end` ends the streams afterwards.

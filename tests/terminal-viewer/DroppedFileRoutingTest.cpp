@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Content = DroppedFileRouting::Content;
@@ -60,6 +62,10 @@ private Q_SLOTS:
         placed(QStringLiteral("notes.pdf"), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
         placed(QStringLiteral("README"), "plain words\n");
         QDir(m_dir).mkpath(QStringLiteral("album.png"));
+        const QByteArray pipe = QFile::encodeName(m_dir + QStringLiteral("/pipe.png"));
+        if (::mkfifo(pipe.constData(), 0600) != 0 && errno != EEXIST)
+            qFatal("cannot make the named pipe");
+        QFile::link(m_dir + QStringLiteral("/pipe.png"), m_dir + QStringLiteral("/link-to-pipe.txt"));
 
         QTest::newRow("nothing") << QStringList{} << rejected(RejectionKind::MultipleFiles);
         QTest::newRow("two readable files") << QStringList{QStringLiteral("shot.png"), QStringLiteral("README")}
@@ -69,6 +75,11 @@ private Q_SLOTS:
         QTest::newRow("deleted file") << QStringList{QStringLiteral("gone.png")} << rejected(RejectionKind::FileGone);
         QTest::newRow("folder named like an image") << QStringList{QStringLiteral("album.png")}
                                                     << rejected(RejectionKind::Folder);
+        // Never read as files: a pipe holds the reader, a device may never end.
+        QTest::newRow("named pipe") << QStringList{QStringLiteral("pipe.png")} << rejected(RejectionKind::Unreadable);
+        QTest::newRow("link to a named pipe") << QStringList{QStringLiteral("link-to-pipe.txt")}
+                                              << rejected(RejectionKind::Unreadable);
+        QTest::newRow("device") << QStringList{QStringLiteral("file:///dev/urandom")} << rejected(RejectionKind::Unreadable);
         QTest::newRow("png") << QStringList{QStringLiteral("shot.png")} << Content::image(file(QStringLiteral("shot.png")));
         QTest::newRow("png without extension") << QStringList{QStringLiteral("shot-without-extension")}
                                                << Content::image(file(QStringLiteral("shot-without-extension")));

@@ -1,4 +1,5 @@
 #include "support/AsyncWait.h"
+#include "support/FedPipe.h"
 #include "support/ScriptedControlPeer.h"
 #include "support/TestMain.h"
 
@@ -8,6 +9,7 @@
 #include <TerminalViewer/PasteboardRouter.h>
 #include <TerminalViewer/PastedImageLoader.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -183,6 +185,34 @@ private slots:
         QCOMPARE(sentWidths(peer.allLines().at(2)), QList<int>{12});
     }
 
+    // Two sends overlapping (two quick drops): each takes only the images no
+    // other send has taken, so every image goes exactly once.
+    void overlappingSendsEachOwnTheirImages()
+    {
+        ScriptedControlPeer peer;
+        QVERIFY(peer.listen(socketPath()));
+        peer.setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
+            session.writeLater(300, ScriptedControlPeer::okData(line, QJsonObject{{"ok", true}}) + '\n');
+        });
+        ControlPlaneClient client(socketPath(), std::nullopt, 10.0);
+        ImageAttachmentController controller(client);
+        controller.setTarget(QString(), QStringLiteral("%8"));
+        controller.addImage(solid(21, 5));
+        auto first = controller.send(QStringLiteral("%8"), QString());
+        controller.addImage(solid(22, 5));
+        auto second = controller.send(QStringLiteral("%8"), QString());
+        QVERIFY(AsyncWait::wait(std::move(first)));
+        QVERIFY(AsyncWait::wait(std::move(second)));
+        QVERIFY(peer.waitForLines(2));
+        QList<int> sent;
+        for (const QByteArray &line : peer.allLines())
+            sent += sentWidths(line);
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(sent, (QList<int>{21, 22}));
+        QCOMPARE(controller.pendingCount(), 0);
+        QVERIFY(!controller.isSending());
+    }
+
     void nothingEncodableIsNotSent()
     {
         ScriptedControlPeer peer;
@@ -290,6 +320,15 @@ private slots:
         QMimeData plain;
         plain.setText(QStringLiteral("x"));
         QVERIFY(!PastedImageLoader::accepts(plain));
+
+        // A named pipe named like an image, with a picture waiting behind it, is not read.
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && solid(6, 6).save(&buffer, "PNG"));
+        FedPipe pipe(m_dir.filePath("pipe.png"), png);
+        QVERIFY(pipe.isValid());
+        QCOMPARE(AsyncWait::wait(PastedImageLoader::loadImage(QUrl::fromLocalFile(pipe.path()))), std::nullopt);
+        QVERIFY(!pipe.wasOpened());
     }
 
     void copyToTheClipboard()

@@ -1,3 +1,4 @@
+#include "DropTestFiles.h"
 #include "support/TestMain.h"
 
 #include <TerminalViewer/LocalPaneUploadStager.h>
@@ -5,6 +6,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -83,6 +85,9 @@ private slots:
         QTest::newRow("name C1 and delete") << "name" << QStringList{QString::fromUtf8("x\u0085y\x7fz")} << "x_y_z";
         QTest::newRow("name unicode kept") << "name" << QStringList{QString::fromUtf8("résumé ü.pdf")}
                                            << QString::fromUtf8("résumé ü.pdf");
+        // A clean name keeps its own; cleaned ones that meet another get a number.
+        QTest::newRow("names apart") << "unique" << QStringList{"a\x01.txt", "a_.txt", "a\x02.txt", "b\x1b", ".\x01"}
+                                     << "a_-2.txt|a_.txt|a_-3.txt|b_|._";
     }
     void namesAndQuoting()
     {
@@ -93,6 +98,8 @@ private slots:
             QCOMPARE(Stager::paneFolderName(input.first()), expected);
         else if (kind == QLatin1String("quote"))
             QCOMPARE(Stager::quotedInput(urls(input)), expected);
+        else if (kind == QLatin1String("unique"))
+            QCOMPARE(Stager::uniqueStagedNames(input).join(QLatin1Char('|')), expected);
         else
             QCOMPARE(Stager::stagedName(input.first()), expected);
     }
@@ -142,6 +149,50 @@ private slots:
             QCOMPARE(modeOf(folder), 0700);
         for (const QString &file : {staged.at(0).toLocalFile(), tree.filePath("sub/inner.txt")})
             QCOMPARE(modeOf(file), 0600);
+    }
+
+    // Entries whose names differ only by control characters are all staged,
+    // under names that stay apart; a clean name is never taken from its file.
+    void namesCleanedAlikeStayApart()
+    {
+        writeFile(path("mixed/a\x01.txt"), "one");
+        writeFile(path("mixed/a\x02.txt"), "two");
+        writeFile(path("mixed/a_.txt"), "clean");
+        const auto staged = stager().stage(urls({path("mixed")}), QStringLiteral("%5"), {});
+        const QDir copy(staged.first().toLocalFile());
+        QStringList names = copy.entryList(QDir::Files);
+        names.sort();
+        QCOMPARE(names, (QStringList{"a_-2.txt", "a_-3.txt", "a_.txt"}));
+        QStringList contents;
+        for (const QString &name : names) {
+            QFile file(copy.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            contents << QString::fromUtf8(file.readAll());
+        }
+        QCOMPARE(contents.at(2), QStringLiteral("clean"));
+        contents.sort();
+        QCOMPARE(contents, (QStringList{"clean", "one", "two"}));
+    }
+
+    // Links inside a folder are copied as what they lead to: the entries are
+    // counted as the copy meets them, however many times a folder is reached.
+    void entriesCountedAsTheCopyMeetsThem()
+    {
+        DropTestFiles::linkedFolders(path("linked"), 3, 4);
+        writeFile(path("single.txt"), "s");
+        const auto s = stager();
+        const auto inspection = s.inspect(urls({path("single.txt"), path("linked")}));
+        const auto staged = s.stage(urls({path("single.txt"), path("linked")}), QStringLiteral("%6"), {});
+        qint64 copied = 0;
+        QDirIterator entries(staged.at(1).toLocalFile(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            entries.next();
+            ++copied;
+        }
+        // level-1: 4 links to level-2, each with 4 links to level-3 and its file.
+        QCOMPARE(copied, qint64(3 + 4 * (1 + 4 * 2) + 4 * 2 + 1));
+        QCOMPARE(inspection.folderEntries, copied);
     }
 
     void progressPerChunk()

@@ -265,7 +265,8 @@ private slots:
         const PaneRowItem selected = header()->property("selectedRow").value<PaneRowItem>();
         QCOMPARE(selected.id(), pane);
         QCOMPARE(text("paneHeaderTitle"), selected.label());
-        QCOMPARE(text("paneHeaderStatusCaption"), QStringLiteral("idle"));
+        // The new shell's prompt was its last output.
+        QTRY_COMPARE_WITH_TIMEOUT(text("paneHeaderStatusCaption"), QStringLiteral("idle"), 10000);
         QCOMPARE(find("paneHeaderLocationChip")->property("chipText").toString(),
                  pane + QStringLiteral(" \u00B7 ") + selected.paneLocation());
         QVERIFY(!shows("paneHeaderRoleSlot"));  // no team role: no room taken

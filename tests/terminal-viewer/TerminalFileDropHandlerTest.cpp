@@ -278,6 +278,30 @@ private Q_SLOTS:
         QVERIFY(m_typed.isEmpty());
     }
 
+    // Links inside a folder multiply a small tree: past 10,000 entries as
+    // the copy would meet them, it asks first, saying how many; declined,
+    // nothing is copied or typed.
+    void foldersMultipliedByLinksAskFirst()
+    {
+        const QString folder = TempHome::current()->path(QStringLiteral("desk/linked"));
+        DropTestFiles::linkedFolders(folder, 5, 10);
+        const QStringList before = batches(m_pane);
+        QStringList asked;
+        auto answering = connect(m_handler.get(), &TerminalFileDropHandler::largeFolderQuestion, this,
+                                 [&](LargeFolderQuestion *question) {
+                                     asked << question->body();
+                                     question->answer(false);
+                                 });
+        AsyncWait::wait(m_handler->deliver({QUrl::fromLocalFile(folder)}));
+        disconnect(answering);
+        QCOMPARE(asked.size(), 1);
+        // level-1 … level-5, reached 10, 100, 1,000 and 10,000 times over.
+        QVERIFY2(asked.first().contains(QLatin1String("23,456")), qPrintable(asked.first()));
+        QCOMPARE(m_model->attachments()->attachmentTransfer(), std::nullopt);
+        QCOMPARE(batches(m_pane), before);
+        QVERIFY(m_typed.isEmpty());
+    }
+
     // The pane is fixed when a delivery is queued: switched before its turn,
     // the copies are made but nothing is typed into the other pane.
     void paneSwitchedBeforeTypingGetsNothing()

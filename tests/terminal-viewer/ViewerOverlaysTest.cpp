@@ -2,7 +2,8 @@
 // only after 150 ms of loading (a quicker load never shows it, a new start
 // waits anew) and goes at once; the empty state's button needs both a title
 // and an action, and a spinner takes the tile's place; the informing overlays
-// take no input.
+// take no input; the pane-ended card reads in both schemes (rendered light
+// and dark).
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
@@ -10,11 +11,14 @@
 #include <Foundation/LanguageManager.h>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -37,6 +41,7 @@ public:
     QString error() const { return m_root ? QString() : m_error; }
     QQuickItem *root() const { return m_root.get(); }
     QQuickItem *item(const char *name) const { return QmlRenderer::findItem(m_root.get(), QString::fromLatin1(name)); }
+    QImage grab() { return QmlRenderer::grab(&m_window); }
 
 private:
     QQmlEngine m_engine;
@@ -44,6 +49,17 @@ private:
     std::unique_ptr<QQuickItem> m_root;
     QString m_error;
 };
+
+// WCAG's contrast ratio of two opaque colours, from 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 } // namespace
 
@@ -113,6 +129,37 @@ private slots:
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(view.item("emptyStateSpinner")->isVisible());
         QVERIFY(!view.item("emptyStateTile")->isVisible());
+    }
+
+    void paneEndedCardReadsInBothSchemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void paneEndedCardReadsInBothSchemes()
+    {
+        QFETCH(bool, dark);
+        OverlayWindow view(QByteArray("import Vorlix.UiKit\nItem {\n    VovevTheme.scheme: ") + (dark ? "VovevTheme.Dark" : "VovevTheme.Light")
+                           + "\n    Rectangle { anchors.fill: parent; color: VovevTheme.terminalCanvasFill }\n"
+                             "    PaneEndedOverlay { anchors.fill: parent }\n}\n");
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        const QImage image = view.grab();
+        QVERIFY(!image.isNull());
+        QmlRenderer::saveToTestOutput(image, QStringLiteral("pane-ended-overlay-%1.png").arg(dark ? "dark" : "light"));
+
+        // The card's own fill, just inside its corner, against each text on it.
+        QQuickItem *card = view.item("paneEndedCard");
+        QVERIFY(card);
+        const QPointF corner = card->mapToScene(QPointF(4, 4)) * image.devicePixelRatio();
+        const QColor fill = image.pixelColor(corner.toPoint());
+        for (const char *name : {"paneEndedTitle", "paneEndedMessage"}) {
+            const QColor text = view.item(name)->property("color").value<QColor>();
+            QVERIFY2(contrast(text, fill) >= 4.5, qPrintable(QStringLiteral("%1 %2 on %3: %4:1").arg(QLatin1String(name),
+                                                                                                 text.name(), fill.name())
+                                                                 .arg(contrast(text, fill), 0, 'f', 2)));
+        }
     }
 
     void informingOverlaysTakeNoInput()

@@ -50,7 +50,8 @@ private slots:
         // Signed out without a token: straight to the watch; the first roster selects a pane.
         QTRY_VERIFY_WITH_TIMEOUT(model->state().panesAreKnown() && model->selectedPaneId(), 15000);
         QCOMPARE(model->selectedPaneId(), std::optional(pane));
-        QCOMPARE(model->state(), ViewerState::streamingIdle());
+        // Running while the new shell prints its prompt, then idle.
+        QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 10000);
         QCOMPARE(model->rosterFeed()->localAccount(), LocalAccountFlags{});
         const QString sessionBefore = model->rosterFeed()->daemonGeneration().sessionId().value_or(QString());
 
@@ -136,7 +137,7 @@ private slots:
         // A message is kept, not sent.
         QVERIFY(!AsyncWait::wait(model->sendComposed(QStringLiteral("  for claude  "))));
         QCOMPARE(model->composer()->composerErrorText(),
-                 QStringLiteral("This Mac is registered to a different account."));
+                 QStringLiteral("This computer is registered to a different account."));
         QCOMPARE(model->composer()->pendingComposerMessage()->text, QStringLiteral("for claude"));
         QTest::qWait(300);
         QVERIFY(ViewerModelWorld::recordedLines(record).isEmpty());

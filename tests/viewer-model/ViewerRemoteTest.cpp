@@ -3,12 +3,14 @@
 // token ends polling until the next sign-in; text, keys and files go through
 // the relay, options are not chosen remotely; attachments handed over as A, B,
 // C arrive in that order with their progress, a failure carries over within a
-// burst, and a file over the upload limit is refused before it is sent.
+// burst, and a file over the upload limit, a named pipe or a device is
+// refused before anything is sent.
 
 #include "RelayMachineView.h"
 #include "ViewerModelWorld.h"
 
 #include "support/AsyncWait.h"
+#include "support/FedPipe.h"
 #include "support/TestMain.h"
 
 #include <Panes/PaneListStore.h>
@@ -228,6 +230,35 @@ private slots:
         QVERIFY2(model->composer()->composerErrorText().startsWith(QStringLiteral("This file is 3")),
                  qPrintable(model->composer()->composerErrorText()));
         QCOMPARE(m_panes->uploads().size(), uploads);
+        model->stop();
+    }
+
+    // Only a regular file is uploaded: a named pipe (a writer waiting behind
+    // it) is not opened and a device is not read; both are refused as
+    // unreadable, with nothing sent.
+    void onlyRegularFilesAreUploaded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("named pipe with a writer") << TempHome::current()->path(QStringLiteral("fed-pipe.txt"));
+        QTest::newRow("device") << QStringLiteral("/dev/null");
+    }
+
+    void onlyRegularFilesAreUploaded()
+    {
+        QFETCH(QString, path);
+        std::optional<FedPipe> pipe;
+        if (path.endsWith(QLatin1String("fed-pipe.txt"))) {
+            pipe.emplace(path, QByteArray(1000, 'p'));
+            QVERIFY(pipe->isValid());
+        }
+        auto model = studioViewer();
+        QVERIFY(!AsyncWait::wait(model->sendDroppedFile(QUrl::fromLocalFile(path), std::nullopt)));
+        QCOMPARE(model->composer()->composerErrorText(),
+                 model->attachments()->rejectionText(DroppedFileRejection::of(DroppedFileRejection::Kind::Unreadable)));
+        QVERIFY(m_panes->uploads().isEmpty());
+        QVERIFY(!model->composer()->isSending());
+        if (pipe)
+            QVERIFY(!pipe->wasOpened());
         model->stop();
     }
 };

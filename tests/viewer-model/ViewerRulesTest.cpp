@@ -45,12 +45,14 @@ private slots:
         QTest::addColumn<int>("paneCount");
         QTest::addColumn<QString>("selected");  // "" none; "%1" listed; "%9" not listed
         QTest::addColumn<bool>("running");
-        QTest::addColumn<int>("flags");  // 1 remote signed out, 2 mismatch, 4 corrupt, 8 unreachable
+        QTest::addColumn<int>("flags");  // 1 remote signed out, 2 mismatch, 4 corrupt, 8 unreachable, 16 refused
         QTest::addColumn<ViewerState>("expected");
 
         const auto connected = ConnectionState::connected();
         QTest::newRow("signed out beats mismatch") << connected << 2 << QStringLiteral("%1") << true << (1 | 2) << ViewerState::signedOut();
         QTest::newRow("corrupt is signed out") << connected << 2 << QStringLiteral("%1") << true << 4 << ViewerState::signedOut();
+        QTest::newRow("a refused token is signed out") << ConnectionState::reconnecting(3) << 0 << QString() << false
+                                                       << (16 | 8) << ViewerState::signedOut();
         QTest::newRow("mismatch beats unreachable") << connected << 2 << QStringLiteral("%1") << true << (2 | 8)
                                                     << ViewerState::localAccountMismatch();
         QTest::newRow("unreachable hides a live roster") << connected << 2 << QStringLiteral("%1") << true << 8
@@ -89,6 +91,7 @@ private slots:
         inputs.localAccountMismatch = flags & 2;
         inputs.localAccountCorrupt = flags & 4;
         inputs.localAccountUnreachable = flags & 8;
+        inputs.localDaemonRefused = flags & 16;
         inputs.localAccountUnreachableAttempt = 3;
         const ViewerState state = ViewerStateMachine::derive(inputs);
         QCOMPARE(state, expected);

@@ -587,8 +587,18 @@ std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
     if (!panes)
         return std::nullopt;
     json list = json::array();
-    for (const TmuxPane &pane : *panes)
-        list.push_back(PaneRecord::toJson(pane, context.registeredAt(pane.paneId)));
+    QSet<QString> ids;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const TmuxPane &pane : *panes) {
+        ids.insert(pane.paneId);
+        const auto screen = [&context, &pane]() -> std::optional<QByteArray> {
+            const auto r = context.tmux().run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane.paneId});
+            return r.ok ? std::optional(r.output) : std::nullopt;
+        };
+        const QString load = context.activity().load(pane, screen, now);
+        list.push_back(PaneRecord::toJson(pane, context.registeredAt(pane.paneId), load));
+    }
+    context.activity().retain(ids);
     return list;
 }
 

@@ -55,6 +55,10 @@ ControlConnection::ControlConnection(QLocalSocket *socket, ControlServer &server
         closeAll();
         deleteLater();
     });
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(m_server.limits().idleConnectionLimit);
+    connect(&m_idleTimer, &QTimer::timeout, this, &ControlConnection::idleLimitReached);
+    m_idleTimer.start();
     readLines();
 }
 
@@ -77,7 +81,10 @@ void ControlConnection::readLines()
 {
     if (m_closed)
         return;
-    m_buffer += m_socket->readAll();
+    const QByteArray received = m_socket->readAll();
+    if (!received.isEmpty())
+        m_idleTimer.start();
+    m_buffer += received;
     m_consumed = 0;
     for (;;) {
         const qsizetype nl = m_buffer.indexOf('\n', m_consumed);
@@ -98,16 +105,38 @@ void ControlConnection::readLines()
         refusal = QStringLiteral("the daemon holds too much unfinished request data (more than %1 bytes over all "
                                  "connections); this connection is closed")
                       .arg(m_server.limits().maxBufferedBytes);
-    if (refusal) {
-        // The server sends the error and closes the socket; this connection ends.
-        closeAll();
-        m_buffer.clear();
-        countBufferedBytes();
-        m_socket->disconnect(this);
-        m_server.endWithError(m_socket, *refusal);
-        m_socket = nullptr;
-        deleteLater();
+    if (refusal)
+        endWithError(*refusal);
+}
+
+void ControlConnection::endWithError(const QString &error)
+{
+    // The server sends the error and closes the socket; this connection ends.
+    closeAll();
+    m_idleTimer.stop();
+    m_buffer.clear();
+    countBufferedBytes();
+    m_socket->disconnect(this);
+    m_server.endWithError(m_socket, error);
+    m_socket = nullptr;
+    deleteLater();
+}
+
+bool ControlConnection::isIdle() const
+{
+    return m_streams.isEmpty() && m_requestsInWork == 0 && m_socket->bytesToWrite() == 0;
+}
+
+void ControlConnection::idleLimitReached()
+{
+    if (m_closed || !m_socket)
+        return;
+    if (!isIdle()) {
+        m_idleTimer.start();
+        return;
     }
+    endWithError(QStringLiteral("idle connection closed after %1 ms without a request; connect again to send one")
+                     .arg(m_server.limits().idleConnectionLimit.count()));
 }
 
 void ControlConnection::handleLine(const QByteArray &line)
@@ -169,9 +198,11 @@ void ControlConnection::handleRequest(const QString &id, const QString &zav, con
         return;
     }
     DaemonContext *context = &m_server.context();
+    ++m_requestsInWork;
     AsyncWork::run(
         this, [context, zav, args]() { return CommandHandlers::handle(*context, zav, args); },
         [this, id](const CommandOutcome &outcome) {
+            --m_requestsInWork;
             if (outcome.ok)
                 replyData(id, outcome.data);
             else
@@ -313,6 +344,7 @@ void ControlConnection::terminalDetach(const QString &id, const json &args)
         replyError(id, QStringLiteral("invalid arguments: %1").arg(reader.error()));
         return;
     }
+    m_server.sessionLog().detachRequested(sessionId);
     if (TerminalAttach *attach = m_server.attach(sessionId)) {
         // The stream ends without a final frame: the client has stopped reading it.
         attach->stop();

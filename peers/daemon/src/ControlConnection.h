@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -17,7 +18,8 @@ class TerminalAttach;
 
 // One client connection: reads request lines, answers each by its id, and
 // carries the streams ("watch", "terminal-attach", "claude-history") opened on it until they
-// end, are cancelled, or the client goes away.
+// end, are cancelled, or the client goes away. A connection that stays idle
+// past the server's limit is ended.
 class ControlConnection : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +51,11 @@ private:
     void replyData(const QString &id, nlohmann::json data);
     void replyError(const std::optional<QString> &id, const QString &error);
     void closeAll();
+    // Ends the connection with an error line (the server sends it and closes the socket).
+    void endWithError(const QString &error);
+    // Idle: no stream open, no request being answered, no reply unsent.
+    bool isIdle() const;
+    void idleLimitReached();
     // Tells the server what this connection holds now (unfinished request
     // bytes and unsent replies); false when all connections together hold
     // more than the server allows.
@@ -61,4 +68,6 @@ private:
     QHash<QString, Stream> m_streams;
     bool m_closed = false;
     qint64 m_countedBytes = 0;
+    int m_requestsInWork = 0;
+    QTimer m_idleTimer;  // restarted by every byte received
 };

@@ -51,6 +51,8 @@ ControlServer::Limits ControlServer::Limits::fromEnvironment()
         limits.maxConnections = value;
     if (const qint64 value = qEnvironmentVariable("VORLIX_DAEMON_MAX_BUFFERED_BYTES").toLongLong(&ok); ok && value > 0)
         limits.maxBufferedBytes = value;
+    if (const qint64 value = qEnvironmentVariable("VORLIX_DAEMON_IDLE_CONNECTION_MS").toLongLong(&ok); ok && value > 0)
+        limits.idleConnectionLimit = std::chrono::milliseconds(value);
     return limits;
 }
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+
 #include "TerminalPaneControl.h"
 #include "TerminalSessionLog.h"
 
@@ -19,15 +21,21 @@ class TerminalAttach;
 // terminal-attach sessions that "terminal-input" and "terminal-detach" name.
 // What its connections may hold is bounded: their number, and the bytes of
 // unfinished requests and unsent replies of all of them together; the
-// connection past a bound gets an error line and is closed.
+// connection past a bound gets an error line and is closed. So that idle
+// clients cannot hold every place, a connection with no stream open, no
+// request being answered and nothing received for the idle limit is ended
+// the same way.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
     struct Limits {
         int maxConnections = 64;
         qint64 maxBufferedBytes = 128 * 1024 * 1024;
-        // The defaults, or VORLIX_DAEMON_MAX_CONNECTIONS and
-        // VORLIX_DAEMON_MAX_BUFFERED_BYTES when set to a positive number.
+        // Longer than any request of the app takes (10 s at most).
+        std::chrono::milliseconds idleConnectionLimit{30000};
+        // The defaults, or VORLIX_DAEMON_MAX_CONNECTIONS,
+        // VORLIX_DAEMON_MAX_BUFFERED_BYTES and VORLIX_DAEMON_IDLE_CONNECTION_MS
+        // when set to a positive number.
         static Limits fromEnvironment();
     };
 

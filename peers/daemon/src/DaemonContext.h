@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaneActivity.h"
 #include "SendDeduplicator.h"
 #include "TmuxClient.h"
 
@@ -17,6 +18,7 @@ public:
 
     const TmuxClient &tmux() const { return m_tmux; }
     SendDeduplicator &sends() { return m_sends; }
+    PaneActivity &activity() { return m_activity; }
     const QString &daemonSessionId() const { return m_sessionId; }
     // Empty when requests need no token.
     const QString &controlToken() const { return m_token; }
@@ -28,6 +30,7 @@ public:
 private:
     TmuxClient m_tmux;
     SendDeduplicator m_sends;
+    PaneActivity m_activity;
     QString m_sessionId;
     QString m_token;
     bool m_selfVouchApproves = false;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QSysInfo>
 
 namespace PaneRecord {
 
@@ -34,24 +35,55 @@ QString agentKind(const QString &command)
     return QStringLiteral("unknown");
 }
 
-nlohmann::json toJson(const TmuxPane &pane, double registeredAt)
+QString programTitle(const QString &paneTitle)
 {
-    const QString basename = QFileInfo(pane.currentPath).fileName();
+    // tmux titles a new pane with the host name, in full or up to its first dot.
+    static const QString host = QSysInfo::machineHostName();
+    static const QString shortHost = host.section(QLatin1Char('.'), 0, 0);
+    if (!paneTitle.isEmpty() && (paneTitle == host || paneTitle == shortHost))
+        return QString();
+    return paneTitle;
+}
+
+namespace {
+
+QString folderName(const QString &path)
+{
+    const QString basename = QFileInfo(path).fileName();
+    return basename.isEmpty() ? path : basename;
+}
+
+} // namespace
+
+QString label(const TmuxPane &pane)
+{
+    QString program = QFileInfo(pane.currentCommand.trimmed()).fileName();
+    if (program.startsWith(QLatin1Char('-')))  // a login shell
+        program.remove(0, 1);
+    const QString folder = folderName(pane.currentPath);
+    if (program.isEmpty())
+        return folder;
+    return folder.isEmpty() ? program : program + QStringLiteral(" \u00B7 ") + folder;
+}
+
+nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &load)
+{
     nlohmann::json j = nlohmann::json::object();
     j["paneId"] = pane.paneId.toStdString();
-    j["label"] = QStringLiteral("%1:%2.%3").arg(pane.sessionName, QString::number(pane.windowIndex), QString::number(pane.paneIndex)).toStdString();
+    j["label"] = label(pane).toStdString();
     j["registeredAt"] = registeredAt;
     j["sessionName"] = pane.sessionName.toStdString();
     j["windowIndex"] = pane.windowIndex;
     j["windowId"] = pane.windowId.toStdString();
     j["windowName"] = pane.windowName.toStdString();
     j["paneIndex"] = pane.paneIndex;
-    j["paneTitle"] = pane.paneTitle.toStdString();
-    j["cwdBasename"] = (basename.isEmpty() ? pane.currentPath : basename).toStdString();
+    j["paneTitle"] = programTitle(pane.paneTitle).toStdString();
+    j["cwdBasename"] = folderName(pane.currentPath).toStdString();
     j["zav"] = pane.currentCommand.toStdString();
     j["topicPreview"] = std::string();
     j["paneWidth"] = pane.paneWidth;
     j["agentKind"] = agentKind(pane.currentCommand).toStdString();
+    j["load"] = load.toStdString();
     return j;
 }
 

@@ -11,7 +11,15 @@ namespace PaneRecord {
 // The agent kind read from the command that runs in the pane.
 QString agentKind(const QString &command);
 
-// `registeredAt`: when this daemon first saw the pane, in seconds since the epoch.
-nlohmann::json toJson(const TmuxPane &pane, double registeredAt);
+// The title the program in the pane set: empty while the pane keeps tmux's
+// default title, the host name.
+QString programTitle(const QString &paneTitle);
+
+// The daemon's own label of a pane: its program, and the folder it runs in.
+QString label(const TmuxPane &pane);
+
+// `registeredAt`: when this daemon first saw the pane, in seconds since the
+// epoch; `load`: its activity ("light" or "idle").
+nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &load);
 
 } // namespace PaneRecord

@@ -16,6 +16,13 @@ void TerminalSessionLog::inputReceived(const QString &sessionId, const QString &
     m_inputs.append({sessionId, paneId, frame});
 }
 
+void TerminalSessionLog::detachRequested(const QString &sessionId)
+{
+    if (!m_enabled || m_detaches.size() >= kMaxEntries)
+        return;
+    m_detaches.append(sessionId);
+}
+
 nlohmann::json TerminalSessionLog::snapshot() const
 {
     nlohmann::json attaches = nlohmann::json::array();
@@ -28,5 +35,8 @@ nlohmann::json TerminalSessionLog::snapshot() const
                           {"paneId", i.paneId.toStdString()},
                           {"op", int(static_cast<unsigned char>(i.frame.at(0)))},
                           {"data", i.frame.mid(1).toBase64().toStdString()}});
-    return {{"attaches", attaches}, {"inputs", inputs}};
+    nlohmann::json detaches = nlohmann::json::array();
+    for (const QString &sessionId : m_detaches)
+        detaches.push_back(sessionId.toStdString());
+    return {{"attaches", attaches}, {"inputs", inputs}, {"detaches", detaches}};
 }

@@ -110,6 +110,7 @@ QString TmuxClient::paneFormatString()
         QStringLiteral("#{pane_index}"),       QStringLiteral("#{pane_title}"),
         QStringLiteral("#{pane_current_path}"), QStringLiteral("#{pane_current_command}"),
         QStringLiteral("#{pane_width}"),       QStringLiteral("#{pane_height}"),
+        QStringLiteral("#{window_activity}"),  QStringLiteral("#{window_panes}"),
     };
     return fields.join(kSep);
 }
@@ -117,10 +118,10 @@ QString TmuxClient::paneFormatString()
 std::optional<TmuxPane> TmuxClient::parsePaneLine(const QString &line)
 {
     const QStringList f = line.split(kSep);
-    if (f.size() != 12)
+    if (f.size() != 14)
         return std::nullopt;
     TmuxPane pane;
-    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false, ok6 = false;
     pane.paneId = f[0];
     pane.sessionId = f[1];
     pane.sessionName = f[2];
@@ -133,7 +134,9 @@ std::optional<TmuxPane> TmuxClient::parsePaneLine(const QString &line)
     pane.currentCommand = f[9];
     pane.paneWidth = f[10].toLongLong(&ok3);
     pane.paneHeight = f[11].toLongLong(&ok4);
-    if (!ok1 || !ok2 || !ok3 || !ok4 || !isPaneId(pane.paneId))
+    pane.windowActivity = f[12].toLongLong(&ok5);
+    pane.windowPanes = f[13].toLongLong(&ok6);
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || !ok6 || !isPaneId(pane.paneId))
         return std::nullopt;
     return pane;
 }

@@ -16,4 +16,8 @@ struct TmuxPane {
     QString currentCommand;
     qint64 paneWidth = 0;
     qint64 paneHeight = 0;
+    // When the pane's window last had output, in seconds since the epoch,
+    // and how many panes the window holds.
+    qint64 windowActivity = 0;
+    qint64 windowPanes = 1;
 };

@@ -1,5 +1,6 @@
 // What the daemon's connections may hold, bounded over all of them: the
-// number of connections and the bytes of unfinished requests.
+// number of connections and the bytes of unfinished requests; and how long a
+// connection may sit idle.
 #include "support/DaemonFixture.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kMaxConnections = 4;
 constexpr qint64 kMaxBufferedBytes = 1024 * 1024;
+constexpr int kIdleLimitMs = 1500;
 
 std::string errorOf(const std::optional<json> &line)
 {
@@ -105,6 +107,40 @@ private slots:
         const auto reply = first->waitFor(QStringLiteral("first"));
         QVERIFY(reply && reply->value("ok", false));
         QVERIFY(pings(*witness));
+    }
+
+    void idleConnectionsAreEnded()
+    {
+        m_daemon = std::make_unique<DaemonFixture>();
+        QVERIFY2(m_daemon->start({QStringLiteral("VORLIX_DAEMON_MAX_CONNECTIONS=%1").arg(kMaxConnections),
+                                  QStringLiteral("VORLIX_DAEMON_IDLE_CONNECTION_MS=%1").arg(kIdleLimitMs)}),
+                 qPrintable(m_daemon->log()));
+        // Every place is held: one by a watch, the others by connections that
+        // asked once and then sat idle.
+        auto watching = connected();
+        QVERIFY(watching);
+        watching->send({{"id", "w"}, {"zav", "watch"}});
+        QVERIFY(watching->waitFor(QStringLiteral("w")));
+        std::vector<std::unique_ptr<RawControlClient>> idle;
+        for (int i = 1; i < kMaxConnections; ++i) {
+            idle.push_back(connected());
+            QVERIFY(idle.back() && pings(*idle.back()));
+        }
+        auto refused = connected();
+        QVERIFY(refused);
+        QCOMPARE(errorOf(refused->waitFor(QString())).rfind("too many connections", 0), 0u);
+
+        // Past the idle limit the idle ones are told and closed; the watch stays.
+        for (const auto &client : idle) {
+            const auto notice = client->waitFor(QString(), kIdleLimitMs + 10000);
+            QCOMPARE(errorOf(notice), std::string("idle connection closed after 1500 ms without a request; connect again "
+                                                  "to send one"));
+            QTRY_VERIFY(!client->isConnected());
+        }
+        auto next = connected();
+        QVERIFY(next && pings(*next));
+        QVERIFY(watching->isConnected());
+        QVERIFY(pings(*watching));
     }
 };
 

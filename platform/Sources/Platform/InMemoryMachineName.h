@@ -2,6 +2,8 @@
 
 #include "MachineName.h"
 
+#include <utility>
+
 // Test double: a fixed pretty name and host name, or none.
 class InMemoryMachineName final : public MachineName {
 public:
@@ -11,8 +13,9 @@ public:
     {
     }
 
-    QCoro::Task<std::optional<QString>> prettyName() override { co_return m_name; }
-    QCoro::Task<std::optional<QString>> hostName() override { co_return m_hostName; }
+    // Copies: QCoro's co_return moves from a non-const lvalue.
+    QCoro::Task<std::optional<QString>> prettyName() override { co_return std::as_const(m_name); }
+    QCoro::Task<std::optional<QString>> hostName() override { co_return std::as_const(m_hostName); }
 
 private:
     std::optional<QString> m_name;

@@ -2,8 +2,10 @@
 // bytes (queries, JSON keys, multipart bodies), status handling, bearer rules.
 
 #include "support/AsyncWait.h"
+#include "support/FedPipe.h"
 #include "support/TestMain.h"
 
+#include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
 
 #include <RelayClientCore/RelayDecodingError.h>
@@ -279,6 +281,37 @@ private slots:
                  QStringLiteral("badResponse"));
         QVERIFY(failureOf(s.sendFile(QStringLiteral("%3"), QUrl::fromLocalFile(path + "-missing"), {})).startsWith("other: "));
         QCOMPARE(int(m_peer->requests().size()), sent);
+    }
+
+    // What is not a regular file, or is larger than the upload limit, is
+    // refused before any request: a pipe is not waited on, a device not read.
+    void fileThatCannotGoIsNotSent_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString over = TempHome::current()->path(QStringLiteral("over-limit.bin"));
+        QFile file(over);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(DroppedFileRouting::uploadLimitBytes + 1));
+        QTest::newRow("named pipe with a writer") << TempHome::current()->path(QStringLiteral("fed-pipe.txt"));
+        QTest::newRow("device") << QStringLiteral("/dev/null");
+        QTest::newRow("over the upload limit") << over;
+    }
+
+    void fileThatCannotGoIsNotSent()
+    {
+        QFETCH(QString, path);
+        std::optional<FedPipe> pipe;
+        if (path.endsWith(QLatin1String("fed-pipe.txt"))) {
+            pipe.emplace(path, QByteArray(1000, 'p'));
+            QVERIFY(pipe->isValid());
+        }
+        auto s = source();
+        const int sent = int(m_peer->requests().size());
+        QVERIFY2(failureOf(s.sendFile(QStringLiteral("%3"), QUrl::fromLocalFile(path), {})).startsWith("other: "),
+                 qPrintable(path));
+        QCOMPARE(int(m_peer->requests().size()), sent);
+        QVERIFY(m_panes->uploads().isEmpty());
+        if (pipe)
+            QVERIFY(!pipe->wasOpened());
     }
 
     void bearerRules()

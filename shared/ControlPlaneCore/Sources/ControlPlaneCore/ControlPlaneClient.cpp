@@ -1,5 +1,6 @@
 #include "ControlPlaneClient.h"
 
+#include "ControlPlaneError.h"
 #include "DaemonUnavailable.h"
 #include "OperationCancelled.h"
 #include "OutcomeAwaiter.h"
@@ -190,11 +191,19 @@ QCoro::Task<void> reconnectingWatchLoop(QPointer<ControlPlaneClient> client,
             co_return;
         }
         if (failure) {
+            bool refused = false;
             try {
                 std::rethrow_exception(failure);
             } catch (const DaemonUnavailable &) {
                 client->setConnectionState(ConnectionState::unavailable());
+            } catch (const ControlPlaneError &error) {
+                refused = error.isUnauthorized();
             } catch (...) {
+            }
+            if (refused) {
+                // The client's token never changes: every retry would be refused too.
+                output->finish(failure);
+                co_return;
             }
         }
         if (cancel.isCancelled()) {

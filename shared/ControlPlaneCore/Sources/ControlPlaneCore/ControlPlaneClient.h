@@ -141,6 +141,8 @@ public:
 
     EventStream<WatchEvent> watch();
     // Pane snapshots that survive daemon restarts; publishes connectionState.
+    // It ends only when the consumer stops it, or with the daemon's refusal
+    // of the client's token (ControlPlaneError::isUnauthorized).
     EventStream<WatchEvent> watchPanesReconnecting(
         BackoffSchedule backoff = BackoffSchedule::standard(),
         std::function<void(std::optional<QString> daemonSessionId)> onDaemonGeneration = {});

@@ -18,3 +18,8 @@ QString ControlPlaneError::description() const
     }
     return m_payload;
 }
+
+bool ControlPlaneError::isUnauthorized() const
+{
+    return m_kind == Kind::RequestFailed && m_payload.startsWith(QLatin1String("unauthorized"), Qt::CaseInsensitive);
+}

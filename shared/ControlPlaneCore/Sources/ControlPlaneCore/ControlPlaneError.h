@@ -18,6 +18,9 @@ public:
     // The message (request failed, protocol error) or the command (timeout).
     const QString &payload() const { return m_payload; }
     QString description() const;
+    // The daemon refused the request's control token (a failure whose
+    // message begins "unauthorized").
+    bool isUnauthorized() const;
     const char *what() const noexcept override { return m_what.c_str(); }
 
     bool operator==(const ControlPlaneError &other) const

@@ -12,6 +12,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 namespace {
 
@@ -233,21 +234,26 @@ void TerminalAttachSession::detach()
             return;
         m_closed = true;
     }
-    std::weak_ptr<TerminalAttachSession> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        m_queue,
-        [weak] {
-            auto self = weak.lock();
-            if (!self || !self->m_connection)
-                return;
-            auto connection = self->m_connection;
-            self->m_connection.reset();
-            try {
-                connection->sendLine(self->frameLine(QStringLiteral("terminal-detach"),
-                                                     {{QStringLiteral("sessionId"), self->m_sessionId}}));
-            } catch (...) {
-            }
-            connection->finish();
-        },
-        Qt::QueuedConnection);
+    // The daemon is told even when the creator lets the session go right
+    // after this call, and, on the queue's own thread, before anything the
+    // caller does next (a reattach's new session among it).
+    std::shared_ptr<TerminalAttachSession> self = weak_from_this().lock();
+    if (!self)
+        return;
+    if (QThread::currentThread() == m_queue->thread())
+        sendDetach();
+    else
+        QMetaObject::invokeMethod(m_queue, [self] { self->sendDetach(); }, Qt::QueuedConnection);
+}
+
+void TerminalAttachSession::sendDetach()
+{
+    if (!m_connection)
+        return;
+    std::shared_ptr<NDJSONConnection> connection = std::move(m_connection);
+    try {
+        connection->sendLine(frameLine(QStringLiteral("terminal-detach"), {{QStringLiteral("sessionId"), m_sessionId}}));
+    } catch (...) {
+    }
+    connection->finish();
 }

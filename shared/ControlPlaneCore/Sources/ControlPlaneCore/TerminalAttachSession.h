@@ -44,6 +44,8 @@ private:
     void handleLine(const QByteArray &line);
     // Ends the session from the daemon's side; the connection is closed too.
     void endFromLine(std::exception_ptr error);
+    // Sends "terminal-detach" and closes the connection; on the queue.
+    void sendDetach();
     QByteArray frameLine(const QString &zav, JSONValue::Object args) const;
 
     QString m_attachId;

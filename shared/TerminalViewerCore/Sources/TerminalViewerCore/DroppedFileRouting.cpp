@@ -1,9 +1,11 @@
 #include "DroppedFileRouting.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace DroppedFileRouting {
 
@@ -42,7 +44,12 @@ Content classify(const QList<QUrl> &urls)
         return Content::rejected(DroppedFileRejection::of(Kind::FileGone));
     if (info.isDir())
         return Content::rejected(DroppedFileRejection::of(Kind::Folder));
-    if (!info.isReadable())
+    // A named pipe, a socket or a device is never read as a file: it could
+    // hold the reader for ever or never end.
+    struct stat item {};
+    const bool regular =
+        ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &item) == 0 && S_ISREG(item.st_mode);
+    if (!regular || !info.isReadable())
         return Content::rejected(DroppedFileRejection::of(Kind::Unreadable));
     const QMimeDatabase types;
     if (isImageType(types.mimeTypeForFile(info)))

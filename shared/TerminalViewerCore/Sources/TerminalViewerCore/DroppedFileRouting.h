@@ -40,8 +40,9 @@ enum class Destination { Local, Remote, Unavailable };
 Destination destination(bool hasRemoteSource, bool hasRemoteDaemonId);
 
 // The first failing test decides: exactly one URL, a file URL, something
-// there, not a folder, readable; then its type: an image type gives image,
-// any other or an unknown type gives file. Reads the file system; any thread.
+// there, not a folder, a regular file (not a pipe, socket or device) that is
+// readable, else unreadable; then its type: an image type gives image, any
+// other or an unknown type gives file. Reads the file system; any thread.
 Content classify(const QList<QUrl> &urls);
 
 // tooLarge when the file is larger than the limit; none otherwise, also when

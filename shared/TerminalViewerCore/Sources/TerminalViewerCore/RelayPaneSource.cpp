@@ -1,5 +1,7 @@
 #include "RelayPaneSource.h"
 
+#include "BoundedFileReader.h"
+#include "DroppedFileRouting.h"
 #include "RelayPaneMultipart.h"
 #include "TextRules.h"
 
@@ -12,8 +14,6 @@
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
-
-#include <QFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -257,18 +257,31 @@ QCoro::Task<FileSendResult> RelayPaneSource::sendFile(QString paneId, QUrl fileU
 {
     if (!fileURL.isLocalFile())
         throw RemoteError::badResponse();
-    const QString rawId = requestPaneId(paneId);
-    QFile file(fileURL.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read the file: " + file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(("cannot read the file: " + file.errorString()).toStdString());
-    file.close();
+    requestPaneId(paneId);
+    const BoundedFileReader::Result read =
+        co_await BoundedFileReader::read(fileURL.toLocalFile(), DroppedFileRouting::uploadLimitBytes);
+    switch (read.kind) {
+    case BoundedFileReader::Result::Kind::Read:
+        break;
+    case BoundedFileReader::Result::Kind::Missing:
+        throw std::runtime_error("cannot read the file: it is gone");
+    case BoundedFileReader::Result::Kind::NotRegularFile:
+        throw std::runtime_error("cannot read the file: not a regular file");
+    case BoundedFileReader::Result::Kind::TooLarge:
+        throw std::runtime_error("cannot read the file: larger than the upload limit");
+    case BoundedFileReader::Result::Kind::Failed:
+        throw std::runtime_error(("cannot read the file: " + read.error).toStdString());
+    }
+    co_return co_await sendFileData(std::move(paneId), fileURL.fileName(), read.bytes, std::move(text),
+                                    std::move(onProgress));
+}
 
+QCoro::Task<FileSendResult> RelayPaneSource::sendFileData(QString paneId, QString fileName, QByteArray bytes,
+                                                          QString text, Progress onProgress) const
+{
+    const QString rawId = requestPaneId(paneId);
     const QByteArray boundary = RelayPaneMultipart::newBoundary("Vorlix-File-");
-    const QByteArray body =
-        RelayPaneMultipart::fileBody(boundary, rawId, m_target.daemonId, text, fileURL.fileName(), bytes);
+    const QByteArray body = RelayPaneMultipart::fileBody(boundary, rawId, m_target.daemonId, text, fileName, bytes);
     const RelayClient client = transport();
     const RelayRequest request = post(QStringLiteral("/api/upload-file"), body,
                                       "multipart/form-data; boundary=" + boundary, fileRequestTimeoutMs);

@@ -59,8 +59,13 @@ public:
     QCoro::Task<void> sendKey(QString paneId, QString key) const;
     QCoro::Task<ImageSendResult> sendImage(QString paneId, QList<ImageAttachment> images, QString text,
                                            CancellationToken cancel = {}) override;
-    // fileURL must be a local file; it is read whole before sending.
+    // fileURL must be a local file; it is read whole before sending, on the
+    // thread pool: a regular file of at most the upload limit, else the call
+    // throws before any request.
     QCoro::Task<FileSendResult> sendFile(QString paneId, QUrl fileURL, QString text, Progress onProgress = {}) const;
+    // The same upload of bytes already read, under `fileName`.
+    QCoro::Task<FileSendResult> sendFileData(QString paneId, QString fileName, QByteArray bytes, QString text,
+                                             Progress onProgress = {}) const;
 
     // "d", the target's daemon id, "/" and the raw id.
     QString namespacedPaneId(const QString &rawId) const;

@@ -6,7 +6,7 @@ namespace ViewerStateMachine {
 
 ViewerState derive(const Inputs &in)
 {
-    if (in.remoteSignedOut || in.localAccountCorrupt)
+    if (in.remoteSignedOut || in.localAccountCorrupt || in.localDaemonRefused)
         return ViewerState::signedOut();
     if (in.localAccountMismatch)
         return ViewerState::localAccountMismatch();

@@ -12,8 +12,9 @@
 
 // Derives the one state a viewer shows from its connection, roster, selection
 // and account facts. Account facts come first: a signed-out or inconsistent
-// account hides a live roster, and signedOut wins over a mismatch, which wins
-// over an unconfirmed account.
+// account, or a daemon that refuses the app's control token, hides a live
+// roster, and signedOut wins over a mismatch, which wins over an unconfirmed
+// account.
 namespace ViewerStateMachine {
 
 struct Inputs {
@@ -24,6 +25,8 @@ struct Inputs {
     bool remoteSignedOut = false;
     bool localAccountMismatch = false;
     bool localAccountCorrupt = false;
+    // This machine's daemon refused the app's control token.
+    bool localDaemonRefused = false;
     bool localAccountUnreachable = false;
     int localAccountUnreachableAttempt = 0;
 };

@@ -1,0 +1,232 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
+#include "RealAppRig.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The Live Terminal's pane list, header and awaiting-you card of the built
+// app on a desktop of its own, driven as a user drives it (keys typed on the
+// X server, buttons pressed over the accessibility bus) against the
+// reference daemon's tmux: a pane picked by keyboard in a closed group shows
+// selected; its row and the header say what it runs and that it prints; an
+// agent that waits for the user is marked in its closed group and on its
+// row, its card shows when it is picked, and the option pressed on the card
+// reaches the agent.
+class LiveTerminalPaneListTest : public QObject {
+    Q_OBJECT
+
+    struct Session {
+        AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("logs"))};
+        RealAppRig rig;
+        std::optional<AccessibleReader> reader;
+        AccessibleReader::Node window;
+        AccessibleReader::Node list;
+        // In the roster's order (groups sorted by title): agent, quiet, ticker.
+        QString agent, quiet, ticker;
+    };
+    std::unique_ptr<Session> m_session;
+    QString m_xdotool;
+
+    QString report()
+    {
+        return m_session->rig.report() + QStringLiteral("\n=== tree\n")
+            + (m_session->reader ? reader().dump(m_session->window).right(6000) : QString());
+    }
+
+    AccessibleReader &reader() { return *m_session->reader; }
+    QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
+
+    // A new session whose one window bears its name, running `command` (a shell when empty).
+    QString newSession(const QString &name, const QStringList &command = {})
+    {
+        return tmux(QStringList{QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("80"),
+                                QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("-s"), name, QStringLiteral("-n"),
+                                name, QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")}
+                    + command);
+    }
+
+    // Presses keys on the test's X server, in the app's window.
+    void pressKeys(const QString &keys)
+    {
+        const auto run = [&](const QStringList &arguments) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), m_session->desktop.display());
+            process.setProcessEnvironment(environment);
+            process.start(m_xdotool, arguments);
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(1000);
+            }
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        };
+        const QStringList windows = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral("Live Terminal")})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(!windows.isEmpty(), qPrintable(report()));
+        run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
+        run({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    std::optional<AccessibleReader::Node> rowOf(const QString &paneId)
+    {
+        const QList<AccessibleReader::Node> rows = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
+            return reader().description(n) == QStringLiteral("pane-row-primary-") + paneId;
+        });
+        return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
+    }
+
+    bool rowShowsSelected(const QString &paneId)
+    {
+        const auto row = rowOf(paneId);
+        return row && reader().has(*row, AccessibleReader::State::Selected);
+    }
+
+    // The group header of the window `name` (its accessible name starts with the title).
+    std::optional<AccessibleReader::Node> headerOf(const QString &name)
+    {
+        const QList<AccessibleReader::Node> headers = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
+            return reader().role(n) == QLatin1String("push button") && reader().name(n).startsWith(name + QLatin1Char(','));
+        });
+        return headers.isEmpty() ? std::nullopt : std::optional(headers.constFirst());
+    }
+
+    QString lastScreenLine(const QString &paneId)
+    {
+        const QStringList lines = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), paneId})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.constLast().trimmed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_xdotool.isEmpty())
+            QSKIP("xdotool is not installed (Debian package xdotool)");
+        m_session = std::make_unique<Session>();
+        QString why;
+        if (!m_session->desktop.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+        Session &s = *m_session;
+        s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        s.desktop.applyTo(s.rig.appEnvironment());
+        QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
+
+        // The agent keeps its conversation, so the app renders its pane from
+        // that history (the default), while its prompt is on its screen.
+        const QString stub = qEnvironmentVariable("VORLIX_SOURCE_DIR") + QStringLiteral("/peers/daemon/agent-stub/vorlix-agent-stub");
+        s.agent = newSession(QStringLiteral("agent"),
+                             {QStringLiteral("/bin/sh"), stub, QStringLiteral("--id"), QStringLiteral("e2e-1"),
+                              QStringLiteral("--question"), QStringLiteral("Ship the roster fix?"), QStringLiteral("--options"),
+                              QStringLiteral(R"(["1: Ship it","2: Wait"])"), QStringLiteral("--transcript"),
+                              TempHome::current()->path(QStringLiteral("agent-conversation.jsonl"))});
+        s.quiet = newSession(QStringLiteral("quiet"));
+        s.ticker = newSession(QStringLiteral("ticker"), {QStringLiteral("while :; do date; sleep 1; done")});
+        QVERIFY2(s.agent.startsWith('%') && s.quiet.startsWith('%') && s.ticker.startsWith('%'), qPrintable(report()));
+
+        QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        s.reader.emplace(s.desktop.accessibilityBus());
+        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
+        QVERIFY2(window, qPrintable(s.rig.report()));
+        s.window = *window;
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
+        QVERIFY2(list, qPrintable(report()));
+        s.list = *list;
+        // The first pane of the roster shows, in its open group.
+        QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(s.agent); }, 30s), qPrintable(report()));
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    // The third pane, by its number: its closed group opens and its row shows
+    // selected; its row and the header read its program and that it prints.
+    void aPanePickedByKeyboardShowsSelected()
+    {
+        Session &s = *m_session;
+        QVERIFY(!rowOf(s.ticker));
+        pressKeys(QStringLiteral("ctrl+shift+3"));
+        QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(s.ticker); }, 20s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !rowOf(s.agent); }, 10s), qPrintable(report()));
+
+        // Its label is its program and folder (never tmux's default title,
+        // the host name), and it reads "running", on its row and in the header.
+        const auto fact = [&](const char *format) {
+            return tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), s.ticker,
+                         QString::fromLatin1(format)});
+        };
+        const QString label = fact("#{pane_current_command}") + QStringLiteral(" \u00B7 ")
+                            + QFileInfo(fact("#{pane_current_path}")).fileName();
+        const auto runningTexts = [&] {
+            return reader().findAll(s.window, [&](const AccessibleReader::Node &n) {
+                return reader().name(n) == QLatin1String("running") || reader().text(n) == QLatin1String("running");
+            });
+        };
+        QVERIFY2(RealAppRig::waitUntil([&] { return rowOf(s.ticker) && reader().name(*rowOf(s.ticker)) == label; }, 10s),
+                 qPrintable(label + QLatin1Char('\n') + report()));
+        // The row's status badge and the header's caption; the header's title.
+        QVERIFY2(RealAppRig::waitUntil([&] { return runningTexts().size() >= 2; }, 15s), qPrintable(report()));
+        QVERIFY2(reader().find(s.window, QStringLiteral("label"), label), qPrintable(report()));
+    }
+
+    // The agent's prompt marks its closed group and its row; picked, its card
+    // shows the question, and the option pressed reaches the agent as its
+    // number; once the agent has its answer the marks go.
+    void anAgentsPromptShowsAndItsAnswerReachesTheAgent()
+    {
+        Session &s = *m_session;
+        const QString waiting = QStringLiteral("1 waiting on you");
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto header = headerOf(QStringLiteral("agent"));
+                         return header && reader().description(*header) == waiting;
+                     },
+                     30s),
+                 qPrintable(report()));
+
+        pressKeys(QStringLiteral("ctrl+shift+1"));
+        QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(s.agent); }, 20s), qPrintable(report()));
+        const auto badge = [&] {
+            const auto row = rowOf(s.agent);
+            return row && !reader().findAll(*row, [&](const AccessibleReader::Node &n) {
+                               return reader().name(n) == QLatin1String("Waiting on you");
+                           }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(badge, 15s), qPrintable(report()));
+
+        std::optional<AccessibleReader::Node> option;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return (option = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Ship it"))).has_value(); },
+                     30s),
+                 qPrintable(report()));
+        QVERIFY2(reader().showsText(s.window, QStringLiteral("Ship the roster fix?")), qPrintable(report()));
+        QVERIFY(reader().press(*option));
+        QVERIFY2(RealAppRig::waitUntil([&] { return lastScreenLine(s.agent) == QLatin1String("1"); }, 15s),
+                 qPrintable(lastScreenLine(s.agent) + QLatin1Char('\n') + report()));
+
+        // The agent takes the line and resolves its prompt.
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), s.agent, QStringLiteral("Enter")});
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         return tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.agent})
+                             .contains(QStringLiteral("answer: 1"));
+                     },
+                     10s),
+                 qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !badge(); }, 20s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return !reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Ship it")); }, 20s),
+                 qPrintable(report()));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(LiveTerminalPaneListTest)
+#include "LiveTerminalPaneListTest.moc"
