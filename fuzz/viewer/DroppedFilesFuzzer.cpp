@@ -217,7 +217,8 @@ void checkClassified(const QUrl &url, const DroppedFileRouting::Content &content
         check(content == Content::rejected(DroppedFileRejection::of(Kind::Folder)));
         return;
     }
-    if (::access(encoded(url.toLocalFile()).constData(), R_OK) != 0) {
+    // A pipe, a socket or a device is never read as a file.
+    if (!S_ISREG(info.st_mode) || ::access(encoded(url.toLocalFile()).constData(), R_OK) != 0) {
         check(content == Content::rejected(DroppedFileRejection::of(Kind::Unreadable)));
         return;
     }
