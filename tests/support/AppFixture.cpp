@@ -42,6 +42,9 @@ bool AppFixture::start(QString *why)
     AppContext::Options options;
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
+    options.fileOpener = &m_files;
+    options.fileRevealer = &m_fileManager;
+    options.inboxLive = m_options.inboxLive;
     options.openSampleRandom = m_options.openSampleRandom;
     m_context = std::make_unique<AppContext>(options);
     if (m_options.relay && !m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString())) {

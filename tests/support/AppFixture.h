@@ -12,6 +12,8 @@
 #include "terminal-transport/TerminalTestDaemon.h"
 
 #include <App/AppContext.h>
+#include <Platform/InMemoryFileOpener.h>
+#include <Platform/InMemoryFileRevealer.h>
 #include <Platform/InMemoryUrlOpener.h>
 #include <relay/RelayPeer.h>
 
@@ -24,6 +26,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class AppFixture {
 public:
@@ -37,6 +40,8 @@ public:
         QSize windowSize{1100, 720};
         // Which pane opens are sampled for their latency (the app's own draw when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // How the Inbox follows the relay's changes (the app's own pauses when empty).
+        std::optional<InboxLiveUpdates::Options> inboxLive;
     };
 
     AppFixture();
@@ -53,6 +58,9 @@ public:
     TerminalTestDaemon &daemon() { return m_daemon; }
     RelayPeer &relay() { return m_relay; }
     InMemoryUrlOpener &browser() { return m_browser; }
+    // The desktop's file handling: files opened, and files shown in the file manager.
+    InMemoryFileOpener &files() { return m_files; }
+    InMemoryFileRevealer &fileManager() { return m_fileManager; }
     QQmlEngine &engine() { return *m_engine; }
 
     // --- the main window, as a user handles it --------------------------------
@@ -85,6 +93,8 @@ private:
     TerminalTestDaemon m_daemon;
     RelayPeer m_relay;
     InMemoryUrlOpener m_browser;
+    InMemoryFileOpener m_files;
+    InMemoryFileRevealer m_fileManager;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QQmlComponent> m_content;
