@@ -13,6 +13,9 @@ class InboxLoadState {
     Q_PROPERTY(Kind kind READ kind)
     Q_PROPERTY(QString message READ message)
     Q_PROPERTY(bool isBusy READ isBusy)
+    Q_PROPERTY(bool isLoaded READ isLoaded)
+    Q_PROPERTY(bool isEmpty READ isEmpty)
+    Q_PROPERTY(bool isFailed READ isFailed)
 public:
     enum class Kind { Failed, Idle, Loading, Loaded, Empty };
     Q_ENUM(Kind)
@@ -30,6 +33,9 @@ public:
     QString message() const { return m_message; }
     // Idle or loading: the views show the loading row.
     bool isBusy() const { return m_kind == Kind::Idle || m_kind == Kind::Loading; }
+    bool isLoaded() const { return m_kind == Kind::Loaded; }
+    bool isEmpty() const { return m_kind == Kind::Empty; }
+    bool isFailed() const { return m_kind == Kind::Failed; }
 
     bool operator==(const InboxLoadState &) const = default;
 

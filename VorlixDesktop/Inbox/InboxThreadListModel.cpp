@@ -44,7 +44,7 @@ QVariant InboxThreadListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> InboxThreadListModel::roleNames() const
 {
     return {{SlugRole, "slug"},
-            {DisplayRole, "display"},
+            {DisplayRole, "agentDisplay"},
             {AgentColorRole, "agentColor"},
             {LastPreviewRole, "lastPreview"},
             {LastAtMsRole, "lastAtMs"},
