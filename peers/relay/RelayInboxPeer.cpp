@@ -54,14 +54,21 @@ bool isOpenDecision(const nlohmann::json &message)
 
 RelayInboxPeer::RelayInboxPeer(RelayPeer &peer, QObject *parent) : QObject(parent), m_peer(peer)
 {
-    m_peer.on("GET", "/api/inbox/threads", [this](const RelayPeerRequest &r) { return threads(r); });
-    m_peer.on("GET", "/api/inbox/threads/*", [this](const RelayPeerRequest &r) { return threadGet(r); });
-    m_peer.on("POST", "/api/inbox/threads/*", [this](const RelayPeerRequest &r) { return threadPost(r); });
-    m_peer.on("DELETE", "/api/inbox/threads/*", [this](const RelayPeerRequest &r) { return threadDelete(r); });
-    m_peer.on("GET", "/api/notifications", [this](const RelayPeerRequest &r) { return notificationsGet(r); });
-    m_peer.on("POST", "/api/notifications/read", [this](const RelayPeerRequest &r) { return notificationsRead(r); });
-    m_peer.on("GET", "/api/files/*", [this](const RelayPeerRequest &r) { return file(r); });
-    m_peer.on("GET", "/api/devices/status", [this](const RelayPeerRequest &r) { return deviceStatus(r); });
+    // Routes outlive this object in the peer: once it is gone they answer 503.
+    const QPointer<RelayInboxPeer> self(this);
+    const auto route = [self](RelayPeerReply (RelayInboxPeer::*handler)(const RelayPeerRequest &)) {
+        return [self, handler](const RelayPeerRequest &request) {
+            return self ? (self.data()->*handler)(request) : error(503, "inbox gone");
+        };
+    };
+    m_peer.on("GET", "/api/inbox/threads", route(&RelayInboxPeer::threads));
+    m_peer.on("GET", "/api/inbox/threads/*", route(&RelayInboxPeer::threadGet));
+    m_peer.on("POST", "/api/inbox/threads/*", route(&RelayInboxPeer::threadPost));
+    m_peer.on("DELETE", "/api/inbox/threads/*", route(&RelayInboxPeer::threadDelete));
+    m_peer.on("GET", "/api/notifications", route(&RelayInboxPeer::notificationsGet));
+    m_peer.on("POST", "/api/notifications/read", route(&RelayInboxPeer::notificationsRead));
+    m_peer.on("GET", "/api/files/*", route(&RelayInboxPeer::file));
+    m_peer.on("GET", "/api/devices/status", route(&RelayInboxPeer::deviceStatus));
     m_peer.hold("GET", "/api/inbox/stream");
     connect(&m_peer, &RelayPeer::exchangeHeld, this, [this](RelayPeerExchange *exchange) {
         if (exchange->request().encodedPath == "/api/inbox/stream")
