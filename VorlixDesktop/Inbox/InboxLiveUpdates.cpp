@@ -92,7 +92,6 @@ QCoro::Task<> InboxLiveUpdates::drain()
     QPointer<InboxLiveUpdates> self(this);
     while (m_pending) {
         m_pending = false;
-        ++m_reconciliations;
         auto reconciling = m_reconcile();
         co_await reconciling;
         if (!self)

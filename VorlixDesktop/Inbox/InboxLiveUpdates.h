@@ -51,7 +51,6 @@ public:
     // The pause before the next connection (the last one used while pausing).
     std::chrono::milliseconds currentPause() const { return m_pause; }
     int connectionsOpened() const { return m_connections; }
-    int reconciliationsRun() const { return m_reconciliations; }
     int changesReceived() const { return m_changes; }
     bool isReconciling() const { return m_reconciling; }
 
@@ -89,7 +88,6 @@ private:
     bool m_reconciling = false;
     bool m_pending = false;
     int m_connections = 0;
-    int m_reconciliations = 0;
     int m_changes = 0;
     // Bumped by every start(): a loop of an earlier run ends at its next check.
     int m_generation = 0;

@@ -37,7 +37,6 @@ InboxStore::InboxStore(Dependencies dependencies, QObject *parent)
     QPointer<InboxStore> self(this);
     m_live = std::make_unique<InboxLiveUpdates>([self] { return self ? self->client() : RelayClient(QUrl(), {}); },
                                                 [self] { return reconcileStore(self); }, m_deps.live);
-    connect(m_live.get(), &InboxLiveUpdates::stateChanged, this, &InboxStore::liveStateChanged);
 }
 
 InboxStore::~InboxStore() = default;
@@ -259,11 +258,6 @@ qint64 InboxStore::unreadFileCount() const
     for (const PlatformNotification &notification : m_notifications)
         count += notification.isFile() && !notification.read;
     return count;
-}
-
-bool InboxStore::isFollowingChanges() const
-{
-    return m_live->state() == InboxLiveUpdates::State::Following;
 }
 
 // ---- loading -------------------------------------------------------------------

@@ -93,7 +93,6 @@ class InboxStore : public QObject {
     Q_PROPERTY(qint64 unreadNotifCount READ unreadNotifCount NOTIFY countsChanged)
     Q_PROPERTY(qint64 unreadFileCount READ unreadFileCount NOTIFY countsChanged)
     Q_PROPERTY(bool hasNonFileNotifications READ hasNonFileNotifications NOTIFY countsChanged)
-    Q_PROPERTY(bool isFollowingChanges READ isFollowingChanges NOTIFY liveStateChanged)
 public:
     // The page's three lists.
     enum class Segment { Messages, Files, Notifications };
@@ -192,7 +191,6 @@ public:
     bool hasNonFileNotifications() const { return !nonFileNotifications().isEmpty(); }
     qint64 unreadNotifCount() const;
     qint64 unreadFileCount() const;
-    bool isFollowingChanges() const;
     InboxLiveUpdates &liveUpdates() { return *m_live; }
 
     // ---- loading and the session -------------------------------------------
@@ -272,10 +270,6 @@ Q_SIGNALS:
     void fileOpenErrorChanged();
     void actionErrorChanged();
     void countsChanged();
-    void liveStateChanged();
-    // A downloaded file was handed to the desktop (opened, or shown in the
-    // file manager when opening it could run code).
-    void fileHandedOver(const QString &path, bool revealed);
 
 private:
     RelayClient client() const;

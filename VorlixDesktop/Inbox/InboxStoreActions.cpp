@@ -218,16 +218,13 @@ void InboxStore::handOver(const QString &path, const QString &mimeType)
     if (InboxDownloads::runsCode(path, mimeType)) {
         if (!(m_deps.fileRevealer && m_deps.fileRevealer->reveal(path)) && m_deps.fileOpener)
             m_deps.fileOpener->open(QFileInfo(path).absolutePath());
-        Q_EMIT fileHandedOver(path, true);
         return;
     }
-    if (m_deps.fileOpener && m_deps.fileOpener->open(path)) {
-        Q_EMIT fileHandedOver(path, false);
+    if (m_deps.fileOpener && m_deps.fileOpener->open(path))
         return;
-    }
+    // No application takes it: shown in the file manager (or its folder opened).
     if (!(m_deps.fileRevealer && m_deps.fileRevealer->reveal(path)) && m_deps.fileOpener)
         m_deps.fileOpener->open(QFileInfo(path).absolutePath());
-    Q_EMIT fileHandedOver(path, true);
 }
 
 // ---- notification read marks ------------------------------------------------------
