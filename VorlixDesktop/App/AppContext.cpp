@@ -5,6 +5,8 @@
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <Inbox/DesktopFileOpener.h>
+#include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/HostnamedMachineName.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
@@ -30,12 +32,16 @@ AppContext::AppContext(Options options, QObject *parent)
     : QObject(parent),
       processRunner(options.processRunner ? *options.processRunner : m_systemProcessRunner),
       urlOpener(options.urlOpener ? *options.urlOpener : m_desktopUrlOpener),
+      fileOpener(options.fileOpener ? *options.fileOpener : DesktopFileOpener::shared()),
+      fileRevealer(options.fileRevealer ? *options.fileRevealer : FreedesktopFileRevealer::shared()),
       m_systemDaemonTool(processRunner),
       relaySettings(nullptr),
       activeMachine(true, &DesktopIsolation::defaults()),
       accountSession(relaySettings, activeMachine),
       accountPages(relaySettings, accountSession, activeMachine, urlOpener),
       localHostName(std::make_shared<HostnamedMachineName>()),
+      inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
+                  options.inboxLive.value_or(InboxLiveUpdates::Options())}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -168,6 +174,10 @@ void AppContext::connectReactions()
             &StatusPoller::registerThisMacRequested, Qt::QueuedConnection);
     connect(&relayErrorRemedies, &RelayErrorRemedies::surfaceRequested, &navigator, &SurfaceNavigator::showSurface);
 
+    // Account → Inbox: the pages' stores read the session again.
+    connect(&accountSession, &AccountSession::accountChanged, &inboxPages, &InboxPages::accountChanged,
+            Qt::QueuedConnection);
+
     // Supervision → account pages and shell.
     connect(&pairing, &DaemonPairing::localDaemonPaired, &accountPages, &AccountPages::localDaemonPaired);
     connect(&poller, &StatusPoller::activationRequested, &navigator, [this] { navigator.showMainWindow(); });
@@ -227,6 +237,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, accountPages);
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
+    QmlStores::provide(engine, inboxPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);

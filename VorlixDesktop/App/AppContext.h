@@ -7,6 +7,7 @@
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
 #include <Foundation/CrashReportingSettings.h>
+#include <Inbox/InboxPages.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -16,6 +17,8 @@
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
+#include <Platform/FileOpener.h>
+#include <Platform/FileRevealer.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -55,6 +58,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 
@@ -80,6 +84,11 @@ public:
         // Replace the random source that picks which pane opens are sampled
         // for their latency (the system's generator when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // Replace how files the user opens are handed to the desktop (tests).
+        FileOpener *fileOpener = nullptr;
+        FileRevealer *fileRevealer = nullptr;
+        // Replace how the Inbox follows the relay's changes (tests).
+        std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -102,6 +111,8 @@ private:
 public:
     ProcessRunner &processRunner;
     UrlOpener &urlOpener;
+    FileOpener &fileOpener;
+    FileRevealer &fileRevealer;
 
 private:
     DaemonTool m_systemDaemonTool;
@@ -116,6 +127,8 @@ public:
     // This computer's name, for the pane header's machine switcher.
     LocalHostName localHostName;
     RelayErrorRemedies relayErrorRemedies;
+    // The Inbox page's store, made per page on the relay of the moment.
+    InboxPages inboxPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 

@@ -20,20 +20,24 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: pageTitle
 
-    // The account pages, loaded by address from the Account module.
+    // The pages that are built, loaded by address from their areas' modules.
+    readonly property var builtPages: ({
+        "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
+        "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
+        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml"
+    })
     Loader {
-        id: accountPage
-        objectName: "accountPage"
+        id: builtPage
+        objectName: "builtPage"
         anchors.fill: parent
-        active: page.pageID === "sign-in" || page.pageID === "account-board"
-        source: page.pageID === "sign-in" ? "qrc:/Vorlix/Account/AccountSignInPage.qml"
-            : page.pageID === "account-board" ? "qrc:/Vorlix/Account/RelayBoardView.qml" : ""
+        active: page.builtPages[page.pageID] !== undefined
+        source: active ? page.builtPages[page.pageID] : ""
     }
 
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
-        visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready
+        visible: page.pageID !== "terminal-viewer" && builtPage.status !== Loader.Ready
             && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle

@@ -34,7 +34,7 @@ TestCase {
         verify(!terminal.visible)
         const page = findChild(view, "pageLayer").item
         verify(page !== null)
-        compare(findChild(page, "emptyStateTitle").text, "Inbox")
+        compare(page.objectName, "page-inbox")
         MainWindowRouter.present("terminal-viewer")
         compare(findChild(view, "liveTerminalLayer"), terminal)
         verify(terminal.enabled)
@@ -83,7 +83,7 @@ TestCase {
             const page = findChild(view, "pageLayer").item
             const state = findChild(page, "surfaceEmptyState")
             // A surface whose page is built shows it instead of the placeholder.
-            const built = findChild(page, "accountPage")
+            const built = findChild(page, "builtPage")
             if (built !== null && built.status === Loader.Ready) {
                 verify(!state.visible, row.id)
                 continue
