@@ -7,6 +7,7 @@
 #include "StdText.h"
 
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/ProcessRunner.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -21,13 +22,14 @@
 
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 using nlohmann::json;
 
 namespace {
 
 const QString kSessionName = QStringLiteral("vorlix");
-const QString kTmuxSource = QStringLiteral("isolated");
+const QString kTmuxSource = QStringLiteral("vorlix");
 constexpr qint64 kMaxImageBytes = 25 * 1024 * 1024;
 
 
@@ -479,12 +481,29 @@ int sessionCount(const TmuxClient &tmux)
 CommandOutcome tmuxSourceList(DaemonContext &context, const json &)
 {
     json candidate{{"value", stdText(kTmuxSource)},
-                   {"label", "Vorlix private tmux server"},
+                   {"label", "Vorlix"},
                    {"sessionCount", sessionCount(context.tmux())}};
     return CommandOutcome::success({{"current", stdText(kTmuxSource)}, {"candidates", json::array({candidate})}});
 }
 
-CommandOutcome tmuxSourceSet(DaemonContext &, const json &args)
+// The socket of another tmux server of this user: the default one, or one by name.
+std::optional<QString> foreignTmuxSocket(const QString &value)
+{
+    QString name;
+    if (value == QLatin1String("default"))
+        name = QStringLiteral("default");
+    else if (value.startsWith(QLatin1String("named:")) && value.size() > 6 && !value.mid(6).contains(QLatin1Char('/')))
+        name = value.mid(6);
+    else
+        return std::nullopt;
+    const QString folder = qEnvironmentVariableIsEmpty("TMUX_TMPDIR") ? QStringLiteral("/tmp")
+                                                                      : qEnvironmentVariable("TMUX_TMPDIR");
+    return QStringLiteral("%1/tmux-%2/%3").arg(folder).arg(::getuid()).arg(name);
+}
+
+// Only this daemon's own server is mirrored: a chosen server that does not
+// run falls back to it; one that runs is refused.
+CommandOutcome tmuxSourceSet(DaemonContext &context, const json &args)
 {
     JsonReader reader(args);
     const QString value = reader.requiredString("value");
@@ -493,9 +512,16 @@ CommandOutcome tmuxSourceSet(DaemonContext &, const json &args)
     if (value == kTmuxSource)
         return CommandOutcome::success(
             {{"ok", true}, {"current", stdText(kTmuxSource)}, {"applied", stdText(kTmuxSource)}, {"fellBack", false}});
+    if (const std::optional<QString> socket = foreignTmuxSocket(value)) {
+        const TmuxClient other(context.tmux().binary(), *socket, SystemProcessRunner::shared());
+        if (!other.run({QStringLiteral("list-sessions")}).ok)
+            return CommandOutcome::success({{"ok", true}, {"current", stdText(kTmuxSource)},
+                                            {"applied", stdText(kTmuxSource)}, {"fellBack", true}});
+    }
     return CommandOutcome::success(
         {{"ok", false}, {"current", stdText(kTmuxSource)}, {"error", "this daemon serves only its own tmux server"}});
 }
+
 
 const std::vector<std::pair<const char *, const char *>> &agentKinds()
 {

@@ -477,10 +477,15 @@ private slots:
         QCOMPARE(request(QStringLiteral("attach-info"), {{"paneId", "%99999"}})["data"].value("ok", true), false);
 
         reply = request(QStringLiteral("tmux-source-list"));
-        QCOMPARE(str(reply["data"], "current"), std::string("isolated"));
+        QCOMPARE(str(reply["data"], "current"), std::string("vorlix"));
         QVERIFY(reply["data"]["candidates"][0]["sessionCount"].get<int>() >= 1);
-        QCOMPARE(request(QStringLiteral("tmux-source-set"), {{"value", "isolated"}})["data"].value("ok", false), true);
-        reply = request(QStringLiteral("tmux-source-set"), {{"value", "default"}});
+        QCOMPARE(request(QStringLiteral("tmux-source-set"), {{"value", "vorlix"}})["data"].value("ok", false), true);
+        // A server that does not run falls back to the daemon's own; anything else is refused.
+        reply = request(QStringLiteral("tmux-source-set"), {{"value", "named:vorlix-peer-test-no-such-server"}});
+        QCOMPARE(reply["data"].value("ok", false), true);
+        QCOMPARE(reply["data"].value("fellBack", false), true);
+        QCOMPARE(str(reply["data"], "current"), std::string("vorlix"));
+        reply = request(QStringLiteral("tmux-source-set"), {{"value", "elsewhere"}});
         QCOMPARE(reply["data"].value("ok", true), false);
         QVERIFY(reply["data"]["error"].is_string());
 
