@@ -1,6 +1,10 @@
 #include "AppContext.h"
 
 #include <Account/RelayErrorPresentation.h>
+#include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Foundation/MacMachineIdentity.h>
+#include <MacReadinessCore/CrewDepsProbe.h>
+#include <MacReadinessCore/MacReadinessProbe.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
@@ -70,9 +74,19 @@ AppContext::AppContext(Options options, QObject *parent)
       activityRecording(nullptr),
       updateChecker(nullptr),
       updateInstaller(nullptr),
-      tmuxSetup(nullptr),
-      envProvisioner(nullptr),
       agentPermissions(nullptr),
+      packageInstaller(options.packageInstaller ? *options.packageInstaller : m_packageKit),
+      tmuxSetup(TmuxSetupManager::Dependencies::standard(processRunner, packageInstaller)),
+      envProvisioner(EnvProvisionerManager::Dependencies::standard()),
+      tmuxSourceClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                       ControlPlaneClient::kStandardRequestTimeout),
+      liveTmuxSource(tmuxSourceClient),
+      setupChecklist({poller, accountSession, tmuxSetup}),
+      setupStatus({poller, accountSession, tmuxSetup, envProvisioner, urlOpener, qrTokens,
+                   [this] { return relaySettings.baseURLString(); },
+                   [] { return CrewDepsProbe::probe(CrewDepsProbe::realEnvironment(VorlixIdentity::resolveHome())); },
+                   [] { return MacReadinessProbe::probe(DaemonTool::findTmuxBinary(std::nullopt).has_value()); },
+                   [] { return MacMachineIdentity::current(); }}),
       activation([](bool) {}),
       router(nullptr),
       mainWindow(activation),
@@ -212,6 +226,18 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // Setup: the pages' sign-in and pairing lead to the main window's
+    // surfaces; tmux set up is looked for again at once; the live terminal
+    // reloads when the daemon mirrors another tmux server.
+    connect(&setupChecklist, &SetupChecklistStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
+    connect(&setupStatus, &SetupStatusStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
+    connect(&tmuxSetup, &TmuxSetupManager::stateChanged, &poller, [this] {
+        if (tmuxSetup.kind() == TmuxSetupManager::Kind::Done)
+            poller.runPreflightChecks();
+    });
+    connect(&liveTmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &liveTerminalModel,
+            [this] { liveTerminalModel.tmuxSourceChanged(); });
+
     // New Terminal: a fresh shell in an emulator panel of its own; a
     // failure shows nothing here (the manager logs it).
     connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
@@ -244,6 +270,9 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, updateInstaller);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
+    QmlStores::provide(engine, liveTmuxSource);
+    QmlStores::provide(engine, setupChecklist);
+    QmlStores::provide(engine, setupStatus);
     QmlStores::provide(engine, agentPermissions);
     QmlStores::provide(engine, router);
     QmlStores::provide(engine, foregroundTracker);

@@ -21,7 +21,12 @@
 #include <Platform/FileRevealer.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
+#include <Platform/PackageKitSessionInstaller.h>
 #include <Setup/EnvProvisionerManager.h>
+#include <Setup/LiveTmuxSourceSettings.h>
+#include <Setup/PairQRTokenCache.h>
+#include <Setup/SetupChecklistStore.h>
+#include <Setup/SetupStatusStore.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
@@ -89,6 +94,8 @@ public:
         FileRevealer *fileRevealer = nullptr;
         // Replace how the Inbox follows the relay's changes (tests).
         std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
+        // Replace the session's package installer (tests).
+        PackageInstaller *packageInstaller = nullptr;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -116,6 +123,7 @@ public:
 
 private:
     DaemonTool m_systemDaemonTool;
+    PackageKitSessionInstaller m_packageKit;
 
 public:
 
@@ -148,9 +156,19 @@ public:
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;
     UpdateInstaller updateInstaller;
+    AgentPermissionManager agentPermissions;
+
+    // Setup: the tmux installation, the toolchain installer, the tmux server
+    // the daemon mirrors (a daemon client of its own), the pairing code of the
+    // moment, and the two setup pages' stores.
+    PackageInstaller &packageInstaller;
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
-    AgentPermissionManager agentPermissions;
+    ControlPlaneClient tmuxSourceClient;
+    LiveTmuxSourceSettings liveTmuxSource;
+    PairQRTokenCache qrTokens;
+    SetupChecklistStore setupChecklist;
+    SetupStatusStore setupStatus;
 
     // The shell.
     WindowActivationPolicy activation;

@@ -121,6 +121,8 @@ QString MainWindowRouter::pageTitleKey(const QString &id) const
         return surface->title;
     if (id == QLatin1String("sign-in"))
         return QStringLiteral("macos.account_sign_in_page.sign_in");
+    if (id == QLatin1String("pair-qr-admission"))
+        return QStringLiteral("getMacReady.title");
     return {};
 }
 

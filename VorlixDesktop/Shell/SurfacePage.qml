@@ -24,7 +24,9 @@ Item {
     readonly property var builtPages: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
-        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml"
+        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "setup-status": "qrc:/Vorlix/Setup/SetupChecklistView.qml",
+        "pair-qr-admission": "qrc:/Vorlix/Setup/SetupStatusView.qml"
     })
     Loader {
         id: builtPage

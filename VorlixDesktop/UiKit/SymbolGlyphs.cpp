@@ -134,6 +134,19 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("\u23F0")},
         {QStringLiteral("lock.shield"), QStringLiteral("\U0001F512")},
         {QStringLiteral("xmark.shield"), QStringLiteral("\u2716")},
+        // Setup.
+        {QStringLiteral("lock.circle"), QStringLiteral("\u26BF")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("\u25CC")},
+        {QStringLiteral("clock.badge.xmark"), QStringLiteral("\u231B")},
+        {QStringLiteral("qrcode"), QStringLiteral("\u25A6")},
+        {QStringLiteral("text.cursor"), QStringLiteral("\u2336")},
+        {QStringLiteral("folder.fill"), QStringLiteral("\u25AC")},
+        {QStringLiteral("externaldrive.fill.badge.checkmark"), QStringLiteral("\u26C1")},
+        {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("\u229E")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("\u2328")},
+        {QStringLiteral("safari"), QStringLiteral("\u25CE")},
+        {QStringLiteral("largecircle.fill.circle"), QStringLiteral("\u25C9")},
+        {QStringLiteral("plus.circle"), QStringLiteral("\u2295")},
     };
     return table;
 }

@@ -41,7 +41,7 @@ class RecordingTmuxSetup : public TmuxSetupManager {
     Q_OBJECT
     Q_PROPERTY(QStringList calls MEMBER calls NOTIFY called)
 public:
-    RecordingTmuxSetup() : TmuxSetupManager(nullptr) {}
+    RecordingTmuxSetup() : TmuxSetupManager(TmuxSetupManager::Dependencies{}) {}
     Q_INVOKABLE void resetToIdle()
     {
         record(QStringLiteral("resetToIdle"));
@@ -191,7 +191,8 @@ public:
     }
     Q_INVOKABLE void setTmuxFailure(const QString &message)
     {
-        m_tmux.setState({TmuxSetupManager::Kind::Failed, message});
+        // A text with no table entry shows as it stands.
+        m_tmux.setState({TmuxSetupManager::Kind::Failed, message, {}});
     }
 
 private:

@@ -68,6 +68,8 @@ TestCase {
         MainWindowRouter.present("pair-qr-admission")
         const back = findChild(findChild(view, "pageLayer").item, "pushed-page-back")
         compare(back.text, "Settings")
+        // The header has just appeared: the click waits until the page is laid out under it.
+        waitForItemPolished(findChild(findChild(view, "pageLayer").item, "pushedSurfaceHeader").parent)
         mouseClick(back)
         compare(MainWindowRouter.selectedSurface, "settings")
     }

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Setup
+
+// The toolchain dialog: its title and pinned version, the installer's whole
+// flow, and where to read the script it runs. Closing it leaves a run going.
+VovevCard {
+    id: dialog
+    objectName: "kestrineDialog"
+    required property SetupStatusStore store
+    readonly property EnvProvisionerManager installer: EnvProvisionerManager
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    implicitWidth: 420
+    implicitHeight: column.implicitHeight + 48
+    Accessible.role: Accessible.Dialog
+
+    // A dialog hides what is under it.
+    Rectangle {
+        anchors.fill: parent
+        z: -1
+        color: VovevTheme.base
+    }
+    Accessible.name: title.text
+
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 24
+        width: parent.width - 48
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    id: title
+                    text: dialog.t("macos.setup_status_view.kestrine_toolchain")
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.subtitle
+                    color: VovevTheme.textPrimary
+                }
+                Text {
+                    objectName: "kestrinePinnedVersion"
+                    text: (LanguageManager.language, LanguageManager.format("macos.setup.pinned_version", [dialog.installer.pinnedVersion]))
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.caption
+                    color: VovevTheme.textMuted
+                }
+            }
+            Button {
+                objectName: "kestrineDialogClose"
+                Layout.alignment: Qt.AlignTop
+                flat: true
+                padding: 2
+                Accessible.name: dialog.t("setup.dialog.close")
+                Accessible.onPressAction: clicked()
+                contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
+                background: Item {}
+                onClicked: dialog.store.showKestrineDialog = false
+            }
+        }
+
+        ScrollView {
+            id: body
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(420, content.implicitHeight)
+            clip: true
+            contentWidth: availableWidth
+            KestrineDetailContent {
+                id: content
+                width: body.availableWidth
+            }
+        }
+
+        GlassHairlineDivider {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Layout.bottomMargin: 4
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: dialog.t("macos.setup_status_view.kestrine_is_open_source_you_can_read_exactly")
+                textFormat: Text.PlainText
+                Accessible.name: text
+                wrapMode: Text.Wrap
+                font: FontScale.footnote
+                color: VovevTheme.textMuted
+            }
+            GlassLinkButton {
+                objectName: "kestrineRepository"
+                text: dialog.installer.repository
+                font: FontScale.caption
+                onClicked: dialog.store.openRepository()
+            }
+        }
+    }
+}

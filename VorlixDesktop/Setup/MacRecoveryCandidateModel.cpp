@@ -1,0 +1,88 @@
+#include "MacRecoveryCandidateModel.h"
+
+#include <Foundation/LanguageManager.h>
+
+MacRecoveryCandidateModel::MacRecoveryCandidateModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int MacRecoveryCandidateModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_candidates.size());
+}
+
+QVariant MacRecoveryCandidateModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_candidates.size())
+        return {};
+    const RelayMacRecoveryCandidate &candidate = m_candidates.at(index.row());
+    const LanguageManager &language = LanguageManager::shared();
+    switch (role) {
+    case CandidateIdRole: return qint64(candidate.id);
+    case NameRole:
+        return candidate.machineName && !candidate.machineName->isEmpty()
+            ? *candidate.machineName
+            : language.L(QStringLiteral("setup.macRecovery.unknownMac"));
+    case LastSeenRole:
+        return language.format(QStringLiteral("setup.macRecovery.lastSeen"),
+                               {lastSeenText(candidate.lastSeenAt, language.locale())});
+    case SelectedRole: return selectedId() == std::optional<qint64>(candidate.id);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> MacRecoveryCandidateModel::roleNames() const
+{
+    return {{CandidateIdRole, "candidateId"}, {NameRole, "name"}, {LastSeenRole, "lastSeen"}, {SelectedRole, "selected"}};
+}
+
+void MacRecoveryCandidateModel::setCandidates(const QList<RelayMacRecoveryCandidate> &candidates)
+{
+    if (candidates == m_candidates)
+        return;
+    beginResetModel();
+    m_candidates = candidates;
+    endResetModel();
+    Q_EMIT selectionChanged();
+}
+
+void MacRecoveryCandidateModel::select(qint64 id)
+{
+    if (m_chosen == std::optional<qint64>(id))
+        return;
+    m_chosen = id;
+    if (!m_candidates.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_candidates.size()) - 1), {SelectedRole});
+    Q_EMIT selectionChanged();
+}
+
+std::optional<qint64> MacRecoveryCandidateModel::selectedId() const
+{
+    if (m_candidates.isEmpty())
+        return std::nullopt;
+    if (m_chosen) {
+        for (const RelayMacRecoveryCandidate &candidate : m_candidates) {
+            if (candidate.id == *m_chosen)
+                return *m_chosen;
+        }
+    }
+    return m_candidates.first().id;
+}
+
+void MacRecoveryCandidateModel::retranslate()
+{
+    if (!m_candidates.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_candidates.size()) - 1));
+}
+
+QString MacRecoveryCandidateModel::lastSeenText(const std::optional<QString> &lastSeenAt, const QLocale &locale)
+{
+    if (!lastSeenAt)
+        return LanguageManager::text(QStringLiteral("setup.macRecovery.unknownTime"));
+    QDateTime moment = QDateTime::fromString(*lastSeenAt, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        moment = QDateTime::fromString(*lastSeenAt, Qt::ISODate);
+    if (!moment.isValid())
+        return *lastSeenAt;
+    const QDateTime local = moment.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}

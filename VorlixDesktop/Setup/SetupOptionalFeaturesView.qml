@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Supervision
+
+// The collapsible block of the daemon's optional permissions (remote clicks,
+// permission dialogs). Linux has no per-app grant to switch on: each row shows
+// what the daemon reports, or that it is not needed here, and offers no link.
+ColumnLayout {
+    id: block
+    required property StatusPoller poller
+    property bool expanded: false
+    spacing: 0
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    Button {
+        id: disclosure
+        objectName: "optionalFeaturesToggle"
+        Layout.fillWidth: true
+        padding: 0
+        flat: true
+        text: block.t("checklist.moreFeatures.title")
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+        onClicked: block.expanded = !block.expanded
+        contentItem: RowLayout {
+            spacing: 6
+            SymbolIcon {
+                name: block.expanded ? "chevron.down" : "chevron.right"
+                size: 11
+                color: VovevTheme.textMuted
+            }
+            Text {
+                text: disclosure.text
+                textFormat: Text.PlainText
+                font: FontScale.bodyRegular
+                color: VovevTheme.textPrimary
+            }
+            Item { Layout.fillWidth: true }
+        }
+        background: Item {}
+    }
+
+    ColumnLayout {
+        objectName: "optionalFeatures"
+        visible: block.expanded
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        spacing: 8
+        FeatureRow {
+            featureKey: "accessibility"
+            grant: block.poller ? block.poller.daemonAccessibilityGranted : StatusPoller.Unreported
+        }
+        FeatureRow {
+            featureKey: "automation"
+            grant: block.poller ? block.poller.daemonAutomationGranted : StatusPoller.Unreported
+        }
+    }
+
+    component FeatureRow: VovevCard {
+        id: feature
+        required property string featureKey
+        required property int grant
+        function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+        objectName: "optionalFeature-" + featureKey
+        Layout.fillWidth: true
+        implicitHeight: featureRow.implicitHeight + 24
+        RowLayout {
+            id: featureRow
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 12
+            SymbolIcon {
+                Layout.alignment: Qt.AlignTop
+                name: feature.grant === StatusPoller.Granted ? "checkmark.circle.fill" : "plus.circle"
+                size: 15
+                color: feature.grant === StatusPoller.Granted ? VovevTheme.statusOk : VovevTheme.textMuted
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    text: feature.t("setup.optional." + feature.featureKey)
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.subtitle
+                    color: VovevTheme.textPrimary
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: feature.t("setup.optional." + feature.featureKey + ".reason")
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    wrapMode: Text.Wrap
+                    font: FontScale.bodyRegular
+                    color: VovevTheme.textMuted
+                }
+                Text {
+                    objectName: "optionalFeatureState"
+                    Layout.fillWidth: true
+                    text: feature.grant === StatusPoller.Granted ? feature.t("setup.optional.granted")
+                        : feature.grant === StatusPoller.Denied ? feature.t("setup.optional.denied")
+                        : feature.t("setup.optional.not_needed")
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    wrapMode: Text.Wrap
+                    font: FontScale.caption
+                    color: VovevTheme.textMuted
+                }
+            }
+        }
+    }
+}

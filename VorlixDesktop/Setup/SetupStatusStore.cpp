@@ -1,0 +1,441 @@
+#include "SetupStatusStore.h"
+
+#include "EnvProvisionerManager.h"
+#include "RelativeTimeText.h"
+#include "TmuxSetupManager.h"
+
+#include <Account/AccountSession.h>
+#include <Foundation/LanguageManager.h>
+#include <Foundation/QmlStores.h>
+#include <PairFlowCore/PairFlowFormat.h>
+#include <Platform/UrlOpener.h>
+#include <Supervision/StatusPoller.h>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+SetupRowValues row(const char *icon, const QString &title, PairFlowStepStatus status, const QString &detail,
+                   const QString &actionTitle = {}, const QString &badge = {})
+{
+    SetupRowValues values;
+    values.icon = QString::fromLatin1(icon);
+    values.title = title;
+    values.status = status;
+    values.detail = detail;
+    values.actionTitle = actionTitle;
+    values.badge = badge;
+    return values;
+}
+
+QString L(const char *key)
+{
+    return LanguageManager::shared().L(QString::fromLatin1(key));
+}
+
+} // namespace
+
+SetupStatusStore::SetupStatusStore(Dependencies dependencies, QObject *parent)
+    : QObject(parent),
+      m_deps(std::move(dependencies)),
+      m_qr(PairQRFlow::Dependencies{
+          m_deps.qrCache,
+          m_deps.relayBase,
+          m_deps.machineIdentity,
+          m_deps.readiness,
+          [poller = &m_deps.poller](QString token) { return poller->pairing().completeQRPairing(std::move(token)); }}),
+      m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    m_checkTimer.setInterval(checkIntervalMs);
+    connect(&m_checkTimer, &QTimer::timeout, this, &SetupStatusStore::checkTick);
+    m_countdownTimer.setInterval(1000);
+    connect(&m_countdownTimer, &QTimer::timeout, &m_qr, &PairQRFlow::tick);
+
+    StatusPoller *poller = &m_deps.poller;
+    for (auto changed :
+         {&StatusPoller::isRunningChanged, &StatusPoller::hasTmuxChanged, &StatusPoller::isPairedChanged,
+          &StatusPoller::accountRegistrationStateChanged, &StatusPoller::relayPhoneConnectedChanged,
+          &StatusPoller::relayPhoneLastSeenAtChanged, &StatusPoller::daemonIosConnectedChanged,
+          &StatusPoller::isActivelyServingChanged, &StatusPoller::hasAgentBinaryChanged,
+          &StatusPoller::agentRootPathChanged, &StatusPoller::daemonProvisionFailureChanged,
+          &StatusPoller::daemonStatusFreshChanged, &StatusPoller::fdaNeededChanged,
+          &StatusPoller::daemonFullDiskAccessGrantedChanged})
+        connect(poller, changed, this, &SetupStatusStore::rowsChanged);
+    connect(poller, &StatusPoller::accountRegistrationStateChanged, this, [this] {
+        m_candidates.setCandidates(m_deps.poller.accountRegistrationState().candidates());
+    });
+    connect(&m_deps.poller.registration(), &AccountRegistration::macReplacementErrorChanged, this,
+            &SetupStatusStore::rowsChanged);
+    connect(&m_deps.poller.registration(), &AccountRegistration::macReplacementInFlightChanged, this,
+            &SetupStatusStore::rowsChanged);
+    connect(&m_deps.session, &AccountSession::isSignedInChanged, this, &SetupStatusStore::rowsChanged);
+    for (auto changed : {&EnvProvisionerManager::phaseChanged, &EnvProvisionerManager::componentsChanged,
+                         &EnvProvisionerManager::allInstalledChanged})
+        connect(&m_deps.envProvisioner, changed, this, &SetupStatusStore::rowsChanged);
+    connect(&m_deps.tmuxSetup, &TmuxSetupManager::stateChanged, this, [this] {
+        if (shown() && m_deps.tmuxSetup.kind() == TmuxSetupManager::Kind::NeedsPackageManager)
+            offerToolchainWhenPackageManagerMissing();
+    });
+    connect(&m_qr, &PairQRFlow::pairingFinished, this, [this] {
+        setShowQRDialog(false);
+        if (m_openPairingQR)
+            Q_EMIT presentRequested(QStringLiteral("sign-in"));
+    });
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        m_candidates.retranslate();
+        Q_EMIT rowsChanged();
+    });
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && shown())
+                refreshAll();
+        });
+    }
+    m_candidates.setCandidates(m_deps.poller.accountRegistrationState().candidates());
+}
+
+SetupStatusStore *SetupStatusStore::create(QQmlEngine *engine, QJSEngine *)
+{
+    return QmlStores::take<SetupStatusStore>(engine);
+}
+
+void SetupStatusStore::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+SetupReadiness::Facts SetupStatusStore::facts() const
+{
+    const StatusPoller &p = m_deps.poller;
+    SetupReadiness::Facts facts;
+    facts.isRunning = p.isRunning();
+    facts.hasTmux = p.hasTmux();
+    facts.isPaired = p.isPaired();
+    facts.signedIn = m_deps.session.isSignedIn();
+    facts.registration = p.accountRegistrationState().kind();
+    facts.registrationMessage = p.accountRegistrationState().message();
+    facts.relayPhoneConnected = p.relayPhoneConnected();
+    facts.relayPhoneLastSeenAt = p.relayPhoneLastSeenAt();
+    facts.daemonIosConnected = p.daemonIosConnected();
+    facts.isActivelyServing = p.isActivelyServing();
+    facts.kestrineAllInstalled = m_deps.envProvisioner.allInstalled();
+    facts.hasAgentBinary = p.hasAgentBinary();
+    facts.hasAgentRoot = p.agentRootPath().has_value();
+    facts.now = m_clock();
+    return facts;
+}
+
+QString SetupStatusStore::resolve(const SetupReadiness::Text &text) const
+{
+    QVariantList values;
+    for (const QVariant &value : text.values)
+        values << (value.metaType() == QMetaType::fromType<QDateTime>()
+                       ? QVariant(RelativeTimeText::ago(value.toDateTime(), m_clock()))
+                       : value);
+    return LanguageManager::shared().format(text.key, values);
+}
+
+bool SetupStatusStore::isPaired() const
+{
+    return m_deps.poller.isPaired();
+}
+
+SetupRowValues SetupStatusStore::qrTile() const
+{
+    const SetupReadiness::PairingTile tile = SetupReadiness::pairingTile(facts());
+    return row("qrcode", L(isPaired() ? "setup.qr.paired.title" : "setup.qr.unpaired.title"), tile.status,
+               tile.detail.key.isEmpty() ? tile.detailVerbatim : resolve(tile.detail),
+               tile.actionTitleKey.isEmpty() ? QString() : LanguageManager::shared().L(tile.actionTitleKey));
+}
+
+SetupRowValues SetupStatusStore::terminalRow() const
+{
+    if (SetupReadiness::pipeReady(facts()))
+        return row("terminal", L("checklist.row.daemon.title"), PairFlowStepStatus::done(),
+                   L("checklist.row.tmux.detail.found"));
+    return row("terminal", L("checklist.row.daemon.title"), PairFlowStepStatus::active(),
+               L("checklist.row.tmux.detail.waiting"), L("Restart Daemon"));
+}
+
+SetupRowValues SetupStatusStore::kestrineRow() const
+{
+    const EnvProvisionerManager &installer = m_deps.envProvisioner;
+    const SetupReadiness::ToolchainRow values = SetupReadiness::toolchainRow(
+        installer.phase() == EnvProvisionerManager::Phase::Confirming, installer.allInstalled(),
+        installer.homebrewState() == EnvProvisionerManager::Component::WillInstall, installer.installedCount());
+    return row("square.grid.2x2.fill", L("macos.setup_status_view.kestrine_toolchain"), values.status,
+               resolve(values.detail), L("setup.kestrine.row.details"));
+}
+
+SetupRowValues SetupStatusStore::agentRow() const
+{
+    if (m_deps.poller.hasAgentBinary())
+        return row("terminal.fill", L("checklist.row.agent.title"), PairFlowStepStatus::done(),
+                   L("checklist.row.agent.detail.installed"));
+    return row("terminal.fill", L("checklist.row.agent.title"), PairFlowStepStatus::failed(PairFlowReason::agentBinaryMissing),
+               L("checklist.row.agent.detail.notFound"), L("checklist.action.locateAgent"));
+}
+
+SetupRowValues SetupStatusStore::crewDepsRow() const
+{
+    if (!m_crewDeps) {
+        SetupRowValues hidden;
+        hidden.shown = false;
+        return hidden;
+    }
+    // Linux has no developer-tools installer to start: the detail names what is missing.
+    return row("wrench.and.screwdriver", L("checklist.row.crew_deps.title"),
+               m_crewDeps->ready() ? PairFlowStepStatus::done() : PairFlowStepStatus::failed(PairFlowReason::none),
+               LanguageManager::shared().L(m_crewDeps->detailKey()), {},
+               m_crewDeps->ready() ? QString() : L("checklist.badge.optional"));
+}
+
+SetupRowValues SetupStatusStore::projectFolderRow() const
+{
+    const std::optional<QString> root = m_deps.poller.agentRootPath();
+    if (root)
+        return row("folder.fill", L("checklist.row.projectFolder.title"), PairFlowStepStatus::done(),
+                   LanguageManager::shared().format(QStringLiteral("checklist.row.projectFolder.detail.set"), {*root}),
+                   L("checklist.action.chooseProjectFolder"));
+    return row("folder.fill", L("checklist.row.projectFolder.title"), PairFlowStepStatus::active(),
+               L("checklist.row.projectFolder.detail.unset"), L("checklist.action.chooseProjectFolder"));
+}
+
+SetupRowValues SetupStatusStore::fullDiskAccessRow() const
+{
+    // The daemon's tool reports the need; Linux has no settings pane to open.
+    const std::optional<bool> granted = m_deps.poller.daemonFullDiskAccessGranted();
+    SetupRowValues values = row("externaldrive.fill.badge.checkmark", L("checklist.row.fullDiskAccess.title"),
+                                granted == std::optional<bool>(true) ? PairFlowStepStatus::done()
+                                : granted                            ? PairFlowStepStatus::pending()
+                                                                     : PairFlowStepStatus::active(),
+                                granted == std::optional<bool>(true) ? L("checklist.row.fullDiskAccess.detail.granted")
+                                                                     : L("checklist.row.fullDiskAccess.detail.pending"),
+                                {}, L("checklist.badge.optional"));
+    values.shown = m_deps.poller.hasFdaNeeded();
+    return values;
+}
+
+SetupRowValues SetupStatusStore::provisionFailureRow() const
+{
+    using F = DaemonProvision::Failure;
+    const StatusPoller &p = m_deps.poller;
+    const std::optional<F> failure = p.daemonProvisionFailure();
+    SetupRowValues values;
+    values.shown = failure && p.daemonStatusFresh() && !p.isRunning() && *failure != F::sidecarSyncFailed
+        && *failure != F::testHostRefused && *failure != F::redirectedHomeRefused;
+    if (!failure)
+        return values;
+    const char *title = *failure == F::replacementRolledBack ? "daemon_provision_failure.title.previous_daemon_restored"
+                        : *failure == F::liveReplaceRefused  ? "daemon_provision_failure.title.running_daemon_kept"
+                                                             : "daemon_provision_failure.title.not_running";
+    SetupRowValues shown = row("exclamationmark.octagon.fill", L(title), PairFlowStepStatus::failed(PairFlowReason::none),
+                               L("daemon_provision_failure.body"), L("Restart Daemon"));
+    shown.shown = values.shown;
+    return shown;
+}
+
+QString SetupStatusStore::progressText() const
+{
+    return PairFlowFormat::progress(L("checklist.progress"), readyCount(), total());
+}
+
+bool SetupStatusStore::showsRecovery() const
+{
+    return m_deps.poller.accountRegistrationState().kind() == AccountRegistrationState::Kind::replaceNeeded;
+}
+
+SetupReadiness::Footnote SetupStatusStore::footnote() const
+{
+    return SetupReadiness::footnote(facts(), m_connectedWaitStartedAt);
+}
+
+QString SetupStatusStore::footnoteText() const
+{
+    return resolve(footnote().text);
+}
+
+QString SetupStatusStore::macReplacementError() const
+{
+    return m_deps.poller.registration().macReplacementErrorText();
+}
+
+bool SetupStatusStore::macReplacementInFlight() const
+{
+    return m_deps.poller.registration().macReplacementInFlight();
+}
+
+QUrl SetupStatusStore::websiteURL() const
+{
+    return m_deps.poller.pairing().quickstartURL();
+}
+
+void SetupStatusStore::setShowQRDialog(bool show)
+{
+    if (m_showQRDialog == show)
+        return;
+    m_showQRDialog = show;
+    Q_EMIT dialogsChanged();
+}
+
+void SetupStatusStore::setShowAppDownloadInQRDialog(bool show)
+{
+    if (m_showAppDownload == show)
+        return;
+    m_showAppDownload = show;
+    Q_EMIT dialogsChanged();
+}
+
+void SetupStatusStore::setShowKestrineDialog(bool show)
+{
+    if (m_showKestrineDialog == show)
+        return;
+    m_showKestrineDialog = show;
+    Q_EMIT dialogsChanged();
+}
+
+void SetupStatusStore::setReplacementPassword(const QString &password)
+{
+    if (m_replacementPassword == password)
+        return;
+    m_replacementPassword = password;
+    Q_EMIT replacementPasswordChanged();
+}
+
+void SetupStatusStore::appeared(bool openPairingQR)
+{
+    m_openPairingQR = openPairingQR;
+    m_showAppDownload = false;
+    m_showKestrineDialog = false;
+    m_showQRDialog = openPairingQR;
+    Q_EMIT dialogsChanged();
+    if (m_deps.envProvisioner.phase() == EnvProvisionerManager::Phase::Idle)
+        m_deps.envProvisioner.startVerification(false);
+    m_deps.tmuxSetup.refresh();
+    refreshAll();
+    refreshCrewDeps();
+    if (m_deps.tmuxSetup.kind() == TmuxSetupManager::Kind::NeedsPackageManager)
+        offerToolchainWhenPackageManagerMissing();
+    m_ticksSinceLastRefresh = 0;
+    const bool wasShown = shown();
+    m_checkTimer.start();
+    m_countdownTimer.start();
+    m_qr.fetch();
+    if (!wasShown)
+        Q_EMIT shownChanged();
+}
+
+void SetupStatusStore::disappeared()
+{
+    const bool wasShown = shown();
+    m_checkTimer.stop();
+    m_countdownTimer.stop();
+    m_qr.stop();
+    // The password typed for a replacement never outlives the page.
+    setReplacementPassword(QString());
+    if (wasShown)
+        Q_EMIT shownChanged();
+}
+
+void SetupStatusStore::offerToolchainWhenPackageManagerMissing()
+{
+    if (m_deps.envProvisioner.phase() == EnvProvisionerManager::Phase::Idle)
+        m_deps.envProvisioner.startVerification(false);
+    setShowKestrineDialog(true);
+}
+
+void SetupStatusStore::refreshAll()
+{
+    m_deps.poller.poll();
+    m_deps.poller.runPreflightChecks();
+    m_deps.poller.agents().refreshAgentRootPath();
+    if (m_deps.poller.isRunning() && !m_deps.poller.hasTmux())
+        m_deps.tmuxSetup.setup();
+    m_deps.tmuxSetup.refresh();
+    if (SetupReadiness::pipeReady(facts())) {
+        if (!m_connectedWaitStartedAt)
+            m_connectedWaitStartedAt = m_clock();
+    } else {
+        m_connectedWaitStartedAt.reset();
+    }
+    Q_EMIT rowsChanged();
+}
+
+void SetupStatusStore::checkTick()
+{
+    ++m_ticksSinceLastRefresh;
+    if (SetupReadiness::settled(facts(), m_ticksSinceLastRefresh))
+        return;
+    m_ticksSinceLastRefresh = 0;
+    refreshAll();
+}
+
+void SetupStatusStore::refreshCrewDeps()
+{
+    QPointer<SetupStatusStore> self(this);
+    QtConcurrent::run(m_deps.crewDeps).then(this, [self](const CrewDeps &deps) {
+        if (!self)
+            return;
+        self->m_crewDeps = deps;
+        Q_EMIT self->rowsChanged();
+    });
+}
+
+void SetupStatusStore::performRow(const QString &row)
+{
+    if (row == QLatin1String("qrTile")) {
+        switch (SetupReadiness::pairingTile(facts()).action) {
+        case SetupReadiness::TileAction::retryRegistration:
+            m_deps.poller.registration().retry();
+            break;
+        case SetupReadiness::TileAction::openQRDialog:
+            setShowQRDialog(true);
+            break;
+        case SetupReadiness::TileAction::none:
+            break;
+        }
+    } else if (row == QLatin1String("terminal") || row == QLatin1String("provisionFailure")) {
+        m_deps.poller.cleanRestartDaemon();
+    } else if (row == QLatin1String("kestrine")) {
+        setShowKestrineDialog(true);
+    } else if (row == QLatin1String("agent")) {
+        m_deps.poller.agents().chooseCustomAgentPath();
+    } else if (row == QLatin1String("projectFolder")) {
+        m_deps.poller.agents().chooseProjectFolder();
+    }
+}
+
+void SetupStatusStore::replaceMac()
+{
+    const std::optional<qint64> id = m_candidates.selectedId();
+    if (!id)
+        return;
+    const QString password = m_replacementPassword;
+    setReplacementPassword(QString());
+    m_deps.poller.registration().replaceMac(*id, password);
+}
+
+void SetupStatusStore::addAnotherComputer()
+{
+    setShowQRDialog(true);
+}
+
+void SetupStatusStore::enterCodeManually()
+{
+    setShowQRDialog(false);
+    m_deps.poller.pairing().showPairDialog();
+}
+
+void SetupStatusStore::openWebsite()
+{
+    m_deps.urlOpener.open(websiteURL());
+}
+
+void SetupStatusStore::openRepository()
+{
+    const QUrl url(m_deps.envProvisioner.repository());
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        m_deps.urlOpener.open(url);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The tmux setup's files in one home folder: ~/.config/tmux/tmux.conf, its
+// status script, the ~/.tmux.conf link and the plugin manager's clone. What it
+// replaces is moved aside first ("<name>.vorlix-backup-<time>"), and what it
+// wrote and moved is recorded in a file of the app's own, so revert() can put
+// the home back as it was.
+class TmuxConfigInstall {
+public:
+    TmuxConfigInstall(QString home, QString recordPath);
+
+    QString configPath() const { return m_home + QStringLiteral("/.config/tmux/tmux.conf"); }
+    QString scriptPath() const { return m_home + QStringLiteral("/.config/tmux/scripts/agent-status.sh"); }
+    QString linkPath() const { return m_home + QStringLiteral("/.tmux.conf"); }
+    QString pluginManagerPath() const { return m_home + QStringLiteral("/.tmux/plugins/tpm"); }
+    const QString &recordPath() const { return m_recordPath; }
+
+    // ~/.tmux.conf is there (a link counts when its target is).
+    bool userConfigExists() const;
+    bool configFileExists() const;
+    // Anything at the plugin manager's path (even a plain file).
+    bool pluginManagerPresent() const;
+
+    // Moves aside what the files would replace, writes the configuration and
+    // the script (0755), and links ~/.tmux.conf to the configuration. The
+    // error's text on the first failure; what was done stays recorded.
+    std::optional<QString> write(const QByteArray &configuration, const QByteArray &script);
+    // Writes the configuration again (its backups already taken).
+    std::optional<QString> rewriteConfiguration(const QByteArray &configuration);
+    // The plugin manager was cloned here by the setup.
+    void recordPluginManager();
+
+    // A setup's record is there to undo.
+    bool canRevert() const;
+    // Removes what the setup wrote and puts the moved files back; the error
+    // on failure (the record then stays).
+    std::optional<QString> revert();
+
+private:
+    struct Record {
+        QStringList created;
+        QList<std::pair<QString, QString>> backups;  // original path, backup path
+    };
+    Record readRecord() const;
+    std::optional<QString> saveRecord(const Record &record) const;
+    std::optional<QString> moveAside(const QString &path, Record &record) const;
+    static std::optional<QString> writeWhole(const QString &path, const QByteArray &contents);
+
+    QString m_home;
+    QString m_recordPath;
+};
