@@ -1,5 +1,6 @@
 #include "ToolMain.h"
 
+#include "ActivityCommands.h"
 #include "BuildInfo.h"
 #include "ControlRequest.h"
 #include "DaemonPaths.h"
@@ -41,7 +42,8 @@ int usage()
         "       vorlix daemon auto-attach [--json]\n"
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
-        "       vorlix skills sync\n"));
+        "       vorlix skills sync\n"
+        "       vorlix activity summary\n"));
     return kUsage;
 }
 
@@ -202,6 +204,10 @@ int run(const QStringList &arguments)
         out(QStringLiteral("No skills to sync.\n"));
         return 0;
     }
+    if (!a.isEmpty() && a[0] == QLatin1String("activity"))
+        return ActivityCommands::run(a.mid(1));
+    if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
+        err(QStringLiteral("Unknown command: %1\n").arg(a[0]));
     return usage();
 }
 
