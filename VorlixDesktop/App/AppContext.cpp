@@ -94,7 +94,8 @@ AppContext::AppContext(Options options, QObject *parent)
                         {}),
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
-      liveTerminalSurfaces(liveTerminalDependencies())
+      liveTerminalSurfaces(liveTerminalDependencies()),
+      taskBoardPages(relaySettings, processRunner)
 {
     connectReactions();
 }
@@ -183,6 +184,9 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // The task board: a card's pane is shown in the Live Terminal.
+    connect(&taskBoardPages, &TaskBoardPages::paneFocusRequested, &focusBus, &TerminalFocusBus::request);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -215,6 +219,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, taskBoardPages);
 }
 
 QVariantMap AppContext::mainWindowStores()

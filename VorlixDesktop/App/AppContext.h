@@ -37,6 +37,7 @@
 #include <Supervision/StatusPoller.h>
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
+#include <TaskBoard/TaskBoardPages.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LocalHostName.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
@@ -159,6 +160,10 @@ public:
     DBusInputMethodSource inputMethods;
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
+
+    // The task board and Activity pages: each page's store, and the way from
+    // a task's card to its pane (the focus bus above, the native panels).
+    TaskBoardPages taskBoardPages;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();

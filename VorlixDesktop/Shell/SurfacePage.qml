@@ -30,10 +30,20 @@ Item {
             : page.pageID === "account-board" ? "qrc:/Vorlix/Account/RelayBoardView.qml" : ""
     }
 
+    // The Activity page, loaded by address from the TaskBoard module.
+    Loader {
+        id: activityPage
+        objectName: "activityPage"
+        anchors.fill: parent
+        active: page.pageID === "activity"
+        source: active ? "qrc:/Vorlix/TaskBoard/ActivityView.qml" : ""
+    }
+
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
         visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready
+            && activityPage.status !== Loader.Ready
             && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle

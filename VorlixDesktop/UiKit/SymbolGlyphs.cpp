@@ -107,6 +107,19 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("pause.circle.fill"), QStringLiteral("\u2016")},
         {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("\u2B06")},
         {QStringLiteral("terminal.fill"), QStringLiteral("\u2328")},
+        // The task board and Activity pages.
+        {QStringLiteral("tray.full.fill"), QStringLiteral("\u25A4")},
+        {QStringLiteral("hammer.fill"), QStringLiteral("\U0001F528")},
+        {QStringLiteral("eye.fill"), QStringLiteral("\U0001F441")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("\u2714")},
+        {QStringLiteral("wind"), QStringLiteral("\u224B")},
+        {QStringLiteral("iphone.slash"), QStringLiteral("\u2298")},
+        {QStringLiteral("ladybug.fill"), QStringLiteral("\U0001F41E")},
+        {QStringLiteral("trash"), QStringLiteral("\U0001F5D1")},
+        {QStringLiteral("arrow.triangle.swap"), QStringLiteral("\u21C6")},
+        {QStringLiteral("text.bubble.fill"), QStringLiteral("\U0001F5E8")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral("\u2708")},
+        {QStringLiteral("person.3.sequence"), QStringLiteral("\u263A")},
     };
     return table;
 }
