@@ -95,6 +95,17 @@ AppContext::AppContext(Options options, QObject *parent)
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
       liveTerminalSurfaces(liveTerminalDependencies()),
+      terminalCommands(nullptr),
+      emulatorClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      emulatorPanels(emulatorDependencies()),
+      floatingClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      floatingPanelFactory(FloatingPanelServices{activeMachine, accountSession, relaySettings, LanguageManager::shared(),
+                                                 DesktopIsolation::defaults(), urlOpener,
+                                                 ControlPlaneClient::defaultSocketPath(),
+                                                 ControlPlaneClient::environmentToken(), nullptr}),
+      floatingPanels(floatingClient, floatingPanelFactory),
       taskBoardPages(relaySettings, processRunner)
 {
     connectReactions();
@@ -134,6 +145,14 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.remedies = &relayErrorRemedies;
     deps.wallpaper = WallpaperPreferences::shared();
     deps.viewOptions.input.inputMethods = &inputMethods;
+    return deps;
+}
+
+TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
+{
+    TerminalEmulatorPanelManager::Dependencies deps;
+    deps.control = &emulatorClient;
+    deps.panels = &emulatorPanelFactory;
     return deps;
 }
 
@@ -184,8 +203,19 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
-    // The task board: a card's pane is shown in the Live Terminal.
+    // New Terminal: a fresh shell in an emulator panel of its own; a
+    // failure shows nothing here (the manager logs it).
+    connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
+            &TerminalEmulatorPanelManager::openNewTerminal);
+
+    // The task board: a card's pane (always one of this computer's) is shown
+    // in the Live Terminal, co-driven in an emulator panel, or mirrored in a
+    // floating panel that leaves it running when closed.
     connect(&taskBoardPages, &TaskBoardPages::paneFocusRequested, &focusBus, &TerminalFocusBus::request);
+    connect(&taskBoardPages, &TaskBoardPages::terminalAttachRequested, &emulatorPanels,
+            [this](const QString &paneId, const QString &title) { emulatorPanels.attachToExistingPane(paneId, title); });
+    connect(&taskBoardPages, &TaskBoardPages::terminalMirrorRequested, &floatingPanels,
+            [this](const QString &paneId, const QString &title) { floatingPanels.open(paneId, title, false); });
 
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
@@ -219,7 +249,10 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, terminalCommands);
     QmlStores::provide(engine, taskBoardPages);
+    emulatorPanelFactory.setEngine(&engine);
+    floatingPanelFactory.setEngine(&engine);
 }
 
 QVariantMap AppContext::mainWindowStores()

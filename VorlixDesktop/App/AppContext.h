@@ -8,6 +8,10 @@
 #include <Account/RelaySettings.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Maintenance/UpdateChecker.h>
+#include <NativeTerminals/FloatingTerminalPanelManager.h>
+#include <NativeTerminals/QuickEmulatorPanel.h>
+#include <NativeTerminals/QuickFloatingPanel.h>
+#include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
@@ -25,6 +29,7 @@
 #include <Shell/StatusPanelModel.h>
 #include <Shell/StatusPanelQuitFlow.h>
 #include <Shell/SurfaceNavigator.h>
+#include <Shell/VorlixTerminalCommands.h>
 #include <Shell/WindowActivationPolicy.h>
 #include <Shell/WindowLaunchSettings.h>
 #include <Supervision/AccountRegistration.h>
@@ -82,7 +87,9 @@ public:
     AppContext() : AppContext(Options{}) {}
     ~AppContext() override;
 
-    // Every store QML reads as a singleton, for this engine.
+    // Every store QML reads as a singleton, for this engine; the native
+    // panels' windows are made in it too (the last engine given), so it must
+    // outlive the panels (this context).
     void provideTo(QQmlEngine &engine);
     // Starts the supervisor (its timers, provisioning and relay health).
     void start();
@@ -161,11 +168,24 @@ public:
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
 
+    // Native terminals: New Terminal (the tray menu, Ctrl+Shift+T) opens a
+    // shell in an emulator panel; the floating single-pane panels mirror one
+    // pane each (the task board's cards open them). Each manager has a daemon
+    // client of its own.
+    VorlixTerminalCommands terminalCommands;
+    ControlPlaneClient emulatorClient;
+    QuickEmulatorPanelFactory emulatorPanelFactory;
+    TerminalEmulatorPanelManager emulatorPanels;
+    ControlPlaneClient floatingClient;
+    QuickFloatingPanelFactory floatingPanelFactory;
+    FloatingTerminalPanelManager floatingPanels;
+
     // The task board and Activity pages: each page's store, and the way from
-    // a task's card to its pane (the focus bus above, the native panels).
+    // a task's card to its pane (the focus bus and the panels above).
     TaskBoardPages taskBoardPages;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();
+    TerminalEmulatorPanelManager::Dependencies emulatorDependencies();
     void connectReactions();
 };
