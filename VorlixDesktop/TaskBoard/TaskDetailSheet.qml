@@ -42,7 +42,8 @@ FocusScope {
     }
 
     implicitWidth: 640
-    width: Math.max(560, Math.min(760, parent ? parent.width - 48 : implicitWidth, implicitWidth))
+    // 640 wide where the window allows, never under 560 nor over 760.
+    width: Math.max(560, Math.min(760, implicitWidth, Window.window ? Window.window.width - 120 : implicitWidth))
     implicitHeight: Math.min(maximumHeight, contentColumn.implicitHeight + footer.implicitHeight + 14 + 48)
     height: implicitHeight
     focus: true

@@ -20,6 +20,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QPointer>
+
+#include <functional>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,9 +88,28 @@ class BoardPageTest : public QObject {
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
-    // Drags with the mouse, in steps, from the middle of one item to another's.
-    void drag(QQuickItem *from, QQuickItem *to)
+    // Whether the card has finished arriving: fully shown and no longer moving.
+    static bool settled(QQuickItem *card)
     {
+        QPointer<QQuickItem> watched(card);
+        QPointF last(-1e9, -1e9);
+        int still = 0;
+        return QTest::qWaitFor(
+            [&] {
+                if (!watched)
+                    return false;
+                const QPointF now = watched->mapToScene(QPointF());
+                still = now == last && watched->opacity() == 1.0 ? still + 1 : 0;
+                last = now;
+                return still >= 3;
+            },
+            5000);
+    }
+    // Drags with the mouse, in steps, from the middle of one item to
+    // another's; `over` runs while the card hovers the target.
+    void drag(QQuickItem *from, QQuickItem *to, const std::function<void()> &over = {})
+    {
+        QVERIFY(settled(from));
         const QPoint start = centre(from);
         const QPoint end = centre(to);
         QTest::mousePress(m_app->window(), Qt::LeftButton, {}, start);
@@ -95,6 +117,8 @@ class BoardPageTest : public QObject {
             QTest::mouseMove(m_app->window(), start + (end - start) * step / 12);
             QTest::qWait(16);
         }
+        if (over)
+            over();
         QTest::mouseRelease(m_app->window(), Qt::LeftButton, {}, end);
     }
 
@@ -182,7 +206,11 @@ private Q_SLOTS:
         QVERIFY(showBoard());
         QTRY_COMPARE(columnOf(QStringLiteral("moving")), 1);
         const int feeds = m_app->relay().count("GET", "/api/tasks");
-        drag(m_app->item(QStringLiteral("taskCard-moving")), m_app->item(QStringLiteral("kanbanColumn-2")));
+        drag(m_app->item(QStringLiteral("taskCard-moving")), m_app->item(QStringLiteral("kanbanColumn-2")), [&] {
+            // The column next door takes it; the card shows where it came from.
+            QCOMPARE(m_app->item(QStringLiteral("taskCard-moving"))->opacity(), 0.4);
+            QVERIFY(m_app->render(QStringLiteral("taskboard-drag")));
+        });
         QTRY_COMPARE_WITH_TIMEOUT(m_board->changes().size(), 1, 10000);
         QCOMPARE(m_board->changes().first().taskId, QStringLiteral("moving"));
         QVERIFY(m_board->changes().first().body == json({{"status", "worker_done"}}));
@@ -211,11 +239,18 @@ private Q_SLOTS:
         QQuickItem *thereButton = m_app->item(QStringLiteral("taskCard-there"))->findChild<QQuickItem *>(QStringLiteral("cardTerminal"));
         QVERIFY(thereButton && !thereButton->isVisible());
 
-        // The terminal button asks for a panel on the pane, titled with the task.
-        QSignalSpy attach(&m_app->context().taskBoardPages, &TaskBoardPages::terminalAttachRequested);
-        m_app->click(m_app->item(QStringLiteral("taskCard-here"))->findChild<QQuickItem *>(QStringLiteral("cardTerminal")));
-        QTRY_COMPARE(attach.count(), 1);
-        QCOMPARE(attach.first(), (QVariantList{local, QStringLiteral("Task here")}));
+        // The terminal button opens a native panel that co-drives the pane;
+        // its menu's second entry mirrors it in a floating panel that leaves
+        // the pane running.
+        QQuickItem *terminal = m_app->item(QStringLiteral("taskCard-here"))->findChild<QQuickItem *>(QStringLiteral("cardTerminal"));
+        m_app->click(terminal);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->context().emulatorPanels.hasPanel(local), 20000);
+        QTest::mouseClick(m_app->window(), Qt::RightButton, {}, centre(terminal));
+        QTRY_VERIFY(shows(QStringLiteral("cardWatchMirror")));
+        m_app->click(m_app->item(QStringLiteral("cardWatchMirror")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->context().floatingPanels.panel(local) != nullptr, 20000);
+        QVERIFY(!m_app->context().floatingPanels.isOwned(local));
+        m_app->context().emulatorPanels.closeAll();
 
         // The other pane's card opens its sheet instead of jumping.
         m_app->click(m_app->item(QStringLiteral("taskCard-there"))->findChild<QQuickItem *>(QStringLiteral("cardTitle")));

@@ -83,8 +83,9 @@ TestCase {
             const page = findChild(view, "pageLayer").item
             const state = findChild(page, "surfaceEmptyState")
             // A surface whose page is built shows it instead of the placeholder.
-            const built = findChild(page, "accountPage")
-            if (built !== null && built.status === Loader.Ready) {
+            const built = [findChild(page, "accountPage"), findChild(page, "activityPage")]
+                .some(loader => loader !== null && loader.status === Loader.Ready)
+            if (built) {
                 verify(!state.visible, row.id)
                 continue
             }
