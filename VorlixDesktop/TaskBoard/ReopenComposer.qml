@@ -122,8 +122,9 @@ Item {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
                         ComposerImageThumbnail {
+                            objectName: "reopenThumbnailImage"
                             anchors.fill: parent
-                            composer: composer
+                            composer: view.composer
                             index: parent.index
                         }
                         Rectangle {

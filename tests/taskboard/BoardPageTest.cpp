@@ -19,6 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QPointer>
 
@@ -193,8 +196,27 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(QStringLiteral("sheetThread")));
         QTRY_VERIFY(m_app->item(QStringLiteral("taskImage"))->property("loaded").toBool());
         QVERIFY(m_app->render(QStringLiteral("taskboard-sheet")));
-        m_app->click(m_app->item(QStringLiteral("sheetClose")));
-        QTRY_VERIFY(!shows(QStringLiteral("taskDetailSheet")));
+
+        // Sent back: a note typed, a screenshot pasted (Ctrl+V), then sent;
+        // the sheet closes once the relay has it and the board reloaded.
+        m_app->click(m_app->item(QStringLiteral("sheetReopen")));
+        QTRY_VERIFY(shows(QStringLiteral("reopenComposer")));
+        QVERIFY(!shows(QStringLiteral("sheetVerify")));
+        m_app->click(m_app->item(QStringLiteral("reopenNote")));
+        m_app->type(QStringLiteral("still beta"));
+        auto *clipboardImage = new QMimeData;
+        clipboardImage->setImageData(shot);
+        QGuiApplication::clipboard()->setMimeData(clipboardImage);
+        QTest::keyClick(m_app->window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY(shows(QStringLiteral("reopenThumbnail-0")));
+        QVERIFY(m_app->item(QStringLiteral("reopenThumbnailImage"))->property("composer").value<QObject *>());
+        QCOMPARE(m_app->item(QStringLiteral("reopenNote"))->property("text").toString(), QStringLiteral("still beta"));
+        QVERIFY(m_app->render(QStringLiteral("taskboard-composer")));
+        m_app->click(m_app->item(QStringLiteral("reopenSend")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(QStringLiteral("taskDetailSheet")), 15000);
+        const json sent = m_board->changes().last().body;
+        QVERIFY(sent["action"] == "reopen" && sent["note"] == "still beta" && sent["images"].size() == 1);
+        QTRY_COMPARE(columnOf(QStringLiteral("review")), 0);
     }
 
     // Dragged to the next column: the relay is asked, the board reloads and
