@@ -5,6 +5,7 @@
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
@@ -82,6 +83,10 @@ AppContext::AppContext(Options options, QObject *parent)
       statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
                    crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
                    urlOpener}),
+      notifications(DesktopIsolation::permits(DesktopIsolation::HostAction::systemNotification)
+                        ? std::make_unique<FreedesktopNotificationCenter>()
+                        : nullptr),
+      deviceApprovals(relaySettings, failureResolver, notifications.get(), &sessionLock),
       openSelection(openSampleClientBuild(), options.openSampleRandom),
       imageClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                   ControlPlaneClient::kStandardRequestTimeout),
@@ -179,6 +184,15 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // Device approval: a notification's button shows the Devices page; the
+    // approved devices follow the signed-in account once they were shown.
+    connect(&deviceApprovals, &DeviceApprovalStore::devicesPageRequested, &navigator,
+            [this] { navigator.showSurface(QStringLiteral("devices")); });
+    connect(&accountSession, &AccountSession::accountChanged, &deviceApprovals, [this] {
+        if (deviceApprovals.devicesStateKind() != DeviceApprovalStore::LoadKind::Unchecked)
+            deviceApprovals.refreshDevices();
+    });
+
     // The shell's own wiring.
     connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);
     connect(&quitFlow, &StatusPanelQuitFlow::terminateRequested, this, [] {
@@ -207,6 +221,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, deviceApprovals);
 }
 
 QVariantMap AppContext::mainWindowStores()
@@ -219,5 +234,6 @@ QVariantMap AppContext::mainWindowStores()
 void AppContext::start()
 {
     poller.start();
+    deviceApprovals.start();
     localHostName.refresh();
 }

@@ -107,6 +107,14 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("pause.circle.fill"), QStringLiteral("\u2016")},
         {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("\u2B06")},
         {QStringLiteral("terminal.fill"), QStringLiteral("\u2328")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("\U0001F5A5")},
+        {QStringLiteral("desktopcomputer.trianglebadge.exclamationmark"), QStringLiteral("\u26A0")},
+        {QStringLiteral("candybarphone"), QStringLiteral("\U0001F4F1")},
+        {QStringLiteral("pc"), QStringLiteral("\U0001F5B3")},
+        {QStringLiteral("plus.rectangle.on.rectangle"), QStringLiteral("\u29C9")},
+        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("\U0001F4F6")},
+        {QStringLiteral("lock.shield"), QStringLiteral("\U0001F512")},
+        {QStringLiteral("xmark.shield"), QStringLiteral("\u26D4")},
     };
     return table;
 }
