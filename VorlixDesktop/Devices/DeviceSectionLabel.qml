@@ -4,7 +4,6 @@ import Vorlix.UiKit
 // A Devices section's title: upper case, small, muted, spaced.
 Text {
     textFormat: Text.PlainText
-    Accessible.role: Accessible.Heading
     Accessible.name: text
     font.family: FontScale.captionSemibold.family
     font.pixelSize: FontScale.captionSemibold.pixelSize

@@ -20,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -189,6 +190,34 @@ private Q_SLOTS:
                  QStringLiteral("Couldn't revoke this device: revocation is down for maintenance"));
         QCOMPARE(m_app->relay().count("POST", "/api/devices/D2/revoke"), 1);
         m_devices->clearFailure(RelayDevicePeer::Endpoint::Revoke);
+    }
+
+    // The hint pages show while this device's own approval is pending or
+    // denied: its look follows `denied`; its button opens the Devices page.
+    void theApprovalHintOpensTheDevicesPage_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pending") << false << "This device is waiting for approval on your account. Until then, your other computers' agents and messages stay hidden.";
+        QTest::newRow("denied") << true << "This device was denied on your account, so your other computers' agents and messages stay hidden.";
+    }
+    void theApprovalHintOpensTheDevicesPage()
+    {
+        QFETCH(bool, denied);
+        QFETCH(QString, text);
+        m_app->showSurface(QStringLiteral("inbox"));
+        QQmlComponent component(&m_app->engine());
+        component.setData("import Vorlix.Devices\nCrossDeviceApprovalHint { width: 480 }", QUrl(QStringLiteral("qrc:/hint.qml")));
+        std::unique_ptr<QObject> created(component.createWithInitialProperties({{QStringLiteral("denied"), denied}}));
+        auto *hint = qobject_cast<QQuickItem *>(created.get());
+        QVERIFY2(hint, qPrintable(component.errorString()));
+        QCOMPARE(child(hint, QStringLiteral("hintText"))->property("text").toString(), text);
+        QCOMPARE(child(hint, QStringLiteral("hintSymbol"))->property("name").toString(),
+                 denied ? QStringLiteral("xmark.shield") : QStringLiteral("lock.shield"));
+        QQuickItem *button = child(hint, QStringLiteral("cross-device-approval-open-devices"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Open Devices"));
+        QMetaObject::invokeMethod(button, "clicked");
+        QCOMPARE(m_app->context().router.selectedSurface(), QStringLiteral("devices"));
     }
 
     // For review: the page with two waiting requests (one denied before, one
