@@ -15,12 +15,18 @@ QString separator()
 
 QString platformName(const DevicePlatform &platform)
 {
-    static const char *const known[] = {"ios", "android", "macos", "windows", "web"};
-    for (const char *raw : known) {
-        if (platform.rawValue == QLatin1String(raw))
-            return LanguageManager::text(QStringLiteral("macos.device_platform.") + QLatin1String(raw));
-    }
-    if (platform.rawValue.isEmpty())
+    const QString &raw = platform.rawValue;
+    if (raw == QLatin1String("ios"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.ios"));
+    if (raw == QLatin1String("android"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.android"));
+    if (raw == QLatin1String("macos"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.macos"));
+    if (raw == QLatin1String("windows"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.windows"));
+    if (raw == QLatin1String("web"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.web"));
+    if (raw.isEmpty())
         return LanguageManager::text(QStringLiteral("macos.device_platform.unknown"));
     return platform.displayName();
 }
