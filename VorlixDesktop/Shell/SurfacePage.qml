@@ -16,6 +16,10 @@ Item {
     }
     readonly property string pageIcon: MainWindowRouter.pageSymbol(pageID)
 
+    // To assistive technologies the page is a pane named after its title.
+    Accessible.role: Accessible.Pane
+    Accessible.name: pageTitle
+
     // The pages built so far, loaded by address from their areas' modules.
     readonly property var pageSources: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
