@@ -113,7 +113,7 @@ std::optional<RelayPeerReply> RelayDevicePeer::refusedByDaemonToken(const RelayP
     if (bearer.isEmpty())
         return deviceError(401, "daemon_token_required");
     if (bearer != m_daemonToken)
-        return deviceError(401, "unknown_daemon_token");
+        return deviceError(401, "unknown daemon token");
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ class RelayPeer;
 // A request that is not waiting (decided already) answers 409; an unknown
 // device 404. Without a bearer the daemon-token endpoints answer 401
 // {"error":"daemon_token_required"}, with another token than the daemon's
-// 401 {"error":"unknown_daemon_token"}; the account-token ones 401
+// 401 {"error":"unknown daemon token"}; the account-token ones 401
 // {"error":"unauthorized"}. A failure scripted for an endpoint answers
 // instead of it until it is cleared. Decisions and revocations are kept in
 // the order they arrived; every request is recorded by the relay peer.

@@ -192,6 +192,35 @@ private Q_SLOTS:
         m_devices->clearFailure(RelayDevicePeer::Endpoint::Revoke);
     }
 
+    // A daemon token the relay does not know is explained by the relay error
+    // rules, with their remedy; an error no rule knows shows the relay's words.
+    void aRefusedListIsExplained()
+    {
+        // Only the page's retry asks again here.
+        store().stop();
+        m_app->showSurface(QStringLiteral("devices"));
+        m_devices->setDaemonToken("another-token");
+        AsyncWait::wait(store().refreshPendingAsync());
+        QQuickItem *failed = item(QStringLiteral("pendingFailed"));
+        QTRY_VERIFY(shows(failed));
+        QVERIFY(child(failed, QStringLiteral("sectionMessage"))->property("text").toString()
+                    .contains(QStringLiteral("not registered with your account")));
+        QVERIFY(!shows(child(failed, QStringLiteral("sectionDetail"))));
+        QVERIFY(shows(child(failed, QStringLiteral("failure-action-unknown_daemon_token"))));
+
+        m_devices->setDaemonToken(kDaemonToken);
+        m_devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(502, {{"error", "<b>bad gateway</b>"}}));
+        AsyncWait::wait(store().refreshPendingAsync());
+        QTRY_COMPARE(child(failed, QStringLiteral("sectionDetail"))->property("text").toString(),
+                     QStringLiteral("<b>bad gateway</b>"));
+        QCOMPARE(child(failed, QStringLiteral("sectionMessage"))->property("text").toString(),
+                 QStringLiteral("Vorlix couldn't refresh this section. Check your connection and try again."));
+        m_app->click(child(failed, QStringLiteral("failure-action-retry")));
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+        QTRY_VERIFY(!shows(failed));
+        store().start();
+    }
+
     // The hint pages show while this device's own approval is pending or
     // denied: its look follows `denied`; its button opens the Devices page.
     void theApprovalHintOpensTheDevicesPage_data()

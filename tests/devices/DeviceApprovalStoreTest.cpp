@@ -407,7 +407,7 @@ private Q_SLOTS:
         AsyncWait::wait(store().revokeAsync(QStringLiteral("nope")));
         qInstallMessageHandler(previous);
         QCOMPARE(store().pendingStateKind(), LoadKind::Failed);
-        QCOMPARE(store().pendingFailure(), QStringLiteral("unknown_daemon_token"));
+        QCOMPARE(store().pendingFailure(), QStringLiteral("unknown daemon token"));
         for (const QString &line : std::as_const(logged))
             QVERIFY2(!line.contains(QLatin1String("secret-7731")), qPrintable(line));
     }
