@@ -2,8 +2,9 @@
 // endpoints and a desktop notification server on a private bus: a waiting
 // request raises one notification and shows on the Devices page; Approve on
 // the notification opens the page while the session is locked and asks for a
-// confirmation while it is not; a failed revocation shows on its row; the
-// page with waiting and approved devices, light and dark.
+// confirmation while it is not; a failed revocation shows on its row; a
+// refused list is explained; the page with waiting and approved devices and a
+// pairing code, light and dark.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
@@ -267,6 +268,10 @@ private Q_SLOTS:
         QVERIFY(shows(child(item(QStringLiteral("pending-request-B")), QStringLiteral("urgentBanner"))));
         QCOMPARE(child(item(QStringLiteral("pending-request-C")), QStringLiteral("askedLine"))->property("text").toString(),
                  QStringLiteral("Asked 3 times"));
+        // A pairing code for another computer, as the user types it.
+        m_app->click(child(item(QStringLiteral("pairCodeIdle")), QStringLiteral("devices-get-pairing-code")));
+        QTRY_COMPARE(item(QStringLiteral("add-mac-pairing-code"))->property("text").toString(), QStringLiteral("K7PQ 4XZM"));
+        QVERIFY(shows(item(QStringLiteral("pairCodePanel"))));
         for (const bool dark : {false, true}) {
             ThemeManager::shared()->setPreferenceName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
             QTest::qWait(400);  // the colours' transitions end
