@@ -99,7 +99,18 @@ AppContext::AppContext(Options options, QObject *parent)
                         {}),
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
-      liveTerminalSurfaces(liveTerminalDependencies())
+      liveTerminalSurfaces(liveTerminalDependencies()),
+      terminalCommands(nullptr),
+      emulatorClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      emulatorPanels(emulatorDependencies()),
+      floatingClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      floatingPanelFactory(FloatingPanelServices{activeMachine, accountSession, relaySettings, LanguageManager::shared(),
+                                                 DesktopIsolation::defaults(), urlOpener,
+                                                 ControlPlaneClient::defaultSocketPath(),
+                                                 ControlPlaneClient::environmentToken(), nullptr}),
+      floatingPanels(floatingClient, floatingPanelFactory)
 {
     connectReactions();
 }
@@ -138,6 +149,14 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.remedies = &relayErrorRemedies;
     deps.wallpaper = WallpaperPreferences::shared();
     deps.viewOptions.input.inputMethods = &inputMethods;
+    return deps;
+}
+
+TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
+{
+    TerminalEmulatorPanelManager::Dependencies deps;
+    deps.control = &emulatorClient;
+    deps.panels = &emulatorPanelFactory;
     return deps;
 }
 
@@ -197,6 +216,11 @@ void AppContext::connectReactions()
             deviceApprovals.refreshDevices();
     });
 
+    // New Terminal: a fresh shell in an emulator panel of its own; a
+    // failure shows nothing here (the manager logs it).
+    connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
+            &TerminalEmulatorPanelManager::openNewTerminal);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -230,6 +254,9 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
     QmlStores::provide(engine, deviceApprovals);
+    QmlStores::provide(engine, terminalCommands);
+    emulatorPanelFactory.setEngine(&engine);
+    floatingPanelFactory.setEngine(&engine);
 }
 
 QVariantMap AppContext::mainWindowStores()

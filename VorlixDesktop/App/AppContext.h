@@ -9,6 +9,10 @@
 #include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Maintenance/UpdateChecker.h>
+#include <NativeTerminals/FloatingTerminalPanelManager.h>
+#include <NativeTerminals/QuickEmulatorPanel.h>
+#include <NativeTerminals/QuickFloatingPanel.h>
+#include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
@@ -28,6 +32,7 @@
 #include <Shell/StatusPanelModel.h>
 #include <Shell/StatusPanelQuitFlow.h>
 #include <Shell/SurfaceNavigator.h>
+#include <Shell/VorlixTerminalCommands.h>
 #include <Shell/WindowActivationPolicy.h>
 #include <Shell/WindowLaunchSettings.h>
 #include <Supervision/AccountRegistration.h>
@@ -84,7 +89,9 @@ public:
     AppContext() : AppContext(Options{}) {}
     ~AppContext() override;
 
-    // Every store QML reads as a singleton, for this engine.
+    // Every store QML reads as a singleton, for this engine; the native
+    // panels' windows are made in it too (the last engine given), so it must
+    // outlive the panels (this context).
     void provideTo(QQmlEngine &engine);
     // Starts the supervisor (its timers, provisioning and relay health).
     void start();
@@ -171,7 +178,20 @@ public:
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
 
+    // Native terminals: New Terminal (the tray menu, Ctrl+Shift+T) opens a
+    // shell in an emulator panel; the floating single-pane panels mirror one
+    // pane each (the task board's cards open them). Each manager has a daemon
+    // client of its own.
+    VorlixTerminalCommands terminalCommands;
+    ControlPlaneClient emulatorClient;
+    QuickEmulatorPanelFactory emulatorPanelFactory;
+    TerminalEmulatorPanelManager emulatorPanels;
+    ControlPlaneClient floatingClient;
+    QuickFloatingPanelFactory floatingPanelFactory;
+    FloatingTerminalPanelManager floatingPanels;
+
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();
+    TerminalEmulatorPanelManager::Dependencies emulatorDependencies();
     void connectReactions();
 };

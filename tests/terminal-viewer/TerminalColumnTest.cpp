@@ -427,6 +427,38 @@ private Q_SLOTS:
                                  10000);
     }
 
+    // In chat mode a drop that fails says why under the composer's field:
+    // the transfer speaks, the error banner (which it replaces) stays hidden.
+    void aFailedDropInChatModeSaysWhy()
+    {
+        QVERIFY(start());
+        const QString pane = m_app->newShellSession(QStringLiteral("chat-drop"));
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 1, 15000);
+        QVERIFY(m_app->clickPaneRow(pane));
+        QTRY_VERIFY_WITH_TIMEOUT(streams(), 20000);
+        AppFixture::storeRawMode(false);
+        QTRY_VERIFY(item("terminalComposer"));
+
+        const QString gone = TempHome::current()->path(QStringLiteral("gone-before-the-drop.txt"));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(gone)});
+        const QPoint centre = item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=true");
+        QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_app->window(), &enter);
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=false");
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_app->window(), &drop);
+
+        QQuickItem *composer = item("terminalComposer");
+        QQuickItem *label = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(label = QmlRenderer::findItem(composer, QStringLiteral("attachmentTransferLabel")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(),
+                                  QStringLiteral("Couldn't attach: %1: No such file or directory").arg(gone), 15000);
+        QVERIFY(label->isVisible());
+        QVERIFY(!QmlRenderer::findItem(composer, QStringLiteral("composerErrorBanner"))->isVisible());
+    }
+
     void emptyStatesCarryOutTheirAction()
     {
         // A daemon that takes connections and never answers: the viewer is

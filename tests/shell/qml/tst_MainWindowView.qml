@@ -103,4 +103,21 @@ TestCase {
         keyClick(Qt.Key_2, Qt.ControlModifier)
         compare(MainWindowRouter.selectedSurface, "skills")
     }
+
+    SignalSpy {
+        id: newTerminalRequests
+        target: VorlixTerminalCommands
+        signalName: "newTerminalRequested"
+    }
+
+    // Ctrl+Shift+T (Command-T under the key mapping) asks for a new terminal;
+    // a bare Ctrl+T stays with the terminal.
+    function test_newTerminalShortcut() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        newTerminalRequests.clear()
+        keyClick(Qt.Key_T, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(newTerminalRequests.count, 1)
+        keyClick(Qt.Key_T, Qt.ControlModifier)
+        compare(newTerminalRequests.count, 1)
+    }
 }
