@@ -7,6 +7,7 @@
 #include <Foundation/QmlStores.h>
 #include <Inbox/DesktopFileOpener.h>
 #include <Platform/FreedesktopFileRevealer.h>
+#include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
@@ -88,6 +89,10 @@ AppContext::AppContext(Options options, QObject *parent)
       statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
                    crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
                    urlOpener}),
+      notifications(DesktopIsolation::permits(DesktopIsolation::HostAction::systemNotification)
+                        ? std::make_unique<FreedesktopNotificationCenter>()
+                        : nullptr),
+      deviceApprovals(relaySettings, failureResolver, notifications.get(), &sessionLock),
       openSelection(openSampleClientBuild(), options.openSampleRandom),
       imageClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                   ControlPlaneClient::kStandardRequestTimeout),
@@ -212,6 +217,15 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // Device approval: a notification's button shows the Devices page; the
+    // approved devices follow the signed-in account once they were shown.
+    connect(&deviceApprovals, &DeviceApprovalStore::devicesPageRequested, &navigator,
+            [this] { navigator.showSurface(QStringLiteral("devices")); });
+    connect(&accountSession, &AccountSession::accountChanged, &deviceApprovals, [this] {
+        if (deviceApprovals.devicesStateKind() != DeviceApprovalStore::LoadKind::Unchecked)
+            deviceApprovals.refreshDevices();
+    });
+
     // New Terminal: a fresh shell in an emulator panel of its own; a
     // failure shows nothing here (the manager logs it).
     connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
@@ -250,6 +264,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, deviceApprovals);
     QmlStores::provide(engine, terminalCommands);
     emulatorPanelFactory.setEngine(&engine);
     floatingPanelFactory.setEngine(&engine);
@@ -265,5 +280,6 @@ QVariantMap AppContext::mainWindowStores()
 void AppContext::start()
 {
     poller.start();
+    deviceApprovals.start();
     localHostName.refresh();
 }

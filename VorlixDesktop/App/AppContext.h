@@ -6,6 +6,7 @@
 #include <Account/DesktopUrlOpener.h>
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
+#include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
 #include <Maintenance/UpdateChecker.h>
@@ -19,6 +20,8 @@
 #include <Platform/DBusInputMethodSource.h>
 #include <Platform/FileOpener.h>
 #include <Platform/FileRevealer.h>
+#include <Platform/DBusSessionLock.h>
+#include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -164,6 +167,14 @@ public:
     AccountSignOut accountSignOut;
     StatusPanelQuitFlow quitFlow;
     StatusPanelModel statusPanel;
+
+    // Pairing and device approval: this computer as an approver of the
+    // account, announcing requests through the desktop's notifications (none
+    // in an isolated instance) and asking the session's lock before a
+    // notification's Approve goes on.
+    std::unique_ptr<NotificationCenter> notifications;
+    DBusSessionLock sessionLock;
+    DeviceApprovalStore deviceApprovals;
 
     // The Live Terminal surface: its viewer model and image attachments,
     // each with its own daemon client, for the whole run; the channel other

@@ -134,6 +134,13 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("\u23F0")},
         {QStringLiteral("lock.shield"), QStringLiteral("\U0001F512")},
         {QStringLiteral("xmark.shield"), QStringLiteral("\u2716")},
+        // The Devices page.
+        {QStringLiteral("desktopcomputer"), QStringLiteral("\U0001F5A5")},
+        {QStringLiteral("desktopcomputer.trianglebadge.exclamationmark"), QStringLiteral("\u26A0")},
+        {QStringLiteral("candybarphone"), QStringLiteral("\U0001F4F1")},
+        {QStringLiteral("pc"), QStringLiteral("\U0001F5B3")},
+        {QStringLiteral("plus.rectangle.on.rectangle"), QStringLiteral("\u29C9")},
+        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("\U0001F4F6")},
     };
     return table;
 }
