@@ -6,7 +6,9 @@
 #include <Account/DesktopUrlOpener.h>
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
+#include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
+#include <Inbox/InboxPages.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -16,6 +18,10 @@
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
+#include <Platform/FileOpener.h>
+#include <Platform/FileRevealer.h>
+#include <Platform/DBusSessionLock.h>
+#include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -56,6 +62,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 
@@ -81,6 +88,11 @@ public:
         // Replace the random source that picks which pane opens are sampled
         // for their latency (the system's generator when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // Replace how files the user opens are handed to the desktop (tests).
+        FileOpener *fileOpener = nullptr;
+        FileRevealer *fileRevealer = nullptr;
+        // Replace how the Inbox follows the relay's changes (tests).
+        std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -103,6 +115,8 @@ private:
 public:
     ProcessRunner &processRunner;
     UrlOpener &urlOpener;
+    FileOpener &fileOpener;
+    FileRevealer &fileRevealer;
 
 private:
     DaemonTool m_systemDaemonTool;
@@ -117,6 +131,8 @@ public:
     // This computer's name, for the pane header's machine switcher.
     LocalHostName localHostName;
     RelayErrorRemedies relayErrorRemedies;
+    // The Inbox page's store, made per page on the relay of the moment.
+    InboxPages inboxPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 
@@ -152,6 +168,14 @@ public:
     AccountSignOut accountSignOut;
     StatusPanelQuitFlow quitFlow;
     StatusPanelModel statusPanel;
+
+    // Pairing and device approval: this computer as an approver of the
+    // account, announcing requests through the desktop's notifications (none
+    // in an isolated instance) and asking the session's lock before a
+    // notification's Approve goes on.
+    std::unique_ptr<NotificationCenter> notifications;
+    DBusSessionLock sessionLock;
+    DeviceApprovalStore deviceApprovals;
 
     // The Live Terminal surface: its viewer model and image attachments,
     // each with its own daemon client, for the whole run; the channel other

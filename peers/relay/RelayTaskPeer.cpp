@@ -6,12 +6,12 @@
 
 namespace {
 
-RelayPeerReply error(int status, const char *text)
+RelayPeerReply taskBoardError(int status, const char *text)
 {
     return RelayPeerReply::json(status, {{"error", text}});
 }
 
-QString text(const nlohmann::json &object, const char *key)
+QString taskBoardText(const nlohmann::json &object, const char *key)
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
@@ -50,7 +50,7 @@ void RelayTaskPeer::setFailure(const QByteArray &method, std::optional<RelayPeer
 int RelayTaskPeer::indexOf(const QString &taskId) const
 {
     for (size_t i = 0; i < m_tasks.size(); ++i) {
-        if (m_tasks[i].is_object() && text(m_tasks[i], "id") == taskId)
+        if (m_tasks[i].is_object() && taskBoardText(m_tasks[i], "id") == taskId)
             return int(i);
     }
     return -1;
@@ -65,13 +65,13 @@ nlohmann::json RelayTaskPeer::task(const QString &taskId) const
 RelayPeerReply RelayTaskPeer::route(const RelayPeerRequest &request)
 {
     if (m_token && request.header("Authorization") != "Bearer " + *m_token)
-        return error(401, "unauthorized");
+        return taskBoardError(401, "unauthorized");
     if (m_failures.contains(request.method))
         return m_failures.value(request.method);
     const QList<QByteArray> segments = request.encodedPath.split('/');  // "", "api", "tasks", ...
     if (segments.size() == 3) {
         if (request.method != "GET")
-            return error(405, "method not allowed");
+            return taskBoardError(405, "method not allowed");
         nlohmann::json reply{{"tasks", m_tasks}};
         if (m_meta)
             reply["meta"] = *m_meta;
@@ -81,26 +81,26 @@ RelayPeerReply RelayTaskPeer::route(const RelayPeerRequest &request)
     if (segments.size() == 6 && segments.value(4) == "images" && request.method == "GET") {
         const QString path = QString::fromLatin1(request.encodedPath);
         if (!m_images.contains(path))
-            return error(404, "no such image");
+            return taskBoardError(404, "no such image");
         return RelayPeerReply::bytes(200, m_images.value(path), "application/octet-stream");
     }
     if (indexOf(taskId) < 0)
-        return error(404, "task not found");
+        return taskBoardError(404, "task not found");
     if (segments.size() == 5 && segments.value(4) == "events" && request.method == "GET")
         return RelayPeerReply::json(200, {{"events", m_events.value(taskId, nlohmann::json::array())}});
     if (segments.size() != 4)
-        return error(404, "not_found");
+        return taskBoardError(404, "not_found");
     if (request.method == "GET") {
         nlohmann::json list = nlohmann::json::array();
         for (const auto &item : m_tasks) {
-            if (text(item, "id") == taskId || text(item, "parentId") == taskId)
+            if (taskBoardText(item, "id") == taskId || taskBoardText(item, "parentId") == taskId)
                 list.push_back(item);
         }
         return RelayPeerReply::json(200, {{"tasks", list}});
     }
     if (request.method == "PATCH" || request.method == "DELETE")
         return change(taskId, request);
-    return error(405, "method not allowed");
+    return taskBoardError(405, "method not allowed");
 }
 
 RelayPeerReply RelayTaskPeer::change(const QString &taskId, const RelayPeerRequest &request)
@@ -108,7 +108,7 @@ RelayPeerReply RelayTaskPeer::change(const QString &taskId, const RelayPeerReque
     if (request.method == "DELETE") {
         nlohmann::json kept = nlohmann::json::array();
         for (const auto &item : m_tasks) {
-            if (text(item, "id") != taskId && text(item, "parentId") != taskId)
+            if (taskBoardText(item, "id") != taskId && taskBoardText(item, "parentId") != taskId)
                 kept.push_back(item);
         }
         m_tasks = std::move(kept);
@@ -117,12 +117,12 @@ RelayPeerReply RelayTaskPeer::change(const QString &taskId, const RelayPeerReque
     }
     const nlohmann::json body = request.json();
     if (!body.is_object())
-        return error(400, "invalid body");
+        return taskBoardError(400, "invalid body");
     nlohmann::json &task = m_tasks[size_t(indexOf(taskId))];
-    const QString action = text(body, "action");
+    const QString action = taskBoardText(body, "action");
     if (action == QLatin1String("verify")) {
         for (auto &item : m_tasks) {
-            if (text(item, "id") == taskId || text(item, "parentId") == taskId)
+            if (taskBoardText(item, "id") == taskId || taskBoardText(item, "parentId") == taskId)
                 item["status"] = "verified";
         }
     } else if (action == QLatin1String("reopen")) {
@@ -146,7 +146,7 @@ RelayPeerReply RelayTaskPeer::change(const QString &taskId, const RelayPeerReque
     } else if (body.contains("status") && body["status"].is_string()) {
         task["status"] = body["status"];
     } else {
-        return error(400, "nothing to change");
+        return taskBoardError(400, "nothing to change");
     }
     m_changes.append({request.method, taskId, body});
     return RelayPeerReply::json(200, task);

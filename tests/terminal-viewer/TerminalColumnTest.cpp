@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QMutex>
 #include <QLocalSocket>
 #include <QMimeData>
 #include <QPointer>
@@ -57,17 +58,33 @@ public:
                        : QStringLiteral("launchd loaded : no\n");
     }
     std::optional<ShortRun> command(const QStringList &) override { return std::nullopt; }
-    void spawn(const QStringList &arguments) override { spawned << arguments.join(QLatin1Char(' ')); }
+    void spawn(const QStringList &arguments) override { record(arguments); }
+    // Runs on the supervisor's worker.
     DaemonCommandResult commandWithSecret(const QStringList &arguments, const QString &, const QString &) override
     {
-        spawned << arguments.join(QLatin1Char(' '));
+        record(arguments);
         DaemonCommandResult result;
         result.exitCode = 0;
         return result;
     }
 
+    QStringList spawned() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_spawned;
+    }
+
     std::atomic<qint64> servicePid{0};
-    QStringList spawned;
+
+private:
+    void record(const QStringList &arguments)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_spawned << arguments.join(QLatin1Char(' '));
+    }
+
+    mutable QMutex m_mutex;
+    QStringList m_spawned;
 };
 
 QString tmuxScreen(const QString &pane)
@@ -519,9 +536,9 @@ private Q_SLOTS:
         QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
         m_app->click(action);
         // The daemon's service is started as this instance starts it (its own supervisor when isolated).
-        QCOMPARE(service.spawned,
-                 QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
-                                 .join(QLatin1Char(' '))});
+        QTRY_COMPARE(service.spawned(),
+                     QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
+                                     .join(QLatin1Char(' '))});
         // The service is loaded with its process: the supervisor's next look finds it running.
         service.servicePid = QCoreApplication::applicationPid();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->context().poller.isRunning(), 10000);

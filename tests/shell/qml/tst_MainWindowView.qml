@@ -34,7 +34,7 @@ TestCase {
         verify(!terminal.visible)
         const page = findChild(view, "pageLayer").item
         verify(page !== null)
-        compare(findChild(page, "emptyStateTitle").text, "Inbox")
+        compare(page.objectName, "page-inbox")
         MainWindowRouter.present("terminal-viewer")
         compare(findChild(view, "liveTerminalLayer"), terminal)
         verify(terminal.enabled)
@@ -83,9 +83,8 @@ TestCase {
             const page = findChild(view, "pageLayer").item
             const state = findChild(page, "surfaceEmptyState")
             // A surface whose page is built shows it instead of the placeholder.
-            const built = [findChild(page, "accountPage"), findChild(page, "activityPage")]
-                .some(loader => loader !== null && loader.status === Loader.Ready)
-            if (built) {
+            const built = findChild(page, "areaPage")
+            if (built !== null && built.status === Loader.Ready) {
                 verify(!state.visible, row.id)
                 continue
             }
