@@ -34,5 +34,7 @@ QString toolLogFile() { return daemonFolder() + QStringLiteral("/tool.log"); }
 QString controlTokenFile() { return daemonFolder() + QStringLiteral("/control-token.env"); }
 QString relayLinkFile() { return daemonFolder() + QStringLiteral("/relay-link.json"); }
 QString installedBinary() { return home() + QStringLiteral("/bin/vorlix"); }
+QString crewFolder() { return home() + QStringLiteral("/crew"); }
+QString crewBinFolder() { return crewFolder() + QStringLiteral("/bin"); }
 
 } // namespace DaemonPaths

@@ -20,5 +20,7 @@ QString toolLogFile();       // <home>/daemon/tool.log: one line per tool comman
 QString controlTokenFile();  // <home>/daemon/control-token.env (0600), read by the service unit
 QString relayLinkFile();     // <home>/daemon/relay-link.json: the relay link relay-status reports
 QString installedBinary();   // <home>/bin/vorlix
+QString crewFolder();        // <home>/crew: the agent-team registry, pane status and router files
+QString crewBinFolder();     // <home>/crew/bin: the agent-team scripts
 
 } // namespace DaemonPaths

@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "ControlRequest.h"
+#include "CrewTool.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
 #include "PairingCommands.h"
@@ -40,7 +41,8 @@ int usage()
         "       vorlix daemon auto-attach [--json]\n"
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
-        "       vorlix skills sync\n"));
+        "       vorlix skills sync\n"
+        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
     return kUsage;
 }
 
@@ -191,6 +193,10 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("crew"))
+        return CrewTool::crew(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
+        return CrewTool::agentGroup(a.mid(1));
     if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
         out(QStringLiteral("No skills to sync.\n"));
         return 0;
