@@ -6,6 +6,7 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <Platform/HostnamedMachineName.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
 
@@ -94,7 +95,20 @@ AppContext::AppContext(Options options, QObject *parent)
                         {}),
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
-      liveTerminalSurfaces(liveTerminalDependencies())
+      liveTerminalSurfaces(liveTerminalDependencies()),
+      tmuxSourceClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                       ControlPlaneClient::kStandardRequestTimeout),
+      tmuxSource(tmuxSourceClient),
+      crewControl(activeMachine,
+                  CrewActions(std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
+                                                                   ControlPlaneClient::environmentToken(),
+                                                                   ControlPlaneClient::kStandardRequestTimeout),
+                              CrewCommandRunner(SystemProcessRunner::shared()),
+                              [this] {
+                                  return RelayClient(relaySettings.endpoint().baseURL(),
+                                                     RelayClient::Credential::keychain());
+                              }),
+                  [] { return RelayAuthTokenStore::read().has_value(); })
 {
     connectReactions();
 }
@@ -179,6 +193,13 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // The agent-team roster follows the selected machine and the tmux
+    // source the daemon mirrors, on the next turn of the event loop.
+    connect(&activeMachine, &ActiveMachineStore::targetChanged, &crewControl,
+            &CrewControlManager::machineTargetChanged, Qt::QueuedConnection);
+    connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &crewControl, &CrewControlManager::refresh,
+            Qt::QueuedConnection);
+
     // The shell's own wiring.
     connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);
     connect(&quitFlow, &StatusPanelQuitFlow::terminateRequested, this, [] {
@@ -207,6 +228,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, crewControl);
 }
 
 QVariantMap AppContext::mainWindowStores()

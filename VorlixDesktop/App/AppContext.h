@@ -15,6 +15,7 @@
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
+#include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
@@ -37,6 +38,7 @@
 #include <Supervision/StatusPoller.h>
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
+#include <Teams/CrewControlManager.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LocalHostName.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
@@ -159,6 +161,15 @@ public:
     DBusInputMethodSource inputMethods;
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
+
+    // Which tmux server the daemon mirrors, with its own daemon client.
+    ControlPlaneClient tmuxSourceClient;
+    LiveTmuxSourceSettings tmuxSource;
+
+    // The Agent Team surface: the roster of the selected machine and its
+    // commands (its own daemon client, this computer's tool and scripts, the
+    // relay for another computer).
+    CrewControlManager crewControl;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();

@@ -26,10 +26,19 @@ Item {
             : page.pageID === "account-board" ? "qrc:/Vorlix/Account/RelayBoardView.qml" : ""
     }
 
+    // The pages of other areas, loaded by address from their modules.
+    Loader {
+        id: areaPage
+        objectName: "areaPage"
+        anchors.fill: parent
+        active: source !== ""
+        source: page.pageID === "crew-control" ? "qrc:/Vorlix/Teams/CrewControlView.qml" : ""
+    }
+
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
-        visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready
+        visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready && areaPage.status !== Loader.Ready
             && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle
