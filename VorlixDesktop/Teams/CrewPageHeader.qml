@@ -80,12 +80,16 @@ RowLayout {
             objectName: "crew-create-menu"
             MenuItem {
                 objectName: "crew-create-team"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.onPressAction: triggered()
                 text: header.t("New agent team")
                 Accessible.name: text
                 onTriggered: header.page.openSpawnForm()
             }
             MenuItem {
                 objectName: "crew-create-group"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.onPressAction: triggered()
                 text: header.t("New agent group")
                 Accessible.name: text
                 onTriggered: header.page.openGroupForm()

@@ -17,6 +17,8 @@ ColumnLayout {
 
     objectName: "crewSpawnForm"
     spacing: 12
+    // Opened, the form takes the keyboard on its project field.
+    onVisibleChanged: if (visible) projectField.forceActiveFocus()
 
     RowLayout {
         Layout.fillWidth: true
@@ -39,6 +41,7 @@ ColumnLayout {
         spacing: 10
         CrewFormLabel { text: form.t("crew.form.project") }
         CrewTextField {
+            id: projectField
             objectName: "crew-spawn-project"
             Layout.fillWidth: true
             placeholderText: form.t("macos.crew_control_view.e_g_vorlix")
@@ -117,6 +120,7 @@ ColumnLayout {
         spacing: 12
         GlassButton {
             objectName: "crew-spawn-create"
+            Accessible.description: AccessibleIdentifiers.describe(objectName)
             kind: GlassButtonStyle.Prominent
             iconName: form.spawning ? "" : "plus.circle.fill"
             text: form.spawning ? form.t("crew.form.creating") : form.t("crew.form.create_team")
