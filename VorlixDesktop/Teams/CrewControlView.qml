@@ -18,6 +18,20 @@ GlassWindowRoot {
 
     readonly property CrewControlPage page: pageState
 
+    // The stock controls of the forms and menus (spin boxes, pickers) in the
+    // theme's colours, light and dark.
+    palette.base: VovevTheme.panel
+    palette.alternateBase: VovevTheme.hoverFill
+    palette.window: VovevTheme.panel
+    palette.button: VovevTheme.hoverFill
+    palette.buttonText: VovevTheme.textPrimary
+    palette.text: VovevTheme.textPrimary
+    palette.windowText: VovevTheme.textPrimary
+    palette.placeholderText: VovevTheme.textMuted
+    palette.highlight: VovevTheme.accent
+    palette.mid: VovevTheme.hairline
+    palette.dark: VovevTheme.textMuted
+
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 

@@ -214,6 +214,57 @@ private Q_SLOTS:
         QCOMPARE(manager().rosterTarget(), std::optional<MachineTarget>(MachineTarget::thisMac()));
     }
 
+    // Another computer's roster comes from the relay; a team made there goes
+    // to the relay with that computer's id; what only this computer can do
+    // is refused with one sentence.
+    void anotherComputersTeamsGoThroughTheRelay()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        crews.setBoard(7, nlohmann::json::array(
+                              {{{"paneId", "%1"}, {"project", "web"}, {"crewId", "web-r1"}, {"role", "manager"}, {"windowId", "@1"},
+                                {"model", "opus"}},
+                               {{"paneId", "%2"}, {"project", "web"}, {"crewId", "web-r1"}, {"windowId", "@1"}, {"status", "working"},
+                                {"contextPct", 0.9}}}));
+        QVERIFY(showPage());
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(QStringLiteral("web-r1")).has_value(), 15000);
+        const CrewInfo remote = *manager().entry(QStringLiteral("web-r1"));
+        QCOMPARE(remote.managerModel, QStringLiteral("opus"));
+        QCOMPARE(remote.members.size(), 1);
+        QCOMPARE(remote.members.at(0).state, QStringLiteral("working"));
+        QVERIFY(waitItem(QStringLiteral("crew-card-web-r1")));
+
+        manager().spawn(QStringLiteral("api"), 2, QStringLiteral("sonnet"), std::nullopt, QStringLiteral("codex"));
+        QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Done, 15000);
+        const QList<RelayPeerRequest> created = m_app->relay().requests("POST", "/api/crew/create");
+        QCOMPARE(created.size(), 1);
+        QVERIFY(created.at(0).json() == nlohmann::json::parse(R"({"project":"api","size":2,"model":"sonnet","agent":"codex","daemonId":7})"));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(QStringLiteral("api-r1")).has_value(), 15000);
+
+        manager().stopTask(QStringLiteral("web-r1"), QStringLiteral("%2"));
+        QCOMPARE(*manager().actionMessage(),
+                 QStringLiteral("Stopping a task isn't available yet for a remote machine (Studio) \u2014 switch to it directly, "
+                                "or select This computer."));
+    }
+
+    // The relay refuses this device for the account's other computers: the
+    // page shows this computer's roster and says why.
+    void anUnapprovedDeviceFallsBackToThisComputer()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        crews.setBoard(7, nlohmann::json::array());
+        crews.setUnapproved(7, true);
+        const QString local = toolTeam(QStringLiteral("Local"), 1);
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().crossDeviceNeedsApproval() && manager().entry(local).has_value(), 15000);
+        QVERIFY(m_app->context().activeMachine.isLocal());
+        QVERIFY(waitItem(QStringLiteral("crossDeviceApprovalHint")));
+        QVERIFY(manager().loadState().kind() == CrewLoadState::Kind::Loaded);
+    }
+
     // The daemon answers a rename with "ok": false (the team went meanwhile):
     // the page says the rename failed.
     void aRenameTheDaemonRefusesIsShownAsAFailure()
@@ -314,6 +365,22 @@ private Q_SLOTS:
         QVERIFY(waitItem(QStringLiteral("crew-route-open-") + api));
         QTest::qWait(300);
         screenshot(QStringLiteral("agent-team-page"));
+
+        // A rename asked for, then both create forms open.
+        m_app->click(waitItem(QStringLiteral("crew-more-") + docs));
+        m_app->click(waitItem(QStringLiteral("crew-rename-") + docs));
+        QVERIFY(waitItem(QStringLiteral("crewDialogField")));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("agent-team-rename"));
+        m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
+        QTRY_VERIFY(!m_app->item(QStringLiteral("crewDialogField")) || !m_app->item(QStringLiteral("crewDialogField"))->isVisible());
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-group")));
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-team")));
+        QVERIFY(waitItem(QStringLiteral("crewGroupForm")));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("agent-team-forms"));
     }
 };
 
