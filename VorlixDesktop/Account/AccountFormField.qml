@@ -27,8 +27,9 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     implicitHeight: 36
     Accessible.name: label
-    // Qt's bridge gives a password field no name; Qt Quick Controls publish
-    // the placeholder (the label) as its description, spoken in its place.
+    // A masked field reads by its label, never its text.
+    onSecureChanged: if (secure) SecureFieldAccessibility.adopt(field)
+    Component.onCompleted: if (secure) SecureFieldAccessibility.adopt(field)
 
     background: Rectangle {
         objectName: "fieldBackground"

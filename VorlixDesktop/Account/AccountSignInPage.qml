@@ -294,8 +294,8 @@ GlassWindowRoot {
                         objectName: "signInSubtitle"
                         Layout.fillWidth: true
                         text: page.createMode ? page.tr("macos.account_sign_in_page.sign_up_with_your_email_it_only_takes_a_moment")
-                            : page.sessionExpired ? "Sessions last 7 days. Sign in again to restore your Board, Inbox, and other Macs."
-                            : "Unlock your account's Board & Inbox and connect to your other Macs."
+                            : page.sessionExpired ? page.tr("sign_in.subtitle.expired")
+                            : page.tr("sign_in.subtitle")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter

@@ -26,7 +26,7 @@ Item {
         || content === RelayBoardContent.LocalBoard
     readonly property string accountName: {
         if (content === RelayBoardContent.LocalBoard)
-            return "This Mac"
+            return page.tr("machines.this_mac")
         if (!store)
             return ""
         return store.authEmail !== "" ? store.authEmail : store.authName
@@ -182,7 +182,7 @@ Item {
                         : unreachable || kind === RelayBoardContent.Failed ? page.store.authMessage
                         : kind === RelayBoardContent.Expired
                             ? "Your session expired (sessions last 7 days). Sign in again to restore your Board & Inbox."
-                            : "Your account's Board & Inbox live behind sign-in. This Mac already works locally without it."
+                            : page.tr("account.board.signed_out.message")
                     actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : "Sign in"
                     action: checking ? undefined
                         : unreachable ? function() { page.store.restoreStoredSession() }

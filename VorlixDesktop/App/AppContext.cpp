@@ -180,7 +180,11 @@ void AppContext::connectReactions()
     // Hidden (closed to the tray, minimised): the viewer stops its feeds;
     // shown again, it starts them.
     connect(&foregroundTracker, &MainWindowForegroundTracker::isNotConfirmedHiddenChanged, &liveTerminalModel,
-            [this] { liveTerminalModel.setWindowVisibleForRendering(foregroundTracker.isNotConfirmedHidden()); },
+            [this] {
+                const bool shown = foregroundTracker.isNotConfirmedHidden();
+                liveTerminal.setWindowShown(shown);
+                liveTerminalModel.setWindowVisibleForRendering(shown);
+            },
             Qt::QueuedConnection);
     // Every pane the viewer opens starts its open sample (the user's own
     // choice counts as an explicit open).
@@ -200,7 +204,11 @@ void AppContext::connectReactions()
     connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &crewControl, &CrewControlManager::refresh,
             Qt::QueuedConnection);
 
-    // The shell's own wiring.
+    // The shell's own wiring. The window's title names the page it shows.
+    const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
+    connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, followPageTitle);
+    followPageTitle();
     connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);
     connect(&quitFlow, &StatusPanelQuitFlow::terminateRequested, this, [] {
         // Leave after the click has been handled.

@@ -14,6 +14,7 @@
 
 #include <Account/AppleWebSignInCoordinator.h>
 
+#include <Shell/AppIcon.h>
 #include <Shell/FirstLaunchRouting.h>
 #include <Shell/KeyDownLogger.h>
 #include <Shell/LaunchLocationGuard.h>
@@ -183,7 +184,7 @@ int runApp(int argc, char **argv)
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(QIcon(QStringLiteral(":/app/resources/vorlix.svg")));
+    app.setWindowIcon(AppIcon::icon());
 
     // Every store of the app, built once.
     AppContext context;

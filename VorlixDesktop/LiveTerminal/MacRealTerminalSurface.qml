@@ -11,6 +11,8 @@ Item {
     id: surface
 
     required property MacRealTerminalSurfaceStore store
+    // The pane's name, for assistive technologies.
+    property string paneName: ""
 
     Component.onCompleted: store.appeared()
     Component.onDestruction: store.disappeared()
@@ -25,6 +27,7 @@ Item {
         id: terminal
         anchors.fill: parent
         host: surface.store.view.host
+        accessibleName: surface.paneName
         onWidthChanged: surface.store.view.setViewportSize(Qt.size(width, height))
         onHeightChanged: surface.store.view.setViewportSize(Qt.size(width, height))
     }

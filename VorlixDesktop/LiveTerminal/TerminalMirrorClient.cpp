@@ -43,7 +43,7 @@ bool isInsecureRemote(const QUrl &url)
 } // namespace
 
 const QString TerminalMirrorClient::signInRequiredMessage =
-    QStringLiteral("Sign-in required — sign in to your account or re-pair this Mac, then reopen this terminal.");
+    QStringLiteral("Sign-in required — sign in to your account or re-pair this computer, then reopen this terminal.");
 
 TerminalMirrorClient::TerminalMirrorClient(QUrl url, Headers authHeaders, Backoff backoff,
                                            std::weak_ptr<TerminalMirrorListener> listener, Timing timing,

@@ -57,6 +57,7 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         m_streamWait.start(streamWait);
         chooseChannel();
         followScreenReader();
+        sendAccessibleName();
         Q_EMIT pageReady(context);
     });
     m_refit.setSingleShot(true);
@@ -188,6 +189,22 @@ void TerminalPageHost::setScreenReaderMode(bool active)
     if (isPageAlive())
         m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetScreenReaderMode"),
                                                 {PageScriptLiteral::boolean(active)}));
+}
+
+void TerminalPageHost::setAccessibleName(const QString &name)
+{
+    if (name == m_accessibleName)
+        return;
+    m_accessibleName = name;
+    if (m_state == PageState::Loaded)
+        sendAccessibleName();
+}
+
+void TerminalPageHost::sendAccessibleName()
+{
+    if (!m_accessibleName.isEmpty())
+        m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetTitle"),
+                                                {PageScriptLiteral::string(m_accessibleName)}));
 }
 
 void TerminalPageHost::setScrollSensitivity(double sensitivity)

@@ -97,6 +97,9 @@ public:
 
     // The page's wheel-scroll sensitivity from now on (queued).
     void setScrollSensitivity(double sensitivity);
+    // What assistive technologies call the terminal: the page's title (its
+    // document's name), the pane's name; sent once the page has started.
+    Q_INVOKABLE void setAccessibleName(const QString &name);
     // Evaluates one call at once, outside the queue (the input-method notice).
     void runImmediately(const TerminalPageCall &call);
     // Evaluates one call and waits for its value (invalid when there is none).
@@ -132,11 +135,13 @@ private:
     // The page keeps readable rows while a screen reader listens.
     void followScreenReader();
     void setScreenReaderMode(bool active);
+    void sendAccessibleName();
     // Nothing more goes to or comes from the page.
     void shutDownPage();
     QWebEngineScript buildDocumentStartScript() const;
 
     QString m_paneId;
+    QString m_accessibleName;
     QPointer<TerminalInputPath> m_input;
     UrlOpener &m_urlOpener;
     QUrl m_pageUrl;

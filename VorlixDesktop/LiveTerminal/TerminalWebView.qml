@@ -13,6 +13,10 @@ Item {
     id: root
 
     required property TerminalPageHost host
+    // What assistive technologies call the terminal (its pane's name).
+    property string accessibleName: ""
+    onAccessibleNameChanged: host.setAccessibleName(accessibleName)
+    Component.onCompleted: host.setAccessibleName(accessibleName)
 
     // Gives the keyboard to the terminal (after a control laid over it took it).
     function focusTerminal() {

@@ -78,6 +78,18 @@ Item {
             Accessible.readOnly: true
             Accessible.multiLine: true
             Component.onCompleted: transcript.document = edit.textDocument
+            // Ctrl+Shift+Down jumps back to the live output here too: a read-only
+            // text has no selection to extend with it.
+            Keys.onShortcutOverride: event => {
+                if (event.key === Qt.Key_Down && event.modifiers === (Qt.ControlModifier | Qt.ShiftModifier))
+                    event.accepted = true
+            }
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Down && event.modifiers === (Qt.ControlModifier | Qt.ShiftModifier)) {
+                    transcript.jumpToLive()
+                    event.accepted = true
+                }
+            }
             // Web links open in the browser on a click; nothing else opens.
             onLinkActivated: link => transcript.openLink(link)
 

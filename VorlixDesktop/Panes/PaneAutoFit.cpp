@@ -86,7 +86,8 @@ void PaneAutoFit::canvasWidthChanged(double width)
     const double charWidth = monoCharWidth(fontSize);
     if (charWidth > 0)
         *m_historyColumns = int64_t(std::max(1.0, std::min(std::floor(width / charWidth), 1.0e9)));
-    if (m_engaged && m_chatModeActive) {
+    // A stopped viewer (its window closed) schedules no width for its pane.
+    if (m_engaged && m_chatModeActive && m_ticking) {
         m_debounce.cancel();
         m_debounce = CancellationToken();
         debouncedResize(m_debounce);
@@ -101,6 +102,7 @@ void PaneAutoFit::handBackWidthOnDisappear()
 
 void PaneAutoFit::startTicking()
 {
+    m_ticking = true;
     m_tick.cancel();
     m_tick = CancellationToken();
     tickLoop(m_tick);
@@ -108,8 +110,11 @@ void PaneAutoFit::startTicking()
 
 void PaneAutoFit::stopTicking()
 {
+    m_ticking = false;
     m_tick.cancel();
     m_tick = CancellationToken();
+    m_debounce.cancel();
+    m_debounce = CancellationToken();
 }
 
 void PaneAutoFit::recompute()

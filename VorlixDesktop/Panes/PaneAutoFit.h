@@ -91,6 +91,7 @@ private:
     Clock m_clock;
     MacAutoFitHysteresis m_hysteresis;
     bool m_engaged = false;
+    bool m_ticking = false;
     bool m_chatModeActive = true;
     bool m_surfaceActive = false;
     bool m_windowForeground = false;

@@ -16,18 +16,20 @@ namespace FirstLaunchRouting {
 QList<FirstLaunchSurface> surfaces(bool handled, bool signedIn)
 {
     QList<FirstLaunchSurface> due;
+    if (handled)
+        return due;
     if (!signedIn)
         due << FirstLaunchSurface::signIn;
-    if (!handled)
-        due << FirstLaunchSurface::setup;
+    due << FirstLaunchSurface::setup;
     return due;
 }
 
-void openFirstLaunchSurfaceIfNeeded(StatusPoller &poller, AccountSession &session, SurfaceNavigator &navigator,
-                                    FirstLaunchPresentationCoordinator &coordinator)
+QList<FirstLaunchSurface> openFirstLaunchSurfaceIfNeeded(StatusPoller &poller, AccountSession &session,
+                                                         SurfaceNavigator &navigator,
+                                                         FirstLaunchPresentationCoordinator &coordinator)
 {
     if (qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") == QLatin1String("1"))
-        return;
+        return {};
     UserDefaults &defaults = DesktopIsolation::defaults();
     const bool promptShown = defaults.value(QString::fromLatin1(promptShownKey)).toBool();
     poller.poll();
@@ -36,23 +38,22 @@ void openFirstLaunchSurfaceIfNeeded(StatusPoller &poller, AccountSession &sessio
     // The pairing known now; one the poll above finds later does not count.
     const bool handled = promptShown || onboardingSeen || poller.isPaired();
     const bool signedIn = session.isSignedIn();
-    if (surfaces(handled, signedIn).isEmpty())
-        return;
-    if (!handled)
-        defaults.setValue(QString::fromLatin1(promptShownKey), true);
-    const bool needsPrompt = !handled;
-    QTimer::singleShot(400, &navigator, [&navigator, &coordinator, signedIn, needsPrompt] {
+    const QList<FirstLaunchSurface> due = surfaces(handled, signedIn);
+    if (due.isEmpty())
+        return due;
+    // Shown once: a later launch, signed in or not, is not routed again.
+    defaults.setValue(QString::fromLatin1(promptShownKey), true);
+    QTimer::singleShot(400, &navigator, [&navigator, &coordinator, signedIn] {
         navigator.showMainWindow();
         if (!signedIn) {
-            if (needsPrompt) {
-                coordinator.waitForSignInThenPresentSetup(
-                    [&navigator] { navigator.showSurface(QStringLiteral("setup-status")); });
-            }
+            coordinator.waitForSignInThenPresentSetup(
+                [&navigator] { navigator.showSurface(QStringLiteral("setup-status")); });
             navigator.showSurface(QStringLiteral("sign-in"));
-        } else if (needsPrompt) {
+        } else {
             navigator.showSurface(QStringLiteral("setup-status"));
         }
     });
+    return due;
 }
 
 } // namespace FirstLaunchRouting

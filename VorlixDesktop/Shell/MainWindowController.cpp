@@ -39,6 +39,19 @@ void MainWindowController::discard()
     m_window.reset();
 }
 
+QString MainWindowController::titleFor(const QString &pageTitle)
+{
+    const QString product = QStringLiteral("Vorlix");
+    return pageTitle.isEmpty() ? product : product + QStringLiteral(" \u2014 ") + pageTitle;
+}
+
+void MainWindowController::setPageTitle(const QString &pageTitle)
+{
+    m_pageTitle = pageTitle;
+    if (m_window)
+        m_window->setTitle(title());
+}
+
 void MainWindowController::configure(QQmlComponent *rootView, const QVariantMap &initialProperties)
 {
     ZavDiagFile::log(QStringLiteral("MAIN-WINDOW configure entered pending=%1 hasWindow=%2")
@@ -68,7 +81,8 @@ bool MainWindowController::show(std::function<void()> onPresented)
     ZavDiagFile::log(QStringLiteral("MAIN-WINDOW show branch=present"));
     if (!m_window) {
         m_window = std::make_unique<QQuickWindow>();
-        m_window->setTitle(QString::fromUtf8(windowTitle));
+        m_window->setObjectName(QString::fromLatin1(windowObjectName));
+        m_window->setTitle(title());
         m_window->resize(1040, 660);
         m_window->setMinimumSize(QSize(900, 480));
         m_window->setColor(Qt::black);

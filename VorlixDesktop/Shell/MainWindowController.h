@@ -15,12 +15,19 @@ class WindowActivationPolicy;
 // Owns the single main window. The window is built on the first show after a
 // root view has been configured; a show asked for earlier is remembered and
 // carried out once the root arrives. Closing hides the window; the next show
-// brings the same window back, centred. GUI thread only.
+// brings the same window back, centred. Its title names the page it shows
+// ("Vorlix — Inbox"); the app recognises it by its object name. GUI thread only.
 class MainWindowController : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char *windowTitle = "Vorlix \u2014 Live Terminal";
+    static constexpr const char *windowObjectName = "mainWindow";
     explicit MainWindowController(WindowActivationPolicy &policy, QObject *parent = nullptr);
+
+    // "Vorlix — <page>", or "Vorlix" without a page title.
+    static QString titleFor(const QString &pageTitle);
+    // The page the window shows, in the user's language; the title follows.
+    void setPageTitle(const QString &pageTitle);
+    QString title() const { return titleFor(m_pageTitle); }
     ~MainWindowController() override;
 
     // The root view: a component creating the window's content item, with
@@ -55,4 +62,5 @@ private:
     QPointer<QQuickItem> m_content;
     bool m_pendingShow = false;
     std::function<void()> m_pendingCompletion;
+    QString m_pageTitle;
 };

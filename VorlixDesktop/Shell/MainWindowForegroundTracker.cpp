@@ -17,9 +17,9 @@ MainWindowForegroundTracker::MainWindowForegroundTracker(QObject *parent) : QObj
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
-    const QString title = QString::fromUtf8(MainWindowController::windowTitle);
+    const QString name = QString::fromLatin1(MainWindowController::windowObjectName);
     for (QWindow *window : QGuiApplication::allWindows()) {
-        if (window->title() == title) {
+        if (window->objectName() == name) {
             m_tracked = window;
             recompute();
             break;
@@ -53,7 +53,7 @@ bool MainWindowForegroundTracker::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindowForegroundTracker::handle(QWindow *window, bool closing)
 {
-    if (!window || window->title() != QString::fromUtf8(MainWindowController::windowTitle))
+    if (!window || window->objectName() != QLatin1String(MainWindowController::windowObjectName))
         return;
     m_tracked = window;
     if (closing) {

@@ -124,6 +124,12 @@ QString MainWindowRouter::pageTitleKey(const QString &id) const
     return {};
 }
 
+QString MainWindowRouter::pageTitle(const QString &id) const
+{
+    const QString key = pageTitleKey(id);
+    return key.isEmpty() ? QString() : LanguageManager::shared().L(key);
+}
+
 QString MainWindowRouter::pageSymbol(const QString &id) const
 {
     if (const auto surface = VorlixSurface::find(id))

@@ -61,6 +61,8 @@ public:
     SurfaceListModel *allSurfaces() const { return m_allSurfaces; }
     // A page's title key and symbol: its surface's, or the pushed pages' own.
     Q_INVOKABLE QString pageTitleKey(const QString &id) const;
+    // A page's title in the user's language ("" when the page has none).
+    Q_INVOKABLE QString pageTitle(const QString &id) const;
     Q_INVOKABLE bool isSurface(const QString &id) const { return VorlixSurface::find(id).has_value(); }
     Q_INVOKABLE QString pageSymbol(const QString &id) const;
 

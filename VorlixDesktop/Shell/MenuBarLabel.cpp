@@ -1,5 +1,7 @@
 #include "MenuBarLabel.h"
 
+#include "AppIcon.h"
+
 #include <UiKit/VovevPalette.h>
 
 #include <QPainter>
@@ -21,7 +23,7 @@ QColor dotColor(bool isRunning, bool isActivelyServing, bool isPaired)
 QIcon compose(const QIcon &base, const QColor &dot)
 {
     QIcon icon;
-    for (const int side : {16, 22, 32, 48, 64}) {
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap = base.pixmap(side, side);
         if (pixmap.isNull()) {
             pixmap = QPixmap(side, side);
@@ -40,6 +42,11 @@ QIcon compose(const QIcon &base, const QColor &dot)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QIcon label(bool isRunning, bool isActivelyServing, bool isPaired)
+{
+    return compose(AppIcon::icon(), dotColor(isRunning, isActivelyServing, isPaired));
 }
 
 } // namespace MenuBarLabel

@@ -14,4 +14,7 @@ QColor dotColor(bool isRunning, bool isActivelyServing, bool isPaired);
 // The icon with the dot drawn over it.
 QIcon compose(const QIcon &base, const QColor &dot);
 
+// The tray item's icon: the app's icon with the status dot.
+QIcon label(bool isRunning, bool isActivelyServing, bool isPaired);
+
 } // namespace MenuBarLabel

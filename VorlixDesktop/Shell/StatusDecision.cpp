@@ -8,10 +8,15 @@ StatusDecision StatusDecision::decide(const Flags &f)
         return {QStringLiteral("status.active"), QStringLiteral("status.detail.active"), Tone::Running};
     if (f.running && !f.preflightChecked)
         return {QStringLiteral("status.connected"), QStringLiteral("status.detail.connected"), Tone::Running};
+    // A stopped daemon reads as stopped, paired or not: the panel offers Start.
     if (!f.running && f.paired)
         return {QStringLiteral("status.stopped"), QStringLiteral("status.detail.stopped"), Tone::Reconnecting};
     if (!f.running)
-        return {QStringLiteral("status.not_paired"), QStringLiteral("status.detail.not_paired"), Tone::Error};
+        return {QStringLiteral("status.stopped"), QStringLiteral("status.detail.stopped_not_paired"), Tone::Error};
+    // The check ended without an answer: say so, and why.
+    if (!f.preflightProblem.isEmpty())
+        return {QStringLiteral("status.check_failed"), QStringLiteral("status.detail.check_failed"), Tone::Amber,
+                f.preflightProblem};
     if (!f.hasTmux)
         return {QStringLiteral("status.label.paired_no_tmux"), QStringLiteral("status.detail.no_tmux"), Tone::Amber};
     if (!f.hasAgentBinary)

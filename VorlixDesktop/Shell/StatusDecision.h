@@ -14,6 +14,8 @@ struct StatusDecision {
     // Localisation keys; the detail is empty when there is no detail line.
     Q_PROPERTY(QString label MEMBER labelKey)
     Q_PROPERTY(QString detail MEMBER detailKey)
+    // The value the detail's text is formatted with ("" when it takes none).
+    Q_PROPERTY(QString detailArgument MEMBER detailArgument)
     Q_PROPERTY(StatusTone::Tone tone MEMBER tone)
 
 public:
@@ -28,11 +30,14 @@ public:
         bool paired = false;
         bool hasTmux = false;
         bool hasAgentBinary = false;
+        // Why the readiness check could not find out ("" when it could).
+        QString preflightProblem;
     };
 
     QString labelKey;
     QString detailKey;  // empty: no detail line
     Tone tone = Tone::Reconnecting;
+    QString detailArgument;
 
     bool operator==(const StatusDecision &) const = default;
 

@@ -56,6 +56,7 @@ GlassWindowRoot {
         interactive: contentHeight > height
         ScrollBar.vertical: ScrollBar {
             objectName: "statusPanelScrollBar"
+            Accessible.name: panel.t("tray.status_panel")
             policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
 
@@ -238,7 +239,10 @@ GlassWindowRoot {
                         Layout.fillWidth: true
                         Layout.leftMargin: 15
                         Layout.topMargin: 2
-                        text: panel.model.status.detail === "" ? "" : panel.t(panel.model.status.detail)
+                        text: panel.model.status.detail === "" ? ""
+                            : panel.model.status.detailArgument !== ""
+                                ? panel.tf(panel.model.status.detail, [panel.model.status.detailArgument])
+                                : panel.t(panel.model.status.detail)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap

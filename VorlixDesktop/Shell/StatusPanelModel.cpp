@@ -37,7 +37,8 @@ StatusPanelModel::StatusPanelModel(const Stores &stores, QObject *parent) : QObj
          {&StatusPoller::daemonStatusFreshChanged, &StatusPoller::isRunningChanged, &StatusPoller::pidChanged,
           &StatusPoller::isPairedChanged, &StatusPoller::isActivelyServingChanged, &StatusPoller::hasTmuxChanged,
           &StatusPoller::hasAgentBinaryChanged, &StatusPoller::hasAgentRunningChanged,
-          &StatusPoller::preflightCheckedChanged, &StatusPoller::daemonAccessibilityGrantedChanged,
+          &StatusPoller::preflightCheckedChanged, &StatusPoller::preflightProblemChanged,
+          &StatusPoller::daemonAccessibilityGrantedChanged,
           &StatusPoller::daemonProvisionFailureChanged, &StatusPoller::daemonRollbackPinDigestChanged,
           &StatusPoller::permissionLostOnUpdateChanged, &StatusPoller::fdaNeededChanged,
           &StatusPoller::fdaNeededDismissedChanged, &StatusPoller::daemonIdentityMigrationNeededChanged,
@@ -93,6 +94,7 @@ StatusDecision::Flags StatusPanelModel::flags() const
     flags.paired = p.isPaired();
     flags.hasTmux = p.hasTmux();
     flags.hasAgentBinary = p.hasAgentBinary();
+    flags.preflightProblem = p.preflightProblem();
     return flags;
 }
 
@@ -173,8 +175,9 @@ bool StatusPanelModel::showsDaemonControls() const
 
 bool StatusPanelModel::showsStartRow() const
 {
+    // Whenever the daemon is known to be stopped, paired or not.
     const StatusPoller &p = m_stores.poller;
-    return p.daemonStatusFresh() && !p.isRunning() && p.isPaired();
+    return p.daemonStatusFresh() && !p.isRunning();
 }
 
 bool StatusPanelModel::showsTmuxRows() const { return preflightBlocked() && !m_stores.poller.hasTmux(); }

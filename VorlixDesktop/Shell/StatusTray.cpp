@@ -1,5 +1,6 @@
 #include "StatusTray.h"
 
+#include "AppIcon.h"
 #include "MainWindowController.h"
 #include "MenuBarLabel.h"
 #include "StartupEnd.h"
@@ -41,7 +42,7 @@ bool StatusTray::start(bool useTray)
         m_stores.mainWindow.show();
         return false;
     }
-    m_tray = std::make_unique<QSystemTrayIcon>(qApp->windowIcon());
+    m_tray = std::make_unique<QSystemTrayIcon>(AppIcon::icon());
     m_tray->setToolTip(QStringLiteral("Vorlix Desktop"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -52,9 +53,7 @@ bool StatusTray::start(bool useTray)
     StatusPoller *poller = &m_stores.poller;
     const auto update = [this, poller] {
         if (m_tray)
-            m_tray->setIcon(MenuBarLabel::compose(
-                qApp->windowIcon(),
-                MenuBarLabel::dotColor(poller->isRunning(), poller->isActivelyServing(), poller->isPaired())));
+            m_tray->setIcon(MenuBarLabel::label(poller->isRunning(), poller->isActivelyServing(), poller->isPaired()));
     };
     connect(poller, &StatusPoller::isRunningChanged, this, update);
     connect(poller, &StatusPoller::isActivelyServingChanged, this, update);

@@ -16,6 +16,10 @@ Item {
     }
     readonly property string pageIcon: MainWindowRouter.pageSymbol(pageID)
 
+    // To assistive technologies the page is a pane named after its title.
+    Accessible.role: Accessible.Pane
+    Accessible.name: pageTitle
+
     // The account pages, loaded by address from the Account module.
     Loader {
         id: accountPage

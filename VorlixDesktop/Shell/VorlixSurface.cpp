@@ -24,7 +24,7 @@ const QList<VorlixSurface> &VorlixSurface::all()
         row("devices", "Devices", "checkmark.shield", S::surfaces, QChar(u'6'), command),
         row("skills", "Skills", "wrench.and.screwdriver", S::surfaces, QChar(u'k'), shift | command),
         row("settings", "Settings", "gearshape", S::surfaces, QChar(u','), command),
-        row("setup-status", "Get this Mac ready", "checklist", S::setup),
+        row("setup-status", "Get this computer ready", "checklist", S::setup),
     };
     return table;
 }

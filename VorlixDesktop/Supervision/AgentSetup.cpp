@@ -143,7 +143,7 @@ bool AgentSetup::detectAgentBinary(const QString &home)
     return false;
 }
 
-bool AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home)
+AgentRunningCheck AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home)
 {
     QProcessEnvironment base;
     base.insert(QStringLiteral("HOME"), home);
@@ -156,20 +156,37 @@ bool AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home)
     request.arguments = {tmuxBin, QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
                          QStringLiteral("#{pane_current_command}")};
     request.environment = DesktopIsolation::childEnvironment(base).toStringList();
-    request.timeout = 10s;
+    request.timeout = agentCheckTimeLimit;
     const ProcessResult result = SystemProcessRunner::shared().run(request);
-    if (result.outcome == ProcessResult::Outcome::FailedToStart)
-        return false;
+    switch (result.outcome) {
+    case ProcessResult::Outcome::FailedToStart:
+        return AgentRunningCheck::failed(QStringLiteral("agents.check.did_not_start"), {tmuxBin, result.errorText});
+    case ProcessResult::Outcome::TimedOut:
+        return AgentRunningCheck::failed(QStringLiteral("agents.check.timed_out"),
+                                         {tmuxBin, QString::number(agentCheckTimeLimit.count())});
+    default:
+        break;
+    }
+    QStringDecoder errorDecoder(QStringDecoder::Utf8);
+    const QString errors = QString(errorDecoder(result.standardError)).trimmed();
+    if (result.outcome != ProcessResult::Outcome::Exited || result.exitCode != 0) {
+        // No tmux server (or no session) means no agent runs in tmux: an answer.
+        if (errors.contains(QLatin1String("no server running")) || errors.contains(QLatin1String("error connecting"))
+            || errors.contains(QLatin1String("no sessions")))
+            return AgentRunningCheck::answered(false);
+        return AgentRunningCheck::failed(QStringLiteral("agents.check.failed"),
+                                         {tmuxBin, errors.isEmpty() ? QString::number(result.exitCode) : errors.left(300)});
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(result.standardOutput);
     if (decoder.hasError())
-        return false;
+        return AgentRunningCheck::failed(QStringLiteral("agents.check.unreadable"), {tmuxBin});
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         const QString line = ToolText::trimBlanks(raw).toLower();
         if (!line.isEmpty() && knownAgentProcesses.contains(line))
-            return true;
+            return AgentRunningCheck::answered(true);
     }
-    return false;
+    return AgentRunningCheck::answered(false);
 }
 
 bool AgentSetup::shouldPublishAgentRoot(const std::optional<QString> &path,

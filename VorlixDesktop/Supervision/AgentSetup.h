@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AgentRunningCheck.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class RelayHealth;
@@ -62,7 +65,9 @@ public:
     // Reads, merges and atomically rewrites the agent list; false with `error` on failure.
     static bool saveCustomAgentBinaryPath(const QString &path, QString *error = nullptr);
     static bool detectAgentBinary(const QString &home);
-    static bool detectAgentRunning(const QString &tmuxBin, const QString &home);
+    // The panes' commands of the tmux server, within the run's time limit.
+    static AgentRunningCheck detectAgentRunning(const QString &tmuxBin, const QString &home);
+    static constexpr std::chrono::seconds agentCheckTimeLimit{10};
     static bool shouldPublishAgentRoot(const std::optional<QString> &path, const std::optional<QString> &lastPublished,
                                        bool isAuthenticated);
 

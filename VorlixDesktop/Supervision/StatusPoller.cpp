@@ -5,6 +5,7 @@
 #include "DaemonPairing.h"
 #include "DaemonProvisioning.h"
 #include "DaemonReload.h"
+#include "DaemonService.h"
 #include "DaemonStatusCycle.h"
 #include "DaemonStatusSnapshot.h"
 #include "DaemonTool.h"
@@ -40,7 +41,7 @@ StatusPoller::StatusPoller(const Collaborators &collaborators, Startup startup, 
     : QObject(parent), m_tool(collaborators.tool), m_status(collaborators.status),
       m_provisioning(collaborators.provisioning), m_relayHealth(collaborators.relayHealth),
       m_pairing(collaborators.pairing), m_registration(collaborators.registration),
-      m_markers(collaborators.markers), m_agents(collaborators.agents), m_startup(startup)
+      m_markers(collaborators.markers), m_agents(collaborators.agents), m_startup(startup), m_service(m_tool)
 {
     m_timer.setInterval(int(pollInterval.count()));
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -209,6 +210,11 @@ void StatusPoller::applyStatusRead(const std::optional<QString> &text)
         runPreflightChecks();
         m_registration.probeExistingIfNeeded();
     } else {
+        // A running daemon that is not paired yet is checked too (the panel
+        // would otherwise wait for a check that never comes), without the
+        // automatic attach that follows a paired daemon's check.
+        if (m_status.isRunning() && !m_preflightInFlight)
+            runPreflight(false);
         m_registration.autoRegisterIfNeeded();
     }
 }
@@ -260,24 +266,37 @@ void StatusPoller::parseConnectedClients()
 
 void StatusPoller::runPreflightChecks()
 {
+    runPreflight(true);
+}
+
+void StatusPoller::runPreflight(bool attachIfIdle)
+{
     const std::optional<QString> tmux = DaemonTool::findTmuxBinary(std::nullopt);
     publish(m_hasTmux, tmux.has_value(), &StatusPoller::hasTmuxChanged);
     const QString home = QDir::homePath();
+    m_preflightInFlight = true;
+    // Every probe has its own time limit, so the check always ends: with its
+    // answer, or with why it could not find out.
     QtConcurrent::run(&m_tool.statusPool(), [tmux, home] {
-        return std::pair<bool, bool>(AgentSetup::detectAgentBinary(home),
-                                     tmux ? AgentSetup::detectAgentRunning(*tmux, home) : false);
-    }).then(this, [this](const std::pair<bool, bool> &answers) {
-        applyPreflight(m_hasTmux, answers.first, answers.second);
-        if (!answers.second && m_hasTmux)
+        return std::pair<bool, AgentRunningCheck>(
+            AgentSetup::detectAgentBinary(home),
+            tmux ? AgentSetup::detectAgentRunning(*tmux, home) : AgentRunningCheck::answered(false));
+    }).then(this, [this, attachIfIdle](const std::pair<bool, AgentRunningCheck> &answers) {
+        m_preflightInFlight = false;
+        const AgentRunningCheck &running = answers.second;
+        applyPreflight(m_hasTmux, answers.first, running.running,
+                       running.checked() ? QString() : LanguageManager::text(running.problemKey, running.problemValues));
+        if (attachIfIdle && running.checked() && !running.running && m_hasTmux)
             attemptAutoAttach();
     });
 }
 
-void StatusPoller::applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning)
+void StatusPoller::applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning, const QString &problem)
 {
     publish(m_hasTmux, hasTmux, &StatusPoller::hasTmuxChanged);
     publish(m_hasAgentBinary, hasAgentBinary, &StatusPoller::hasAgentBinaryChanged);
     publish(m_hasAgentRunning, hasAgentRunning, &StatusPoller::hasAgentRunningChanged);
+    publish(m_preflightProblem, problem, &StatusPoller::preflightProblemChanged);
     publish(m_preflightChecked, true, &StatusPoller::preflightCheckedChanged);
 }
 
@@ -314,7 +333,17 @@ void StatusPoller::registerThisMacRequested()
 void StatusPoller::stopDaemon()
 {
     m_status.setExpectingStop(true);
-    m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("stop")});
+    // Each run takes a copy of the service: the tool it runs outlives every
+    // run, the poller need not.
+    QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.stop(); })
+        .then(this, [this](const DaemonService::Outcome &outcome) {
+            if (outcome.ok)
+                return;
+            m_status.setExpectingStop(false);
+            Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.stop_failed_because"),
+                                                     {outcome.reason}));
+            poll();
+        });
     pollAfter(1000);
 }
 
@@ -325,7 +354,14 @@ void StatusPoller::startDaemon()
         Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.start_binary_missing"), {bin}));
         return;
     }
-    m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service")});
+    // The service command runs to its end off the GUI thread; a failure says why.
+    QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.start(); })
+        .then(this, [this](const DaemonService::Outcome &outcome) {
+            if (!outcome.ok)
+                Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.start_failed"),
+                                                         {outcome.reason}));
+            poll();
+        });
     pollAfter(2000);
 }
 
@@ -336,15 +372,17 @@ void StatusPoller::cleanRestartDaemon()
         Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.restart_binary_missing"), {bin}));
         return;
     }
-    if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall))
-        return;
     m_status.setExpectingStop(true);
-    QtConcurrent::run(&m_tool.workPool(), [bin] { return DaemonProvision::cleanRestart(bin); })
-        .then(this, [this](const DaemonProvision::CleanRestartResult &result) {
+    const bool userService = m_service.mode() == DaemonService::Mode::UserService;
+    QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.restart(); })
+        .then(this, [this, userService](const DaemonService::Outcome &outcome) {
             m_status.setExpectingStop(false);
-            if (!result.restarted) {
-                Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.clean_restart_failed"),
-                                                         {result.message, DesktopIsolation::launchLabel()}));
+            if (!outcome.ok) {
+                Q_EMIT errorRaised(userService
+                                       ? LanguageManager::text(QStringLiteral("status_poller.error.clean_restart_failed"),
+                                                               {outcome.reason, DesktopIsolation::launchLabel()})
+                                       : LanguageManager::text(QStringLiteral("status_poller.error.restart_failed"),
+                                                               {outcome.reason}));
             }
             pollAfter(2000);
         });

@@ -6,6 +6,7 @@
 #include "DaemonPairing.h"
 #include "DaemonProvisioning.h"
 #include "DaemonQuitWork.h"
+#include "DaemonService.h"
 #include "RelayHealth.h"
 #include "UpdateMarkers.h"
 
@@ -57,6 +58,9 @@ class StatusPoller : public QObject {
     Q_PROPERTY(bool hasAgentBinary READ hasAgentBinary NOTIFY hasAgentBinaryChanged)
     Q_PROPERTY(bool hasAgentRunning READ hasAgentRunning NOTIFY hasAgentRunningChanged)
     Q_PROPERTY(bool preflightChecked READ preflightChecked NOTIFY preflightCheckedChanged)
+    // Why the last readiness check could not find out whether an agent runs
+    // ("" when it got its answer).
+    Q_PROPERTY(QString preflightProblem READ preflightProblem NOTIFY preflightProblemChanged)
     Q_PROPERTY(Grant daemonAutomationGranted READ daemonAutomationGrant NOTIFY daemonAutomationGrantedChanged)
     Q_PROPERTY(Grant daemonAccessibilityGranted READ daemonAccessibilityGrant NOTIFY daemonAccessibilityGrantedChanged)
     Q_PROPERTY(Grant daemonFullDiskAccessGranted READ daemonFullDiskAccessGrant
@@ -150,6 +154,7 @@ public:
     bool hasAgentBinary() const { return m_hasAgentBinary; }
     bool hasAgentRunning() const { return m_hasAgentRunning; }
     bool preflightChecked() const { return m_preflightChecked; }
+    QString preflightProblem() const { return m_preflightProblem; }
     std::optional<bool> daemonAutomationGranted() const;
     std::optional<bool> daemonAccessibilityGranted() const;
     std::optional<bool> daemonFullDiskAccessGranted() const;
@@ -195,15 +200,20 @@ public:
     bool applyDaemonStatus(const DaemonStatusSnapshot &snapshot);
     bool markDaemonStatusUnavailable();
     Q_INVOKABLE void runPreflightChecks();
-    // Publishes one preflight result (what runPreflightChecks found).
-    void applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning);
+    // Publishes one preflight result (what runPreflightChecks found), with
+    // why it could not find out whether an agent runs ("" when it could).
+    void applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning, const QString &problem = {});
 
     // --- start, stop, restart and readiness ------------------------------------------
-    // Stops the daemon without quitting; the poll a second later shows the result.
+    // Stops the daemon without quitting; the poll a second later shows the
+    // result, a stop that failed says why.
     Q_INVOKABLE void stopDaemon();
-    // Installs and starts the daemon's service; a poll 2 s later shows the result.
+    // Starts the daemon through its service (DaemonService: the user's
+    // service, or the tool's supervisor in an isolated instance); a poll 2 s
+    // later shows the result, a start that failed says why.
     Q_INVOKABLE void startDaemon();
-    // Restarts the daemon cleanly through its service; a poll 2 s later shows the result.
+    // Restarts the daemon cleanly through its service; a poll 2 s later shows
+    // the result, a restart that failed says why.
     Q_INVOKABLE void cleanRestartDaemon();
     // Drops an operator's rollback pin and provisions again.
     Q_INVOKABLE void resumeAutomaticDaemonUpdates();
@@ -249,6 +259,7 @@ Q_SIGNALS:
     void hasAgentBinaryChanged();
     void hasAgentRunningChanged();
     void preflightCheckedChanged();
+    void preflightProblemChanged();
     void daemonAutomationGrantedChanged();
     void daemonAccessibilityGrantedChanged();
     void statusAppAccessibilityTrustedChanged();
@@ -285,6 +296,8 @@ private:
     }
     void forwardSignals();
     void applyStatusRead(const std::optional<QString> &text);
+    // The readiness check; an idle result lets the daemon attach to agents' panes.
+    void runPreflight(bool attachIfIdle);
     void parseConnectedClients();
     void collectDaemonCrashReports();
     void pollAfter(int milliseconds);
@@ -301,11 +314,14 @@ private:
     UpdateMarkers &m_markers;
     AgentSetup &m_agents;
     Startup m_startup;
+    DaemonService m_service;
 
     bool m_hasTmux = false;
     bool m_hasAgentBinary = false;
     bool m_hasAgentRunning = false;
     bool m_preflightChecked = false;
+    bool m_preflightInFlight = false;
+    QString m_preflightProblem;
     bool m_statusAppAccessibilityTrusted = false;
     int m_autostartAttempts = 0;
     bool m_hasAutoRestartedForFullDiskAccess = false;

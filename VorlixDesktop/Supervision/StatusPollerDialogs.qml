@@ -101,15 +101,12 @@ QtObject {
     }
 
     property Component sheetComponent: Component {
-        VorlixModalBackdrop {
+        WindowSheet {
             id: sheet
             // The dialog's texts and its answer function: a plain script object.
             required property var request
             required property QtObject owner
-            objectName: "statusPollerDialogSheet"
-            anchors.fill: parent
-            z: 10000
-            dismissOnOutsideTap: false
+            backdropName: "statusPollerDialogSheet"
             onDismiss: owner.answerWith(request, request.buttons.length - 1, "")
             content: StatusPollerInputPanel {
                 title: sheet.request.title
@@ -123,7 +120,6 @@ QtObject {
                 fieldAlignment: sheet.request.monospacedLarge ? TextInput.AlignHCenter : TextInput.AlignLeft
                 onChosen: (index, text) => sheet.owner.answerWith(sheet.request, index, text)
             }
-            Component.onCompleted: forceActiveFocus()
         }
     }
 

@@ -21,6 +21,12 @@ Item {
     implicitWidth: 380
     implicitHeight: column.implicitHeight + 40
 
+    // Opaque: what lies beneath never shows through the dialog.
+    Rectangle {
+        objectName: "inputCard"
+        anchors.fill: parent
+        color: VovevTheme.base
+    }
     VovevCard { anchors.fill: parent }
     ColumnLayout {
         id: column

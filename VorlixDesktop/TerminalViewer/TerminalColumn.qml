@@ -158,6 +158,7 @@ Item {
                             sourceComponent: MacRealTerminalSurface {
                                 objectName: "liveTerminal"
                                 store: holder.store
+                                paneName: column.viewerModel.selectedPaneLabel
                             }
                         }
                     }

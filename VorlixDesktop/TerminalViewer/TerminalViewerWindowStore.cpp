@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TerminalViewerWindowStore::TerminalViewerWindowStore(TerminalViewerModel &model, ImageAttachmentController &images,
                                                      TerminalFocusBus &focusBus, UserDefaults &defaults,
@@ -55,10 +56,10 @@ TerminalViewerWindowStore::SidebarContent TerminalViewerWindowStore::sidebarCont
     switch (state) {
     case ViewerState::Kind::Reconnecting:
     case ViewerState::Kind::LocalAccountUnreachable:
+    case ViewerState::Kind::Connecting: return SidebarContent::Connecting;
     case ViewerState::Kind::DaemonNotRunning:
-    case ViewerState::Kind::Connecting:
     case ViewerState::Kind::SignedOut:
-    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Connecting;
+    case ViewerState::Kind::LocalAccountMismatch: return SidebarContent::Nothing;
     case ViewerState::Kind::NoPanes:
     case ViewerState::Kind::StreamingRunning:
     case ViewerState::Kind::StreamingIdle:
@@ -128,6 +129,9 @@ bool TerminalViewerWindowStore::takeFocusRequest()
     const QString paneId = m_focusBus.requestedPaneIdText();
     if (!m_model.takeFocusRequest(&m_focusBus))
         return false;
+    // Taken while another surface shows: the return to this one that follows
+    // is the request's own and keeps its pane.
+    m_focusTakenWhileAway = !surfaceIsActive();
     expandGroupContaining(paneId);
     return true;
 }
@@ -138,7 +142,10 @@ void TerminalViewerWindowStore::setSelectedSurface(const QString &surfaceId)
         return;
     m_selectedSurface = surfaceId;
     Q_EMIT surfaceIsActiveChanged();
-    if (surfaceIsActive() && !m_focusBus.hasRequest())
+    if (!surfaceIsActive())
+        return;
+    const bool requested = std::exchange(m_focusTakenWhileAway, false) || m_focusBus.hasRequest();
+    if (!requested)
         m_model.restoreRememberedSelectionOnReturn();
 }
 
@@ -152,6 +159,8 @@ void TerminalViewerWindowStore::followSelectionWithImages()
 
 void TerminalViewerWindowStore::appeared()
 {
+    m_appeared = true;
+    m_hiddenWithWindow = false;
     if (!m_model.isStarted())
         m_model.start();
     setTerminalRawMode(true);
@@ -161,8 +170,19 @@ void TerminalViewerWindowStore::appeared()
 
 void TerminalViewerWindowStore::disappeared()
 {
+    m_appeared = false;
     m_model.handBackWidthOnDisappear();
     m_model.stop();
+}
+
+void TerminalViewerWindowStore::setWindowShown(bool shown)
+{
+    if (!shown && m_appeared) {
+        disappeared();
+        m_hiddenWithWindow = true;
+    } else if (shown && m_hiddenWithWindow) {
+        appeared();
+    }
 }
 
 // --- Stored settings ---------------------------------------------------------------

@@ -22,8 +22,9 @@ class UserDefaults;
 // (the selected pane's, else a running one, else the first, chosen once; a
 // pane picked by keyboard opens its group and comes into view), marks the
 // panes that wait for the user, carries out focus requests from other
-// pages, restores the remembered pane
-// when the user comes back to the surface, keeps the image attachments on
+// pages, restores the remembered pane when the user comes back to the
+// surface (not when a request brings the surface back: the requested pane
+// stays), keeps the image attachments on
 // the selected pane, and keeps the stored raw-mode and sidebar-width
 // settings. Raw mode follows its stored key whoever writes it (chat mode is on
 // while it is off). The app's composition root owns it with the model for the
@@ -44,8 +45,10 @@ class TerminalViewerWindowStore : public QObject {
     Q_PROPERTY(bool isFileDropTargeted READ isFileDropTargeted WRITE setFileDropTargeted NOTIFY isFileDropTargetedChanged)
     Q_PROPERTY(bool surfaceIsActive READ surfaceIsActive NOTIFY surfaceIsActiveChanged)
 public:
-    // What the sidebar shows below its search band.
-    enum class SidebarContent { Connecting, Empty, List };
+    // What the sidebar shows below its search band. Nothing while the column
+    // explains why there are no panes (the daemon is not running, signed out,
+    // another account): one state on screen at a time.
+    enum class SidebarContent { Connecting, Empty, List, Nothing };
     Q_ENUM(SidebarContent)
 
     static constexpr char surfaceId[] = "terminal-viewer";
@@ -87,6 +90,9 @@ public:
     // The surface was put into the window's view tree / taken out of it.
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void disappeared();
+    // The main window was closed to the tray (or minimised) and shown again:
+    // the surface it shows disappears with it and appears again.
+    void setWindowShown(bool shown);
 
     // Expands the first group of the unfiltered roster that holds the pane.
     void expandGroupContaining(const QString &paneId);
@@ -127,5 +133,9 @@ private:
     bool m_fileDropTargeted = false;
     bool m_rawMode = true;
     QString m_selectedSurface;
+    // A focus request was taken while another surface showed.
+    bool m_focusTakenWhileAway = false;
+    bool m_appeared = false;
+    bool m_hiddenWithWindow = false;
     SidebarContent m_lastContent = SidebarContent::Connecting;
 };

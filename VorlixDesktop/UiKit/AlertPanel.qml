@@ -14,6 +14,12 @@ Item {
     implicitWidth: 360
     implicitHeight: column.implicitHeight + 40
 
+    // Opaque: what lies beneath never shows through the dialog.
+    Rectangle {
+        objectName: "alertCard"
+        anchors.fill: parent
+        color: VovevTheme.base
+    }
     VovevCard { anchors.fill: parent }
     ColumnLayout {
         id: column

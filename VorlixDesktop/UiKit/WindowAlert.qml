@@ -3,8 +3,8 @@ import QtQuick.Window
 import Vorlix.UiKit
 
 // An alert shown over the most suitable window of the app (the focused one,
-// then the main window, then any other visible normal window), or in its own
-// application-modal window when there is none. `completed` reports the index
+// then the main window, then any other visible normal window), above all that
+// window shows, or in its own application-modal window when there is none. `completed` reports the index
 // of the chosen button once; `dismiss()` takes it down with stopResponse
 // (attached) or abortResponse (application-modal).
 QtObject {
@@ -55,12 +55,9 @@ QtObject {
     }
 
     property Component sheetComponent: Component {
-        VorlixModalBackdrop {
+        WindowSheet {
             required property var alert
-            objectName: "windowAlertSheet"
-            anchors.fill: parent
-            z: 10000
-            dismissOnOutsideTap: false
+            backdropName: "windowAlertSheet"
             onDismiss: alert.finish(alert.buttons.length - 1)
             content: AlertPanel {
                 title: alert.title
@@ -68,7 +65,6 @@ QtObject {
                 buttons: alert.buttons
                 onChosen: (index) => alert.finish(index)
             }
-            Component.onCompleted: forceActiveFocus()
         }
     }
 

@@ -612,11 +612,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<Board>("content");
         QTest::addColumn<QString>("identity");
-        QTest::newRow("no token: this Mac's board") << "none" << Board::LocalBoard << "This Mac";
+        QTest::newRow("no token: this Mac's board") << "none" << Board::LocalBoard << "This computer";
         QTest::newRow("token being checked") << "held" << Board::Checking << "";
         QTest::newRow("relay failing: token kept, retry offered") << "unreachable" << Board::Unreachable << "";
         QTest::newRow("signed in") << "approved" << Board::AccountBoard << "ann@example.org";
-        QTest::newRow("token refused: removed, this Mac's board") << "refused" << Board::LocalBoard << "This Mac";
+        QTest::newRow("token refused: removed, this Mac's board") << "refused" << Board::LocalBoard << "This computer";
         QTest::newRow("enrolment refused: token kept, its message") << "enrolRefused" << Board::Failed << "";
     }
     void boardContent()

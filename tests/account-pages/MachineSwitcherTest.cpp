@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(fallback.size(), 3);
         QCOMPARE(fallback.at(0), item(MachinePickerItem::fallbackId, true, true, std::nullopt, thisMac));
         QCOMPARE(fallback.at(1).menuLabel(), QStringLiteral("Box (offline)"));
-        QCOMPARE(fallback.at(2).menuLabel(), QStringLiteral("Mac #2"));
+        QCOMPARE(fallback.at(2).menuLabel(), QStringLiteral("Computer #2"));
         // Listed: this Mac's entry comes first, with its machine name.
         const auto listed = MachineSwitcherModel::buildItems(
             {machine(4, "Box", true, false), machine(8, "studio", false, true)}, thisMac);

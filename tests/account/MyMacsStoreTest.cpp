@@ -72,7 +72,7 @@ private Q_SLOTS:
         const auto machines = MyMacsStore::resolvedMachines(records, {QStringLiteral("studio")});
         QCOMPARE(ids(machines), (QList<int64_t>{5, 3, 2, 4, 6, 1}));
         QVERIFY(machines.at(0).isThisMac);
-        QCOMPARE(machines.at(3).daemon.displayName(), QStringLiteral("Mac #4"));
+        QCOMPARE(machines.at(3).daemon.displayName(), QStringLiteral("Computer #4"));
         // "localhost" never names this computer.
         const auto unnamed = MyMacsStore::resolvedMachines(records, LocalMachineNames::candidatesFrom({QStringLiteral("localhost")}));
         for (const auto &machine : unnamed)
@@ -107,7 +107,7 @@ private Q_SLOTS:
         MyMacsStore fresh(client(), QStringLiteral("x"));
         AsyncWait::wait(fresh.loadAsync());
         QCOMPARE(fresh.loadState(), LoadState::Failed);
-        QCOMPARE(fresh.failureMessage(), QStringLiteral("Sign in to your account to list your Macs."));
+        QCOMPARE(fresh.failureMessage(), QStringLiteral("Sign in to your account to list your computers."));
         QVERIFY(fresh.machines().isEmpty());
     }
 };

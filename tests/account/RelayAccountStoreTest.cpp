@@ -128,10 +128,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::newRow("phone pairing") << "pending" << "phone_qr" << true << int(Auth::NeedsPhonePairing) << "" << false;
         QTest::newRow("denied") << "denied" << "" << true << int(Auth::Failed)
-                                << "This Mac's old device request was denied. Pair or repair its local daemon, then sign in again."
+                                << "This computer's old device request was denied. Pair or repair its local daemon, then sign in again."
                                 << true;
         QTest::newRow("unknown status") << "weird" << "" << true << int(Auth::Failed)
-                                        << "This Mac could not complete device approval." << true;
+                                        << "This computer could not complete device approval." << true;
         QTest::newRow("pending without request")
             << "pending" << "" << false << int(Auth::Failed) << RelayAccountStore::daemonVerificationFailedText() << true;
     }

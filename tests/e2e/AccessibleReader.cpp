@@ -21,8 +21,6 @@ const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
-// ATSPI_ROLE_PASSWORD_TEXT
-constexpr uint passwordTextRole = 40;
 
 // Roles a user operates: each needs a name.
 const QSet<QString> &controlRoles()
@@ -258,11 +256,6 @@ QList<AccessibleReader::Node> AccessibleReader::unnamedControls(const Node &root
             if (role(Node{service, path.path()}) == QLatin1String("combo box"))
                 return;
         }
-        // Qt's bridge reports no name for a password field: its label is the
-        // description, which screen readers speak in its place.
-        const QList<QVariant> spiRole = call(node, accessibleInterface, QStringLiteral("GetRole"));
-        if (!spiRole.isEmpty() && spiRole.constFirst().toUInt() == passwordTextRole && !description(node).trimmed().isEmpty())
-            return;
         found.append(node);
     });
     return found;

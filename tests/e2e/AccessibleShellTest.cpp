@@ -10,8 +10,9 @@ using namespace std::chrono_literals;
 
 // The built app read through the accessibility bus as a screen reader reads
 // it: the rail's buttons by name, pressed through their Press action, each
-// surface's page text, the current surface checked, and no control without a
-// name; the status panel, opened from the main window, shows the daemon
+// surface's page (a pane named after it) and its text, the current surface
+// checked, and no control without a name (the sign-in page's password field
+// included); the status panel, opened from the main window, shows the daemon
 // running with its pid. The class starts its own X server, buses, daemon and
 // app (RealAppRig).
 class AccessibleShellTest : public QObject {
@@ -140,11 +141,21 @@ private Q_SLOTS:
         QVERIFY2(open, qPrintable(report()));
         QVERIFY(reader().press(*open));
         QVERIFY2(waitForLabel(QStringLiteral("PID %1").arg(*pid), 20s), qPrintable(report()));
-        const bool running = reader().find(window(), QStringLiteral("label"), QStringLiteral("Connected"))
-            || reader().find(window(), QStringLiteral("label"), QStringLiteral("Active"));
+        // One of the states of a running daemon (its readiness check may have ended by now).
+        bool running = false;
+        for (const char *label : {"Connected", "Active", "tmux is missing", "No coding agent found",
+                                  "Ready: start an agent in tmux", "Couldn't check your agents"})
+            running = running || reader().find(window(), QStringLiteral("label"), QString::fromUtf8(label));
         QVERIFY2(running, qPrintable(report()));
         const QStringList unnamed = unnamedLines();
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n')) + report()));
+        // The panel scrolls; its scroll bar is named too.
+        const QList<AccessibleReader::Node> bars = reader().findAll(window(), [&](const AccessibleReader::Node &n) {
+            return reader().role(n) == QLatin1String("scroll bar");
+        });
+        QVERIFY2(!bars.isEmpty(), qPrintable(report()));
+        for (const AccessibleReader::Node &bar : bars)
+            QVERIFY2(!reader().name(bar).trimmed().isEmpty(), qPrintable(reader().describe(bar)));
         QVERIFY(reader().press(*open));
     }
 
@@ -156,14 +167,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("pageText");
         QTest::newRow("Agent Team") << "Agent Team" << "Agent Team";
-        QTest::newRow("Account Board, this Mac's board") << "Account Board" << "No tasks yet";
+        QTest::newRow("Account Board, this computer's board") << "Account Board" << "No tasks yet";
         QTest::newRow("Inbox") << "Inbox" << "Inbox";
         QTest::newRow("Local Servers") << "Local Servers" << "Local Servers";
         QTest::newRow("Activity") << "Activity" << "Activity";
         QTest::newRow("Devices") << "Devices" << "Devices";
         QTest::newRow("Skills") << "Skills" << "Skills";
         QTest::newRow("Settings") << "Settings" << "Settings";
-        QTest::newRow("Get this Mac ready") << "Get this Mac ready" << "Get this Mac ready";
+        QTest::newRow("Get this computer ready") << "Get this computer ready" << "Get this computer ready";
     }
 
     void railPressShowsEachSurface()
@@ -184,6 +195,8 @@ private Q_SLOTS:
         QVERIFY(reader().press(*target));
 
         QVERIFY2(waitForLabel(pageText, 15s), qPrintable(report()));
+        // The page itself is a pane named after its title.
+        QVERIFY2(reader().find(window(), QStringLiteral("panel"), button), qPrintable(report()));
         QVERIFY2(reader().has(*target, AccessibleReader::State::Checked), qPrintable(report()));
         QVERIFY(!reader().has(*terminalButton, AccessibleReader::State::Checked));
         QVERIFY2(!reader().find(window(), QStringLiteral("panel"), terminalTitle), qPrintable(report()));
@@ -194,13 +207,13 @@ private Q_SLOTS:
         QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
     }
 
-    // The local board names this Mac as its account, under its identifier.
-    void accountBoardNamesThisMac()
+    // The local board names this computer as its account, under its identifier.
+    void accountBoardNamesThisComputer()
     {
         const auto board = railButton(QStringLiteral("Account Board"));
         QVERIFY2(board, qPrintable(report()));
         QVERIFY(reader().press(*board));
-        const auto identity = reader().waitFor(window(), QStringLiteral("label"), QStringLiteral("This Mac"), 15s);
+        const auto identity = reader().waitFor(window(), QStringLiteral("label"), QStringLiteral("This computer"), 15s);
         QVERIFY2(identity, qPrintable(report()));
         QCOMPARE(reader().description(*identity), QStringLiteral("board-account-identity"));
     }

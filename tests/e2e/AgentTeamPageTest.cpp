@@ -38,8 +38,9 @@ class AgentTeamPageTest : public QObject {
 
     QString report()
     {
-        return m_session->rig.report() + QStringLiteral("\n=== tree\n")
-            + (m_session->reader ? reader().dump(m_session->window).right(8000) : QString());
+        // The tree first: a failing check's message is cut short.
+        return QStringLiteral("=== tree\n") + (m_session->reader ? reader().dump(m_session->window).right(8000) : QString())
+            + QLatin1Char('\n') + m_session->rig.report();
     }
 
     std::optional<AccessibleReader::Node> byIdentifier(const QString &identifier)
@@ -72,11 +73,26 @@ class AgentTeamPageTest : public QObject {
             return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         };
         const QStringList windows = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                         QStringLiteral("Live Terminal")})
+                                         QStringLiteral("Vorlix")})
                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(!windows.isEmpty(), qPrintable(report()));
         run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
         run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+
+    // Opens a surface from the rail until the window names it (the first
+    // launch may still move the window to sign-in meanwhile).
+    bool open(const QString &surface)
+    {
+        return RealAppRig::waitUntil(
+            [&] {
+                if (reader().name(m_session->window) == QStringLiteral("Vorlix \u2014 ") + surface)
+                    return true;
+                reader().openSurface(m_session->window, surface, 5s);
+                return RealAppRig::waitUntil(
+                    [&] { return reader().name(m_session->window) == QStringLiteral("Vorlix \u2014 ") + surface; }, 3s);
+            },
+            40s);
     }
 
     nlohmann::json routerState()
@@ -124,7 +140,7 @@ private Q_SLOTS:
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);
         QVERIFY2(window, qPrintable(s.rig.report()));
         s.window = *window;
-        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Agent Team"), 20s), qPrintable(report()));
+        QVERIFY2(open(QStringLiteral("Agent Team")), qPrintable(report()));
     }
 
     void cleanupTestCase() { m_session.reset(); }
@@ -193,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(reader().showsText(s.window, QStringLiteral("Idle")) || reader().showsText(s.window, QStringLiteral("Working")));
 
         // The Live Terminal's sidebar groups the four panes under the team.
-        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+        QVERIFY2(open(QStringLiteral("Live Terminal")), qPrintable(report()));
         const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil(
@@ -205,7 +221,7 @@ private Q_SLOTS:
                      },
                      30s),
                  qPrintable(report()));
-        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Agent Team"), 20s), qPrintable(report()));
+        QVERIFY2(open(QStringLiteral("Agent Team")), qPrintable(report()));
     }
 
     // Two tasks in flight and one queued per free worker; Stop pressed twice

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void answersSetupStateInEveryLanguage();
     void shippedStringTablesAreComplete();
     void everyLookedUpKeyHasItsText();
+    void textsCallThisComputerAComputer();
+    void filesNamedInTextsAreInTheRepository();
 };
 
 // The tables built into the app under the foundation, by language.
@@ -203,6 +206,90 @@ void LocalizedCopyTest::everyLookedUpKeyHasItsText()
         }
     }
     QVERIFY(lookups > 100);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// Every text of every area's tables: "<area>/<language> <key>" to the text.
+QHash<QString, QString> everyText(const QString &source)
+{
+    QHash<QString, QString> texts;
+    QDirIterator tables(source + QStringLiteral("/VorlixDesktop"), {QStringLiteral("*.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    while (tables.hasNext()) {
+        const QString path = tables.next();
+        if (!path.contains(QLatin1String("/strings/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        const QString where = QDir(source).relativeFilePath(path);
+        for (auto it = object.begin(); it != object.end(); ++it)
+            texts.insert(where + QLatin1Char(' ') + it.key(), it.value().toString());
+    }
+    return texts;
+}
+
+} // namespace
+
+// This is a Linux app: a text that means this computer or the user's
+// computers says computer, in every language (keys and wire names may keep
+// "mac"); so do the texts the views write out themselves.
+void LocalizedCopyTest::textsCallThisComputerAComputer()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    const QRegularExpression mac(QStringLiteral("(?<![A-Za-z])Macs?(?![A-Za-z])"));
+    QStringList found;
+    const QHash<QString, QString> texts = everyText(source);
+    QVERIFY(texts.size() > 1500);
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        if (mac.match(it.value()).hasMatch())
+            found << it.key() + QStringLiteral(": ") + it.value();
+    }
+    // Quoted texts of the views.
+    const QRegularExpression quoted(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    QDirIterator views(source + QStringLiteral("/VorlixDesktop"), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (views.hasNext()) {
+        const QString path = views.next();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto matches = quoted.globalMatch(text); matches.hasNext();) {
+            const QString literal = matches.next().captured(1);
+            if (mac.match(literal).hasMatch())
+                found << QDir(source).relativeFilePath(path) + QStringLiteral(": ") + literal;
+        }
+    }
+    found.sort();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// A text that sends the user to a file of this repository ("see X.md") names
+// one the repository has.
+void LocalizedCopyTest::filesNamedInTextsAreInTheRepository()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    const QRegularExpression fileName(QStringLiteral("(?<![\\w./-])([A-Za-z0-9_-]+\\.md)\\b"));
+    QStringList missing;
+    int named = 0;
+    const QHash<QString, QString> texts = everyText(source);
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        for (auto matches = fileName.globalMatch(it.value()); matches.hasNext();) {
+            const QString name = matches.next().captured(1);
+            ++named;
+            if (!QFileInfo::exists(source + QLatin1Char('/') + name))
+                missing << it.key() + QStringLiteral(": ") + name;
+        }
+    }
+    QVERIFY(named > 0);
+    missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 

@@ -47,6 +47,8 @@ private slots:
     void pollWaitEndsWithItsCycle();
     void forcedReloadGivesUpAfterThreeRepairPasses();
     void convergenceGivesUpAfterThreeAttempts();
+    void readinessCheckOfAnUnpairedDaemonEnds_data();
+    void readinessCheckOfAnUnpairedDaemonEnds();
 
 private:
     void writeTool(const QByteArray &body);
@@ -223,7 +225,7 @@ void StatusPollerCycleTest::quitConfirmationMessage()
     QFETCH(QString, start);
     const QString text = StatusPoller::quitConfirmationMessage({DaemonQuitWork::Kind(kind), count});
     QVERIFY2(text.startsWith(start), qPrintable(text));
-    QVERIFY(text.contains(QLatin1String("Quitting will stop the daemon and remote access to this Mac.")));
+    QVERIFY(text.contains(QLatin1String("Quitting will stop the daemon and remote access to this computer.")));
     QCOMPARE(StatusPoller::quitConfirmationMessage(DaemonQuitWork::noLiveWork()), QString());
 }
 
@@ -528,6 +530,45 @@ void StatusPollerCycleTest::convergenceGivesUpAfterThreeAttempts()
     QVERIFY(!poller.reloadInFlight());
     QCOMPARE(reloadPhases().count(QStringLiteral("begin")), reloads);
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
+}
+
+// A running daemon that is not paired yet gets its readiness check too, and
+// the check ends: with its answer, or with why it could not find out.
+void StatusPollerCycleTest::readinessCheckOfAnUnpairedDaemonEnds_data()
+{
+    QTest::addColumn<QByteArray>("tmux");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("tmux answers") << QByteArray("printf 'bash\\n'\n") << QString();
+    QTest::newRow("tmux fails: why") << QByteArray("echo 'lost server' >&2; exit 1\n") << QStringLiteral("lost server");
+}
+
+void StatusPollerCycleTest::readinessCheckOfAnUnpairedDaemonEnds()
+{
+    QFETCH(QByteArray, tmux);
+    QFETCH(QString, problem);
+    // The tmux the check finds first: in the home's own tools.
+    const QString tools = QDir::homePath() + QStringLiteral("/.local/bin");
+    QVERIFY(QDir().mkpath(tools));
+    QFile fake(tools + QStringLiteral("/tmux"));
+    QVERIFY(fake.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    fake.write("#!/bin/sh\n" + tmux);
+    fake.close();
+    QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeTool("echo 'launchd loaded : yes'; echo 'pid : 42'; echo 'paired : no'\n");
+
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    poller.poll();
+    QVERIFY(waitFor([&] { return poller.isRunning(); }));
+    QVERIFY(!poller.isPaired());
+    QVERIFY(waitFor([&] { return poller.preflightChecked(); }));
+    QVERIFY(poller.hasTmux());
+    QVERIFY(!poller.hasAgentRunning());
+    if (problem.isEmpty())
+        QCOMPARE(poller.preflightProblem(), QString());
+    else
+        QVERIFY2(poller.preflightProblem().contains(problem), qPrintable(poller.preflightProblem()));
+    QVERIFY(fake.remove());
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)

@@ -268,7 +268,7 @@ void StatusPollerPairingTest::unusableQrTokenRaisesTheExit()
     QVERIFY(!AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("two words")), 90s));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first(),
-             QStringLiteral("QR pairing completed on your account, but this Mac couldn't apply it locally.\n\nExit 64\n"
+             QStringLiteral("QR pairing completed on your account, but this computer couldn't apply it locally.\n\nExit 64\n"
                             "vorlix: set VORLIX_DAEMON_TOKEN to the secret (one word)\n"));
     QVERIFY(!poller->shouldShowPairChecklist());
     QCOMPARE(DaemonTool::localDaemonToken(), std::nullopt);

@@ -149,7 +149,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
     QVERIFY(poller->registration().macReplacementInFlight());
     QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, 20000));
     QCOMPARE(poller->registration().macReplacementError(),
-             std::optional<QString>("Sign in again, or enter your account password to replace this Mac."));
+             std::optional<QString>("Sign in again, or enter your account password to replace this computer."));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     QCOMPARE(m_relay.requests("POST", "/api/daemons/replace").first().json().value("password", std::string()),
              "secret-pw");
@@ -190,7 +190,7 @@ void StatusPollerRegistrationTest::probe_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
-    const QString foreign = QStringLiteral("This Mac is registered to a different account. Sign in to its original "
+    const QString foreign = QStringLiteral("This computer is registered to a different account. Sign in to its original "
                                            "account; it cannot be claimed by this account.");
     QTest::newRow("own account") << 200 << QByteArray(R"({"user_id":42,"daemon_id":7,"revoked":false})")
                                  << int(Kind::active) << "";
@@ -200,7 +200,7 @@ void StatusPollerRegistrationTest::probe_data()
                              << int(Kind::revoked) << "";
     QTest::newRow("401") << 401 << QByteArray(R"({"error":"unauthorized"})") << int(Kind::revoked) << "";
     QTest::newRow("500") << 500 << QByteArray(R"({"error":"boom"})") << int(Kind::failed)
-                         << "Couldn't verify this Mac's account registration: boom";
+                         << "Couldn't verify this computer's account registration: boom";
 }
 
 void StatusPollerRegistrationTest::probe()
@@ -230,7 +230,7 @@ void StatusPollerRegistrationTest::probeWithoutCredentialFails()
     poller->registration().probeExistingIfNeeded();
     QCOMPARE(poller->accountRegistrationState(),
              AccountRegistrationState::failed(QStringLiteral(
-                 "This Mac reports a registration but its local credential is missing. Re-register from the account "
+                 "This computer reports a registration but its local credential is missing. Re-register from the account "
                  "device list.")));
     QCOMPARE(m_relay.requests().size(), 0);
 }
@@ -272,7 +272,7 @@ void StatusPollerRegistrationTest::retriesAndNotificationsStartOneRegistration()
         RelayPeerReply::json(403, {{"error", "machine_registered_to_another_account"}}));
     QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
     QCOMPARE(poller->accountRegistrationState().message(),
-             QStringLiteral("This Mac is registered to a different account. Sign in to its original account; it "
+             QStringLiteral("This computer is registered to a different account. Sign in to its original account; it "
                             "cannot be claimed by this account."));
 }
 

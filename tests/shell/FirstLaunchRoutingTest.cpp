@@ -12,8 +12,8 @@
 
 Q_DECLARE_METATYPE(QList<FirstLaunchSurface>)
 
-// Where a first launch goes: sign-in and setup once, sign-in on every launch
-// while signed out.
+// Where a first launch goes: sign-in and setup, once; later launches are not
+// routed, signed in or not.
 class FirstLaunchRoutingTest : public QObject {
     Q_OBJECT
 private slots:
@@ -26,8 +26,7 @@ private slots:
                                          << QList<FirstLaunchSurface>{FirstLaunchSurface::signIn,
                                                                       FirstLaunchSurface::setup};
         QTest::newRow("new, signed in") << false << true << QList<FirstLaunchSurface>{FirstLaunchSurface::setup};
-        QTest::newRow("handled, signed out") << true << false
-                                             << QList<FirstLaunchSurface>{FirstLaunchSurface::signIn};
+        QTest::newRow("handled, signed out") << true << false << QList<FirstLaunchSurface>{};
         QTest::newRow("handled, signed in") << true << true << QList<FirstLaunchSurface>{};
     }
     void surfaces()
@@ -39,7 +38,7 @@ private slots:
     }
 
     // Signed out and never prompted: sign-in now, setup once signed in; the
-    // next launch shows sign-in again without queueing setup.
+    // next launch, still signed out, stays where the user is.
     void firstLaunchSignedOut()
     {
         SupervisorRig rig;
@@ -51,7 +50,9 @@ private slots:
         const QString key = QString::fromLatin1(FirstLaunchRouting::promptShownKey);
         QVERIFY(!DesktopIsolation::defaults().value(key).toBool());
 
-        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(poller, app.accountSession, app.navigator, app.firstLaunch);
+        QCOMPARE(FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(poller, app.accountSession, app.navigator,
+                                                                    app.firstLaunch),
+                 (QList<FirstLaunchSurface>{FirstLaunchSurface::signIn, FirstLaunchSurface::setup}));
         QVERIFY(DesktopIsolation::defaults().value(key).toBool());
         QTRY_COMPARE(router.selectedSurface(), QStringLiteral("sign-in"));
         QVERIFY(app.firstLaunch.isWaiting());
@@ -59,9 +60,12 @@ private slots:
         QTRY_COMPARE(router.selectedSurface(), QStringLiteral("setup-status"));
         QVERIFY(!app.firstLaunch.isWaiting());
 
+        app.accountSession.markSignedOut();
         router.present(QStringLiteral("inbox"));
-        FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(poller, app.accountSession, app.navigator, app.firstLaunch);
-        QTRY_COMPARE(router.selectedSurface(), QStringLiteral("sign-in"));
+        QVERIFY(FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(poller, app.accountSession, app.navigator,
+                                                                   app.firstLaunch)
+                    .isEmpty());
+        QCOMPARE(router.selectedSurface(), QStringLiteral("inbox"));
         QVERIFY(!app.firstLaunch.isWaiting());
     }
 };

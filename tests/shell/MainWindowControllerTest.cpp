@@ -1,3 +1,4 @@
+#include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
 #include <Shell/MainWindowController.h>
@@ -37,12 +38,14 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQmlComponent root(&engine);
         root.setData(rectangle("first"), QUrl());
+        controller.setPageTitle(QStringLiteral("Live Terminal"));
         controller.configure(&root);
         QVERIFY(controller.window() != nullptr);
         QVERIFY(controller.window()->isVisible());
         QCOMPARE(first, 0);
         QCOMPARE(second, 1);
         QCOMPARE(controller.window()->title(), QString::fromUtf8("Vorlix \u2014 Live Terminal"));
+        QCOMPARE(controller.window()->objectName(), QStringLiteral("mainWindow"));
         QCOMPARE(controller.contentItem()->objectName(), QStringLiteral("first"));
         QCOMPARE(policy.currentPolicy(), QStringLiteral("regular"));
         QVERIFY(!controller.hasPendingShow());
@@ -86,6 +89,33 @@ private Q_SLOTS:
         QCOMPARE(policy.currentPolicy(), QStringLiteral("regular"));
     }
 
+    // The app's window names the page it shows, in the user's language.
+    void titleFollowsTheShownPage_data()
+    {
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Live Terminal") << "terminal-viewer" << QString::fromUtf8("Vorlix \u2014 Live Terminal");
+        QTest::newRow("Inbox") << "inbox" << QString::fromUtf8("Vorlix \u2014 Inbox");
+        QTest::newRow("setup") << "setup-status" << QString::fromUtf8("Vorlix \u2014 Get this computer ready");
+        QTest::newRow("pushed sign-in page") << "sign-in" << QString::fromUtf8("Vorlix \u2014 Sign In");
+    }
+    void titleFollowsTheShownPage()
+    {
+        QFETCH(QString, surface);
+        QFETCH(QString, title);
+        SupervisorRig rig;
+        AppContext &app = rig.context;
+        QQmlEngine engine;
+        QQmlComponent root(&engine);
+        root.setData(rectangle("page"), QUrl());
+        app.mainWindow.configure(&root);
+        QVERIFY(app.mainWindow.show());
+        app.router.present(QStringLiteral("devices"));
+        app.router.present(surface);
+        QCOMPARE(app.mainWindow.window()->title(), title);
+        app.mainWindow.discard();
+    }
+
     void trackerFollowsOnlyTheMainWindow()
     {
         MainWindowForegroundTracker tracker(nullptr);
@@ -103,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(tracker.isNotConfirmedHidden(), true);
 
         QWindow main;
-        main.setTitle(QString::fromUtf8(MainWindowController::windowTitle));
+        main.setObjectName(QString::fromLatin1(MainWindowController::windowObjectName));
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.requestActivate();

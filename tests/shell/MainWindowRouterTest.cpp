@@ -18,7 +18,7 @@ private Q_SLOTS:
                                    "activity", "devices", "skills", "settings", "setup-status"}));
         QCOMPARE(VorlixSurface::surfaces().size(), 9);
         QCOMPARE(VorlixSurface::setup().size(), 1);
-        QCOMPARE(VorlixSurface::setup().constFirst().title, QStringLiteral("Get this Mac ready"));
+        QCOMPARE(VorlixSurface::setup().constFirst().title, QStringLiteral("Get this computer ready"));
         QVERIFY(!VorlixSurface::find("my-macs"));
         QVERIFY(!VorlixSurface::find("Inbox"));
     }

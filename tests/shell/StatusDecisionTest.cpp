@@ -15,7 +15,8 @@ namespace {
 StatusDecision::Flags flags(const char *set)
 {
     // One letter per flag: f fresh, r running, s serving, a agent running,
-    // p preflight checked, P paired, t tmux, b agent binary.
+    // p preflight checked, P paired, t tmux, b agent binary, x the check could
+    // not find out whether an agent runs.
     const QByteArray on(set);
     StatusDecision::Flags f;
     f.fresh = on.contains('f');
@@ -26,6 +27,8 @@ StatusDecision::Flags flags(const char *set)
     f.paired = on.contains('P');
     f.hasTmux = on.contains('t');
     f.hasAgentBinary = on.contains('b');
+    if (on.contains('x'))
+        f.preflightProblem = QStringLiteral("tmux did not answer within 10 seconds.");
     return f;
 }
 } // namespace
@@ -51,8 +54,10 @@ private slots:
                                          << Tone::Reconnecting;
         QTest::newRow("stopped, serving flag left over") << flags("fsP") << "status.stopped" << "status.detail.stopped"
                                                          << Tone::Reconnecting;
-        QTest::newRow("stopped, not paired") << flags("ftb") << "status.not_paired" << "status.detail.not_paired"
-                                             << Tone::Error;
+        QTest::newRow("stopped, not paired: stopped, Start offered") << flags("ftb") << "status.stopped"
+                                                                     << "status.detail.stopped_not_paired" << Tone::Error;
+        QTest::newRow("running, the check could not find out") << flags("frpPtbx") << "status.check_failed"
+                                                               << "status.detail.check_failed" << Tone::Amber;
         QTest::newRow("no tmux") << flags("frpPb") << "status.label.paired_no_tmux" << "status.detail.no_tmux"
                                  << Tone::Amber;
         QTest::newRow("no agent binary") << flags("frpPt") << "status.label.paired_no_agent" << "status.detail.no_agent"
@@ -70,6 +75,8 @@ private slots:
         QCOMPARE(decision.labelKey, label);
         QCOMPARE(decision.detailKey, detail);
         QCOMPARE(decision.tone, tone);
+        // The reason goes into the detail line.
+        QCOMPARE(decision.detailArgument, input.preflightProblem);
         QCOMPARE(QString(QStringLiteral("checking…")).back(), QChar(0x2026));
     }
 

@@ -150,10 +150,11 @@ private Q_SLOTS:
         QVERIFY(!visible("restartDaemonRow"));
         QVERIFY(!visible("liveTerminalRow"));
         QVERIFY(!visible("statusPid"));
-        // The reference daemon is not paired: no start row, the pairing row leads.
-        QVERIFY(!visible("startDaemonRow"));
+        // Stopped, paired or not (the reference daemon is not): the panel says
+        // so and offers Start, with the pairing row.
+        QVERIFY(visible("startDaemonRow"));
         QVERIFY(visible("pairingRow"));
-        QCOMPARE(text("statusLabel"), QStringLiteral("Not paired"));
+        QCOMPARE(text("statusLabel"), QStringLiteral("Daemon stopped"));
         QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("status-panel-stopped.png"));
     }
 

@@ -142,6 +142,32 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(19, 19), QColor(255, 59, 48));
         QCOMPARE(image.pixelColor(3, 3), QColor(Qt::white));
     }
+
+    // The tray asks for its icon at a size of its own: the app's icon shows
+    // at each of them (its opaque body, the prompt's white stroke), with the dot.
+    void trayLabelShowsTheAppIconAtEachSize_data()
+    {
+        QTest::addColumn<int>("side");
+        for (const int side : {16, 22, 24, 32, 48, 64})
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(side))) << side;
+    }
+    void trayLabelShowsTheAppIconAtEachSize()
+    {
+        QFETCH(int, side);
+        const QImage image = MenuBarLabel::label(false, false, false).pixmap(side, side).toImage();
+        QCOMPARE(image.size(), QSize(side, side));
+        // The body, left of the prompt.
+        const QColor body = image.pixelColor(side * 3 / 16, side / 2);
+        QCOMPARE(body.alpha(), 255);
+        QVERIFY2(body.blue() > body.red(), qPrintable(body.name()));
+        // The prompt's white stroke, at the tip of its chevron: lighter than the body.
+        const QColor stroke = image.pixelColor(side * 28 / 64, side / 2);
+        QVERIFY2(stroke.red() > body.red() + 30 && stroke.green() > body.green() + 30,
+                 qPrintable(stroke.name() + QLatin1Char(' ') + body.name()));
+        // The dot.
+        const QColor dot = image.pixelColor(side - 1 - side / 8, side - 1 - side / 8);
+        QVERIFY2(dot.red() == 255 && dot.green() < 100, qPrintable(dot.name(QColor::HexArgb)));
+    }
 };
 
 VORLIX_TEST_MAIN_WIDGETS(StatusTrayTest)

@@ -263,7 +263,7 @@ void StatusPollerRulesTest::registrationMessage()
 {
     LanguageManager::shared().setSelectedLanguage(AppLanguage::english);
     QCOMPARE(AccountRegistration::failureMessage(RelayError(401, QStringLiteral("recent_authentication_required"))),
-             QStringLiteral("Sign in again, or enter your account password to replace this Mac."));
+             QStringLiteral("Sign in again, or enter your account password to replace this computer."));
     QCOMPARE(AccountRegistration::failureMessage(RelayError(500, QStringLiteral("boom"))),
              QStringLiteral("Registration failed (HTTP 500): boom"));
     // A rule of the relay's error table gives its own text.
@@ -347,10 +347,21 @@ void StatusPollerRulesTest::agentDetection()
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\nclaude-helper\\n'\n");
     QFile::setPermissions(tmux, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     const QString home = TempHome::current()->home();
-    QVERIFY(!AgentSetup::detectAgentRunning(tmux, home));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(false));
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\n Claude \\n'\n");
-    QVERIFY(AgentSetup::detectAgentRunning(tmux, home));
-    QVERIFY(!AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(true));
+    // No tmux server is an answer: nothing runs in tmux.
+    writeFile(tmux, "#!/bin/sh\necho 'no server running on /tmp/tmux-0/default' >&2\nexit 1\n");
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(false));
+    // A check that cannot find out says why, never a plain "no".
+    writeFile(tmux, "#!/bin/sh\necho 'lost server' >&2\nexit 1\n");
+    const AgentRunningCheck refused = AgentSetup::detectAgentRunning(tmux, home);
+    QVERIFY(!refused.checked());
+    QCOMPARE(refused.problemKey, QStringLiteral("agents.check.failed"));
+    QCOMPARE(refused.problemValues.value(1).toString(), QStringLiteral("lost server"));
+    const AgentRunningCheck missing = AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home);
+    QVERIFY(!missing.running);
+    QVERIFY(!missing.checked());
 
     // A chosen tool that is executable counts at once.
     const QString agent = TempHome::current()->path(QStringLiteral("tools/my-agent"));

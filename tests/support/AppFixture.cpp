@@ -2,11 +2,39 @@
 
 #include "support/QmlRenderer.h"
 
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Panes/PaneListStore.h>
+#include <TerminalViewerCore/PaneSidebarRules.h>
+#include <UiKit/ThemeManager.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
+
+namespace {
+
+// Waits until `target` stays where it is for a few frames (rows slide in).
+bool waitUntilStill(QQuickItem *target)
+{
+    QPointer<QQuickItem> watched(target);
+    QPointF last(-1e9, -1e9);
+    int still = 0;
+    return QTest::qWaitFor(
+        [&] {
+            if (!watched)
+                return false;
+            const QPointF now = watched->mapToScene(QPointF());
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 3;
+        },
+        5000);
+}
+
+} // namespace
 
 AppFixture::AppFixture() : AppFixture(Options{}) {}
 
@@ -34,15 +62,13 @@ bool AppFixture::start(QString *why)
             return false;
         }
     }
-    if (m_options.startDaemon) {
-        if (DaemonFixture::binary().isEmpty()) {
-            *why = QStringLiteral("VORLIX_DAEMON_BIN must name the built vorlix");
-            return false;
-        }
-        if (!m_daemon.start(m_options.daemonEnvironment)) {
-            *why = QStringLiteral("the reference daemon did not start:\n") + m_daemon.fixture().log();
-            return false;
-        }
+    if (DaemonFixture::binary().isEmpty()) {
+        *why = QStringLiteral("VORLIX_DAEMON_BIN must name the built vorlix");
+        return false;
+    }
+    if (m_options.startDaemon && !startDaemon()) {
+        *why = QStringLiteral("the reference daemon did not start:\n") + m_daemon.fixture().log();
+        return false;
     }
     if (m_options.relay && !m_relay.start()) {
         *why = QStringLiteral("the relay peer did not start");
@@ -53,6 +79,7 @@ bool AppFixture::start(QString *why)
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
     options.openSampleRandom = m_options.openSampleRandom;
+    options.daemonTool = m_options.daemonTool;
     m_context = std::make_unique<AppContext>(options);
     if (m_options.relay && !m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString())) {
         *why = QStringLiteral("the relay peer's address was refused as the custom relay");
@@ -72,6 +99,16 @@ bool AppFixture::start(QString *why)
     if (m_options.startup == StatusPoller::Startup::Automatic)
         m_context->start();
     return true;
+}
+
+bool AppFixture::startDaemon()
+{
+    if (!m_daemonStarted) {
+        m_daemonStarted = true;
+        return m_daemon.start(m_options.daemonEnvironment);
+    }
+    return m_daemon.fixture().start(QStringList{QStringLiteral("VORLIX_DAEMON_TEST_HOOKS=1")}
+                                    + m_options.daemonEnvironment);
 }
 
 bool AppFixture::showMainWindow()
@@ -117,6 +154,77 @@ void AppFixture::click(QQuickItem *target)
     QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
+void AppFixture::type(const QString &text)
+{
+    if (!window())
+        return;
+    for (const char key : text.toLatin1())
+        QTest::keyClick(window(), key);
+}
+
+void AppFixture::setDarkAppearance(bool dark)
+{
+    ThemeManager::shared()->setPreference(dark ? AppearancePreference::Dark : AppearancePreference::Light);
+}
+
+void AppFixture::storeRawMode(bool raw)
+{
+    DesktopIsolation::defaults().setValue(QString::fromLatin1(TerminalViewerWindowStore::rawModeKey), raw);
+}
+
+bool AppFixture::render(const QString &name)
+{
+    bool grabbed = true;
+    for (const bool dark : {false, true}) {
+        setDarkAppearance(dark);
+        QTest::qWait(300);  // colour transitions end
+        const QImage image = QmlRenderer::grab(window());
+        grabbed = grabbed && !image.isNull();
+        QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    }
+    setDarkAppearance(false);
+    return grabbed;
+}
+
+QStringList AppFixture::sidebarGroupIds() const
+{
+    QStringList ids;
+    const PaneSidebarModel &sidebar = *m_context->liveTerminal.sidebar();
+    for (int i = 0; i < sidebar.rowCount(); ++i) {
+        const QModelIndex index = sidebar.index(i);
+        if (sidebar.data(index, PaneSidebarModel::KindRole).toInt() == int(PaneSidebarModel::ItemKind::Header))
+            ids << sidebar.data(index, PaneRosterModel::GroupIdRole).toString();
+    }
+    return ids;
+}
+
+QQuickItem *AppFixture::paneRow(const QString &paneId) const
+{
+    return item(QStringLiteral("paneRow-") + paneId);
+}
+
+bool AppFixture::clickPaneRow(const QString &paneId)
+{
+    TerminalViewerWindowStore &surface = m_context->liveTerminal;
+    const auto group = PaneSidebarRules::groupContaining(m_context->liveTerminalModel.paneList()->groups(), paneId);
+    // The surface opens its first group once per run, after the first roster.
+    if (!group || !QTest::qWaitFor([&] { return surface.didApplyDefaultExpansion(); }, 5000))
+        return false;
+    if (surface.sidebar()->expandedGroupId() != group && !surface.sidebar()->isSearching()) {
+        QQuickItem *header = item(QStringLiteral("groupHeader-") + *group);
+        if (!header || !waitUntilStill(header))
+            return false;
+        click(header);
+    }
+    if (!QTest::qWaitFor([&] { return paneRow(paneId) != nullptr; }, 5000))
+        return false;
+    QQuickItem *row = paneRow(paneId);
+    if (!waitUntilStill(row))
+        return false;
+    click(row);
+    return true;
+}
+
 QString AppFixture::newShellSession(const QString &session, const QString &title)
 {
     const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), session,
@@ -143,7 +251,7 @@ QString AppFixture::paneSize(const QString &paneId)
 QString AppFixture::report() const
 {
     QString text;
-    if (m_options.startDaemon)
+    if (m_daemonStarted)
         text += QStringLiteral("=== daemon\n") + const_cast<TerminalTestDaemon &>(m_daemon).fixture().log();
     return text;
 }

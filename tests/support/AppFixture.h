@@ -2,12 +2,15 @@
 
 // The app as its composition root builds it, for tests of how the app
 // behaves. AppContext is made exactly as the app makes it, with fakes only at
-// its edges (the browser; the supervisor idle unless asked to start), on the
-// real peers of the test's temporary home: the reference daemon with its test
-// hooks over a private tmux server and, when asked, the relay peer on
-// loopback as the app's relay. The main window is made from the app's own
-// content with the app's stores, and shown, hidden and navigated the ways a
-// user does it. Build it after the temporary home is set up (TestMain).
+// its edges (the browser; the supervisor idle unless asked to start, its
+// daemon tool replaceable), on the real peers of the test's temporary home:
+// the reference daemon with its test hooks over a private tmux server and,
+// when asked, the relay peer on loopback as the app's relay. The main window
+// is made from the app's own content with the app's stores, and shown,
+// hidden and navigated the ways a user does it (the Live Terminal's sidebar
+// rows clicked, keys typed). The temporary home lives for the whole test
+// class: stored settings carry over from one fixture to the next. Build it
+// after the temporary home is set up (AppTestMain).
 
 #include "terminal-transport/TerminalTestDaemon.h"
 
@@ -40,6 +43,8 @@ public:
         QSize windowSize{1100, 720};
         // Which pane opens are sampled for their latency (the app's own draw when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // The daemon's tool the supervisor runs (a stand-in for the service); the real one when null.
+        DaemonTool *daemonTool = nullptr;
     };
 
     AppFixture();
@@ -51,6 +56,9 @@ public:
     // Starts the peers, builds the app's context and its QML engine; false
     // with the reason when a peer did not come up or the content has errors.
     bool start(QString *why);
+    // Starts the reference daemon (again, on the same tmux server, after
+    // daemon().fixture().stop()); false when it does not answer.
+    bool startDaemon();
 
     AppContext &context() { return *m_context; }
     TerminalTestDaemon &daemon() { return m_daemon; }
@@ -71,6 +79,25 @@ public:
     QQuickItem *item(const QString &name) const;
     // Clicks the middle of `target`.
     void click(QQuickItem *target);
+    // Types `text` into the window, key by key.
+    void type(const QString &text);
+    // The user's appearance: dark or light.
+    static void setDarkAppearance(bool dark);
+    // The Live Terminal's raw mode as the settings' switch stores it (off: chat mode).
+    static void storeRawMode(bool raw);
+    // Saves the window as drawn in the light and in the dark appearance to
+    // the test output, as <name>-light.png and <name>-dark.png; false when a
+    // grab failed. The appearance ends light.
+    bool render(const QString &name);
+
+    // --- the Live Terminal surface's sidebar -------------------------------------
+    // The group ids of the headers it lists, in order.
+    QStringList sidebarGroupIds() const;
+    // The row of the pane, or null while its group is closed.
+    QQuickItem *paneRow(const QString &paneId) const;
+    // Clicks the pane's row, opening its group first when it is closed, once
+    // the row has moved in; false when the sidebar lists no such pane.
+    bool clickPaneRow(const QString &paneId);
 
     // --- the reference daemon's tmux -------------------------------------------------
     // A shell pane in a new session `session` (its window named after it),
@@ -88,6 +115,7 @@ private:
     TerminalTestDaemon m_daemon;
     RelayPeer m_relay;
     InMemoryUrlOpener m_browser;
+    bool m_daemonStarted = false;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QQmlComponent> m_content;

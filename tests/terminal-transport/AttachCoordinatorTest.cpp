@@ -334,7 +334,7 @@ private Q_SLOTS:
         // When the relay fails too, the failure explains the local one.
         m_relay->sendFrame(attach, QByteArray("\x06{\"message\":\"pane unknown to relay\"}"));
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Failed));
-        QVERIFY(c->state().message().startsWith(QLatin1String("This Mac's terminal")));
+        QVERIFY(c->state().message().startsWith(QLatin1String("This computer's terminal")));
         QVERIFY(c->state().message().contains(QLatin1String("and the relay fallback also failed (pane unknown to relay)")));
 
         m_daemon.fixture().stop();

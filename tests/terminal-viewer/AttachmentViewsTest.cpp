@@ -69,13 +69,13 @@ private Q_SLOTS:
         QTest::newRow("this machine") << int(DropDestination::Local) << QString()
                                       << QStringLiteral("Drop to copy into this pane's uploads and type the paths");
         QTest::newRow("unreachable") << int(DropDestination::Unavailable) << QStringLiteral("studio")
-                                     << QStringLiteral("This Mac can't be reached right now; files can't be sent to it");
+                                     << QStringLiteral("This computer can't be reached right now; files can't be sent to it");
         QTest::newRow("named machine, trimmed") << int(DropDestination::Remote) << QStringLiteral(" \tstudio\n ")
                                                 << QStringLiteral("Release to send to studio");
         QTest::newRow("blank name") << int(DropDestination::Remote) << QStringLiteral("   ")
-                                    << QStringLiteral("Release to send to the other Mac");
+                                    << QStringLiteral("Release to send to the other computer");
         QTest::newRow("no name") << int(DropDestination::Remote) << QString()
-                                 << QStringLiteral("Release to send to the other Mac");
+                                 << QStringLiteral("Release to send to the other computer");
     }
 
     void dropPrompt()
@@ -146,7 +146,7 @@ private Q_SLOTS:
         copying->updateLocalUploadProgress(0.426, id);
         attached->endLocalUpload(attached->beginAttachmentTransfer(QStringLiteral("3 files")));
         failed->failAttachmentTransfer(failed->beginAttachmentTransfer(QStringLiteral("big.zip")),
-                                       QStringLiteral("This file is 12 MB; files up to 3 MB can be sent to another Mac."));
+                                       QStringLiteral("This file is 12 MB; files up to 3 MB can be sent to another computer."));
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

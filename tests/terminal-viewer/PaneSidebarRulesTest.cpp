@@ -180,10 +180,10 @@ private slots:
         } empties[] = {
             {"reconnecting", K::Reconnecting, C::Connecting},
             {"account unreachable", K::LocalAccountUnreachable, C::Connecting},
-            {"daemon not running", K::DaemonNotRunning, C::Connecting},
+            {"daemon not running: the column says so", K::DaemonNotRunning, C::Nothing},
             {"connecting", K::Connecting, C::Connecting},
-            {"signed out", K::SignedOut, C::Connecting},
-            {"account mismatch", K::LocalAccountMismatch, C::Connecting},
+            {"signed out: the column says so", K::SignedOut, C::Nothing},
+            {"account mismatch: the column says so", K::LocalAccountMismatch, C::Nothing},
             {"no panes", K::NoPanes, C::Empty},
             {"streaming running", K::StreamingRunning, C::Empty},
             {"streaming idle", K::StreamingIdle, C::Empty},

@@ -42,7 +42,7 @@ private slots:
         QTest::newRow("pane ended") << ViewerState::paneEnded() << false << int(Content::PaneEndedStack) << none << none
                                     << none << int(Action::None) << false;
         QTest::newRow("unreachable") << ViewerState::localAccountUnreachable(2) << false << int(Content::EmptyState)
-                                     << "dot.radiowaves.left.and.right" << "Checking this Mac…" << none
+                                     << "dot.radiowaves.left.and.right" << "Checking this computer…" << none
                                      << int(Action::None) << true;
         QTest::newRow("connecting") << ViewerState::connecting() << false << int(Content::EmptyState)
                                     << "dot.radiowaves.left.and.right" << "Connecting…" << none << int(Action::None) << true;
@@ -59,7 +59,7 @@ private slots:
                                     << "person.crop.circle.badge.exclamationmark" << "Signed out" << "Sign In…"
                                     << int(Action::SignIn) << false;
         QTest::newRow("account mismatch") << ViewerState::localAccountMismatch() << false << int(Content::EmptyState)
-                                          << "exclamationmark.triangle" << "This Mac is signed in as a different account"
+                                          << "exclamationmark.triangle" << "This computer is signed in as a different account"
                                           << "Retry" << int(Action::RetryRosterFeed) << false;
     }
 
@@ -91,17 +91,17 @@ private slots:
     {
         QTest::addColumn<int>("attempt");
         QTest::addColumn<QString>("message");
-        const QString first = QStringLiteral("Confirming this Mac's daemon is connected. This is normal right after a restart.");
+        const QString first = QStringLiteral("Confirming this computer's daemon is connected. This is normal right after a restart.");
         QTest::newRow("-1") << -1 << first;
         QTest::newRow("0") << 0 << first;
         QTest::newRow("1") << 1 << first;
         QTest::newRow("2") << 2 << "Still trying (attempt 2)… the daemon hasn't confirmed its connection yet.";
         QTest::newRow("5") << 5 << "Still trying (attempt 5)… the daemon hasn't confirmed its connection yet.";
         QTest::newRow("6") << 6
-                           << "This Mac's daemon is busy (6 tries) — many agents can briefly delay the local control "
+                           << "This computer's daemon is busy (6 tries) — many agents can briefly delay the local control "
                               "socket. Still waiting…";
         QTest::newRow("1200") << 1200
-                              << "This Mac's daemon is busy (1200 tries) — many agents can briefly delay the local "
+                              << "This computer's daemon is busy (1200 tries) — many agents can briefly delay the local "
                                  "control socket. Still waiting…";
     }
 

@@ -1,18 +1,15 @@
-// Prompt answers and the automatic pane width against the reference daemon
-// over real tmux: an option is sent as its number minus one and reaches the
-// agent as its number, once however often it is clicked; a typed reply
-// reaches the agent; a pane shown from its agent's history still shows its
-// prompt; canvas widths in a quick run give one resize for the last width,
-// none outside chat mode or once the viewer goes away.
+// Prompt answers against the reference daemon over real tmux: an option is
+// sent as its number minus one and reaches the agent as its number, once
+// however often it is clicked; a typed reply reaches the agent; a pane shown
+// from its agent's history still shows its prompt. (The pane's width in chat
+// mode follows the window in the app's own composition:
+// ViewerFollowsWindowTest.)
 
 #include "ViewerModelWorld.h"
 
 #include "support/AgentStubPane.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
-
-#include <Panes/PaneAutoFit.h>
-#include <TerminalViewerCore/FitWidth.h>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -30,11 +27,6 @@ private:
                                                                           QStringLiteral("-p"), QStringLiteral("-t"), pane}))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return lines.isEmpty() ? QString() : lines.last().trimmed();
-    }
-
-    int resizes(const QString &pane, const QString &mode) const
-    {
-        return int(m_daemon->log().count(QStringLiteral("resize-window %1 %2").arg(pane, mode)));
     }
 
 private slots:
@@ -135,62 +127,6 @@ private slots:
         AsyncWait::wait(model->answer(model->answers()->awaitingPrompt()->options.at(0)));
         QCOMPARE(model->answers()->answerError(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("1"), 5000);
-        model->stop();
-    }
-
-    void quickWidthChangesGiveOneResize()
-    {
-        const QString pane = ViewerModelWorld::plainPane(QStringLiteral("wide"));
-        auto model = m_world->makeModel();
-        model->setWindowForeground(true);
-        model->setSelectedSurface(QStringLiteral("terminal-viewer"));
-        model->select(pane, false);
-        model->start();
-        QTRY_VERIFY_WITH_TIMEOUT(model->autoFitEngaged(), 5000);
-        const double glyph = PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize);
-        QVERIFY(glyph > 0);
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 0);
-
-        for (double width : {600.0, 900.0, 1300.0}) {
-            model->canvasWidthChanged(width);
-            QTest::qWait(100);
-        }
-        const qint64 cols = *FitWidth::cols(1300.0, glyph);
-        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 1, 3000);
-        QVERIFY2(m_daemon->log().contains(QStringLiteral("resize-window %1 manual %2").arg(pane, QString::number(cols))),
-                 qPrintable(m_daemon->log()));
-        QTRY_COMPARE_WITH_TIMEOUT(DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
-                                                       QStringLiteral("-t"), pane, QStringLiteral("#{window_width}")})
-                                      .trimmed(),
-                                  QByteArray::number(cols), 3000);
-        QCOMPARE(*model->autoFit()->historyColumns(), qint64(1300.0 / glyph));
-        QTest::qWait(400);
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 1);
-
-        // Outside chat mode nothing is resized; coming back fits the last width.
-        model->setChatModeActive(false);
-        model->canvasWidthChanged(500.0);
-        QTest::qWait(400);
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 1);
-        model->setChatModeActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 2, 3000);
-
-        // A viewer going away drops the pending resize and hands nothing back.
-        model->canvasWidthChanged(900.0);
-        model->handBackWidthOnDisappear();
-        QTest::qWait(500);
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
-        const int autoResizes = resizes(pane, QStringLiteral("auto"));
-
-        // Another window in front keeps the fit; leaving the surface lets it go, sending nothing.
-        model->setWindowForeground(false);
-        QTest::qWait(400);
-        QVERIFY(model->autoFitEngaged());
-        model->setSelectedSurface(QStringLiteral("settings"));
-        QTRY_VERIFY_WITH_TIMEOUT(!model->autoFitEngaged(), 1000);
-        QTest::qWait(300);
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
-        QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
         model->stop();
     }
 };

@@ -137,7 +137,7 @@ private slots:
         // A message is kept, not sent.
         QVERIFY(!AsyncWait::wait(model->sendComposed(QStringLiteral("  for claude  "))));
         QCOMPARE(model->composer()->composerErrorText(),
-                 QStringLiteral("This Mac is registered to a different account."));
+                 QStringLiteral("This computer is registered to a different account."));
         QCOMPARE(model->composer()->pendingComposerMessage()->text, QStringLiteral("for claude"));
         QTest::qWait(300);
         QVERIFY(ViewerModelWorld::recordedLines(record).isEmpty());

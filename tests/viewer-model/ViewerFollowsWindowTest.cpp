@@ -1,12 +1,23 @@
 // The Live Terminal's viewer model in the app's own composition follows the
 // main window: closed to the tray it stops every feed and poll (the daemon
-// sees no new control connection), shown again it starts once more.
+// sees no new control connection, prompts are no longer polled), shown again
+// it starts once more, and shown while shown it restarts nothing. The pane's
+// width follows the chat canvas while the window is in front on the Live
+// Terminal: a quick run of window widths gives one resize for the last width,
+// none outside chat mode; another window in front keeps the fit, leaving the
+// surface lets it go, sending nothing.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 
+#include <Panes/PaneAutoFit.h>
+#include <Panes/PaneAwaitingStore.h>
+#include <TerminalViewerCore/FitWidth.h>
+
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 class ViewerFollowsWindowTest : public QObject {
     Q_OBJECT
@@ -18,6 +29,35 @@ class ViewerFollowsWindowTest : public QObject {
     {
         const QString line = QStringLiteral("control connection from pid %1").arg(QCoreApplication::applicationPid());
         return int(m_app->daemon().fixture().log().count(line));
+    }
+
+    // The daemon's "resize-window" of the pane in `mode` ("manual" or "auto"), with `cols` when given.
+    int resizes(const QString &pane, const QString &mode, std::optional<qint64> cols = std::nullopt) const
+    {
+        const QString line = QRegularExpression::escape(QStringLiteral("resize-window %1 %2").arg(pane, mode))
+            + (cols ? QStringLiteral(" %1$").arg(*cols) : QStringLiteral("( \\d+)?$"));
+        return int(m_app->daemon().fixture().log().count(QRegularExpression(line, QRegularExpression::MultilineOption)));
+    }
+
+    // The columns that fit the chat canvas as the window lays it out now.
+    qint64 canvasCols() const
+    {
+        QQuickItem *canvas = m_app->item(QStringLiteral("transcriptCanvas"));
+        return canvas ? FitWidth::cols(canvas->width(), PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize)).value_or(0) : 0;
+    }
+
+    // Waits past the resize debounce, then until the daemon has answered a
+    // request sent after it: a resize the app sent by then is in its log.
+    void settleDaemon()
+    {
+        QTest::qWait(1000);
+        QVERIFY(m_app->daemon().request(QStringLiteral("ping")));
+    }
+
+    static QString windowWidth(const QString &pane)
+    {
+        return AppFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
+                                 QStringLiteral("#{window_width}")});
     }
 
 private Q_SLOTS:
@@ -38,12 +78,15 @@ private Q_SLOTS:
         TerminalViewerModel &model = m_app->context().liveTerminalModel;
         QTRY_VERIFY_WITH_TIMEOUT(model.isStarted(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(model.state().panesAreKnown(), 15000);
+        // The Live Terminal polls every pane for prompts.
+        QVERIFY(model.paneAwaiting()->isPolling());
         // Polling shows as connections while the window is shown.
         const int shown = connectionsFromUs();
         QTRY_VERIFY_WITH_TIMEOUT(connectionsFromUs() > shown, 10000);
 
         m_app->closeMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
+        QVERIFY(!model.paneAwaiting()->isPolling());
         QTest::qWait(500);  // requests already under way end
         const int hidden = connectionsFromUs();
         QTest::qWait(4000);
@@ -52,7 +95,99 @@ private Q_SLOTS:
 
         QVERIFY(m_app->showMainWindow());
         QTRY_VERIFY_WITH_TIMEOUT(model.isStarted(), 5000);
+        QVERIFY(model.paneAwaiting()->isPolling());
         QTRY_VERIFY_WITH_TIMEOUT(connectionsFromUs() > hidden, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.canSend(), 10000);
+
+        // Shown again while shown: nothing restarts (the roster feed keeps its connection).
+        QSignalSpy feed(model.client().get(), &ControlPlaneClient::connectionStateChanged);
+        QVERIFY(m_app->showMainWindow());
+        QTest::qWait(500);
+        QVERIFY(model.isStarted());
+        QCOMPARE(feed.size(), 0);
+    }
+
+    void paneWidthFollowsTheChatCanvas()
+    {
+        const QString pane = m_app->newShellSession(QStringLiteral("wide"));
+        QVERIFY(!pane.isEmpty());
+        QVERIFY(m_app->showMainWindow());
+        TerminalViewerModel &model = m_app->context().liveTerminalModel;
+        QTRY_COMPARE_WITH_TIMEOUT(model.selectedPaneIdText(), pane, 15000);
+        // In front on the Live Terminal with a pane: the fit engages; raw mode resizes nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 0);
+
+        // Raw mode off, as the settings' switch stores it: the chat canvas
+        // reports its width, one resize.
+        AppFixture::storeRawMode(false);
+        QTRY_VERIFY(m_app->item(QStringLiteral("transcriptCanvas")));
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(canvasCols()), 3000);
+
+        // The window widened three times in a quick run: one resize, for the last width.
+        QQuickWindow *window = m_app->window();
+        const int height = window->height();
+        for (const int width : {1200, 1350, 1500}) {
+            window->resize(width, height);
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 2, 3000);
+        const qint64 cols = canvasCols();
+        QVERIFY2(resizes(pane, QStringLiteral("manual"), cols) == 1, qPrintable(m_app->report()));
+        QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(cols), 3000);
+        const double glyph = PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize);
+        QCOMPARE(*model.autoFit()->historyColumns(),
+                 qint64(m_app->item(QStringLiteral("transcriptCanvas"))->width() / glyph));
+        settleDaemon();
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
+
+        // Outside chat mode a narrower window resizes nothing; coming back
+        // fits the last width the canvas had, then the canvas's new one.
+        AppFixture::storeRawMode(true);
+        QTRY_VERIFY(!m_app->item(QStringLiteral("transcriptCanvas")));
+        window->resize(1250, height);
+        settleDaemon();
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
+        AppFixture::storeRawMode(false);
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual"), cols), 2, 3000);
+        QTRY_VERIFY(m_app->item(QStringLiteral("transcriptCanvas")));
+        const qint64 narrower = canvasCols();
+        QVERIFY(narrower < cols);
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(narrower), 3000);
+        const int autoResizes = resizes(pane, QStringLiteral("auto"));
+
+        // The window closed right after a width change: the viewer goes, the
+        // pending resize is dropped and nothing is handed back.
+        const qreal canvasWidth = m_app->item(QStringLiteral("transcriptCanvas"))->width();
+        window->resize(1400, height);
+        QVERIFY(QTest::qWaitFor([&] { return m_app->item(QStringLiteral("transcriptCanvas"))->width() != canvasWidth; }, 2000));
+        m_app->closeMainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
+        settleDaemon();
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), 4);
+        QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
+
+        // Another window in front keeps the fit; leaving the surface lets it go, sending nothing.
+        QVERIFY(m_app->showMainWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
+        settleDaemon();
+        const int manualResizes = resizes(pane, QStringLiteral("manual"));
+        QWindow other;
+        other.resize(200, 100);
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!model.isWindowForeground());
+        QTest::qWait(400);
+        QVERIFY(model.autoFitEngaged());
+        m_app->click(m_app->item(QStringLiteral("railButton-settings")));
+        QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.autoFitEngaged(), 1000);
+        settleDaemon();
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), manualResizes);
+        QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
     }
 };
 

@@ -1,8 +1,9 @@
 // Which pane a viewer shows, with another machine's rosters from the relay
 // peer: keyboard selection and remembering, focus requests, the remembered pane
-// on return, a selection that outlives its pane, switching machines; whether a
-// viewer follows the main window; and the attachment transfer record with its
-// generations and the inputs that take attachment paths.
+// on return, a selection that outlives its pane, switching machines; a
+// floating panel's viewer going on whatever the main window does; and the
+// attachment transfer record with its generations and the inputs that take
+// attachment paths.
 
 #include "ViewerModelWorld.h"
 
@@ -227,35 +228,23 @@ private slots:
         QCOMPARE(model->remoteSource()->baseURL(), QUrl(AccountTestSupport::globalBase));
     }
 
-    void onlyTheLiveTerminalFollowsTheMainWindow()
+    // A floating panel's viewer runs while its own panel is shown, whatever
+    // the main window does, and polls no other pane for prompts. (The Live
+    // Terminal's viewer follows the main window: ViewerFollowsWindowTest, in
+    // the app's own composition.)
+    void aFloatingPanelIgnoresTheMainWindow()
     {
-        auto live = viewer();
         auto panel = viewer(TerminalViewerModel::Host::FloatingPanel);
-        live->start();
         // A panel selects its pane once its machine is known (a turn after it was made).
         QTRY_VERIFY_WITH_TIMEOUT(panel->isRemote(), 1000);
         panel->select(QStringLiteral("%3"), false);
         panel->start();
-        QVERIFY(live->paneAwaiting()->isPolling());
         QVERIFY(!panel->paneAwaiting()->isPolling());
 
-        live->setWindowVisibleForRendering(false);
         panel->setWindowVisibleForRendering(false);
-        QVERIFY(!live->isStarted());
         QVERIFY(panel->isStarted());
-        QVERIFY(!live->paneAwaiting()->isPolling());
         // The panel's content goes on.
         QTRY_VERIFY_WITH_TIMEOUT(panel->content()->lines().contains(QStringLiteral("text of %3")), 5000);
-
-        live->setWindowVisibleForRendering(true);
-        QVERIFY(live->isStarted());
-        QVERIFY(live->paneAwaiting()->isPolling());
-        QTRY_VERIFY_WITH_TIMEOUT(live->canSend(), 5000);
-        // Shown again while started: nothing restarts.
-        const int rosterRequests = m_relay.count("GET", "/api/panes");
-        live->setWindowVisibleForRendering(true);
-        QCOMPARE(m_relay.count("GET", "/api/panes"), rosterRequests);
-        live->stop();
         panel->stop();
     }
 

@@ -470,6 +470,11 @@
     term.options.screenReaderMode = on === true;
   };
 
+  // What assistive technologies call the terminal: its pane's name.
+  window.__termSetTitle = function (title) {
+    document.title = String(title);
+  };
+
   // The wheel-scroll sensitivity changed while attached (the next init carries it too).
   window.__termSetScrollSensitivity = function (sensitivity) {
     const value = Number(sensitivity);

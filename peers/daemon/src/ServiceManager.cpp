@@ -75,6 +75,29 @@ bool stopProcesses(bool *wasRunning)
     return waitUntilStopped(kStopWaitMs);
 }
 
+// Stops whatever runs outside a service manager and starts the fallback
+// supervisor on `binary`, detached; false with the reason when either fails.
+bool startSupervisor(const QString &binary, QString *message)
+{
+    bool ignored = false;
+    if (!stopProcesses(&ignored)) {
+        *message = QStringLiteral("The running daemon did not stop; it was not started again.");
+        return false;
+    }
+    QProcess supervisor;
+    supervisor.setProgram(binary);
+    supervisor.setArguments({QStringLiteral("daemon"), QStringLiteral("supervise")});
+    supervisor.setStandardInputFile(QProcess::nullDevice());
+    supervisor.setStandardOutputFile(DaemonPaths::logFile(), QIODevice::Append);
+    supervisor.setStandardErrorFile(DaemonPaths::logFile(), QIODevice::Append);
+    qint64 pid = 0;
+    if (!supervisor.startDetached(&pid)) {
+        *message = QStringLiteral("cannot start the daemon supervisor: %1").arg(supervisor.errorString());
+        return false;
+    }
+    return true;
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -181,23 +204,8 @@ int installService(QString *message)
                            .arg(unit, QString::fromUtf8(restarted.standardError).trimmed());
             return 1;
         }
-    } else {
-        bool ignored = false;
-        if (!stopProcesses(&ignored)) {
-            *message = QStringLiteral("The running daemon did not stop; the service was not restarted.");
-            return 1;
-        }
-        QProcess supervisor;
-        supervisor.setProgram(binary);
-        supervisor.setArguments({QStringLiteral("daemon"), QStringLiteral("supervise")});
-        supervisor.setStandardInputFile(QProcess::nullDevice());
-        supervisor.setStandardOutputFile(DaemonPaths::logFile(), QIODevice::Append);
-        supervisor.setStandardErrorFile(DaemonPaths::logFile(), QIODevice::Append);
-        qint64 pid = 0;
-        if (!supervisor.startDetached(&pid)) {
-            *message = QStringLiteral("cannot start the daemon supervisor: %1").arg(supervisor.errorString());
-            return 1;
-        }
+    } else if (!startSupervisor(binary, message)) {
+        return 1;
     }
     if (!daemonAnswers(kStartWaitMs)) {
         *message = QStringLiteral("Service installed (%1), but the daemon did not answer within %2 s.")
@@ -207,6 +215,32 @@ int installService(QString *message)
     const auto pid = status().pid;
     *message = QStringLiteral("Service installed (%1); the daemon is running (pid %2).")
                    .arg(label, pid ? QString::number(*pid) : QStringLiteral("unknown"));
+    return 0;
+}
+
+int superviseInBackground(QString *message)
+{
+    if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty()) {
+        *message = problem;
+        return 1;
+    }
+    if (auto made = AtomicFileWriter::ensureFolder(DaemonPaths::daemonFolder(), 0700, true); !made) {
+        *message = made.errorText;
+        return 1;
+    }
+    // A user service of this home would start the daemon again behind our back.
+    if (userSystemdAvailable() && QFileInfo::exists(ServiceLabel::unitPath(ServiceLabel::current())))
+        systemctl({QStringLiteral("stop"), ServiceLabel::current() + QStringLiteral(".service")});
+    if (!startSupervisor(daemonBinary(), message))
+        return 1;
+    if (!daemonAnswers(kStartWaitMs)) {
+        *message = QStringLiteral("The daemon's supervisor started, but the daemon did not answer within %1 s.")
+                       .arg(kStartWaitMs / 1000);
+        return 1;
+    }
+    const auto pid = status().pid;
+    *message = QStringLiteral("The daemon is running under its supervisor (pid %1).")
+                   .arg(pid ? QString::number(*pid) : QStringLiteral("unknown"));
     return 0;
 }
 

@@ -27,6 +27,12 @@ int stop(QString *message);
 // `daemon supervise`: the fallback supervisor's own loop.
 int supervise();
 
+// `daemon supervise --background`: the daemon under the fallback supervisor,
+// without any service unit (what an isolated app instance asks for): stops
+// what runs outside a service manager, starts the supervisor detached and
+// waits until the daemon answers. Returns the exit status; `message` is printed.
+int superviseInBackground(QString *message);
+
 // The daemon executable to register: <home>/bin/vorlix when that is this
 // executable, else this executable's own path.
 QString daemonBinary();

@@ -37,6 +37,7 @@ int usage()
     err(QStringLiteral(
         "usage: vorlix --version\n"
         "       vorlix daemon run|start|status|stop|install-service\n"
+        "       vorlix daemon supervise [--background]\n"
         "       vorlix daemon restart-transaction --daemon-bin PATH --previous-bin PATH\n"
         "       vorlix daemon auto-attach [--json]\n"
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
@@ -181,6 +182,12 @@ int run(const QStringList &arguments)
         }
         if (sub == QLatin1String("supervise") && rest.isEmpty())
             return ServiceManager::supervise();
+        if (sub == QLatin1String("supervise") && rest == QStringList{QStringLiteral("--background")}) {
+            QString message;
+            const int status = ServiceManager::superviseInBackground(&message);
+            (status == 0 ? out : err)(message + QLatin1Char('\n'));
+            return status;
+        }
         if (sub == QLatin1String("restart-transaction"))
             return restartTransaction(rest);
         if (sub == QLatin1String("pair"))

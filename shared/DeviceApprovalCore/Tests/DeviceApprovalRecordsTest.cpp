@@ -48,7 +48,7 @@ void DeviceApprovalRecordsTest::platformNames_data()
     QTest::addColumn<QString>("symbol");
     QTest::newRow("ios") << "ios" << "iPhone/iPad" << "iphone";
     QTest::newRow("android") << "android" << "Android" << "candybarphone";
-    QTest::newRow("macos") << "macos" << "Mac" << "desktopcomputer";
+    QTest::newRow("macos") << "macos" << "Computer" << "desktopcomputer";
     QTest::newRow("windows") << "windows" << "Windows" << "pc";
     QTest::newRow("web") << "web" << "Web browser" << "globe";
     QTest::newRow("empty") << "" << "Unknown device" << "questionmark.circle";

@@ -118,16 +118,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("head");
         QTest::newRow("stream error")
             << std::optional(LocalAttachUnavailableReason::streamError(QStringLiteral("D")))
-            << QStringLiteral("This Mac's terminal couldn't attach — the local daemon connection failed (D)");
+            << QStringLiteral("This computer's terminal couldn't attach — the local daemon connection failed (D)");
         QTest::newRow("channel")
             << std::optional(LocalAttachUnavailableReason::channelDisconnected(QStringLiteral("D")))
-            << QStringLiteral("This Mac's terminal disconnected while sending input (D)");
+            << QStringLiteral("This computer's terminal disconnected while sending input (D)");
         QTest::newRow("closed")
             << std::optional(LocalAttachUnavailableReason::streamClosedWithoutTerminalEnd())
-            << QStringLiteral("This Mac's terminal couldn't attach — the local daemon closed the connection "
+            << QStringLiteral("This computer's terminal couldn't attach — the local daemon closed the connection "
                               "unexpectedly, without ending the session normally");
         QTest::newRow("none") << std::optional<LocalAttachUnavailableReason>()
-                              << QStringLiteral("This Mac's terminal couldn't attach through the local daemon (it may "
+                              << QStringLiteral("This computer's terminal couldn't attach through the local daemon (it may "
                                                 "still be starting up after a fresh install or restart, or need an update)");
     }
 
@@ -136,10 +136,10 @@ private Q_SLOTS:
         QFETCH(std::optional<LocalAttachUnavailableReason>, reason);
         QFETCH(QString, head);
         QCOMPARE(NEW530FallbackMessaging::ownMachineFallbackFailureMessage(QStringLiteral("HTTP 502"), reason),
-                 head + QStringLiteral(", and the relay fallback also failed (HTTP 502). Viewing this Mac's own "
+                 head + QStringLiteral(", and the relay fallback also failed (HTTP 502). Viewing this computer's own "
                                        "terminals doesn't require pairing — give the daemon a few seconds and try "
                                        "again; restart Vorlix if it persists. Pairing is only needed to access this "
-                                       "Mac from your phone."));
+                                       "computer from your phone."));
     }
 };
 

@@ -46,13 +46,13 @@ void MachineRecordsTest::daemons_data()
     QTest::addColumn<QString>("displayName");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("hasCapabilities");
-    QTest::newRow("only id") << QByteArray(R"({"id":7})") << qint64(7) << QStringLiteral("Mac #7") << false << false;
+    QTest::newRow("only id") << QByteArray(R"({"id":7})") << qint64(7) << QStringLiteral("Computer #7") << false << false;
     QTest::newRow("id as text") << QByteArray(R"({"id":"7","machineName":"Studio","connected":true})") << qint64(0) << QStringLiteral("Studio") << true << false;
-    QTest::newRow("connected as text") << QByteArray(R"({"id":3,"connected":"true"})") << qint64(3) << QStringLiteral("Mac #3") << false << false;
-    QTest::newRow("spaces name") << QByteArray("{\"id\":4,\"machineName\":\" \\t \"}") << qint64(4) << QStringLiteral("Mac #4") << false << false;
+    QTest::newRow("connected as text") << QByteArray(R"({"id":3,"connected":"true"})") << qint64(3) << QStringLiteral("Computer #3") << false << false;
+    QTest::newRow("spaces name") << QByteArray("{\"id\":4,\"machineName\":\" \\t \"}") << qint64(4) << QStringLiteral("Computer #4") << false << false;
     QTest::newRow("leading space kept") << QByteArray(R"({"id":4,"machineName":" Air"})") << qint64(4) << QStringLiteral(" Air") << false << false;
-    QTest::newRow("bad capabilities") << QByteArray(R"({"id":5,"capabilities":{"a":true,"b":"yes"}})") << qint64(5) << QStringLiteral("Mac #5") << false << false;
-    QTest::newRow("capabilities") << QByteArray(R"({"id":5,"capabilities":{"a":true,"b":false}})") << qint64(5) << QStringLiteral("Mac #5") << false << true;
+    QTest::newRow("bad capabilities") << QByteArray(R"({"id":5,"capabilities":{"a":true,"b":"yes"}})") << qint64(5) << QStringLiteral("Computer #5") << false << false;
+    QTest::newRow("capabilities") << QByteArray(R"({"id":5,"capabilities":{"a":true,"b":false}})") << qint64(5) << QStringLiteral("Computer #5") << false << true;
 }
 
 void MachineRecordsTest::daemons()

@@ -252,7 +252,7 @@ void RelayBoardEndpointsTest::teamFailureSentences_data()
     QTest::newRow("capability full") << 409 << QByteArray(R"({"error":"daemon_capability_required","machineName":"Studio","currentVersion":"1.1.200","requiredVersion":"1.1.230"})")
                                      << QStringLiteral("Update Vorlix on Studio to use this action (current 1.1.200, required 1.1.230).");
     QTest::newRow("capability bare") << 200 << QByteArray(R"({"error":"daemon_capability_required"})")
-                                     << QStringLiteral("Update Vorlix on this Mac to use this action (current unknown, required 1.1.227).");
+                                     << QStringLiteral("Update Vorlix on this computer to use this action (current unknown, required 1.1.227).");
     QTest::newRow("401 with error") << 401 << QByteArray(R"({"error":"x"})")
                                     << QStringLiteral("Sign in or pair with your phone first, then create a terminal \u2014 this button needs an authenticated Vorlix account.");
     QTest::newRow("504") << 504 << QByteArray(R"({"error":"x"})") << QStringLiteral("Timed out waiting for the daemon to respond.");

@@ -120,7 +120,7 @@ void RelayMachineEndpointsTest::macs()
                         RelayPeerReply::json(401, {{"error", "unauthorized"}})});
     const auto macs = AsyncWait::wait(client().fetchDaemons());
     QCOMPARE(macs.size(), 2);
-    QCOMPARE(macs[0].displayName(), QStringLiteral("Mac #7"));
+    QCOMPARE(macs[0].displayName(), QStringLiteral("Computer #7"));
     QCOMPARE(macs[1].id, 0);
     QCOMPARE(macs[1].displayName(), QStringLiteral("Air"));
     QVERIFY(!macs[1].connected);

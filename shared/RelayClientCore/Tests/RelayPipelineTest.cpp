@@ -316,7 +316,7 @@ void RelayPipelineTest::statusCheck_data()
     QTest::newRow("capability defaults") << true << 409
                                          << QByteArray(R"({"error":"daemon_capability_required","machineName":3})")
                                          << true << 409
-                                         << "Update Vorlix on this Mac to use this action (current unknown, "
+                                         << "Update Vorlix on this computer to use this action (current unknown, "
                                             "required 1.1.227)."
                                          << "-";
     QTest::newRow("markup as it is") << true << 500 << QByteArray("<html>oops</html>") << true << 500

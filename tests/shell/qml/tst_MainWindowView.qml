@@ -84,7 +84,8 @@ TestCase {
             const state = findChild(page, "surfaceEmptyState")
             // A surface whose page is built shows it instead of the placeholder.
             const built = findChild(page, "accountPage")
-            if (built !== null && built.status === Loader.Ready) {
+            const area = findChild(page, "areaPage")
+            if ((built !== null && built.status === Loader.Ready) || (area !== null && area.status === Loader.Ready)) {
                 verify(!state.visible, row.id)
                 continue
             }

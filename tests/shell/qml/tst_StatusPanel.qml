@@ -103,8 +103,8 @@ TestCase {
               restart: true, start: false, stop: true, live: true, pair: "Re-pair with Code…" },
             { tag: "stopped, paired", values: { paired: true },
               restart: false, start: true, stop: false, live: false, pair: "Re-pair with Code…" },
-            { tag: "stopped, not paired", values: {},
-              restart: false, start: false, stop: false, live: false, pair: "Pair with Code…" },
+            { tag: "stopped, not paired: Start offered", values: {},
+              restart: false, start: true, stop: false, live: false, pair: "Pair with Code…" },
         ]
     }
     function test_daemonRows(data) {

@@ -95,4 +95,47 @@ TestCase {
         alert.dismiss()
         compare(completedSpy.count, 1)
     }
+
+    // Stands for the status panel over the main window (no tray): a popup.
+    Component {
+        id: panelComponent
+        Popup {
+            id: popup
+            property color fill: "red"
+            x: 0
+            y: 0
+            width: testCase.width
+            height: testCase.height
+            padding: 0
+            closePolicy: Popup.NoAutoClose
+            background: Rectangle { color: popup.fill }
+        }
+    }
+
+    // An alert opened from a panel lies above it, opaque: whatever the panel
+    // shows, the alert's card reads the same.
+    function test_alertLiesAbovePopupsOpaque() {
+        const seen = []
+        for (const fill of ["#ff0000", "#0000ff"]) {
+            const panel = createTemporaryObject(panelComponent, testCase, { fill: fill })
+            panel.open()
+            tryCompare(panel, "opened", true)
+            const alert = createTemporaryObject(alertComponent, testCase)
+            alert.present()
+            verify(alert.host !== null)
+            const card = findIn(alert.host.contentItem, "alertCard")
+            verify(card !== null)
+            waitForRendering(alert.host.contentItem)
+            const image = grabImage(alert.host.contentItem)
+            const spot = card.mapToItem(null, 6, card.height / 2)
+            seen.push(image.pixel(spot.x, spot.y))
+            const host = alert.host
+            alert.dismiss()
+            tryVerify(() => findIn(host.contentItem, "alertCard") === null)
+            panel.close()
+            tryCompare(panel, "visible", false)
+        }
+        verify(!Qt.colorEqual(seen[0], "#ff0000"))
+        verify(Qt.colorEqual(seen[0], seen[1]), seen[0] + " over red, " + seen[1] + " over blue")
+    }
 }

@@ -25,8 +25,9 @@ QString DevicePlatform::displayName() const
         return QStringLiteral("iPhone/iPad");
     if (rawValue == QLatin1String("android"))
         return QStringLiteral("Android");
+    // This app's own platform on the wire stays "macos"; a person sees a computer.
     if (rawValue == QLatin1String("macos"))
-        return QStringLiteral("Mac");
+        return QStringLiteral("Computer");
     if (rawValue == QLatin1String("windows"))
         return QStringLiteral("Windows");
     if (rawValue == QLatin1String("web"))

@@ -12,45 +12,45 @@ const QList<Rule> &rules()
     static const QList<Rule> table = {
         {QStringLiteral("unknown_daemon_token"), QStringLiteral("unknown daemon token"),
          {QStringLiteral("relay_error.unknown_daemon_token"),
-          QStringLiteral("The Vorlix background service on this Mac is not registered with your account. Its saved "
-                         "registration was removed or belongs to another account. Register this Mac again."),
+          QStringLiteral("The Vorlix background service on this computer is not registered with your account. Its saved "
+                         "registration was removed or belongs to another account. Register this computer again."),
           RelayErrorAction::RegisterThisMac},
          std::nullopt},
         {QStringLiteral("daemon_token_required"), QStringLiteral("daemon_token_required"),
          {QStringLiteral("relay_error.daemon_not_running"),
-          QStringLiteral("The Vorlix background service is not running on this Mac, so this list is unavailable. "
+          QStringLiteral("The Vorlix background service is not running on this computer, so this list is unavailable. "
                          "Open setup to start it."),
           RelayErrorAction::FinishMacSetup},
          std::nullopt},
         {QStringLiteral("device_not_approved"), QStringLiteral("device_not_approved"),
          {QStringLiteral("relay_error.device_not_approved.registered"),
-          QStringLiteral("This Mac is not approved for your account yet. It approves itself once its Vorlix daemon is "
+          QStringLiteral("This computer is not approved for your account yet. It approves itself once its Vorlix daemon is "
                          "connected. Open Devices to check it."),
           RelayErrorAction::OpenDevices},
          Wording{QStringLiteral("relay_error.device_not_approved.unregistered"),
-                 QStringLiteral("This Mac is not set up for your account yet. Finish setup and it approves itself. "
+                 QStringLiteral("This computer is not set up for your account yet. Finish setup and it approves itself. "
                                 "No phone is needed."),
                  RelayErrorAction::FinishMacSetup}},
         {QStringLiteral("phone_pairing_required"), QStringLiteral("phone_pairing_required"),
          {QStringLiteral("relay_error.pairing_needs_approved_device"),
-          QStringLiteral("This account already had a Mac, so a new Mac must be added from a device you already use. "
-                         "Get a pairing code on your other Mac under Devices, or scan this Mac's QR with your phone."),
+          QStringLiteral("This account already had a computer, so a new computer must be added from a device you already use. "
+                         "Get a pairing code on your other computer under Devices, or scan this computer's QR with your phone."),
           RelayErrorAction::FinishMacSetup},
          std::nullopt},
         {QStringLiteral("mac_requires_local_daemon_vouch"), QStringLiteral("mac_requires_local_daemon_vouch"),
          {QStringLiteral("relay_error.mac_requires_local_daemon_vouch"),
-          QStringLiteral("A Mac cannot be approved from another device. It approves itself once its own Vorlix daemon "
-                         "is registered. Finish setup on that Mac."),
+          QStringLiteral("A computer cannot be approved from another device. It approves itself once its own Vorlix daemon "
+                         "is registered. Finish setup on that computer."),
           RelayErrorAction::FinishMacSetup},
          std::nullopt},
         {QStringLiteral("approved_device_required"), QStringLiteral("approved_device_required"),
          {QStringLiteral("relay_error.approved_device_required"),
-          QStringLiteral("Only an approved device can create a pairing code. Finish setting up this Mac first."),
+          QStringLiteral("Only an approved device can create a pairing code. Finish setting up this computer first."),
           RelayErrorAction::FinishMacSetup},
          std::nullopt},
         {QStringLiteral("grant_required_for_pairing"), QStringLiteral("grant_required_for_pairing"),
          {QStringLiteral("relay_error.grant_required_for_pairing"),
-          QStringLiteral("This device is not allowed to add Macs to the account. Add the Mac from a device that "
+          QStringLiteral("This device is not allowed to add computers to the account. Add the computer from a device that "
                          "manages this account."),
           RelayErrorAction::OpenDevices},
          std::nullopt},

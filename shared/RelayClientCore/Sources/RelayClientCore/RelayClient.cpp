@@ -307,7 +307,7 @@ void RelayClient::assertOK(const RelayResponse &response)
     const auto json = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
     if (json.is_object()) {
         if (stringMember(json, "error") == QStringLiteral("daemon_capability_required")) {
-            const QString machine = stringMember(json, "machineName").value_or(QStringLiteral("this Mac"));
+            const QString machine = stringMember(json, "machineName").value_or(QStringLiteral("this computer"));
             const QString current = stringMember(json, "currentVersion").value_or(QStringLiteral("unknown"));
             const QString required = stringMember(json, "requiredVersion").value_or(QStringLiteral("1.1.227"));
             throw RelayError(response.status, QStringLiteral("Update Vorlix on %1 to use this action (current %2, "

@@ -89,7 +89,7 @@ QString RelayClient::crewErrorMessage(int status, const QByteArray &data)
         if (!wrongType && error) {
             if (*error == QLatin1String("daemon_capability_required"))
                 return QStringLiteral("Update Vorlix on %1 to use this action (current %2, required %3).")
-                    .arg(machine.value_or(QStringLiteral("this Mac")), current.value_or(QStringLiteral("unknown")),
+                    .arg(machine.value_or(QStringLiteral("this computer")), current.value_or(QStringLiteral("unknown")),
                          required.value_or(QStringLiteral("1.1.227")));
             serverError = error;
         }

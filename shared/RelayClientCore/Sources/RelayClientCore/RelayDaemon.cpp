@@ -11,7 +11,7 @@ QString RelayDaemon::displayName() const
             if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
                 return *machineName;
     }
-    return QStringLiteral("Mac #%1").arg(id);
+    return QStringLiteral("Computer #%1").arg(id);
 }
 
 bool RelayDaemon::supportsAgentGroupRename() const

@@ -20,7 +20,7 @@ struct RelayDaemon {
     std::optional<QString> daemonVersion;
     std::optional<QMap<QString, bool>> capabilities;
 
-    // machineName when it holds more than spaces and tabs, else "Mac #<id>".
+    // machineName when it holds more than spaces and tabs, else "Computer #<id>".
     QString displayName() const;
     // Whether the Mac's daemon can rename an agent group (1.1.227 or later;
     // an unreadable version is given the benefit of the doubt).
