@@ -330,6 +330,47 @@ private Q_SLOTS:
         QVERIFY2(manager().actionMessage()->startsWith(QStringLiteral("Completed t1")), qPrintable(*manager().actionMessage()));
     }
 
+    // The cards' own buttons: two more workers from the header's chip, a
+    // group closed and a team removed after their confirmations.
+    void theCardsActionsReachTheDaemon()
+    {
+        QVERIFY(start());
+        const QString team = toolTeam(QStringLiteral("Billing"), 1);
+        QVERIFY(!team.isEmpty());
+        QVERIFY(!tool({QStringLiteral("agent-group"), QStringLiteral("create"), QStringLiteral("--count"), QStringLiteral("2"),
+                       QStringLiteral("--model"), QStringLiteral("codex")}).isEmpty());
+        QVERIFY(showPage());
+        QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 2, 15000);
+        const QString group = manager().crews().last().crewId;
+        const QString groupWindow = *manager().crews().last().windowId;
+        QTest::qWait(500);  // the cards settle into their places
+
+        m_app->click(waitItem(QStringLiteral("crew-add-agents-chip-") + team));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager().entry(team)->members.size(), 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().actionMessage() == QStringLiteral("Added 2 agents to the team."), 10000);
+
+        m_app->click(waitItem(QStringLiteral("crew-remove-") + group));
+        QQuickItem *title = waitItem(QStringLiteral("crewDialogTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Close group"));
+        m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().entry(group).has_value(), 15000);
+        QVERIFY(!AppFixture::tmux({QStringLiteral("list-windows"), QStringLiteral("-a"), QStringLiteral("-F"),
+                                   QStringLiteral("#{window_id}")}).split(QLatin1Char('\n')).contains(groupWindow));
+
+        m_app->click(waitItem(QStringLiteral("crew-remove-") + team));
+        QTRY_COMPARE_WITH_TIMEOUT(waitItem(QStringLiteral("crewDialogTitle"))->property("text").toString(),
+                                  QStringLiteral("Remove agent team \u201CBilling\u201D?"), 5000);
+        QCOMPARE(waitItem(QStringLiteral("crewDialogMessage"))->property("text").toString().endsWith(
+                     QStringLiteral("Kills its 5 panes + tmux window. Can't be undone.")), true);
+        m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
+        QCOMPARE(*manager().actionMessage(), QStringLiteral("Removed agent team for \u201CBilling\u201D."));
+        QVERIFY(registryTeams().isEmpty());
+        QVERIFY(waitItem(QStringLiteral("crewEmpty")));
+    }
+
     // A name the rule refuses never reaches the tool: no team is made.
     void aNameTheRuleRefusesCreatesNothing()
     {
