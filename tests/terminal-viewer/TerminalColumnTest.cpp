@@ -486,8 +486,9 @@ private Q_SLOTS:
         QTRY_VERIFY(action->isVisible());
         QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
         m_app->click(action);
-        // The daemon's service is started as this instance starts it (its own supervisor when isolated).
-        QCOMPARE(service.spawned,
+        // The daemon's service is started as this instance starts it (its own
+        // supervisor when isolated), off the GUI thread.
+        QTRY_COMPARE(service.spawned,
                  QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
                                  .join(QLatin1Char(' '))});
         // The service is loaded with its process: the supervisor's next look finds it running.
