@@ -20,29 +20,28 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: pageTitle
 
-    // The account pages, loaded by address from the Account module.
-    Loader {
-        id: accountPage
-        objectName: "accountPage"
-        anchors.fill: parent
-        active: page.pageID === "sign-in" || page.pageID === "account-board"
-        source: page.pageID === "sign-in" ? "qrc:/Vorlix/Account/AccountSignInPage.qml"
-            : page.pageID === "account-board" ? "qrc:/Vorlix/Account/RelayBoardView.qml" : ""
-    }
+    // The pages built so far, loaded by address from their areas' modules.
+    readonly property var pageSources: ({
+        "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
+        "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
+        "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
+        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml"
+    })
+    readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 
-    // The pages of other areas, loaded by address from their modules.
     Loader {
         id: areaPage
         objectName: "areaPage"
         anchors.fill: parent
-        active: source !== ""
-        source: page.pageID === "crew-control" ? "qrc:/Vorlix/Teams/CrewControlView.qml" : ""
+        active: page.pageSource !== ""
+        source: page.pageSource
     }
 
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
-        visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready && areaPage.status !== Loader.Ready
+        visible: page.pageID !== "terminal-viewer" && areaPage.status !== Loader.Ready
             && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Teams
+import Vorlix.Devices
 
 // The roster in its current state: loading, failed (explained, with its
 // remedy), empty, no match, or the team cards followed by the group cards.
