@@ -402,7 +402,9 @@ private Q_SLOTS:
                                         nullptr, nullptr, {}, std::chrono::seconds(20), QStringLiteral("/bin/bash")), 0);
         QVERIFY(showPage());
         QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 3, 15000);
+        QTest::qWait(500);  // the cards settle into their places
         m_app->click(waitItem(QStringLiteral("crew-toggle-") + api));
+        QTRY_VERIFY(m_app->context().crewControl.entry(api) && waitItem(QStringLiteral("crew-member-") + manager().entry(api)->managerPaneId));
         QVERIFY(waitItem(QStringLiteral("crew-route-open-") + api));
         QTest::qWait(300);
         screenshot(QStringLiteral("agent-team-page"));
