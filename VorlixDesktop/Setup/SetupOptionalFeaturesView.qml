@@ -52,10 +52,14 @@ ColumnLayout {
         spacing: 8
         FeatureRow {
             featureKey: "accessibility"
+            titleKey: "setup.optional.accessibility"
+            reasonKey: "setup.optional.accessibility.reason"
             grant: block.poller ? block.poller.daemonAccessibilityGranted : StatusPoller.Unreported
         }
         FeatureRow {
             featureKey: "automation"
+            titleKey: "setup.optional.automation"
+            reasonKey: "setup.optional.automation.reason"
             grant: block.poller ? block.poller.daemonAutomationGranted : StatusPoller.Unreported
         }
     }
@@ -63,6 +67,8 @@ ColumnLayout {
     component FeatureRow: VovevCard {
         id: feature
         required property string featureKey
+        required property string titleKey
+        required property string reasonKey
         required property int grant
         function t(key) { return LanguageManager.language, LanguageManager.L(key) }
         objectName: "optionalFeature-" + featureKey
@@ -83,7 +89,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
-                    text: feature.t("setup.optional." + feature.featureKey)
+                    text: feature.t(feature.titleKey)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.subtitle
@@ -91,7 +97,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: feature.t("setup.optional." + feature.featureKey + ".reason")
+                    text: feature.t(feature.reasonKey)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
