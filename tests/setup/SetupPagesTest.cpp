@@ -1,0 +1,140 @@
+// The setup pages in the app's own main window, on the reference daemon and
+// the relay peer: the setup checklist reads the supervisor's real findings
+// (tmux found, nobody signed in) and its Sign In action leads to the sign-in
+// page; the "Get this computer ready" page opens its QR dialog, the code on
+// screen decodes to the relay's payload, and the phone's claim ends with the
+// daemon holding the token it was given. Both pages are rendered light and
+// dark for review.
+
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/QmlRenderer.h"
+
+#include <Setup/SetupChecklistRowModel.h>
+#include <relay/RelayPairQRPeer.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// The state of the checklist's row `rowId` ("" when it lists no such row).
+QString rowState(SetupChecklistRowModel &rows, const QString &rowId)
+{
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QModelIndex index = rows.index(i);
+        if (rows.data(index, SetupChecklistRowModel::RowIdRole).toString() == rowId)
+            return rows.data(index, SetupChecklistRowModel::StateRole).toString();
+    }
+    return {};
+}
+
+// What zbarimg reads in the image ("" when it finds no code).
+QString decodeQR(const QImage &image)
+{
+    const QString path = TempHome::current()->path(QStringLiteral("qr-grab.png"));
+    if (!image.save(path))
+        return {};
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
+    if (!zbar.waitForFinished(30000)) {
+        zbar.kill();
+        return {};
+    }
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class SetupPagesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+
+    // Stops the service a pairing starts, until two checks a second apart find it down.
+    static bool stopTheService()
+    {
+        const QString bin = qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/bin/vorlix");
+        int down = 0;
+        for (int round = 0; round < 20 && down < 2; ++round) {
+            QProcess::execute(bin, {QStringLiteral("daemon"), QStringLiteral("stop")});
+            QTest::qWait(1000);
+            QProcess status;
+            status.start(bin, {QStringLiteral("daemon"), QStringLiteral("status")});
+            status.waitForFinished(30000);
+            down = status.readAllStandardOutput().contains("launchd loaded : no") ? down + 1 : 0;
+        }
+        return down == 2;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Pairing provisions the daemon, which is done only in a home of its
+        // own, never the account's ~/.vorlix.
+        TempHome *temp = TempHome::current();
+        temp->setEnv("VORLIX_HOME", temp->path(QStringLiteral("vorlix-home")));
+        temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs")));
+    }
+    void init()
+    {
+        AppFixture::Options options;
+        options.relay = true;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        QVERIFY(m_app->showMainWindow());
+    }
+    void cleanup() { m_app.reset(); }
+    void cleanupTestCase() { QVERIFY(stopTheService()); }
+
+    void theChecklistShowsWhatTheSupervisorFound()
+    {
+        m_app->showSurface(QStringLiteral("setup-status"));
+        QTRY_VERIFY(m_app->item(QStringLiteral("setupChecklistView")));
+        SetupChecklistRowModel &rows = *m_app->context().setupChecklist.rows();
+        // tmux is on this computer (the daemon runs on it); nobody is signed in.
+        QTRY_COMPARE_WITH_TIMEOUT(rowState(rows, QStringLiteral("desktop.terminal_ready")), QStringLiteral("complete"),
+                                  15000);
+        QCOMPARE(rowState(rows, QStringLiteral("desktop.account_signed_in")), QStringLiteral("actionRequired"));
+        QVERIFY(m_app->render(QStringLiteral("setup-checklist")));
+
+        QQuickItem *signIn = m_app->item(QStringLiteral("checklistAction-desktop.account_signed_in"));
+        QVERIFY(signIn && signIn->isVisible());
+        m_app->click(signIn);
+        QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("sign-in"));
+    }
+
+    void pairingWithThePhoneByItsQRCode()
+    {
+        RelayPairQRPeer relay(m_app->relay());
+        m_app->showSurface(QStringLiteral("pair-qr-admission"));
+        QTRY_VERIFY(m_app->item(QStringLiteral("setupStatusView")));
+        PairQRFlow &qr = *m_app->context().setupStatus.qr();
+        QTRY_COMPARE_WITH_TIMEOUT(qr.phase().kindName(), QStringLiteral("ready"), 15000);
+        QCOMPARE(relay.codes().size(), 1);
+        const RelayPairQRPeer::Code code = relay.codes().constFirst();
+        QCOMPARE(qr.phase().qrPayload(), code.qrPayload);
+        QVERIFY(code.request.contains("tmux_installed"));
+
+        // The code on screen is the relay's payload.
+        QQuickItem *shown = m_app->item(QStringLiteral("pairQRCode"));
+        QVERIFY(shown && shown->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(decodeQR(QmlRenderer::grab(m_app->window())), code.qrPayload, 10000);
+        QVERIFY(m_app->render(QStringLiteral("setup-get-ready")));
+
+        // The claim poll asks about this very token (its "+" and "&" arrive intact).
+        QTRY_VERIFY_WITH_TIMEOUT(relay.polledTokens().contains(code.token), 10000);
+        QVERIFY(relay.claim(code.token, QStringLiteral("daemon-token-from-the-phone")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->context().router.selectedSurface(), QStringLiteral("sign-in"), 20000);
+        QFile env(qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/daemon/.env"));
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        QVERIFY(env.readAll().contains("DAEMON_TOKEN=daemon-token-from-the-phone\n"));
+    }
+};
+
+VORLIX_TEST_MAIN_APP(SetupPagesTest)
+#include "SetupPagesTest.moc"
