@@ -134,7 +134,12 @@ QString RealAppRig::toolLog() const { return readText(m_home.vorlixHome() + QStr
 bool RealAppRig::startApp(const QStringList &arguments)
 {
     ++m_appStarts;
-    startLogged(m_app, QStringLiteral(VORLIX_APP_BIN), arguments, m_appEnvironment, QStringLiteral("app.log"));
+    if (m_appLauncher.isEmpty())
+        startLogged(m_app, QStringLiteral(VORLIX_APP_BIN), arguments, m_appEnvironment, QStringLiteral("app.log"));
+    else
+        startLogged(m_app, m_appLauncher.constFirst(),
+                    m_appLauncher.mid(1) + QStringList{QStringLiteral(VORLIX_APP_BIN)} + arguments, m_appEnvironment,
+                    QStringLiteral("app.log"));
     return m_app.waitForStarted(int(processEndBound.count()));
 }
 

@@ -49,6 +49,10 @@ public:
     // --- the app ------------------------------------------------------------------
     // The environment the app starts with (isolated instance, offscreen).
     QProcessEnvironment &appEnvironment() { return m_appEnvironment; }
+    // A program (with its arguments) the app is started through, the app's
+    // command line appended: it must end by executing the app, so the app
+    // keeps its process id (a namespace tool, for example). Empty: none.
+    void setAppLauncher(const QStringList &launcher) { m_appLauncher = launcher; }
     // Starts the app; false when it did not start.
     bool startApp(const QStringList &arguments = {});
     // Starts one more copy of the app on the same home (its output goes to
@@ -77,6 +81,7 @@ public:
     QString path(const QString &relative) const;
 
 private:
+    QStringList m_appLauncher;
     static QString readText(const QString &path);
     void startLogged(QProcess &process, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment, const QString &logName);
