@@ -3,17 +3,21 @@
 // (tmux found, nobody signed in) and its Sign In action leads to the sign-in
 // page; the "Get this computer ready" page opens its QR dialog, the code on
 // screen decodes to the relay's payload, and the phone's claim ends with the
-// daemon holding the token it was given. Both pages are rendered light and
-// dark for review.
+// daemon holding the token it was given; when the relay wants this computer
+// to replace an older one, the recovery card hands the typed password to the
+// relay once and keeps it no longer. The pages are rendered light and dark
+// for review.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
 
+#include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Setup/SetupChecklistRowModel.h>
 #include <relay/RelayPairQRPeer.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQuickItem>
 #include <QStandardPaths>
@@ -58,6 +62,8 @@ class SetupPagesTest : public QObject {
     static bool stopTheService()
     {
         const QString bin = qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/bin/vorlix");
+        if (!QFileInfo::exists(bin))
+            return true;  // never provisioned, nothing started
         int down = 0;
         for (int round = 0; round < 20 && down < 2; ++round) {
             QProcess::execute(bin, {QStringLiteral("daemon"), QStringLiteral("stop")});
@@ -81,6 +87,15 @@ private Q_SLOTS:
     }
     void init()
     {
+        // The replacement case starts signed in, on a daemon with no credential.
+        if (QByteArray(QTest::currentTestFunction()) == "replacingAnOlderComputerUsesThePasswordOnce") {
+            QFile::remove(qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/daemon/.env"));
+            const QByteArray claims = R"({"user_id":7})";
+            RelayAuthTokenStore::save(
+                QStringLiteral("eyJhbGciOiJub25lIn0.")
+                + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+                + QStringLiteral(".c2ln"));
+        }
         AppFixture::Options options;
         options.relay = true;
         m_app = std::make_unique<AppFixture>(options);
@@ -133,6 +148,43 @@ private Q_SLOTS:
         QFile env(qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/daemon/.env"));
         QVERIFY(env.open(QIODevice::ReadOnly));
         QVERIFY(env.readAll().contains("DAEMON_TOKEN=daemon-token-from-the-phone\n"));
+    }
+
+    void replacingAnOlderComputerUsesThePasswordOnce()
+    {
+        RelayPeer &relay = m_app->relay();
+        relay.on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}, {"displayName", "Dana"}}));
+        relay.on("POST", "/api/daemons/pair-init",
+                 RelayPeerReply::json(403, {{"error", "phone_pairing_required"},
+                                            {"recovery_candidates",
+                                             {{{"id", 11}, {"machine_name", "old-laptop"},
+                                               {"last_seen_at", "2026-01-02T03:04:05Z"}}}}}));
+        relay.on("POST", "/api/daemons/replace", RelayPeerReply::json(403, {{"error", "recent_authentication_required"}}));
+        QVERIFY(m_app->context().accountSession.isSignedIn());
+        m_app->context().poller.registration().autoRegisterIfNeeded();
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->context().poller.accountRegistrationState().kindName(),
+                                  QStringLiteral("replaceNeeded"), 20000);
+
+        m_app->showSurface(QStringLiteral("pair-qr-admission"));
+        SetupStatusStore &store = m_app->context().setupStatus;
+        store.setShowQRDialog(false);
+        QTRY_VERIFY(m_app->item(QStringLiteral("macRecoveryCard")) && m_app->item(QStringLiteral("macRecoveryCard"))->isVisible());
+        QQuickItem *password = m_app->item(QStringLiteral("recoveryPassword"));
+        QVERIFY(password);
+        m_app->click(password);
+        m_app->type(QStringLiteral("secret-pw"));
+        QTRY_COMPARE(store.replacementPassword(), QStringLiteral("secret-pw"));
+        QVERIFY(m_app->render(QStringLiteral("setup-recovery")));
+
+        m_app->click(m_app->item(QStringLiteral("recoveryReplace")));
+        QVERIFY(relay.waitForRequests("POST", "/api/daemons/replace", 1, 20000));
+        const RelayPeerRequest sent = relay.requests("POST", "/api/daemons/replace").constFirst();
+        QCOMPARE(sent.json().value("old_daemon_id", int64_t(0)), int64_t(11));
+        QCOMPARE(sent.json().value("password", std::string()), std::string("secret-pw"));
+        // Handed over: the page and its field hold it no longer.
+        QCOMPARE(store.replacementPassword(), QString());
+        QCOMPARE(password->property("text").toString(), QString());
+        QTRY_VERIFY(!store.macReplacementError().isEmpty());
     }
 };
 
