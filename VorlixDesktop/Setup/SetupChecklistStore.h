@@ -3,6 +3,8 @@
 #include "SetupChecklistDesktopFacts.h"
 #include "SetupChecklistRowModel.h"
 
+#include <Supervision/StatusPoller.h>
+
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -14,7 +16,6 @@
 class AccountSession;
 class QJSEngine;
 class QQmlEngine;
-#include <Supervision/StatusPoller.h>
 class TmuxSetupManager;
 
 // The desktop setup checklist ("Get this computer ready", surface

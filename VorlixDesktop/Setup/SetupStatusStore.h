@@ -6,6 +6,7 @@
 #include "SetupRowValues.h"
 
 #include <MacReadinessCore/CrewDeps.h>
+#include <Supervision/StatusPoller.h>
 
 #include <QDateTime>
 #include <QObject>
@@ -20,7 +21,6 @@ class AccountSession;
 class EnvProvisionerManager;
 class QJSEngine;
 class QQmlEngine;
-#include <Supervision/StatusPoller.h>
 class TmuxSetupManager;
 class UrlOpener;
 
