@@ -172,7 +172,14 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 140
             clip: true
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            ScrollBar.vertical: ScrollBar {
+                Accessible.name: outputToggle.text
+                policy: ScrollBar.AlwaysOn
+            }
+            ScrollBar.horizontal: ScrollBar {
+                Accessible.name: outputToggle.text
+                policy: ScrollBar.AlwaysOff
+            }
             Column {
                 width: parent.width
                 spacing: 1

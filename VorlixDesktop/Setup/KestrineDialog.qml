@@ -75,6 +75,8 @@ VovevCard {
             Layout.preferredHeight: Math.min(420, content.implicitHeight)
             clip: true
             contentWidth: availableWidth
+            ScrollBar.vertical: ScrollBar { Accessible.name: title.text }
+            ScrollBar.horizontal: ScrollBar { Accessible.name: title.text; policy: ScrollBar.AlwaysOff }
             KestrineDetailContent {
                 id: content
                 width: body.availableWidth

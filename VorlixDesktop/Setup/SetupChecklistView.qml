@@ -12,6 +12,7 @@ import Vorlix.Setup
 SetupPageScaffold {
     id: page
     objectName: "setupChecklistView"
+    title: t("macos.setup_checklist_view.get_this_mac_ready")
     maxWidth: 640
     alignment: Qt.AlignCenter
 

@@ -11,6 +11,8 @@ GlassWindowRoot {
     id: scaffold
     surface: "setup-page-scaffold"
     property real maxWidth: 640
+    // The page's name, for its scroll bar.
+    property string title: ""
     property int alignment: Qt.AlignCenter
     default property alias content: body.data
     property Component footer: null
@@ -40,6 +42,14 @@ GlassWindowRoot {
                     implicitHeight: body.implicitHeight + 48
                     contentWidth: availableWidth
                     clip: true
+                    ScrollBar.vertical: ScrollBar {
+                        Accessible.name: scaffold.title
+                        policy: ScrollBar.AsNeeded
+                    }
+                    ScrollBar.horizontal: ScrollBar {
+                        Accessible.name: scaffold.title
+                        policy: ScrollBar.AlwaysOff
+                    }
                     Item {
                         width: scroller.availableWidth
                         implicitHeight: body.implicitHeight + 48

@@ -13,6 +13,7 @@ import Vorlix.Setup
 SetupPageScaffold {
     id: page
     objectName: "setupStatusView"
+    title: t("getMacReady.title")
     maxWidth: 640
     alignment: Qt.AlignCenter
 

@@ -70,6 +70,9 @@ private Q_SLOTS:
     void theChecklistShowsWhatTheSupervisorFound()
     {
         Session &s = *m_session;
+        // The first launch shows the sign-in page first; the rail is used after it.
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("label"), QStringLiteral("Sign in to your account"), 30s),
+                 qPrintable(report()));
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Get this computer ready"), 20s), qPrintable(report()));
         QVERIFY2(reader().waitFor(s.window, QStringLiteral("label"), QStringLiteral("Prepare terminal tools"), 20s),
                  qPrintable(report()));
