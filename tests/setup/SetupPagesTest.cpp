@@ -3,7 +3,8 @@
 // (tmux found, nobody signed in) and its Sign In action leads to the sign-in
 // page; the "Get this computer ready" page opens its QR dialog, the code on
 // screen decodes to the relay's payload, and the phone's claim ends with the
-// daemon holding the token it was given; when the relay wants this computer
+// daemon holding the token it was given; the tmux server the daemon mirrors
+// is read and switched (a fallback and a refusal worded); when the relay wants this computer
 // to replace an older one, the recovery card hands the typed password to the
 // relay once and keeps it no longer. The pages are rendered light and dark
 // for review.
@@ -148,6 +149,43 @@ private Q_SLOTS:
         QFile env(qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/daemon/.env"));
         QVERIFY(env.open(QIODevice::ReadOnly));
         QVERIFY(env.readAll().contains("DAEMON_TOKEN=daemon-token-from-the-phone\n"));
+    }
+
+    // The tmux server the daemon mirrors: the daemon's own is current; a
+    // chosen server that does not run falls back to it, and one the daemon
+    // refuses leaves the daemon's words.
+    void theTmuxSourceFollowsTheDaemon_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("its own") << "vorlix" << true << "";
+        QTest::newRow("a server that does not run")
+            << "named:setup-test-no-such-server" << true
+            << "\u201Cnamed:setup-test-no-such-server\u201D has no live tmux server \u2014 reverted to Vorlix's isolated socket.";
+        QTest::newRow("refused") << "elsewhere" << false << "this daemon serves only its own tmux server";
+    }
+    void theTmuxSourceFollowsTheDaemon()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, accepted);
+        QFETCH(QString, error);
+        LiveTmuxSourceSettings &source = m_app->context().tmuxSource;
+        source.refreshNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!source.isRefreshing() && !source.candidates().isEmpty(), 10000);
+        QCOMPARE(source.currentSource(), QStringLiteral("vorlix"));
+        QCOMPARE(source.candidates().constFirst().source, QStringLiteral("vorlix"));
+
+        bool done = false;
+        bool result = false;
+        [](LiveTmuxSourceSettings &settings, QString value, bool &finished, bool &outcome) -> QCoro::Task<> {
+            outcome = co_await settings.setSource(value);
+            finished = true;
+        }(source, chosen, done, result);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(result, accepted);
+        QCOMPARE(source.currentSource(), QStringLiteral("vorlix"));
+        QCOMPARE(source.lastErrorText(), error);
     }
 
     void replacingAnOlderComputerUsesThePasswordOnce()
