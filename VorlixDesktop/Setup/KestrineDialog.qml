@@ -41,6 +41,7 @@ VovevCard {
                 spacing: 2
                 Text {
                     id: title
+                    Layout.fillWidth: true
                     text: dialog.t("macos.setup_status_view.kestrine_toolchain")
                     textFormat: Text.PlainText
                     Accessible.name: text

@@ -4,8 +4,9 @@
 // page; the "Get this computer ready" page opens its QR dialog, the code on
 // screen decodes to the relay's payload, and the phone's claim ends with the
 // daemon holding the token it was given; the tmux server the daemon mirrors
-// is read and switched (a fallback and a refusal worded); when the relay wants this computer
-// to replace an older one, the recovery card hands the typed password to the
+// is read and switched (a fallback and a refusal worded); the toolchain row
+// opens its dialog on the pinned script from a loopback address; when the
+// relay wants this computer to replace an older one, the recovery card hands the typed password to the
 // relay once and keeps it no longer. The pages are rendered light and dark
 // for review.
 
@@ -58,6 +59,8 @@ class SetupPagesTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<AppFixture> m_app;
+    // Serves the toolchain's installer script, as its pinned address does.
+    RelayPeer m_downloads;
 
     // Stops the service a pairing starts, until two checks a second apart find it down.
     static bool stopTheService()
@@ -85,6 +88,12 @@ private Q_SLOTS:
         TempHome *temp = TempHome::current();
         temp->setEnv("VORLIX_HOME", temp->path(QStringLiteral("vorlix-home")));
         temp->setEnv("VORLIX_DESKTOP_PROVISION_LOG_DIR", temp->path(QStringLiteral("provision-logs")));
+        // The installer script the build pinned, from a loopback address.
+        QFile script(qEnvironmentVariable("VORLIX_SOURCE_DIR") + QStringLiteral("/VorlixDesktop/Setup/installer/kestrine-install.sh"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QVERIFY(m_downloads.start());
+        m_downloads.on("GET", "/kestrine/install.sh", RelayPeerReply::bytes(200, script.readAll()));
+        temp->setEnv("VORLIX_KESTRINE_INSTALLER_URL", m_downloads.baseUrl().toString() + QStringLiteral("/kestrine/install.sh"));
     }
     void init()
     {
@@ -186,6 +195,29 @@ private Q_SLOTS:
         QCOMPARE(result, accepted);
         QCOMPARE(source.currentSource(), QStringLiteral("vorlix"));
         QCOMPARE(source.lastErrorText(), error);
+    }
+
+    // The toolchain row's action opens its dialog on the verified script:
+    // what is there and what would be installed, waiting for the user's word.
+    void theToolchainDialogOpensFromItsRow()
+    {
+        m_app->showSurface(QStringLiteral("pair-qr-admission"));
+        QTRY_VERIFY(m_app->item(QStringLiteral("setupStatusView")));
+        SetupStatusStore &store = m_app->context().setupStatus;
+        store.setShowQRDialog(false);
+        QQuickItem *row = m_app->item(QStringLiteral("setupRow-kestrine"));
+        QVERIFY(row);
+        QQuickItem *details = row->findChild<QQuickItem *>(QStringLiteral("rowAction"));
+        QTRY_VERIFY(details && details->isVisible());
+        m_app->click(details);
+        QTRY_VERIFY(store.showKestrineDialog());
+        EnvProvisionerManager &installer = m_app->context().envProvisioner;
+        QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), EnvProvisionerManager::Phase::Confirming, 30000);
+        QCOMPARE(m_downloads.count("GET", "/kestrine/install.sh"), 1);
+        QTRY_VERIFY(m_app->item(QStringLiteral("kestrineConfirmation")) && m_app->item(QStringLiteral("kestrineConfirmation"))->isVisible());
+        QVERIFY(m_app->render(QStringLiteral("setup-toolchain")));
+        m_app->click(m_app->item(QStringLiteral("kestrineDialogClose")));
+        QTRY_VERIFY(!store.showKestrineDialog());
     }
 
     void replacingAnOlderComputerUsesThePasswordOnce()
