@@ -4,9 +4,11 @@
 #include "ControlRequest.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
+#include "ManifestUninstall.h"
 #include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
+#include "SkillsSync.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -41,7 +43,8 @@ int usage()
         "       vorlix daemon auto-attach [--json]\n"
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
-        "       vorlix skills sync\n"));
+        "       vorlix skills sync\n"
+        "       vorlix uninstall --dry-run --json | --execute --confirm PLAN --json [--remove-local-data]\n"));
     return kUsage;
 }
 
@@ -198,10 +201,10 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
-    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
-        out(QStringLiteral("No skills to sync.\n"));
-        return 0;
-    }
+    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")})
+        return SkillsSync::run();
+    if (!a.isEmpty() && a[0] == QLatin1String("uninstall"))
+        return ManifestUninstall::run(a.mid(1));
     return usage();
 }
 
