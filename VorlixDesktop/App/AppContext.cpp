@@ -8,7 +8,9 @@
 #include <Inbox/DesktopFileOpener.h>
 #include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/HostnamedMachineName.h>
+#include <Routing/AgentFilesHome.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
@@ -72,7 +74,9 @@ AppContext::AppContext(Options options, QObject *parent)
       updateInstaller(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
-      agentPermissions(nullptr),
+      agentPermissions({AgentFilesHome::base(), nullptr}),
+      routingPages({relaySettings, processRunner, fileOpener, fileRevealer, AgentFilesHome::base(),
+                    options.skillsTiming.value_or(SkillsStore::Timing())}),
       activation([](bool) {}),
       router(nullptr),
       mainWindow(activation),
@@ -113,6 +117,8 @@ AppContext::AppContext(Options options, QObject *parent)
                                                  ControlPlaneClient::environmentToken(), nullptr}),
       floatingPanels(floatingClient, floatingPanelFactory)
 {
+    // The install manifest's records name this build.
+    TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
     connectReactions();
 }
 
@@ -245,6 +251,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);
+    QmlStores::provide(engine, routingPages);
     QmlStores::provide(engine, router);
     QmlStores::provide(engine, foregroundTracker);
     QmlStores::provide(engine, windowLaunchSettings);

@@ -449,6 +449,7 @@ GlassWindowRoot {
                 title: panel.t("macos.menu_content.non_blocking_agents")
                 subtitle: panel.t(on ? "macos.menu_content.non_blocking_agents.enabled"
                                      : "macos.menu_content.non_blocking_agents.disabled")
+                saveError: panel.model.agentPermissions.errorText
                 onFlipRequested: panel.model.agentPermissions.toggle()
             }
             StatusPanelSwitchRow {

@@ -24,7 +24,10 @@ Item {
     readonly property var builtPages: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
-        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml"
+        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
+        // The settings' agents tab, until the settings page holds it.
+        "settings": "qrc:/Vorlix/Routing/RoutingSettingsView.qml"
     })
     Loader {
         id: builtPage

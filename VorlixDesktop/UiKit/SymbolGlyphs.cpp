@@ -134,6 +134,15 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("\u23F0")},
         {QStringLiteral("lock.shield"), QStringLiteral("\U0001F512")},
         {QStringLiteral("xmark.shield"), QStringLiteral("\u2716")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("\u2261")},
+        {QStringLiteral("sparkle"), QStringLiteral("\u2726")},
+        {QStringLiteral("cursorarrow"), QStringLiteral("\u27A4")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("\u2039/\u203A")},
+        {QStringLiteral("arrow.up.forward.circle.fill"), QStringLiteral("\u2197")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("\u263B")},
+        {QStringLiteral("diamond.fill"), QStringLiteral("\u25C6")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("\u2757")},
+        {QStringLiteral("shield.checkmark.fill"), QStringLiteral("\u2714")},
     };
     return table;
 }
