@@ -48,8 +48,8 @@ Item {
                 checked: editor.isEnabled
                 Accessible.name: editor.label
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
-                Accessible.onToggleAction: { toggle(); toggled() }
-                Accessible.onPressAction: { toggle(); toggled() }
+                Accessible.onToggleAction: { toggle.toggle(); toggle.toggled() }
+                Accessible.onPressAction: { toggle.toggle(); toggle.toggled() }
                 onToggled: {
                     editor.store.setEnabled(editor.kind, checked)
                     checked = Qt.binding(() => editor.isEnabled)

@@ -123,8 +123,8 @@ Item {
                 checked: row.isEnabled
                 Accessible.name: row.label
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
-                Accessible.onToggleAction: { toggle(); toggled() }
-                Accessible.onPressAction: { toggle(); toggled() }
+                Accessible.onToggleAction: { toggle.toggle(); toggle.toggled() }
+                Accessible.onPressAction: { toggle.toggle(); toggle.toggled() }
                 onToggled: {
                     row.store.setEnabled(row.kind, checked)
                     checked = Qt.binding(() => row.isEnabled)

@@ -260,8 +260,8 @@ GlassWindowRoot {
                                         checked: page.store.capabilityFitEnabled
                                         Accessible.name: page.t("macos.routing_settings_view.capability_aware_routing")
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)
-                                        Accessible.onToggleAction: { toggle(); toggled() }
-                                        Accessible.onPressAction: { toggle(); toggled() }
+                                        Accessible.onToggleAction: { capabilitySwitch.toggle(); capabilitySwitch.toggled() }
+                                        Accessible.onPressAction: { capabilitySwitch.toggle(); capabilitySwitch.toggled() }
                                         onToggled: {
                                             page.store.setCapabilityFitEnabled(checked)
                                             checked = Qt.binding(() => page.store.capabilityFitEnabled)
@@ -274,7 +274,7 @@ GlassWindowRoot {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 8
-                                RoutingSectionLabel { title: page.t("macos.settings.tab.agents") }
+                                RoutingSectionLabel { title: page.t("routing.section.agents") }
                                 Repeater {
                                     model: page.store.agents
                                     delegate: RoutingAgentRow {

@@ -37,6 +37,8 @@ Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixFoundationPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixShellPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixAccountPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixTaskBoardPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixTerminalViewerPlugin)
 
 using namespace AccountTestSupport;
 using Auth = RelayAccountStore::AuthKind;
@@ -518,7 +520,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([this] { return !find("accountSignInPage"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
         // A surface whose page is not built yet shows the placeholder.
-        m_page->setProperty("surfaceID", QStringLiteral("devices"));
+        m_page->setProperty("surfaceID", QStringLiteral("local-servers"));
         QVERIFY(QTest::qWaitFor([this] { return !find("relayBoardView"); }, 2000));
         QVERIFY(shows("surfaceEmptyState"));
     }
@@ -646,7 +648,8 @@ private Q_SLOTS:
         QVERIFY2(waitForBoard(content), QMetaEnum::fromType<Board>().valueToKey(int(shownBoard())));
         if (!identity.isEmpty()) {
             QCOMPARE(find("board-account-identity")->property("text").toString(), identity);
-            QVERIFY(shows("emptyBoard"));
+            // The board loads its tasks first: none here.
+            QTRY_VERIFY(shows("emptyBoard"));
         }
         if (content == Board::Failed || content == Board::Unreachable)
             QCOMPARE(find("emptyStateMessage")->property("text").toString(), store()->authMessage());
