@@ -43,7 +43,7 @@ Item {
             Switch {
                 id: toggle
                 palette.dark: VovevTheme.accent
-                palette.midlight: VovevTheme.controlChipFill
+                palette.midlight: VovevTheme.pressedFill
                 objectName: "routing-team-edit-" + editor.kind + "-enabled"
                 checked: editor.isEnabled
                 Accessible.name: editor.label

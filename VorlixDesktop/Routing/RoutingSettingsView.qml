@@ -255,7 +255,7 @@ GlassWindowRoot {
                                     Switch {
                                         id: capabilitySwitch
                                         palette.dark: VovevTheme.accent
-                                        palette.midlight: VovevTheme.controlChipFill
+                                        palette.midlight: VovevTheme.pressedFill
                                         objectName: "routing-capability-fit-enabled"
                                         checked: page.store.capabilityFitEnabled
                                         Accessible.name: page.t("macos.routing_settings_view.capability_aware_routing")
