@@ -10,7 +10,9 @@
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Routing/AgentFilesHome.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
@@ -74,7 +76,9 @@ AppContext::AppContext(Options options, QObject *parent)
       updateInstaller(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
-      agentPermissions(nullptr),
+      agentPermissions({AgentFilesHome::base(), nullptr}),
+      routingPages({relaySettings, processRunner, fileOpener, fileRevealer, AgentFilesHome::base(),
+                    options.skillsTiming.value_or(SkillsStore::Timing())}),
       activation([](bool) {}),
       router(nullptr),
       mainWindow(activation),
@@ -133,6 +137,8 @@ AppContext::AppContext(Options options, QObject *parent)
                               }),
                   [] { return RelayAuthTokenStore::read().has_value(); })
 {
+    // The install manifest's records name this build.
+    TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
     connectReactions();
 }
 
@@ -290,6 +296,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);
+    QmlStores::provide(engine, routingPages);
     QmlStores::provide(engine, router);
     QmlStores::provide(engine, foregroundTracker);
     QmlStores::provide(engine, windowLaunchSettings);

@@ -24,6 +24,7 @@
 #include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
+#include <Routing/RoutingPages.h>
 #include <Setup/EnvProvisionerManager.h>
 #include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
@@ -95,6 +96,8 @@ public:
         FileRevealer *fileRevealer = nullptr;
         // Replace how the Inbox follows the relay's changes (tests).
         std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
+        // Replace the skills page's pauses (tests).
+        std::optional<SkillsStore::Timing> skillsTiming = std::nullopt;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -157,6 +160,10 @@ public:
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
     AgentPermissionManager agentPermissions;
+
+    // Agent routing and tooling: the routing pages' and skills page's stores,
+    // made per page.
+    RoutingPages routingPages;
 
     // The shell.
     WindowActivationPolicy activation;

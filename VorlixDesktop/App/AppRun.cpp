@@ -4,6 +4,8 @@
 #include "ScreenshotCapture.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Routing/AgentFilesHome.h>
+#include <SkillInstallerCore/SkillInstaller.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/CrashReportManager.h>
 #include <Foundation/ExitReasonRecorder.h>
@@ -210,6 +212,10 @@ int runApp(int argc, char **argv)
         KeyDownLogger::install();
         ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION bundlePath=") + DesktopLaunchSafety::bundlePath());
         if (!isolated) {
+            // The skills that ship with the app, then the agents' permission
+            // mode (which stays off once the user switched it off).
+            SkillInstaller::installBundledSkills(AgentFilesHome::base(), SkillInstaller::managedSkills());
+            context.agentPermissions.ensureEnabled();
             context.launchAtLogin.applyLaunchPolicy(QProcessEnvironment::systemEnvironment(), QDir::homePath());
             CrashReportManager::runLaunchChecks();
         }

@@ -159,6 +159,16 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("text.bubble.fill"), QStringLiteral("\U0001F5E8")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("\u2708")},
         {QStringLiteral("person.3.sequence"), QStringLiteral("\u263A")},
+        // The routing and skills pages.
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("\u2261")},
+        {QStringLiteral("sparkle"), QStringLiteral("\u2726")},
+        {QStringLiteral("cursorarrow"), QStringLiteral("\u27A4")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("\u2039/\u203A")},
+        {QStringLiteral("arrow.up.forward.circle.fill"), QStringLiteral("\u2197")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("\u263B")},
+        {QStringLiteral("diamond.fill"), QStringLiteral("\u25C6")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("\u2757")},
+        {QStringLiteral("shield.checkmark.fill"), QStringLiteral("\u2714")},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 // vorlix-relay-peer: the test relay on 127.0.0.1 for manual runs.
 //   vorlix-relay-peer [--port N] [--script routes.json] [--inbox inbox.json] [--tasks tasks.json]
+//                     [--routing routing.json]
 // Prints its base URL, then one line per request it receives. With --inbox it
 // serves an account's Inbox (RelayInboxPeer) from a file:
 //   {"token": "...", "threads": [...], "messages": {"<slug>": [...]},
@@ -8,9 +9,13 @@
 // open stream, "drop" drops them, "refuse <status>" refuses new ones.
 // --tasks serves a task board (RelayTaskPeer) starting from the JSON array of
 // task objects in the file; moves, verifies, send-backs and deletes change it.
+// --routing serves routing rules per project (RelayRoutingPeer) from
+//   {"token": "...", "configs": {"<project>": {rules}, "*": {rules}}}
+// and keeps what is stored while it runs.
 #include "RelayInboxPeer.h"
 #include "RelayPeer.h"
 #include "RelayPeerScript.h"
+#include "RelayRoutingPeer.h"
 #include "RelayTaskPeer.h"
 
 #include <nlohmann/json.hpp>
@@ -43,7 +48,10 @@ int main(int argc, char **argv)
     parser.addOption(portOption);
     parser.addOption(scriptOption);
     parser.addOption(inboxOption);
+    QCommandLineOption routingOption(QStringLiteral("routing"), QStringLiteral("JSON file with routing rules per project."),
+                                     QStringLiteral("file"));
     parser.addOption(tasksOption);
+    parser.addOption(routingOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -75,6 +83,23 @@ int main(int argc, char **argv)
         }
         board.emplace(peer);
         board->setTasks(tasks);
+    }
+    std::unique_ptr<RelayRoutingPeer> routing;
+    if (parser.isSet(routingOption)) {
+        QFile file(parser.value(routingOption));
+        const nlohmann::json seed = file.open(QIODevice::ReadOnly)
+                                        ? nlohmann::json::parse(file.readAll().toStdString(), nullptr, false)
+                                        : nlohmann::json();
+        if (!seed.is_object()) {
+            err << "cannot read the routing rules in " << file.fileName() << Qt::endl;
+            return 2;
+        }
+        routing = std::make_unique<RelayRoutingPeer>(peer);
+        if (seed.contains("token") && seed["token"].is_string())
+            routing->setBearerToken(QByteArray::fromStdString(seed["token"].get<std::string>()));
+        const nlohmann::json configs = seed.value("configs", nlohmann::json::object());
+        for (const auto &[project, config] : configs.items())
+            routing->setConfig(QString::fromStdString(project), config);
     }
     std::unique_ptr<RelayInboxPeer> inbox;
     std::unique_ptr<QSocketNotifier> commands;

@@ -83,6 +83,7 @@ bool AppFixture::start(QString *why)
     options.inboxLive = m_options.inboxLive;
     options.openSampleRandom = m_options.openSampleRandom;
     options.daemonTool = m_options.daemonTool;
+    options.skillsTiming = m_options.skillsTiming;
     m_context = std::make_unique<AppContext>(options);
     if (m_options.relay && !m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString())) {
         *why = QStringLiteral("the relay peer's address was refused as the custom relay");

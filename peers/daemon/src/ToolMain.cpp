@@ -6,9 +6,11 @@
 #include "CrewTool.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
+#include "ManifestUninstall.h"
 #include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
+#include "SkillsSync.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -44,6 +46,7 @@ int usage()
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
         "       vorlix skills sync\n"
+        "       vorlix uninstall --dry-run --json | --execute --confirm PLAN --json [--remove-local-data]\n"
         "       vorlix activity summary\n"
         "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
     return kUsage;
@@ -206,10 +209,10 @@ int run(const QStringList &arguments)
         return CrewTool::crew(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
         return CrewTool::agentGroup(a.mid(1));
-    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
-        out(QStringLiteral("No skills to sync.\n"));
-        return 0;
-    }
+    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")})
+        return SkillsSync::run();
+    if (!a.isEmpty() && a[0] == QLatin1String("uninstall"))
+        return ManifestUninstall::run(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("activity"))
         return ActivityCommands::run(a.mid(1));
     if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
