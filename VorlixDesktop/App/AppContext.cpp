@@ -42,6 +42,8 @@ AppContext::AppContext(Options options, QObject *parent)
       localHostName(std::make_shared<HostnamedMachineName>()),
       inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
+      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, DesktopIsolation::defaults(),
+                         std::make_shared<HostnamedMachineName>()}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -238,6 +240,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, inboxPages);
+    QmlStores::provide(engine, localServersPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);

@@ -8,6 +8,7 @@
 #include <Account/RelaySettings.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
+#include <LocalServers/LocalServersPages.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -129,6 +130,8 @@ public:
     RelayErrorRemedies relayErrorRemedies;
     // The Inbox page's store, made per page on the relay of the moment.
     InboxPages inboxPages;
+    // The Local Servers page's model and store, made per page on the relay of the moment.
+    LocalServersPages localServersPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 

@@ -24,7 +24,8 @@ Item {
     readonly property var builtPages: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
-        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml"
+        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml"
     })
     Loader {
         id: builtPage
