@@ -7,6 +7,7 @@
 #include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
+#include "StorageClean.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -41,7 +42,8 @@ int usage()
         "       vorlix daemon auto-attach [--json]\n"
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
-        "       vorlix skills sync\n"));
+        "       vorlix skills sync\n"
+        "       vorlix clean [--json --progress | --deep --yes]\n"));
     return kUsage;
 }
 
@@ -198,6 +200,8 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("clean"))
+        return StorageClean::run(a.mid(1));
     if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
         out(QStringLiteral("No skills to sync.\n"));
         return 0;
