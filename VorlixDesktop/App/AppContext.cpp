@@ -72,6 +72,7 @@ AppContext::AppContext(Options options, QObject *parent)
       activityRecording(nullptr),
       updateChecker(nullptr),
       updateInstaller(nullptr),
+      storage(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
       agentPermissions(nullptr),
@@ -245,6 +246,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, storage);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);

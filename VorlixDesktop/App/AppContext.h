@@ -9,6 +9,7 @@
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
 #include <LocalServers/LocalServersPages.h>
+#include <Maintenance/StorageManager.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -151,6 +152,8 @@ public:
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;
     UpdateInstaller updateInstaller;
+    // What the home folder holds and its clean-ups, for the settings' storage tab.
+    StorageManager storage;
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
     AgentPermissionManager agentPermissions;

@@ -25,7 +25,8 @@ Item {
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
-        "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml"
+        "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml",
+        "settings": "qrc:/Vorlix/Maintenance/StorageSettingsPage.qml"
     })
     Loader {
         id: builtPage
