@@ -6,6 +6,7 @@
 #include <Account/DesktopUrlOpener.h>
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
+#include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
 #include <LocalServers/LocalServersPages.h>
@@ -21,9 +22,12 @@
 #include <Platform/DBusInputMethodSource.h>
 #include <Platform/FileOpener.h>
 #include <Platform/FileRevealer.h>
+#include <Platform/DBusSessionLock.h>
+#include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
+#include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
@@ -47,6 +51,8 @@
 #include <Supervision/StatusPoller.h>
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
+#include <TaskBoard/TaskBoardPages.h>
+#include <Teams/CrewControlManager.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LocalHostName.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
@@ -171,6 +177,14 @@ public:
     StatusPanelQuitFlow quitFlow;
     StatusPanelModel statusPanel;
 
+    // Pairing and device approval: this computer as an approver of the
+    // account, announcing requests through the desktop's notifications (none
+    // in an isolated instance) and asking the session's lock before a
+    // notification's Approve goes on.
+    std::unique_ptr<NotificationCenter> notifications;
+    DBusSessionLock sessionLock;
+    DeviceApprovalStore deviceApprovals;
+
     // The Live Terminal surface: its viewer model and image attachments,
     // each with its own daemon client, for the whole run; the channel other
     // pages ask it to show a pane through.
@@ -197,6 +211,19 @@ public:
     ControlPlaneClient floatingClient;
     QuickFloatingPanelFactory floatingPanelFactory;
     FloatingTerminalPanelManager floatingPanels;
+
+    // The task board and Activity pages: each page's store, and the way from
+    // a task's card to its pane (the focus bus and the panels above).
+    TaskBoardPages taskBoardPages;
+
+    // Which tmux server the daemon mirrors, with its own daemon client.
+    ControlPlaneClient tmuxSourceClient;
+    LiveTmuxSourceSettings tmuxSource;
+
+    // The Agent Team surface: the roster of the selected machine and its
+    // commands (its own daemon client, this computer's tool and scripts, the
+    // relay for another computer).
+    CrewControlManager crewControl;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();

@@ -28,7 +28,12 @@ QString InboxStyle::relative(double ms, double nowSeconds)
         return {};
     if (value.unit == QLatin1String("now"))
         return LanguageManager::text(QStringLiteral("inbox.age.now"));
-    return LanguageManager::text(QStringLiteral("inbox.age.") + value.unit, {QString::number(value.count)});
+    const QString count = QString::number(value.count);
+    if (value.unit == QLatin1String("m"))
+        return LanguageManager::text(QStringLiteral("inbox.age.m"), {count});
+    if (value.unit == QLatin1String("h"))
+        return LanguageManager::text(QStringLiteral("inbox.age.h"), {count});
+    return LanguageManager::text(QStringLiteral("inbox.age.d"), {count});
 }
 
 QString InboxStyle::bytes(qint64 n)

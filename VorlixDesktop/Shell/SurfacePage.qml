@@ -20,26 +20,31 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: pageTitle
 
-    // The pages that are built, loaded by address from their areas' modules.
-    readonly property var builtPages: ({
+    // The pages built so far, loaded by address from their areas' modules.
+    readonly property var pageSources: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
+        "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
         "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml",
+        "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
+        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
         "settings": "qrc:/Vorlix/Maintenance/StorageSettingsPage.qml"
     })
+    readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
+
     Loader {
-        id: builtPage
-        objectName: "builtPage"
+        id: areaPage
+        objectName: "areaPage"
         anchors.fill: parent
-        active: page.builtPages[page.pageID] !== undefined
-        source: active ? page.builtPages[page.pageID] : ""
+        active: page.pageSource !== ""
+        source: page.pageSource
     }
 
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
-        visible: page.pageID !== "terminal-viewer" && builtPage.status !== Loader.Ready
+        visible: page.pageID !== "terminal-viewer" && areaPage.status !== Loader.Ready
             && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle

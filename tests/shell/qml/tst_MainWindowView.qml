@@ -83,7 +83,7 @@ TestCase {
             const page = findChild(view, "pageLayer").item
             const state = findChild(page, "surfaceEmptyState")
             // A surface whose page is built shows it instead of the placeholder.
-            const built = findChild(page, "builtPage")
+            const built = findChild(page, "areaPage")
             if (built !== null && built.status === Loader.Ready) {
                 verify(!state.visible, row.id)
                 continue
