@@ -37,6 +37,14 @@ QString trimmedLabel(const QString &label)
     return label.mid(start, end - start);
 }
 
+// A refusal in the relay's own words, or its status when it gave none.
+QString relayRefusal(const RelayError &relay)
+{
+    if (relay.message().trimmed().isEmpty())
+        return QStringLiteral("HTTP ") + QString::number(relay.status());
+    return relay.message();
+}
+
 } // namespace
 
 LocalServersStore::LocalServersStore(Dependencies dependencies, QObject *parent)
@@ -509,9 +517,7 @@ QString LocalServersStore::failureText(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &relay) {
-        if (relay.message().trimmed().isEmpty())
-            return QStringLiteral("HTTP ") + QString::number(relay.status());
-        return relay.message();
+        return relayRefusal(relay);
     } catch (const RelayTransportError &transport) {
         return transport.text();
     } catch (const RelayDecodingError &decoding) {
@@ -530,9 +536,7 @@ QString LocalServersStore::friendlyTunnelError(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &relay) {
-        if (relay.message().trimmed().isEmpty())
-            return QStringLiteral("HTTP ") + QString::number(relay.status());
-        return relay.message();
+        return relayRefusal(relay);
     } catch (...) {
     }
     return text("macos.local_servers.tunnel_failed");
