@@ -3,8 +3,8 @@
 // the cache clear and the deep clean remove exactly their candidates and
 // measure again quietly, a scan and a clean-up never run together, the deep
 // clean is refused in an isolated instance, a failing tool's own message is
-// kept, and a clean-up that keeps reporting outlives the silence limit while
-// one that goes silent is ended.
+// kept, a scan past its limit is ended, and a clean-up that keeps reporting
+// outlives the silence limit while one that goes silent is ended.
 
 #include "StorageFixtureHome.h"
 #include "support/TempHome.h"
@@ -211,6 +211,17 @@ private Q_SLOTS:
         m_manager->startScan();
         QCOMPARE(m_manager->loadState(), LoadState::Failed);
         QVERIFY(m_manager->loadFailure().contains(m_home + QStringLiteral("/bin/vorlix")));
+    }
+
+    void aScanPastItsLimitIsEnded()
+    {
+        open({.scanLimit = 1s, .cleanIdleLimit = 120s, .cleanCeiling = 10min});
+        hold();
+        m_manager->startScan();
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState() != LoadState::Loading, kWaitMs);
+        QCOMPARE(m_manager->loadState(), LoadState::Failed);
+        QCOMPARE(m_manager->loadFailure(), QStringLiteral("timed out after 1s \u2014 local storage scan exceeded its safety limit; try again"));
+        QVERIFY(m_manager->scanCompleted().isEmpty());
     }
 
     // A clean-up is ended by silence, not by a fixed limit: one that reports
