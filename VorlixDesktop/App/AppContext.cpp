@@ -46,6 +46,8 @@ AppContext::AppContext(Options options, QObject *parent)
       localHostName(std::make_shared<HostnamedMachineName>()),
       inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
+      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, DesktopIsolation::defaults(),
+                         std::make_shared<HostnamedMachineName>()}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -74,6 +76,7 @@ AppContext::AppContext(Options options, QObject *parent)
       activityRecording(nullptr),
       updateChecker(nullptr),
       updateInstaller(nullptr),
+      storage(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
       agentPermissions({AgentFilesHome::base(), nullptr}),
@@ -289,10 +292,12 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, inboxPages);
+    QmlStores::provide(engine, localServersPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, storage);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);

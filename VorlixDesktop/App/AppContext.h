@@ -9,6 +9,8 @@
 #include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
+#include <LocalServers/LocalServersPages.h>
+#include <Maintenance/StorageManager.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -138,6 +140,8 @@ public:
     RelayErrorRemedies relayErrorRemedies;
     // The Inbox page's store, made per page on the relay of the moment.
     InboxPages inboxPages;
+    // The Local Servers page's model and store, made per page on the relay of the moment.
+    LocalServersPages localServersPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 
@@ -157,6 +161,8 @@ public:
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;
     UpdateInstaller updateInstaller;
+    // What the home folder holds and its clean-ups, for the settings' storage tab.
+    StorageManager storage;
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
     AgentPermissionManager agentPermissions;

@@ -11,6 +11,7 @@
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
 #include "SkillsSync.h"
+#include "StorageClean.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -48,7 +49,8 @@ int usage()
         "       vorlix skills sync\n"
         "       vorlix uninstall --dry-run --json | --execute --confirm PLAN --json [--remove-local-data]\n"
         "       vorlix activity summary\n"
-        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
+        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"
+        "       vorlix clean [--json --progress | --deep --yes]\n"));
     return kUsage;
 }
 
@@ -205,6 +207,8 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("clean"))
+        return StorageClean::run(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("crew"))
         return CrewTool::crew(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
