@@ -5,6 +5,7 @@
 #include "ControlRequest.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
+#include "MaintenanceCommands.h"
 #include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
@@ -43,7 +44,9 @@ int usage()
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
         "       vorlix skills sync\n"
-        "       vorlix activity summary\n"));
+        "       vorlix activity summary\n"
+        "       vorlix update\n"
+        "       vorlix uninstall --dry-run|--execute --confirm PLAN_ID --json [--remove-local-data]\n"));
     return kUsage;
 }
 
@@ -206,6 +209,10 @@ int run(const QStringList &arguments)
     }
     if (!a.isEmpty() && a[0] == QLatin1String("activity"))
         return ActivityCommands::run(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("update"))
+        return MaintenanceCommands::update(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("uninstall"))
+        return MaintenanceCommands::uninstall(a.mid(1));
     if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
         err(QStringLiteral("Unknown command: %1\n").arg(a[0]));
     return usage();
