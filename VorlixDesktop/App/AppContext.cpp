@@ -69,8 +69,9 @@ AppContext::AppContext(Options options, QObject *parent)
              options.startup),
       crashReporting(nullptr),
       activityRecording(nullptr),
-      updateChecker(nullptr),
+      updateChecker(&relaySettings),
       updateInstaller(nullptr),
+      uninstaller(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
       agentPermissions(nullptr),
@@ -169,6 +170,8 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
 
 void AppContext::connectReactions()
 {
+    // Maintenance → app: the relaunch after an update waits for this process to end.
+    connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Account → supervision: every change of account re-arms registration;
     // relay promotions re-measure; the pages' and relay errors' requests.
     connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,
@@ -292,5 +295,6 @@ void AppContext::start()
 {
     poller.start();
     deviceApprovals.start();
+    updateChecker.check();
     localHostName.refresh();
 }

@@ -16,6 +16,7 @@
 #include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
+#include <Maintenance/UninstallManager.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
 #include <Platform/FileOpener.h>
@@ -152,6 +153,7 @@ public:
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;
     UpdateInstaller updateInstaller;
+    UninstallManager uninstaller;
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
     AgentPermissionManager agentPermissions;

@@ -65,6 +65,14 @@ bool AppFixture::start(QString *why)
         return false;
     }
 
+    // The app checks for updates as it starts: on the relay peer when there is
+    // one, else on a loopback port nobody serves, never on the internet.
+    static const QByteArray noCatalogue = "http://127.0.0.1:9/downloads/releases.json";
+    if (m_options.relay && qgetenv("VORLIX_UPDATE_URL_OVERRIDE") == noCatalogue)
+        qunsetenv("VORLIX_UPDATE_URL_OVERRIDE");
+    else if (!m_options.relay && !qEnvironmentVariableIsSet("VORLIX_UPDATE_URL_OVERRIDE"))
+        qputenv("VORLIX_UPDATE_URL_OVERRIDE", noCatalogue);
+
     AppContext::Options options;
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
