@@ -10,7 +10,7 @@
 
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
-#include <QSignalSpy>
+#include <QProcess>
 #include <QTest>
 
 class UpdateFlowTest : public QObject {
@@ -153,6 +153,8 @@ private Q_SLOTS:
         connect(&installer(), &UpdateInstaller::stateChanged, this, [&] { seen << installer().kind(); });
         installer().install(true);
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        // Both tools have ended (each run's process goes once its exit was handled).
+        QTRY_VERIFY_WITH_TIMEOUT(installer().findChildren<QProcess *>().isEmpty(), 30000);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::PendingRestart);
         QVERIFY(!seen.contains(UpdateInstaller::Kind::Failed));
         QVERIFY2(!installer().collectedError().join(QString()).contains(QStringLiteral("No write access")),
