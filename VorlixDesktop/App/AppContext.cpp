@@ -269,6 +269,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, uninstaller);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);

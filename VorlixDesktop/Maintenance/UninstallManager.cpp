@@ -4,6 +4,7 @@
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <UpdateCheckerCore/UpdateMarkerFolder.h>
 
+#include <Foundation/QmlStores.h>
 #include <Platform/ProcessRunner.h>
 
 #include <QPointer>
@@ -29,6 +30,11 @@ QString utf8OrEmpty(const QByteArray &bytes)
 } // namespace
 
 UninstallManager::UninstallManager(QObject *parent) : QObject(parent) {}
+
+UninstallManager *UninstallManager::create(QQmlEngine *engine, QJSEngine *)
+{
+    return QmlStores::take<UninstallManager>(engine);
+}
 
 QStringList UninstallManager::manualTitles() const
 {

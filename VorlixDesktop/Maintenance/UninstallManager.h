@@ -13,6 +13,9 @@
 
 #include <optional>
 
+class QJSEngine;
+class QQmlEngine;
+
 // Drives the removal of the product through the daemon's tool: a dry run
 // computes a plan of exactly what goes and what stays, the user confirms it,
 // and the tool executes that plan by its id under a journal, so executing it
@@ -21,7 +24,7 @@
 class UninstallManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The app owns its uninstall manager.")
+    QML_SINGLETON
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     Q_PROPERTY(bool removeLocalData READ removeLocalData WRITE setRemoveLocalData NOTIFY removeLocalDataChanged)
     // Failed: the message for the user.
@@ -67,7 +70,9 @@ public:
         bool operator==(const RunResult &) const = default;
     };
 
-    explicit UninstallManager(QObject *parent = nullptr);
+    // No default constructor: QML takes the app's instance from create().
+    explicit UninstallManager(QObject *parent);
+    static UninstallManager *create(QQmlEngine *engine, QJSEngine *);
 
     const State &state() const { return m_state; }
     Kind kind() const { return m_state.kind; }

@@ -64,7 +64,8 @@ public:
         static Limits standard();
     };
 
-    explicit UpdateInstaller(QObject *parent = nullptr);
+    // No default constructor: QML takes the app's instance from create().
+    explicit UpdateInstaller(QObject *parent);
     ~UpdateInstaller() override;
     static UpdateInstaller *create(QQmlEngine *engine, QJSEngine *);
 

@@ -26,7 +26,8 @@ Item {
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
-        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml"
+        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
+        "settings": "qrc:/Vorlix/Maintenance/MaintenanceSettingsPage.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 

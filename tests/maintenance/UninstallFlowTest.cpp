@@ -9,6 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 class UninstallFlowTest : public QObject {
@@ -49,6 +51,21 @@ class UninstallFlowTest : public QObject {
         for (int row = 0; row < model->rowCount(); ++row)
             read << model->data(model->index(row), UninstallItemModel::KeyRole).toString();
         return read;
+    }
+
+    // The first item of that name that is on screen under `root` (the window when null).
+    QQuickItem *shown(const QString &name, QQuickItem *root = nullptr) const
+    {
+        if (!root)
+            root = m_app->window() ? m_app->window()->contentItem() : nullptr;
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = shown(name, child))
+                return found;
+        return nullptr;
     }
 
     void waitWhileBusy()
@@ -130,6 +147,44 @@ private Q_SLOTS:
         QVERIFY(!present(QStringLiteral("b")) && !present(QStringLiteral("c")));
         QVERIFY(manager().fullyClean());
         QVERIFY(manager().manualTitles().isEmpty());
+    }
+
+    // The card on the settings surface, as a user walks through it: the plan
+    // with an empty group, the switch taking the plan away, the confirmation,
+    // and a removal that left nothing reading as removed.
+    void cardWalksFromPlanToRemoval()
+    {
+        QVERIFY(install({"app", "unit"}));
+        QVERIFY(m_app->showMainWindow());
+        m_app->showSurface(QStringLiteral("settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-preview")), 10000);
+        m_app->click(shown(QStringLiteral("settings-uninstall-preview")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("uninstallItem-app")), 30000);
+        QVERIFY(shown(QStringLiteral("uninstallItem-unit")));
+        QVERIFY(shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallRetained"))));
+        QVERIFY(!shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallWillRemove"))));
+        QVERIFY(m_app->render(QStringLiteral("uninstall-plan")));
+
+        // Flipping the switch takes the plan away: a plan on screen matches the switch.
+        m_app->click(shown(QStringLiteral("uninstallRemoveLocalData")));
+        QTRY_VERIFY(shown(QStringLiteral("settings-uninstall-preview")));
+        QVERIFY(!shown(QStringLiteral("uninstallPlan")));
+        QVERIFY(manager().removeLocalData());
+        m_app->click(shown(QStringLiteral("settings-uninstall-preview")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-confirm")), 30000);
+        QCOMPARE(shown(QStringLiteral("uninstallPlanNote"))->property("text").toString(),
+                 QStringLiteral("Local data is selected for removal. Your remote account is not deleted."));
+
+        m_app->click(shown(QStringLiteral("settings-uninstall-confirm")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton0")));
+        QVERIFY(present(QStringLiteral("app")));
+        m_app->click(shown(QStringLiteral("alertButton0")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("uninstallCompleted")), 30000);
+        QVERIFY(!present(QStringLiteral("app")) && !present(QStringLiteral("unit")));
+        QCOMPARE(shown(QStringLiteral("uninstallCompletedLabel"))->property("text").toString(),
+                 QStringLiteral("Fully removed"));
+        QVERIFY(!shown(QStringLiteral("uninstallRemoveLocalData"))->isEnabled());
+        QVERIFY(m_app->render(QStringLiteral("uninstall-removed")));
     }
 
     // A failed dry run keeps no plan: retry previews again; the switch resets a plan.
