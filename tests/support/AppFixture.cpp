@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "support/TempHome.h"
+
 #include "support/QmlRenderer.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -65,13 +67,12 @@ bool AppFixture::start(QString *why)
         return false;
     }
 
-    // The app checks for updates as it starts: on the relay peer when there is
-    // one, else on a loopback port nobody serves, never on the internet.
-    static const QByteArray noCatalogue = "http://127.0.0.1:9/downloads/releases.json";
-    if (m_options.relay && qgetenv("VORLIX_UPDATE_URL_OVERRIDE") == noCatalogue)
-        qunsetenv("VORLIX_UPDATE_URL_OVERRIDE");
-    else if (!m_options.relay && !qEnvironmentVariableIsSet("VORLIX_UPDATE_URL_OVERRIDE"))
-        qputenv("VORLIX_UPDATE_URL_OVERRIDE", noCatalogue);
+    // The app's update check reads its catalogue on the relay peer, or on the
+    // home's loopback address nobody serves.
+    if (m_options.relay)
+        TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
+    else
+        TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString::fromLatin1(TempHome::noUpdateCatalogue));
 
     AppContext::Options options;
     options.startup = m_options.startup;
