@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Maintenance
 
@@ -26,13 +28,25 @@ GlassWindowRoot {
             alignment: Qt.AlignTop | Qt.AlignLeft
 
             Item {
-                implicitHeight: section.implicitHeight + 48
-                UninstallSection {
-                    id: section
+                implicitHeight: column.implicitHeight + 48
+                ColumnLayout {
+                    id: column
                     x: 24
                     y: 24
                     width: Math.max(0, parent.width - 48)
-                    manager: UninstallManager
+                    spacing: 20
+                    Text {
+                        text: (LanguageManager.language, LanguageManager.L("macos.settings_view.settings"))
+                        objectName: "settingsTitle"
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        font: FontScale.title
+                        color: VovevTheme.textPrimary
+                    }
+                    UninstallSection {
+                        Layout.fillWidth: true
+                        manager: UninstallManager
+                    }
                 }
             }
         }

@@ -61,12 +61,11 @@ std::optional<QString> UpdateChecker::catalogHost() const
 {
     if (!m_relay)
         return std::nullopt;
-    if (m_relay->isCustom()) {
-        const QUrl base = m_relay->endpoint().baseURL();
-        if (base.isValid() && !base.host().isEmpty())
-            return base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                .toString();
-    }
+    // The relay's origin: a relay reached over http or on a port of its own keeps both.
+    const QUrl base = m_relay->endpoint().baseURL();
+    if (base.isValid() && !base.host().isEmpty())
+        return base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+            .toString();
     return m_relay->host();
 }
 

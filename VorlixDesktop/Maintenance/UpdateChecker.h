@@ -76,8 +76,8 @@ public:
 
     // This app's build number ("0" and anything not a decimal number: 0).
     static int64_t ownBuild();
-    // The host handed to the catalogue's rules: a custom relay's origin with
-    // its scheme and port, else the relay's host name; none without a relay.
+    // The host handed to the catalogue's rules: the relay's origin with its
+    // scheme and port; none without a relay.
     std::optional<QString> catalogHost() const;
     // VORLIX_UPDATE_URL_OVERRIDE as it stands when set (even empty), else the
     // relay's catalogue address.

@@ -82,19 +82,26 @@ QString UpdateInstaller::legacyAppPath()
     return VorlixIdentity::userHome() + QStringLiteral("/Applications/VorlixStatus.AppImage");
 }
 
-bool UpdateInstaller::confirmInstall()
+void UpdateInstaller::askToInstall()
 {
+    // Asked without a nested event loop: the click that asked has returned
+    // by the time the user answers. "Install" goes on as a confirmed install.
     LanguageManager &language = LanguageManager::shared();
-    QMessageBox ask(QMessageBox::Question, QStringLiteral("Vorlix Desktop"),
-                    language.L(QStringLiteral("macos.update_installer.install_update")));
-    ask.setInformativeText(
+    auto *ask = new QMessageBox(QMessageBox::Question, QStringLiteral("Vorlix Desktop"),
+                                language.L(QStringLiteral("macos.update_installer.install_update")));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setInformativeText(
         language.L(QStringLiteral("macos.update_installer.vorlix_will_download_and_install_the_update_the")));
-    QPushButton *install = ask.addButton(language.L(QStringLiteral("update.install")), QMessageBox::AcceptRole);
-    ask.addButton(language.L(QStringLiteral("update.later")), QMessageBox::RejectRole);
-    ask.setDefaultButton(install);
-    ask.setWindowModality(Qt::ApplicationModal);
-    ask.exec();
-    return ask.clickedButton() == install;
+    QPushButton *install = ask->addButton(language.L(QStringLiteral("update.install")), QMessageBox::AcceptRole);
+    ask->addButton(language.L(QStringLiteral("update.later")), QMessageBox::RejectRole);
+    ask->setDefaultButton(install);
+    ask->setWindowModality(Qt::ApplicationModal);
+    QPointer<UpdateInstaller> self(this);
+    connect(ask, &QMessageBox::buttonClicked, this, [self, install](QAbstractButton *clicked) {
+        if (self && clicked == install)
+            self->install(true);
+    });
+    ask->open();
 }
 
 void UpdateInstaller::install(bool skipConfirm)
@@ -106,10 +113,8 @@ void UpdateInstaller::install(bool skipConfirm)
         return;
     }
     if (!skipConfirm) {
-        QPointer<UpdateInstaller> self(this);
-        const bool confirmed = confirmInstall();
-        if (!self || !confirmed || m_state.kind != Kind::Idle)
-            return;
+        askToInstall();
+        return;
     }
     const QString tool = toolPath();
     const QFileInfo info(tool);

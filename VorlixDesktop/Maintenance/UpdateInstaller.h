@@ -106,8 +106,8 @@ Q_SIGNALS:
     void quitForRelaunch();
 
 protected:
-    // Asks the user before an installation; true to go on.
-    virtual bool confirmInstall();
+    // Asks the user before an installation; "Install" calls install(true).
+    virtual void askToInstall();
 
 private:
     void startWatchdog();
