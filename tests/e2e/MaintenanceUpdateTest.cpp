@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 // a screen reader reads it: "Check for Updates" in the status panel asks the
 // relay peer's release catalogue and shows its verdict; "Download & Install"
 // runs the reference tool's `update`, and the restart is offered only once
-// the tool wrote its restart marker — a run that ends without it fails.
+// the tool wrote its restart marker — a run that ends without it fails; the
+// restart quits the app and starts the installed copy once it has gone.
 class MaintenanceUpdateTest : public QObject {
     Q_OBJECT
 
@@ -42,12 +43,15 @@ class MaintenanceUpdateTest : public QObject {
     QString home(const QString &name) const { return m_rig->vorlixHome() + QLatin1Char('/') + name; }
 
     // The release the tool's `update` installs next, in `mode`.
+    // The new "app" is a stand-in that notes it was started.
+    static QByteArray newApp() { return "#!/bin/sh\necho started > \"$HOME/relaunched\"\n"; }
+
     bool stage(const QString &mode)
     {
         const QString app = home(QStringLiteral("update-staging/VorlixDesktop.AppImage"));
         QDir().mkpath(QFileInfo(app).absolutePath());
         QFile appFile(app);
-        if (!appFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || appFile.write("new app") != 7)
+        if (!appFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || appFile.write(newApp()) != newApp().size())
             return false;
         appFile.close();
         QFile release(home(QStringLiteral("update-staging/release.json")));
@@ -144,7 +148,13 @@ private Q_SLOTS:
         QCOMPARE(marker.readAll().trimmed(), QByteArray::number(newBuild));
         QFile installed(QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage"));
         QVERIFY(installed.open(QIODevice::ReadOnly));
-        QCOMPARE(installed.readAll(), QByteArray("new app"));
+        QCOMPARE(installed.readAll(), newApp());
+
+        // Restarting quits this app; the installed copy starts once it has gone.
+        QVERIFY(reader().press(*restart));
+        QVERIFY2(m_rig->waitForAppExit(30s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([] { return QFile::exists(QDir::homePath() + QStringLiteral("/relaunched")); }, 30s),
+                 qPrintable(report()));
     }
 };
 

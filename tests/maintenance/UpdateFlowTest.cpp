@@ -11,6 +11,7 @@
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 class UpdateFlowTest : public QObject {
@@ -139,6 +140,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
         QVERIFY(!PendingRestartMarker::exists());
+    }
+
+    // Without an installed copy there is nothing to restart into: the app stays.
+    void restartWithoutAnInstalledCopyFails()
+    {
+        QFile::remove(UpdateInstaller::installedAppPath());
+        QFile::remove(UpdateInstaller::legacyAppPath());
+        QSignalSpy quits(&installer(), &UpdateInstaller::quitForRelaunch);
+        installer().restartToFinishUpdate();
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
+        QCOMPARE(installer().output(),
+                 QStringLiteral("Updated Vorlix app was not found at %1.").arg(UpdateInstaller::installedAppPath()));
+        QCOMPARE(quits.count(), 0);
     }
 
     // A run left behind by reset() no longer changes the state.
