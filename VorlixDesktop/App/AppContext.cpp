@@ -9,6 +9,7 @@
 #include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
 
@@ -118,7 +119,20 @@ AppContext::AppContext(Options options, QObject *parent)
                                                  ControlPlaneClient::defaultSocketPath(),
                                                  ControlPlaneClient::environmentToken(), nullptr}),
       floatingPanels(floatingClient, floatingPanelFactory),
-      taskBoardPages(relaySettings, processRunner)
+      taskBoardPages(relaySettings, processRunner),
+      tmuxSourceClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                       ControlPlaneClient::kStandardRequestTimeout),
+      tmuxSource(tmuxSourceClient),
+      crewControl(activeMachine,
+                  CrewActions(std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
+                                                                   ControlPlaneClient::environmentToken(),
+                                                                   ControlPlaneClient::kStandardRequestTimeout),
+                              CrewCommandRunner(processRunner),
+                              [this] {
+                                  return RelayClient(relaySettings.endpoint().baseURL(),
+                                                     RelayClient::Credential::keychain());
+                              }),
+                  [] { return RelayAuthTokenStore::read().has_value(); })
 {
     connectReactions();
 }
@@ -244,6 +258,13 @@ void AppContext::connectReactions()
     connect(&taskBoardPages, &TaskBoardPages::terminalMirrorRequested, &floatingPanels,
             [this](const QString &paneId, const QString &title) { floatingPanels.open(paneId, title, false); });
 
+    // The agent-team roster follows the selected machine and the tmux
+    // source the daemon mirrors, on the next turn of the event loop.
+    connect(&activeMachine, &ActiveMachineStore::targetChanged, &crewControl,
+            &CrewControlManager::machineTargetChanged, Qt::QueuedConnection);
+    connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &crewControl, &CrewControlManager::refresh,
+            Qt::QueuedConnection);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -278,6 +299,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, crewControl);
     QmlStores::provide(engine, deviceApprovals);
     QmlStores::provide(engine, terminalCommands);
     QmlStores::provide(engine, taskBoardPages);

@@ -3,6 +3,7 @@
 #include "ActivityCommands.h"
 #include "BuildInfo.h"
 #include "ControlRequest.h"
+#include "CrewTool.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
 #include "MaintenanceCommands.h"
@@ -46,7 +47,8 @@ int usage()
         "       vorlix skills sync\n"
         "       vorlix activity summary\n"
         "       vorlix update\n"
-        "       vorlix uninstall --dry-run|--execute --confirm PLAN_ID --json [--remove-local-data]\n"));
+        "       vorlix uninstall --dry-run|--execute --confirm PLAN_ID --json [--remove-local-data]\n"
+        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
     return kUsage;
 }
 
@@ -203,6 +205,10 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("crew"))
+        return CrewTool::crew(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
+        return CrewTool::agentGroup(a.mid(1));
     if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
         out(QStringLiteral("No skills to sync.\n"));
         return 0;
