@@ -7,6 +7,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
+#include "support/TempHome.h"
 
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
@@ -92,6 +93,33 @@ private Q_SLOTS:
         AsyncWait::wait(checker.checkNow());
         QCOMPARE(checker.kind(), UpdateChecker::Kind::PendingRestart);
         QVERIFY(m_app->relay().requests().isEmpty());
+    }
+
+    // A marker whose build cannot be read stays until a check reaches a verdict.
+    void unreadableMarkerGoesWithTheFirstVerdict()
+    {
+        QVERIFY(MaintenanceHome::write(QStringLiteral("update-needs-restart"), "build soon"));
+        UpdateChecker &checker = m_app->context().updateChecker;
+        m_app->relay().on("GET", "/downloads/releases.json", RelayPeerReply::bytes(503, "busy"));
+        AsyncWait::wait(checker.checkNow());
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
+        QVERIFY(PendingRestartMarker::exists());
+        m_app->relay().on("GET", "/downloads/releases.json",
+                          RelayPeerReply::jsonText(200, catalogue(UpdateChecker::ownBuild())));
+        AsyncWait::wait(checker.checkNow());
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::UpToDate);
+        QVERIFY(!PendingRestartMarker::exists());
+    }
+
+    // An address given as empty is no address.
+    void emptyCatalogueAddressIsInvalid()
+    {
+        TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString());
+        UpdateChecker &checker = m_app->context().updateChecker;
+        AsyncWait::wait(checker.checkNow());
+        TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
+        QCOMPARE(checker.message(), QStringLiteral("Invalid update URL."));
     }
 
     void installEndsAsTheToolSays_data()
