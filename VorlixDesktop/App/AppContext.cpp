@@ -74,9 +74,10 @@ AppContext::AppContext(Options options, QObject *parent)
              options.startup),
       crashReporting(nullptr),
       activityRecording(nullptr),
-      updateChecker(nullptr),
+      updateChecker(&relaySettings),
       updateInstaller(nullptr),
       storage(nullptr),
+      uninstaller(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
       agentPermissions({AgentFilesHome::base(), nullptr}),
@@ -192,6 +193,8 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
 
 void AppContext::connectReactions()
 {
+    // Maintenance → app: the relaunch after an update waits for this process to end.
+    connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Account → supervision: every change of account re-arms registration;
     // relay promotions re-measure; the pages' and relay errors' requests.
     connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,
@@ -298,6 +301,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
     QmlStores::provide(engine, storage);
+    QmlStores::provide(engine, uninstaller);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);
@@ -326,5 +330,6 @@ void AppContext::start()
 {
     poller.start();
     deviceApprovals.start();
+    updateChecker.check();
     localHostName.refresh();
 }

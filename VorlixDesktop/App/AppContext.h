@@ -18,6 +18,7 @@
 #include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
+#include <Maintenance/UninstallManager.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
 #include <Platform/FileOpener.h>
@@ -163,6 +164,7 @@ public:
     UpdateInstaller updateInstaller;
     // What the home folder holds and its clean-ups, for the settings' storage tab.
     StorageManager storage;
+    UninstallManager uninstaller;
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
     AgentPermissionManager agentPermissions;

@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "support/TempHome.h"
+
 #include "support/QmlRenderer.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -74,6 +76,13 @@ bool AppFixture::start(QString *why)
         *why = QStringLiteral("the relay peer did not start");
         return false;
     }
+
+    // The app's update check reads its catalogue on the relay peer, or on the
+    // home's loopback address nobody serves.
+    if (m_options.relay)
+        TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
+    else
+        TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString::fromLatin1(TempHome::noUpdateCatalogue));
 
     AppContext::Options options;
     options.startup = m_options.startup;

@@ -7,6 +7,7 @@
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
 #include "ManifestUninstall.h"
+#include "MaintenanceCommands.h"
 #include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
@@ -49,6 +50,7 @@ int usage()
         "       vorlix skills sync\n"
         "       vorlix uninstall --dry-run --json | --execute --confirm PLAN --json [--remove-local-data]\n"
         "       vorlix activity summary\n"
+        "       vorlix update\n"
         "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"
         "       vorlix clean [--json --progress | --deep --yes]\n"));
     return kUsage;
@@ -219,6 +221,10 @@ int run(const QStringList &arguments)
         return ManifestUninstall::run(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("activity"))
         return ActivityCommands::run(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("update"))
+        return MaintenanceCommands::update(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("uninstall"))
+        return MaintenanceCommands::uninstall(a.mid(1));
     if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
         err(QStringLiteral("Unknown command: %1\n").arg(a[0]));
     return usage();
