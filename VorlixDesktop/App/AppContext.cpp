@@ -14,7 +14,9 @@
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Routing/AgentFilesHome.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
@@ -48,6 +50,8 @@ AppContext::AppContext(Options options, QObject *parent)
       localHostName(std::make_shared<HostnamedMachineName>()),
       inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
+      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, DesktopIsolation::defaults(),
+                         std::make_shared<HostnamedMachineName>()}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -74,9 +78,11 @@ AppContext::AppContext(Options options, QObject *parent)
              options.startup),
       crashReporting(nullptr),
       activityRecording(nullptr),
-      updateChecker(nullptr),
+      updateChecker(&relaySettings),
       updateInstaller(nullptr),
-      agentPermissions(nullptr),
+      storage(nullptr),
+      uninstaller(nullptr),
+      agentPermissions({AgentFilesHome::base(), nullptr}),
       packageInstaller(options.packageInstaller ? *options.packageInstaller : m_packageKit),
       tmuxSetup(TmuxSetupManager::Dependencies::standard(processRunner, packageInstaller)),
       envProvisioner(EnvProvisionerManager::Dependencies::standard()),
@@ -86,6 +92,8 @@ AppContext::AppContext(Options options, QObject *parent)
                    [] { return CrewDepsProbe::probe(CrewDepsProbe::realEnvironment(VorlixIdentity::resolveHome())); },
                    [] { return MacReadinessProbe::probe(DaemonTool::findTmuxBinary(std::nullopt).has_value()); },
                    [] { return MacMachineIdentity::current(); }}),
+      routingPages({relaySettings, processRunner, fileOpener, fileRevealer, AgentFilesHome::base(),
+                    options.skillsTiming.value_or(SkillsStore::Timing())}),
       activation([](bool) {}),
       router(nullptr),
       mainWindow(activation),
@@ -144,6 +152,8 @@ AppContext::AppContext(Options options, QObject *parent)
                               }),
                   [] { return RelayAuthTokenStore::read().has_value(); })
 {
+    // The install manifest's records name this build.
+    TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
     connectReactions();
 }
 
@@ -194,6 +204,8 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
 
 void AppContext::connectReactions()
 {
+    // Maintenance → app: the relaunch after an update waits for this process to end.
+    connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Account → supervision: every change of account re-arms registration;
     // relay promotions re-measure; the pages' and relay errors' requests.
     connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,
@@ -244,14 +256,18 @@ void AppContext::connectReactions()
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
     // Setup: the pages' sign-in and pairing lead to the main window's
-    // surfaces; tmux set up is looked for again at once; the live terminal
-    // reloads when the daemon mirrors another tmux server.
+    // surfaces; tmux set up is looked for again at once, and a full tmux
+    // setup ends by turning the agents' permission mode on (unless the user
+    // switched it off); the live terminal reloads when the daemon mirrors
+    // another tmux server.
     connect(&setupChecklist, &SetupChecklistStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
     connect(&setupStatus, &SetupStatusStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
     connect(&tmuxSetup, &TmuxSetupManager::stateChanged, &poller, [this] {
         if (tmuxSetup.kind() == TmuxSetupManager::Kind::Done)
             poller.runPreflightChecks();
     });
+    connect(&tmuxSetup, &TmuxSetupManager::permissionModeRequested, &agentPermissions,
+            &AgentPermissionManager::ensureEnabled);
     connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &liveTerminalModel,
             [this] { liveTerminalModel.tmuxSourceChanged(); });
 
@@ -306,16 +322,20 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, inboxPages);
+    QmlStores::provide(engine, localServersPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, storage);
+    QmlStores::provide(engine, uninstaller);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, tmuxSource);
     QmlStores::provide(engine, setupChecklist);
     QmlStores::provide(engine, setupStatus);
     QmlStores::provide(engine, agentPermissions);
+    QmlStores::provide(engine, routingPages);
     QmlStores::provide(engine, router);
     QmlStores::provide(engine, foregroundTracker);
     QmlStores::provide(engine, windowLaunchSettings);
@@ -340,5 +360,6 @@ void AppContext::start()
 {
     poller.start();
     deviceApprovals.start();
+    updateChecker.check();
     localHostName.refresh();
 }

@@ -9,6 +9,8 @@
 #include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
+#include <LocalServers/LocalServersPages.h>
+#include <Maintenance/StorageManager.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -16,6 +18,7 @@
 #include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
+#include <Maintenance/UninstallManager.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
 #include <Platform/FileOpener.h>
@@ -25,6 +28,7 @@
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Platform/PackageKitSessionInstaller.h>
+#include <Routing/RoutingPages.h>
 #include <Setup/EnvProvisionerManager.h>
 #include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/PairQRTokenCache.h>
@@ -101,6 +105,8 @@ public:
         std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
         // Replace the session's package installer (tests).
         PackageInstaller *packageInstaller = nullptr;
+        // Replace the skills page's pauses (tests).
+        std::optional<SkillsStore::Timing> skillsTiming = std::nullopt;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -142,6 +148,8 @@ public:
     RelayErrorRemedies relayErrorRemedies;
     // The Inbox page's store, made per page on the relay of the moment.
     InboxPages inboxPages;
+    // The Local Servers page's model and store, made per page on the relay of the moment.
+    LocalServersPages localServersPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 
@@ -161,6 +169,9 @@ public:
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;
     UpdateInstaller updateInstaller;
+    // What the home folder holds and its clean-ups, for the settings' storage tab.
+    StorageManager storage;
+    UninstallManager uninstaller;
     AgentPermissionManager agentPermissions;
 
     // Setup: the tmux installation, the toolchain installer, the pairing
@@ -172,6 +183,10 @@ public:
     PairQRTokenCache qrTokens;
     SetupChecklistStore setupChecklist;
     SetupStatusStore setupStatus;
+
+    // Agent routing and tooling: the routing pages' and skills page's stores,
+    // made per page.
+    RoutingPages routingPages;
 
     // The shell.
     WindowActivationPolicy activation;

@@ -40,8 +40,8 @@ std::optional<QString> git(const QStringList &arguments, const QString &folder =
 // plugin manager in a local repository. The checklist, read over the
 // accessibility bus, asks for the terminal tools; its action installs tmux
 // through the package installer, writes the tmux configuration into the
-// temporary home, clones the plugin manager at its pinned commit, and the row
-// turns complete.
+// temporary home, clones the plugin manager at its pinned commit, turns the
+// agents' permission mode on, and the row turns complete.
 class SetupTmuxWindowTest : public QObject {
     Q_OBJECT
 
@@ -188,6 +188,12 @@ private Q_SLOTS:
         QCOMPARE(git({QStringLiteral("-C"), home + QStringLiteral("/.tmux/plugins/tpm"), QStringLiteral("rev-parse"),
                       QStringLiteral("HEAD")}).value_or(QString()),
                  m_commit);
+        // The setup ends with the agents' permission mode on.
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     QFile settings(home + QStringLiteral("/.claude/settings.json"));
+                     return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("bypassPermissions");
+                 }, 20s),
+                 qPrintable(report()));
     }
 };
 

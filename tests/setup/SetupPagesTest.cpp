@@ -220,6 +220,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!store.showKestrineDialog());
     }
 
+    // A finished tmux setup asks for the agents' permission mode, and the app
+    // turns it on in the agents' files of the home folder.
+    void aFinishedTmuxSetupTurnsThePermissionModeOn()
+    {
+        AgentPermissionManager &permissions = m_app->context().agentPermissions;
+        QVERIFY(!permissions.isEnabled());
+        Q_EMIT m_app->context().tmuxSetup.permissionModeRequested();
+        QTRY_VERIFY(permissions.isEnabled());
+        QFile settings(TempHome::current()->home() + QStringLiteral("/.claude/settings.json"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("bypassPermissions"));
+    }
+
     void replacingAnOlderComputerUsesThePasswordOnce()
     {
         RelayPeer &relay = m_app->relay();
