@@ -9,7 +9,9 @@
 #include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
+#include <Settings/WallpaperImageProvider.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <UiKit/SharedWallpaper.h>
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
@@ -117,7 +119,10 @@ AppContext::AppContext(Options options, QObject *parent)
                                                  ControlPlaneClient::defaultSocketPath(),
                                                  ControlPlaneClient::environmentToken(), nullptr}),
       floatingPanels(floatingClient, floatingPanelFactory),
-      taskBoardPages(relaySettings, processRunner)
+      taskBoardPages(relaySettings, processRunner),
+      wallpaper(DesktopIsolation::defaults()),
+      appearance(DesktopIsolation::defaults()),
+      versionCard(relaySettings)
 {
     connectReactions();
 }
@@ -241,6 +246,18 @@ void AppContext::connectReactions()
     connect(&taskBoardPages, &TaskBoardPages::terminalMirrorRequested, &floatingPanels,
             [this](const QString &paneId, const QString &title) { floatingPanels.open(paneId, title, false); });
 
+    // Settings: the wallpaper the model publishes is the one every window
+    // draws; the appearance page's sliders redraw the glass at once; the
+    // version card's Alt-click opens the custom relay dialog.
+    const auto publishWallpaper = [this] {
+        SharedWallpaper::instance()->set(wallpaper.imageUrl(), wallpaper.hasImage() ? wallpaper.luminance() : std::nullopt);
+    };
+    connect(&wallpaper, &MacTerminalWallpaperSettings::imageChanged, this, publishWallpaper);
+    connect(&wallpaper, &MacTerminalWallpaperSettings::luminanceChanged, this, publishWallpaper);
+    publishWallpaper();
+    connect(&appearance, &AppearanceSettings::changed, WallpaperPreferences::shared(), &WallpaperPreferences::reload);
+    connect(&versionCard, &VersionCard::customRelayDialogRequested, &pairing, &DaemonPairing::showCustomURLDialog);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -277,6 +294,10 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, deviceApprovals);
     QmlStores::provide(engine, terminalCommands);
     QmlStores::provide(engine, taskBoardPages);
+    QmlStores::provide(engine, wallpaper);
+    QmlStores::provide(engine, appearance);
+    QmlStores::provide(engine, versionCard);
+    engine.addImageProvider(QLatin1String(WallpaperImageProvider::providerId), wallpaper.createImageProvider());
     emulatorPanelFactory.setEngine(&engine);
     floatingPanelFactory.setEngine(&engine);
 }

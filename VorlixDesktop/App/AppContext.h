@@ -24,6 +24,9 @@
 #include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
+#include <Settings/AppearanceSettings.h>
+#include <Settings/MacTerminalWallpaperSettings.h>
+#include <Settings/VersionCard.h>
 #include <Setup/EnvProvisionerManager.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
@@ -207,6 +210,13 @@ public:
     // The task board and Activity pages: each page's store, and the way from
     // a task's card to its pane (the focus bus and the panels above).
     TaskBoardPages taskBoardPages;
+
+    // Settings and wallpaper: the one wallpaper model (its picture and
+    // luminance reach every glass surface through the shared wallpaper), the
+    // appearance page's stored settings and the settings page's version card.
+    MacTerminalWallpaperSettings wallpaper;
+    AppearanceSettings appearance;
+    VersionCard versionCard;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();

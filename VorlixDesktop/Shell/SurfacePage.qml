@@ -26,6 +26,7 @@ Item {
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
+        "settings": "qrc:/Vorlix/Settings/SettingsView.qml",
         "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
