@@ -144,7 +144,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: section.t("Slows down held-key auto-repeat in the Live Terminal so a long press doesn't overshoot (e.g. deleting more than you meant). Never affects your first keystroke or a deliberate fast re-press — only the repeat stream after a key is held. \"Raw\" uses your computer's own Keyboard → Key Repeat Rate setting unthrottled.")
+            text: section.t('Slows down held-key auto-repeat in the Live Terminal so a long press doesn\'t overshoot (e.g. deleting more than you meant). Never affects your first keystroke or a deliberate fast re-press — only the repeat stream after a key is held. "Raw" uses your computer\'s own Keyboard → Key Repeat Rate setting unthrottled.')
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap

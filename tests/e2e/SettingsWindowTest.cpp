@@ -1,0 +1,143 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
+#include "RawControlClient.h"
+#include "RealAppRig.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The Settings page of the built app on a desktop of its own, read as a
+// screen reader reads it: the appearance page's terminal history limit
+// reaches the Live Terminal's next attach on the reference daemon, and
+// switching the language on the page renames the rail.
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AccessibilityDesktop> m_desktop;
+    std::unique_ptr<RealAppRig> m_rig;
+    std::optional<AccessibleReader> m_reader;
+    AccessibleReader::Node m_window;
+    QString m_pane;
+
+    QString report() const
+    {
+        return m_rig->report() + QStringLiteral("\n=== tree\n")
+            + (m_reader ? m_reader->dump(m_window).right(8000) : QString());
+    }
+    AccessibleReader &reader() { return *m_reader; }
+
+    // The attach requests the daemon took for `paneId`, oldest first.
+    QList<nlohmann::json> attachesOf(const QString &paneId)
+    {
+        RawControlClient raw;
+        QList<nlohmann::json> found;
+        if (!raw.connect(m_rig->vorlixHome() + QStringLiteral("/daemon/control.sock")))
+            return found;
+        const auto reply = raw.request(QStringLiteral("terminal-recorded"), nlohmann::json::object());
+        if (!reply || !(*reply).contains("data"))
+            return found;
+        for (const auto &attach : (*reply)["data"].value("attaches", nlohmann::json::array())) {
+            const auto args = attach.contains("args") ? attach["args"] : attach;
+            const nlohmann::json parsed = args.is_string()
+                ? nlohmann::json::parse(args.get<std::string>(), nullptr, false)
+                : args;
+            if (parsed.is_object() && parsed.value("paneId", std::string()) == paneId.toStdString())
+                found.append(parsed);
+        }
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString logs = TempHome::current()->path(QStringLiteral("logs"));
+        QVERIFY(QDir().mkpath(logs));
+        m_desktop = std::make_unique<AccessibilityDesktop>(logs);
+        QString why;
+        if (!m_desktop->start(&why))
+            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+        m_rig = std::make_unique<RealAppRig>();
+        m_rig->appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        m_rig->appEnvironment().insert(QStringLiteral("VORLIX_DAEMON_TEST_HOOKS"), QStringLiteral("1"));
+        m_desktop->applyTo(m_rig->appEnvironment());
+        QVERIFY2(m_rig->startDaemon(), qPrintable(report()));
+        m_pane = m_rig->tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("alpha"),
+                              QStringLiteral("-n"), QStringLiteral("alpha"), QStringLiteral("-P"), QStringLiteral("-F"),
+                              QStringLiteral("#{pane_id}")});
+        QVERIFY2(m_pane.startsWith(QLatin1Char('%')), qPrintable(report()));
+        QVERIFY2(m_rig->startApp(), qPrintable(report()));
+        m_reader.emplace(m_desktop->accessibilityBus());
+        const auto window = reader().mainWindow(m_rig->appPid(), 30s);
+        QVERIFY2(window, qPrintable(report()));
+        m_window = *window;
+    }
+
+    void historyLimitReachesTheLiveTerminal()
+    {
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
+        const auto picker = reader().waitFor(m_window, QStringLiteral("page tab list"),
+                                             QStringLiteral("Terminal history limit"), 20s);
+        QVERIFY2(picker, qPrintable(report()));
+        QCOMPARE(reader().description(*picker), QStringLiteral("terminalHistoryLimitPicker"));
+        const auto all = reader().find(*picker, QStringLiteral("page tab"), QStringLiteral("All"));
+        QVERIFY2(all, qPrintable(reader().dump(*picker)));
+        QVERIFY(reader().press(*all));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().has(*all, AccessibleReader::State::Checked); }, 10s),
+                 qPrintable(reader().dump(*picker)));
+
+        // The pane, opened in the Live Terminal, is attached with the whole history.
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+        const auto list = reader().waitFor(m_window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
+        QVERIFY2(list, qPrintable(report()));
+        const auto rowOf = [&]() -> std::optional<AccessibleReader::Node> {
+            const QList<AccessibleReader::Node> rows = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
+                return reader().description(n) == QStringLiteral("pane-row-primary-") + m_pane;
+            });
+            return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
+        };
+        if (!rowOf()) {
+            const QList<AccessibleReader::Node> headers = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
+                return reader().role(n) == QLatin1String("push button")
+                    && reader().name(n).startsWith(QStringLiteral("alpha,"));
+            });
+            QVERIFY2(!headers.isEmpty(), qPrintable(reader().dump(*list)));
+            QVERIFY(reader().press(headers.constFirst()));
+        }
+        std::optional<AccessibleReader::Node> row;
+        QVERIFY2(RealAppRig::waitUntil([&] { return (row = rowOf()).has_value(); }, 15s), qPrintable(reader().dump(*list)));
+        QVERIFY(reader().press(*row));
+        QList<nlohmann::json> attaches;
+        QVERIFY2(RealAppRig::waitUntil([&] { return !(attaches = attachesOf(m_pane)).isEmpty(); }, 30s),
+                 qPrintable(report()));
+        QCOMPARE(attaches.constLast().value("historyLimit", -1), 0);
+    }
+
+    void languageRenamesTheRail()
+    {
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
+        const auto language = reader().waitFor(m_window, QStringLiteral("combo box"), QStringLiteral("Language"), 20s);
+        QVERIFY2(language, qPrintable(report()));
+        QCOMPARE(reader().description(*language), QStringLiteral("settings-language-picker"));
+        QVERIFY(reader().press(*language));
+        const auto application = reader().application(m_rig->appPid(), 10s);
+        QVERIFY(application);
+        const auto german = reader().waitFor(*application, QStringLiteral("list item"), QStringLiteral("Deutsch"), 10s);
+        QVERIFY2(german, qPrintable(reader().dump(*application).right(8000)));
+        QVERIFY(reader().press(*german));
+        const auto railNode = reader().waitFor(m_window, QStringLiteral("tool bar"), QStringLiteral("Oberflächen-Starter"), 20s);
+        QVERIFY2(railNode, qPrintable(report()));
+        QVERIFY2(reader().waitFor(*railNode, QStringLiteral("check box"), QStringLiteral("Einstellungen"), 20s),
+                 qPrintable(reader().dump(*railNode)));
+        QVERIFY(reader().find(*railNode, QStringLiteral("check box"), QStringLiteral("Posteingang")));
+        QVERIFY(!reader().find(*railNode, QStringLiteral("check box"), QStringLiteral("Settings")));
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(SettingsWindowTest)
+#include "SettingsWindowTest.moc"
