@@ -9,6 +9,7 @@
 #include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Settings/WallpaperImageProvider.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/SharedWallpaper.h>
@@ -120,6 +121,19 @@ AppContext::AppContext(Options options, QObject *parent)
                                                  ControlPlaneClient::environmentToken(), nullptr}),
       floatingPanels(floatingClient, floatingPanelFactory),
       taskBoardPages(relaySettings, processRunner),
+      tmuxSourceClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                       ControlPlaneClient::kStandardRequestTimeout),
+      tmuxSource(tmuxSourceClient),
+      crewControl(activeMachine,
+                  CrewActions(std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
+                                                                   ControlPlaneClient::environmentToken(),
+                                                                   ControlPlaneClient::kStandardRequestTimeout),
+                              CrewCommandRunner(processRunner),
+                              [this] {
+                                  return RelayClient(relaySettings.endpoint().baseURL(),
+                                                     RelayClient::Credential::keychain());
+                              }),
+                  [] { return RelayAuthTokenStore::read().has_value(); }),
       wallpaper(DesktopIsolation::defaults()),
       appearance(DesktopIsolation::defaults()),
       versionCard(relaySettings)
@@ -246,6 +260,13 @@ void AppContext::connectReactions()
     connect(&taskBoardPages, &TaskBoardPages::terminalMirrorRequested, &floatingPanels,
             [this](const QString &paneId, const QString &title) { floatingPanels.open(paneId, title, false); });
 
+    // The agent-team roster follows the selected machine and the tmux
+    // source the daemon mirrors, on the next turn of the event loop.
+    connect(&activeMachine, &ActiveMachineStore::targetChanged, &crewControl,
+            &CrewControlManager::machineTargetChanged, Qt::QueuedConnection);
+    connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &crewControl, &CrewControlManager::refresh,
+            Qt::QueuedConnection);
+
     // Settings: the wallpaper the model publishes is the one every window
     // draws; the appearance page's sliders redraw the glass at once; the
     // version card's Alt-click opens the custom relay dialog.
@@ -291,6 +312,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, crewControl);
     QmlStores::provide(engine, deviceApprovals);
     QmlStores::provide(engine, terminalCommands);
     QmlStores::provide(engine, taskBoardPages);

@@ -28,6 +28,7 @@
 #include <Settings/MacTerminalWallpaperSettings.h>
 #include <Settings/VersionCard.h>
 #include <Setup/EnvProvisionerManager.h>
+#include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
@@ -52,6 +53,7 @@
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
 #include <TaskBoard/TaskBoardPages.h>
+#include <Teams/CrewControlManager.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LocalHostName.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
@@ -210,6 +212,15 @@ public:
     // The task board and Activity pages: each page's store, and the way from
     // a task's card to its pane (the focus bus and the panels above).
     TaskBoardPages taskBoardPages;
+
+    // Which tmux server the daemon mirrors, with its own daemon client.
+    ControlPlaneClient tmuxSourceClient;
+    LiveTmuxSourceSettings tmuxSource;
+
+    // The Agent Team surface: the roster of the selected machine and its
+    // commands (its own daemon client, this computer's tool and scripts, the
+    // relay for another computer).
+    CrewControlManager crewControl;
 
     // Settings and wallpaper: the one wallpaper model (its picture and
     // luminance reach every glass surface through the shared wallpaper), the

@@ -24,6 +24,7 @@ Item {
     readonly property var pageSources: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
+        "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
         "settings": "qrc:/Vorlix/Settings/SettingsView.qml",

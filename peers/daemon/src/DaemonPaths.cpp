@@ -36,5 +36,7 @@ QString relayLinkFile() { return daemonFolder() + QStringLiteral("/relay-link.js
 QString activityFile() { return daemonFolder() + QStringLiteral("/activity.json"); }
 QString diagnosticsFile() { return home() + QStringLiteral("/diagnostics.json"); }
 QString installedBinary() { return home() + QStringLiteral("/bin/vorlix"); }
+QString crewFolder() { return home() + QStringLiteral("/crew"); }
+QString crewBinFolder() { return crewFolder() + QStringLiteral("/bin"); }
 
 } // namespace DaemonPaths

@@ -22,5 +22,7 @@ QString relayLinkFile();     // <home>/daemon/relay-link.json: the relay link re
 QString activityFile();      // <home>/daemon/activity.json: the recorded activity, one record per day
 QString diagnosticsFile();   // <home>/diagnostics.json: the privacy switches ("recordActivity")
 QString installedBinary();   // <home>/bin/vorlix
+QString crewFolder();        // <home>/crew: the agent-team registry, pane status and router files
+QString crewBinFolder();     // <home>/crew/bin: the agent-team scripts
 
 } // namespace DaemonPaths

@@ -3,6 +3,7 @@
 #include "ActivityCommands.h"
 #include "BuildInfo.h"
 #include "ControlRequest.h"
+#include "CrewTool.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
 #include "PairingCommands.h"
@@ -43,7 +44,8 @@ int usage()
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
         "       vorlix skills sync\n"
-        "       vorlix activity summary\n"));
+        "       vorlix activity summary\n"
+        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
     return kUsage;
 }
 
@@ -200,6 +202,10 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("crew"))
+        return CrewTool::crew(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
+        return CrewTool::agentGroup(a.mid(1));
     if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
         out(QStringLiteral("No skills to sync.\n"));
         return 0;
