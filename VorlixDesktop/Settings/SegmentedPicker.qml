@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
@@ -22,38 +21,40 @@ RowLayout {
 
     Repeater {
         model: picker.model
-        delegate: AbstractButton {
+        delegate: Rectangle {
             id: segment
             required property var model
             required property int index
             readonly property var value: picker.valueFor(model)
             readonly property bool selected: picker.currentValue === value
+            readonly property string text: picker.labelFor(model)
             objectName: "segment-" + String(value)
-            text: picker.labelFor(model)
-            checkable: false
-            hoverEnabled: true
-            focusPolicy: Qt.StrongFocus
             implicitWidth: label.implicitWidth + 28
             implicitHeight: label.implicitHeight + 10
+            activeFocusOnTab: true
+            color: selected ? VovevColor.opacity(picker.tint, 0.85)
+                 : hover.hovered ? VovevTheme.hoverFill : "transparent"
+            border.width: activeFocus ? 2 : 1
+            border.color: selected || activeFocus ? picker.tint : VovevTheme.hairline
+
             Accessible.role: Accessible.PageTab
             Accessible.name: text
             Accessible.checkable: true
             Accessible.checked: selected
+            Accessible.selectable: true
+            Accessible.selected: selected
+            Accessible.focusable: true
             Accessible.onPressAction: picker.picked(value)
-            onClicked: picker.picked(value)
+            Keys.onSpacePressed: picker.picked(value)
+            Keys.onReturnPressed: picker.picked(value)
 
-            background: Rectangle {
-                color: segment.selected ? VovevColor.opacity(picker.tint, 0.85)
-                     : segment.hovered ? VovevTheme.hoverFill : "transparent"
-                border.width: 1
-                border.color: segment.selected ? picker.tint : VovevTheme.hairline
-            }
-            contentItem: Text {
+            HoverHandler { id: hover }
+            TapHandler { onTapped: picker.picked(segment.value) }
+            Text {
                 id: label
+                anchors.centerIn: parent
                 text: segment.text
                 textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
                 font: FontScale.bodyRegular
                 color: segment.selected ? "white" : VovevTheme.textPrimary
                 Accessible.ignored: true

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -53,6 +55,45 @@ class SettingsWindowTest : public QObject {
         return found;
     }
 
+    // Runs xdotool on the test's X server; its output.
+    QString xdotool(const QStringList &arguments)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (program.isEmpty())
+            return {};
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_desktop->display());
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        process.readAllStandardError();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    // Scrolls the page, as a screen reader user does with its scroll bar,
+    // until an object of that role and name shows under `root`.
+    std::optional<AccessibleReader::Node> scrollTo(const AccessibleReader::Node &root, const QString &role,
+                                                   const QString &name)
+    {
+        for (int step = 0; step < 80; ++step) {
+            std::optional<AccessibleReader::Node> found;
+            if (RealAppRig::waitUntil([&] { return (found = reader().find(root, role, name)).has_value(); }, 200ms))
+                return found;
+            const QList<AccessibleReader::Node> bars = reader().findAll(
+                root, [&](const AccessibleReader::Node &n) { return reader().role(n) == QLatin1String("scroll bar"); });
+            if (bars.isEmpty())
+                return std::nullopt;
+            for (const AccessibleReader::Node &bar : bars)
+                reader().act(bar, QStringLiteral("Increase"));
+        }
+        return std::nullopt;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -81,8 +122,9 @@ private Q_SLOTS:
     void historyLimitReachesTheLiveTerminal()
     {
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
-        const auto picker = reader().waitFor(m_window, QStringLiteral("page tab list"),
-                                             QStringLiteral("Terminal history limit"), 20s);
+        QVERIFY2(reader().waitFor(m_window, QStringLiteral("heading"), QStringLiteral("Appearance"), 20s),
+                 qPrintable(report()));
+        const auto picker = scrollTo(m_window, QStringLiteral("page tab list"), QStringLiteral("Terminal history limit"));
         QVERIFY2(picker, qPrintable(report()));
         QCOMPARE(reader().description(*picker), QStringLiteral("terminalHistoryLimitPicker"));
         const auto all = reader().find(*picker, QStringLiteral("page tab"), QStringLiteral("All"));
@@ -120,18 +162,29 @@ private Q_SLOTS:
 
     void languageRenamesTheRail()
     {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed (Debian package xdotool)");
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
-        const auto language = reader().waitFor(m_window, QStringLiteral("combo box"), QStringLiteral("Language"), 20s);
+        QVERIFY2(reader().waitFor(m_window, QStringLiteral("heading"), QStringLiteral("Appearance"), 20s),
+                 qPrintable(report()));
+        const auto language = scrollTo(m_window, QStringLiteral("combo box"), QStringLiteral("Language"));
         QVERIFY2(language, qPrintable(report()));
         QCOMPARE(reader().description(*language), QStringLiteral("settings-language-picker"));
-        QVERIFY(reader().press(*language));
-        const auto application = reader().application(m_rig->appPid(), 10s);
-        QVERIFY(application);
-        const auto german = reader().waitFor(*application, QStringLiteral("list item"), QStringLiteral("Deutsch"), 10s);
-        QVERIFY2(german, qPrintable(reader().dump(*application).right(8000)));
-        QVERIFY(reader().press(*german));
+        // A screen reader user focuses the picker and steps down to the last
+        // language (Deutsch); steps past the end stay there.
+        const QString window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                        QStringLiteral("Settings")})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .value(0);
+        QVERIFY2(!window.isEmpty(), qPrintable(report()));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        QVERIFY(reader().act(*language, QStringLiteral("SetFocus")));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().has(*language, AccessibleReader::State::Focused); }, 10s),
+                 qPrintable(reader().describe(*language)));
+        for (int step = 0; step < 8; ++step)
+            xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Down")});
         const auto railNode = reader().waitFor(m_window, QStringLiteral("tool bar"), QStringLiteral("Oberflächen-Starter"), 20s);
-        QVERIFY2(railNode, qPrintable(report()));
+        QVERIFY2(railNode, qPrintable(reader().describe(*language) + QLatin1Char('\n') + report()));
         QVERIFY2(reader().waitFor(*railNode, QStringLiteral("check box"), QStringLiteral("Einstellungen"), 20s),
                  qPrintable(reader().dump(*railNode)));
         QVERIFY(reader().find(*railNode, QStringLiteral("check box"), QStringLiteral("Posteingang")));
