@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -55,25 +54,7 @@ class SettingsWindowTest : public QObject {
         return found;
     }
 
-    // Runs xdotool on the test's X server; its output.
-    QString xdotool(const QStringList &arguments)
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (program.isEmpty())
-            return {};
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_desktop->display());
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(1000);
-            return {};
-        }
-        process.readAllStandardError();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList &arguments) { return m_desktop->xdotool(arguments); }
 
     // Scrolls the page, as a screen reader user does with its scroll bar,
     // until an object of that role and name shows under `root`.
