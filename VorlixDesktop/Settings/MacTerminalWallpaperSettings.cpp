@@ -106,6 +106,7 @@ void MacTerminalWallpaperSettings::finishLoad(const Loaded &loaded)
 {
     // The user set, chose or removed a wallpaper first: that stands, and the
     // migrations wait for another run.
+    m_loaded = true;
     if (m_revision != 0) {
         Q_EMIT loadFinished();
         return;

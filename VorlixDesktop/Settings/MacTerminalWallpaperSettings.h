@@ -43,6 +43,8 @@ class MacTerminalWallpaperSettings : public QObject {
     // The gallery picture shown, "" for a photo of the user's or none.
     Q_PROPERTY(QString selectedGalleryId READ selectedGalleryIdText NOTIFY selectedGalleryIdChanged)
     Q_PROPERTY(WallpaperGalleryModel *gallery READ gallery CONSTANT)
+    // What the last run left has been published (or dropped for a change made first).
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadFinished)
 
 public:
     static constexpr char storageQueueLabel[] = "com.quindarvel.vorlix.wallpaper-storage";
@@ -63,6 +65,7 @@ public:
     QString selectedGalleryIdText() const { return m_selectedGalleryId.value_or(QString()); }
     // The user's changes since start.
     int revision() const { return m_revision; }
+    bool isLoaded() const { return m_loaded; }
     WallpaperGalleryModel *gallery() const { return m_gallery; }
 
     // A photo of the user's becomes the wallpaper.
@@ -110,6 +113,7 @@ private:
     std::optional<double> m_luminance;
     std::optional<QString> m_selectedGalleryId;
     int m_revision = 0;
+    bool m_loaded = false;
     // Last: it finishes its work before anything above goes.
     SerialWorkQueue m_storage;
 };

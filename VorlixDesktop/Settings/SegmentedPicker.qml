@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
@@ -21,40 +22,41 @@ RowLayout {
 
     Repeater {
         model: picker.model
-        delegate: Rectangle {
+        // Each segment reads as a check box, checked while it is the chosen
+        // one; a click only asks for its value, so the check follows
+        // `currentValue` again after it.
+        delegate: AbstractButton {
             id: segment
             required property var model
             required property int index
             readonly property var value: picker.valueFor(model)
             readonly property bool selected: picker.currentValue === value
-            readonly property string text: picker.labelFor(model)
             objectName: "segment-" + String(value)
+            text: picker.labelFor(model)
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            checkable: true
+            checked: selected
+            onToggled: checked = Qt.binding(() => segment.selected)
+            onClicked: picker.picked(value)
             implicitWidth: label.implicitWidth + 28
             implicitHeight: label.implicitHeight + 10
-            activeFocusOnTab: true
-            color: selected ? VovevColor.opacity(picker.tint, 0.85)
-                 : hover.hovered ? VovevTheme.hoverFill : "transparent"
-            border.width: activeFocus ? 2 : 1
-            border.color: selected || activeFocus ? picker.tint : VovevTheme.hairline
-
-            Accessible.role: Accessible.PageTab
             Accessible.name: text
-            Accessible.checkable: true
-            Accessible.checked: selected
-            Accessible.selectable: true
-            Accessible.selected: selected
-            Accessible.focusable: true
-            Accessible.onPressAction: picker.picked(value)
-            Keys.onSpacePressed: picker.picked(value)
-            Keys.onReturnPressed: picker.picked(value)
+            Accessible.onPressAction: clicked()
+            Accessible.onToggleAction: clicked()
 
-            HoverHandler { id: hover }
-            TapHandler { onTapped: picker.picked(segment.value) }
-            Text {
+            background: Rectangle {
+                color: segment.selected ? VovevColor.opacity(picker.tint, 0.85)
+                     : segment.hovered ? VovevTheme.hoverFill : "transparent"
+                border.width: segment.visualFocus ? 2 : 1
+                border.color: segment.selected || segment.visualFocus ? picker.tint : VovevTheme.hairline
+            }
+            contentItem: Text {
                 id: label
-                anchors.centerIn: parent
                 text: segment.text
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
                 font: FontScale.bodyRegular
                 color: segment.selected ? "white" : VovevTheme.textPrimary
                 Accessible.ignored: true

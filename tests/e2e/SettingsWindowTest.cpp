@@ -108,7 +108,7 @@ private Q_SLOTS:
         const auto picker = scrollTo(m_window, QStringLiteral("page tab list"), QStringLiteral("Terminal history limit"));
         QVERIFY2(picker, qPrintable(report()));
         QCOMPARE(reader().description(*picker), QStringLiteral("terminalHistoryLimitPicker"));
-        const auto all = reader().find(*picker, QStringLiteral("page tab"), QStringLiteral("All"));
+        const auto all = reader().find(*picker, QStringLiteral("check box"), QStringLiteral("All"));
         QVERIFY2(all, qPrintable(reader().dump(*picker)));
         QVERIFY(reader().press(*all));
         QVERIFY2(RealAppRig::waitUntil([&] { return reader().has(*all, AccessibleReader::State::Checked); }, 10s),

@@ -15,7 +15,9 @@
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Settings/AppearanceSettings.h>
 #include <UiKit/SharedWallpaper.h>
+#include <UiKit/ThemeManager.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 
 #include <algorithm>
@@ -45,9 +47,28 @@ class SettingsAppTest : public QObject {
         }
         return names;
     }
+    // Waits until `target` stays where it is: the page's wrapped texts take
+    // a few layout passes to find their height.
+    static QQuickItem *settled(QQuickItem *target)
+    {
+        if (!target)
+            return target;
+        QPointF last = target->mapToScene(QPointF(0, 0));
+        int stable = 0;
+        const auto still = [&] {
+            const QPointF now = target->mapToScene(QPointF(0, 0));
+            stable = now == last ? stable + 1 : 0;
+            last = now;
+            return stable >= 6;
+        };
+        for (QDeadlineTimer bound(10000); !bound.hasExpired() && !still();)
+            QTest::qWait(50);
+        return target;
+    }
     // Scrolls the page until `target` is in view, as the user does.
     QQuickItem *reveal(QQuickItem *target)
     {
+        settled(target);
         QQuickItem *scroller = item(QStringLiteral("settingsScroller"));
         auto *flickable = scroller ? scroller->property("contentItem").value<QQuickItem *>() : nullptr;
         auto *content = flickable ? flickable->property("contentItem").value<QQuickItem *>() : nullptr;
@@ -56,7 +77,7 @@ class SettingsAppTest : public QObject {
         const double y = target->mapToItem(content, QPointF(0, 0)).y();
         const double most = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
         flickable->setProperty("contentY", std::clamp(y - 40.0, 0.0, most));
-        return target;
+        return settled(target);
     }
     // Clicks a segment of the tab picker, as the user does.
     bool pickTab(const QString &tab)
@@ -78,6 +99,8 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(m_app->start(&why), qPrintable(why));
         QVERIFY(m_app->showMainWindow());
+        // The wallpaper the last run left is in place before anything is clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(context().wallpaper.isLoaded(), 20000);
     }
     void cleanup() { m_app.reset(); }
 
@@ -156,6 +179,24 @@ private Q_SLOTS:
         QTest::mouseClick(m_app->window(), Qt::LeftButton, Qt::NoModifier, center.toPoint());
         QCOMPARE(dialog.count(), 1);
         QVERIFY(item(QStringLiteral("relayAutoMark")));
+        QVERIFY(m_app->render(QStringLiteral("settings-general-cards")));
+    }
+
+    void themeChoicesReachTheThemeManager()
+    {
+        m_app->showSurface(QStringLiteral("settings"));
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY((picker = item(QStringLiteral("themeModePicker"))));
+        QQuickItem *dark = QmlRenderer::findItem(picker, QStringLiteral("segment-dark"));
+        QVERIFY(dark);
+        m_app->click(settled(dark));
+        QCOMPARE(ThemeManager::shared()->preferenceName(), QStringLiteral("dark"));
+        QCOMPARE(DesktopIsolation::defaults().value(QStringLiteral("appearancePreference")).toString(), QStringLiteral("dark"));
+        m_app->click(item(QStringLiteral("themeSwatch-coral")));
+        QCOMPARE(ThemeManager::shared()->colorThemeName(), QStringLiteral("coral"));
+        QTRY_VERIFY(item(QStringLiteral("themeSwatch-coral"))->property("isSelected").toBool());
+        QVERIFY(!item(QStringLiteral("themeSwatch-slate"))->property("isSelected").toBool());
+        m_app->click(QmlRenderer::findItem(picker, QStringLiteral("segment-system")));
     }
 
     void appearanceChoicesAreStored()
@@ -166,11 +207,13 @@ private Q_SLOTS:
         UserDefaults &defaults = DesktopIsolation::defaults();
         QVERIFY(!defaults.contains(QLatin1String(AppearanceSettings::historyLimitKey)));
         m_app->click(reveal(QmlRenderer::findItem(picker, QStringLiteral("segment-0"))));
+        QVERIFY(defaults.contains(QLatin1String(AppearanceSettings::historyLimitKey)));
         QCOMPARE(defaults.value(QLatin1String(AppearanceSettings::historyLimitKey)).toInt(), 0);
         QQuickItem *copy = item(QStringLiteral("copyOnSelectToggle"));
         QVERIFY(copy);
         QCOMPARE(copy->property("checked").toBool(), true);
         m_app->click(reveal(copy));
+        QVERIFY(defaults.contains(QLatin1String(AppearanceSettings::copyOnSelectKey)));
         QCOMPARE(defaults.value(QLatin1String(AppearanceSettings::copyOnSelectKey)).toBool(), false);
         QTRY_COMPARE(copy->property("checked").toBool(), false);
     }
