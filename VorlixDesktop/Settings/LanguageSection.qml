@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Settings
 
 // The language card: the app's language, each choice named in its own
 // language. A choice is stored at once and every text follows.
@@ -21,7 +21,7 @@ RowLayout {
         color: VovevTheme.textPrimary
     }
     Item { Layout.fillWidth: true }
-    ComboBox {
+    SettingsComboBox {
         id: picker
         objectName: "languagePicker"
         Accessible.name: section.title
@@ -30,7 +30,8 @@ RowLayout {
         model: LanguageManager.choices
         textRole: "name"
         valueRole: "code"
-        currentIndex: indexOfValue(LanguageManager.language)
+        // Again once the choices are in.
+        currentIndex: (count, indexOfValue(LanguageManager.language))
         onActivated: (index) => LanguageManager.language = valueAt(index)
     }
 }

@@ -16,6 +16,9 @@ GlassWindowRoot {
     surface: "settings-view"
 
     readonly property bool wallpaperActive: WallpaperEnvironment.active
+    // Over a wallpaper the page's own tint is the lane scrim below, which
+    // follows the photo's luminance and the stored transparency.
+    WallpaperEnvironment.pageGlassTintOverride: 0
     readonly property string tab: MainWindowRouter.settingsTab
     readonly property var sections: tabs.sections(tab)
 
@@ -62,6 +65,13 @@ GlassWindowRoot {
         }
     }
 
+    WallpaperScrim {
+        objectName: "settingsLaneScrim"
+        anchors.fill: parent
+        visible: page.wallpaperActive
+        role: "lane"
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -92,7 +102,6 @@ GlassWindowRoot {
                         objectName: "settingsTitle"
                         text: page.t("macos.settings_view.settings")
                         textFormat: Text.PlainText
-                        Accessible.role: Accessible.Heading
                         Accessible.name: text
                         font: FontScale.sectionTitle
                         color: VovevTheme.textPrimary

@@ -97,7 +97,7 @@ ColumnLayout {
                 font: FontScale.paragraph
                 color: VovevTheme.textPrimary
             }
-            ComboBox {
+            SettingsComboBox {
                 id: sensitivity
                 objectName: "terminalScrollSensitivityPicker"
                 Accessible.name: section.t("Terminal scroll sensitivity")
@@ -105,8 +105,8 @@ ColumnLayout {
                 textRole: "label"
                 valueRole: "value"
                 // A stored value none of the choices matches shows no choice.
-                currentIndex: AppearanceSettings.scrollSensitivityChoices.indexOfValue(
-                    AppearanceSettings.terminalScrollSensitivity)
+                currentIndex: (count, AppearanceSettings.scrollSensitivityChoices.indexOfValue(
+                    AppearanceSettings.terminalScrollSensitivity))
                 displayText: currentIndex < 0 ? "" : currentText
                 onActivated: (index) => AppearanceSettings.terminalScrollSensitivity = valueAt(index)
             }
