@@ -10,8 +10,10 @@
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Routing/AgentFilesHome.h>
 #include <Settings/WallpaperImageProvider.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 #include <UiKit/SharedWallpaper.h>
 #include <UiKit/WallpaperPreferences.h>
 
@@ -46,6 +48,8 @@ AppContext::AppContext(Options options, QObject *parent)
       localHostName(std::make_shared<HostnamedMachineName>()),
       inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
+      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, DesktopIsolation::defaults(),
+                         std::make_shared<HostnamedMachineName>()}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -72,11 +76,15 @@ AppContext::AppContext(Options options, QObject *parent)
              options.startup),
       crashReporting(nullptr),
       activityRecording(nullptr),
-      updateChecker(nullptr),
+      updateChecker(&relaySettings),
       updateInstaller(nullptr),
+      storage(nullptr),
+      uninstaller(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
-      agentPermissions(nullptr),
+      agentPermissions({AgentFilesHome::base(), nullptr}),
+      routingPages({relaySettings, processRunner, fileOpener, fileRevealer, AgentFilesHome::base(),
+                    options.skillsTiming.value_or(SkillsStore::Timing())}),
       activation([](bool) {}),
       router(nullptr),
       mainWindow(activation),
@@ -138,6 +146,8 @@ AppContext::AppContext(Options options, QObject *parent)
       appearance(DesktopIsolation::defaults()),
       versionCard(relaySettings)
 {
+    // The install manifest's records name this build.
+    TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
     connectReactions();
 }
 
@@ -188,6 +198,8 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
 
 void AppContext::connectReactions()
 {
+    // Maintenance → app: the relaunch after an update waits for this process to end.
+    connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Account → supervision: every change of account re-arms registration;
     // relay promotions re-measure; the pages' and relay errors' requests.
     connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,
@@ -300,13 +312,17 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, inboxPages);
+    QmlStores::provide(engine, localServersPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, storage);
+    QmlStores::provide(engine, uninstaller);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);
+    QmlStores::provide(engine, routingPages);
     QmlStores::provide(engine, router);
     QmlStores::provide(engine, foregroundTracker);
     QmlStores::provide(engine, windowLaunchSettings);
@@ -335,5 +351,6 @@ void AppContext::start()
 {
     poller.start();
     deviceApprovals.start();
+    updateChecker.check();
     localHostName.refresh();
 }

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Shell
+import Vorlix.Routing
+import Vorlix.Maintenance
 import Vorlix.Settings
 
 // The settings page of the main window: a header with the title, the
@@ -26,20 +28,21 @@ GlassWindowRoot {
 
     SettingsTabModel { id: tabs }
 
-    // Sections built elsewhere, loaded by address when this build has them.
+    // A section not part of this build yet is loaded by address when it is.
     readonly property var sectionSources: ({
-        "launch-at-login": "qrc:/Vorlix/Shell/LaunchAtLoginSection.qml",
-        "routing": "qrc:/Vorlix/Routing/RoutingSettingsView.qml",
-        "storage": "qrc:/Vorlix/Maintenance/StorageSettingsView.qml",
-        "tmux-source": "qrc:/Vorlix/Setup/TerminalSourceSettingsSection.qml",
-        "uninstall": "qrc:/Vorlix/Maintenance/UninstallSection.qml"
+        "tmux-source": "qrc:/Vorlix/Setup/TerminalSourceSettingsSection.qml"
     })
 
     Component { id: appearanceSection; AppearanceSettingsView {} }
+    Component { id: launchAtLoginSection; LaunchAtLoginSection {} }
     Component { id: languageSection; SettingsCard { LanguageSection { width: parent.width } } }
     Component { id: versionSection; VersionSection {} }
     Component { id: updateSection; SettingsCard { UpdateSection { width: parent.width } } }
+    // The routing page scrolls itself: it takes the height the tab shows.
+    Component { id: routingSection; RoutingSettingsView { implicitHeight: Math.max(420, scroller.availableHeight - 40) } }
+    Component { id: storageSection; StorageSettingsView {} }
     Component { id: diagnosticsSection; SettingsCard { DiagnosticsSection { width: parent.width } } }
+    Component { id: uninstallSection; UninstallSection { manager: UninstallManager } }
     Component {
         id: pendingSection
         SettingsCard {
@@ -57,10 +60,14 @@ GlassWindowRoot {
     function ownSection(id) {
         switch (id) {
         case "appearance": return appearanceSection
+        case "launch-at-login": return launchAtLoginSection
         case "language": return languageSection
         case "version": return versionSection
         case "updates": return updateSection
+        case "routing": return routingSection
+        case "storage": return storageSection
         case "diagnostics": return diagnosticsSection
+        case "uninstall": return uninstallSection
         default: return null
         }
     }

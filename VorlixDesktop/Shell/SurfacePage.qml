@@ -26,9 +26,11 @@ Item {
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
         "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml",
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
-        "settings": "qrc:/Vorlix/Settings/SettingsView.qml",
-        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml"
+        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
+        "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
+        "settings": "qrc:/Vorlix/Settings/SettingsView.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 

@@ -520,7 +520,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([this] { return !find("accountSignInPage"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
         // A surface whose page is not built yet shows the placeholder.
-        m_page->setProperty("surfaceID", QStringLiteral("skills"));
+        m_page->setProperty("surfaceID", QStringLiteral("local-servers"));
         QVERIFY(QTest::qWaitFor([this] { return !find("relayBoardView"); }, 2000));
         QVERIFY(shows("surfaceEmptyState"));
     }

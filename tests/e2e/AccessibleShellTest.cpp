@@ -172,8 +172,9 @@ private Q_SLOTS:
         QTest::newRow("Local Servers") << "Local Servers" << "Local Servers";
         QTest::newRow("Activity") << "Activity" << "Activity";
         QTest::newRow("Devices") << "Devices" << "Devices";
-        QTest::newRow("Skills") << "Skills" << "Skills";
-        QTest::newRow("Settings") << "Settings" << "Settings";
+        QTest::newRow("Skills, the managed skills") << "Skills" << "Commands your AI coding agents can use in the terminal.";
+        QTest::newRow("Settings, its routing page") << "Settings"
+                                                    << "Choose which agents take new tasks and how much share each gets \u2014 this computer is the editor.";
         QTest::newRow("Get this computer ready") << "Get this computer ready" << "Get this computer ready";
     }
 
