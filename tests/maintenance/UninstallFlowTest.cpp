@@ -1,14 +1,19 @@
 // The uninstall in the app's own composition, over the reference tool's
-// `uninstall`: the dry run lists exactly the manifest's unchanged files, the
-// execution removes exactly them, a stopped run resumes from its journal on
-// retry, and a clean removal reads as such.
+// `uninstall`: the dry run lists exactly the recorded edits that are still
+// as the app made them, the execution undoes exactly them, a stopped run
+// resumes from its journal on retry, and a clean removal reads as such.
 
 #include "MaintenanceHome.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/TempHome.h"
 
-#include <QCryptographicHash>
+#include <TrackedMutationCore/InstallManifest.h>
+#include <TrackedMutationCore/TrackedMutation.h>
+
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -20,37 +25,79 @@ class UninstallFlowTest : public QObject {
 
     UninstallManager &manager() { return m_app->context().uninstaller; }
 
-    // Files of the install with their manifest entries; `changed` files are
-    // altered after the manifest was written.
-    bool install(const QStringList &files, const QStringList &changed = {}, const QStringList &localData = {})
+    static QString installed(const QString &name) { return TempHome::current()->home() + QStringLiteral("/installed/") + name; }
+    static bool present(const QString &name) { return QFile::exists(installed(name)); }
+
+    // Files the app writes outside its home through its tracked-mutation
+    // writer; `changed` files are edited by the user afterwards.
+    static bool install(const QStringList &files, const QStringList &changed = {})
     {
-        QByteArray items;
-        for (const QString &name : files) {
-            const QByteArray contents = "contents of " + name.toUtf8();
-            if (!MaintenanceHome::write(QStringLiteral("installed/") + name, contents))
-                return false;
-            if (!items.isEmpty())
-                items += ',';
-            items += QStringLiteral(R"({"key":"%1","title":"%1","target":"file","path":"%2","sha256":"%3","localData":%4})")
-                         .arg(name, MaintenanceHome::file(QStringLiteral("installed/") + name),
-                              QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex()),
-                              localData.contains(name) ? QStringLiteral("true") : QStringLiteral("false"))
-                         .toUtf8();
+        try {
+            TrackedMutation tracker(TempHome::current()->home());
+            for (const QString &name : files) {
+                const QString contents = QStringLiteral("contents of ") + name;
+                tracker.writeText(installed(name), contents,
+                                  {MutationObservation{name, QStringLiteral("$file"), QStringLiteral("insert"), MutationState{},
+                                                       MutationValue::string(contents), MutationMultiplicity{0, 1}, true}});
+            }
+        } catch (const std::exception &) {
+            return false;
         }
-        for (const QString &name : changed)
-            if (!MaintenanceHome::write(QStringLiteral("installed/") + name, "edited by the user"))
+        for (const QString &name : changed) {
+            QFile file(installed(name));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("edited by the user") < 0)
                 return false;
-        return MaintenanceHome::write(QStringLiteral("install-manifest.json"), "{\"items\":[" + items + "]}");
+        }
+        return true;
     }
 
-    static bool present(const QString &name) { return QFile::exists(MaintenanceHome::file(QStringLiteral("installed/") + name)); }
+    // The daemon paired, as the tool stores a token from the QR code: local data.
+    static bool pairDaemon()
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VORLIX_DAEMON_TOKEN"), QStringLiteral("test-daemon-token"));
+        tool.setProcessEnvironment(environment);
+        tool.start(qEnvironmentVariable("VORLIX_DAEMON_BIN"),
+                   {QStringLiteral("daemon"), QStringLiteral("apply-qr-token"), QStringLiteral("--relay-url"),
+                    QStringLiteral("http://127.0.0.1:9")});
+        return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
 
-    QStringList keys(UninstallItemModel *model)
+    static QString pairingToken() { return MaintenanceHome::file(QStringLiteral("daemon/.env")); }
+
+    // The ids of the recorded edits a list shows, and separately its local data.
+    static QStringList recordIds(UninstallItemModel *model, bool localData = false)
     {
         QStringList read;
-        for (int row = 0; row < model->rowCount(); ++row)
-            read << model->data(model->index(row), UninstallItemModel::KeyRole).toString();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString key = model->data(model->index(row), UninstallItemModel::KeyRole).toString();
+            if (key.startsWith(QLatin1String("local-data:")) == localData)
+                read << (localData ? key : key.section(QLatin1Char('|'), 0, 0));
+        }
         return read;
+    }
+
+    static QStringList manifestIds()
+    {
+        QFile file(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
+        QStringList read;
+        if (file.open(QIODevice::ReadOnly))
+            for (const MutationRecord &record : InstallManifest::decode(file.readAll()).mutations)
+                read << record.id;
+        return read;
+    }
+
+    // The on-screen name of the row of the recorded edit `id`.
+    QString rowName(const QString &id)
+    {
+        UninstallItemModel *model = manager().willRemove();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString key = model->data(model->index(row), UninstallItemModel::KeyRole).toString();
+            if (key.section(QLatin1Char('|'), 0, 0) == id)
+                return QStringLiteral("uninstallItem-") + key;
+        }
+        return QStringLiteral("no row of ") + id;
     }
 
     // The first item of that name that is on screen under `root` (the window when null).
@@ -84,6 +131,11 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(m_app->start(&why), qPrintable(why));
         QVERIFY(MaintenanceHome::installTool());
+        // Each case starts without recorded edits, local data or plans of another.
+        QFile::remove(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
+        QFile::remove(pairingToken());
+        QVERIFY(QDir(installed(QString())).removeRecursively());
+        QVERIFY(QDir(MaintenanceHome::file(QStringLiteral("uninstall"))).removeRecursively());
     }
 
     void cleanup() { m_app.reset(); }
@@ -91,37 +143,38 @@ private Q_SLOTS:
     void previewAndExecuteRemoveExactlyThePlan_data()
     {
         QTest::addColumn<bool>("localData");
-        QTest::addColumn<QStringList>("removed");
-        QTest::addColumn<QStringList>("kept");
-        QTest::newRow("local data kept") << false << QStringList{"app", "unit"} << QStringList{"edited", "tokens"};
-        QTest::newRow("local data too") << true << QStringList{"app", "unit", "tokens"} << QStringList{"edited"};
+        QTest::newRow("local data kept") << false;
+        QTest::newRow("local data too") << true;
     }
 
     void previewAndExecuteRemoveExactlyThePlan()
     {
         QFETCH(bool, localData);
-        QFETCH(QStringList, removed);
-        QFETCH(QStringList, kept);
-        QVERIFY(install({"app", "unit", "edited", "tokens"}, {"edited"}, {"tokens"}));
-        QVERIFY(MaintenanceHome::write(QStringLiteral("installed/stranger"), "not ours"));
+        QVERIFY(install({"app", "unit", "edited"}, {"edited"}));
+        QVERIFY(pairDaemon());
+        QFile stranger(installed(QStringLiteral("stranger")));
+        QVERIFY(stranger.open(QIODevice::WriteOnly) && stranger.write("not ours") > 0);
+        stranger.close();
         manager().setRemoveLocalData(localData);
         manager().preview();
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
-        QCOMPARE(keys(manager().willRemove()), removed);
-        QCOMPARE(keys(manager().retained()), kept);
+        QCOMPARE(recordIds(manager().willRemove()), (QStringList{"app", "unit"}));
+        QCOMPARE(recordIds(manager().retained()), QStringList{"edited"});
+        QCOMPARE(recordIds(manager().willRemove(), true).contains(QStringLiteral("local-data:pairing-token")), localData);
+        QVERIFY(recordIds(manager().retained(), true).isEmpty());
         QCOMPARE(manager().planRemovesLocalData(), localData);
         // Nothing changes before the confirmation.
-        for (const QString &name : removed)
-            QVERIFY(present(name));
+        QVERIFY(present(QStringLiteral("app")) && present(QStringLiteral("unit")));
 
         manager().executeConfirmed();
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
-        for (const QString &name : removed)
-            QVERIFY2(!present(name), qPrintable(name));
-        for (const QString &name : kept + QStringList{"stranger"})
-            QVERIFY2(present(name), qPrintable(name));
+        QVERIFY(!present(QStringLiteral("app")) && !present(QStringLiteral("unit")));
+        QVERIFY(present(QStringLiteral("edited")) && present(QStringLiteral("stranger")));
+        QCOMPARE(QFile::exists(pairingToken()), !localData);
+        // The undone edits leave the app's manifest; the kept one stays recorded.
+        QCOMPARE(manifestIds(), QStringList{"edited"});
         QVERIFY(!manager().fullyClean());
     }
 
@@ -132,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(install({"a", "b", "c"}));
         manager().preview();
         waitWhileBusy();
-        QCOMPARE(keys(manager().willRemove()), (QStringList{"a", "b", "c"}));
+        QCOMPARE(recordIds(manager().willRemove()), (QStringList{"a", "b", "c"}));
         QVERIFY(MaintenanceHome::write(QStringLiteral("uninstall/stop-after"), "1"));
         manager().executeConfirmed();
         waitWhileBusy();
@@ -146,7 +199,25 @@ private Q_SLOTS:
         QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
         QVERIFY(!present(QStringLiteral("b")) && !present(QStringLiteral("c")));
         QVERIFY(manager().fullyClean());
+        QVERIFY(manifestIds().isEmpty());
         QVERIFY(manager().manualTitles().isEmpty());
+    }
+
+    // An edit the user makes between the preview and the confirmation stops
+    // the execution before it is touched; the plan stays for a retry.
+    void itemChangedAfterThePreviewStopsSafely()
+    {
+        QVERIFY(install({"a", "b"}));
+        manager().preview();
+        waitWhileBusy();
+        QCOMPARE(recordIds(manager().willRemove()), (QStringList{"a", "b"}));
+        QVERIFY(install({}, {"b"}));
+        manager().executeConfirmed();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Failed);
+        QVERIFY2(manager().message().contains(QStringLiteral("changed after the preview")), qPrintable(manager().message()));
+        QVERIFY(present(QStringLiteral("b")));
+        QCOMPARE(manifestIds(), QStringList{"b"});
     }
 
     // The card on the settings surface, as a user walks through it: the plan
@@ -159,8 +230,9 @@ private Q_SLOTS:
         m_app->showSurface(QStringLiteral("settings"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-preview")), 10000);
         m_app->click(shown(QStringLiteral("settings-uninstall-preview")));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("uninstallItem-app")), 30000);
-        QVERIFY(shown(QStringLiteral("uninstallItem-unit")));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().kind() == UninstallManager::Kind::Preview, 30000);
+        QTRY_VERIFY(shown(rowName(QStringLiteral("app"))));
+        QVERIFY(shown(rowName(QStringLiteral("unit"))));
         QVERIFY(shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallRetained"))));
         QVERIFY(!shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallWillRemove"))));
         QVERIFY(m_app->render(QStringLiteral("uninstall-plan")));
@@ -190,11 +262,13 @@ private Q_SLOTS:
     // A failed dry run keeps no plan: retry previews again; the switch resets a plan.
     void failedPreviewRetriesThePreview()
     {
-        QFile::remove(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
+        QVERIFY(MaintenanceHome::write(QStringLiteral("install-manifest.json"),
+                                       R"({"schemaVersion": 2, "installId": "A", "mutations": []})"));
         manager().preview();
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Failed);
-        QVERIFY2(manager().message().startsWith(QStringLiteral("No install manifest")), qPrintable(manager().message()));
+        QVERIFY2(manager().message().startsWith(QStringLiteral("The install manifest")), qPrintable(manager().message()));
+        QVERIFY(QFile::remove(MaintenanceHome::file(QStringLiteral("install-manifest.json"))));
         QVERIFY(install({"a"}));
         manager().retry();
         waitWhileBusy();

@@ -90,7 +90,7 @@ private Q_SLOTS:
 
         const QString planId = QString::fromStdString(plan["planId"].get<std::string>());
         QCOMPARE(tool({QStringLiteral("uninstall"), QStringLiteral("--execute"), QStringLiteral("--confirm"),
-                       QStringLiteral("not-the-plan"), QStringLiteral("--json")}).status, 1);
+                       QStringLiteral("not-the-plan"), QStringLiteral("--json")}).status, 2);
         const ToolRun execution = tool({QStringLiteral("uninstall"), QStringLiteral("--execute"), QStringLiteral("--confirm"),
                                         planId, QStringLiteral("--json")});
         QVERIFY2(execution.status == 0, execution.err.constData());

@@ -48,7 +48,8 @@ int usage()
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
         "       vorlix skills sync\n"
-        "       vorlix uninstall --dry-run --json | --execute --confirm PLAN --json [--remove-local-data]\n"
+        "       vorlix uninstall --dry-run --json [--remove-local-data]\n"
+        "       vorlix uninstall --execute --confirm PLAN_ID --json [--remove-local-data]\n"
         "       vorlix activity summary\n"
         "       vorlix update\n"
         "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"
@@ -223,8 +224,6 @@ int run(const QStringList &arguments)
         return ActivityCommands::run(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("update"))
         return MaintenanceCommands::update(a.mid(1));
-    if (!a.isEmpty() && a[0] == QLatin1String("uninstall"))
-        return MaintenanceCommands::uninstall(a.mid(1));
     if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
         err(QStringLiteral("Unknown command: %1\n").arg(a[0]));
     return usage();
