@@ -30,8 +30,7 @@ Item {
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
         "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
         "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
-        // The settings' agents tab, until the settings page holds it.
-        "settings": "qrc:/Vorlix/Routing/RoutingSettingsView.qml",
+        "settings": "qrc:/Vorlix/Settings/SettingsView.qml",
         "setup-status": "qrc:/Vorlix/Setup/SetupChecklistView.qml",
         "pair-qr-admission": "qrc:/Vorlix/Setup/SetupStatusView.qml"
     })

@@ -519,10 +519,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([this] { return shows("relayBoardView"); }, 2000));
         QVERIFY(QTest::qWaitFor([this] { return !find("accountSignInPage"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
-        // A surface whose page is not built shows the placeholder.
+        // Every surface has its page now: the phone pairing page replaces the board, with no placeholder between.
         m_page->setProperty("surfaceID", QStringLiteral("pair-qr-admission"));
         QVERIFY(QTest::qWaitFor([this] { return !find("relayBoardView"); }, 2000));
-        QVERIFY(shows("surfaceEmptyState"));
+        QVERIFY(!shows("surfaceEmptyState"));
     }
 
     // The switcher opens its menu under the label, inside the window; choosing
