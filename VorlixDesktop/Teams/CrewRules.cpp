@@ -113,12 +113,6 @@ std::optional<QString> groupTargetPane(const CrewInfo &group)
     return firstAtHome;
 }
 
-QString remoteRefusal(const QString &action, const QString &machineName)
-{
-    return action + QStringLiteral(" isn't available yet for a remote machine (") + machineName
-        + QStringLiteral(") \u2014 switch to it directly, or select This Mac.");
-}
-
 int finderCompare(const QString &a, const QString &b)
 {
     // Runs of digits compare by value (without a collator's numeric mode,

@@ -9,8 +9,8 @@
 
 // The agent-team rules without state: which texts name an agent, a member's
 // task label, the name rule of teams, groups and terminals, the tool's
-// argument lists, the pane a group is addressed by, the refusal on another
-// computer, and the two orders of roster entries.
+// argument lists, the pane a group is addressed by, and the two orders of
+// roster entries.
 namespace CrewRules {
 
 // The first word's last path component is an agent kind other than "shell"
@@ -36,10 +36,6 @@ QStringList addWorkersArgs(const QString &crewId, int count);
 // that is not a shell, else the first member at home; none when every member
 // sits in another window.
 std::optional<QString> groupTargetPane(const CrewInfo &group);
-
-// "<action> isn't available yet for a remote machine (<name>) — switch to it
-// directly, or select This Mac."
-QString remoteRefusal(const QString &action, const QString &machineName);
 
 // The order of file names in a file manager: letters without regard to
 // case, runs of digits as numbers.

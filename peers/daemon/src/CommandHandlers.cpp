@@ -26,7 +26,6 @@ using nlohmann::json;
 
 namespace {
 
-const QString kSessionName = QStringLiteral("vorlix");
 const QString kTmuxSource = QStringLiteral("isolated");
 constexpr qint64 kMaxImageBytes = 25 * 1024 * 1024;
 
