@@ -6,11 +6,11 @@
 #include "WebSignInRandom.h"
 
 #include <Platform/OpenUrlHandoff.h>
+#include <Platform/SignalWait.h>
 
 #include <QList>
 #include <QUrlQuery>
 
-#include <QCoroSignal>
 
 namespace {
 
@@ -99,7 +99,7 @@ QCoro::Task<QString> AppleWebSignInCoordinator::signIn()
         m_waiting = false;
         throw AppleWebSignInError(AppleWebSignInError::Kind::SessionFailed);
     }
-    const auto ended = co_await qCoro(this, &AppleWebSignInCoordinator::sessionEnded, m_timeout);
+    const auto ended = co_await SignalWait(this, &AppleWebSignInCoordinator::sessionEnded, m_timeout);
     if (!self)
         throw AppleWebSignInError(AppleWebSignInError::Kind::Cancelled);
     m_waiting = false;

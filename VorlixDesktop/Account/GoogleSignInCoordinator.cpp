@@ -5,6 +5,7 @@
 #include "GoogleSignInError.h"
 #include "WebSignInRandom.h"
 
+#include <Platform/SignalWait.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayTransportError.h>
 #include <WireCore/JsonReader.h>
@@ -23,7 +24,6 @@
 #include <QUrlQuery>
 
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 
 namespace {
 
@@ -143,7 +143,7 @@ QCoro::Task<QString> GoogleSignInCoordinator::obtainIdToken()
         m_server.close();
         throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
     }
-    const auto redirect = co_await qCoro(this, &GoogleSignInCoordinator::redirectReceived, m_timeout);
+    const auto redirect = co_await SignalWait(this, &GoogleSignInCoordinator::redirectReceived, m_timeout);
     if (!self)
         throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
     m_waiting = false;

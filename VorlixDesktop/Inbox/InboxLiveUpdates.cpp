@@ -3,7 +3,7 @@
 #include <RelayClientCore/InboxChangeStream.h>
 #include <RelayClientCore/RelayError.h>
 
-#include <QCoroSignal>
+#include <Platform/SignalWait.h>
 
 #include <algorithm>
 
@@ -109,14 +109,14 @@ QCoro::Task<> InboxLiveUpdates::settle()
             drain();
         if (!m_reconciling)
             continue;
-        co_await qCoro(this, &InboxLiveUpdates::reconciled);
+        co_await SignalWait(this, &InboxLiveUpdates::reconciled);
     }
 }
 
 QCoro::Task<> InboxLiveUpdates::pause(std::chrono::milliseconds interval)
 {
     m_pauseTimer.start(interval);
-    co_await qCoro(this, &InboxLiveUpdates::woken);
+    co_await SignalWait(this, &InboxLiveUpdates::woken);
 }
 
 QCoro::Task<> InboxLiveUpdates::run()
@@ -145,7 +145,7 @@ QCoro::Task<> InboxLiveUpdates::run()
         });
         setState(State::Following);
         const auto opened = std::chrono::steady_clock::now();
-        co_await qCoro(m_stream.get(), &InboxChangeStream::ended);
+        co_await SignalWait(m_stream.get(), &InboxChangeStream::ended);
         if (!self)
             co_return;
         // Let it go after the signal that woke us has returned.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -7,6 +8,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 // Runs script in the terminal page and reports each result: the web view's
 // runner (WebViewScriptRunner) hands the script to the view's JavaScript
@@ -14,7 +16,7 @@
 class PageScriptRunner : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit PageScriptRunner(QObject *parent = nullptr);
 
     // Starts one evaluation. Its value (invalid when the script threw or the
     // page went away) arrives later through `finished` with the returned ticket.
@@ -26,4 +28,8 @@ public:
 
 Q_SIGNALS:
     void finished(quint64 ticket, const QVariant &result);
+
+private:
+    // The evaluations under way, with their answer once it came.
+    QHash<quint64, std::optional<QVariant>> m_answers;
 };

@@ -2,8 +2,7 @@
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/TerminalEnvironment.h>
-
-#include <QCoro/QCoroSignal>
+#include <Platform/SignalWait.h>
 
 #include <QPointer>
 #include <QStringDecoder>
@@ -71,7 +70,7 @@ QCoro::Task<StorageToolRun::Result> StorageToolRun::run()
     m_total.start(m_limits.total);
     m_process.start();
     if (!m_ended)
-        co_await qCoro(this, &StorageToolRun::ended);
+        co_await SignalWait(this, &StorageToolRun::ended);
     Result result;
     if (!self)
         co_return result;

@@ -3,7 +3,8 @@
 #include "DaemonStatusSnapshot.h"
 #include "DaemonTool.h"
 
-#include <QCoroSignal>
+#include <Platform/SignalWait.h>
+
 #include <QFileInfo>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,7 +79,7 @@ QCoro::Task<> DaemonStatusCycle::pollAwaiting()
     });
     if (!*finished) {
         // Bounded: a status run ends within its time limit.
-        auto waiting = qCoro(signal.get(), &AppliedPoll::done, m_statusTimeLimit + 30s);
+        SignalWait waiting(signal.get(), &AppliedPoll::done, m_statusTimeLimit + 30s);
         co_await std::move(waiting);
     }
 }

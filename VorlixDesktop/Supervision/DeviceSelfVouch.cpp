@@ -2,10 +2,10 @@
 
 #include <Account/LocalMachineIdentity.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <Platform/SignalWait.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QObject>
 
@@ -40,7 +40,7 @@ QCoro::Task<> cancellablePause(double seconds, CancellationToken cancellation)
             QMetaObject::invokeMethod(alive.get(), &CancelSignal::fire, Qt::QueuedConnection);
     });
     const auto bound = std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0));
-    auto waiting = qCoro(signal.get(), &CancelSignal::fired, bound);
+    SignalWait waiting(signal.get(), &CancelSignal::fired, bound);
     co_await std::move(waiting);
     cancellation.removeCallback(registration);
 }

@@ -11,6 +11,7 @@
 #include <LiveTerminal/PastedImageFolder.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/SignalWait.h>
 #include <TerminalViewerCore/DroppedFileRejection.h>
 #include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
@@ -27,7 +28,6 @@
 #include <QtConcurrent>
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 
 #include <chrono>
 #include <exception>
@@ -592,7 +592,7 @@ QCoro::Task<bool> TerminalFileDropHandler::askAboutLargeFolder(QString body)
     m_question = question.get();
     Q_EMIT largeFolderQuestion(question.get());
     if (!question->isAnswered())
-        co_await qCoro(question.get(), &LargeFolderQuestion::answered, std::chrono::milliseconds(questionTimeoutMs));
+        co_await SignalWait(question.get(), &LargeFolderQuestion::answered, std::chrono::milliseconds(questionTimeoutMs));
     if (!self)
         co_return false;
     if (m_question == question.get())

@@ -2,8 +2,9 @@
 // that keeps dropping is opened again after pauses that double up to a cap
 // (a stream that carried a change starts over), a stream the relay refuses
 // with 401 or 403 stops the following, nothing opens while signed out, a
-// silent connection is replaced while keep-alive lines hold it open, and a
-// burst of changes makes one more reconciliation, not one each.
+// silent connection is replaced while keep-alive lines hold it open, a
+// burst of changes makes one more reconciliation, not one each, and leaving
+// and coming back within one turn of the loop wakes a pause once.
 
 #include "support/TestMain.h"
 
@@ -187,6 +188,29 @@ private Q_SLOTS:
         Q_EMIT m_reconciler->released();
         QTRY_VERIFY(!live->isReconciling());
         QCOMPARE(m_reconciler->runs, 2);
+    }
+
+    // The page goes, comes back and goes again before the loop turns, while
+    // the follower pauses: both stops wake the same pause. The second wake
+    // finds that wait over (it once resumed a coroutine that had ended), and
+    // the follower follows again when asked.
+    void twoStopsInOneTurnWakeThePauseOnce()
+    {
+        InboxLiveUpdates::Options options = quick();
+        options.firstPause = 1h;
+        auto live = follow(options);
+        live->start();
+        QVERIFY(m_inbox->waitForOpenStreams(1));
+        m_inbox->dropStreams();
+        QTRY_COMPARE(live->state(), InboxLiveUpdates::State::Pausing);
+        live->stop();
+        live->start();
+        live->stop();
+        QTRY_COMPARE(m_inbox->openStreams(), 0);
+        QCOMPARE(live->state(), InboxLiveUpdates::State::Stopped);
+        live->start();
+        QTRY_COMPARE(live->state(), InboxLiveUpdates::State::Following);
+        QVERIFY(m_inbox->waitForOpenStreams(1));
     }
 };
 

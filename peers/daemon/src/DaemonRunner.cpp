@@ -11,14 +11,20 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+
+// Pool work (tmux calls, each with its own time limit) still running at the
+// stop gets this long to end.
+constexpr int kPoolDrainMs = 15000;
 
 void onSignal(int)
 {
@@ -53,7 +59,10 @@ int run()
     const QString tmux = TmuxClient::findTmuxBinary();
     if (tmux.isEmpty())
         DaemonLog::line(QStringLiteral("tmux was not found; pane commands will fail"));
-    DaemonContext context(tmux, DaemonPaths::tmuxSocket(), qEnvironmentVariable("CONTROL_TOKEN"));
+    // Work on the thread pool reads the context: it outlives that work, and
+    // is left allocated should the work not end in time.
+    auto owned = std::make_unique<DaemonContext>(tmux, DaemonPaths::tmuxSocket(), qEnvironmentVariable("CONTROL_TOKEN"));
+    DaemonContext &context = *owned;
     ControlServer server(context);
     if (!server.listen(DaemonPaths::controlSocket(), &error)) {
         DaemonLog::line(error);
@@ -81,6 +90,12 @@ int run()
     DaemonLog::line(QStringLiteral("listening on %1 (pid %2)").arg(DaemonPaths::controlSocket(), QString::number(::getpid())));
     const int status = QCoreApplication::exec();
     server.close();
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    pool.clear();
+    if (!pool.waitForDone(kPoolDrainMs)) {
+        DaemonLog::line(QStringLiteral("work on the pool did not end within %1 ms").arg(kPoolDrainMs));
+        owned.release();
+    }
     lock.release();
     DaemonLog::line(QStringLiteral("stopped"));
     return status;

@@ -1,7 +1,8 @@
 // The daemon's agent-history stream and the agent stub over real tmux: a pane
 // that declares its transcript gets "replace" batches (again when it grows),
-// one without gets "disabled"; a cancel line ends the stream; and the screen
-// capture carries the stub's awaiting and resolved markers whole.
+// one without gets "disabled"; a cancel line ends the stream; the screen
+// capture carries the stub's awaiting and resolved markers whole; and a stop
+// while history reads still run on the pool ends the daemon cleanly.
 #include "support/AgentStubPane.h"
 #include "support/DaemonFixture.h"
 #include "support/DaemonRequests.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
 
 #include <memory>
 
@@ -131,6 +135,43 @@ private slots:
         AgentStubPane::answer(pane, QStringLiteral("2"));
         QVERIFY(DaemonRequests::captureUntil(pane, QRegularExpression(QStringLiteral("<<<LANTERN-RESOLVED id=Ship-2>>>")))
                     .contains(QStringLiteral("answer: 2")));
+    }
+
+    // A stop while history reads are still on the pool: with the tmux server
+    // held (SIGSTOP) every read waits in its tmux call, so at the stop some
+    // reads run and more wait their turn. The daemon lets the running ones end
+    // (each within its tmux time limit), drops the waiting ones, and only then
+    // lets its state go: it ends with status 0. Under AddressSanitizer a read
+    // of freed state would end it with a report instead.
+    void stopWhileHistoryReadsRun()
+    {
+        const json spawned = DaemonRequests::request(QStringLiteral("spawn-shell"));
+        const std::string pane = spawned["data"].value("paneId", std::string());
+        QVERIFY(!pane.empty());
+        const pid_t tmuxServer = DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
+                                                      QStringLiteral("#{pid}")})
+                                     .trimmed()
+                                     .toInt();
+        QVERIFY(tmuxServer > 0);
+
+        RawControlClient streams;
+        QVERIFY(streams.connect(DaemonFixture::socketPath()));
+        QByteArray lines;
+        for (int i = 0; i < 3 * QThread::idealThreadCount(); ++i)
+            lines += QByteArray::fromStdString(json({{"id", "S" + std::to_string(i)}, {"zav", "claude-history"},
+                                                     {"args", {{"paneId", pane}, {"width", 40}}}})
+                                                   .dump()
+                                               + "\n");
+        // Answered as the daemon reads it: every stream before it has begun its read.
+        lines += QByteArray::fromStdString(json({{"id", "read"}, {"zav", "no-such-command"}}).dump() + "\n");
+        QVERIFY(::kill(tmuxServer, SIGSTOP) == 0);
+        streams.sendRaw(lines);
+        const bool read = streams.waitFor(QStringLiteral("read")).has_value();
+        const bool stopped = read && m_daemon->stop();
+        ::kill(tmuxServer, SIGCONT);
+        QVERIFY(read);
+        QVERIFY2(stopped, qPrintable(m_daemon->log()));
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
     }
 };
 

@@ -7,11 +7,11 @@
 #include "RelayTransportError.h"
 
 #include <Platform/HostnamedMachineName.h>
+#include <Platform/SignalWait.h>
 #include <WireCore/StrictUtf8.h>
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -96,7 +96,7 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
     if (onUploadProgress)
         QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), std::move(onUploadProgress));
     if (!reply->isFinished())
-        co_await qCoro(reply.data()).waitForFinished();
+        co_await SignalWait(reply.data(), &QNetworkReply::finished);
     if (!reply)
         throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("request was cancelled"));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply.data(),

@@ -7,9 +7,9 @@
 #include "RelayPath.h"
 #include "RelayTransportError.h"
 
+#include <Platform/SignalWait.h>
 #include <nlohmann/json.hpp>
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -106,6 +106,6 @@ QCoro::Task<QList<ConversationTurn>> RelayClient::fetchConversationHistoryTurnsS
             throw RelayError(-1, QStringLiteral("conversation stream closed before a history frame arrived"));
         }
         // Bounded wait; the loop looks again at the reply's state.
-        co_await qCoro(reply.data()).waitForReadyRead(std::chrono::milliseconds(1000));
+        co_await SignalWait(reply.data(), &QIODevice::readyRead, std::chrono::milliseconds(1000));
     }
 }
