@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QWindow>
 
@@ -62,7 +63,12 @@ QQuickWindow *WindowAttachedAlert::hostWindow() const
         if (!main && window->objectName() == QLatin1String("mainWindow"))
             main = describe(window);
     }
-    return qobject_cast<QQuickWindow *>(hostWindow(key, main, all));
+    auto *host = qobject_cast<QQuickWindow *>(hostWindow(key, main, all));
+    // A parentless object handed to QML becomes the garbage collector's to
+    // delete; the windows belong to the app, which deletes them itself.
+    if (host)
+        QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
+    return host;
 }
 
 void WindowAttachedAlert::markSheet(QWindow *window, bool shown) const

@@ -7,7 +7,9 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 
 class ViewHelpersTest : public QObject {
@@ -15,6 +17,7 @@ class ViewHelpersTest : public QObject {
 private Q_SLOTS:
     void hostWindow_data();
     void hostWindow();
+    void theHostWindowOutlivesTheGarbageCollector();
     void failureRowNamesItsActionByCode();
     void glassRootLogsEachCompositionOnce();
 };
@@ -68,6 +71,33 @@ void ViewHelpersTest::hostWindow()
     QFETCH(QList<Candidate>, windows);
     QFETCH(QObject *, expected);
     QCOMPARE(WindowAttachedAlert::hostWindow(key, main, windows), expected);
+}
+
+// The app's own windows, handed to QML to hold an alert, stay the app's: a
+// collection in between never deletes one (the main window was deleted under
+// the app when an alert had asked for it).
+void ViewHelpersTest::theHostWindowOutlivesTheGarbageCollector()
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->setObjectName(QStringLiteral("mainWindow"));
+    window->resize(200, 100);
+    window->show();
+    QPointer<QQuickWindow> watched(window.get());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vorlix.UiKit\n"
+                      "QtObject { function ask() { return WindowAttachedAlert.hostWindow() !== null } }",
+                      QUrl(QStringLiteral("qrc:/asker.qml")));
+    std::unique_ptr<QObject> asker(component.create());
+    QVERIFY2(asker, qPrintable(component.errorString()));
+    QVariant asked;
+    QVERIFY(QMetaObject::invokeMethod(asker.get(), "ask", Q_RETURN_ARG(QVariant, asked)));
+    QVERIFY(asked.toBool());
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QVERIFY(watched);
 }
 
 void ViewHelpersTest::failureRowNamesItsActionByCode()
