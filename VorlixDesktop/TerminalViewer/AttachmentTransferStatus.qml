@@ -54,7 +54,7 @@ Item {
             SteppedTurn {
                 target: icon
                 running: chip.isSpinning && chip.copying
-                stepAngle: 36
+                stepAngle: 72
             }
             onNameChanged: if (!chip.copying) rotation = 0
         }

@@ -2,8 +2,8 @@ import QtQuick
 import Vorlix.UiKit
 
 // The app's indeterminate progress mark: spokes lit in turn, one step every
-// 100 ms on the shared step clock (as the system's spinner steps), so it
-// repaints its own square ten times a second and only while it is shown.
+// 200 ms on the shared step clock (as the system's spinner steps), so it
+// repaints its own square five times a second and only while it is shown.
 Item {
     id: spinner
     property bool running: true

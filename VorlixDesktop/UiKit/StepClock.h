@@ -6,8 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The one clock the app's indefinite animations follow (spinners, turning
-// marks, the running pulse): a tick every 100 ms while any of them runs, none
-// otherwise. Stepping together they repaint in one frame, ten frames a second
+// marks, the running pulse): a tick every 200 ms while any of them runs, none
+// otherwise. Stepping together they repaint in one frame, five frames a second
 // at most whatever their number, instead of every frame each.
 //
 // An animation acquires the clock while it is shown in a shown window and
@@ -22,7 +22,7 @@ class StepClock : public QObject {
     Q_PROPERTY(double seconds READ seconds NOTIFY ticked)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 public:
-    static constexpr int intervalMs = 100;
+    static constexpr int intervalMs = 200;
 
     explicit StepClock(QObject *parent = nullptr);
 
