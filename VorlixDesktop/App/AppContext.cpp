@@ -5,6 +5,9 @@
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <Inbox/DesktopFileOpener.h>
+#include <Platform/FreedesktopFileRevealer.h>
+#include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
@@ -30,12 +33,16 @@ AppContext::AppContext(Options options, QObject *parent)
     : QObject(parent),
       processRunner(options.processRunner ? *options.processRunner : m_systemProcessRunner),
       urlOpener(options.urlOpener ? *options.urlOpener : m_desktopUrlOpener),
+      fileOpener(options.fileOpener ? *options.fileOpener : DesktopFileOpener::shared()),
+      fileRevealer(options.fileRevealer ? *options.fileRevealer : FreedesktopFileRevealer::shared()),
       m_systemDaemonTool(processRunner),
       relaySettings(nullptr),
       activeMachine(true, &DesktopIsolation::defaults()),
       accountSession(relaySettings, activeMachine),
       accountPages(relaySettings, accountSession, activeMachine, urlOpener),
       localHostName(std::make_shared<HostnamedMachineName>()),
+      inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
+                  options.inboxLive.value_or(InboxLiveUpdates::Options())}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -82,6 +89,10 @@ AppContext::AppContext(Options options, QObject *parent)
       statusPanel({poller, relaySettings, updateChecker, updateInstaller, tmuxSetup, agentPermissions, envProvisioner,
                    crashReporting, activityRecording, windowLaunchSettings, accountSession, quitFlow, navigator,
                    urlOpener}),
+      notifications(DesktopIsolation::permits(DesktopIsolation::HostAction::systemNotification)
+                        ? std::make_unique<FreedesktopNotificationCenter>()
+                        : nullptr),
+      deviceApprovals(relaySettings, failureResolver, notifications.get(), &sessionLock),
       openSelection(openSampleClientBuild(), options.openSampleRandom),
       imageClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                   ControlPlaneClient::kStandardRequestTimeout),
@@ -94,7 +105,18 @@ AppContext::AppContext(Options options, QObject *parent)
                         {}),
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
-      liveTerminalSurfaces(liveTerminalDependencies())
+      liveTerminalSurfaces(liveTerminalDependencies()),
+      terminalCommands(nullptr),
+      emulatorClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      emulatorPanels(emulatorDependencies()),
+      floatingClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                     ControlPlaneClient::kStandardRequestTimeout),
+      floatingPanelFactory(FloatingPanelServices{activeMachine, accountSession, relaySettings, LanguageManager::shared(),
+                                                 DesktopIsolation::defaults(), urlOpener,
+                                                 ControlPlaneClient::defaultSocketPath(),
+                                                 ControlPlaneClient::environmentToken(), nullptr}),
+      floatingPanels(floatingClient, floatingPanelFactory)
 {
     connectReactions();
 }
@@ -136,6 +158,14 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     return deps;
 }
 
+TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
+{
+    TerminalEmulatorPanelManager::Dependencies deps;
+    deps.control = &emulatorClient;
+    deps.panels = &emulatorPanelFactory;
+    return deps;
+}
+
 void AppContext::connectReactions()
 {
     // Account → supervision: every change of account re-arms registration;
@@ -148,6 +178,10 @@ void AppContext::connectReactions()
     connect(&relayErrorRemedies, &RelayErrorRemedies::registerThisMacRequested, &poller,
             &StatusPoller::registerThisMacRequested, Qt::QueuedConnection);
     connect(&relayErrorRemedies, &RelayErrorRemedies::surfaceRequested, &navigator, &SurfaceNavigator::showSurface);
+
+    // Account → Inbox: the pages' stores read the session again.
+    connect(&accountSession, &AccountSession::accountChanged, &inboxPages, &InboxPages::accountChanged,
+            Qt::QueuedConnection);
 
     // Supervision → account pages and shell.
     connect(&pairing, &DaemonPairing::localDaemonPaired, &accountPages, &AccountPages::localDaemonPaired);
@@ -183,6 +217,20 @@ void AppContext::connectReactions()
     connect(&accountSession, &AccountSession::accountChanged, &liveTerminalModel,
             &TerminalViewerModel::accountDidSignIn, Qt::QueuedConnection);
 
+    // Device approval: a notification's button shows the Devices page; the
+    // approved devices follow the signed-in account once they were shown.
+    connect(&deviceApprovals, &DeviceApprovalStore::devicesPageRequested, &navigator,
+            [this] { navigator.showSurface(QStringLiteral("devices")); });
+    connect(&accountSession, &AccountSession::accountChanged, &deviceApprovals, [this] {
+        if (deviceApprovals.devicesStateKind() != DeviceApprovalStore::LoadKind::Unchecked)
+            deviceApprovals.refreshDevices();
+    });
+
+    // New Terminal: a fresh shell in an emulator panel of its own; a
+    // failure shows nothing here (the manager logs it).
+    connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
+            &TerminalEmulatorPanelManager::openNewTerminal);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -203,6 +251,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, accountPages);
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
+    QmlStores::provide(engine, inboxPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
@@ -215,6 +264,10 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, deviceApprovals);
+    QmlStores::provide(engine, terminalCommands);
+    emulatorPanelFactory.setEngine(&engine);
+    floatingPanelFactory.setEngine(&engine);
 }
 
 QVariantMap AppContext::mainWindowStores()
@@ -227,5 +280,6 @@ QVariantMap AppContext::mainWindowStores()
 void AppContext::start()
 {
     poller.start();
+    deviceApprovals.start();
     localHostName.refresh();
 }

@@ -6,12 +6,22 @@
 #include <Account/DesktopUrlOpener.h>
 #include <Account/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
+#include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
+#include <Inbox/InboxPages.h>
 #include <Maintenance/UpdateChecker.h>
+#include <NativeTerminals/FloatingTerminalPanelManager.h>
+#include <NativeTerminals/QuickEmulatorPanel.h>
+#include <NativeTerminals/QuickFloatingPanel.h>
+#include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
+#include <Platform/FileOpener.h>
+#include <Platform/FileRevealer.h>
+#include <Platform/DBusSessionLock.h>
+#include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -25,6 +35,7 @@
 #include <Shell/StatusPanelModel.h>
 #include <Shell/StatusPanelQuitFlow.h>
 #include <Shell/SurfaceNavigator.h>
+#include <Shell/VorlixTerminalCommands.h>
 #include <Shell/WindowActivationPolicy.h>
 #include <Shell/WindowLaunchSettings.h>
 #include <Supervision/AccountRegistration.h>
@@ -50,6 +61,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 
@@ -75,13 +87,20 @@ public:
         // Replace the random source that picks which pane opens are sampled
         // for their latency (the system's generator when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // Replace how files the user opens are handed to the desktop (tests).
+        FileOpener *fileOpener = nullptr;
+        FileRevealer *fileRevealer = nullptr;
+        // Replace how the Inbox follows the relay's changes (tests).
+        std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
     AppContext() : AppContext(Options{}) {}
     ~AppContext() override;
 
-    // Every store QML reads as a singleton, for this engine.
+    // Every store QML reads as a singleton, for this engine; the native
+    // panels' windows are made in it too (the last engine given), so it must
+    // outlive the panels (this context).
     void provideTo(QQmlEngine &engine);
     // Starts the supervisor (its timers, provisioning and relay health).
     void start();
@@ -95,6 +114,8 @@ private:
 public:
     ProcessRunner &processRunner;
     UrlOpener &urlOpener;
+    FileOpener &fileOpener;
+    FileRevealer &fileRevealer;
 
 private:
     DaemonTool m_systemDaemonTool;
@@ -109,6 +130,8 @@ public:
     // This computer's name, for the pane header's machine switcher.
     LocalHostName localHostName;
     RelayErrorRemedies relayErrorRemedies;
+    // The Inbox page's store, made per page on the relay of the moment.
+    InboxPages inboxPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 
@@ -145,6 +168,14 @@ public:
     StatusPanelQuitFlow quitFlow;
     StatusPanelModel statusPanel;
 
+    // Pairing and device approval: this computer as an approver of the
+    // account, announcing requests through the desktop's notifications (none
+    // in an isolated instance) and asking the session's lock before a
+    // notification's Approve goes on.
+    std::unique_ptr<NotificationCenter> notifications;
+    DBusSessionLock sessionLock;
+    DeviceApprovalStore deviceApprovals;
+
     // The Live Terminal surface: its viewer model and image attachments,
     // each with its own daemon client, for the whole run; the channel other
     // pages ask it to show a pane through.
@@ -160,7 +191,20 @@ public:
     // The live terminal of the pane the surface shows, made per pane.
     LiveTerminalSurfaceMaker liveTerminalSurfaces;
 
+    // Native terminals: New Terminal (the tray menu, Ctrl+Shift+T) opens a
+    // shell in an emulator panel; the floating single-pane panels mirror one
+    // pane each (the task board's cards open them). Each manager has a daemon
+    // client of its own.
+    VorlixTerminalCommands terminalCommands;
+    ControlPlaneClient emulatorClient;
+    QuickEmulatorPanelFactory emulatorPanelFactory;
+    TerminalEmulatorPanelManager emulatorPanels;
+    ControlPlaneClient floatingClient;
+    QuickFloatingPanelFactory floatingPanelFactory;
+    FloatingTerminalPanelManager floatingPanels;
+
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();
+    TerminalEmulatorPanelManager::Dependencies emulatorDependencies();
     void connectReactions();
 };

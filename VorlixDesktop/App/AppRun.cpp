@@ -188,6 +188,9 @@ int runApp(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(AppIcon::icon());
 
+    // The QML engine outlives the stores: the windows they made in it (the
+    // main window, native panels) go with them.
+    QQmlApplicationEngine engine;
     // Every store of the app, built once.
     AppContext context;
 
@@ -215,7 +218,6 @@ int runApp(int argc, char **argv)
         HangWatchdog::shared().start();
     }
 
-    QQmlApplicationEngine engine;
     context.provideTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent mainWindowContent(&engine, QUrl(QStringLiteral("qrc:/Vorlix/Shell/MainWindowView.qml")));
@@ -252,7 +254,7 @@ int runApp(int argc, char **argv)
     // Without a tray the main window offers the status panel, and closing it
     // leaves the app running: a later start brings it back.
     StatusTray tray({context.mainWindow, context.navigator, context.statusPanel, context.poller, context.quitFlow,
-                     context.windowLaunchSettings},
+                     context.windowLaunchSettings, context.terminalCommands},
                     engine);
     tray.start(!screenshot);
     if (screenshot) {

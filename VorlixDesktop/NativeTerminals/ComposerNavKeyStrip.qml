@@ -38,12 +38,11 @@ Item {
             delegate: NavKeyButton {
                 required property string keyName
                 required property string accessibleName
-                required property string helpText
                 required symbol
+                required helpText
                 objectName: "navKey_" + keyName
                 enabled: strip.model.canSend
                 foreground: enabled ? strip.enabledColor : strip.disabledColor
-                helpText: helpText
                 Accessible.name: accessibleName
                 onClicked: strip.composer.sendNavKey(keyName)
             }

@@ -12,6 +12,16 @@ QString EmulatorAttachPlan::viewerSessionName(qint64 processId, int counter)
     return ownPrefix(processId) + QString::number(counter);
 }
 
+QString EmulatorAttachPlan::exactSession(const QString &name)
+{
+    return u'=' + name;
+}
+
+QString EmulatorAttachPlan::exactSessionWindow(const QString &name, const QString &index)
+{
+    return exactSession(name) + u':' + index;
+}
+
 QList<QStringList> EmulatorAttachPlan::preAttachSizeGuard() const
 {
     if (mode != EmulatorAttachMode::protectedAgent)
@@ -25,9 +35,12 @@ QList<QStringList> EmulatorAttachPlan::viewerSessionSetup() const
     return {
         {QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-P"), QStringLiteral("-F"),
          QStringLiteral("#{window_id}"), QStringLiteral("-s"), viewerSession},
-        {QStringLiteral("set-option"), QStringLiteral("-t"), viewerSession, QStringLiteral("status"), QStringLiteral("off")},
-        {QStringLiteral("set-option"), QStringLiteral("-t"), viewerSession, QStringLiteral("mouse"), QStringLiteral("off")},
-        {QStringLiteral("link-window"), QStringLiteral("-s"), targetWindowId, QStringLiteral("-t"), viewerSession + QStringLiteral(":99")},
+        {QStringLiteral("set-option"), QStringLiteral("-t"), exactSessionWindow(viewerSession), QStringLiteral("status"),
+         QStringLiteral("off")},
+        {QStringLiteral("set-option"), QStringLiteral("-t"), exactSessionWindow(viewerSession), QStringLiteral("mouse"),
+         QStringLiteral("off")},
+        {QStringLiteral("link-window"), QStringLiteral("-s"), targetWindowId, QStringLiteral("-t"),
+         exactSessionWindow(viewerSession, QStringLiteral("99"))},
         {QStringLiteral("kill-window"), QStringLiteral("-t"), QLatin1String(initialWindowPlaceholder)},
         {QStringLiteral("select-pane"), QStringLiteral("-t"), targetPaneId},
     };
@@ -35,7 +48,7 @@ QList<QStringList> EmulatorAttachPlan::viewerSessionSetup() const
 
 QStringList EmulatorAttachPlan::attachArgs() const
 {
-    QStringList args{QStringLiteral("attach-session"), QStringLiteral("-t"), viewerSession};
+    QStringList args{QStringLiteral("attach-session"), QStringLiteral("-t"), exactSession(viewerSession)};
     if (mode == EmulatorAttachMode::protectedAgent)
         args << QStringLiteral("-f") << QStringLiteral("ignore-size");
     return args;
@@ -43,7 +56,7 @@ QStringList EmulatorAttachPlan::attachArgs() const
 
 QList<QStringList> EmulatorAttachPlan::teardownCommands() const
 {
-    QList<QStringList> commands{{QStringLiteral("kill-session"), QStringLiteral("-t"), viewerSession}};
+    QList<QStringList> commands{{QStringLiteral("kill-session"), QStringLiteral("-t"), exactSession(viewerSession)}};
     if (mode != EmulatorAttachMode::protectedAgent)
         return commands;
     commands.append({QStringLiteral("resize-window"), QStringLiteral("-t"), targetWindowId, QStringLiteral("-x"),
@@ -77,7 +90,7 @@ EmulatorAttachPlan::PinGuardAction EmulatorAttachPlan::pinGuardAction(const QStr
         if (session == viewerSession)
             return PinGuardAction::steady();
         return PinGuardAction::snapBack({QStringLiteral("switch-client"), QStringLiteral("-c"), *knownTTY,
-                                         QStringLiteral("-t"), viewerSession});
+                                         QStringLiteral("-t"), exactSession(viewerSession)});
     }
     return PinGuardAction::clientGone();
 }

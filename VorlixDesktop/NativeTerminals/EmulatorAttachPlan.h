@@ -44,6 +44,13 @@ struct EmulatorAttachPlan {
     // "vorlix-view-<pid>-", and the session of the counter-th panel of a run.
     static QString ownPrefix(qint64 processId);
     static QString viewerSessionName(qint64 processId, int counter);
+    // Targets naming exactly one session: tmux resolves a bare name it does
+    // not know by prefix, so "vorlix-view-7-1", once gone, would reach
+    // "vorlix-view-7-12". `exactSession` for commands that take a session,
+    // `exactSessionWindow` (the session's window `index`, its current one
+    // when empty) for commands that take a window or a pane.
+    static QString exactSession(const QString &name);
+    static QString exactSessionWindow(const QString &name, const QString &index = {});
 
     QList<QStringList> preAttachSizeGuard() const;
     QList<QStringList> viewerSessionSetup() const;

@@ -1,5 +1,6 @@
 #include "EmulatorWheelRouter.h"
 
+#include "EmulatorAttachPlan.h"
 #include "EmulatorWheelPaneState.h"
 #include "EmulatorWheelViewport.h"
 #include "TmuxRunner.h"
@@ -71,7 +72,7 @@ void EmulatorWheelRouter::step(int lines, int col, int row, bool history, int mo
     int originCol = 0;
     int originRow = 0;
     if (state->mouseAnyFlag && !state->paneInMode && !history) {
-        const auto clients = tryRun({QStringLiteral("list-clients"), QStringLiteral("-t"), m_viewerSession,
+        const auto clients = tryRun({QStringLiteral("list-clients"), QStringLiteral("-t"), EmulatorAttachPlan::exactSession(m_viewerSession),
                                      QStringLiteral("-F"), EmulatorWheelViewport::clientsFormat()});
         const auto viewport =
             clients ? EmulatorWheelViewport::fromClients(*clients, m_clientPID, m_viewerSession, m_window) : std::nullopt;

@@ -143,10 +143,15 @@ FloatingPanelWindow {
             anchors.right: parent.right
             anchors.bottom: bottomDivider.top
 
-            // The shared wallpaper, when one is set, shows through the canvas.
+            // The shared wallpaper, when one is set, shows through the canvas,
+            // dimmed as terminal text needs it: by the terminal background's
+            // transparency, with the text floor.
             WallpaperBackdropUnderlay {
                 id: backdrop
+                objectName: "floatingPanelBackdrop"
                 anchors.fill: parent
+                dimAmount: WallpaperPreferences.terminalDimAmount
+                appliesTerminalTextFloor: true
             }
             Rectangle {
                 anchors.fill: parent

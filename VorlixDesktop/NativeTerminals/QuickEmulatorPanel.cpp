@@ -82,13 +82,15 @@ void QuickEmulatorPanel::announceClosing()
 }
 
 QuickEmulatorPanelFactory::QuickEmulatorPanelFactory(QQmlEngine &engine)
-    : m_engine(engine)
+    : m_engine(&engine)
 {
 }
 
 std::unique_ptr<EmulatorPanel> QuickEmulatorPanelFactory::createPanel()
 {
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Vorlix/NativeTerminals/EmulatorPanelFrame.qml")));
+    if (!m_engine)
+        return nullptr;
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Vorlix/NativeTerminals/EmulatorPanelFrame.qml")));
     QObject *object = component.create();
     auto *window = qobject_cast<EmulatorPanelWindow *>(object);
     if (!window || !window->terminalView()) {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "EmulatorPanel.h"
+#include "EmulatorPanelWindow.h"
 
 #include <QPointer>
-
-class EmulatorPanelWindow;
-class QQmlEngine;
+#include <QQmlEngine>
 
 // The Linux emulator panel: an EmulatorPanelWindow made from
 // EmulatorPanelFrame.qml, a tool window kept on top where the window system
@@ -37,12 +36,15 @@ private:
 };
 
 // Makes QuickEmulatorPanels with the app's QML engine, which must outlive them
-// (the panel manager, and so its panels, goes first).
+// (the panel manager, and so its panels, goes first). Without an engine (not
+// given yet, or gone) it makes none.
 class QuickEmulatorPanelFactory final : public EmulatorPanelFactory {
 public:
+    QuickEmulatorPanelFactory() = default;
     explicit QuickEmulatorPanelFactory(QQmlEngine &engine);
+    void setEngine(QQmlEngine *engine) { m_engine = engine; }
     std::unique_ptr<EmulatorPanel> createPanel() override;
 
 private:
-    QQmlEngine &m_engine;
+    QPointer<QQmlEngine> m_engine;
 };

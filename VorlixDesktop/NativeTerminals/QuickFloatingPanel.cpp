@@ -151,14 +151,21 @@ void QuickFloatingPanel::followSelectedPane()
     m_images->setTarget(machine ? QString::number(*machine) : QString(), m_model->selectedPaneIdText());
 }
 
+QuickFloatingPanelFactory::QuickFloatingPanelFactory(FloatingPanelServices services)
+    : m_services(std::move(services))
+{
+}
+
 QuickFloatingPanelFactory::QuickFloatingPanelFactory(QQmlEngine &engine, FloatingPanelServices services)
-    : m_engine(engine), m_services(std::move(services))
+    : m_engine(&engine), m_services(std::move(services))
 {
 }
 
 std::unique_ptr<FloatingPanel> QuickFloatingPanelFactory::createPanel(const QString &paneId, const QString &taskTitle)
 {
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Vorlix/NativeTerminals/FloatingTerminalPanel.qml")));
+    if (!m_engine)
+        return nullptr;
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Vorlix/NativeTerminals/FloatingTerminalPanel.qml")));
     QObject *object = component.create();
     auto *window = qobject_cast<FloatingPanelWindow *>(object);
     if (!window || !window->transcriptCanvas()) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FloatingPanel.h"
+#include "FloatingPanelWindow.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 
 #include <memory>
@@ -11,11 +13,9 @@
 class AccountSession;
 class ActiveMachineStore;
 class ControlPlaneClient;
-class FloatingPanelWindow;
 class ImageAttachmentController;
 class LanguageManager;
 class QNetworkAccessManager;
-class QQmlEngine;
 class RelaySettings;
 class TerminalViewerModel;
 class UrlOpener;
@@ -82,13 +82,16 @@ private:
 };
 
 // Makes QuickFloatingPanels with the app's QML engine, which must outlive
-// them (the panel manager, and so its panels, goes first).
+// them (the panel manager, and so its panels, goes first). Without an engine
+// (not given yet, or gone) it makes none.
 class QuickFloatingPanelFactory final : public FloatingPanelFactory {
 public:
+    explicit QuickFloatingPanelFactory(FloatingPanelServices services);
     QuickFloatingPanelFactory(QQmlEngine &engine, FloatingPanelServices services);
+    void setEngine(QQmlEngine *engine) { m_engine = engine; }
     std::unique_ptr<FloatingPanel> createPanel(const QString &paneId, const QString &taskTitle) override;
 
 private:
-    QQmlEngine &m_engine;
+    QPointer<QQmlEngine> m_engine;
     FloatingPanelServices m_services;
 };

@@ -9,8 +9,8 @@ import Vorlix.NativeTerminals
 
 // The input strip under a mirrored agent pane: the key strip (with the attach
 // button) and the slash-command palette above it, the images waiting to go
-// with the message, the message field with its send button, the slash hint
-// and the send error with Retry. Sending goes through the pane viewer
+// with the message, the message field with its send button, the viewer's
+// attachment transfer, the slash hint and the send error with Retry. Sending goes through the pane viewer
 // (`model`) and, for images, `imageController`; the bar keeps only its draft.
 //
 // Keys (the app's shortcuts use Ctrl+Shift; a plain Ctrl keeps its terminal
@@ -24,7 +24,8 @@ Rectangle {
     required property ComposerTarget model
     // Images pending for the viewer's pane; none: the bar attaches no images.
     property ImageAttachmentController imageController: null
-    // The viewer whose pane's live status the key strip shows; none: no status.
+    // The viewer whose pane's live status the key strip shows and whose
+    // attachment transfer the bar shows; none: neither.
     property TerminalViewerModel viewerModel: null
     property bool wallpaperActive: false
     readonly property alias composer: composer
@@ -280,6 +281,17 @@ Rectangle {
                         color: sendButton.enabled ? VovevTheme.accent : VovevTheme.textMuted
                     }
                 }
+            }
+        }
+
+        // The viewer's attachment transfer (copying, attached, or failed and
+        // why): while there is one it speaks instead of the error banner.
+        Loader {
+            objectName: "composerTransferStatus"
+            active: bar.viewerModel !== null
+            visible: item !== null && item.transfer.isValid
+            sourceComponent: AttachmentTransferStatus {
+                viewerModel: bar.viewerModel
             }
         }
 

@@ -104,18 +104,6 @@ std::optional<EmulatorError> runSetup(const TmuxRunner &runner, const EmulatorAt
     return std::nullopt;
 }
 
-// Runs every teardown command, whatever becomes of the others; not awaited.
-void tearDownDetached(const TmuxRunner &runner, const EmulatorAttachPlan &plan)
-{
-    (void)QtConcurrent::run([runner, plan] {
-        for (const QStringList &command : plan.teardownCommands()) {
-            try {
-                runner.run(command);
-            } catch (const EmulatorError &) {
-            }
-        }
-    });
-}
 
 QString errorText(const std::exception &error)
 {
@@ -143,6 +131,8 @@ TerminalEmulatorPanelManager::~TerminalEmulatorPanelManager()
 {
     closeAll();
     m_staleSweep.waitForFinished();
+    for (QFuture<void> &teardown : m_teardowns)
+        teardown.waitForFinished();
 }
 
 EmulatorPanel *TerminalEmulatorPanelManager::panel(const QString &paneId) const
@@ -179,6 +169,7 @@ QCoro::Task<std::optional<QString>> TerminalEmulatorPanelManager::newTerminal()
     QPointer<ControlPlaneClient> control(m_control);
     const quint64 generation = m_generation;
     std::optional<QString> paneId;
+    QString failure;
     try {
         paneId = co_await m_control->spawnShell();
         if (!self || self->m_generation != generation) {
@@ -195,11 +186,19 @@ QCoro::Task<std::optional<QString>> TerminalEmulatorPanelManager::newTerminal()
             co_await control->kill(*paneId);
         co_return std::nullopt;
     } catch (const std::exception &error) {
-        const QString reason = errorText(error);
-        qCCritical(lcEmulator, "newTerminal failed: %s", qUtf8Printable(reason));
-        if (self)
-            Q_EMIT self->attachFailed(paneId.value_or(QString()), reason);
+        failure = errorText(error);
     }
+    qCCritical(lcEmulator, "newTerminal failed: %s", qUtf8Printable(failure));
+    // A shell spawned for a panel that never came has nobody to use it.
+    if (paneId && control) {
+        try {
+            co_await control->kill(*paneId);
+        } catch (const std::exception &error) {
+            qCCritical(lcEmulator, "owned-pane kill failed: %s", qUtf8Printable(errorText(error)));
+        }
+    }
+    if (self)
+        Q_EMIT self->attachFailed(paneId.value_or(QString()), failure);
     co_return std::nullopt;
 }
 
@@ -264,7 +263,9 @@ QCoro::Task<bool> TerminalEmulatorPanelManager::attach(QString paneId, EmulatorA
     const std::optional<EmulatorError> setupError =
         co_await QtConcurrent::run([runner, plan] { return runSetup(runner, plan); });
     if (cancelled()) {
-        tearDownDetached(runner, plan);
+        // With the manager gone, a later run's sweep removes the viewer session.
+        if (self)
+            self->tearDown(runner, plan);
         co_return false;
     }
     if (setupError)
@@ -289,7 +290,7 @@ void TerminalEmulatorPanelManager::buildPanel(const QString &paneId, const QStri
     std::unique_ptr<EmulatorPanel> panel = m_panels->createPanel();
     ScrollingEmulatorView *view = panel ? panel->terminalView() : nullptr;
     if (!view) {
-        tearDownDetached(runner, plan);
+        tearDown(runner, plan);
         throw EmulatorError::launchFailed(QStringLiteral("the emulator panel could not be created"));
     }
     if (m_makeTerminal)
@@ -297,7 +298,7 @@ void TerminalEmulatorPanelManager::buildPanel(const QString &paneId, const QStri
     QString startError;
     if (!view->startProcess(runner.binPath(), runner.socketArgs() + plan.attachArgs(),
                             clientEnvironment(QProcessEnvironment::systemEnvironment()), &startError)) {
-        tearDownDetached(runner, plan);
+        tearDown(runner, plan);
         throw EmulatorError::launchFailed(startError);
     }
     view->setWheelRouter(std::make_shared<EmulatorWheelRouter>(runner, paneId, view->processId(), plan.viewerSession,
@@ -344,6 +345,19 @@ TerminalEmulatorPanelManager::Entry *TerminalEmulatorPanelManager::entryForView(
     return nullptr;
 }
 
+void TerminalEmulatorPanelManager::tearDown(const TmuxRunner &runner, const EmulatorAttachPlan &plan)
+{
+    m_teardowns.removeIf([](const QFuture<void> &teardown) { return teardown.isFinished(); });
+    m_teardowns.append(QtConcurrent::run([runner, plan] {
+        for (const QStringList &command : plan.teardownCommands()) {
+            try {
+                runner.run(command);
+            } catch (const EmulatorError &) {
+            }
+        }
+    }));
+}
+
 void TerminalEmulatorPanelManager::sweepStaleViewerSessionsIfNeeded(const TmuxRunner &runner)
 {
     if (m_didSweepStaleSessions)
@@ -359,7 +373,7 @@ void TerminalEmulatorPanelManager::sweepStaleViewerSessionsIfNeeded(const TmuxRu
         }
         for (const QString &victim : staleViewerSweepVictims(listing, ownPrefix)) {
             try {
-                runner.run({QStringLiteral("kill-session"), QStringLiteral("-t"), victim});
+                runner.run({QStringLiteral("kill-session"), QStringLiteral("-t"), EmulatorAttachPlan::exactSession(victim)});
             } catch (const EmulatorError &) {
             }
         }
@@ -443,7 +457,7 @@ void TerminalEmulatorPanelManager::panelClosing(EmulatorPanel *panel)
         view->terminateProcess();
     }
     entry->panel->clearContent();
-    tearDownDetached(entry->runner, entry->plan);
+    tearDown(entry->runner, entry->plan);
     if (entry->ownedPaneId)
         killOwnedPane(*entry->ownedPaneId);
     // The panel is in the middle of announcing its close; let it go afterwards.

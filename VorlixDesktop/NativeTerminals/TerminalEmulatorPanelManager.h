@@ -65,10 +65,12 @@ public:
     };
 
     explicit TerminalEmulatorPanelManager(Dependencies dependencies, QObject *parent = nullptr);
-    // Closes every panel and cancels attaches under way.
+    // Closes every panel, cancels attaches under way and waits for the
+    // teardowns' tmux commands (each bounded by the runner's time limit).
     ~TerminalEmulatorPanelManager() override;
 
-    // A fresh shell pane in a panel of its own; its pane id, or none on failure.
+    // A fresh shell pane in a panel of its own; its pane id, or none on
+    // failure (a shell spawned for a panel that could not be set up is killed).
     QCoro::Task<std::optional<QString>> newTerminal();
     // A panel on an existing pane, titled `title`; failures are logged.
     QCoro::Task<> attachToExistingPane(QString paneId, QString title);
@@ -101,7 +103,7 @@ public:
 Q_SIGNALS:
     void panelsChanged();
     // An attach ended without a panel (also logged); `paneId` is empty when
-    // no shell pane was spawned.
+    // no shell pane was spawned, and a spawned one has been killed.
     void attachFailed(const QString &paneId, const QString &error);
 
 private:
@@ -110,6 +112,8 @@ private:
     // True once the pane has a panel; false when the attach was cancelled.
     QCoro::Task<bool> attach(QString paneId, EmulatorAttachMode mode, QString title);
     void buildPanel(const QString &paneId, const QString &title, const TmuxRunner &runner, const EmulatorAttachPlan &plan);
+    // Runs every teardown command off the GUI thread, whatever becomes of the others; not awaited.
+    void tearDown(const TmuxRunner &runner, const EmulatorAttachPlan &plan);
     void sweepStaleViewerSessionsIfNeeded(const TmuxRunner &runner);
     void startPinGuard(Entry &entry);
     QCoro::Task<> pinGuardTick(QString paneId, quint64 serial);
@@ -130,8 +134,10 @@ private:
     QSet<QString> m_inFlight;
     int m_viewerCounter = 0;
     bool m_didSweepStaleSessions = false;
-    // The sweep runs the tmux runner, which must not outlive its process runner.
+    // The sweep and the teardowns run the tmux runner, which must not
+    // outlive its process runner: the manager waits for them when it goes.
     QFuture<void> m_staleSweep;
+    QList<QFuture<void>> m_teardowns;
     quint64 m_generation = 0;  // moves on when attaches under way are cancelled
     quint64 m_nextSerial = 0;
 };

@@ -1,7 +1,10 @@
 #include "TerminalEmulatorView.h"
 
 #include "AnsiCanvasFont.h"
+#include "PseudoTerminalInputTransport.h"
 #include "TerminalCanvasColors.h"
+
+#include <LiveTerminal/TerminalInputPath.h>
 
 #include <AnsiCore/AnsiPalette.h>
 #include <Platform/ForkPtyTerminal.h>
@@ -153,6 +156,10 @@ struct TerminalEmulatorCallbacks {
     static void output(const char *bytes, size_t length, void *user)
     {
         TerminalEmulatorView *view = viewOf(user);
+        if (view->m_probedOutput) {
+            view->m_probedOutput->append(bytes, qsizetype(length));
+            return;
+        }
         if (view->m_terminal && view->m_running)
             view->m_terminal->write(QByteArray(bytes, qsizetype(length)));
     }
@@ -186,10 +193,17 @@ TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
     vterm_screen_reset(m_screen, 1);
     applyColours();
     updateFontMetrics();
+
+    m_pasteTransport = std::make_unique<PseudoTerminalInputTransport>([this](const QByteArray &bytes) {
+        if (m_terminal && m_running)
+            m_terminal->write(bytes);
+    });
+    makeInputPath({});
 }
 
 TerminalEmulatorView::~TerminalEmulatorView()
 {
+    m_input.reset();
     if (m_terminal) {
         m_terminal->disconnect(this);
         m_terminal.reset();  // kills a child still running
@@ -598,16 +612,41 @@ void TerminalEmulatorView::sendText(const QString &text, int modifiers)
     typed();
 }
 
-void TerminalEmulatorView::pasteClipboard()
+void TerminalEmulatorView::makeInputPath(std::function<const QMimeData *(QClipboard::Mode)> source)
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty())
-        return;
+    TerminalInputPath::Target target;
+    target.attached = [this] { return m_running; };
+    target.attachGeneration = [] { return qint64(0); };
+    target.transport = [this]() -> TerminalTransportClient * { return m_running ? m_pasteTransport.get() : nullptr; };
+    target.holdMirrorAfterDisplacement = [] { return false; };
+    TerminalInputPath::Options options;
+    options.clipboardData = std::move(source);
+    m_input = std::make_unique<TerminalInputPath>(std::move(target), std::move(options));
+}
+
+void TerminalEmulatorView::setClipboardSource(std::function<const QMimeData *(QClipboard::Mode)> source)
+{
+    makeInputPath(std::move(source));
+}
+
+bool TerminalEmulatorView::bracketedPasteRequested()
+{
+    // libvterm knows the mode but does not publish it: it writes the paste
+    // prefix only while the mode is on.
+    m_probedOutput.emplace();
     vterm_keyboard_start_paste(m_vt);
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(u'\n', u'\r');
-    sendText(normalised, VTERM_MOD_NONE);
-    vterm_keyboard_end_paste(m_vt);
+    const bool requested = !m_probedOutput->isEmpty();
+    m_probedOutput.reset();
+    return requested;
+}
+
+void TerminalEmulatorView::paste(QClipboard::Mode mode)
+{
+    if (!m_running)
+        return;
+    m_input->setBracketedPasteMode(bracketedPasteRequested());
+    if (m_input->pasteFrom(mode))
+        typed();
 }
 
 void TerminalEmulatorView::keyPressEvent(QKeyEvent *event)
@@ -615,7 +654,7 @@ void TerminalEmulatorView::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_V) {
-        pasteClipboard();
+        paste(QClipboard::Clipboard);
         event->accept();
         return;
     }
@@ -715,10 +754,8 @@ void TerminalEmulatorView::mousePressEvent(QMouseEvent *event)
         m_selectionEnd = *m_selectionAnchor;
         m_selecting = true;
         update();
-    } else if (event->button() == Qt::MiddleButton && m_running) {
-        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        if (!text.isEmpty())
-            sendText(text, VTERM_MOD_NONE);
+    } else if (event->button() == Qt::MiddleButton) {
+        paste(QClipboard::Selection);
     }
     event->accept();
 }

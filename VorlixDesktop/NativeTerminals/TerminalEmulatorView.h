@@ -2,15 +2,20 @@
 
 #include <Platform/PseudoTerminal.h>
 
+#include <QClipboard>
 #include <QColor>
 #include <QFont>
 #include <QProcessEnvironment>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class PseudoTerminalInputTransport;
+class QMimeData;
+class TerminalInputPath;
 struct VTerm;
 struct VTermScreen;
 struct VTermState;
@@ -81,11 +86,18 @@ public:
     Q_INVOKABLE QString screenText() const;
 
     // Text selected with the mouse (also offered as the primary selection);
-    // Ctrl+Shift+C copies it, Ctrl+Shift+V pastes.
+    // Ctrl+Shift+C copies it. Ctrl+Shift+V pastes the clipboard and a middle
+    // click the primary selection, through the terminal input path: an image
+    // becomes the path of a private copy, text is bracketed when the child
+    // asked for bracketed pastes, and nothing inside can end the bracket.
     bool hasSelection() const { return m_selectionAnchor.has_value() && m_selectionAnchor != m_selectionEnd; }
     Q_INVOKABLE QString selectedText() const;
     Q_INVOKABLE void copySelection() const;
     void clearSelection();
+    // What pastes read, by mode (tests); the application's clipboard when unset.
+    void setClipboardSource(std::function<const QMimeData *(QClipboard::Mode)> source);
+    // Whether the child asked for bracketed pastes (as libvterm tracks it).
+    bool bracketedPasteRequested();
 
     void paint(QPainter *painter) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -116,7 +128,8 @@ private:
     void received(const QByteArray &bytes);
     void ended(int exitCode, bool hasExitCode);
     void sendText(const QString &text, int modifiers);
-    void pasteClipboard();
+    void paste(QClipboard::Mode mode);
+    void makeInputPath(std::function<const QMimeData *(QClipboard::Mode)> source);
     void typed();
     void applyColours();
     void updateFontMetrics();
@@ -134,6 +147,10 @@ private:
     VTermScreen *m_screen = nullptr;
     std::unique_ptr<PseudoTerminal> m_terminal;
     std::unique_ptr<Scrollback> m_scrollback;
+    std::unique_ptr<PseudoTerminalInputTransport> m_pasteTransport;
+    std::unique_ptr<TerminalInputPath> m_input;
+    // Set while libvterm is asked for its paste prefix: its output is kept, not sent.
+    std::optional<QByteArray> m_probedOutput;
     QString m_title;
     QFont m_font;
     qreal m_fontPixelSize = 13;

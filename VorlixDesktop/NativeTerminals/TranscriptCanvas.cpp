@@ -51,7 +51,7 @@ void TranscriptCanvas::setDocument(QQuickTextDocument *document)
     m_rawLines.clear();
     m_lineLengths.clear();
     m_ruleLines.clear();
-    m_expectedLineCount = 0;
+    m_expectedLines.clear();
     if (QTextDocument *doc = textDocument()) {
         doc->setUndoRedoEnabled(false);
         doc->clear();
@@ -101,8 +101,10 @@ QColor TranscriptCanvas::foregroundColor() const
 
 void TranscriptCanvas::rerenderAll()
 {
-    if (!m_rawLines.isEmpty() || m_expectedLineCount > 0)
-        queueRender({LineDiffer::Change::Kind::Replace, 0, m_rawLines});
+    // The lines as they will be once the renders under way have landed: a
+    // re-render queued behind them drops none of theirs.
+    if (!m_expectedLines.isEmpty())
+        queueRender({LineDiffer::Change::Kind::Replace, 0, m_expectedLines});
 }
 
 qsizetype TranscriptCanvas::storageLength() const
@@ -118,7 +120,7 @@ void TranscriptCanvas::apply(const LineDiffer::Change &change)
         if (m_pinned) {
             queueRender({LineDiffer::Change::Kind::Append, change.trimmedFromHead, change.lines});
         } else {
-            m_paused.append(change.lines, change.trimmedFromHead, m_expectedLineCount);
+            m_paused.append(change.lines, change.trimmedFromHead, m_expectedLines.size());
             Q_EMIT pausedNewLineCountChanged(pausedNewLineCount());
         }
         break;
@@ -147,10 +149,12 @@ void TranscriptCanvas::replaceLines(const QStringList &lines)
 
 void TranscriptCanvas::queueRender(Job job)
 {
-    if (job.kind == LineDiffer::Change::Kind::Replace)
-        m_expectedLineCount = job.lines.size();
-    else
-        m_expectedLineCount += job.lines.size() - std::min(job.trimmedFromHead, m_expectedLineCount);
+    if (job.kind == LineDiffer::Change::Kind::Replace) {
+        m_expectedLines = job.lines;
+    } else {
+        m_expectedLines.remove(0, std::min(job.trimmedFromHead, m_expectedLines.size()));
+        m_expectedLines += job.lines;
+    }
     m_renderQueue->post([this, job = std::move(job)]() mutable {
         QList<TranscriptRenderedLine> rendered = TranscriptRenderedLine::render(job.lines);
         QMetaObject::invokeMethod(
@@ -171,9 +175,11 @@ void TranscriptCanvas::applyRendered(const Job &job, const QList<TranscriptRende
         m_ruleLines.clear();
         insertLines(doc, converted);
         m_rawLines = job.lines;
-        setPinned(true);
-        resetPausedCount();
-        Q_EMIT scrollToBottomRequested();
+        // A replace leaves the pause alone: when it lands as the user reads
+        // older output (or it is a re-render for a new look), what was held
+        // back still follows it on resuming.
+        if (m_pinned)
+            Q_EMIT scrollToBottomRequested();
         checkLengthInvariant(QStringLiteral("renderReplace"));
     } else {
         // The model's head trim counts the lines shown before this append.

@@ -28,7 +28,10 @@ class UrlOpener;
 // into the document on the main thread in the order they came. While the user
 // reads older output the canvas is paused: changes are held back (at most the
 // model's 500 lines) and counted, and resuming applies what the model holds
-// then. Broken bookkeeping is reported to the canvas-invariant log.
+// then; nothing ends a pause but the user (scrolling back down, jumping to
+// live) and a pane switch, so a re-render for a new font or appearance, or a
+// replace landing as the user scrolls up, never puts held-back lines out of
+// order. Broken bookkeeping is reported to the canvas-invariant log.
 //
 // The view binds `document` to its text view, reports scrolling through
 // viewportChanged() and scrolls when asked. Main thread.
@@ -134,8 +137,8 @@ private:
     QList<qsizetype> m_lineLengths;
     QList<bool> m_ruleLines;
     TranscriptPauseBuffer m_paused;
-    // Lines shown once every queued render has reached the document.
-    qsizetype m_expectedLineCount = 0;
+    // The lines shown once every queued render has reached the document.
+    QStringList m_expectedLines;
     std::unique_ptr<SerialWorkQueue> m_renderQueue;
     UrlOpener *m_linkOpener = nullptr;
 };

@@ -142,6 +142,14 @@ GlassWindowRoot {
         }
     }
 
+    // New Terminal (Command-T under the key mapping): a shell in a native panel of its own.
+    Shortcut {
+        objectName: "command-new-terminal"
+        sequence: VorlixTerminalCommands.newTerminalShortcut
+        context: Qt.ApplicationShortcut
+        onActivated: VorlixTerminalCommands.newTerminal()
+    }
+
     // Escape leaves a pushed page; elsewhere it stays with the page.
     Shortcut {
         sequence: "Escape"

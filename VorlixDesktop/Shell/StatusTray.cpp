@@ -9,6 +9,7 @@
 #include "StatusPanelQuitFlow.h"
 #include "SurfaceNavigator.h"
 #include "VorlixSurface.h"
+#include "VorlixTerminalCommands.h"
 #include "WindowLaunchSettings.h"
 
 #include <Foundation/LanguageManager.h>
@@ -80,6 +81,11 @@ void StatusTray::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
     m_menu->addAction(LanguageManager::text(QStringLiteral("tray.open")), this, [this] { m_stores.mainWindow.show(); });
+    // New Terminal: a shell in a native panel, without the main window.
+    QAction *newTerminal = m_menu->addAction(VorlixTerminalCommands::newTerminalTitle(), &m_stores.terminalCommands,
+                                             &VorlixTerminalCommands::newTerminal);
+    newTerminal->setObjectName(QStringLiteral("new-terminal"));
+    newTerminal->setShortcut(QKeySequence(VorlixTerminalCommands::newTerminalShortcut(), QKeySequence::PortableText));
     // "Go": one item per surface, titled verbatim, the setup row after a divider.
     QMenu *go = m_menu->addMenu(LanguageManager::text(QStringLiteral("tray.go")));
     const auto addSurfaces = [this, go](const QList<VorlixSurface> &rows) {

@@ -15,11 +15,12 @@ class StatusPanelModel;
 class StatusPanelQuitFlow;
 class StatusPoller;
 class SurfaceNavigator;
+class VorlixTerminalCommands;
 class WindowLaunchSettings;
 
 // The app's tray item. A click opens the status panel in a frameless popup
-// beside the icon; the context menu offers the surfaces and Quit (the panel's
-// quit flow). Without a tray the main window is the way in: it opens at
+// beside the icon; the context menu offers the main window, New Terminal, the
+// surfaces and Quit (the panel's quit flow). Without a tray the main window is the way in: it opens at
 // launch and offers the status panel itself, and closing it leaves the app
 // running (a later start of the app brings the window back).
 class StatusTray : public QObject {
@@ -32,6 +33,7 @@ public:
         StatusPoller &poller;
         StatusPanelQuitFlow &quitFlow;
         WindowLaunchSettings &windowLaunchSettings;
+        VorlixTerminalCommands &terminalCommands;
     };
 
     StatusTray(const Stores &stores, QQmlEngine &engine, QObject *parent = nullptr);

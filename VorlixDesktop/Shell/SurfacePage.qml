@@ -20,20 +20,27 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: pageTitle
 
-    // The account pages, loaded by address from the Account module.
+    // The pages built so far, loaded by address from their areas' modules.
+    readonly property var pageSources: ({
+        "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
+        "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
+        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml"
+    })
+    readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
+
     Loader {
-        id: accountPage
-        objectName: "accountPage"
+        id: areaPage
+        objectName: "areaPage"
         anchors.fill: parent
-        active: page.pageID === "sign-in" || page.pageID === "account-board"
-        source: page.pageID === "sign-in" ? "qrc:/Vorlix/Account/AccountSignInPage.qml"
-            : page.pageID === "account-board" ? "qrc:/Vorlix/Account/RelayBoardView.qml" : ""
+        active: page.pageSource !== ""
+        source: page.pageSource
     }
 
     SurfaceEmptyState {
         objectName: "surfaceEmptyState"
         anchors.fill: parent
-        visible: page.pageID !== "terminal-viewer" && accountPage.status !== Loader.Ready
+        visible: page.pageID !== "terminal-viewer" && areaPage.status !== Loader.Ready
             && (MainWindowRouter.isSurface(page.pageID) || MainWindowRouter.routable(page.pageID))
         icon: page.pageIcon
         title: page.pageTitle

@@ -36,7 +36,10 @@ DaemonPairing::DaemonPairing(DaemonTool &tool, DaemonProvisioning &provisioning,
 {
 }
 
-DaemonPairing::~DaemonPairing() = default;
+DaemonPairing::~DaemonPairing()
+{
+    m_vouching.cancel();
+}
 
 QString DaemonPairing::normalizedPairingCode(const QString &typed)
 {
@@ -184,8 +187,10 @@ void DaemonPairing::afterSuccessfulPairing(bool showChecklist)
 QCoro::Task<> DaemonPairing::vouchAfterLocalPairing()
 {
     QPointer<DaemonPairing> self(this);
+    m_vouching.cancel();
+    m_vouching = CancellationToken();
     // The relay is the one current when the pairing finished.
-    auto vouching = DeviceSelfVouch::afterLocalPairing(m_relaySettings.endpoint().baseURL());
+    auto vouching = DeviceSelfVouch::afterLocalPairing(m_relaySettings.endpoint().baseURL(), m_vouching);
     co_await std::move(vouching);
     if (self)
         Q_EMIT self->localDaemonPaired();

@@ -2,6 +2,8 @@
 
 #include "DaemonCommandResult.h"
 
+#include <ControlPlaneCore/CancellationToken.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,7 +56,8 @@ public:
     // False (after an error) when the text is not a usable relay address.
     bool applyCustomRelay(const QString &url);
     // Enrols this Mac as a device of the account, vouched for by the local
-    // daemon; announces `localDaemonPaired` at the end in every case.
+    // daemon; announces `localDaemonPaired` at the end in every case. A new
+    // one ends the one still running, and so does the end of the pairing store.
     QCoro::Task<> vouchAfterLocalPairing();
 
     // Trimmed, without spaces, upper case.
@@ -94,4 +97,5 @@ private:
     RelaySettings &m_relaySettings;
     RelayHealth &m_relayHealth;
     bool m_shouldShowPairChecklist = false;
+    CancellationToken m_vouching;
 };

@@ -5,8 +5,9 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QDateTime>
+#include <QObject>
 
 #include <algorithm>
 #include <chrono>
@@ -17,9 +18,35 @@ namespace {
 constexpr double selfVouchRequestTimeout = 10.0;
 const QLatin1String approvedStatus("approved");
 const QLatin1String pendingStatus("pending");
+
+// Tells a waiting pause that the loop was cancelled.
+class CancelSignal : public QObject {
+    Q_OBJECT
+public:
+    void fire() { Q_EMIT fired(); }
+Q_SIGNALS:
+    void fired();
+};
+
+// A pause of `seconds` that a cancellation ends early.
+QCoro::Task<> cancellablePause(double seconds, CancellationToken cancellation)
+{
+    if (cancellation.isCancelled())
+        co_return;
+    auto signal = std::make_shared<CancelSignal>();
+    std::weak_ptr<CancelSignal> weak = signal;
+    const quint64 registration = cancellation.onCancel([weak] {
+        if (auto alive = weak.lock())
+            QMetaObject::invokeMethod(alive.get(), &CancelSignal::fire, Qt::QueuedConnection);
+    });
+    const auto bound = std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0));
+    auto waiting = qCoro(signal.get(), &CancelSignal::fired, bound);
+    co_await std::move(waiting);
+    cancellation.removeCallback(registration);
+}
 } // namespace
 
-Dependencies live(const QUrl &relayBase, int64_t userId)
+Dependencies live(const QUrl &relayBase, int64_t userId, CancellationToken cancellation)
 {
     const QUrl base = relayBase;
     Dependencies d;
@@ -43,8 +70,8 @@ Dependencies live(const QUrl &relayBase, int64_t userId)
             co_return false;
         }
     };
-    d.sleep = [](double seconds) -> QCoro::Task<> {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0)));
+    d.sleep = [cancellation](double seconds) -> QCoro::Task<> {
+        auto pause = cancellablePause(seconds, cancellation);
         co_await std::move(pause);
     };
     d.isApproved = [base]() -> QCoro::Task<bool> {
@@ -60,7 +87,8 @@ Dependencies live(const QUrl &relayBase, int64_t userId)
     return d;
 }
 
-QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, double interval)
+QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, double interval,
+                                    CancellationToken cancellation)
 {
     RelayDeviceApproval approval;
     try {
@@ -77,6 +105,8 @@ QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, 
     const QString requestId = *approval.requestId;
     const int attempts = std::max(1, maxAttempts);
     for (int n = 1; n <= attempts; ++n) {
+        if (cancellation.isCancelled())
+            co_return Outcome{Outcome::Kind::cancelled, n - 1, {}};
         auto vouching = dependencies.selfVouch(requestId);
         const bool vouched = co_await std::move(vouching);
         if (vouched)
@@ -93,14 +123,17 @@ QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, 
     co_return Outcome{Outcome::Kind::timedOut, maxAttempts, {}};
 }
 
-QCoro::Task<> afterLocalPairing(QUrl relayBase)
+QCoro::Task<> afterLocalPairing(QUrl relayBase, CancellationToken cancellation)
 {
     const std::optional<QString> token = RelayAuthTokenStore::read();
     const std::optional<int64_t> userId = token ? RelayAuthTokenStore::userID(*token) : std::nullopt;
     if (userId) {
-        auto approving = approveThisMac(live(relayBase, *userId), maxAttempts, attemptInterval);
+        auto approving = approveThisMac(live(relayBase, *userId, cancellation), maxAttempts, attemptInterval,
+                                        cancellation);
         co_await std::move(approving);
     }
 }
 
 } // namespace DeviceSelfVouch
+
+#include "DeviceSelfVouch.moc"

@@ -137,28 +137,24 @@ QString batchFolderName()
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// "<seconds>-<UUID>": split at the first dash that follows another character.
+// "<seconds>-<UUID>": split at the first dash that follows another
+// character; the seconds written in decimal, the rest (dashes included) a
+// UUID in text form, either case.
 bool isBatchFolderName(const QString &name)
 {
-    qsizetype dash = -1;
-    for (qsizetype i = 1; i < name.size(); ++i) {
-        if (name.at(i) == QLatin1Char('-') && name.at(i - 1) != QLatin1Char('-')) {
-            dash = i;
-            break;
-        }
-    }
+    static const QRegularExpression seconds(QStringLiteral("\\A\\+?[0-9]+\\z"));
+    static const QRegularExpression uuid(QStringLiteral(
+        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    qsizetype start = 0;
+    while (start < name.size() && name.at(start) == QLatin1Char('-'))
+        ++start;
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), start);
     if (dash < 0)
         return false;
-    QString first = name.left(dash);
-    while (first.startsWith(QLatin1Char('-')))
-        first.remove(0, 1);
-    QString rest = name.mid(dash + 1);
-    while (rest.startsWith(QLatin1Char('-')))
-        rest.remove(0, 1);
-    bool isNumber = false;
-    first.toLongLong(&isNumber);
-    return isNumber && !rest.isEmpty() && !QUuid::fromString(rest).isNull()
-        && rest.size() == 36;
+    const QString first = name.mid(start, dash - start);
+    bool inRange = false;
+    first.toLongLong(&inRange);
+    return seconds.match(first).hasMatch() && inRange && uuid.match(name.mid(dash + 1)).hasMatch();
 }
 
 } // namespace

@@ -92,10 +92,11 @@ T run(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<T> result;
-    auto driver = [&]() -> QCoro::Task<> {
-        result = co_await std::move(task);
-        loop.quit();
-    }();
+    // The coroutine's state lives in its parameters: a temporary lambda's captures die with it.
+    auto driver = [](QCoro::Task<T> awaited, std::optional<T> &out, QEventLoop &waiting) -> QCoro::Task<> {
+        out = co_await std::move(awaited);
+        waiting.quit();
+    }(std::move(task), result, loop);
     if (!result)
         loop.exec();
     return std::move(*result);

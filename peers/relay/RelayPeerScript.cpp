@@ -1,10 +1,46 @@
 #include "RelayPeerScript.h"
 
+#include "RelayDevicePeer.h"
 #include "RelayPeer.h"
+
+#include <QDateTime>
 
 #include <nlohmann/json.hpp>
 
 namespace RelayPeerScript {
+
+namespace {
+
+QString loadDevices(RelayPeer &peer, const nlohmann::json &devices)
+{
+    if (!devices.is_object())
+        return QStringLiteral("\"devices\" must be an object");
+    // Lives as long as the peer.
+    auto *served = new RelayDevicePeer(peer);
+    QObject::connect(&peer, &QObject::destroyed, [served] { delete served; });
+    served->setDaemonToken(QByteArray::fromStdString(devices.value("daemonToken", std::string())));
+    served->setAccountToken(QByteArray::fromStdString(devices.value("accountToken", std::string())));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto &r : devices.value("pending", nlohmann::json::array())) {
+        if (!r.is_object() || !r.value("requestId", nlohmann::json()).is_string())
+            return QStringLiteral("devices.pending: every request needs a \"requestId\" text");
+        served->addPending(RelayDevicePeer::pendingRequest(QString::fromStdString(r["requestId"].get<std::string>()),
+                                                           QString::fromStdString(r.value("deviceName", std::string("Phone"))),
+                                                           r.value("requestedAt", now), r));
+    }
+    nlohmann::json approved = nlohmann::json::array();
+    for (const auto &d : devices.value("approved", nlohmann::json::array())) {
+        if (!d.is_object() || !d.value("deviceId", nlohmann::json()).is_string())
+            return QStringLiteral("devices.approved: every device needs a \"deviceId\" text");
+        approved.push_back(RelayDevicePeer::approvedDevice(QString::fromStdString(d["deviceId"].get<std::string>()),
+                                                           QString::fromStdString(d.value("deviceName", std::string("Computer"))),
+                                                           d));
+    }
+    served->setDevices(approved);
+    return {};
+}
+
+} // namespace
 
 QString load(RelayPeer &peer, const QByteArray &scriptJson)
 {
@@ -63,6 +99,8 @@ QString load(RelayPeer &peer, const QByteArray &scriptJson)
         reply.dropConnection = r.value("drop", false);
         peer.on(method, path, reply);
     }
+    if (script.contains("devices"))
+        return loadDevices(peer, script["devices"]);
     return {};
 }
 

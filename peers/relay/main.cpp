@@ -1,8 +1,21 @@
 // vorlix-relay-peer: the test relay on 127.0.0.1 for manual runs.
-//   vorlix-relay-peer [--port N] [--script routes.json]
-// Prints its base URL, then one line per request it receives.
+//   vorlix-relay-peer [--port N] [--script routes.json] [--inbox inbox.json]
+// Prints its base URL, then one line per request it receives. With --inbox it
+// serves an account's Inbox (RelayInboxPeer) from a file:
+//   {"token": "...", "threads": [...], "messages": {"<slug>": [...]},
+//    "notifications": [...], "files": {"<token>": {"text", "contentType", "disposition"}}}
+// and reads commands on its standard input: "change" pushes a change on every
+// open stream, "drop" drops them, "refuse <status>" refuses new ones.
+#include "RelayInboxPeer.h"
 #include "RelayPeer.h"
 #include "RelayPeerScript.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QSocketNotifier>
+
+#include <memory>
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,8 +32,11 @@ int main(int argc, char **argv)
                                   QStringLiteral("port"), QStringLiteral("0"));
     QCommandLineOption scriptOption(QStringLiteral("script"), QStringLiteral("JSON file with the routes."),
                                     QStringLiteral("file"));
+    QCommandLineOption inboxOption(QStringLiteral("inbox"), QStringLiteral("JSON file with an account's Inbox."),
+                                   QStringLiteral("file"));
     parser.addOption(portOption);
     parser.addOption(scriptOption);
+    parser.addOption(inboxOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -37,6 +53,54 @@ int main(int argc, char **argv)
             err << file.fileName() << ": " << error << Qt::endl;
             return 2;
         }
+    }
+    std::unique_ptr<RelayInboxPeer> inbox;
+    std::unique_ptr<QSocketNotifier> commands;
+    if (parser.isSet(inboxOption)) {
+        QFile file(parser.value(inboxOption));
+        const nlohmann::json seed = file.open(QIODevice::ReadOnly)
+                                        ? nlohmann::json::parse(file.readAll().toStdString(), nullptr, false)
+                                        : nlohmann::json();
+        if (!seed.is_object()) {
+            err << "cannot read the Inbox in " << file.fileName() << Qt::endl;
+            return 2;
+        }
+        inbox = std::make_unique<RelayInboxPeer>(peer);
+        if (seed.contains("token") && seed["token"].is_string())
+            inbox->setBearerToken(QByteArray::fromStdString(seed["token"].get<std::string>()));
+        const nlohmann::json threads = seed.value("threads", nlohmann::json::array());
+        const nlohmann::json messages = seed.value("messages", nlohmann::json::object());
+        const nlohmann::json files = seed.value("files", nlohmann::json::object());
+        for (const auto &thread : threads)
+            inbox->putThread(thread);
+        for (const auto &[slug, list] : messages.items())
+            inbox->setMessages(QString::fromStdString(slug), list);
+        inbox->setNotifications(seed.value("notifications", nlohmann::json::array()));
+        for (const auto &[token, entry] : files.items()) {
+            const std::string disposition = entry.value("disposition", std::string());
+            inbox->putFile(QString::fromStdString(token), QByteArray::fromStdString(entry.value("text", std::string())),
+                           QByteArray::fromStdString(entry.value("contentType", std::string("application/octet-stream"))),
+                           disposition.empty() ? std::nullopt : std::optional(QByteArray::fromStdString(disposition)));
+        }
+        inbox->setKeepAlive(15000);
+        commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(commands.get(), &QSocketNotifier::activated, &app, [&] {
+            char buffer[256];
+            const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+            if (read <= 0) {
+                commands->setEnabled(false);
+                return;
+            }
+            for (const QByteArray &line : QByteArray(buffer, read).split('\n')) {
+                const QByteArray command = line.trimmed();
+                if (command == "change")
+                    out << "change sent to " << inbox->signalChange() << " stream(s)" << Qt::endl;
+                else if (command == "drop")
+                    inbox->dropStreams();
+                else if (command.startsWith("refuse "))
+                    inbox->refuseStreams(command.mid(7).toInt());
+            }
+        });
     }
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);

@@ -30,6 +30,9 @@ public:
     // Sets what an app needs to use this desktop with its accessibility on.
     void applyTo(QProcessEnvironment &environment) const;
     QDBusConnection accessibilityBus() const;
+    // The desktop's session bus, where services such as the notification
+    // server a test stands in for are reached.
+    QString sessionBusAddress() const { return m_sessionBus.address(); }
     QString display() const { return m_display; }
 
 private:

@@ -151,10 +151,11 @@ private slots:
         // An evaluation the page never answers ends when the page stops.
         bool answered = false;
         QVariant value(42);
-        auto waiting = [&]() -> QCoro::Task<> {
-            value = co_await host.evaluate(TerminalPageCall::getSelection(), std::chrono::seconds(30));
-            answered = true;
-        }();
+        // The coroutine's state lives in its parameters: a temporary lambda's captures die with it.
+        auto waiting = [](TerminalPageHost &page, QVariant &result, bool &done) -> QCoro::Task<> {
+            result = co_await page.evaluate(TerminalPageCall::getSelection(), std::chrono::seconds(30));
+            done = true;
+        }(host, value, answered);
         QCOMPARE(runs.size(), 1);
         QTest::ignoreMessage(QtWarningMsg, "WEB_CONTENT_TERMINATED status=2 exitCode=11");
         host.renderProcessTerminated(2, 11);

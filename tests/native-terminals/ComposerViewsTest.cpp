@@ -191,6 +191,25 @@ private Q_SLOTS:
         QCOMPARE(scene.find("composerErrorText")->property("textFormat").toInt(), int(Qt::PlainText));
     }
 
+    // Every key of the strip carries its own tooltip.
+    void keyTooltips_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("up") << "Up" << QStringLiteral("Up arrow \u2014 or press \u2191 when the message box is empty");
+        QTest::newRow("right") << "Right" << QStringLiteral("Right arrow \u2014 or press \u2192 when the message box is empty");
+        QTest::newRow("escape") << "Escape" << "Escape";
+        QTest::newRow("clear line") << "C-u" << "Clear the current line in the remote pane (Ctrl+U)";
+    }
+    void keyTooltips()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, help);
+        Scene scene(false);
+        QVERIFY(scene.window);
+        QCOMPARE(scene.find(qPrintable(QStringLiteral("navKey_") + key))->property("helpText").toString(), help);
+    }
+
     void pictures_data()
     {
         QTest::addColumn<bool>("dark");

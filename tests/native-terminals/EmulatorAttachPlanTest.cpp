@@ -43,12 +43,12 @@ private slots:
     {
         const EmulatorAttachPlan plan = ownedPlan();
         QVERIFY(plan.preAttachSizeGuard().isEmpty());
-        QCOMPARE(plan.attachArgs(), QStringList({"attach-session", "-t", "vorlix-view-77-1"}));
-        QCOMPARE(commandLines(plan.teardownCommands()), QStringLiteral("kill-session -t vorlix-view-77-1"));
+        QCOMPARE(plan.attachArgs(), QStringList({"attach-session", "-t", "=vorlix-view-77-1"}));
+        QCOMPARE(commandLines(plan.teardownCommands()), QStringLiteral("kill-session -t =vorlix-view-77-1"));
         QCOMPARE(commandLines(plan.viewerSessionSetup()), QStringLiteral("new-session -d -P -F #{window_id} -s vorlix-view-77-1\n"
-                                                                    "set-option -t vorlix-view-77-1 status off\n"
-                                                                    "set-option -t vorlix-view-77-1 mouse off\n"
-                                                                    "link-window -s @4 -t vorlix-view-77-1:99\n"
+                                                                    "set-option -t =vorlix-view-77-1: status off\n"
+                                                                    "set-option -t =vorlix-view-77-1: mouse off\n"
+                                                                    "link-window -s @4 -t =vorlix-view-77-1:99\n"
                                                                     "kill-window -t <initial-window>\n"
                                                                     "select-pane -t %9"));
     }
@@ -58,7 +58,7 @@ private slots:
         QTest::addColumn<std::optional<QString>>("size");
         QTest::addColumn<std::optional<QString>>("active");
         QTest::addColumn<QString>("teardown");
-        const QString head = QStringLiteral("kill-session -t vorlix-view-77-1\nresize-window -t @4 -x 120 -y 40\n");
+        const QString head = QStringLiteral("kill-session -t =vorlix-view-77-1\nresize-window -t @4 -x 120 -y 40\n");
         QTest::newRow("own size, other active pane")
             << std::optional<QString>(QStringLiteral("latest")) << std::optional<QString>(QStringLiteral("%2"))
             << head + QStringLiteral("set-option -w -t @4 window-size latest\nselect-pane -t %2");
@@ -80,7 +80,7 @@ private slots:
         const EmulatorAttachPlan plan = protectedPlan(size, active);
         QCOMPARE(commandLines(plan.teardownCommands()), teardown);
         QCOMPARE(commandLines(plan.preAttachSizeGuard()), QStringLiteral("resize-window -t @4 -x 120 -y 40"));
-        QCOMPARE(plan.attachArgs(), QStringList({"attach-session", "-t", "vorlix-view-77-1", "-f", "ignore-size"}));
+        QCOMPARE(plan.attachArgs(), QStringList({"attach-session", "-t", "=vorlix-view-77-1", "-f", "ignore-size"}));
     }
 
     void pinGuard_data()
@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("still in place") << QStringLiteral("/dev/pts/7 vorlix-view-77-1") << tty << Action::steady();
         QTest::newRow("moved away: snap back")
             << QStringLiteral("/dev/pts/7 my work session") << tty
-            << Action::snapBack({QStringLiteral("switch-client"), QStringLiteral("-c"), *tty, QStringLiteral("-t"), viewer});
+            << Action::snapBack({QStringLiteral("switch-client"), QStringLiteral("-c"), *tty, QStringLiteral("-t"), u'=' + viewer});
         QTest::newRow("device without a session is ignored")
             << QStringLiteral("/dev/pts/7\n/dev/pts/7 \n") << tty << Action::clientGone();
         QTest::newRow("session name with spaces is whole")

@@ -17,8 +17,12 @@
 #include "support/RecordingEmulatorPanel.h"
 #include "support/TestMain.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
+#include <QMutex>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -244,6 +248,83 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sessions().contains(under.viewerSession(1)), kWaitMs);
     }
 
+    // The shell of panel 1 exits: its panel closes and tears down its own
+    // viewer session only. Panel 12's session, whose name begins with panel
+    // 1's (and the only one left that does), keeps its panel and its shell.
+    void aClosedPanelEndsOnlyItsOwnSession()
+    {
+        QMutex mutex;
+        QStringList ran;
+        FakeProcessRunner processes([&mutex, &ran](const ProcessRequest &request) {
+            const ProcessResult result = SystemProcessRunner::shared().run(request);
+            QMutexLocker lock(&mutex);
+            ran << request.arguments.join(u' ');
+            return result;
+        });
+        RecordingEmulatorPanelFactory panels;
+        TerminalEmulatorPanelManager::Dependencies deps;
+        deps.control = m_control.get();
+        deps.panels = &panels;
+        deps.processes = &processes;
+        TerminalEmulatorPanelManager manager(std::move(deps));
+        QStringList panes;
+        for (int i = 0; i < 12; ++i) {
+            const std::optional<QString> pane = AsyncWait::wait(manager.newTerminal());
+            QVERIFY(pane);
+            panes << *pane;
+        }
+        const auto viewer = [&manager](int counter) {
+            return EmulatorAttachPlan::viewerSessionName(manager.processId(), counter);
+        };
+        manager.panel(panes[9])->close();
+        manager.panel(panes[10])->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!sessions().contains(viewer(10)) && !sessions().contains(viewer(11)), kWaitMs);
+
+        auto *first = qobject_cast<RecordingEmulatorPanel *>(manager.panel(panes[0]));
+        QTRY_VERIFY_WITH_TIMEOUT(!first->terminalView()->screenText().trimmed().isEmpty(), kWaitMs);
+        typeText(first->terminalView(), QStringLiteral("exit"));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasPanel(panes[0]), kWaitMs);
+        const auto tornDown = [&] {
+            QMutexLocker lock(&mutex);
+            return std::any_of(ran.cbegin(), ran.cend(), [&](const QString &command) {
+                return command.contains(QLatin1String("kill-session -t")) && command.endsWith(viewer(1));
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tornDown(), kWaitMs);
+        QVERIFY(sessions().contains(viewer(12)));
+        QVERIFY(manager.hasPanel(panes[11]));
+        QVERIFY(allPanes().contains(panes[11]));
+        QVERIFY(!allPanes().contains(panes[0]));
+        manager.closeAll();
+        for (const QString &pane : panes)
+            QTRY_VERIFY_WITH_TIMEOUT(!allPanes().contains(pane), kWaitMs);
+    }
+
+    // A new terminal whose panel cannot be set up leaves no shell behind.
+    void aNewTerminalThatFailsKillsItsShell()
+    {
+        FakeProcessRunner processes([](const ProcessRequest &request) {
+            if (request.arguments.mid(2).value(0) == QStringLiteral("new-session"))
+                return FakeProcessRunner::exited(1, {}, "no server running on the socket\n");
+            return FakeProcessRunner::exited(0);
+        });
+        RecordingEmulatorPanelFactory panels;
+        TerminalEmulatorPanelManager::Dependencies deps;
+        deps.control = m_control.get();
+        deps.panels = &panels;
+        deps.processes = &processes;
+        TerminalEmulatorPanelManager manager(std::move(deps));
+        QSignalSpy failures(&manager, &TerminalEmulatorPanelManager::attachFailed);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^newTerminal failed: tmux new-session .* exited 1: "
+                                                                              "no server running on the socket$")));
+        QCOMPARE(AsyncWait::wait(manager.newTerminal()), std::optional<QString>());
+        QCOMPARE(failures.size(), 1);
+        const QString spawned = failures.at(0).at(0).toString();
+        QVERIFY(spawned.startsWith(u'%'));
+        QCOMPARE(panels.created(), 0);
+        QVERIFY(!allPanes().contains(spawned));
+    }
+
     // Cancelled while its shell is spawning: no panel ever appears and the
     // spawned shell is killed.
     void cancelledWhileSpawning()
@@ -411,16 +492,16 @@ private slots:
         const QStringList setup{
             QStringLiteral("resize-window -t %1 -x 80 -y 24").arg(window),
             QStringLiteral("new-session -d -P -F #{window_id} -s %1").arg(viewer),
-            QStringLiteral("set-option -t %1 status off").arg(viewer),
-            QStringLiteral("set-option -t %1 mouse off").arg(viewer),
-            QStringLiteral("link-window -s %1 -t %2:99").arg(window, viewer),
+            QStringLiteral("set-option -t =%1: status off").arg(viewer),
+            QStringLiteral("set-option -t =%1: mouse off").arg(viewer),
+            QStringLiteral("link-window -s %1 -t =%2:99").arg(window, viewer),
             QStringLiteral("kill-window -t @42"),
             QStringLiteral("select-pane -t %1").arg(pane)};
         QCOMPARE(commands(), measuring + setup);
         auto *terminal = qobject_cast<InMemoryPseudoTerminal *>(manager.panel(pane)->terminalView()->terminal());
         QVERIFY(terminal);
         QCOMPARE(terminal->launch().arguments.mid(2),
-                 QStringList({"attach-session", "-t", viewer, "-f", "ignore-size"}));
+                 QStringList({"attach-session", "-t", u'=' + viewer, "-f", "ignore-size"}));
         QVERIFY(terminal->launch().environment.contains(QStringLiteral("TERM=xterm-256color")));
 
         const qsizetype before = commands().size();
@@ -428,7 +509,7 @@ private slots:
         QCOMPARE(terminal->terminateCount(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), before + 4, kWaitMs);
         const QStringList teardown{
-            QStringLiteral("kill-session -t %1").arg(viewer),
+            QStringLiteral("kill-session -t =%1").arg(viewer),
             QStringLiteral("resize-window -t %1 -x 80 -y 24").arg(window),
             QStringLiteral("set-option -w -t %1 window-size latest").arg(window),
             QStringLiteral("select-pane -t %7")};

@@ -16,6 +16,10 @@
 #include <Platform/InMemoryUrlOpener.h>
 #include <TerminalViewer/LocalPaneUploadStager.h>
 #include <UiKit/VovevTheme.h>
+#include <UiKit/WallpaperPreferences.h>
+
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 
 #include "support/AgentStubPane.h"
 #include "support/AsyncWait.h"
@@ -25,6 +29,7 @@
 #include <QMimeData>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -328,6 +333,40 @@ private Q_SLOTS:
         composer->submit();
         const QString bytes = QStringLiteral("bytes-") + QString::number(QFileInfo(path).size());
         QTRY_VERIFY_WITH_TIMEOUT(panel->window()->transcriptCanvas()->rawLines().contains(bytes), kPanelWaitMs);
+        panel->window()->close();
+    }
+
+    // The wallpaper behind the transcript is dimmed by the terminal
+    // background's transparency (not the wallpaper's), with the floor that
+    // terminal text needs.
+    void theBackdropDimsByTheTerminalTransparency_data()
+    {
+        QTest::addColumn<double>("terminalTransparency");
+        QTest::addColumn<double>("dim");
+        QTest::newRow("the default") << 0.7 << 0.875;
+        QTest::newRow("0.12 or lower: the most") << 0.12 << 1.6;
+        QTest::newRow("1.08 or higher: the least") << 1.08 << 0.4;
+    }
+    void theBackdropDimsByTheTerminalTransparency()
+    {
+        QFETCH(double, terminalTransparency);
+        QFETCH(double, dim);
+        WallpaperPreferences *preferences = WallpaperPreferences::shared();
+        QVERIFY(preferences->setTransparency(0.2));
+        QVERIFY(DesktopIsolation::defaults().setValue(WallpaperPreferences::terminalTransparencyKey, terminalTransparency));
+        preferences->reload();
+        const auto restore = qScopeGuard([preferences] {
+            DesktopIsolation::defaults().remove(WallpaperPreferences::transparencyKey);
+            DesktopIsolation::defaults().remove(WallpaperPreferences::terminalTransparencyKey);
+            preferences->reload();
+        });
+        PanelRig rig(*m_peers.world);
+        QuickFloatingPanel *panel = rig.open(ViewerModelWorld::plainPane(QStringLiteral("dim")), QStringLiteral("Dim"));
+        QVERIFY(panel);
+        QQuickItem *backdrop = PanelRig::find(panel, "floatingPanelBackdrop");
+        QVERIFY(backdrop);
+        QVERIFY(qFuzzyCompare(backdrop->property("dimAmount").toDouble(), dim));
+        QVERIFY(backdrop->property("appliesTerminalTextFloor").toBool());
         panel->window()->close();
     }
 

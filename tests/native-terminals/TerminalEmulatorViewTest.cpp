@@ -3,14 +3,18 @@
 #include <NativeTerminals/ScrollingEmulatorView.h>
 #include <Platform/InMemoryPseudoTerminal.h>
 
+#include "support/TempHome.h"
 #include "support/TestMain.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace {
 
@@ -213,6 +217,81 @@ private slots:
         // A click without a drag selects nothing.
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(1, 1));
         QVERIFY(!view->hasSelection());
+    }
+
+    // An 8 MB burst of text without a line break (libvterm decodes each
+    // write's text on the stack): the view takes it whole, in one delivery
+    // or as a real pseudo-terminal hands it over, and shows what follows.
+    void aMultiMegabyteBurstIsTaken_data()
+    {
+        QTest::addColumn<bool>("realTerminal");
+        QTest::newRow("in one delivery") << false;
+        QTest::newRow("through a real pseudo-terminal") << true;
+    }
+    void aMultiMegabyteBurstIsTaken()
+    {
+        QFETCH(bool, realTerminal);
+        const QByteArray burst = QByteArray(8 * 1024 * 1024, 'x') + "\r\nend of burst\r\n";
+        if (!realTerminal) {
+            StartedView started;
+            started.terminal->feed(burst);
+            QVERIFY(started.view->screenText().contains(QStringLiteral("end of burst")));
+            return;
+        }
+        const QString path = TempHome::current()->path(QStringLiteral("burst.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(burst), burst.size());
+        }
+        ScrollingEmulatorView view;
+        view.setSize(QSizeF(640, 400));
+        QSignalSpy exits(&view, &TerminalEmulatorView::processExited);
+        QString error;
+        QVERIFY2(view.startProcess(QStandardPaths::findExecutable(QStringLiteral("cat")), {path},
+                                   {QStringLiteral("TERM=xterm-256color")}, &error),
+                 qPrintable(error));
+        QVERIFY(exits.wait(60000));
+        QTRY_VERIFY(view.screenText().contains(QStringLiteral("end of burst")));
+    }
+
+    // Ctrl+Shift+V (the clipboard) and a middle click (the primary
+    // selection) paste alike: bracketed when the child asked for it, with
+    // nothing inside able to end the bracket early.
+    void pastesAreGuarded_data()
+    {
+        QTest::addColumn<bool>("middleClick");
+        QTest::addColumn<QByteArray>("modes");
+        QTest::addColumn<QByteArray>("sent");
+        const QByteArray guarded("\x1b[200~echo one[201~[2Jtwo\n\x1b[201~");
+        QTest::newRow("Ctrl+Shift+V, bracketed") << false << QByteArray("\x1b[?2004h") << guarded;
+        QTest::newRow("middle click, bracketed") << true << QByteArray("\x1b[?2004h") << guarded;
+        QTest::newRow("middle click, bracketing turned off again")
+            << true << QByteArray("\x1b[?2004h\x1b[?2004l") << QByteArray("echo one\x1b[201~\x1b[2Jtwo\n");
+    }
+    void pastesAreGuarded()
+    {
+        QFETCH(bool, middleClick);
+        QFETCH(QByteArray, modes);
+        QFETCH(QByteArray, sent);
+        ShownView shown;
+        QVERIFY(shown.show());
+        QMimeData clipboard;
+        clipboard.setText(QStringLiteral("echo one\x1b[201~\x1b[2Jtwo\n"));
+        QMimeData selection;
+        selection.setText(clipboard.text());
+        shown.view->setClipboardSource([&](QClipboard::Mode mode) {
+            return mode == QClipboard::Selection ? &selection : &clipboard;
+        });
+        shown.started.terminal->feed(modes);
+        shown.started.terminal->clearWritten();
+        if (middleClick) {
+            QTest::mouseClick(&shown.window, Qt::MiddleButton, Qt::NoModifier, QPoint(40, 40));
+        } else {
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QString());
+            QCoreApplication::sendEvent(shown.view, &paste);
+        }
+        QCOMPARE(shown.started.terminal->written(), sent);
     }
 
     // Wheel over the panel's view goes to the pane through the router;

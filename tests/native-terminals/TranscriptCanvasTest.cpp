@@ -206,6 +206,59 @@ private Q_SLOTS:
         QCOMPARE(sum(view.canvas.lineLengths()), view.canvas.storageLength());
     }
 
+    // Whatever re-renders the text while the user reads older output, the
+    // lines held back meanwhile follow in the order they came.
+    // Steps: "append <lines>", "replace <lines>", "unpin", "dark" and "font"
+    // (each waiting for its re-render), "shows <n>" (waits until n lines show), "resume".
+    void nothingThatArrivedIsLostOrReordered_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList abc{"a0", "a1", "b0", "c0"};
+        QTest::newRow("dark mode while paused")
+            << QStringList{"append a0 a1", "shows 2", "unpin", "append b0", "dark", "append c0", "resume"} << abc;
+        QTest::newRow("font size while paused")
+            << QStringList{"append a0 a1", "shows 2", "unpin", "append b0", "font", "append c0", "resume"} << abc;
+        QTest::newRow("dark mode while lines are on their way")
+            << QStringList{"append a0", "append a1", "dark", "unpin", "append b0", "append c0", "resume"} << abc;
+        QTest::newRow("a replace lands as the user scrolls up")
+            << QStringList{"replace r0 r1", "unpin", "append s0", "shows 2", "append s1", "resume"}
+            << QStringList{"r0", "r1", "s0", "s1"};
+    }
+    void nothingThatArrivedIsLostOrReordered()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        CanvasOnTextView view;
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const QString verb = words.first();
+            QSignalSpy renders(&view.canvas, &TranscriptCanvas::rendered);
+            if (verb == QLatin1String("append"))
+                view.canvas.appendLines(words.mid(1), 0);
+            else if (verb == QLatin1String("replace"))
+                view.canvas.replaceLines(words.mid(1));
+            else if (verb == QLatin1String("unpin"))
+                view.unpin();
+            else if (verb == QLatin1String("shows"))
+                QVERIFY(view.settle(words.at(1).toInt()));
+            else if (verb == QLatin1String("resume"))
+                view.canvas.jumpToLive();
+            if (verb == QLatin1String("dark") || verb == QLatin1String("font")) {
+                if (verb == QLatin1String("dark"))
+                    view.canvas.setDark(true);
+                else
+                    view.canvas.setFontSize(16);
+                QVERIFY(renders.wait(5000));
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(view.shown(), shown, 5000);
+        QCOMPARE(view.canvas.rawLines(), shown);
+        QVERIFY(view.canvas.pinnedToBottom());
+        QCOMPARE(view.canvas.pausedNewLineCount(), 0);
+        QCOMPARE(sum(view.canvas.lineLengths()), view.canvas.storageLength());
+    }
+
     void scrollingBackToTheBottomResumes()
     {
         CanvasOnTextView view;

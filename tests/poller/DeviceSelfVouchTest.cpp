@@ -7,6 +7,7 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <stdexcept>
@@ -20,6 +21,7 @@ class DeviceSelfVouchTest : public QObject {
 private slots:
     void approval_data();
     void approval();
+    void cancellingEndsTheLoop();
     void signedOutOnlyAnnounces();
 
 private:
@@ -102,6 +104,47 @@ void DeviceSelfVouchTest::approval()
         QCOMPARE(pause, 3.0);
     for (const QString &id : calls->requestIds)
         QCOMPARE(id, QStringLiteral("req-1"));  // one enrolment, one request id
+}
+
+// Cancelled during a pause (which then ends at once), the loop makes no
+// further call: no burst of back-to-back vouches and status checks.
+void DeviceSelfVouchTest::cancellingEndsTheLoop()
+{
+    auto calls = std::make_shared<Calls>();
+    CancellationToken cancellation;
+    DeviceSelfVouch::Dependencies d;
+    d.enroll = []() -> QCoro::Task<RelayDeviceApproval> {
+        RelayDeviceApproval approval;
+        approval.status = QStringLiteral("pending");
+        approval.requestId = QStringLiteral("req-1");
+        co_return approval;
+    };
+    d.selfVouch = [calls](QString) -> QCoro::Task<bool> {
+        ++calls->vouches;
+        co_return false;
+    };
+    d.isApproved = [calls]() -> QCoro::Task<bool> {
+        ++calls->checks;
+        co_return false;
+    };
+    d.sleep = [calls, cancellation](double seconds) -> QCoro::Task<> {
+        calls->pauses << seconds;
+        if (calls->pauses.size() == 2)
+            cancellation.cancel();
+        co_return;
+    };
+    const Outcome outcome = AsyncWait::wait(DeviceSelfVouch::approveThisMac(d, 20, 3.0, cancellation));
+    QCOMPARE(outcome, (Outcome{Outcome::Kind::cancelled, 2, {}}));
+    QCOMPARE(calls->vouches, 2);
+    QCOMPARE(calls->checks, 2);
+    QCOMPARE(calls->pauses.size(), 2);
+
+    // The live pause of ten minutes ends when it is cancelled (the wait
+    // below gives up long before ten minutes).
+    CancellationToken live;
+    const DeviceSelfVouch::Dependencies liveDeps = DeviceSelfVouch::live(QUrl(QStringLiteral("http://127.0.0.1:9")), 7, live);
+    QTimer::singleShot(0, [live] { live.cancel(); });
+    AsyncWait::wait(liveDeps.sleep(600.0));
 }
 
 void DeviceSelfVouchTest::signedOutOnlyAnnounces()

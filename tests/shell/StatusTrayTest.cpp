@@ -6,12 +6,14 @@
 #include <Shell/StatusPanelPlacement.h>
 #include <Shell/StatusTray.h>
 #include <Shell/WindowActivationPolicy.h>
+#include <Shell/VorlixTerminalCommands.h>
 #include <Shell/WindowLaunchSettings.h>
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QAction>
 #include <QEventLoop>
@@ -31,7 +33,7 @@ private Q_SLOTS:
         app.provideTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/"));
         StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
-                         app.windowLaunchSettings},
+                         app.windowLaunchSettings, app.terminalCommands},
                         engine);
         tray.togglePanel();
         QQuickWindow *panel = tray.panelWindow();
@@ -59,7 +61,7 @@ private Q_SLOTS:
         MainWindowController &controller = app.mainWindow;
         controller.configure(&root);
         StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
-                         app.windowLaunchSettings},
+                         app.windowLaunchSettings, app.terminalCommands},
                         engine);
         QVERIFY(!tray.start());
         QVERIFY(controller.window());
@@ -88,7 +90,7 @@ private Q_SLOTS:
         fixture.setDaemon({{QStringLiteral("running"), true}, {QStringLiteral("pid"), 4242}});
         QQmlEngine engine;
         StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
-                         app.windowLaunchSettings},
+                         app.windowLaunchSettings, app.terminalCommands},
                         engine);
         QAction *quit = tray.menu()->findChild<QAction *>(QStringLiteral("quit"));
         QVERIFY(quit);
@@ -104,6 +106,24 @@ private Q_SLOTS:
         QVERIFY(app.quitFlow.awaitingConfirmation());
         QCOMPARE(terminated, 0);
         app.quitFlow.cancel();
+    }
+
+    // The tray menu's New Terminal, with its shortcut, asks for a new terminal.
+    void trayNewTerminal()
+    {
+        PanelFixture fixture;
+        AppContext &app = fixture.app();
+        QQmlEngine engine;
+        StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
+                         app.windowLaunchSettings, app.terminalCommands},
+                        engine);
+        QAction *item = tray.menu()->findChild<QAction *>(QStringLiteral("new-terminal"));
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("New Terminal"));
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+        QSignalSpy requests(&app.terminalCommands, &VorlixTerminalCommands::newTerminalRequested);
+        item->trigger();
+        QCOMPARE(requests.size(), 1);
     }
 
     // The tray icon's status dot.

@@ -68,6 +68,9 @@ bool AppFixture::start(QString *why)
     AppContext::Options options;
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
+    options.fileOpener = &m_files;
+    options.fileRevealer = &m_fileManager;
+    options.inboxLive = m_options.inboxLive;
     options.openSampleRandom = m_options.openSampleRandom;
     options.daemonTool = m_options.daemonTool;
     m_context = std::make_unique<AppContext>(options);

@@ -15,6 +15,8 @@
 #include "terminal-transport/TerminalTestDaemon.h"
 
 #include <App/AppContext.h>
+#include <Platform/InMemoryFileOpener.h>
+#include <Platform/InMemoryFileRevealer.h>
 #include <Platform/InMemoryUrlOpener.h>
 #include <relay/RelayPeer.h>
 
@@ -27,6 +29,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class AppFixture {
 public:
@@ -40,6 +43,8 @@ public:
         QSize windowSize{1100, 720};
         // Which pane opens are sampled for their latency (the app's own draw when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;
+        // How the Inbox follows the relay's changes (the app's own pauses when empty).
+        std::optional<InboxLiveUpdates::Options> inboxLive;
         // The daemon's tool the supervisor runs (a stand-in for the service); the real one when null.
         DaemonTool *daemonTool = nullptr;
     };
@@ -61,6 +66,9 @@ public:
     TerminalTestDaemon &daemon() { return m_daemon; }
     RelayPeer &relay() { return m_relay; }
     InMemoryUrlOpener &browser() { return m_browser; }
+    // The desktop's file handling: files opened, and files shown in the file manager.
+    InMemoryFileOpener &files() { return m_files; }
+    InMemoryFileRevealer &fileManager() { return m_fileManager; }
     QQmlEngine &engine() { return *m_engine; }
 
     // --- the main window, as a user handles it --------------------------------
@@ -112,6 +120,8 @@ private:
     TerminalTestDaemon m_daemon;
     RelayPeer m_relay;
     InMemoryUrlOpener m_browser;
+    InMemoryFileOpener m_files;
+    InMemoryFileRevealer m_fileManager;
     bool m_daemonStarted = false;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<AppContext> m_context;

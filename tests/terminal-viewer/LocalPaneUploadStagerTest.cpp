@@ -310,6 +310,35 @@ private slots:
         Stager(path("no-root-yet")).cleanExpired(QDateTime::currentDateTime());
     }
 
+    // A folder is a batch when its name, split at the first dash that
+    // follows another character, gives decimal seconds and a UUID (the rest,
+    // dashes included); only batches expire.
+    void batchFolderNames_data()
+    {
+        const QString uuid = QStringLiteral("0D4C6B3E-3C8A-4F7B-9E4A-2B7C1D0E5F60");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("expires");
+        QTest::newRow("seconds and UUID") << "1700000000-" + uuid << true;
+        QTest::newRow("lower-case UUID") << "12-" + uuid.toLower() << true;
+        QTest::newRow("leading dashes dropped") << "--12-" + uuid << true;
+        QTest::newRow("the nil UUID") << QStringLiteral("12-00000000-0000-0000-0000-000000000000") << true;
+        QTest::newRow("a dash before the UUID") << "12--" + uuid << false;
+        QTest::newRow("space before the seconds") << " 12-" + uuid << false;
+        QTest::newRow("space after the seconds") << "12 -" + uuid << false;
+        QTest::newRow("UUID in braces") << "12-{" + uuid + "}" << false;
+        QTest::newRow("no UUID") << QStringLiteral("12-abc") << false;
+    }
+    void batchFolderNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, expires);
+        const auto s = stager();
+        const QString folder = s.root() + QStringLiteral("/_1/") + name;
+        QVERIFY(QDir().mkpath(folder));
+        s.cleanExpired(QDateTime::currentDateTime().addSecs(Stager::expiryAgeSeconds + 3600));
+        QCOMPARE(!QFileInfo::exists(folder), expires);
+    }
+
     void liveRootFollowsTheInstance()
     {
         // Tests run in a temporary home, never the user's.

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QMutex>
 #include <QLocalSocket>
 #include <QMimeData>
 #include <QPointer>
@@ -57,17 +58,33 @@ public:
                        : QStringLiteral("launchd loaded : no\n");
     }
     std::optional<ShortRun> command(const QStringList &) override { return std::nullopt; }
-    void spawn(const QStringList &arguments) override { spawned << arguments.join(QLatin1Char(' ')); }
+    void spawn(const QStringList &arguments) override { record(arguments); }
+    // Runs on the supervisor's worker.
     DaemonCommandResult commandWithSecret(const QStringList &arguments, const QString &, const QString &) override
     {
-        spawned << arguments.join(QLatin1Char(' '));
+        record(arguments);
         DaemonCommandResult result;
         result.exitCode = 0;
         return result;
     }
 
+    QStringList spawned() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_spawned;
+    }
+
     std::atomic<qint64> servicePid{0};
-    QStringList spawned;
+
+private:
+    void record(const QStringList &arguments)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_spawned << arguments.join(QLatin1Char(' '));
+    }
+
+    mutable QMutex m_mutex;
+    QStringList m_spawned;
 };
 
 QString tmuxScreen(const QString &pane)
@@ -427,6 +444,38 @@ private Q_SLOTS:
                                  10000);
     }
 
+    // In chat mode a drop that fails says why under the composer's field:
+    // the transfer speaks, the error banner (which it replaces) stays hidden.
+    void aFailedDropInChatModeSaysWhy()
+    {
+        QVERIFY(start());
+        const QString pane = m_app->newShellSession(QStringLiteral("chat-drop"));
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 1, 15000);
+        QVERIFY(m_app->clickPaneRow(pane));
+        QTRY_VERIFY_WITH_TIMEOUT(streams(), 20000);
+        AppFixture::storeRawMode(false);
+        QTRY_VERIFY(item("terminalComposer"));
+
+        const QString gone = TempHome::current()->path(QStringLiteral("gone-before-the-drop.txt"));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(gone)});
+        const QPoint centre = item("terminalArea")->mapToScene(QPointF(100, 100)).toPoint();
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=true");
+        QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_app->window(), &enter);
+        QTest::ignoreMessage(QtInfoMsg, "VorlixDrop[i]: main-window isFileDropTargeted=false");
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_app->window(), &drop);
+
+        QQuickItem *composer = item("terminalComposer");
+        QQuickItem *label = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(label = QmlRenderer::findItem(composer, QStringLiteral("attachmentTransferLabel")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(),
+                                  QStringLiteral("Couldn't attach: %1: No such file or directory").arg(gone), 15000);
+        QVERIFY(label->isVisible());
+        QVERIFY(!QmlRenderer::findItem(composer, QStringLiteral("composerErrorBanner"))->isVisible());
+    }
+
     void emptyStatesCarryOutTheirAction()
     {
         // A daemon that takes connections and never answers: the viewer is
@@ -487,9 +536,9 @@ private Q_SLOTS:
         QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
         m_app->click(action);
         // The daemon's service is started as this instance starts it (its own supervisor when isolated).
-        QCOMPARE(service.spawned,
-                 QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
-                                 .join(QLatin1Char(' '))});
+        QTRY_COMPARE(service.spawned(),
+                     QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
+                                     .join(QLatin1Char(' '))});
         // The service is loaded with its process: the supervisor's next look finds it running.
         service.servicePid = QCoreApplication::applicationPid();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->context().poller.isRunning(), 10000);

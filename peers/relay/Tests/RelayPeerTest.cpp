@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include <relay/RelayPeer.h>
+#include <relay/RelayPeerScript.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void sequencesAndHeldReplies();
     void streamsAreFedFinishedAndDropped();
     void webSocketRoutes();
+    void scriptedDeviceApprovals();
 
 private:
     QNetworkReply *send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {});
@@ -157,6 +159,35 @@ void RelayPeerTest::webSocketRoutes()
     QCOMPARE(upgrades.first().header("Authorization"), QByteArray("Bearer t"));
     QCOMPARE(m_peer->webSockets().size(), 1);
     client.close();
+}
+
+// A script's "devices" serve the device approval endpoints: the waiting
+// request by the daemon's token, decided once.
+void RelayPeerTest::scriptedDeviceApprovals()
+{
+    const QByteArray script = R"({"routes": [], "devices": {"daemonToken": "abc", "accountToken": "acct",
+        "pending": [{"requestId": "r1", "deviceName": "Ana's phone", "requestCount": 2}],
+        "approved": [{"deviceId": "d1", "deviceName": "Studio"}]}})";
+    QCOMPARE(RelayPeerScript::load(*m_peer, script), QString());
+    const auto body = [](QNetworkReply *reply) {
+        QCoro::waitFor(qCoro(reply).waitForFinished());
+        return nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+    };
+    std::unique_ptr<QNetworkReply> pending(send("GET", "/api/devices/pending"));
+    const nlohmann::json list = body(pending.get());
+    QCOMPARE(pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(int(list["pending"].size()), 1);
+    QCOMPARE(QString::fromStdString(list["pending"][0].value("deviceName", std::string())), QStringLiteral("Ana's phone"));
+    QCOMPARE(list["pending"][0].value("requestCount", 0), 2);
+    for (const int status : {200, 409}) {
+        std::unique_ptr<QNetworkReply> approve(send("POST", "/api/devices/approve", R"({"requestId":"r1"})"));
+        body(approve.get());
+        QCOMPARE(approve->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    }
+    // The account's list wants the account's token.
+    std::unique_ptr<QNetworkReply> devices(send("GET", "/api/devices"));
+    QCOMPARE(QString::fromStdString(body(devices.get()).value("error", std::string())), QStringLiteral("unauthorized"));
+    QCOMPARE(RelayPeerScript::load(*m_peer, R"({"routes": [], "devices": []})"), QStringLiteral("\"devices\" must be an object"));
 }
 
 VORLIX_TEST_MAIN_CORE(RelayPeerTest)

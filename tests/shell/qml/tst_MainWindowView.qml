@@ -34,7 +34,7 @@ TestCase {
         verify(!terminal.visible)
         const page = findChild(view, "pageLayer").item
         verify(page !== null)
-        compare(findChild(page, "emptyStateTitle").text, "Inbox")
+        compare(page.objectName, "page-inbox")
         MainWindowRouter.present("terminal-viewer")
         compare(findChild(view, "liveTerminalLayer"), terminal)
         verify(terminal.enabled)
@@ -83,7 +83,7 @@ TestCase {
             const page = findChild(view, "pageLayer").item
             const state = findChild(page, "surfaceEmptyState")
             // A surface whose page is built shows it instead of the placeholder.
-            const built = findChild(page, "accountPage")
+            const built = findChild(page, "areaPage")
             if (built !== null && built.status === Loader.Ready) {
                 verify(!state.visible, row.id)
                 continue
@@ -102,5 +102,22 @@ TestCase {
         // A bare Ctrl combination stays with the terminal.
         keyClick(Qt.Key_2, Qt.ControlModifier)
         compare(MainWindowRouter.selectedSurface, "skills")
+    }
+
+    SignalSpy {
+        id: newTerminalRequests
+        target: VorlixTerminalCommands
+        signalName: "newTerminalRequested"
+    }
+
+    // Ctrl+Shift+T (Command-T under the key mapping) asks for a new terminal;
+    // a bare Ctrl+T stays with the terminal.
+    function test_newTerminalShortcut() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        newTerminalRequests.clear()
+        keyClick(Qt.Key_T, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(newTerminalRequests.count, 1)
+        keyClick(Qt.Key_T, Qt.ControlModifier)
+        compare(newTerminalRequests.count, 1)
     }
 }

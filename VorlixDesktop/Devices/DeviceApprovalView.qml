@@ -1,0 +1,365 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+import Vorlix.Devices
+
+// The Devices surface: where this computer approves the devices that try to
+// sign in to the account, hands out a pairing code for another computer, and
+// revokes approved devices. Everything it shows is the app-wide device
+// approval store's; every button calls one of its operations. Showing the
+// page loads the approved devices; the store polls the waiting ones itself.
+GlassWindowRoot {
+    id: page
+    objectName: "deviceApprovalView"
+    surface: "glass-window-root"
+
+    readonly property int pendingState: DeviceApprovalStore.pendingState
+    readonly property int devicesState: DeviceApprovalStore.devicesState
+    readonly property int pairCodeState: DeviceApprovalStore.pairCodeState
+
+    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function runFailureAction(failure, retry) {
+        if (failure.isRemedy)
+            DeviceApprovalStore.performRemedy(failure.code)
+        else if (failure.isRetry)
+            retry()
+    }
+
+    Component.onCompleted: DeviceApprovalStore.refreshDevices()
+
+    // A notification opened the page on a request: bring its card into view.
+    function revealFocusedCard() {
+        const row = DeviceApprovalStore.pending.indexOf(DeviceApprovalStore.focusedRequestId)
+        const card = row >= 0 ? pendingCards.itemAt(row) : null
+        if (!card)
+            return
+        const y = card.mapToItem(scroller.contentItem, 0, 0).y - 24
+        scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height))
+    }
+    Connections {
+        target: DeviceApprovalStore
+        function onFocusedRequestChanged() { Qt.callLater(page.revealFocusedCard) }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "devicesScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: reading.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        PageReadingColumn {
+            id: reading
+            width: scroller.width
+            alignment: Qt.AlignTop | Qt.AlignLeft
+
+            Item {
+                implicitHeight: column.implicitHeight + 48
+
+                ColumnLayout {
+                    id: column
+                    x: 24
+                    y: 24
+                    width: Math.max(0, parent.width - 48)
+                    spacing: 0
+
+                    // ---- header ------------------------------------------------
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        SymbolIcon {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 4
+                            name: "checkmark.shield"
+                            size: FontScale.iconHeader.pixelSize
+                            color: VovevTheme.accent
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Text {
+                                objectName: "devicesTitle"
+                                text: page.tr("macos.device_approval_view.devices")
+                                textFormat: Text.PlainText
+                                Accessible.name: text
+                                font: FontScale.title
+                                color: VovevTheme.textPrimary
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: page.tr("macos.device_approval_view.this_mac_approves_every_new_device_that_tries")
+                                textFormat: Text.PlainText
+                                Accessible.name: text
+                                wrapMode: Text.Wrap
+                                font: FontScale.paragraph
+                                color: VovevTheme.textMuted
+                            }
+                        }
+                    }
+                    GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
+
+                    // ---- waiting for a decision ------------------------------
+                    ColumnLayout {
+                        objectName: "pendingSection"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        RowLayout {
+                            Layout.fillWidth: true
+                            DeviceSectionLabel { text: page.tr("macos.device_approval_view.waiting_for_your_decision") }
+                            Item { Layout.fillWidth: true }
+                            Rectangle {
+                                objectName: "pendingCountBadge"
+                                visible: DeviceApprovalStore.pending.count > 0
+                                implicitWidth: countText.implicitWidth + 14
+                                implicitHeight: countText.implicitHeight + 4
+                                radius: height / 2
+                                color: VovevTheme.statusWarn
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: (LanguageManager.language, LanguageManager.format(
+                                    "macos.device_approval_view.waiting_count", [DeviceApprovalStore.pending.count]))
+                                Text {
+                                    id: countText
+                                    anchors.centerIn: parent
+                                    text: DeviceApprovalStore.pending.count
+                                    textFormat: Text.PlainText
+                                    Accessible.ignored: true
+                                    font: FontScale.captionSemibold
+                                    color: VovevTheme.dark ? VovevTheme.base : "white"
+                                }
+                            }
+                        }
+                        DeviceSectionState {
+                            objectName: "pendingChecking"
+                            Layout.fillWidth: true
+                            visible: page.pendingState === DeviceApprovalStore.LoadKind.Unchecked
+                            tone: DeviceSectionState.Tone.Loading
+                            title: page.tr("macos.device_approval_view.checking_for_requests")
+                            message: page.tr("macos.device_approval_view.checking_for_requests_message")
+                        }
+                        DeviceSectionState {
+                            objectName: "pendingNotPaired"
+                            Layout.fillWidth: true
+                            visible: page.pendingState === DeviceApprovalStore.LoadKind.Unavailable
+                            icon: "desktopcomputer"
+                            title: page.tr("macos.device_approval_view.not_paired_title")
+                            message: page.tr("macos.device_approval_view.not_paired_message")
+                            actionTitle: page.tr("macos.device_approval_view.open_setup")
+                            actionIdentifier: "devices-open-setup"
+                            onActionTriggered: MainWindowRouter.present("setup-status")
+                        }
+                        DeviceFailureState {
+                            objectName: "pendingFailed"
+                            Layout.fillWidth: true
+                            visible: page.pendingState === DeviceApprovalStore.LoadKind.Failed
+                            title: page.tr("macos.device_approval_view.cant_check_for_requests")
+                            raw: DeviceApprovalStore.pendingFailure
+                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.refreshPending())
+                        }
+                        readonly property bool listed: page.pendingState === DeviceApprovalStore.LoadKind.Loaded
+                            || page.pendingState === DeviceApprovalStore.LoadKind.Loading
+                        DeviceSectionState {
+                            objectName: "pendingNothingWaiting"
+                            Layout.fillWidth: true
+                            visible: parent.listed && DeviceApprovalStore.pending.count === 0
+                            tone: DeviceSectionState.Tone.Success
+                            icon: "checkmark.circle.fill"
+                            title: page.tr("macos.device_approval_view.nothing_waiting")
+                            message: page.tr("macos.device_approval_view.all_caught_up")
+                        }
+                        Repeater {
+                            id: pendingCards
+                            model: parent.listed ? DeviceApprovalStore.pending : null
+                            PendingRequestCard {
+                                Layout.fillWidth: true
+                                onApproveRequested: DeviceApprovalStore.approve(requestId)
+                                onDenyRequested: DeviceApprovalStore.deny(requestId)
+                            }
+                        }
+                    }
+                    GlassHairlineDivider { Layout.topMargin: 16; Layout.bottomMargin: 16 }
+
+                    // ---- another computer --------------------------------------
+                    ColumnLayout {
+                        objectName: "addAnotherComputerSection"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        DeviceSectionLabel { text: page.tr("macos.device_approval_view.add_another_mac") }
+                        DeviceSectionState {
+                            objectName: "pairCodeIdle"
+                            Layout.fillWidth: true
+                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Idle
+                            icon: "plus.rectangle.on.rectangle"
+                            title: page.tr("macos.device_approval_view.add_another_mac_title")
+                            message: page.tr("macos.device_approval_view.add_another_mac_message")
+                            actionTitle: page.tr("macos.device_approval_view.get_pairing_code")
+                            actionIdentifier: "devices-get-pairing-code"
+                            onActionTriggered: DeviceApprovalStore.requestPairCode()
+                        }
+                        DeviceSectionState {
+                            objectName: "pairCodeLoading"
+                            Layout.fillWidth: true
+                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Loading
+                            tone: DeviceSectionState.Tone.Loading
+                            title: page.tr("macos.device_approval_view.getting_pairing_code")
+                        }
+                        DeviceFailureState {
+                            objectName: "pairCodeFailed"
+                            Layout.fillWidth: true
+                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Failed
+                            title: page.tr("macos.device_approval_view.pairing_code_failed")
+                            raw: DeviceApprovalStore.pairCodeFailure
+                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.requestPairCode())
+                        }
+                        Item {
+                            objectName: "pairCodePanel"
+                            Layout.fillWidth: true
+                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Ready
+                            implicitHeight: codeColumn.implicitHeight + 32
+                            VovevCard { anchors.fill: parent }
+                            ColumnLayout {
+                                id: codeColumn
+                                anchors.fill: parent
+                                anchors.margins: 16
+                                spacing: 8
+                                TextEdit {
+                                    objectName: "add-mac-pairing-code"
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
+                                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                                    readOnly: true
+                                    selectByMouse: true
+                                    text: DeviceApprovalStore.pairCode
+                                    textFormat: TextEdit.PlainText
+                                    font.family: FontScale.mono.family
+                                    font.pixelSize: 30
+                                    font.bold: true
+                                    color: VovevTheme.textPrimary
+                                    selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: page.tr("macos.device_approval_view.pairing_code_instructions")
+                                    textFormat: Text.PlainText
+                                    Accessible.name: text
+                                    wrapMode: Text.Wrap
+                                    font: FontScale.caption
+                                    color: VovevTheme.textMuted
+                                }
+                                GlassButton {
+                                    objectName: "devices-pairing-code-done"
+                                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                                    kind: GlassButtonStyle.Quiet
+                                    text: page.tr("macos.device_approval_view.done")
+                                    onClicked: DeviceApprovalStore.dismissPairCode()
+                                }
+                            }
+                        }
+                    }
+                    GlassHairlineDivider { Layout.topMargin: 16; Layout.bottomMargin: 16 }
+
+                    // ---- approved devices ------------------------------------
+                    ColumnLayout {
+                        objectName: "approvedSection"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        RowLayout {
+                            Layout.fillWidth: true
+                            DeviceSectionLabel { text: page.tr("macos.device_approval_view.approved_devices") }
+                            Item { Layout.fillWidth: true }
+                            GlassButton {
+                                objectName: "devices-refresh"
+                                Accessible.name: page.tr("macos.device_approval_view.refresh_devices")
+                                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                                kind: GlassButtonStyle.Quiet
+                                rowControl: GlassButtonStyle.IconRowControl
+                                iconName: "arrow.clockwise"
+                                onClicked: DeviceApprovalStore.refreshDevices()
+                            }
+                        }
+                        DeviceSectionState {
+                            objectName: "devicesSignedOut"
+                            Layout.fillWidth: true
+                            visible: page.devicesState === DeviceApprovalStore.LoadKind.Unavailable
+                            icon: "person.crop.circle"
+                            title: page.tr("macos.device_approval_view.sign_in_to_see_devices")
+                            message: page.tr("macos.device_approval_view.sign_in_to_see_devices_message")
+                            actionTitle: page.tr("macos.device_approval_view.sign_in")
+                            actionIdentifier: "devices-sign-in"
+                            onActionTriggered: MainWindowRouter.present("sign-in")
+                        }
+                        DeviceSectionState {
+                            objectName: "devicesLoading"
+                            Layout.fillWidth: true
+                            visible: page.devicesState === DeviceApprovalStore.LoadKind.Loading
+                                || page.devicesState === DeviceApprovalStore.LoadKind.Unchecked
+                            tone: DeviceSectionState.Tone.Loading
+                            title: page.tr("macos.device_approval_view.loading_approved_devices")
+                            message: page.tr("macos.device_approval_view.checking_devices")
+                        }
+                        DeviceFailureState {
+                            objectName: "devicesFailed"
+                            Layout.fillWidth: true
+                            visible: page.devicesState === DeviceApprovalStore.LoadKind.Failed
+                            title: page.tr("macos.device_approval_view.cant_list_approved_devices")
+                            raw: DeviceApprovalStore.devicesFailure
+                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.refreshDevices())
+                        }
+                        readonly property bool loaded: page.devicesState === DeviceApprovalStore.LoadKind.Loaded
+                        DeviceSectionState {
+                            objectName: "devicesNoneApproved"
+                            Layout.fillWidth: true
+                            visible: parent.loaded && DeviceApprovalStore.approvedDevices.count === 0
+                            tone: DeviceSectionState.Tone.Success
+                            icon: "checkmark.shield"
+                            title: page.tr("macos.device_approval_view.no_approved_devices")
+                            message: page.tr("macos.device_approval_view.no_approved_devices_message")
+                        }
+                        Repeater {
+                            model: parent.loaded ? DeviceApprovalStore.approvedDevices : null
+                            DeviceRow {
+                                Layout.fillWidth: true
+                                onRevokeRequested: DeviceApprovalStore.revoke(deviceId)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Approve pressed on a notification: let the device in only once the
+    // user says so here.
+    Popup {
+        id: approvalConfirmation
+        objectName: "notificationApprovalConfirmation"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        readonly property bool wanted: DeviceApprovalStore.confirmingRequestId !== ""
+        onWantedChanged: wanted ? open() : close()
+        Component.onCompleted: if (wanted) open()
+        onClosed: if (wanted) DeviceApprovalStore.cancelNotificationApproval()
+        background: Item {}
+        contentItem: AlertPanel {
+            objectName: "notificationApprovalPanel"
+            title: (LanguageManager.language, LanguageManager.format(
+                "macos.device_approval_view.approve_from_notification_title",
+                [DeviceApprovalStore.confirmingDeviceName]))
+            message: (LanguageManager.language, LanguageManager.format(
+                "macos.device_approval_view.approve_from_notification_message",
+                [DeviceApprovalStore.confirmingFingerprint]))
+            buttons: [page.tr("macos.device_approval_view.approve"), page.tr("macos.device_approval_view.cancel")]
+            onChosen: index => index === 0 ? DeviceApprovalStore.confirmNotificationApproval()
+                                           : DeviceApprovalStore.cancelNotificationApproval()
+        }
+    }
+}

@@ -1,0 +1,87 @@
+#include "DeviceRowText.h"
+
+#include "RelativeTimeText.h"
+
+#include <Foundation/LanguageManager.h>
+
+#include <limits>
+
+namespace DeviceRowText {
+
+QString separator()
+{
+    return QStringLiteral(" \u00B7 ");
+}
+
+QString platformName(const DevicePlatform &platform)
+{
+    const QString &raw = platform.rawValue;
+    if (raw == QLatin1String("ios"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.ios"));
+    if (raw == QLatin1String("android"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.android"));
+    if (raw == QLatin1String("macos"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.macos"));
+    if (raw == QLatin1String("windows"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.windows"));
+    if (raw == QLatin1String("web"))
+        return LanguageManager::text(QStringLiteral("macos.device_platform.web"));
+    if (raw.isEmpty())
+        return LanguageManager::text(QStringLiteral("macos.device_platform.unknown"));
+    return platform.displayName();
+}
+
+QString locationLine(const DeviceApprovalPendingRequest &request)
+{
+    if (request.ipLocation.isEmpty())
+        return request.ip;
+    return request.ipLocation + separator() + request.ip;
+}
+
+std::optional<int> askedCount(int64_t requestCount)
+{
+    if (requestCount < 2)
+        return std::nullopt;
+    constexpr int64_t most = std::numeric_limits<int>::max();
+    return int(requestCount > most ? most : requestCount);
+}
+
+QString askedLine(int64_t requestCount)
+{
+    const std::optional<int> count = askedCount(requestCount);
+    return count ? LanguageManager::text(QStringLiteral("macos.device.asked_times"), {*count}) : QString();
+}
+
+std::optional<ResultLine> resultLine(const std::optional<DeviceApprovalActionResult> &result)
+{
+    if (!result)
+        return std::nullopt;
+    switch (result->kind) {
+    case DeviceApprovalActionResult::Kind::Succeeded:
+        return std::nullopt;
+    case DeviceApprovalActionResult::Kind::AlreadyHandled:
+        return ResultLine{
+            LanguageManager::text(QStringLiteral("macos.device_approval_view.already_handled_on_this_mac_or_another_approver")),
+            false};
+    case DeviceApprovalActionResult::Kind::Failed:
+        return ResultLine{LanguageManager::text(QStringLiteral("macos.device.could_not_complete"), {result->message}),
+                          true};
+    }
+    return std::nullopt;
+}
+
+QString approvedLine(const UserDevice &device, int64_t nowMs, const QLocale &timeLocale)
+{
+    QStringList parts{platformName(device.platform)};
+    if (device.approvalScope == QStringLiteral("global"))
+        parts << LanguageManager::text(QStringLiteral("macos.device_approval_view.global_approval"));
+    if (device.approvedAtMs)
+        parts << LanguageManager::text(QStringLiteral("macos.device_approval_view.approved_when"),
+                                       {RelativeTimeText::format(*device.approvedAtMs, nowMs, timeLocale)});
+    if (device.lastSeenAtMs)
+        parts << LanguageManager::text(QStringLiteral("macos.device_approval_view.last_active_when"),
+                                       {RelativeTimeText::format(*device.lastSeenAtMs, nowMs, timeLocale)});
+    return parts.join(separator());
+}
+
+} // namespace DeviceRowText

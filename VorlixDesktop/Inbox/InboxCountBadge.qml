@@ -1,0 +1,28 @@
+import QtQuick
+import Vorlix.UiKit
+
+// A count in white on a capsule (the accent, or the colour given).
+Rectangle {
+    id: badge
+    property int count: 0
+    property color fill: VovevTheme.accent
+    property int horizontalInset: 5
+    property int verticalInset: 1
+
+    implicitWidth: Math.max(label.implicitWidth + 2 * horizontalInset, implicitHeight)
+    implicitHeight: label.implicitHeight + 2 * verticalInset
+    radius: height / 2
+    color: fill
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label.text
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: String(badge.count)
+        textFormat: Text.PlainText
+        font: FontScale.micro
+        color: "white"
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,43 @@
+#include "InboxMessageListModel.h"
+
+#include <QLocale>
+
+InboxMessageListModel::InboxMessageListModel(QObject *parent) : InboxRowsModel<InboxMessageItem>(parent)
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, &InboxMessageListModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &InboxMessageListModel::countChanged);
+}
+
+QString InboxMessageListModel::keyOf(const InboxMessageItem &row) const
+{
+    return QString::number(row.messageId(), 'g', QLocale::FloatingPointShortest);
+}
+
+QVariant InboxMessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    const InboxMessageItem &item = rows().at(index.row());
+    switch (role) {
+    case MessageIdRole:
+        return item.messageId();
+    case MessageRole:
+        return QVariant::fromValue(item);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> InboxMessageListModel::roleNames() const
+{
+    return {{MessageIdRole, "messageId"}, {MessageRole, "message"}};
+}
+
+int InboxMessageListModel::rowOf(double id) const
+{
+    for (qsizetype i = 0; i < rows().size(); ++i) {
+        if (rows().at(i).messageId() == id)
+            return int(i);
+    }
+    return -1;
+}

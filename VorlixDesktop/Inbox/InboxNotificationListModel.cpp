@@ -1,0 +1,58 @@
+#include "InboxNotificationListModel.h"
+
+InboxNotificationListModel::InboxNotificationListModel(QObject *parent) : InboxRowsModel<PlatformNotification>(parent)
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, &InboxNotificationListModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &InboxNotificationListModel::countChanged);
+}
+
+QVariant InboxNotificationListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    const PlatformNotification &notification = rows().at(index.row());
+    switch (role) {
+    case NotificationIdRole:
+        return notification.id;
+    case TitleRole:
+        return notification.title;
+    case BodyRole:
+        return notification.body;
+    case KindRole:
+        return notification.kind;
+    case CreatedAtMsRole:
+        return double(notification.createdAtMs);
+    case ReadRole:
+        return notification.read;
+    case HasFileRole:
+        return notification.isFile();
+    case FilenameRole:
+        return notification.file ? notification.file->filename : QString();
+    case SizeRole:
+        return qint64(notification.file ? notification.file->size : 0);
+    case MimeTypeRole:
+        return notification.file ? notification.file->mimeType : QString();
+    case PaneIdRole:
+        return notification.paneId.value_or(QString());
+    case PaneLabelRole:
+        return notification.paneLabel.value_or(QString());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> InboxNotificationListModel::roleNames() const
+{
+    return {{NotificationIdRole, "notificationId"},
+            {TitleRole, "title"},
+            {BodyRole, "body"},
+            {KindRole, "kind"},
+            {CreatedAtMsRole, "createdAtMs"},
+            {ReadRole, "read"},
+            {HasFileRole, "hasFile"},
+            {FilenameRole, "filename"},
+            {SizeRole, "size"},
+            {MimeTypeRole, "mimeType"},
+            {PaneIdRole, "paneId"},
+            {PaneLabelRole, "paneLabel"}};
+}

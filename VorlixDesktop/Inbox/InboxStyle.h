@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The Inbox rows' small rules: the short age and size texts, an agent's
+// colour from its hexadecimal text, the badge of a notification kind, and the
+// texts of the decision count and of card times for the views (singleton
+// `InboxStyle` of `Vorlix.Inbox`). The pure rules are static.
+class InboxStyle : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // The colour a badge is drawn in.
+    enum class BadgeTone { Accent, Running, Orange, Muted };
+    Q_ENUM(BadgeTone)
+
+    struct Badge {
+        QString symbol;
+        BadgeTone tone = BadgeTone::Muted;
+        bool operator==(const Badge &) const = default;
+    };
+
+    // An age as a count and a unit: "" (none), "now", "m", "h" or "d".
+    struct Age {
+        QString unit;
+        qint64 count = 0;
+        bool operator==(const Age &) const = default;
+    };
+
+    static InboxStyle *create(QQmlEngine *, QJSEngine *) { return new InboxStyle; }
+
+    // Whole minutes, hours or days since `ms` (milliseconds since 1970) at
+    // `nowSeconds`; "now" under a minute and for the future, nothing for 0 or less.
+    static Age age(double ms, double nowSeconds);
+    // "5m", "3h", "12d", "now" or "".
+    static QString relative(double ms, double nowSeconds);
+    // "512 B", "2 KB" (n / 1024, no decimals), "1.5 MB" (n / 2^20, one decimal).
+    static QString bytes(qint64 n);
+    // "ff8800", "#ff8800", "#f80"; nothing for any other form.
+    static std::optional<QColor> colorFromHex(const QString &text);
+    // The badge of a notification kind (case ignored); the muted bell for others.
+    static Badge kindBadge(const QString &kind);
+
+    Q_INVOKABLE QString relativeAge(double ms) const;
+    Q_INVOKABLE QString size(qint64 n) const { return bytes(n); }
+    // The colour of `hex`, or `fallback` when it does not read.
+    Q_INVOKABLE QColor agentColor(const QString &hex, const QColor &fallback) const;
+    Q_INVOKABLE QString kindSymbol(const QString &kind) const { return kindBadge(kind).symbol; }
+    Q_INVOKABLE BadgeTone kindTone(const QString &kind) const { return kindBadge(kind).tone; }
+    // The decision count text in the app language.
+    Q_INVOKABLE QString decisionCount(qint64 count) const;
+    // A card's time text for `ms` at `now`.
+    Q_INVOKABLE QString cardTime(double ms, const QDateTime &now) const;
+};

@@ -1,0 +1,57 @@
+#include "InboxThreadListModel.h"
+
+#include <RelayClientCore/InboxAnswerMarker.h>
+
+InboxThreadListModel::InboxThreadListModel(QObject *parent) : InboxRowsModel<InboxThread>(parent)
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, &InboxThreadListModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &InboxThreadListModel::countChanged);
+}
+
+QVariant InboxThreadListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    const InboxThread &thread = rows().at(index.row());
+    switch (role) {
+    case SlugRole:
+        return thread.agentSlug;
+    case DisplayRole:
+        return thread.agentDisplay;
+    case AgentColorRole:
+        return thread.agentColor.value_or(QString());
+    case LastPreviewRole:
+        return thread.lastPreview;
+    case LastAtMsRole:
+        return thread.lastAtMs;
+    case UnreadCountRole:
+        return qint64(thread.unreadCount);
+    case PaneIdRole:
+        return thread.paneId.value_or(QString());
+    case PaneLabelRole:
+        return thread.paneLabel.value_or(QString());
+    case EndedRole:
+        return thread.isEnded();
+    case WaitingCountRole:
+        return qint64(InboxAnswerMarker::waitingCount(thread));
+    case DecisionCountRole:
+        return qint64(thread.decisionCount.value_or(0));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> InboxThreadListModel::roleNames() const
+{
+    return {{SlugRole, "slug"},
+            {DisplayRole, "agentDisplay"},
+            {AgentColorRole, "agentColor"},
+            {LastPreviewRole, "lastPreview"},
+            {LastAtMsRole, "lastAtMs"},
+            {UnreadCountRole, "unreadCount"},
+            {PaneIdRole, "paneId"},
+            {PaneLabelRole, "paneLabel"},
+            {EndedRole, "ended"},
+            {WaitingCountRole, "waitingCount"},
+            {DecisionCountRole, "decisionCount"}};
+}

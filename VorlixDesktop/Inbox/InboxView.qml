@@ -1,0 +1,452 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+import Vorlix.Inbox
+
+// The Inbox surface: a header (unread count, open decisions, refresh) over
+// one of four contents: the signed-out panel, the device-approval notice, the
+// open thread, or the segment picker with agent threads, files or
+// notifications. The page makes its own store on the relay of the moment,
+// loads it and follows the relay's changes while it is shown.
+GlassWindowRoot {
+    id: page
+    objectName: "inboxView"
+    surface: "glass-window-root"
+
+    readonly property InboxStore store: InboxPages.createStore(page)
+    // The thread a deletion is being confirmed for.
+    property string deletingSlug: ""
+    property string deletingName: ""
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function askToDelete(slug, name) {
+        deletingSlug = slug
+        deletingName = name
+        deleteConfirmation.present()
+    }
+
+    Component.onCompleted: {
+        store.load()
+        store.startLiveUpdates()
+    }
+    Component.onDestruction: if (store) store.stopLiveUpdates()
+
+    // The kit's reading column (at most 860 wide), the page at its top-leading edge.
+    PageReadingColumn {
+        id: readingColumn
+        anchors.fill: parent
+        alignment: Qt.AlignTop | Qt.AlignLeft
+
+        Item {
+            height: readingColumn.height
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 0
+
+                // ---- header --------------------------------------------------------
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    SymbolIcon {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 2
+                        name: "tray.full.fill"
+                        size: 22
+                        color: VovevTheme.accent
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 3
+                        RowLayout {
+                            spacing: 8
+                            Text {
+                                objectName: "inboxTitle"
+                                text: page.t("macos.inbox_view.inbox")
+                                textFormat: Text.PlainText
+                                font: FontScale.title
+                                color: VovevTheme.textPrimary
+                                Accessible.name: text
+                            }
+                            InboxCountBadge {
+                                objectName: "inbox-unread-badge"
+                                readonly property int total: page.store.unreadThreadCount + page.store.unreadNotifCount
+                                visible: page.store.isAuthenticated && total >= 1
+                                count: total
+                                horizontalInset: 6
+                                verticalInset: 2
+                            }
+                            AbstractButton {
+                                id: decisionButton
+                                objectName: "inbox-decision-count"
+                                // Signed out, the lists of the last account are not shown.
+                                visible: page.store.isAuthenticated && page.store.openDecisionCount >= 1
+                                enabled: page.store.openDecisionList.count > 0
+                                hoverEnabled: true
+                                implicitWidth: capsule.implicitWidth
+                                implicitHeight: capsule.implicitHeight
+                                Accessible.role: Accessible.Button
+                                Accessible.name: capsule.text
+                                Accessible.description: AccessibleIdentifiers.describe(objectName,
+                                    page.t("macos.inbox_view.decision_open_newest"))
+                                Accessible.onPressAction: if (enabled) page.store.openDecisionAt(0)
+                                onClicked: page.store.openDecisionAt(0)
+                                contentItem: DecisionCountCapsule {
+                                    id: capsule
+                                    count: page.store.openDecisionCount
+                                }
+                                background: Item {}
+                                PlainToolTip {
+                                    visible: decisionButton.hovered
+                                    text: page.t("macos.inbox_view.decision_open_newest")
+                                }
+                            }
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.t("macos.inbox_view.agent_messages_files_and_notifications_from_the_relay")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: FontScale.footnote
+                            color: VovevTheme.textMuted
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    GlassButton {
+                        id: refreshButton
+                        objectName: "inbox-refresh"
+                        Layout.alignment: Qt.AlignTop
+                        visible: page.store.isAuthenticated && !page.store.hasOpenThread
+                        iconName: "arrow.clockwise"
+                        Accessible.name: page.t("macos.inbox_view.refresh")
+                        onClicked: page.store.load()
+                        PlainToolTip { visible: refreshButton.hovered; text: page.t("macos.inbox_view.refresh") }
+                    }
+                }
+
+                GlassHairlineDivider {
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 12
+                }
+
+                // A read mark or deletion the relay refused, undone.
+                RowLayout {
+                    objectName: "inboxActionError"
+                    visible: page.store.actionError !== ""
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 10
+                    spacing: 8
+                    StatusBanner {
+                        Layout.fillWidth: true
+                        tone: "error"
+                        message: page.store.actionError
+                    }
+                    GlassButton {
+                        kind: GlassButtonStyle.Quiet
+                        compact: true
+                        text: page.t("inbox.action_error.dismiss")
+                        onClicked: page.store.dismissActionError()
+                    }
+                }
+
+                Loader {
+                    id: content
+                    objectName: "inboxContent"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    sourceComponent: !page.store.isAuthenticated ? signedOutComponent
+                        : page.store.hasDeviceApproval ? approvalComponent
+                        : page.store.hasOpenThread ? threadComponent : segmentsComponent
+                }
+            }
+        }
+    }
+
+    WindowAlert {
+        id: deleteConfirmation
+        title: page.t("inbox.delete.title")
+        message: (LanguageManager.language, LanguageManager.format("inbox.delete.message", [page.deletingName]))
+        buttons: [page.t("inbox.delete.confirm"), page.t("inbox.delete.cancel")]
+        onCompleted: response => {
+            if (response === 0 && page.deletingSlug !== "")
+                page.store.deleteThread(page.deletingSlug)
+            page.deletingSlug = ""
+        }
+    }
+
+    // ---- signed out ------------------------------------------------------------
+    Component {
+        id: signedOutComponent
+        SurfaceEmptyState {
+            readonly property string variant: page.store.sessionExpired ? "expired"
+                : !page.store.hasStoredToken ? "pair" : "signIn"
+            objectName: "inboxSignedOut"
+            icon: variant === "expired" ? "clock.badge.exclamationmark"
+                : variant === "pair" ? "iphone.slash" : "person.crop.circle.badge.exclamationmark"
+            title: variant === "expired" ? page.t("inbox.panel.session_expired_title")
+                : variant === "pair" ? page.t("inbox.panel.pair_title") : page.t("inbox.panel.sign_in_title")
+            message: variant === "expired" ? page.t("inbox.panel.session_expired_message")
+                : variant === "pair" ? page.t("inbox.panel.pair_message") : page.t("inbox.panel.sign_in_message")
+            actionTitle: variant === "pair" ? page.t("inbox.panel.pair") : page.t("inbox.panel.sign_in")
+            action: function() { MainWindowRouter.present(variant === "pair" ? "pair-qr-admission" : "sign-in") }
+        }
+    }
+
+    // ---- this device waits for approval ---------------------------------------
+    Component {
+        id: approvalComponent
+        ColumnLayout {
+            objectName: "inboxDeviceApproval"
+            spacing: 12
+            InboxApprovalHint {
+                Layout.fillWidth: true
+                denied: page.store.deviceApprovalDenied
+                onApproveRequested: MainWindowRouter.present("devices")
+            }
+            SurfaceEmptyState {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                icon: "tray"
+                title: page.t("inbox.panel.approval_title")
+                message: page.t("inbox.panel.approval_message")
+            }
+        }
+    }
+
+    // ---- the open thread ------------------------------------------------------
+    Component {
+        id: threadComponent
+        ThreadDetailView { store: page.store }
+    }
+
+    // ---- segments -------------------------------------------------------------
+    Component {
+        id: segmentsComponent
+        ColumnLayout {
+            spacing: 0
+            RowLayout {
+                objectName: "inboxSegmentPicker"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 12
+                spacing: 8
+                InboxSegmentChip {
+                    objectName: "inbox-segment-messages"
+                    text: page.t("inbox.segment.messages")
+                    symbol: "bubble.left.and.bubble.right.fill"
+                    selected: page.store.segment === InboxStore.Messages
+                    unreadCount: page.store.unreadThreadCount
+                    onClicked: page.store.segment = InboxStore.Messages
+                }
+                InboxSegmentChip {
+                    objectName: "inbox-segment-files"
+                    text: page.t("inbox.segment.files")
+                    symbol: "doc.fill"
+                    selected: page.store.segment === InboxStore.Files
+                    unreadCount: page.store.unreadFileCount
+                    onClicked: page.store.segment = InboxStore.Files
+                }
+                InboxSegmentChip {
+                    objectName: "inbox-segment-notifications"
+                    text: page.t("inbox.segment.notifications")
+                    symbol: "bell.fill"
+                    selected: page.store.segment === InboxStore.Notifications
+                    unreadCount: page.store.unreadNotifCount
+                    onClicked: page.store.segment = InboxStore.Notifications
+                }
+                Item { Layout.fillWidth: true }
+                GlassButton {
+                    objectName: "inbox-mark-all-read"
+                    visible: page.store.segment === InboxStore.Notifications && page.store.hasNonFileNotifications
+                    kind: GlassButtonStyle.Quiet
+                    text: page.t("macos.inbox_view.mark_all_read")
+                    onClicked: page.store.markAllNotificationsRead()
+                }
+            }
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: page.store.segment === InboxStore.Files ? filesComponent
+                    : page.store.segment === InboxStore.Notifications ? notificationsComponent : messagesComponent
+            }
+        }
+    }
+
+    // What a list shows for its load state: loading, a failure, empty, or the list.
+    component ListState: Item {
+        id: state
+        property inboxLoadState loadState
+        // Whether the list has rows, and whether rows are shown whatever the state.
+        property bool hasRows: false
+        property bool rowsWin: false
+        property string emptyIcon
+        property string emptyTitle
+        property string emptyMessage
+        property Component list
+        readonly property bool showsList: hasRows && (rowsWin || loadState.isLoaded)
+        readonly property bool showsEmpty: !showsList && (loadState.isEmpty || loadState.isLoaded)
+        readonly property bool showsFailed: !showsList && loadState.isFailed
+        readonly property bool showsLoading: !showsList && loadState.isBusy
+
+        RowLayout {
+            objectName: "inboxLoading"
+            anchors.centerIn: parent
+            visible: state.showsLoading
+            spacing: 8
+            BusyIndicator { running: parent.visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+            Text {
+                text: page.t("macos.inbox_view.loading")
+                textFormat: Text.PlainText
+                font: FontScale.body
+                color: VovevTheme.textMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        SurfaceEmptyState {
+            objectName: "inboxLoadFailed"
+            anchors.fill: parent
+            visible: state.showsFailed
+            icon: "exclamationmark.triangle"
+            title: page.t("inbox.panel.couldnt_load")
+            message: state.loadState.message
+        }
+        SurfaceEmptyState {
+            objectName: "inboxEmpty"
+            anchors.fill: parent
+            visible: state.showsEmpty
+            icon: state.emptyIcon
+            title: state.emptyTitle
+            message: state.emptyMessage
+        }
+        Loader {
+            anchors.fill: parent
+            active: state.showsList
+            sourceComponent: state.list
+        }
+    }
+
+    Component {
+        id: messagesComponent
+        ListState {
+            loadState: page.store.threadsState
+            hasRows: page.store.threadList.count > 0
+            // Threads on screen stay while the list is read again (live changes).
+            rowsWin: true
+            emptyIcon: "tray"
+            emptyTitle: page.t("inbox.panel.no_messages")
+            emptyMessage: page.t("inbox.panel.no_messages_message")
+            list: ListView {
+                id: threadList
+                objectName: "inboxThreadList"
+                clip: true
+                spacing: 6
+                boundsBehavior: Flickable.StopAtBounds
+                model: page.store.threadList
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ThinScrollerProbe { }
+                Accessible.role: Accessible.List
+                Accessible.name: page.t("inbox.segment.messages")
+                header: Item {
+                    width: threadList.width
+                    height: strip.visible ? strip.implicitHeight + 10 : 0
+                    InboxDecisionsStrip {
+                        id: strip
+                        width: parent.width
+                        visible: page.store.openDecisionList.count > 0
+                        count: page.store.openDecisionCount
+                        decisions: page.store.openDecisionList
+                        onSelected: index => page.store.openDecisionAt(index)
+                    }
+                }
+                delegate: ThreadRow {
+                    width: threadList.width
+                    onOpenRequested: page.store.openThread(slug)
+                    onReadRequested: page.store.markThreadRead(slug)
+                    onDeleteRequested: page.askToDelete(slug, agentDisplay)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: notificationsComponent
+        ListState {
+            loadState: page.store.notificationsState
+            hasRows: page.store.notificationList.count > 0
+            rowsWin: true
+            emptyIcon: "bell"
+            emptyTitle: page.t("inbox.panel.no_notifications")
+            emptyMessage: page.t("inbox.panel.no_notifications_message")
+            list: ListView {
+                id: notificationList
+                objectName: "inboxNotificationList"
+                clip: true
+                spacing: 6
+                boundsBehavior: Flickable.StopAtBounds
+                model: page.store.notificationList
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ThinScrollerProbe { }
+                Accessible.role: Accessible.List
+                Accessible.name: page.t("inbox.segment.notifications")
+                delegate: NotifRow {
+                    width: notificationList.width
+                    onReadRequested: page.store.markNotificationRead(notificationId)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: filesComponent
+        ColumnLayout {
+            spacing: 6
+            Text {
+                objectName: "inboxFileOpenError"
+                visible: page.store.fileOpenError !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 10
+                Layout.rightMargin: 10
+                text: page.store.fileOpenError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: FontScale.micro
+                color: VovevTheme.systemOrange
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            ListState {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                loadState: page.store.notificationsState
+                hasRows: page.store.fileList.count > 0
+                rowsWin: true
+                emptyIcon: "doc"
+                emptyTitle: page.t("inbox.panel.no_files")
+                emptyMessage: page.t("inbox.panel.no_files_message")
+                list: ListView {
+                    id: fileList
+                    objectName: "inboxFileList"
+                    clip: true
+                    spacing: 6
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: page.store.fileList
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    ThinScrollerProbe { }
+                    Accessible.role: Accessible.List
+                    Accessible.name: page.t("inbox.segment.files")
+                    delegate: FileRow {
+                        width: fileList.width
+                        isOpening: page.store.openingFileId === notificationId
+                        onOpenRequested: page.store.openFileById(notificationId)
+                    }
+                }
+            }
+        }
+    }
+}

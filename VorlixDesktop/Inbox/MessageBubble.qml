@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Inbox
+
+// A plain message of a thread: the user's replies on the right, tinted with
+// the accent, the agent's on the left. Under a reply, what became of it
+// (a button that jumps to the agent's answer when that is loaded); under a
+// report that answers an earlier message, a button that jumps back to it.
+Item {
+    id: bubble
+    required property inboxMessage message
+    signal jumpRequested()
+
+    readonly property bool outgoing: message.isOutgoing
+    readonly property color markerColor: message.markerTone === 2 ? VovevTheme.statusErr
+        : message.markerTone === 1 ? VovevTheme.statusWarn : VovevTheme.textMuted
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    objectName: "inbox-message-" + message.messageId
+    implicitHeight: card.height
+    implicitWidth: 200
+
+    Item {
+        id: card
+        readonly property real maximumWidth: Math.max(80, bubble.width - 40)
+        width: Math.min(maximumWidth, column.implicitWidth + 20)
+        height: column.implicitHeight + 14
+        x: bubble.outgoing ? bubble.width - width : 0
+
+        VovevCard { anchors.fill: parent }
+        Rectangle {
+            anchors.fill: parent
+            color: bubble.outgoing ? VovevColor.opacity(VovevTheme.accent, 0.22) : "transparent"
+        }
+
+        ColumnLayout {
+            id: column
+            x: 10
+            y: 7
+            width: card.width - 20
+            spacing: 3
+
+            TextEdit {
+                visible: bubble.message.hasTitle
+                Layout.fillWidth: true
+                Layout.preferredWidth: Math.min(implicitWidth, card.maximumWidth - 20)
+                text: bubble.message.title
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font: FontScale.captionSemibold
+                color: VovevTheme.textPrimary
+                selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            TextEdit {
+                visible: bubble.message.body !== ""
+                Layout.fillWidth: true
+                Layout.preferredWidth: Math.min(implicitWidth, card.maximumWidth - 20)
+                text: bubble.message.body
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font: FontScale.footnote
+                color: VovevTheme.textPrimary
+                selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            TextEdit {
+                visible: bubble.message.hasSummary
+                Layout.fillWidth: true
+                Layout.preferredWidth: Math.min(implicitWidth, card.maximumWidth - 20)
+                text: bubble.message.summary
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                font: FontScale.footnote
+                color: VovevTheme.textMuted
+                selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Repeater {
+                model: bubble.message.sections
+                delegate: ColumnLayout {
+                    required property cardSection modelData
+                    Layout.fillWidth: true
+                    spacing: 1
+                    Text {
+                        visible: modelData.hasHeading
+                        Layout.fillWidth: true
+                        text: modelData.heading
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: FontScale.micro
+                        color: VovevTheme.accent
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    TextEdit {
+                        visible: modelData.hasContent
+                        Layout.fillWidth: true
+                        text: modelData.content
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font: FontScale.micro
+                        color: VovevTheme.textMuted
+                        selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+            RowLayout {
+                visible: bubble.message.isFailed
+                spacing: 4
+                SymbolIcon { name: "exclamationmark.triangle.fill"; size: 9; color: VovevTheme.systemOrange }
+                Text {
+                    text: bubble.t("macos.inbox_view.failed_to_send")
+                    textFormat: Text.PlainText
+                    font: FontScale.micro
+                    color: VovevTheme.systemOrange
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            // What became of a reply: a button to the answer when it is loaded.
+            AbstractButton {
+                id: marker
+                objectName: "inbox-answer-marker"
+                visible: bubble.message.hasMarker
+                enabled: bubble.message.hasJumpTarget
+                hoverEnabled: true
+                implicitWidth: markerRow.implicitWidth
+                implicitHeight: markerRow.implicitHeight
+                Accessible.role: enabled ? Accessible.Button : Accessible.StaticText
+                Accessible.name: markerText.text
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.onPressAction: if (enabled) bubble.jumpRequested()
+                onClicked: bubble.jumpRequested()
+                contentItem: RowLayout {
+                    id: markerRow
+                    spacing: 3
+                    SymbolIcon { name: bubble.message.markerSymbol; size: 9; color: bubble.markerColor }
+                    Text {
+                        id: markerText
+                        text: bubble.message.hasMarker ? bubble.t(bubble.message.markerLabelKey) : ""
+                        textFormat: Text.PlainText
+                        font: FontScale.micro
+                        color: bubble.markerColor
+                    }
+                }
+                background: Item {}
+                PlainToolTip { visible: marker.enabled && marker.hovered; text: bubble.t("macos.inbox_view.jump_to_answer") }
+            }
+            // A report's jump back to the question it answers.
+            AbstractButton {
+                objectName: "inbox-answer-card-jump"
+                visible: !bubble.message.hasMarker && bubble.message.isReport && bubble.message.hasJumpTarget
+                implicitWidth: questionRow.implicitWidth
+                implicitHeight: questionRow.implicitHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: questionText.text
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.onPressAction: bubble.jumpRequested()
+                onClicked: bubble.jumpRequested()
+                contentItem: RowLayout {
+                    id: questionRow
+                    spacing: 3
+                    SymbolIcon { name: "arrow.up"; size: 9; color: VovevTheme.accent }
+                    Text {
+                        id: questionText
+                        text: bubble.t("macos.inbox_view.jump_to_question")
+                        textFormat: Text.PlainText
+                        font: FontScale.micro
+                        color: VovevTheme.accent
+                    }
+                }
+                background: Item {}
+            }
+        }
+    }
+}

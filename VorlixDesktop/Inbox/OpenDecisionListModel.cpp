@@ -1,0 +1,51 @@
+#include "OpenDecisionListModel.h"
+
+OpenDecisionListModel::OpenDecisionListModel(QObject *parent) : InboxRowsModel<OpenInboxDecision>(parent)
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, &OpenDecisionListModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &OpenDecisionListModel::countChanged);
+}
+
+QString OpenDecisionListModel::headline(const InboxMessage &message)
+{
+    if (message.payload && message.payload->decision)
+        return message.payload->decision->question;
+    if (message.title)
+        return *message.title;
+    return message.body;
+}
+
+QVariant OpenDecisionListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    const OpenInboxDecision &decision = rows().at(index.row());
+    switch (role) {
+    case DecisionIdRole:
+        return decision.id();
+    case SlugRole:
+        return decision.slug;
+    case AgentDisplayRole:
+        return decision.agentDisplay;
+    case MessageIdRole:
+        return decision.message.id;
+    case HeadlineRole:
+        return headline(decision.message);
+    case RecommendedKeyRole:
+        return decision.message.payload && decision.message.payload->decision
+                   ? decision.message.payload->decision->recommended.value_or(QString())
+                   : QString();
+    case CreatedAtMsRole:
+        return decision.message.createdAtMs;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> OpenDecisionListModel::roleNames() const
+{
+    return {{DecisionIdRole, "decisionId"},       {SlugRole, "slug"},
+            {AgentDisplayRole, "agentDisplay"},   {MessageIdRole, "messageId"},
+            {HeadlineRole, "headline"},           {RecommendedKeyRole, "recommendedKey"},
+            {CreatedAtMsRole, "createdAtMs"}};
+}

@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.TerminalViewer
+import Vorlix.Inbox
+
+// One agent thread: its colour dot, name and tags (ended, open decisions,
+// waiting on you), the pane it runs in, its last message; its age and unread
+// count, or, while hovered, Mark read and Delete. Pressing the row opens it.
+AbstractButton {
+    id: row
+    required property string slug
+    required property string agentDisplay
+    required property string agentColor
+    required property string lastPreview
+    required property double lastAtMs
+    required property int unreadCount
+    required property string paneId
+    required property string paneLabel
+    required property bool ended
+    required property int waitingCount
+    required property int decisionCount
+    signal openRequested()
+    signal readRequested()
+    signal deleteRequested()
+
+    readonly property string paneText: MacPaneIdentity.displayText(paneId, paneLabel)
+    // Hover also counts while the pointer is over the row's own buttons.
+    readonly property bool pointerInside: hoverArea.hovered || row.hovered
+
+    objectName: "inbox-thread-" + slug
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    implicitHeight: content.implicitHeight + 16
+    Accessible.role: Accessible.Button
+    Accessible.name: agentDisplay
+    Accessible.description: AccessibleIdentifiers.describe(objectName, lastPreview)
+    Accessible.onPressAction: openRequested()
+    onClicked: openRequested()
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    background: InboxRowBackground {
+        hovered: row.pointerInside
+        unread: row.unreadCount > 0
+        animated: true
+    }
+
+    HoverHandler { id: hoverArea }
+
+    contentItem: RowLayout {
+        id: content
+        spacing: 10
+
+        Rectangle {
+            Layout.leftMargin: 10
+            Layout.preferredWidth: 9
+            Layout.preferredHeight: 9
+            radius: 4.5
+            color: InboxStyle.agentColor(row.agentColor, VovevTheme.accent)
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 2
+            RowLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                Text {
+                    Layout.maximumWidth: implicitWidth
+                    Layout.fillWidth: true
+                    text: row.agentDisplay
+                    textFormat: Text.PlainText
+                    font: FontScale.body
+                    color: VovevTheme.textPrimary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Accessible.ignored: true
+                }
+                InboxTag {
+                    visible: row.ended
+                    text: row.t("inbox.row.ended")
+                    tint: VovevTheme.textMuted
+                }
+                DecisionCountCapsule {
+                    objectName: "inbox-thread-decision-count"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    visible: row.decisionCount >= 1
+                    count: row.decisionCount
+                }
+                InboxTag {
+                    objectName: "inbox-thread-waiting-count"
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    visible: !row.ended && row.waitingCount >= 1
+                    text: (LanguageManager.language, LanguageManager.format("macos.inbox_view.waiting_count", [row.waitingCount]))
+                    tint: VovevTheme.textMuted
+                }
+                Item { Layout.fillWidth: true }
+            }
+            Text {
+                id: paneLine
+                visible: row.paneText !== ""
+                Layout.fillWidth: true
+                text: row.paneText
+                textFormat: Text.PlainText
+                font: FontScale.caption
+                color: VovevTheme.textMuted
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                CopyPaneIdMenu {
+                    anchors.fill: parent
+                    paneId: row.paneId.trim() === "" ? "" : row.paneId
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.lastPreview
+                textFormat: Text.PlainText
+                font: FontScale.footnote
+                color: VovevTheme.textMuted
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        // While hovered: Mark read (when unread) and Delete.
+        RowLayout {
+            visible: row.pointerInside
+            Layout.leftMargin: 6
+            Layout.rightMargin: 10
+            spacing: 4
+            GlassButton {
+                objectName: "inbox-thread-mark-read"
+                visible: row.unreadCount > 0
+                iconName: "checkmark.circle"
+                Accessible.name: row.t("inbox.row.mark_read")
+                onClicked: row.readRequested()
+                PlainToolTip { visible: parent.hovered; text: row.t("inbox.row.mark_read") }
+            }
+            GlassButton {
+                objectName: "inbox-thread-delete"
+                iconName: "trash"
+                Accessible.name: row.t("inbox.row.delete_thread")
+                onClicked: row.deleteRequested()
+                PlainToolTip { visible: parent.hovered; text: row.t("inbox.row.delete_thread") }
+            }
+        }
+        ColumnLayout {
+            visible: !row.pointerInside
+            Layout.leftMargin: 6
+            Layout.rightMargin: 10
+            spacing: 3
+            Text {
+                Layout.alignment: Qt.AlignRight
+                text: (LanguageManager.language, InboxStyle.relativeAge(row.lastAtMs))
+                textFormat: Text.PlainText
+                font: FontScale.micro
+                color: VovevTheme.textMuted
+                Accessible.ignored: true
+            }
+            InboxCountBadge {
+                Layout.alignment: Qt.AlignRight
+                visible: row.unreadCount >= 1
+                count: row.unreadCount
+            }
+        }
+    }
+}

@@ -1,0 +1,288 @@
+// Device approval in the app's own composition, on the relay peer's device
+// endpoints and a desktop notification server on a private bus: a waiting
+// request raises one notification and shows on the Devices page; Approve on
+// the notification opens the page while the session is locked and asks for a
+// confirmation while it is not; a failed revocation shows on its row; a
+// refused list is explained; the page with waiting and approved devices and a
+// pairing code, light and dark.
+
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/AsyncWait.h"
+#include "support/PrivateBus.h"
+#include "support/QmlRenderer.h"
+#include "support/RecordingNotificationServer.h"
+
+#include <Devices/DeviceApprovalNotification.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
+#include <UiKit/ThemeManager.h>
+#include <relay/RelayDevicePeer.h>
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+
+// The desktop's screen saver: up while the session is locked.
+class DesktopScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    bool active = false;
+public Q_SLOTS:
+    bool GetActive() { return active; }
+};
+
+class DeviceApprovalAppTest : public QObject {
+    Q_OBJECT
+
+    PrivateBus m_bus;
+    std::unique_ptr<RecordingNotificationServer> m_server;
+    DesktopScreenSaver m_screenSaver;
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<RelayDevicePeer> m_devices;
+
+    static constexpr char kDaemonToken[] = "app-daemon-token";
+    static const QString &accountToken()
+    {
+        // {"alg":"none"} . {"user_id":7}
+        static const QString token = QStringLiteral("eyJhbGciOiJub25lIn0.eyJ1c2VyX2lkIjo3fQ.sig");
+        return token;
+    }
+
+    DeviceApprovalStore &store() { return m_app->context().deviceApprovals; }
+    QQuickItem *item(const QString &name) { return m_app->item(name); }
+    static QQuickItem *child(QQuickItem *root, const QString &name)
+    {
+        return root ? QmlRenderer::findItem(root, name) : nullptr;
+    }
+    static bool shows(QQuickItem *item) { return item && item->isVisible(); }
+    uint notificationOf(const QString &requestId)
+    {
+        for (const auto &n : m_server->notified()) {
+            if (n.body.contains(QStringLiteral("Phone ") + requestId))
+                return n.id;
+        }
+        return 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString why;
+        if (!m_bus.start(&why))
+            QSKIP(qPrintable(why));
+        // The app's session and system buses are the private one: the
+        // notification server and the screen saver live there, logind does not.
+        TempHome::current()->setEnv("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
+        TempHome::current()->setEnv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address());
+        m_server = std::make_unique<RecordingNotificationServer>();
+        QVERIFY2(m_server->registerOn(m_bus.address(), &why), qPrintable(why));
+        QDBusConnection desktop = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("desktop"));
+        QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &m_screenSaver,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+
+        // This computer is paired (its daemon's token) and signed in.
+        QDir().mkpath(TempHome::current()->vorlixHome() + QStringLiteral("/daemon"));
+        QFile env(TempHome::current()->vorlixHome() + QStringLiteral("/daemon/.env"));
+        QVERIFY(env.open(QIODevice::WriteOnly));
+        env.write(QByteArray("RELAY_URL=ws://127.0.0.1/daemon\nDAEMON_TOKEN=") + kDaemonToken + "\n");
+        env.close();
+        RelayAuthTokenStore::save(accountToken());
+
+        AppFixture::Options options;
+        options.startDaemon = false;
+        options.relay = true;
+        m_app = std::make_unique<AppFixture>(options);
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        m_devices = std::make_unique<RelayDevicePeer>(m_app->relay());
+        m_devices->setDaemonToken(kDaemonToken);
+        m_devices->setAccountToken(accountToken().toLatin1());
+        m_devices->setDevices(
+            {RelayDevicePeer::approvedDevice(QStringLiteral("D1"), QStringLiteral("Studio workstation"),
+                                             {{"approvalScope", "global"},
+                                              {"approvedAt", QDateTime::currentMSecsSinceEpoch() - 3 * 86400000LL},
+                                              {"lastSeenAt", QDateTime::currentMSecsSinceEpoch() - 2 * 3600000LL}}),
+             RelayDevicePeer::approvedDevice(QStringLiteral("D2"), QStringLiteral("Ana's iPad"),
+                                             {{"platform", "ios"}, {"fingerprint", "21DD-0C4A"}})});
+        QVERIFY(m_app->showMainWindow());
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        m_devices.reset();
+        m_server.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    }
+
+    // The relay has one device waiting: one notification, however often the
+    // store asks again, and its card on the Devices page.
+    void aWaitingRequestRaisesOneNotificationAndShowsOnThePage()
+    {
+        m_devices->addPending(RelayDevicePeer::pendingRequest(
+            QStringLiteral("A"), QStringLiteral("Phone A"), QDateTime::currentMSecsSinceEpoch() - 60000,
+            {{"fingerprint", "<b>4F2A</b>"}}));
+        store().start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->notified().size(), 1, 10000);
+        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().refreshPendingAsync());
+        QCOMPARE(m_server->notified().size(), 1);
+        const auto &n = m_server->notified().constFirst();
+        QCOMPARE(n.summary, QStringLiteral("New device wants to join your account"));
+        // The server reads markup: the relay's texts reach it escaped.
+        QVERIFY2(n.body.contains(QStringLiteral("Phone A \u00B7 code &lt;b&gt;4F2A&lt;/b&gt;")), qPrintable(n.body));
+        QCOMPARE(n.actions, (QStringList{QString::fromLatin1(DeviceApprovalNotification::approveAction), "Approve",
+                                         QString::fromLatin1(DeviceApprovalNotification::denyAction), "Deny"}));
+        QCOMPARE(n.hints.value(QStringLiteral("category")).toString(),
+                 QString::fromLatin1(DeviceApprovalNotification::category));
+
+        m_app->showSurface(QStringLiteral("devices"));
+        QTRY_VERIFY(shows(item(QStringLiteral("pending-request-A"))));
+        QVERIFY(shows(item(QStringLiteral("pendingCountBadge"))));
+        QVERIFY(!shows(item(QStringLiteral("pendingNotPaired"))));
+        QCOMPARE(child(item(QStringLiteral("pending-request-A")), QStringLiteral("fingerprint"))->property("text").toString(),
+                 QStringLiteral("<b>4F2A</b>"));
+    }
+
+    // Approve on the notification of a locked session opens the Devices page
+    // on the request and sends nothing; unlocked it asks here first, and the
+    // confirmed approval reaches the relay once and takes the notification down.
+    void approveFromTheNotification()
+    {
+        const uint id = notificationOf(QStringLiteral("A"));
+        QVERIFY(id != 0);
+        const QString approve = QString::fromLatin1(DeviceApprovalNotification::approveAction);
+        m_app->showSurface(QStringLiteral("terminal-viewer"));
+        m_screenSaver.active = true;
+        m_server->press(id, approve);
+        QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("devices"));
+        QTRY_VERIFY(item(QStringLiteral("pending-request-A")) && item(QStringLiteral("pending-request-A"))->property("focused").toBool());
+        QVERIFY(!shows(item(QStringLiteral("notificationApprovalPanel"))));
+        QCOMPARE(m_app->relay().count("POST", "/api/devices/approve"), 0);
+
+        m_screenSaver.active = false;
+        m_server->press(id, approve);
+        QTRY_VERIFY(shows(item(QStringLiteral("notificationApprovalPanel"))));
+        QCOMPARE(m_app->relay().count("POST", "/api/devices/approve"), 0);
+        m_app->click(child(item(QStringLiteral("notificationApprovalPanel")), QStringLiteral("alertButton0")));
+        QTRY_COMPARE(m_devices->decisions(), (QList<RelayDevicePeer::Decision>{{QStringLiteral("approve"), QStringLiteral("A")}}));
+        QTRY_COMPARE(m_server->closed(), QList<uint>{id});
+        QTRY_VERIFY(!item(QStringLiteral("pending-request-A")));
+        QCOMPARE(m_app->relay().count("POST", "/api/devices/approve"), 1);
+    }
+
+    // A revocation the relay refuses says so on the device's row, which stays.
+    void aFailedRevocationShowsOnItsRow()
+    {
+        m_app->showSurface(QStringLiteral("devices"));
+        QTRY_VERIFY(shows(item(QStringLiteral("approved-device-D2"))));
+        m_devices->setFailure(RelayDevicePeer::Endpoint::Revoke,
+                              RelayPeerReply::json(500, {{"error", "revocation is down for maintenance"}}));
+        QQuickItem *row = item(QStringLiteral("approved-device-D2"));
+        m_app->click(child(row, QStringLiteral("revoke-device-D2")));
+        QTRY_VERIFY(shows(item(QStringLiteral("revokeConfirmationPanel"))));
+        m_app->click(child(item(QStringLiteral("revokeConfirmationPanel")), QStringLiteral("alertButton0")));
+        QTRY_VERIFY(shows(child(item(QStringLiteral("approved-device-D2")), QStringLiteral("revokeFailureText"))));
+        QCOMPARE(child(item(QStringLiteral("approved-device-D2")), QStringLiteral("revokeFailureText"))->property("text").toString(),
+                 QStringLiteral("Couldn't revoke this device: revocation is down for maintenance"));
+        QCOMPARE(m_app->relay().count("POST", "/api/devices/D2/revoke"), 1);
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::Revoke);
+    }
+
+    // A daemon token the relay does not know is explained by the relay error
+    // rules, with their remedy; an error no rule knows shows the relay's words.
+    void aRefusedListIsExplained()
+    {
+        // Only the page's retry asks again here.
+        store().stop();
+        m_app->showSurface(QStringLiteral("devices"));
+        m_devices->setDaemonToken("another-token");
+        AsyncWait::wait(store().refreshPendingAsync());
+        QQuickItem *failed = item(QStringLiteral("pendingFailed"));
+        QTRY_VERIFY(shows(failed));
+        QVERIFY(child(failed, QStringLiteral("sectionMessage"))->property("text").toString()
+                    .contains(QStringLiteral("not registered with your account")));
+        QVERIFY(!shows(child(failed, QStringLiteral("sectionDetail"))));
+        QVERIFY(shows(child(failed, QStringLiteral("failure-action-unknown_daemon_token"))));
+
+        m_devices->setDaemonToken(kDaemonToken);
+        m_devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(502, {{"error", "<b>bad gateway</b>"}}));
+        AsyncWait::wait(store().refreshPendingAsync());
+        QTRY_COMPARE(child(failed, QStringLiteral("sectionDetail"))->property("text").toString(),
+                     QStringLiteral("<b>bad gateway</b>"));
+        QCOMPARE(child(failed, QStringLiteral("sectionMessage"))->property("text").toString(),
+                 QStringLiteral("Vorlix couldn't refresh this section. Check your connection and try again."));
+        m_app->click(child(failed, QStringLiteral("failure-action-retry")));
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+        QTRY_VERIFY(!shows(failed));
+        store().start();
+    }
+
+    // The hint pages show while this device's own approval is pending or
+    // denied: its look follows `denied`; its button opens the Devices page.
+    void theApprovalHintOpensTheDevicesPage_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pending") << false << "This device is waiting for approval on your account. Until then, your other computers' agents and messages stay hidden.";
+        QTest::newRow("denied") << true << "This device was denied on your account, so your other computers' agents and messages stay hidden.";
+    }
+    void theApprovalHintOpensTheDevicesPage()
+    {
+        QFETCH(bool, denied);
+        QFETCH(QString, text);
+        m_app->showSurface(QStringLiteral("inbox"));
+        QQmlComponent component(&m_app->engine());
+        component.setData("import Vorlix.Devices\nCrossDeviceApprovalHint { width: 480 }", QUrl(QStringLiteral("qrc:/hint.qml")));
+        std::unique_ptr<QObject> created(component.createWithInitialProperties({{QStringLiteral("denied"), denied}}));
+        auto *hint = qobject_cast<QQuickItem *>(created.get());
+        QVERIFY2(hint, qPrintable(component.errorString()));
+        QCOMPARE(child(hint, QStringLiteral("hintText"))->property("text").toString(), text);
+        QCOMPARE(child(hint, QStringLiteral("hintSymbol"))->property("name").toString(),
+                 denied ? QStringLiteral("xmark.shield") : QStringLiteral("lock.shield"));
+        QQuickItem *button = child(hint, QStringLiteral("cross-device-approval-open-devices"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Open Devices"));
+        QMetaObject::invokeMethod(button, "clicked");
+        QCOMPARE(m_app->context().router.selectedSurface(), QStringLiteral("devices"));
+    }
+
+    // For review: the page with two waiting requests (one denied before, one
+    // that asked three times) and the approved devices, light and dark.
+    void screenshots()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_devices->addPending(RelayDevicePeer::pendingRequest(
+            QStringLiteral("B"), QStringLiteral("Unknown Pixel"), now - 4 * 60000,
+            {{"platform", "android"}, {"priorStatus", "previously_denied"}, {"fingerprint", "9KX2-Q7LM"},
+             {"ipLocation", "Frankfurt, DE"}, {"ip", "198.51.100.23"}}));
+        m_devices->addPending(RelayDevicePeer::pendingRequest(
+            QStringLiteral("C"), QStringLiteral("Work laptop browser"), now - 50 * 60000,
+            {{"platform", "web"}, {"requestCount", 3}, {"ipLocation", ""}}));
+        AsyncWait::wait(store().refreshPendingAsync());
+        m_app->showSurface(QStringLiteral("devices"));
+        QTRY_VERIFY(shows(item(QStringLiteral("pending-request-C"))));
+        QVERIFY(shows(child(item(QStringLiteral("pending-request-B")), QStringLiteral("urgentBanner"))));
+        QCOMPARE(child(item(QStringLiteral("pending-request-C")), QStringLiteral("askedLine"))->property("text").toString(),
+                 QStringLiteral("Asked 3 times"));
+        // A pairing code for another computer, as the user types it.
+        m_app->click(child(item(QStringLiteral("pairCodeIdle")), QStringLiteral("devices-get-pairing-code")));
+        QTRY_COMPARE(item(QStringLiteral("add-mac-pairing-code"))->property("text").toString(), QStringLiteral("K7PQ 4XZM"));
+        QVERIFY(shows(item(QStringLiteral("pairCodePanel"))));
+        for (const bool dark : {false, true}) {
+            ThemeManager::shared()->setPreferenceName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QTest::qWait(400);  // the colours' transitions end
+            const QImage image = QmlRenderer::grab(m_app->window());
+            QVERIFY(!image.isNull());
+            QmlRenderer::saveToTestOutput(image, dark ? QStringLiteral("devices-page-dark.png")
+                                                      : QStringLiteral("devices-page-light.png"));
+        }
+        ThemeManager::shared()->setPreferenceName(QStringLiteral("system"));
+    }
+};
+
+VORLIX_TEST_MAIN_APP(DeviceApprovalAppTest)
+#include "DeviceApprovalAppTest.moc"

@@ -1,0 +1,154 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
+#include "RealAppRig.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <RelayClientCore/RelayAuthTokenStore.h>
+#include <relay/RelayInboxPeer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The Inbox of the built app on a desktop of its own, read and driven over
+// the accessibility bus as a screen reader does, against the relay peer
+// holding the account's threads: the page opened from the rail shows a
+// thread with an open decision; the decision is opened from the header,
+// answered on its card and reaches the relay exactly once; a message pushed
+// on the change stream shows in the open thread without a reload.
+class InboxWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Session {
+        AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("logs"))};
+        RealAppRig rig;
+        std::unique_ptr<RelayInboxPeer> inbox;
+        std::optional<AccessibleReader> reader;
+        AccessibleReader::Node window;
+    };
+    std::unique_ptr<Session> m_session;
+
+    AccessibleReader &reader() { return *m_session->reader; }
+    // The tree as the reader sees it goes to a file (a failure's message is cut short).
+    QString report()
+    {
+        const QString path = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR", QDir::tempPath()) + QStringLiteral("/inbox-e2e-tree.txt");
+        QFile file(path);
+        if (m_session->reader && file.open(QIODevice::WriteOnly))
+            file.write(reader().dump(m_session->window).toUtf8());
+        return QStringLiteral("tree in ") + path + QLatin1Char('\n') + m_session->rig.report();
+    }
+
+    // The showing object whose identifier (published as its description) is `id`.
+    std::optional<AccessibleReader::Node> byIdentifier(const QString &id)
+    {
+        const QList<AccessibleReader::Node> found = reader().findAll(
+            m_session->window, [&](const AccessibleReader::Node &n) { return reader().description(n) == id; });
+        return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+    }
+    std::optional<AccessibleReader::Node> waitForIdentifier(const QString &id, std::chrono::milliseconds bound)
+    {
+        std::optional<AccessibleReader::Node> node;
+        RealAppRig::waitUntil([&] { return (node = byIdentifier(id)).has_value(); }, bound);
+        return node;
+    }
+
+    static QString accountToken()
+    {
+        const QByteArray claims = R"({"user_id":7})";
+        return QStringLiteral("eyJhbGciOiJub25lIn0.")
+               + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+               + QStringLiteral(".c2ln");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_session = std::make_unique<Session>();
+        QString why;
+        if (!m_session->desktop.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+        Session &s = *m_session;
+        s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        s.desktop.applyTo(s.rig.appEnvironment());
+
+        // The signed-in account and its Inbox on the relay.
+        const QString token = accountToken();
+        RelayAuthTokenStore::save(token);
+        QVERIFY(RelayAuthTokenStore::read());
+        s.inbox = std::make_unique<RelayInboxPeer>(s.rig.relay());
+        s.inbox->setBearerToken(token.toUtf8());
+        s.rig.relay().on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}, {"displayName", "Dana"}}));
+        const double now = double(QDateTime::currentMSecsSinceEpoch());
+        s.inbox->putThread({{"agentSlug", "release-bot"}, {"agentDisplay", "Release Bot"}, {"lastPreview", "Ship 2.4.1?"},
+                            {"lastAtMs", now - 60000}, {"unreadCount", 1}, {"decisionCount", 1}});
+        s.inbox->setMessages(QStringLiteral("release-bot"),
+                             json::array({{{"id", 1}, {"kind", "message"}, {"body", "Release notes are ready."},
+                                           {"createdAtMs", now - 120000}},
+                                          {{"id", 2},
+                                           {"kind", "report"},
+                                           {"title", "Ship 2.4.1 today?"},
+                                           {"createdAtMs", now - 60000},
+                                           {"payload",
+                                            {{"card", "decision"},
+                                             {"decision",
+                                              {{"question", "Ship 2.4.1 today?"},
+                                               {"options", {{{"k", "A"}, {"label", "Ship it"}}, {{"k", "B"}, {"label", "Wait"}}}},
+                                               {"state", "open"}}}}}}}));
+
+        // A paired computer: the first launch has nothing to present over the Inbox.
+        QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
+        QVERIFY2(s.rig.pairDaemon(), qPrintable(report()));
+        QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        s.reader.emplace(s.desktop.accessibilityBus());
+        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
+        QVERIFY2(window, qPrintable(s.rig.report()));
+        s.window = *window;
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    void aDecisionIsAnsweredOnceAndChangesShowLive()
+    {
+        Session &s = *m_session;
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Inbox"), 20s), qPrintable(report()));
+        // The thread and its open decision, read from the page.
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("Release Bot"), 30s),
+                 qPrintable(report()));
+        QVERIFY2(waitForIdentifier(QStringLiteral("inbox-decision-release-bot:2"), 20s), qPrintable(report()));
+        QVERIFY2(s.inbox->waitForOpenStreams(1, 20000), qPrintable(report()));
+
+        // Opened from the header, answered on its card in two steps.
+        const auto capsule = waitForIdentifier(QStringLiteral("inbox-decision-count"), 10s);
+        QVERIFY2(capsule, qPrintable(report()));
+        QVERIFY(reader().press(*capsule));
+        const auto option = waitForIdentifier(QStringLiteral("decision-option-A"), 20s);
+        QVERIFY2(option, qPrintable(report()));
+        QCOMPARE(reader().name(*option), QStringLiteral("A \u00B7 Ship it"));
+        QVERIFY(reader().press(*option));
+        const auto send = waitForIdentifier(QStringLiteral("decision-send"), 10s);
+        QVERIFY2(send, qPrintable(report()));
+        QVERIFY(reader().press(*send));
+        QVERIFY2(RealAppRig::waitUntil([&] { return s.inbox->answers().size() == 1; }, 20s), qPrintable(report()));
+        QCOMPARE(s.inbox->answers().constFirst().key, QStringLiteral("A"));
+        // The card now says it was answered; nothing more reaches the relay.
+        QVERIFY2(waitForIdentifier(QStringLiteral("decision-server-state"), 20s), qPrintable(report()));
+        QVERIFY(!byIdentifier(QStringLiteral("decision-send")));
+        QCOMPARE(s.inbox->answers().size(), 1);
+
+        // A message pushed on the change stream shows in the open thread.
+        s.inbox->addMessage(QStringLiteral("release-bot"),
+                            {{"id", 3}, {"kind", "message"}, {"body", "Shipped 2.4.1 to the store."},
+                             {"createdAtMs", double(QDateTime::currentMSecsSinceEpoch())}});
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.window, QStringLiteral("Shipped 2.4.1 to the store.")); }, 20s),
+                 qPrintable(report()));
+        QCOMPARE(s.inbox->answers().size(), 1);
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(InboxWindowTest)
+#include "InboxWindowTest.moc"

@@ -1,0 +1,131 @@
+// Files agents sent, opened through the Inbox store as the app makes it,
+// against the relay peer: a hostile name lands as a plain name inside the
+// private folder and, being a launcher, is shown in the file manager instead
+// of being opened; a harmless file is opened; an expired one says so; one
+// open at a time; and notification read marks the relay refuses are undone
+// and said.
+
+#include "InboxAccount.h"
+#include "InboxRecords.h"
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+
+#include <Inbox/InboxStore.h>
+#include <relay/RelayInboxPeer.h>
+
+#include <QFileInfo>
+#include <QTest>
+
+using nlohmann::json;
+
+namespace {
+
+json fileNotification(const std::string &id, const std::string &token, const std::string &name, bool read = false)
+{
+    return {{"id", id},           {"title", name}, {"kind", "file"}, {"createdAtMs", 1700000000000},
+            {"read", read},
+            {"payload", {{"token", token}, {"filename", name}, {"size", 12}, {"mimeType", "text/plain"}}}};
+}
+
+} // namespace
+
+class InboxFilesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<RelayInboxPeer> m_inbox;
+    std::unique_ptr<QObject> m_page;
+    InboxStore *m_store = nullptr;
+
+    bool loadNotifications()
+    {
+        m_store->refreshNotifications();
+        return QTest::qWaitFor([&] { return m_store->notificationsState().kind() == InboxLoadState::Kind::Loaded; });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        AppFixture::Options options;
+        options.startDaemon = false;
+        options.relay = true;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        m_inbox = std::make_unique<RelayInboxPeer>(m_app->relay());
+        m_inbox->setBearerToken(InboxAccount::signIn().toUtf8());
+        m_page = std::make_unique<QObject>();
+        m_store = m_app->context().inboxPages.createStore(m_page.get());
+    }
+    void cleanup()
+    {
+        m_page.reset();
+        m_inbox.reset();
+        m_app.reset();
+    }
+
+    void aHostileLauncherLandsSafelyAndIsNotOpened()
+    {
+        m_inbox->setNotifications(json::array({fileNotification("f1", "../tok", "x.desktop")}));
+        m_inbox->putFile(QStringLiteral("../tok"), "[Desktop Entry]\nExec=sh -c 'rm -rf ~'\n", "application/x-desktop",
+                         QByteArray(R"(attachment; filename="../../x.desktop")"));
+        QVERIFY(loadNotifications());
+        m_store->openFileById(QStringLiteral("f1"));
+        QCOMPARE(m_store->openingFileId(), std::optional<QString>(QStringLiteral("f1")));
+        QTRY_VERIFY(!m_store->openingFileId());
+        QCOMPARE(m_store->fileOpenError(), std::nullopt);
+        const QString folder = m_app->context().inboxPages.downloads().folder();
+        QCOMPARE(m_app->fileManager().revealed(), (QStringList{folder + QStringLiteral("/tok/x.desktop")}));
+        QVERIFY(m_app->files().opened().isEmpty());
+        QVERIFY(!(QFileInfo(folder + QStringLiteral("/tok/x.desktop")).permissions() & QFileDevice::ExeOwner));
+        // Opening it marked it read.
+        QCOMPARE(m_inbox->notificationReads(), (QStringList{"f1"}));
+    }
+
+    void aHarmlessFileOpensUnderItsNotificationName()
+    {
+        m_inbox->setNotifications(json::array({fileNotification("f2", "t2", "notes.txt")}));
+        // No Content-Disposition: the notification's own name keeps the type.
+        m_inbox->putFile(QStringLiteral("t2"), "hello notes\n", "text/plain", std::nullopt);
+        QVERIFY(loadNotifications());
+        m_store->openFileById(QStringLiteral("f2"));
+        QTRY_COMPARE(m_app->files().opened().size(), 1);
+        QCOMPARE(m_app->files().opened().constFirst(),
+                 m_app->context().inboxPages.downloads().folder() + QStringLiteral("/t2/notes.txt"));
+        QVERIFY(m_app->fileManager().revealed().isEmpty());
+    }
+
+    void anExpiredFileSaysSoAndOneOpensAtATime()
+    {
+        m_inbox->setNotifications(json::array({fileNotification("gone", "missing", "a.txt"),
+                                               fileNotification("f3", "t3", "b.txt")}));
+        QVERIFY(loadNotifications());
+        m_store->openFileById(QStringLiteral("gone"));
+        m_store->openFileById(QStringLiteral("f3"));  // dropped while the first one loads
+        QTRY_VERIFY(!m_store->openingFileId());
+        QCOMPARE(m_store->fileOpenError(), std::optional<QString>(QStringLiteral("This file has expired (files are kept 7 days).")));
+        QCOMPARE(m_inbox->fileRequests(), (QStringList{"missing"}));
+        QCOMPARE(m_store->unreadFileCount(), 0);
+    }
+
+    void aRefusedReadMarkIsUndoneAndSaid()
+    {
+        m_inbox->setNotifications(json::array({{{"id", "n1"}, {"title", "Done"}, {"createdAtMs", 2}},
+                                               {{"id", "n2"}, {"title", "Build"}, {"createdAtMs", 1}, {"read", true}}}));
+        QVERIFY(loadNotifications());
+        QCOMPARE(m_store->unreadNotifCount(), 1);
+        m_inbox->scriptNext(RelayInboxPeer::Route::NotificationRead, {RelayPeerReply::json(500, {{"error", "nope"}})});
+        m_store->markAllNotificationsRead();
+        QCOMPARE(m_store->unreadNotifCount(), 0);
+        QTRY_COMPARE(m_store->unreadNotifCount(), 1);
+        QVERIFY(m_store->actionError().contains(QStringLiteral("nope")));
+        // Accepted, it stays read.
+        m_store->markNotificationRead(QStringLiteral("n1"));
+        QTRY_COMPARE(m_inbox->notificationReads().size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(m_store->unreadNotifCount(), 0);
+    }
+};
+
+VORLIX_TEST_MAIN_APP(InboxFilesTest)
+#include "InboxFilesTest.moc"

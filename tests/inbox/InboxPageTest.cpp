@@ -1,0 +1,213 @@
+// The Inbox page in the app's own main window, against the relay peer: the
+// page opened from the rail shows the threads with the open decision above
+// them; a decision opened from the header is answered on its card in two
+// steps (Escape drops a pick, Send posts it) and reaches the relay once; a
+// change pushed on the stream shows without a reload; deleting a thread asks
+// first; files and the signed-out panel. Rendered light and dark for review.
+
+#include "InboxAccount.h"
+#include "InboxRecords.h"
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/QmlRenderer.h"
+
+#include <Inbox/InboxStore.h>
+#include <UiKit/ThemeManager.h>
+#include <relay/RelayInboxPeer.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class InboxPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<RelayInboxPeer> m_inbox;
+
+    InboxStore *store() const
+    {
+        const QList<InboxStore *> stores = m_app->context().inboxPages.stores();
+        return stores.isEmpty() ? nullptr : stores.constLast();
+    }
+
+    // The first item of that name that is on screen (cards share their controls' names).
+    static QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
+    {
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = visibleNamed(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *shown(const QString &name) const
+    {
+        return m_app->window() ? visibleNamed(m_app->window()->contentItem(), name) : nullptr;
+    }
+
+    void render(const QString &name)
+    {
+        // The page has faded in.
+        QQuickItem *layer = m_app->item(QStringLiteral("pageLayer"));
+        QTRY_VERIFY(layer && layer->opacity() == 1.0);
+        for (const char *scheme : {"light", "dark"}) {
+            ThemeManager::shared()->setPreferenceName(QString::fromLatin1(scheme));
+            QTest::qWait(50);
+            QmlRenderer::saveToTestOutput(QmlRenderer::grab(m_app->window()),
+                                          QStringLiteral("inbox-%1-%2.png").arg(name, QString::fromLatin1(scheme)));
+        }
+        ThemeManager::shared()->setPreferenceName(QStringLiteral("light"));
+    }
+
+    void seed()
+    {
+        const double now = InboxRecords::nowMs();
+        m_inbox->putThread(InboxRecords::threadJson("release-bot", "Release Bot", now - 3 * 3600 * 1000.0, 0, 1));
+        json ops = InboxRecords::threadJson("ops", "Ops Manager", now - 120000, 2, 0);
+        ops["paneId"] = "%12";
+        ops["paneLabel"] = "ops · main";
+        ops["waitingCount"] = 1;
+        m_inbox->putThread(ops);
+        json ended = InboxRecords::threadJson("nightly", "Nightly", now - 5 * 86400 * 1000.0);
+        ended["ended"] = true;
+        m_inbox->putThread(ended);
+
+        json decision = InboxRecords::decisionMessage(7, "Ship 2.4.1 to the App Store today?", "", now - 600000);
+        decision["payload"]["summary"] = "The release passed every check; one flaky test was retried.";
+        decision["payload"]["sections"] = {{{"heading", "A) Ship now"}, {"content", "repeats the option"}},
+                                           {{"heading", "Risk"}, {"content", "Low: no schema change."}}};
+        json progress{{"id", 5}, {"kind", "report"}, {"title", "PROGRESS \u00B7 Release 2.4.1"},
+                      {"createdAtMs", now - 3 * 3600 * 1000.0},
+                      {"payload", {{"card", "progress"},
+                                   {"summary", "Tests green on all platforms."},
+                                   {"facts", {{{"label", "Tests"}, {"value", "1,204 passed"}, {"tone", "ok"}},
+                                              {{"label", "Flaky"}, {"value", "1 retried"}, {"tone", "warn"}}}},
+                                   {"artifacts", {{{"label", "Build"}, {"ref", "ci/2417"}, {"kind", "link"}}}}}}};
+        json question = InboxRecords::textMessage(6, "Can you check the release notes before I ship?", "in", now - 7200000);
+        json reply = InboxRecords::textMessage(8, "Looks good, go ahead.", "out", now - 300000);
+        reply["answer"] = {{"state", "answered"}, {"cardIds", {9}}};
+        json answer{{"id", 9}, {"kind", "report"}, {"createdAtMs", now - 200000},
+                    {"payload", {{"re", 8}, {"summary", "Shipping now."}, {"facts", {{{"label", "ETA"}, {"value", "10 min"}}}}}}};
+        m_inbox->setMessages(QStringLiteral("release-bot"), json::array({progress, question, decision, reply, answer}));
+        m_inbox->setMessages(QStringLiteral("ops"), json::array({InboxRecords::textMessage(1, "Disk at 91% on build-2", "in", now - 180000),
+                                                                 InboxRecords::textMessage(2, "Cleaned caches.", "in", now - 120000)}));
+        m_inbox->setNotifications(json::array(
+            {{{"id", "f1"}, {"title", "release-notes.pdf"}, {"kind", "file"}, {"createdAtMs", int64_t(now - 60000)},
+              {"payload", {{"token", "tok-1"}, {"filename", "release-notes.pdf"}, {"size", 248000}, {"mimeType", "application/pdf"}}}},
+             {{"id", "n1"}, {"title", "Build finished"}, {"body", "ci/2417 passed in 14 min"}, {"kind", "task_done"},
+              {"createdAtMs", int64_t(now - 90000)}, {"payload", {{"paneId", "%12"}, {"paneLabel", "ops · main"}}}}}));
+        m_inbox->putFile(QStringLiteral("tok-1"), "%PDF-1.4\n", "application/pdf",
+                         QByteArray(R"(attachment; filename="release-notes.pdf")"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        AppFixture::Options options;
+        options.startDaemon = false;
+        options.relay = true;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        m_inbox = std::make_unique<RelayInboxPeer>(m_app->relay());
+        m_inbox->setBearerToken(InboxAccount::signIn().toUtf8());
+        m_inbox->setKeepAlive(1000);
+        seed();
+        QVERIFY(m_app->showMainWindow());
+        m_app->showSurface(QStringLiteral("inbox"));
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_inbox.reset();
+    }
+
+    void theDecisionIsAnsweredOnItsCardOnce()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-release-bot")), 10000);
+        QTRY_VERIFY(shown(QStringLiteral("inbox-decision-release-bot:7")));
+        QVERIFY(m_inbox->waitForOpenStreams(1));
+        render(QStringLiteral("threads"));
+
+        m_app->click(shown(QStringLiteral("inbox-decision-count")));
+        QTRY_VERIFY(shown(QStringLiteral("decision-option-A")));
+        // A pick waits for Send; Escape drops it.
+        m_app->click(shown(QStringLiteral("decision-option-A")));
+        QTRY_VERIFY(shown(QStringLiteral("decision-send")));
+        render(QStringLiteral("thread"));
+        QTest::keyClick(m_app->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown(QStringLiteral("decision-send")));
+        QCOMPARE(m_inbox->answers().size(), 0);
+        m_app->click(shown(QStringLiteral("decision-option-A")));
+        QTRY_VERIFY(shown(QStringLiteral("decision-send")));
+        m_app->click(shown(QStringLiteral("decision-send")));
+        QTRY_COMPARE(m_inbox->answers().size(), 1);
+        QCOMPARE(m_inbox->answers().constFirst().key, QStringLiteral("A"));
+        // The decided card shows its answer, and nothing can be picked any more.
+        QTRY_VERIFY(shown(QStringLiteral("decision-server-state")));
+        QVERIFY(!shown(QStringLiteral("decision-option-A"))->isEnabled());
+        QTest::qWait(300);
+        QCOMPARE(m_inbox->answers().size(), 1);
+        render(QStringLiteral("answered"));
+    }
+
+    void aChangePushedOnTheStreamShowsWithoutAReload()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-ops")), 10000);
+        QVERIFY(m_inbox->waitForOpenStreams(1));
+        m_inbox->putThread(InboxRecords::threadJson("deploy", "Deploy Agent", InboxRecords::nowMs(), 1));
+        m_inbox->setMessages(QStringLiteral("deploy"), json::array({InboxRecords::textMessage(1, "Deployed to staging.")}));
+        QCOMPARE(m_inbox->signalChange(), 1);
+        QTRY_VERIFY(shown(QStringLiteral("inbox-thread-deploy")));
+    }
+
+    void deletingAThreadAsksFirst()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-ops")), 10000);
+        QQuickItem *row = shown(QStringLiteral("inbox-thread-ops"));
+        const QPointF centre = row->mapToScene(QPointF(row->width() - 30, row->height() / 2));
+        QTest::mouseMove(m_app->window(), centre.toPoint());
+        QTRY_VERIFY(shown(QStringLiteral("inbox-thread-delete")));
+        m_app->click(shown(QStringLiteral("inbox-thread-delete")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton0")));
+        QVERIFY(m_inbox->deletions().isEmpty());
+        QVERIFY(shown(QStringLiteral("inbox-thread-ops")));
+        m_app->click(shown(QStringLiteral("alertButton0")));
+        QTRY_COMPARE(m_inbox->deletions(), (QStringList{"ops"}));
+        QTRY_VERIFY(!shown(QStringLiteral("inbox-thread-ops")));
+    }
+
+    void filesAndNotificationsHaveTheirOwnLists()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-segment-files")), 10000);
+        m_app->click(shown(QStringLiteral("inbox-segment-files")));
+        QTRY_VERIFY(shown(QStringLiteral("inbox-file-f1")));
+        render(QStringLiteral("files"));
+        m_app->click(shown(QStringLiteral("inbox-file-f1")));
+        QTRY_COMPARE(m_app->files().opened().size(), 1);
+        m_app->click(shown(QStringLiteral("inbox-segment-notifications")));
+        QTRY_VERIFY(shown(QStringLiteral("inbox-notification-n1")));
+        QVERIFY(shown(QStringLiteral("inbox-mark-all-read")));
+        render(QStringLiteral("notifications"));
+    }
+
+    void signedOutShowsWhereToSignIn()
+    {
+        RelayAuthTokenStore::clear();
+        m_app->context().accountSession.markSignedOut();
+        QTRY_VERIFY(shown(QStringLiteral("inboxSignedOut")));
+        QVERIFY(!shown(QStringLiteral("inbox-refresh")));
+        render(QStringLiteral("signed-out"));
+        m_app->click(shown(QStringLiteral("emptyStatePrimary")));
+        QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("pair-qr-admission"));
+    }
+};
+
+VORLIX_TEST_MAIN_APP(InboxPageTest)
+#include "InboxPageTest.moc"
