@@ -6,7 +6,7 @@ import Vorlix.Shell
 import Vorlix.Account
 
 // The page of the surface "account-board": the signed-in account's board, this
-// Mac's local board when no account token is stored, a card while a stored
+// computer's local board when no account token is stored, a card while a stored
 // session is confirmed, or a prompt that sends the user to sign in. The page
 // owns its sign-in store and starts restoring the stored session when shown.
 Item {
@@ -43,70 +43,23 @@ Item {
         sourceComponent: page.showsBoard ? boardComponent : cardComponent
     }
 
-    // The board of the account (or of this Mac): its identity and the board.
+    // The board of the account (or of this computer's local tasks), loaded by
+    // address from the TaskBoard module; it tells the page when the relay
+    // refuses the stored token.
     Component {
         id: boardComponent
-        GlassWindowRoot {
+        Loader {
+            id: boardLoader
             objectName: "accountBoard"
-            surface: "glass-window-root"
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 20
-                spacing: 0
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Text {
-                        text: page.tr("Board")
-                        textFormat: Text.PlainText
-                        Accessible.name: text
-                        font: FontScale.title
-                        color: VovevTheme.textPrimary
-                    }
-                    Rectangle {
-                        visible: page.content === RelayBoardContent.AccountBoard && page.store.isProofSession
-                        implicitWidth: chipText.implicitWidth + 12
-                        implicitHeight: chipText.implicitHeight + 4
-                        color: VovevTheme.chipFill
-                        Text {
-                            id: chipText
-                            anchors.centerIn: parent
-                            text: "daemon-token"
-                            textFormat: Text.PlainText
-                            Accessible.name: text
-                            font: FontScale.micro
-                            color: VovevTheme.textMuted
-                        }
-                    }
-                    Item { Layout.fillWidth: true }
-                }
-                TextEdit {
-                    objectName: "board-account-identity"
-                    Accessible.description: AccessibleIdentifiers.describe(objectName)
-                    Layout.fillWidth: true
-                    Layout.topMargin: 3
-                    text: page.accountName
-                    textFormat: TextEdit.PlainText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                    readOnly: true
-                    selectByMouse: true
-                    font: FontScale.caption
-                    color: VovevTheme.textMuted
-                    selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
-                }
-                GlassHairlineDivider {
-                    Layout.topMargin: 12
-                    Layout.bottomMargin: 12
-                }
-                SurfaceEmptyState {
-                    objectName: "emptyBoard"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    icon: "square.grid.2x2"
-                    title: page.tr("No tasks yet")
-                    message: page.tr("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
-                }
+            Component.onCompleted: setSource("qrc:/Vorlix/TaskBoard/MacBoardView.qml", { isPreview: page.isPreview })
+            onLoaded: {
+                item.accountName = Qt.binding(() => page.accountName)
+                item.isProofSession = Qt.binding(() => page.content === RelayBoardContent.AccountBoard
+                                                       && page.store !== null && page.store.isProofSession)
+            }
+            Connections {
+                target: boardLoader.item
+                function onSessionExpired() { page.store.sessionExpired() }
             }
         }
     }

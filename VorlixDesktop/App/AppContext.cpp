@@ -9,6 +9,7 @@
 #include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <UiKit/WallpaperPreferences.h>
 
@@ -116,7 +117,21 @@ AppContext::AppContext(Options options, QObject *parent)
                                                  DesktopIsolation::defaults(), urlOpener,
                                                  ControlPlaneClient::defaultSocketPath(),
                                                  ControlPlaneClient::environmentToken(), nullptr}),
-      floatingPanels(floatingClient, floatingPanelFactory)
+      floatingPanels(floatingClient, floatingPanelFactory),
+      taskBoardPages(relaySettings, processRunner),
+      tmuxSourceClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
+                       ControlPlaneClient::kStandardRequestTimeout),
+      tmuxSource(tmuxSourceClient),
+      crewControl(activeMachine,
+                  CrewActions(std::make_shared<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
+                                                                   ControlPlaneClient::environmentToken(),
+                                                                   ControlPlaneClient::kStandardRequestTimeout),
+                              CrewCommandRunner(processRunner),
+                              [this] {
+                                  return RelayClient(relaySettings.endpoint().baseURL(),
+                                                     RelayClient::Credential::keychain());
+                              }),
+                  [] { return RelayAuthTokenStore::read().has_value(); })
 {
     connectReactions();
 }
@@ -231,6 +246,22 @@ void AppContext::connectReactions()
     connect(&terminalCommands, &VorlixTerminalCommands::newTerminalRequested, &emulatorPanels,
             &TerminalEmulatorPanelManager::openNewTerminal);
 
+    // The task board: a card's pane (always one of this computer's) is shown
+    // in the Live Terminal, co-driven in an emulator panel, or mirrored in a
+    // floating panel that leaves it running when closed.
+    connect(&taskBoardPages, &TaskBoardPages::paneFocusRequested, &focusBus, &TerminalFocusBus::request);
+    connect(&taskBoardPages, &TaskBoardPages::terminalAttachRequested, &emulatorPanels,
+            [this](const QString &paneId, const QString &title) { emulatorPanels.attachToExistingPane(paneId, title); });
+    connect(&taskBoardPages, &TaskBoardPages::terminalMirrorRequested, &floatingPanels,
+            [this](const QString &paneId, const QString &title) { floatingPanels.open(paneId, title, false); });
+
+    // The agent-team roster follows the selected machine and the tmux
+    // source the daemon mirrors, on the next turn of the event loop.
+    connect(&activeMachine, &ActiveMachineStore::targetChanged, &crewControl,
+            &CrewControlManager::machineTargetChanged, Qt::QueuedConnection);
+    connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &crewControl, &CrewControlManager::refresh,
+            Qt::QueuedConnection);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -264,8 +295,10 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, windowLaunchSettings);
     QmlStores::provide(engine, launchAtLogin);
     QmlStores::provide(engine, accountSignOut);
+    QmlStores::provide(engine, crewControl);
     QmlStores::provide(engine, deviceApprovals);
     QmlStores::provide(engine, terminalCommands);
+    QmlStores::provide(engine, taskBoardPages);
     emulatorPanelFactory.setEngine(&engine);
     floatingPanelFactory.setEngine(&engine);
 }

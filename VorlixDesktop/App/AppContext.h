@@ -25,6 +25,7 @@
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Setup/EnvProvisionerManager.h>
+#include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
@@ -48,6 +49,8 @@
 #include <Supervision/StatusPoller.h>
 #include <Supervision/UpdateMarkers.h>
 #include <TaskBoard/ActivityRecordingSettings.h>
+#include <TaskBoard/TaskBoardPages.h>
+#include <Teams/CrewControlManager.h>
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/LocalHostName.h>
 #include <TerminalViewer/LiveTerminalSurfaceMaker.h>
@@ -202,6 +205,19 @@ public:
     ControlPlaneClient floatingClient;
     QuickFloatingPanelFactory floatingPanelFactory;
     FloatingTerminalPanelManager floatingPanels;
+
+    // The task board and Activity pages: each page's store, and the way from
+    // a task's card to its pane (the focus bus and the panels above).
+    TaskBoardPages taskBoardPages;
+
+    // Which tmux server the daemon mirrors, with its own daemon client.
+    ControlPlaneClient tmuxSourceClient;
+    LiveTmuxSourceSettings tmuxSource;
+
+    // The Agent Team surface: the roster of the selected machine and its
+    // commands (its own daemon client, this computer's tool and scripts, the
+    // relay for another computer).
+    CrewControlManager crewControl;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();

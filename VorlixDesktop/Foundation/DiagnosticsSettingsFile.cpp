@@ -39,6 +39,25 @@ std::optional<bool> boolValue(const QString &key)
     return reader.optionalBool(key.toUtf8().constData());
 }
 
+std::optional<bool> switchValue(const QString &key)
+{
+    QMutexLocker lock(&fileLock());
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto object = JsonReader::parseObject(file.readAll());
+    if (!object)
+        return std::nullopt;
+    const auto it = object->find(key.toStdString());
+    if (it == object->end())
+        return std::nullopt;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_number())
+        return it->get<double>() != 0;
+    return std::nullopt;
+}
+
 bool setBool(const QString &key, bool value, QString *error)
 {
     QMutexLocker lock(&fileLock());

@@ -16,6 +16,10 @@ QString path();
 // JSON object, or the key is absent or not a boolean.
 std::optional<bool> boolValue(const QString &key);
 
+// The key read as a switch: a boolean, or a number (0 reads false, any other
+// number true); none otherwise, as for boolValue.
+std::optional<bool> switchValue(const QString &key);
+
 // Stores one boolean. False (with `error` set) when nothing was written.
 bool setBool(const QString &key, bool value, QString *error = nullptr);
 

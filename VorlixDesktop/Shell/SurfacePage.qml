@@ -24,8 +24,10 @@ Item {
     readonly property var pageSources: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
+        "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
-        "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml"
+        "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
+        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 

@@ -6,7 +6,8 @@ namespace ActivityRecordingPrivacy {
 
 bool isEnabled()
 {
-    return DiagnosticsSettingsFile::boolValue(QString::fromLatin1(key)).value_or(true);
+    // A number is a switch too (0 is off), as the daemon reads it.
+    return DiagnosticsSettingsFile::switchValue(QString::fromLatin1(key)).value_or(true);
 }
 
 bool setEnabled(bool enabled, QString *error)

@@ -9,7 +9,7 @@ namespace ActivityRecordingPrivacy {
 
 inline constexpr char key[] = "recordActivity";
 
-// Read from the file on every call.
+// Read from the file on every call: false only for false or the number 0.
 bool isEnabled();
 
 // False (with `error` set) when the switch could not be stored.

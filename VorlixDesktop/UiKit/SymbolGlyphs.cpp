@@ -97,6 +97,15 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("chevron.right"), QStringLiteral("\u203A")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("\u21C5")},
         {QStringLiteral("crown.fill"), QStringLiteral("\u265B")},
+        {QStringLiteral("person.3.fill"), QStringLiteral("\U0001F465")},
+        {QStringLiteral("person.3.sequence.fill"), QStringLiteral("\U0001F465")},
+        {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("\u25A6")},
+        {QStringLiteral("trash"), QStringLiteral("\U0001F5D1")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("\u21B3")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("\u2295")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("\U0001F5A5")},
+        {QStringLiteral("lock.shield"), QStringLiteral("\U0001F512")},
+        {QStringLiteral("xmark.shield"), QStringLiteral("\u26D4")},
         {QStringLiteral("person.fill"), QStringLiteral("\u263B")},
         {QStringLiteral("square.on.square"), QStringLiteral("\u2750")},
         {QStringLiteral("return"), QStringLiteral("\u21B5")},
@@ -141,6 +150,15 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("pc"), QStringLiteral("\U0001F5B3")},
         {QStringLiteral("plus.rectangle.on.rectangle"), QStringLiteral("\u29C9")},
         {QStringLiteral("wifi.exclamationmark"), QStringLiteral("\U0001F4F6")},
+        // The task board and Activity pages.
+        {QStringLiteral("hammer.fill"), QStringLiteral("\U0001F528")},
+        {QStringLiteral("eye.fill"), QStringLiteral("\U0001F441")},
+        {QStringLiteral("wind"), QStringLiteral("\u224B")},
+        {QStringLiteral("ladybug.fill"), QStringLiteral("\U0001F41E")},
+        {QStringLiteral("arrow.triangle.swap"), QStringLiteral("\u21C6")},
+        {QStringLiteral("text.bubble.fill"), QStringLiteral("\U0001F5E8")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral("\u2708")},
+        {QStringLiteral("person.3.sequence"), QStringLiteral("\u263A")},
     };
     return table;
 }

@@ -1,20 +1,24 @@
 // vorlix-relay-peer: the test relay on 127.0.0.1 for manual runs.
-//   vorlix-relay-peer [--port N] [--script routes.json] [--inbox inbox.json]
+//   vorlix-relay-peer [--port N] [--script routes.json] [--inbox inbox.json] [--tasks tasks.json]
 // Prints its base URL, then one line per request it receives. With --inbox it
 // serves an account's Inbox (RelayInboxPeer) from a file:
 //   {"token": "...", "threads": [...], "messages": {"<slug>": [...]},
 //    "notifications": [...], "files": {"<token>": {"text", "contentType", "disposition"}}}
 // and reads commands on its standard input: "change" pushes a change on every
 // open stream, "drop" drops them, "refuse <status>" refuses new ones.
+// --tasks serves a task board (RelayTaskPeer) starting from the JSON array of
+// task objects in the file; moves, verifies, send-backs and deletes change it.
 #include "RelayInboxPeer.h"
 #include "RelayPeer.h"
 #include "RelayPeerScript.h"
+#include "RelayTaskPeer.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QSocketNotifier>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -34,9 +38,12 @@ int main(int argc, char **argv)
                                     QStringLiteral("file"));
     QCommandLineOption inboxOption(QStringLiteral("inbox"), QStringLiteral("JSON file with an account's Inbox."),
                                    QStringLiteral("file"));
+    QCommandLineOption tasksOption(QStringLiteral("tasks"), QStringLiteral("JSON file with the board's tasks."),
+                                   QStringLiteral("file"));
     parser.addOption(portOption);
     parser.addOption(scriptOption);
     parser.addOption(inboxOption);
+    parser.addOption(tasksOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -53,6 +60,21 @@ int main(int argc, char **argv)
             err << file.fileName() << ": " << error << Qt::endl;
             return 2;
         }
+    }
+    std::optional<RelayTaskPeer> board;
+    if (parser.isSet(tasksOption)) {
+        QFile file(parser.value(tasksOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "cannot read " << file.fileName() << ": " << file.errorString() << Qt::endl;
+            return 2;
+        }
+        const nlohmann::json tasks = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!tasks.is_array()) {
+            err << file.fileName() << ": expected a JSON array of tasks" << Qt::endl;
+            return 2;
+        }
+        board.emplace(peer);
+        board->setTasks(tasks);
     }
     std::unique_ptr<RelayInboxPeer> inbox;
     std::unique_ptr<QSocketNotifier> commands;

@@ -37,6 +37,8 @@ Q_IMPORT_QML_PLUGIN(VorlixUiKitPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixFoundationPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixShellPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixAccountPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixTaskBoardPlugin)
+Q_IMPORT_QML_PLUGIN(VorlixTerminalViewerPlugin)
 
 using namespace AccountTestSupport;
 using Auth = RelayAccountStore::AuthKind;
@@ -646,7 +648,8 @@ private Q_SLOTS:
         QVERIFY2(waitForBoard(content), QMetaEnum::fromType<Board>().valueToKey(int(shownBoard())));
         if (!identity.isEmpty()) {
             QCOMPARE(find("board-account-identity")->property("text").toString(), identity);
-            QVERIFY(shows("emptyBoard"));
+            // The board loads its tasks first: none here.
+            QTRY_VERIFY(shows("emptyBoard"));
         }
         if (content == Board::Failed || content == Board::Unreachable)
             QCOMPARE(find("emptyStateMessage")->property("text").toString(), store()->authMessage());

@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("pageText");
-        QTest::newRow("Agent Team") << "Agent Team" << "Agent Team";
+        QTest::newRow("Agent Team, its roster") << "Agent Team" << "Manage agent teams and groups on this computer.";
         QTest::newRow("Account Board, this computer's board") << "Account Board" << "No tasks yet";
         QTest::newRow("Inbox") << "Inbox" << "Inbox";
         QTest::newRow("Local Servers") << "Local Servers" << "Local Servers";

@@ -77,9 +77,10 @@ private slots:
         view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
         view.delivery().output("hello \x1b[32mworld\x1b[0m\r\n$ ", 1, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("hello world")), 10000);
-        const QImage image = view.grab();
+        // The text is in the page's buffer before the compositor has drawn it: wait for the frame.
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT((image = view.grab(), lightShare(image, QRect(8, 6, 40, 14)) > 0.05), 10000);  // "hello" is drawn ...
         QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-hello-%1.png").arg(QTest::currentDataTag()));
-        QVERIFY(lightShare(image, QRect(8, 6, 40, 14)) > 0.05);     // "hello" is drawn ...
         QVERIFY(lightShare(image, QRect(300, 300, 200, 100)) == 0);  // ... on the transparent page
     }
 
@@ -250,9 +251,11 @@ private slots:
         view.delivery().output("typed into nothing", 1, std::nullopt);
         QCOMPARE(view.host().queue().pendingCount(), 0);
 
-        const QImage image = view.grab();
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (image = view.grab(), lightShare(image, QRect(image.width() / 2 - 200, image.height() / 2 - 20, 400, 40)) > 0.01),
+            10000);
         QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-stopped.png"));
-        QVERIFY(lightShare(image, QRect(image.width() / 2 - 200, image.height() / 2 - 20, 400, 40)) > 0.01);
     }
 };
 

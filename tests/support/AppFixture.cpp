@@ -8,6 +8,8 @@
 #include <TerminalViewerCore/PaneSidebarRules.h>
 #include <UiKit/ThemeManager.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
@@ -52,6 +54,14 @@ AppFixture::~AppFixture()
 
 bool AppFixture::start(QString *why)
 {
+    if (m_options.installTool) {
+        const QString bin = qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/bin");
+        QFile::remove(bin + QStringLiteral("/vorlix"));
+        if (!QDir().mkpath(bin) || !QFile::copy(DaemonFixture::binary(), bin + QStringLiteral("/vorlix"))) {
+            *why = QStringLiteral("the daemon's tool could not be installed in the home folder");
+            return false;
+        }
+    }
     if (DaemonFixture::binary().isEmpty()) {
         *why = QStringLiteral("VORLIX_DAEMON_BIN must name the built vorlix");
         return false;

@@ -39,6 +39,9 @@ public:
         QStringList daemonEnvironment;
         // The relay peer on loopback, set as the app's custom relay.
         bool relay = false;
+        // The daemon's tool installed as the home folder's "bin/vorlix", as
+        // an installed daemon has it.
+        bool installTool = false;
         StatusPoller::Startup startup = StatusPoller::Startup::Manual;
         QSize windowSize{1100, 720};
         // Which pane opens are sampled for their latency (the app's own draw when empty).

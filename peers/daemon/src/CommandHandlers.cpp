@@ -26,7 +26,6 @@ using nlohmann::json;
 
 namespace {
 
-const QString kSessionName = QStringLiteral("vorlix");
 const QString kTmuxSource = QStringLiteral("isolated");
 constexpr qint64 kMaxImageBytes = 25 * 1024 * 1024;
 
@@ -360,47 +359,10 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
     return CommandOutcome::success(std::move(data));
 }
 
-// Opens a new window in the daemon's own session (made on first use) and
-// returns its pane id.
-std::optional<QString> spawnWindow(const TmuxClient &tmux, const QString &windowName, QString *error)
-{
-    const QString home = TmuxClient::formatLiteral(QDir::homePath());
-    QStringList nameArgs;
-    if (!windowName.isEmpty())
-        nameArgs << QStringLiteral("-n") << TmuxClient::formatLiteral(windowName);
-    const QStringList windowArgs = QStringList{QStringLiteral("new-window"), QStringLiteral("-P"), QStringLiteral("-F"),
-                                               QStringLiteral("#{pane_id}"), QStringLiteral("-c"), home,
-                                               QStringLiteral("-t"), QLatin1Char('=') + kSessionName + QLatin1Char(':')}
-                                   + nameArgs;
-    const QStringList sessionArgs = QStringList{QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-P"),
-                                                QStringLiteral("-F"), QStringLiteral("#{pane_id}"), QStringLiteral("-c"),
-                                                home, QStringLiteral("-x"), QStringLiteral("120"), QStringLiteral("-y"),
-                                                QStringLiteral("40"), QStringLiteral("-s"), kSessionName}
-                                    + nameArgs;
-    auto attempt = [&](const QStringList &args) -> std::optional<QString> {
-        const auto r = tmux.run(args);
-        if (!r.ok) {
-            *error = r.error;
-            return std::nullopt;
-        }
-        const QString id = QString::fromUtf8(r.output).trimmed();
-        if (!TmuxClient::isPaneId(id)) {
-            *error = QStringLiteral("tmux did not report the new pane");
-            return std::nullopt;
-        }
-        return id;
-    };
-    if (auto id = attempt(windowArgs))
-        return id;
-    if (auto id = attempt(sessionArgs))
-        return id;
-    return attempt(windowArgs);  // another request made the session meanwhile
-}
-
 CommandOutcome spawnShell(DaemonContext &context, const json &)
 {
     QString error;
-    auto paneId = spawnWindow(context.tmux(), {}, &error);
+    auto paneId = CrewWorkshop::spawnWindow(context.tmux(), {}, &error);
     if (!paneId)
         return CommandOutcome::success({{"ok", false}, {"error", stdText(error)}});
     return CommandOutcome::success({{"ok", true}, {"paneId", stdText(*paneId)}});
@@ -413,7 +375,7 @@ CommandOutcome spawnPlainTerminal(DaemonContext &context, const json &args)
     if (!reader.ok())
         return badArgs(reader);
     QString error;
-    auto paneId = spawnWindow(context.tmux(), name.left(200), &error);
+    auto paneId = CrewWorkshop::spawnWindow(context.tmux(), name.left(200), &error);
     if (!paneId)
         return CommandOutcome::success({{"ok", false}, {"error", stdText(error)}});
     return CommandOutcome::success({{"ok", true}, {"paneId", stdText(*paneId)}});
@@ -512,20 +474,33 @@ CommandOutcome getAgentConfig(DaemonContext &, const json &)
     return CommandOutcome::success({{"agents", agents}});
 }
 
-CommandOutcome crew(DaemonContext &, const json &args)
+CommandOutcome crew(DaemonContext &context, const json &args)
 {
     JsonReader reader(args);
     const QString action = reader.requiredString("action");
     if (!reader.ok())
         return badArgs(reader);
-    if (action == QLatin1String("models")) {
-        // This daemon learns no models; each kind it offers has an empty list.
-        json kinds = json::object();
-        for (const auto &[id, name] : agentKinds())
-            kinds[id] = {{"models", json::array()}, {"aliases", json::object()}};
-        return CommandOutcome::success({{"catalog", {{"kinds", kinds}}}});
-    }
-    return CommandOutcome::failure(QStringLiteral("agent teams are not supported by this daemon"));
+    if (action != QLatin1String("models"))
+        return context.crew().crew(action, args);
+    // This daemon learns no models; each kind it offers has an empty list.
+    json kinds = json::object();
+    for (const auto &[id, name] : agentKinds())
+        kinds[id] = {{"models", json::array()}, {"aliases", json::object()}};
+    return CommandOutcome::success({{"catalog", {{"kinds", kinds}}}});
+}
+
+CommandOutcome agentGroup(DaemonContext &context, const json &args)
+{
+    JsonReader reader(args);
+    const QString action = reader.requiredString("action");
+    if (!reader.ok())
+        return badArgs(reader);
+    return context.crew().agentGroup(action, args);
+}
+
+CommandOutcome agentGroupRename(DaemonContext &context, const json &args)
+{
+    return context.crew().renameGroup(args);
 }
 
 CommandOutcome selfVouch(DaemonContext &context, const json &args)
@@ -562,6 +537,8 @@ const std::map<QString, Handler> &handlers()
         {QStringLiteral("tmux-source-set"), tmuxSourceSet},
         {QStringLiteral("get-agent-config"), getAgentConfig},
         {QStringLiteral("crew"), crew},
+        {QStringLiteral("agent-group"), agentGroup},
+        {QStringLiteral("agent-group-rename"), agentGroupRename},
         {QStringLiteral("self-vouch"), selfVouch},
     };
     return table;
@@ -589,6 +566,7 @@ std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
     json list = json::array();
     QSet<QString> ids;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QHash<QString, CrewWorkshop::PaneFacts> facts = context.crew().paneFacts();
     for (const TmuxPane &pane : *panes) {
         ids.insert(pane.paneId);
         const auto screen = [&context, &pane]() -> std::optional<QByteArray> {
@@ -596,7 +574,8 @@ std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
             return r.ok ? std::optional(r.output) : std::nullopt;
         };
         const QString load = context.activity().load(pane, screen, now);
-        list.push_back(PaneRecord::toJson(pane, context.registeredAt(pane.paneId), load));
+        const CrewWorkshop::PaneFacts fact = facts.value(pane.paneId);
+        list.push_back(PaneRecord::toJson(pane, context.registeredAt(pane.paneId), load, fact.project, fact.task));
     }
     context.activity().retain(ids);
     return list;

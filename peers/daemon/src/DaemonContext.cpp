@@ -7,6 +7,7 @@
 
 DaemonContext::DaemonContext(QString tmuxBinary, QString tmuxSocket, QString controlToken)
     : m_tmux(std::move(tmuxBinary), std::move(tmuxSocket), SystemProcessRunner::shared()),
+      m_crew(m_tmux),
       m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       m_token(std::move(controlToken)),
       m_selfVouchApproves(qEnvironmentVariable("VORLIX_DAEMON_SELF_VOUCH") == QLatin1String("approve"))

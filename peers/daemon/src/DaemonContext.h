@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CrewWorkshop.h"
 #include "PaneActivity.h"
 #include "SendDeduplicator.h"
 #include "TmuxClient.h"
@@ -19,6 +20,7 @@ public:
     const TmuxClient &tmux() const { return m_tmux; }
     SendDeduplicator &sends() { return m_sends; }
     PaneActivity &activity() { return m_activity; }
+    CrewWorkshop &crew() { return m_crew; }
     const QString &daemonSessionId() const { return m_sessionId; }
     // Empty when requests need no token.
     const QString &controlToken() const { return m_token; }
@@ -31,6 +33,7 @@ private:
     TmuxClient m_tmux;
     SendDeduplicator m_sends;
     PaneActivity m_activity;
+    CrewWorkshop m_crew;
     QString m_sessionId;
     QString m_token;
     bool m_selfVouchApproves = false;

@@ -33,6 +33,10 @@ QString logFile() { return daemonFolder() + QStringLiteral("/daemon.log"); }
 QString toolLogFile() { return daemonFolder() + QStringLiteral("/tool.log"); }
 QString controlTokenFile() { return daemonFolder() + QStringLiteral("/control-token.env"); }
 QString relayLinkFile() { return daemonFolder() + QStringLiteral("/relay-link.json"); }
+QString activityFile() { return daemonFolder() + QStringLiteral("/activity.json"); }
+QString diagnosticsFile() { return home() + QStringLiteral("/diagnostics.json"); }
 QString installedBinary() { return home() + QStringLiteral("/bin/vorlix"); }
+QString crewFolder() { return home() + QStringLiteral("/crew"); }
+QString crewBinFolder() { return crewFolder() + QStringLiteral("/bin"); }
 
 } // namespace DaemonPaths

@@ -19,6 +19,10 @@ QString logFile();           // <home>/daemon/daemon.log (fallback supervisor ou
 QString toolLogFile();       // <home>/daemon/tool.log: one line per tool command run (0600)
 QString controlTokenFile();  // <home>/daemon/control-token.env (0600), read by the service unit
 QString relayLinkFile();     // <home>/daemon/relay-link.json: the relay link relay-status reports
+QString activityFile();      // <home>/daemon/activity.json: the recorded activity, one record per day
+QString diagnosticsFile();   // <home>/diagnostics.json: the privacy switches ("recordActivity")
 QString installedBinary();   // <home>/bin/vorlix
+QString crewFolder();        // <home>/crew: the agent-team registry, pane status and router files
+QString crewBinFolder();     // <home>/crew/bin: the agent-team scripts
 
 } // namespace DaemonPaths

@@ -1,6 +1,7 @@
 #include "DaemonRunner.h"
 
 #include "ControlServer.h"
+#include "CrewScripts.h"
 #include "DaemonContext.h"
 #include "DaemonLock.h"
 #include "DaemonLog.h"
@@ -45,6 +46,9 @@ int run()
         DaemonLog::line(error);
         return 2;
     }
+
+    if (!CrewScripts::install(QCoreApplication::applicationFilePath(), &error))
+        DaemonLog::line(QStringLiteral("the agent-team scripts were not installed: %1").arg(error));
 
     const QString tmux = TmuxClient::findTmuxBinary();
     if (tmux.isEmpty())

@@ -66,7 +66,8 @@ QString label(const TmuxPane &pane)
     return folder.isEmpty() ? program : program + QStringLiteral(" \u00B7 ") + folder;
 }
 
-nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &load)
+nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &load, const QString &crewProject,
+                      const QString &task)
 {
     nlohmann::json j = nlohmann::json::object();
     j["paneId"] = pane.paneId.toStdString();
@@ -82,8 +83,22 @@ nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &
     j["zav"] = pane.currentCommand.toStdString();
     j["topicPreview"] = std::string();
     j["paneWidth"] = pane.paneWidth;
-    j["agentKind"] = agentKind(pane.currentCommand).toStdString();
+    // A pane the daemon started for an agent declares its kind; others are
+    // known by their command.
+    j["agentKind"] = (pane.agentKind.isEmpty() ? agentKind(pane.currentCommand) : pane.agentKind).toStdString();
     j["load"] = load.toStdString();
+    const auto putText = [&j](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            j[key] = value.toStdString();
+    };
+    putText("crewId", pane.crewId);
+    putText("role", pane.crewRole);
+    putText("crewProject", pane.crewId.isEmpty() ? QString() : crewProject);
+    putText("model", pane.model);
+    putText("windowKind", pane.windowKind);
+    putText("task", task);
+    if (pane.groupCreatedAt > 0)
+        j["groupCreatedAt"] = double(pane.groupCreatedAt);
     return j;
 }
 

@@ -19,7 +19,10 @@ QString programTitle(const QString &paneTitle);
 QString label(const TmuxPane &pane);
 
 // `registeredAt`: when this daemon first saw the pane, in seconds since the
-// epoch; `load`: its activity ("light" or "idle").
-nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &load);
+// epoch; `load`: its activity ("light" or "idle"); `crewProject` and `task`:
+// the project of the pane's agent team and the task routed to the pane
+// (empty when it has none).
+nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &load,
+                      const QString &crewProject = {}, const QString &task = {});
 
 } // namespace PaneRecord

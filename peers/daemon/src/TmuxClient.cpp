@@ -111,6 +111,9 @@ QString TmuxClient::paneFormatString()
         QStringLiteral("#{pane_current_path}"), QStringLiteral("#{pane_current_command}"),
         QStringLiteral("#{pane_width}"),       QStringLiteral("#{pane_height}"),
         QStringLiteral("#{window_activity}"),  QStringLiteral("#{window_panes}"),
+        QStringLiteral("#{@vorlix-crew-id}"),  QStringLiteral("#{@vorlix-crew-role}"),
+        QStringLiteral("#{@vorlix-agent-kind}"), QStringLiteral("#{@vorlix-model}"),
+        QStringLiteral("#{@vorlix-window-kind}"), QStringLiteral("#{@vorlix-group-created-at}"),
     };
     return fields.join(kSep);
 }
@@ -118,7 +121,7 @@ QString TmuxClient::paneFormatString()
 std::optional<TmuxPane> TmuxClient::parsePaneLine(const QString &line)
 {
     const QStringList f = line.split(kSep);
-    if (f.size() != 14)
+    if (f.size() != 20)
         return std::nullopt;
     TmuxPane pane;
     bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false, ok6 = false;
@@ -136,6 +139,12 @@ std::optional<TmuxPane> TmuxClient::parsePaneLine(const QString &line)
     pane.paneHeight = f[11].toLongLong(&ok4);
     pane.windowActivity = f[12].toLongLong(&ok5);
     pane.windowPanes = f[13].toLongLong(&ok6);
+    pane.crewId = f[14];
+    pane.crewRole = f[15];
+    pane.agentKind = f[16];
+    pane.model = f[17];
+    pane.windowKind = f[18];
+    pane.groupCreatedAt = f[19].toLongLong();
     if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || !ok6 || !isPaneId(pane.paneId))
         return std::nullopt;
     return pane;

@@ -20,4 +20,14 @@ struct TmuxPane {
     // and how many panes the window holds.
     qint64 windowActivity = 0;
     qint64 windowPanes = 1;
+    // What the daemon recorded on the pane and its window when it made them
+    // (tmux user options; empty when unset): the agent team and role, the
+    // agent kind and model it runs, and for an agent group's window its kind
+    // ("group") and creation time in milliseconds since the epoch.
+    QString crewId;
+    QString crewRole;
+    QString agentKind;
+    QString model;
+    QString windowKind;
+    qint64 groupCreatedAt = 0;
 };

@@ -1,7 +1,9 @@
 #include "ToolMain.h"
 
+#include "ActivityCommands.h"
 #include "BuildInfo.h"
 #include "ControlRequest.h"
+#include "CrewTool.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
 #include "PairingCommands.h"
@@ -41,7 +43,9 @@ int usage()
         "       vorlix daemon auto-attach [--json]\n"
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
-        "       vorlix skills sync\n"));
+        "       vorlix skills sync\n"
+        "       vorlix activity summary\n"
+        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
     return kUsage;
 }
 
@@ -198,10 +202,18 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("crew"))
+        return CrewTool::crew(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
+        return CrewTool::agentGroup(a.mid(1));
     if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
         out(QStringLiteral("No skills to sync.\n"));
         return 0;
     }
+    if (!a.isEmpty() && a[0] == QLatin1String("activity"))
+        return ActivityCommands::run(a.mid(1));
+    if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
+        err(QStringLiteral("Unknown command: %1\n").arg(a[0]));
     return usage();
 }
 

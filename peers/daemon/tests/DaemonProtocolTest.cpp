@@ -486,7 +486,9 @@ private slots:
 
         reply = request(QStringLiteral("crew"), {{"action", "models"}});
         QVERIFY(reply["data"]["catalog"]["kinds"].is_object());
-        QCOMPARE(request(QStringLiteral("crew"), {{"action", "disband"}, {"project", "p"}}).value("ok", true), false);
+        // A project without a team: the refusal is in the reply's data.
+        QCOMPARE(request(QStringLiteral("crew"), {{"action", "disband"}, {"project", "p"}})["data"].value("ok", true), false);
+        QCOMPARE(request(QStringLiteral("crew"), {{"action", "unknown"}}).value("ok", true), false);
 
         reply = request(QStringLiteral("self-vouch"),
                         {{"deviceId", "d"}, {"requestId", "r"}, {"userId", 42.0}, {"deviceName", ""}});

@@ -1,0 +1,142 @@
+#include "ActivityStore.h"
+
+#include "ActivityLoadClassifier.h"
+
+#include <Foundation/LanguageManager.h>
+#include <Platform/ProcessRunner.h>
+#include <Supervision/DaemonTool.h>
+
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Standard error as text: none when it is not valid UTF-8.
+QString strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+} // namespace
+
+ActivityStore::ActivityStore(ProcessRunner &runner, QString toolPath, QObject *parent,
+                             std::chrono::milliseconds timeLimit)
+    : QObject(parent), m_runner(runner), m_toolPath(std::move(toolPath)), m_timeLimit(timeLimit)
+{
+    m_agentMix = new AgentMixModel(this);
+    m_chart = new ActiveTimeChartModel(this);
+}
+
+void ActivityStore::setPhase(const ActivityLoadPhase &phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void ActivityStore::setSummary(const ActivitySummary &summary)
+{
+    m_summary = summary;
+    m_statistics = ActivityStatistics::of(summary);
+    m_agentMix->setMix(m_statistics.weekMixByKind);
+    m_chart->setDays(summary.last14Days);
+    Q_EMIT summaryChanged();
+}
+
+void ActivityStore::load()
+{
+    const QString tool = m_toolPath.isEmpty() ? DaemonTool::binaryPath() : m_toolPath;
+    if (!QFileInfo::exists(tool)) {
+        setPhase(ActivityLoadPhase::of(ActivityLoadPhase::Kind::DaemonNotInstalled));
+        return;
+    }
+    setPhase(ActivityLoadPhase::of(ActivityLoadPhase::Kind::Loading));
+    // One run at a time: its outcome answers this load too.
+    if (m_running)
+        return;
+    m_running = true;
+    run(tool);
+}
+
+QCoro::Task<> ActivityStore::run(QString tool)
+{
+    QPointer<ActivityStore> self(this);
+    ProcessRequest request;
+    request.program = tool;
+    request.arguments = {QStringLiteral("activity"), QStringLiteral("summary")};
+    request.environment = DaemonTool::environment();
+    request.timeout = m_timeLimit;
+    ProcessRunner *runner = &m_runner;
+    const ProcessResult result = co_await QtConcurrent::run([runner, request] { return runner->run(request); });
+    if (!self)
+        co_return;
+    m_running = false;
+
+    std::optional<ActivitySummary> summary;
+    ActivityLoadPhase phase;
+    switch (result.outcome) {
+    case ProcessResult::Outcome::FailedToStart:
+        phase = ActivityLoadPhase::error(
+            LanguageManager::text(QStringLiteral("taskboard.activity.failed_to_run"), {result.errorText}));
+        break;
+    case ProcessResult::Outcome::TimedOut:
+        phase = ActivityLoadPhase::error(LanguageManager::text(
+            QStringLiteral("taskboard.activity.timed_out"), {QString::number(double(m_timeLimit.count()) / 1000.0)}));
+        break;
+    case ProcessResult::Outcome::Exited:
+    case ProcessResult::Outcome::Crashed:
+        phase = ActivityLoadClassifier::classify(result.exitCode, result.standardOutput, strictUtf8(result.standardError));
+        if (phase.kind == ActivityLoadPhase::Kind::Loaded)
+            summary = ActivitySummary::decode(result.standardOutput);
+        break;
+    }
+    setPhase(phase);
+    if (summary)
+        setSummary(*summary);
+}
+
+QString ActivityStore::todayValue() const
+{
+    return ActivityStatistics::formatDuration(m_summary.today.totalActiveMs);
+}
+
+QString ActivityStore::todaySubtitle() const
+{
+    return ActivityStatistics::sessionsPhrase(m_summary.today.sessions);
+}
+
+QString ActivityStore::weekValue() const
+{
+    return ActivityStatistics::formatDuration(m_statistics.weekActiveMs);
+}
+
+QString ActivityStore::weekSubtitle() const
+{
+    return ActivityStatistics::sessionsPhrase(m_statistics.weekSessions);
+}
+
+QString ActivityStore::panesValue() const
+{
+    return QString::number(m_statistics.weekPanes);
+}
+
+QString ActivityStore::crewSpawnsValue() const
+{
+    return QString::number(m_statistics.weekCrewSpawns);
+}
+
+QString ActivityStore::uptimeValue() const
+{
+    return LanguageManager::text(QStringLiteral("taskboard.activity.percent"), {QString::number(m_statistics.weekUptimePct)});
+}
+
+QString ActivityStore::topFeature() const
+{
+    return m_statistics.weekTopFeatures.isEmpty() ? QString() : m_statistics.weekTopFeatures.constFirst().first;
+}

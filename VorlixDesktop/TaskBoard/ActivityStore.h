@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ActiveTimeChartModel.h"
+#include "ActivityLoadPhase.h"
+#include "ActivityStatistics.h"
+#include "ActivitySummary.h"
+#include "AgentMixModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <chrono>
+
+class ProcessRunner;
+
+// The Activity page's store: runs the daemon's tool ("activity summary") off
+// the GUI thread, with a time limit and both outputs drained, one run at a
+// time (a load while one runs waits for that run), and publishes where the
+// load stands and the report of the last summary read. A failed load keeps
+// the last good summary. The page owns it.
+class ActivityStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made for its page by TaskBoardPages")
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString phaseMessage READ phaseMessage NOTIFY phaseChanged)
+    Q_PROPERTY(bool recordingEnabled READ recordingEnabled NOTIFY summaryChanged)
+    Q_PROPERTY(bool isEmptyOfActivity READ isEmptyOfActivity NOTIFY summaryChanged)
+    Q_PROPERTY(QString todayValue READ todayValue NOTIFY summaryChanged)
+    Q_PROPERTY(QString todaySubtitle READ todaySubtitle NOTIFY summaryChanged)
+    Q_PROPERTY(QString weekValue READ weekValue NOTIFY summaryChanged)
+    Q_PROPERTY(QString weekSubtitle READ weekSubtitle NOTIFY summaryChanged)
+    Q_PROPERTY(QString panesValue READ panesValue NOTIFY summaryChanged)
+    Q_PROPERTY(QString crewSpawnsValue READ crewSpawnsValue NOTIFY summaryChanged)
+    Q_PROPERTY(QString uptimeValue READ uptimeValue NOTIFY summaryChanged)
+    // The week's most used feature key as the summary gives it; "" for none.
+    Q_PROPERTY(QString topFeature READ topFeature NOTIFY summaryChanged)
+    Q_PROPERTY(AgentMixModel *agentMix READ agentMix CONSTANT)
+    Q_PROPERTY(ActiveTimeChartModel *chart READ chart CONSTANT)
+public:
+    enum class Phase { Idle, Loading, DaemonNotInstalled, CommandUnavailable, Loaded, Error };
+    Q_ENUM(Phase)
+
+    // A run of the tool may take this long before it is ended.
+    static constexpr std::chrono::milliseconds toolTimeLimit{20000};
+
+    // `toolPath`: a fixed tool (tests); empty means the home folder's tool,
+    // looked up at each load.
+    explicit ActivityStore(ProcessRunner &runner, QString toolPath = {}, QObject *parent = nullptr,
+                           std::chrono::milliseconds timeLimit = toolTimeLimit);
+
+    const ActivityLoadPhase &loadPhase() const { return m_phase; }
+    Phase phase() const { return Phase(m_phase.kind); }
+    QString phaseMessage() const { return m_phase.message; }
+    const ActivitySummary &summary() const { return m_summary; }
+    const ActivityStatistics &statistics() const { return m_statistics; }
+    bool recordingEnabled() const { return m_summary.recordingEnabled; }
+    bool isEmptyOfActivity() const { return m_summary.isEmptyOfActivity(); }
+    QString todayValue() const;
+    QString todaySubtitle() const;
+    QString weekValue() const;
+    QString weekSubtitle() const;
+    QString panesValue() const;
+    QString crewSpawnsValue() const;
+    QString uptimeValue() const;
+    QString topFeature() const;
+    AgentMixModel *agentMix() const { return m_agentMix; }
+    ActiveTimeChartModel *chart() const { return m_chart; }
+    bool isRunning() const { return m_running; }
+
+    // Returns at once; the outcome arrives through `phase` and the report.
+    Q_INVOKABLE void load();
+
+Q_SIGNALS:
+    void phaseChanged();
+    void summaryChanged();
+
+private:
+    QCoro::Task<> run(QString tool);
+    void setPhase(const ActivityLoadPhase &phase);
+    void setSummary(const ActivitySummary &summary);
+
+    ProcessRunner &m_runner;
+    QString m_toolPath;
+    std::chrono::milliseconds m_timeLimit;
+    ActivityLoadPhase m_phase;
+    ActivitySummary m_summary;
+    ActivityStatistics m_statistics;
+    AgentMixModel *m_agentMix = nullptr;
+    ActiveTimeChartModel *m_chart = nullptr;
+    bool m_running = false;
+};

@@ -1,0 +1,385 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.TaskBoard
+
+// The Activity page: the user's own usage of this computer as the daemon's
+// tool reports it (never sent anywhere). Below the header: a loading row, a
+// warning when the tool is missing, too old or fails, a notice while the
+// daemon does not record, the empty state, or the report (today and this
+// week, the agent mix, fourteen days of active time, weekly counts). The page
+// owns its store and loads each time it comes on screen.
+Item {
+    id: page
+    objectName: "activityView"
+
+    readonly property ActivityStore store: TaskBoardPages.createActivityStore(page)
+    readonly property int phase: store ? store.phase : ActivityStore.Idle
+    readonly property bool wallpaperActive: WallpaperEnvironment.active
+    readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
+    readonly property real wallpaperTransparency: WallpaperPreferences.transparency
+    // Behind the chart on a wallpaper: black, never below what keeps text readable.
+    readonly property real chartTint: {
+        const luminance = wallpaperLuminance
+        if (luminance === undefined || luminance === null)
+            return 0.55
+        const floor = Math.min(1, Math.max(0, WallpaperSurfaceTokens.islandScrimCrossover(luminance)
+            + 0.55 - WallpaperSurfaceTokens.islandScrimCrossover(1.0)))
+        return WallpaperSurfaceTokens.scaledTint(0.55, floor, wallpaperTransparency)
+    }
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+    function tint(token) {
+        switch (token) {
+        case "accent": return VovevTheme.accent
+        case "statusWarn": return VovevTheme.statusWarn
+        case "statusOk": return VovevTheme.statusOk
+        case "reconnecting": return VovevTheme.reconnecting
+        default: return VovevTheme.textMuted
+        }
+    }
+
+    Component.onCompleted: store.load()
+
+    GlassWindowRoot {
+        anchors.fill: parent
+        wallpaperActive: page.wallpaperActive
+        surface: "glass-window-root"
+
+        ColumnLayout {
+            id: column
+            width: Math.min(860, parent.width - 40)
+            x: (parent.width - width) / 2
+            y: 20
+            height: parent.height - 40
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 2
+                    name: "chart.bar.xaxis"
+                    size: 24
+                    color: VovevTheme.accent
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Text {
+                        objectName: "activityTitle"
+                        Layout.fillWidth: true
+                        text: page.t("activity.title")
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        font: FontScale.title
+                        color: VovevTheme.textPrimary
+                    }
+                    Text {
+                        objectName: "activitySubtitle"
+                        Layout.fillWidth: true
+                        text: page.t("activity.subtitle")
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        wrapMode: Text.Wrap
+                        font: FontScale.paragraph
+                        color: VovevTheme.textMuted
+                    }
+                }
+                GlassButton {
+                    objectName: "activityRefresh"
+                    Layout.alignment: Qt.AlignTop
+                    kind: GlassButtonStyle.Quiet
+                    iconName: "arrow.clockwise"
+                    Accessible.name: page.t("taskboard.refresh")
+                    onClicked: page.store.load()
+                }
+            }
+
+            GlassHairlineDivider {
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+            }
+
+            RowLayout {
+                objectName: "activityLoading"
+                visible: page.phase === ActivityStore.Idle || page.phase === ActivityStore.Loading
+                Layout.topMargin: 24
+                spacing: 8
+                BusyIndicator {
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                    running: parent.visible
+                }
+                Text {
+                    text: page.t("activity.loading")
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.body
+                    color: VovevTheme.textMuted
+                }
+            }
+
+            StatusBanner {
+                objectName: "activityWarning"
+                visible: page.phase === ActivityStore.DaemonNotInstalled || page.phase === ActivityStore.CommandUnavailable
+                    || page.phase === ActivityStore.Error
+                tone: "warning"
+                icon: page.phase === ActivityStore.CommandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
+                message: page.phase === ActivityStore.DaemonNotInstalled ? page.t("taskboard.activity.daemon_not_installed")
+                    : page.phase === ActivityStore.CommandUnavailable ? page.t("taskboard.activity.command_unavailable")
+                    : page.store.phaseMessage
+            }
+
+            StatusBanner {
+                objectName: "activityRecordingOff"
+                visible: page.phase === ActivityStore.Loaded && !page.store.recordingEnabled
+                Layout.bottomMargin: 12
+                tone: "warning"
+                icon: "chart.bar"
+                message: page.t("taskboard.activity.recording_off")
+            }
+
+            ColumnLayout {
+                objectName: "activityEmpty"
+                visible: page.phase === ActivityStore.Loaded && page.store.isEmptyOfActivity
+                Layout.fillWidth: true
+                Layout.preferredWidth: column.width
+                Layout.topMargin: 24
+                spacing: 8
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "chart.bar.xaxis"
+                    size: 30
+                    color: VovevTheme.textMuted
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.t("activity.empty.title")
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.subtitle
+                    color: VovevTheme.textPrimary
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.t("activity.empty.body")
+                    textFormat: Text.PlainText
+                    Accessible.name: text
+                    font: FontScale.caption
+                    color: VovevTheme.textMuted
+                }
+            }
+
+            ScrollView {
+                id: report
+                objectName: "activityReport"
+                visible: page.phase === ActivityStore.Loaded && !page.store.isEmptyOfActivity
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                clip: true
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+                ColumnLayout {
+                    width: report.availableWidth
+                    spacing: 18
+
+                    RowLayout {
+                        objectName: "activityHeadline"
+                        Layout.fillWidth: true
+                        spacing: 10
+                        ActivityStatCard {
+                            objectName: "activityToday"
+                            title: page.t("taskboard.activity.today")
+                            value: (LanguageManager.language, page.store.todayValue)
+                            subtitle: (LanguageManager.language, page.store.todaySubtitle)
+                        }
+                        ActivityStatCard {
+                            objectName: "activityWeek"
+                            title: page.t("taskboard.activity.this_week")
+                            value: (LanguageManager.language, page.store.weekValue)
+                            subtitle: (LanguageManager.language, page.store.weekSubtitle)
+                        }
+                        ActivityStatCard {
+                            objectName: "activityPanes"
+                            title: page.t("taskboard.activity.panes_opened")
+                            value: page.store.panesValue
+                            subtitle: page.t("taskboard.activity.last_7_days")
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "activityMix"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text {
+                            text: page.t("activity.mix")
+                            textFormat: Text.PlainText
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                            font: FontScale.subtitle
+                            color: VovevTheme.textPrimary
+                        }
+                        Repeater {
+                            model: page.store.agentMix
+                            delegate: RowLayout {
+                                required property string label
+                                required property string tint
+                                required property string duration
+                                required property real fraction
+                                Layout.fillWidth: true
+                                spacing: 8
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: label + " " + duration
+                                Text {
+                                    Layout.preferredWidth: 60
+                                    text: label
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font: FontScale.caption
+                                    color: VovevTheme.textPrimary
+                                }
+                                Item {
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: 8
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: 4
+                                        color: VovevTheme.hoverFill
+                                    }
+                                    Rectangle {
+                                        objectName: "mixBar"
+                                        width: parent.width * fraction
+                                        height: parent.height
+                                        radius: 4
+                                        color: page.tint(tint)
+                                    }
+                                }
+                                Text {
+                                    Layout.preferredWidth: 56
+                                    horizontalAlignment: Text.AlignRight
+                                    text: duration
+                                    textFormat: Text.PlainText
+                                    font: FontScale.footnote
+                                    color: VovevTheme.textMuted
+                                }
+                            }
+                        }
+                        Text {
+                            visible: page.store.agentMix.count === 0
+                            text: page.t("activity.no_mix")
+                            textFormat: Text.PlainText
+                            Accessible.name: text
+                            font: FontScale.caption
+                            color: VovevTheme.textMuted
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "activityChart"
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text {
+                            text: page.t("activity.active_time")
+                            textFormat: Text.PlainText
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                            font: FontScale.subtitle
+                            color: VovevTheme.textPrimary
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 44 + 8
+                            color: page.wallpaperActive ? Qt.rgba(0, 0, 0, page.chartTint) : "transparent"
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 6
+                                anchors.rightMargin: 6
+                                anchors.topMargin: 4
+                                anchors.bottomMargin: 4
+                                spacing: 4
+                                Repeater {
+                                    model: page.store.chart
+                                    delegate: Item {
+                                        id: bar
+                                        required property string date
+                                        required property real barHeight
+                                        required property bool hasActivity
+                                        required property string duration
+                                        Layout.fillWidth: true
+                                        Layout.fillHeight: true
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: tip.text
+                                        Rectangle {
+                                            objectName: "chartBar"
+                                            anchors.bottom: parent.bottom
+                                            width: parent.width
+                                            height: bar.barHeight
+                                            radius: 2
+                                            color: VovevTheme.accent
+                                            opacity: bar.hasActivity ? (page.wallpaperActive ? 1.0 : 0.85)
+                                                                     : (page.wallpaperActive ? 0.45 : 0.15)
+                                        }
+                                        HoverHandler { id: barHover }
+                                        PlainToolTip {
+                                            id: tip
+                                            visible: barHover.hovered
+                                            text: page.format("macos.activity.day_duration", [bar.date, bar.duration])
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "activityCounts"
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        spacing: 8
+                        Text {
+                            text: page.t("activity.this_week")
+                            textFormat: Text.PlainText
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                            font: FontScale.subtitle
+                            color: VovevTheme.textPrimary
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            ActivityCountRow {
+                                objectName: "activityCrewSpawns"
+                                icon: "person.3.sequence"
+                                label: page.t("taskboard.activity.teams_created")
+                                value: page.store.crewSpawnsValue
+                            }
+                            GlassHairlineDivider {}
+                            ActivityCountRow {
+                                objectName: "activityUptime"
+                                icon: "network"
+                                label: page.t("taskboard.activity.connection_uptime")
+                                value: (LanguageManager.language, page.store.uptimeValue)
+                            }
+                            GlassHairlineDivider { visible: page.store.topFeature !== "" }
+                            ActivityCountRow {
+                                objectName: "activityTopFeature"
+                                visible: page.store.topFeature !== ""
+                                icon: "star"
+                                label: page.t("taskboard.activity.top_feature")
+                                value: page.store.topFeature
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item { Layout.fillHeight: true; visible: !report.visible }
+        }
+    }
+}

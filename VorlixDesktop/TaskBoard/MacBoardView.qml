@@ -1,0 +1,382 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Shell
+import Vorlix.TaskBoard
+
+// The agent teams' task board: a header with the account and the counts, a
+// notice while only this computer's local task file is shown (read-only: no
+// moves, verifies, send-backs or deletes then), the four columns, and a
+// banner with the last action's failure. The page owns its store and loads it
+// each time it comes on screen; a card opens the task's detail sheet.
+Item {
+    id: page
+    objectName: "macBoardView"
+
+    // The name shown as the board's account ("This computer" when signed out).
+    property string accountName
+    property bool isProofSession: false
+    // A design preview: nothing loads.
+    property bool isPreview: false
+    // The relay refused the stored account token.
+    signal sessionExpired()
+
+    readonly property MacTaskBoardStore store: TaskBoardPages.createBoardStore(page)
+    // The task whose detail sheet is open (a boardTask), or null.
+    property var detailTask: null
+    readonly property bool readOnly: store.isLocalOnly
+
+    readonly property bool wallpaperActive: WallpaperEnvironment.active
+    readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
+    readonly property real wallpaperTransparency: WallpaperPreferences.transparency
+    readonly property color cardFill: wallpaperActive ? Qt.rgba(0, 0, 0, scrimOpacity(0.55)) : VovevColor.opacity(VovevTheme.panel, 0.5)
+    readonly property color columnIdleFill: wallpaperActive ? Qt.rgba(0, 0, 0, scrimOpacity(0.1)) : VovevColor.opacity(VovevTheme.panel, 0.5)
+    readonly property color reopenedTint: Qt.rgba(0.85, 0.34, 0.31, 1)
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+    // Black over a wallpaper: `base` at the default transparency, never below
+    // what keeps light text readable over the photo.
+    function scrimOpacity(base) {
+        const luminance = wallpaperLuminance
+        if (luminance === undefined || luminance === null)
+            return base
+        const floor = Math.min(1, Math.max(0, WallpaperSurfaceTokens.islandScrimCrossover(luminance)
+            + base - WallpaperSurfaceTokens.islandScrimCrossover(1.0)))
+        return WallpaperSurfaceTokens.scaledTint(base, floor, wallpaperTransparency)
+    }
+    // A click on a card: an in-progress task whose agent works in one of this
+    // computer's panes shows that pane in the Live Terminal; any other opens
+    // its detail sheet.
+    function openTask(task, paneIsLocal) {
+        if (task.status === "in_progress" && task.workingPane !== "" && paneIsLocal) {
+            TaskBoardPages.focusPane(task.workingPane)
+            return
+        }
+        detailTask = task
+    }
+
+    Component.onCompleted: if (!isPreview) store.load()
+
+    Connections {
+        target: page.store
+        function onAuthExpired() { page.sessionExpired() }
+        // A sheet closes once its action and the reload after it have ended.
+        function onActionFinished(taskId) {
+            if (page.detailTask && page.detailTask.id === taskId)
+                page.detailTask = null
+        }
+    }
+
+    BoardDragState {
+        id: boardDrag
+        store: page.store
+    }
+
+    GlassWindowRoot {
+        anchors.fill: parent
+        wallpaperActive: page.wallpaperActive
+        surface: "glass-window-root"
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 20
+            spacing: 0
+
+            // Header.
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                ColumnLayout {
+                    spacing: 3
+                    RowLayout {
+                        spacing: 8
+                        Text {
+                            objectName: "boardTitle"
+                            text: page.t("macos.mac_board_view.board")
+                            textFormat: Text.PlainText
+                            Accessible.name: text
+                            font: FontScale.title
+                            color: VovevTheme.textPrimary
+                        }
+                        BoardChip {
+                            objectName: "proofSessionChip"
+                            visible: page.isProofSession
+                            text: "daemon-token"
+                        }
+                    }
+                    RowLayout {
+                        spacing: 4
+                        Text {
+                            text: page.t("macos.mac_board_view.account")
+                            textFormat: Text.PlainText
+                            Accessible.name: text
+                            font: FontScale.caption
+                            color: VovevTheme.textMuted
+                        }
+                        TextEdit {
+                            objectName: "board-account-identity"
+                            Accessible.description: AccessibleIdentifiers.describe(objectName)
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            text: page.accountName
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            font: FontScale.captionSemibold
+                            color: VovevTheme.textPrimary
+                            selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                        }
+                    }
+                    RowLayout {
+                        objectName: "boardSummary"
+                        spacing: 10
+                        Repeater {
+                            model: [
+                                { name: "boardCountTasks", value: page.store.topLevelCount, label: page.t("taskboard.summary.tasks") },
+                                { name: "boardCountInProgress", value: page.store.inProgressCount, label: page.t("taskboard.summary.in_progress") },
+                                { name: "boardCountVerified", value: page.store.verifiedCount, label: page.t("taskboard.summary.verified") }
+                            ]
+                            delegate: Row {
+                                required property var modelData
+                                objectName: modelData.name
+                                spacing: 3
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: modelData.value + " " + modelData.label
+                                Text {
+                                    text: modelData.value
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: FontScale.caption.pixelSize
+                                    font.family: FontScale.caption.family
+                                    font.bold: true
+                                    color: VovevTheme.textPrimary
+                                }
+                                Text {
+                                    text: modelData.label
+                                    textFormat: Text.PlainText
+                                    font: FontScale.caption
+                                    color: VovevTheme.textMuted
+                                }
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "boardTruncated"
+                        visible: page.store.feedTruncated
+                        Layout.fillWidth: true
+                        text: page.t("macos.mac_board_view.showing_the_100_most_important_tasks_older_history")
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        wrapMode: Text.Wrap
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                GlassButton {
+                    objectName: "boardRefresh"
+                    Layout.alignment: Qt.AlignVCenter
+                    kind: GlassButtonStyle.Quiet
+                    iconName: "arrow.clockwise"
+                    Accessible.name: page.t("taskboard.refresh")
+                    onClicked: page.store.load()
+                }
+            }
+
+            GlassHairlineDivider {
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+            }
+
+            // Only this computer's task file is shown, and it cannot be changed here.
+            Item {
+                objectName: "localOnlyNotice"
+                visible: page.store.isLocalOnly
+                Layout.fillWidth: true
+                Layout.bottomMargin: 10
+                implicitHeight: noticeRow.implicitHeight + 16
+                VovevCard { anchors.fill: parent }
+                RowLayout {
+                    id: noticeRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 8
+                    SymbolIcon { name: "iphone.slash"; color: VovevTheme.textMuted }
+                    Text {
+                        Layout.fillWidth: true
+                        text: page.t("macos.board.local_only_notice")
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        wrapMode: Text.Wrap
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                    }
+                    GlassButton {
+                        objectName: "localOnlyPair"
+                        kind: GlassButtonStyle.Quiet
+                        text: page.t("Pair")
+                        onClicked: MainWindowRouter.present("pair-qr-admission")
+                    }
+                }
+            }
+
+            // The board area: placeholder, error, empty board or the columns.
+            Item {
+                id: boardArea
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property int kind: page.store.loadKind
+                readonly property bool noTasks: page.store.taskCount === 0
+                readonly property bool showsPlaceholder: kind === MacTaskBoardStore.Idle
+                    || (kind === MacTaskBoardStore.Loading && noTasks)
+                readonly property bool showsError: kind === MacTaskBoardStore.Failed && noTasks
+
+                ColumnLayout {
+                    objectName: "boardLoading"
+                    visible: boardArea.showsPlaceholder
+                    anchors.fill: parent
+                    anchors.topMargin: 8
+                    anchors.bottomMargin: 8
+                    spacing: 10
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: page.t("taskboard.loading")
+                    Repeater {
+                        model: 3
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 46
+                            color: page.cardFill
+                        }
+                    }
+                    Item { Layout.fillHeight: true }
+                }
+
+                SurfaceEmptyState {
+                    objectName: "boardLoadFailed"
+                    visible: boardArea.showsError
+                    anchors.fill: parent
+                    icon: "exclamationmark.triangle"
+                    title: page.t("taskboard.load_failed_title")
+                    message: page.store.loadMessage
+                }
+
+                SurfaceEmptyState {
+                    objectName: "emptyBoard"
+                    visible: !boardArea.showsPlaceholder && !boardArea.showsError && page.store.topLevelCount === 0
+                    anchors.fill: parent
+                    icon: "square.grid.2x2"
+                    title: page.t("No tasks yet")
+                    message: page.t("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
+                }
+
+                // The columns share the width, never narrower than 220; below
+                // that the row scrolls sideways.
+                Flickable {
+                    id: strip
+                    objectName: "kanbanStrip"
+                    visible: !boardArea.showsPlaceholder && !boardArea.showsError && page.store.topLevelCount > 0
+                    anchors.fill: parent
+                    readonly property real columnWidth: page.store.kanbanColumnWidth(width)
+                    readonly property bool needsScroll: !page.isPreview && page.store.kanbanNeedsScroll(width)
+                    contentWidth: needsScroll ? row.implicitWidth : width
+                    contentHeight: height
+                    interactive: needsScroll
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    ScrollBar.horizontal: ScrollBar { policy: strip.needsScroll ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+                    Row {
+                        id: row
+                        height: strip.height
+                        spacing: 12
+                        Repeater {
+                            model: [
+                                { column: 0, title: page.t("taskboard.column.to_do"), symbol: "tray.full.fill", cards: page.store.toDoCards, actionable: false },
+                                { column: 1, title: page.t("taskboard.column.in_progress"), symbol: "hammer.fill", cards: page.store.inProgressCards, actionable: false },
+                                { column: 2, title: page.t("taskboard.column.needs_review"), symbol: "eye.fill", cards: page.store.needsReviewCards, actionable: true },
+                                { column: 3, title: page.t("taskboard.column.done"), symbol: "checkmark.seal.fill", cards: page.store.doneCards, actionable: false }
+                            ]
+                            delegate: KanbanColumn {
+                                required property var modelData
+                                store: page.store
+                                dragState: boardDrag
+                                readOnly: page.readOnly
+                                wallpaperActive: page.wallpaperActive
+                                idleFill: page.columnIdleFill
+                                cardFill: page.cardFill
+                                reopenedTint: page.reopenedTint
+                                boardColumn: modelData.column
+                                title: modelData.title
+                                symbol: modelData.symbol
+                                tint: modelData.column === 0 ? VovevTheme.textMuted
+                                    : modelData.column === 2 ? VovevTheme.reconnecting : VovevTheme.accent
+                                cards: modelData.cards
+                                actionable: modelData.actionable
+                                width: strip.columnWidth
+                                height: row.height
+                                onOpenRequested: (task, paneIsLocal) => page.openTask(task, paneIsLocal)
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The last action's failure, or the warning of a failed refresh.
+            Rectangle {
+                objectName: "boardBanner"
+                visible: page.store.actionMessage !== ""
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                implicitHeight: bannerRow.implicitHeight + 20
+                color: VovevColor.opacity(VovevTheme.accent, 0.12)
+                RowLayout {
+                    id: bannerRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 8
+                    SymbolIcon { name: "info.circle.fill"; color: VovevTheme.accent }
+                    Text {
+                        objectName: "boardBannerText"
+                        Layout.fillWidth: true
+                        text: page.store.actionMessage
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font: FontScale.caption
+                        color: VovevTheme.textPrimary
+                    }
+                    GlassButton {
+                        objectName: "boardBannerClose"
+                        kind: GlassButtonStyle.Quiet
+                        compact: true
+                        iconName: "xmark"
+                        Accessible.name: page.t("taskboard.banner.close")
+                        onClicked: page.store.clearActionMessage()
+                    }
+                }
+            }
+        }
+
+        VorlixModal {
+            id: detailModal
+            objectName: "taskDetailModal"
+            item: page.detailTask
+            dismissOnOutsideTap: true
+            onDismissed: page.detailTask = null
+            content: Component {
+                TaskDetailSheet {
+                    store: page.store
+                    readOnly: page.readOnly
+                    task: detailModal.item
+                    onCloseRequested: page.detailTask = null
+                }
+            }
+        }
+    }
+}

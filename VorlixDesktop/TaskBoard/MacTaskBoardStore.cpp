@@ -1,0 +1,565 @@
+#include "MacTaskBoardStore.h"
+
+#include "LocalTaskFile.h"
+
+#include <Account/RelayErrorPresentation.h>
+#include <ControlPlaneCore/ControlPlaneClient.h>
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/BoardDragOutcome.h>
+#include <RelayClientCore/KanbanLayout.h>
+#include <RelayClientCore/RelayDecodingError.h>
+#include <RelayClientCore/RelayError.h>
+#include <RelayClientCore/RelayTaskTree.h>
+#include <RelayClientCore/RelayTransportError.h>
+#include <RelayClientCore/TaskTimeline.h>
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QString boardText(const char *key, const QVariantList &values = {})
+{
+    return LanguageManager::text(QString::fromLatin1(key), values);
+}
+
+// The relay parts of a task's timeline, each failing into an empty list.
+QCoro::Task<QList<RelayTaskEvent>> taskEventsOrNone(RelayClient client, QString taskId)
+{
+    try {
+        auto fetching = client.fetchTaskEvents(taskId);
+        co_return co_await fetching;
+    } catch (...) {
+        co_return QList<RelayTaskEvent>();
+    }
+}
+
+QCoro::Task<QList<RelayTaskItem>> taskDetailOrNone(RelayClient client, QString taskId)
+{
+    try {
+        auto fetching = client.fetchTaskDetail(taskId);
+        co_return co_await fetching;
+    } catch (...) {
+        co_return QList<RelayTaskItem>();
+    }
+}
+
+} // namespace
+
+MacTaskBoardStore::MacTaskBoardStore(RelayClient client, std::unique_ptr<ControlPlaneClient> localDaemon,
+                                     QObject *parent)
+    : QObject(parent), m_client(std::move(client)), m_localDaemon(localDaemon.release())
+{
+    if (m_localDaemon)
+        m_localDaemon->setParent(this);
+    for (auto &column : m_columns)
+        column = new BoardCardListModel(this);
+    m_timeline = new TaskTimelineModel(this);
+}
+
+MacTaskBoardStore::~MacTaskBoardStore() = default;
+
+// --- state --------------------------------------------------------------------
+
+void MacTaskBoardStore::setTasks(QList<RelayTaskItem> tasks)
+{
+    m_tasks = std::move(tasks);
+    recomputeDerived();
+    publishColumns();
+    Q_EMIT tasksChanged();
+}
+
+void MacTaskBoardStore::setLoadState(const LoadState &state)
+{
+    if (m_loadState == state)
+        return;
+    m_loadState = state;
+    Q_EMIT loadStateChanged();
+}
+
+void MacTaskBoardStore::setFeedTruncated(bool truncated)
+{
+    if (m_feedTruncated == truncated)
+        return;
+    m_feedTruncated = truncated;
+    Q_EMIT feedTruncatedChanged();
+}
+
+void MacTaskBoardStore::setLocalOnly(bool localOnly)
+{
+    if (m_isLocalOnly == localOnly)
+        return;
+    m_isLocalOnly = localOnly;
+    Q_EMIT isLocalOnlyChanged();
+}
+
+void MacTaskBoardStore::setActionMessage(const std::optional<QString> &message)
+{
+    if (m_actionMessage == message)
+        return;
+    m_actionMessage = message;
+    Q_EMIT actionMessageChanged();
+}
+
+void MacTaskBoardStore::clearActionMessage()
+{
+    setActionMessage(std::nullopt);
+}
+
+void MacTaskBoardStore::recomputeDerived()
+{
+    m_spotlight = RelayTaskTree::group(m_tasks, RelayTaskStatus::WorkerDone);
+    m_inProgress = RelayTaskTree::group(m_tasks, RelayTaskStatus::InProgress);
+    m_newTasks = RelayTaskTree::group(m_tasks, RelayTaskStatus::New);
+    m_verified = RelayTaskTree::group(m_tasks, RelayTaskStatus::Verified);
+    m_needsFix = RelayTaskTree::group(m_tasks, RelayTaskStatus::NeedsFix);
+    m_toDo = m_newTasks + m_needsFix;
+
+    m_childrenByParent.clear();
+    m_childrenNeedingReview.clear();
+    m_rollupText.clear();
+    m_topLevelCount = 0;
+    for (const RelayTaskItem &task : std::as_const(m_tasks)) {
+        if (!task.parentId) {
+            ++m_topLevelCount;
+            continue;
+        }
+        m_childrenByParent[*task.parentId].append(task);
+        if (task.status == RelayTaskStatus::WorkerDone)
+            ++m_childrenNeedingReview[*task.parentId];
+    }
+    for (auto &children : m_childrenByParent)
+        RelayTaskTree::sortChildren(children);
+    for (const RelayTaskItem &task : std::as_const(m_tasks)) {
+        if (task.isTopLevel() && (task.rollup || m_childrenByParent.contains(task.id)))
+            m_rollupText.insert(task.id, RelayTaskTree::rollupText(task, m_tasks));
+    }
+}
+
+void MacTaskBoardStore::publishColumns()
+{
+    const QList<RelayTaskItem> *lists[4] = {&m_toDo, &m_inProgress, &m_spotlight, &m_verified};
+    for (int column = 0; column < 4; ++column) {
+        QList<BoardCardListModel::Card> cards;
+        cards.reserve(lists[column]->size());
+        for (const RelayTaskItem &task : *lists[column]) {
+            BoardCardListModel::Card card;
+            card.task = task;
+            card.isParent = task.rollup.has_value() || m_childrenByParent.contains(task.id);
+            card.rollupText = m_rollupText.value(task.id, boardText("taskboard.card.no_rollup"));
+            card.reviewCount = m_childrenNeedingReview.value(task.id);
+            card.paneIsLocal = task.workingPane && isLocalPane(*task.workingPane);
+            cards.append(card);
+        }
+        m_columns[column]->setCards(cards);
+    }
+}
+
+QString MacTaskBoardStore::kanbanSignature() const
+{
+    QStringList parts;
+    for (const RelayTaskItem &task : m_tasks) {
+        if (task.isTopLevel())
+            parts.append(task.id + QLatin1Char(':') + wireValue(task.effectiveStatus()));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+bool MacTaskBoardStore::isLocalPane(const QString &paneId) const
+{
+    return !paneId.isEmpty() && m_localPanes.contains(paneId);
+}
+
+std::optional<RelayTaskItem> MacTaskBoardStore::findTask(const QString &taskId) const
+{
+    for (const RelayTaskItem &task : m_tasks) {
+        if (task.id == taskId)
+            return task;
+    }
+    return std::nullopt;
+}
+
+BoardTask MacTaskBoardStore::task(const QString &taskId) const
+{
+    const auto found = findTask(taskId);
+    return found ? BoardTask(*found) : BoardTask();
+}
+
+double MacTaskBoardStore::kanbanColumnWidth(double availableWidth)
+{
+    return KanbanLayout::compute(availableWidth, 4, 12, 220).columnWidth;
+}
+
+bool MacTaskBoardStore::kanbanNeedsScroll(double availableWidth)
+{
+    return KanbanLayout::compute(availableWidth, 4, 12, 220).needsScroll;
+}
+
+FooterPlan MacTaskBoardStore::footerPlan(double columnWidth, const QStringList &chipLabels,
+                                         const QString &secondaryLabel, const QString &actionLabel)
+{
+    const auto orNone = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    return FooterPlan::compute(columnWidth, chipLabels, orNone(secondaryLabel), orNone(actionLabel));
+}
+
+std::optional<QString> MacTaskBoardStore::storedAccountToken() const
+{
+    return m_client.tokenStore()->read();
+}
+
+// --- loading ------------------------------------------------------------------
+
+void MacTaskBoardStore::load()
+{
+    loadAsync();
+}
+
+QCoro::Task<> MacTaskBoardStore::refreshLocalPanes()
+{
+    if (!m_localDaemon)
+        co_return;
+    QPointer<MacTaskBoardStore> self(this);
+    QSet<QString> panes;
+    try {
+        auto listing = m_localDaemon->listPanes();
+        const std::vector<PaneEntry> entries = co_await listing;
+        for (const PaneEntry &pane : entries)
+            panes.insert(pane.paneId);
+    } catch (...) {
+        // No daemon here: no pane of this computer can be offered.
+    }
+    if (!self || panes == m_localPanes)
+        co_return;
+    m_localPanes = panes;
+    publishColumns();
+}
+
+QCoro::Task<> MacTaskBoardStore::loadAsync()
+{
+    QPointer<MacTaskBoardStore> self(this);
+    refreshLocalPanes();
+
+    if (!m_client.isAuthenticated()) {
+        // Signed out: this computer's own task file, read off the GUI thread.
+        const QList<RelayTaskItem> local = co_await QtConcurrent::run([] { return LocalTaskFile::read(); });
+        if (!self)
+            co_return;
+        setTasks(local);
+        setLocalOnly(true);
+        setLoadState(LoadState::of(local.isEmpty() ? LoadKind::Empty : LoadKind::Loaded));
+        co_return;
+    }
+
+    setLocalOnly(false);
+    const std::optional<QString> tokenBefore = storedAccountToken();
+    if (m_loadState.kind != LoadKind::Loading && m_tasks.isEmpty())
+        setLoadState(LoadState::of(LoadKind::Loading));
+
+    const RelayClient client = m_client;
+    QList<RelayTaskItem> fetched;
+    std::exception_ptr failure;
+    try {
+        auto fetching = client.fetchTasks();
+        fetched = co_await fetching;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // The account changed while the request ran: the reply is not this board's.
+    if (storedAccountToken() != tokenBefore)
+        co_return;
+
+    if (!failure) {
+        QList<RelayTaskItem> shown;
+        for (RelayTaskItem &task : fetched) {
+            if (task.taskType == RelayTaskType::Work && !task.parentId)
+                continue;  // a work item shows under its parent only
+            shown.append(std::move(task));
+        }
+        setTasks(std::move(shown));
+        setFeedTruncated(client.lastTasksFeedTruncated());
+        setLoadState(LoadState::of(m_tasks.isEmpty() ? LoadKind::Empty : LoadKind::Loaded));
+        clearRefreshWarningAfterSuccess();
+        co_return;
+    }
+
+    bool sessionExpired = false;
+    const QString message = failureText(failure, &sessionExpired);
+    if (sessionExpired && tokenBefore)
+        Q_EMIT authExpired();
+    recordRefreshFailure(message);
+}
+
+QString MacTaskBoardStore::failureText(const std::exception_ptr &error, bool *sessionExpired)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &relayError) {
+        if (relayError.status() == 401) {
+            *sessionExpired = true;
+            return boardText("taskboard.error.session_expired");
+        }
+        return RelayErrorPresentation::explainedText(relayError.message());
+    } catch (const RelayTransportError &transport) {
+        return transport.text();
+    } catch (const RelayDecodingError &decoding) {
+        return decoding.description();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+    }
+    return boardText("taskboard.error.unknown");
+}
+
+void MacTaskBoardStore::recordRefreshFailure(const QString &message)
+{
+    if (!m_tasks.isEmpty()) {
+        const QString warning = boardText("taskboard.error.refresh_failed", {message});
+        m_refreshWarning = warning;
+        setActionMessage(warning);
+        return;
+    }
+    setLoadState(LoadState::failed(message));
+}
+
+void MacTaskBoardStore::clearRefreshWarningAfterSuccess()
+{
+    if (!m_refreshWarning)
+        return;
+    if (m_actionMessage == m_refreshWarning)
+        setActionMessage(std::nullopt);
+    m_refreshWarning.reset();
+}
+
+// --- actions ------------------------------------------------------------------
+
+void MacTaskBoardStore::applyOptimistic(const QString &taskId, RelayTaskStatus status)
+{
+    for (qsizetype i = 0; i < m_tasks.size(); ++i) {
+        if (m_tasks.at(i).id != taskId)
+            continue;
+        QList<RelayTaskItem> changed = m_tasks;
+        changed[i].status = status;
+        setTasks(std::move(changed));
+        return;
+    }
+}
+
+QCoro::Task<bool> MacTaskBoardStore::handleDrag(QString taskId, BoardColumn to)
+{
+    if (m_isLocalOnly)
+        co_return false;
+    const auto task = findTask(taskId);
+    if (!task)
+        co_return false;
+    const BoardDragOutcome outcome =
+        BoardDragOutcome::decide(boardColumnFor(task->effectiveStatus()), to, task->hasChildren());
+    switch (outcome.kind) {
+    case BoardDragOutcome::Kind::Verify:
+        co_await verify(*task);
+        co_return true;
+    case BoardDragOutcome::Kind::Advance:
+        co_await advance(*task, outcome.status);
+        co_return true;
+    case BoardDragOutcome::Kind::BlockedNotAdjacent:
+    case BoardDragOutcome::Kind::BlockedHasChildren:
+        break;
+    }
+    co_return false;
+}
+
+QCoro::Task<> MacTaskBoardStore::advance(RelayTaskItem task, RelayTaskStatus status)
+{
+    QPointer<MacTaskBoardStore> self(this);
+    applyOptimistic(task.id, status);
+    const RelayClient client = m_client;
+    bool failed = false;
+    try {
+        auto sending = client.advanceTaskStatus(task.id, wireValue(status));
+        co_await sending;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        setActionMessage(boardText("taskboard.error.move_failed"));
+    co_await loadAsync();
+}
+
+QCoro::Task<> MacTaskBoardStore::verify(RelayTaskItem task)
+{
+    if (m_isLocalOnly)
+        co_return;
+    QPointer<MacTaskBoardStore> self(this);
+    applyOptimistic(task.id, RelayTaskStatus::Verified);
+    for (const RelayTaskItem &child : children(task.id))
+        applyOptimistic(child.id, RelayTaskStatus::Verified);
+    const RelayClient client = m_client;
+    bool failed = false;
+    try {
+        auto sending = client.verifyTask(task.id);
+        co_await sending;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        setActionMessage(boardText("taskboard.error.verify_failed"));
+    co_await loadAsync();
+}
+
+QCoro::Task<> MacTaskBoardStore::reopen(RelayTaskItem task, std::optional<QString> note,
+                                        QList<RelayImageAttachment> images)
+{
+    if (m_isLocalOnly)
+        co_return;
+    QPointer<MacTaskBoardStore> self(this);
+    applyOptimistic(task.id, RelayTaskStatus::NeedsFix);
+    const RelayClient client = m_client;
+    bool failed = false;
+    try {
+        auto sending = client.reopenTask(task.id, note, images);
+        co_await sending;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        setActionMessage(boardText("taskboard.error.reopen_failed"));
+    co_await loadAsync();
+}
+
+QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)
+{
+    if (m_isLocalOnly)
+        co_return;
+    QPointer<MacTaskBoardStore> self(this);
+    const QList<RelayTaskItem> before = m_tasks;
+    QList<RelayTaskItem> remaining;
+    for (const RelayTaskItem &item : before) {
+        if (item.id != task.id && item.parentId != task.id)
+            remaining.append(item);
+    }
+    setTasks(remaining);
+    if (remaining.isEmpty())
+        setLoadState(LoadState::of(LoadKind::Empty));
+    const RelayClient client = m_client;
+    bool failed = false;
+    try {
+        auto sending = client.deleteTask(task.id);
+        co_await sending;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        setTasks(before);
+        setActionMessage(boardText("taskboard.error.delete_failed"));
+    }
+    co_await loadAsync();
+}
+
+void MacTaskBoardStore::verifyTask(const QString &taskId)
+{
+    const auto found = findTask(taskId);
+    if (!found)
+        return;
+    QPointer<MacTaskBoardStore> self(this);
+    [](QPointer<MacTaskBoardStore> store, RelayTaskItem task) -> QCoro::Task<> {
+        co_await store->verify(task);
+        if (store)
+            Q_EMIT store->actionFinished(task.id);
+    }(self, *found);
+}
+
+void MacTaskBoardStore::deleteTask(const QString &taskId)
+{
+    const auto found = findTask(taskId);
+    if (!found)
+        return;
+    QPointer<MacTaskBoardStore> self(this);
+    [](QPointer<MacTaskBoardStore> store, RelayTaskItem task) -> QCoro::Task<> {
+        co_await store->remove(task);
+        if (store)
+            Q_EMIT store->actionFinished(task.id);
+    }(self, *found);
+}
+
+void MacTaskBoardStore::reopenTask(const QString &taskId, const std::optional<QString> &note,
+                                   const QList<RelayImageAttachment> &images)
+{
+    const auto found = findTask(taskId);
+    if (!found)
+        return;
+    QPointer<MacTaskBoardStore> self(this);
+    [](QPointer<MacTaskBoardStore> store, RelayTaskItem task, std::optional<QString> note,
+       QList<RelayImageAttachment> images) -> QCoro::Task<> {
+        co_await store->reopen(task, std::move(note), std::move(images));
+        if (store)
+            Q_EMIT store->actionFinished(task.id);
+    }(self, *found, note, images);
+}
+
+// --- timeline and images ------------------------------------------------------
+
+QCoro::Task<QList<TaskTimelineEntry>> MacTaskBoardStore::loadTimeline(QString taskId)
+{
+    // Nothing of the store is touched after the requests: it may be gone by then.
+    QList<RelayTaskItem> candidates = children(taskId);
+    QList<RelayTaskEvent> events;
+    if (!m_isLocalOnly) {
+        // Both asked at once; either failing counts as nothing.
+        auto eventsLoading = taskEventsOrNone(m_client, taskId);
+        auto detailLoading = taskDetailOrNone(m_client, taskId);
+        events = co_await eventsLoading;
+        const QList<RelayTaskItem> detail = co_await detailLoading;
+        for (const RelayTaskItem &item : detail) {
+            if (item.parentId == taskId)
+                candidates.append(item);
+        }
+    }
+    // One line per child; the detail reply's version wins.
+    QList<RelayTaskItem> unique;
+    QHash<QString, qsizetype> rowOf;
+    for (const RelayTaskItem &child : std::as_const(candidates)) {
+        if (const auto row = rowOf.constFind(child.id); row != rowOf.constEnd()) {
+            unique[*row] = child;
+            continue;
+        }
+        rowOf.insert(child.id, unique.size());
+        unique.append(child);
+    }
+    co_return TaskTimeline::merge(events, unique);
+}
+
+void MacTaskBoardStore::showTimeline(const QString &taskId)
+{
+    const quint64 generation = ++m_timelineGeneration;
+    m_timeline->clear();
+    QPointer<MacTaskBoardStore> self(this);
+    [](QPointer<MacTaskBoardStore> store, QString taskId, quint64 generation) -> QCoro::Task<> {
+        const QList<TaskTimelineEntry> entries = co_await store->loadTimeline(taskId);
+        if (store && store->m_timelineGeneration == generation)
+            store->m_timeline->setEntries(taskId, entries);
+    }(self, taskId, generation);
+}
+
+QCoro::Task<std::optional<QByteArray>> MacTaskBoardStore::fetchImage(QString path)
+{
+    // Signed out, nothing goes to the relay: the image shows as unavailable.
+    if (m_isLocalOnly)
+        co_return std::nullopt;
+    const RelayClient client = m_client;
+    try {
+        auto fetching = client.fetchImageData(path);
+        co_return co_await fetching;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}

@@ -1,0 +1,374 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.TerminalViewer
+import Vorlix.TaskBoard
+
+// One task on the board. A parent card (a task with a roll-up or children)
+// shows its roll-up, how many children wait for review, its team and "Verify
+// all" while the group waits for review. A childless card shows its status
+// line and a footer with the agent's pane (a button that co-drives it in a
+// native panel, or mirrors it from its menu, when the pane is this
+// computer's), the "Reopened" badge, priority and team chips and "Verify" in
+// Needs Review. Chips shrink to fit the column (never below 70 %). A click
+// opens the task; a childless card can be dragged to the column next to it.
+// On the local task file nothing can be moved or verified.
+Item {
+    id: card
+    objectName: "taskCard-" + taskId
+
+    required property int index
+    required property string taskId
+    required property string title
+    required property string agentTeam
+    required property string status
+    required property string effectiveStatus
+    required property bool isParent
+    required property string rollupText
+    required property int reviewCount
+    required property bool highPriority
+    required property string result
+    required property string note
+    required property string workingPane
+    required property bool paneIsLocal
+    required property var task
+
+    property MacTaskBoardStore store
+    property BoardDragState dragState
+    property bool actionable: false
+    property bool readOnly: false
+    property bool wallpaperActive: false
+    property color cardFill: "transparent"
+    property color reopenedTint: Qt.rgba(0.85, 0.34, 0.31, 1)
+    property real columnWidth: width
+    signal openRequested(var task, bool paneIsLocal)
+
+    readonly property color orange: Qt.rgba(1.0, 0.584, 0.0, 1)
+    readonly property string shownStatus: isParent ? effectiveStatus : status
+    readonly property bool offersVerify: !readOnly && (isParent ? effectiveStatus === "worker_done"
+                                                                : actionable && status === "worker_done")
+    readonly property string verifyLabel: isParent ? t("taskboard.verify_all") : t("taskboard.verify")
+    readonly property string highLabel: t("taskboard.chip.high")
+    readonly property string reviewLabel: reviewCount > 0 ? format("macos.board.to_review", [reviewCount]) : ""
+    readonly property var chipLabels: {
+        const labels = []
+        if (isParent)
+            labels.push(rollupText)
+        else if (highPriority)
+            labels.push(highLabel)
+        if (agentTeam !== "")
+            labels.push(agentTeam)
+        return labels
+    }
+    readonly property var plan: store ? store.footerPlan(columnWidth, chipLabels, isParent ? reviewLabel : "",
+                                                         offersVerify ? verifyLabel : "")
+                                      : ({ showsSecondary: true, scale: 1.0 })
+    readonly property bool dragged: dragState !== null && !isParent && dragState.draggedTaskId === taskId
+    readonly property bool draggable: !isParent && !readOnly && dragState !== null
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+    function statusColor(value) {
+        switch (value) {
+        case "in_progress":
+        case "verified": return VovevTheme.accent
+        case "worker_done": return VovevTheme.reconnecting
+        case "needs_fix": return orange
+        default: return VovevTheme.textMuted
+        }
+    }
+    function statusWord(value) {
+        switch (value) {
+        case "in_progress": return t("taskboard.status.in_progress")
+        case "worker_done": return t("taskboard.status.worker_done")
+        case "verified": return t("taskboard.status.verified")
+        default: return t("taskboard.status.new")
+        }
+    }
+
+    implicitHeight: body.implicitHeight + (isParent ? 24 : 16)
+    opacity: dragged ? 0.4 : 1
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+
+    Rectangle {
+        objectName: "cardBackground"
+        anchors.fill: parent
+        color: card.cardFill
+        border.width: card.wallpaperActive ? 1.5 : 1
+        border.color: card.wallpaperActive ? VovevTheme.hairlineOnWallpaper : VovevTheme.hairline
+    }
+
+    // Opens the card on a click; a childless card is also dragged from here.
+    // A parent card opens only inside its padding.
+    MouseArea {
+        id: pointer
+        objectName: "cardPointer"
+        anchors.fill: card.isParent ? body : parent
+        acceptedButtons: Qt.LeftButton
+        preventStealing: card.draggable
+        drag.target: card.draggable ? ghost : null
+        drag.threshold: 6
+        onClicked: card.openRequested(card.task, card.paneIsLocal)
+        drag.onActiveChanged: {
+            if (drag.active) {
+                card.dragState.startDrag(card.taskId)
+                ghost.lift(pointer.mouseX, pointer.mouseY)
+            } else {
+                ghost.land()
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: card.isParent ? 12 : 10
+        anchors.rightMargin: card.isParent ? 12 : 10
+        anchors.topMargin: card.isParent ? 12 : 8
+        spacing: 4
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Rectangle {
+                objectName: "statusDot"
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 4
+                width: 8
+                height: 8
+                radius: 4
+                color: card.statusColor(card.shownStatus)
+            }
+            Text {
+                objectName: "cardTitle"
+                Layout.fillWidth: true
+                text: card.title
+                textFormat: Text.PlainText
+                Accessible.name: text
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font: card.isParent ? FontScale.subtitle : FontScale.body
+                color: VovevTheme.textPrimary
+            }
+        }
+
+        // A childless card's status line.
+        RowLayout {
+            visible: !card.isParent
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            spacing: 6
+            Text {
+                objectName: "cardStatus"
+                Layout.fillWidth: card.status === "needs_fix"
+                text: card.status !== "needs_fix" ? card.statusWord(card.status)
+                    : card.note !== "" ? card.note : card.t("macos.mac_board_view.needs_another_pass")
+                textFormat: Text.PlainText
+                Accessible.name: text
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                font: FontScale.footnote
+                color: card.status === "needs_fix" ? VovevTheme.textMuted : card.statusColor(card.status)
+            }
+            Text {
+                objectName: "cardResult"
+                visible: card.status !== "needs_fix" && card.result !== ""
+                Layout.fillWidth: true
+                text: "\u00B7 " + card.result
+                textFormat: Text.PlainText
+                Accessible.name: card.result
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                font: FontScale.footnote
+                color: VovevTheme.textMuted
+            }
+            Item { Layout.fillWidth: true; visible: card.status !== "needs_fix" && card.result === "" }
+        }
+
+        // The footer.
+        RowLayout {
+            objectName: "cardFooter"
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.minimumHeight: 24
+            spacing: card.isParent ? 4 : 6
+
+            // The agent's pane: co-driven or mirrored only when it is this computer's.
+            AbstractButton {
+                id: terminalButton
+                objectName: "cardTerminal"
+                visible: !card.isParent && card.workingPane !== "" && card.paneIsLocal
+                implicitWidth: 18
+                implicitHeight: 18
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: card.t("macos.mac_board_view.attach_terminal_co_drive")
+                Accessible.onPressAction: clicked()
+                contentItem: SymbolIcon {
+                    name: "terminal"
+                    size: 11
+                    font.weight: Font.DemiBold
+                    color: VovevTheme.accent
+                }
+                background: Item {}
+                onClicked: TaskBoardPages.attachTerminal(card.workingPane, card.title)
+                PlainToolTip {
+                    visible: terminalButton.hovered
+                    text: card.t("macos.mac_board_view.attach_terminal_type_directly_into_this_task_s")
+                }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: terminalMenu.popup()
+                }
+                Keys.onMenuPressed: terminalMenu.popup()
+                Menu {
+                    id: terminalMenu
+                    objectName: "cardTerminalMenu"
+                    MenuItem {
+                        objectName: "cardAttachTerminal"
+                        text: card.t("macos.mac_board_view.attach_terminal_co_drive")
+                        Accessible.name: text
+                        onTriggered: TaskBoardPages.attachTerminal(card.workingPane, card.title)
+                    }
+                    MenuItem {
+                        objectName: "cardWatchMirror"
+                        text: card.t("macos.mac_board_view.watch_mirror_floating_panel")
+                        Accessible.name: text
+                        onTriggered: TaskBoardPages.mirrorTerminal(card.workingPane, card.title)
+                    }
+                }
+            }
+            Text {
+                objectName: "cardPane"
+                visible: !card.isParent && card.workingPane !== ""
+                text: card.workingPane
+                textFormat: Text.PlainText
+                Accessible.name: text
+                maximumLineCount: 1
+                font: FontScale.caption
+                color: VovevTheme.textMuted
+                CopyPaneIdMenu {
+                    anchors.fill: parent
+                    paneId: card.workingPane
+                }
+            }
+            Rectangle {
+                objectName: "cardReopened"
+                visible: !card.isParent && card.status === "needs_fix"
+                implicitWidth: reopenedText.implicitWidth + 12
+                implicitHeight: reopenedText.implicitHeight + 4
+                radius: height / 2
+                color: VovevColor.opacity(card.reopenedTint, 0.16)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: reopenedText.text
+                Text {
+                    id: reopenedText
+                    anchors.centerIn: parent
+                    text: card.t("macos.mac_board_view.reopened")
+                    textFormat: Text.PlainText
+                    font: FontScale.micro
+                    color: card.reopenedTint
+                }
+            }
+            BoardChip {
+                objectName: "cardRollup"
+                visible: card.isParent
+                text: card.rollupText
+                chipScale: card.plan.scale
+            }
+            Text {
+                objectName: "cardReview"
+                visible: card.isParent && card.reviewLabel !== "" && card.plan.showsSecondary
+                text: card.reviewLabel
+                textFormat: Text.PlainText
+                Accessible.name: text
+                maximumLineCount: 1
+                font.pixelSize: 9
+                font.bold: true
+                color: VovevTheme.reconnecting
+            }
+            BoardChip {
+                objectName: "cardPriority"
+                visible: !card.isParent && card.highPriority
+                text: card.highLabel
+                chipScale: card.plan.scale
+            }
+            BoardChip {
+                objectName: "cardTeam"
+                visible: card.agentTeam !== ""
+                text: card.agentTeam
+                chipScale: card.plan.scale
+                Layout.maximumWidth: Math.max(40, card.columnWidth - 120)
+            }
+            Item { Layout.fillWidth: true }
+            GlassButton {
+                objectName: "cardVerify"
+                visible: card.offersVerify
+                kind: GlassButtonStyle.Prominent
+                compact: true
+                iconName: "checkmark"
+                text: card.verifyLabel
+                onClicked: card.store.verifyTask(card.taskId)
+            }
+        }
+    }
+
+    // What is dragged: the task id as plain text. While dragged it is laid
+    // over the window, a translucent copy of the card following the pointer.
+    Item {
+        id: ghost
+        objectName: "cardGhost"
+        width: card.width
+        height: card.height
+        visible: Drag.active
+        Drag.keys: ["text/plain"]
+        Drag.mimeData: ({ "text/plain": card.taskId })
+        Drag.dragType: Drag.Internal
+        Drag.supportedActions: Qt.MoveAction
+        Drag.proposedAction: Qt.MoveAction
+
+        function lift(pressX, pressY) {
+            const overlay = card.Window.contentItem
+            const origin = card.mapToItem(overlay, 0, 0)
+            parent = overlay
+            x = origin.x
+            y = origin.y
+            z = 10000
+            Drag.hotSpot = Qt.point(pressX, pressY)
+            Drag.active = true
+        }
+        function land() {
+            if (Drag.active)
+                Drag.drop()
+            parent = card
+            x = 0
+            y = 0
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            opacity: 0.85
+            color: card.cardFill.a > 0.2 ? card.cardFill : VovevTheme.panel
+            border.width: 1
+            border.color: VovevTheme.accent
+            Text {
+                anchors.fill: parent
+                anchors.margins: 10
+                text: card.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font: FontScale.body
+                color: VovevTheme.textPrimary
+            }
+        }
+    }
+}

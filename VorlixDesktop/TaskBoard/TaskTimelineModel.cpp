@@ -1,0 +1,147 @@
+#include "TaskTimelineModel.h"
+
+#include "TaskTimestamp.h"
+
+#include <Foundation/LanguageManager.h>
+
+namespace {
+
+QString kindLabel(const char *key)
+{
+    return LanguageManager::text(QString::fromLatin1(key));
+}
+
+} // namespace
+
+int TaskTimelineModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant TaskTimelineModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const Line &line = m_lines.at(index.row());
+    switch (role) {
+    case KindLabelRole:
+        return line.kindLabel;
+    case TintRole:
+        return line.tint;
+    case SymbolRole:
+        return line.symbol;
+    case WhoRole:
+        return line.who;
+    case HeadlineRole:
+        return line.headline;
+    case DetailRole:
+        return line.detail;
+    case AgeRole:
+        return line.age;
+    case IsLastRole:
+        return index.row() == m_lines.size() - 1;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TaskTimelineModel::roleNames() const
+{
+    return {{KindLabelRole, "kindLabel"}, {TintRole, "tint"},   {SymbolRole, "symbol"}, {WhoRole, "who"},
+            {HeadlineRole, "headline"},   {DetailRole, "detail"}, {AgeRole, "age"},      {IsLastRole, "isLast"}};
+}
+
+void TaskTimelineModel::setEntries(const QString &taskId, const QList<TaskTimelineEntry> &entries, const QDateTime &now)
+{
+    beginResetModel();
+    m_taskId = taskId;
+    m_lines.clear();
+    for (const TaskTimelineEntry &entry : entries)
+        m_lines.append(line(entry, now));
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+void TaskTimelineModel::clear()
+{
+    setEntries({}, {});
+}
+
+TaskTimelineModel::Line TaskTimelineModel::line(const TaskTimelineEntry &entry, const QDateTime &now)
+{
+    Line line;
+    line.id = entry.id();
+    line.age = TaskTimestamp::relative(entry.createdAt(), now).value_or(QString());
+    if (entry.isEvent()) {
+        const RelayTaskEvent &event = entry.asEvent();
+        line.who = event.actor.value_or(QString());
+        const QString body = event.body.value_or(QString());
+        switch (event.type) {
+        case RelayTaskEventType::Created:
+            line.kindLabel = kindLabel("taskboard.timeline.owner_ask");
+            line.tint = QStringLiteral("accent");
+            line.symbol = QStringLiteral("person.fill");
+            line.headline = body;
+            return line;
+        case RelayTaskEventType::StatusChange:
+            line.kindLabel = kindLabel("taskboard.timeline.status");
+            line.tint = QStringLiteral("muted");
+            line.symbol = QStringLiteral("arrow.triangle.swap");
+            break;
+        case RelayTaskEventType::Note:
+            line.kindLabel = kindLabel("taskboard.timeline.note");
+            line.tint = QStringLiteral("muted");
+            line.symbol = QStringLiteral("text.bubble.fill");
+            break;
+        case RelayTaskEventType::Dispatched:
+            line.kindLabel = kindLabel("taskboard.timeline.dispatched");
+            line.tint = QStringLiteral("accent");
+            line.symbol = QStringLiteral("paperplane.fill");
+            break;
+        }
+        line.detail = body;
+        return line;
+    }
+    const RelayTaskItem &child = entry.asChild();
+    switch (child.status) {
+    case RelayTaskStatus::New:
+    case RelayTaskStatus::InProgress:
+        line.kindLabel = kindLabel("taskboard.timeline.work");
+        line.tint = QStringLiteral("accent");
+        line.symbol = QStringLiteral("hammer.fill");
+        break;
+    case RelayTaskStatus::WorkerDone:
+        line.kindLabel = kindLabel("taskboard.timeline.result");
+        line.tint = QStringLiteral("reconnecting");
+        line.symbol = QStringLiteral("checkmark");
+        break;
+    case RelayTaskStatus::Verified:
+        line.kindLabel = kindLabel("taskboard.timeline.result");
+        line.tint = QStringLiteral("accent");
+        line.symbol = QStringLiteral("checkmark.seal.fill");
+        break;
+    case RelayTaskStatus::NeedsFix:
+        line.kindLabel = kindLabel("taskboard.timeline.work");
+        line.tint = QStringLiteral("orange");
+        line.symbol = QStringLiteral("ladybug.fill");
+        break;
+    }
+    if (!child.agentTeam.isEmpty())
+        line.who = child.agentTeam;
+    line.headline = child.title;
+    if (child.result && !child.result->isEmpty())
+        line.detail = stripDonePrefix(*child.result);
+    return line;
+}
+
+QString TaskTimelineModel::stripDonePrefix(const QString &text)
+{
+    static const QString checkPrefix = QStringLiteral("✓ done:");
+    static const QString plainPrefix = QStringLiteral("done:");
+    QString result = text.trimmed();
+    if (result.startsWith(checkPrefix))
+        result = result.mid(checkPrefix.size()).trimmed();
+    if (result.startsWith(plainPrefix))
+        result = result.mid(plainPrefix.size()).trimmed();
+    return result;
+}

@@ -1,0 +1,291 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.TerminalViewer
+import Vorlix.Teams
+
+// One agent team or agent group of the roster: a header row (status dot,
+// name, kind, the facts that fit the width, add agents, rename, remove or
+// close) and, while expanded, its body: for a team the manager, the workers,
+// add agents, task routing; for a group its panes and when it was made.
+Item {
+    id: card
+    required property CrewControlPage page
+    required property string crewId
+    required property string shownName
+    required property string project
+    required property bool isAgentGroup
+    required property string managerPaneId
+    required property string managerModel
+    required property CrewMemberListModel members
+    required property int memberCount
+    required property int workingCount
+    required property int idleCount
+    required property bool atWork
+    required property string createdText
+    required property bool expanded
+
+    readonly property string density: page.headerDensity
+    readonly property bool compact: density === "minimal"
+    readonly property bool hovered: headerHover.hovered
+    readonly property bool removing: page.manager !== null && page.manager.removingCrewId === crewId
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+
+    objectName: "crew-card-" + crewId
+    implicitHeight: column.implicitHeight
+    Layout.fillWidth: true
+
+    VovevCard { anchors.fill: parent }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        // Header row.
+        RowLayout {
+            id: header
+            Layout.fillWidth: true
+            Layout.minimumHeight: 44
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 8
+            HoverHandler { id: headerHover }
+
+            // The toggle: one accessible button for the whole left part.
+            AbstractButton {
+                id: toggle
+                objectName: "crew-toggle-" + card.crewId
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Accessible.role: Accessible.Button
+                Accessible.name: card.f("macos.crew.accessibility_summary",
+                                        [card.shownName, card.expanded ? card.t("macos.crew.expanded") : card.t("macos.crew.collapsed"), card.memberCount])
+                Accessible.description: card.expanded ? card.t("macos.crew.toggle_collapse") : card.t("macos.crew.toggle_expand")
+                Accessible.onPressAction: clicked()
+                onClicked: card.page.toggleExpanded(card.crewId)
+                background: Item {}
+                contentItem: RowLayout {
+                    spacing: 8
+                    SymbolIcon {
+                        Layout.preferredWidth: 12
+                        name: card.expanded ? "chevron.down" : "chevron.right"
+                        size: 10
+                        font.weight: Font.DemiBold
+                        color: VovevTheme.textMuted
+                    }
+                    Rectangle {
+                        width: 7
+                        height: 7
+                        radius: 3.5
+                        color: card.atWork ? VovevTheme.statusOk : VovevTheme.textMuted
+                    }
+                    Text {
+                        objectName: "crew-title-" + card.crewId
+                        Layout.minimumWidth: 40
+                        Layout.preferredWidth: implicitWidth
+                        text: card.shownName
+                        textFormat: Text.PlainText
+                        font: FontScale.subtitle
+                        color: VovevTheme.textPrimary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Accessible.ignored: true
+                        HoverHandler { id: titleHover }
+                        PlainToolTip {
+                            visible: titleHover.hovered
+                            text: card.shownName
+                        }
+                    }
+                    SymbolIcon {
+                        name: card.isAgentGroup ? "square.grid.2x2.fill" : "person.3.fill"
+                        size: 12
+                        color: VovevTheme.accent
+                    }
+                    CrewChip {
+                        visible: !card.compact
+                        text: card.isAgentGroup ? card.t("Group") : card.t("Team")
+                        Accessible.ignored: true
+                    }
+                    Row {
+                        visible: card.density === "wide"
+                        Layout.leftMargin: 4
+                        spacing: 6
+                        CrewCountBadge {
+                            visible: card.workingCount >= 1
+                            text: card.f("crew.summary.working", [card.workingCount])
+                            tint: VovevTheme.statusOk
+                            Accessible.ignored: true
+                        }
+                        CrewCountBadge {
+                            visible: card.idleCount >= 1
+                            text: card.f("crew.summary.idle", [card.idleCount])
+                            tint: VovevTheme.textMuted
+                            Accessible.ignored: true
+                        }
+                    }
+                    Text {
+                        visible: (card.density === "wide" || card.density === "medium") && card.managerPaneId !== ""
+                        Layout.fillWidth: true
+                        text: card.managerModel === "" ? card.f("crew.card.manager_summary_bare", [card.managerPaneId])
+                                                        : card.f("macos.crew.manager_summary", [card.managerPaneId, card.managerModel])
+                        textFormat: Text.PlainText
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        Accessible.ignored: true
+                        CopyPaneIdMenu {
+                            anchors.fill: parent
+                            paneId: card.managerPaneId
+                        }
+                    }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                }
+            }
+
+            // Add agents: the chip, or for an expanded team the body's row.
+            Item {
+                visible: !card.compact || !(card.expanded && !card.isAgentGroup)
+                Layout.preferredWidth: card.compact ? chip.implicitWidth : 136
+                Layout.preferredHeight: 28
+                CrewAddAgentsChip {
+                    id: chip
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: card.isAgentGroup || !card.expanded
+                    page: card.page
+                    crewId: card.crewId
+                    project: card.project
+                    isAgentGroup: card.isAgentGroup
+                }
+            }
+            GlassButton {
+                id: more
+                objectName: "crew-more-" + card.crewId
+                kind: GlassButtonStyle.Quiet
+                rowControl: GlassButtonStyle.IconRowControl
+                iconName: "ellipsis"
+                text: card.t("crew.more")
+                onClicked: moreMenu.popup(more, 0, more.height)
+                Menu {
+                    id: moreMenu
+                    MenuItem {
+                        objectName: "crew-rename-" + card.crewId
+                        text: card.isAgentGroup ? card.t("Rename group") : card.t("Rename team")
+                        Accessible.name: text
+                        onTriggered: card.page.askRename(card.crewId)
+                    }
+                }
+            }
+            GlassButton {
+                id: removeButton
+                objectName: "crew-remove-" + card.crewId
+                kind: GlassButtonStyle.Quiet
+                rowControl: GlassButtonStyle.IconRowControl
+                iconName: card.removing ? "ellipsis" : "trash"
+                enabled: !card.removing
+                opacity: card.hovered ? 1 : 0.55
+                text: card.isAgentGroup ? card.t("Close group") : card.f("macos.crew.remove_team", [card.project])
+                onClicked: card.page.askRemove(card.crewId)
+                HoverHandler { id: removeHover }
+                PlainToolTip {
+                    visible: removeHover.hovered
+                    text: removeButton.text
+                }
+            }
+        }
+
+        // Body.
+        Rectangle {
+            visible: card.expanded
+            Layout.fillWidth: true
+            implicitHeight: body.implicitHeight + 16
+            color: VovevTheme.hoverFill
+            border.width: 1
+            border.color: VovevTheme.hairline
+            ColumnLayout {
+                id: body
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
+                anchors.topMargin: 8
+                spacing: 0
+
+                // A team: its manager, its workers, add agents and routing.
+                RowLayout {
+                    visible: !card.isAgentGroup
+                    Layout.bottomMargin: 6
+                    spacing: 9
+                    SymbolIcon { name: "crown.fill"; size: 12; color: VovevTheme.accent }
+                    Text {
+                        text: card.t("Manager") + " \u00B7 " + card.managerPaneId
+                        textFormat: Text.PlainText
+                        font: FontScale.caption
+                        color: VovevTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    CrewChip {
+                        visible: card.managerModel !== ""
+                        text: card.managerModel
+                    }
+                }
+                Text {
+                    visible: !card.isAgentGroup && card.memberCount === 0
+                    Layout.bottomMargin: 6
+                    text: card.t("macos.crew_control_view.no_workers_manager_only")
+                    textFormat: Text.PlainText
+                    font: FontScale.caption
+                    color: VovevTheme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Repeater {
+                    model: card.isAgentGroup || !card.expanded ? null : card.members
+                    delegate: CrewMemberRow {
+                        Layout.fillWidth: true
+                        page: card.page
+                        crewId: card.crewId
+                    }
+                }
+                CrewAddAgentsRow {
+                    visible: !card.isAgentGroup
+                    page: card.page
+                    crewId: card.crewId
+                }
+                CrewRouteRow {
+                    visible: !card.isAgentGroup
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    page: card.page
+                    crewId: card.crewId
+                }
+
+                // A group: its panes and when it was made.
+                Repeater {
+                    model: card.isAgentGroup && card.expanded ? card.members : null
+                    delegate: CrewGroupMemberRow {
+                        Layout.fillWidth: true
+                    }
+                }
+                Text {
+                    visible: card.isAgentGroup && card.createdText !== ""
+                    Layout.topMargin: 4
+                    text: card.createdText
+                    textFormat: Text.PlainText
+                    font: FontScale.micro
+                    color: VovevTheme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+}

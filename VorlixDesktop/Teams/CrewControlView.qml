@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Teams
+
+// The Agent Team page (surface "crew-control"): the agent teams and agent
+// groups of the machine the interface acts on. Header, a hairline, then the
+// search with its counts, the open create forms and the roster in a scroll
+// view, and the last command's outcome below. The page's state and decisions
+// live in its CrewControlPage; the roster and the commands in the app's
+// CrewControlManager. Every appearance reloads the roster.
+GlassWindowRoot {
+    id: view
+    objectName: "crewControlView"
+    surface: "glass-window-root"
+
+    readonly property CrewControlPage page: pageState
+
+    // The stock controls of the forms and menus (spin boxes, pickers) in the
+    // theme's colours, light and dark.
+    palette.base: VovevTheme.panel
+    palette.alternateBase: VovevTheme.hoverFill
+    palette.window: VovevTheme.panel
+    palette.button: VovevTheme.hoverFill
+    palette.buttonText: VovevTheme.textPrimary
+    palette.text: VovevTheme.textPrimary
+    palette.windowText: VovevTheme.textPrimary
+    palette.placeholderText: VovevTheme.textMuted
+    palette.highlight: VovevTheme.accent
+    palette.mid: VovevTheme.hairline
+    palette.dark: VovevTheme.textMuted
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+
+    CrewControlPage {
+        id: pageState
+        manager: CrewControlManager
+    }
+
+    Component.onCompleted: pageState.appeared()
+
+    Item {
+        id: readingColumn
+        objectName: "crewReadingColumn"
+        width: Math.min(view.width, 860)
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        onWidthChanged: pageState.reportColumnWidth(width)
+        Component.onCompleted: pageState.reportColumnWidth(width)
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 0
+
+            CrewPageHeader {
+                Layout.fillWidth: true
+                page: pageState
+            }
+            GlassHairlineDivider {
+                Layout.fillWidth: true
+                Layout.topMargin: 14
+                Layout.bottomMargin: 14
+            }
+            ScrollView {
+                id: scroll
+                objectName: "crewScroll"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                clip: true
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+                ColumnLayout {
+                    width: scroll.availableWidth
+                    spacing: 8
+
+                    CrewControlsRow {
+                        Layout.fillWidth: true
+                        page: pageState
+                    }
+                    CrewSpawnForm {
+                        visible: pageState.showSpawnForm
+                        Layout.fillWidth: true
+                        page: pageState
+                    }
+                    Item {
+                        visible: pageState.groupFormOpen
+                        Layout.fillWidth: true
+                        implicitHeight: groupForm.implicitHeight + 16
+                        VovevCard { anchors.fill: parent }
+                        CrewGroupForm {
+                            id: groupForm
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            page: pageState
+                        }
+                    }
+                    CrewRosterPanel {
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                        page: pageState
+                    }
+                }
+            }
+            CrewActionBanner {
+                visible: pageState.manager !== null && pageState.manager.hasActionMessage
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                message: pageState.manager ? pageState.manager.actionMessage : ""
+                onDismissed: pageState.manager.dismissActionMessage()
+            }
+        }
+    }
+
+    // Removing a team.
+    CrewDialog {
+        objectName: "crewRemoveDialog"
+        shown: pageState.removePending
+        title: pageState.removeTitle
+        message: pageState.removeMessage
+        destructive: true
+        confirmText: view.t("macos.crew_control_view.remove_agent_team")
+        cancelText: view.t("macos.crew_control_view.cancel")
+        onConfirmed: pageState.confirmRemove()
+        onEnded: pageState.dismissDialogs()
+    }
+    // Closing a group.
+    CrewDialog {
+        objectName: "crewCloseGroupDialog"
+        shown: pageState.groupClosePending
+        title: view.t("crew.close_group.title")
+        message: view.f("crew.close_group.message", [pageState.groupCloseName])
+        destructive: true
+        confirmText: view.t("crew.close")
+        cancelText: view.t("macos.crew_control_view.cancel")
+        onConfirmed: pageState.confirmGroupClose()
+        onEnded: pageState.dismissDialogs()
+    }
+    // Renaming a group or a team.
+    CrewDialog {
+        objectName: "crewRenameDialog"
+        shown: pageState.renaming !== ""
+        title: pageState.renaming === "group" ? view.t("Rename group") : view.t("Rename team")
+        hasField: true
+        fieldText: pageState.renameText
+        fieldPlaceholder: view.t("crew.name_optional")
+        message: pageState.renameMessage
+        confirmText: view.t("crew.rename.save")
+        confirmEnabled: pageState.canSaveRename
+        cancelText: view.t("macos.crew_control_view.cancel")
+        onFieldEdited: text => pageState.renameText = text
+        onConfirmed: pageState.confirmRename()
+        onEnded: pageState.dismissDialogs()
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Teams
+
+// Creates an agent group: panes of one agent kind side by side, in an even
+// count, with an optional name.
+ColumnLayout {
+    id: form
+    required property CrewControlPage page
+    readonly property bool spawning: page.manager !== null && page.manager.groupSpawnState.kind === "spawning"
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    objectName: "crewGroupForm"
+    spacing: 8
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            text: form.t("crew.new_agent_group")
+            textFormat: Text.PlainText
+            font: FontScale.caption
+            color: VovevTheme.textPrimary
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Item { Layout.fillWidth: true }
+        GlassButton {
+            objectName: "crew-group-form-close"
+            kind: GlassButtonStyle.Quiet
+            compact: true
+            iconName: "xmark"
+            text: ""
+            Accessible.name: form.t("crew.close")
+            onClicked: form.page.closeGroupForm()
+        }
+    }
+    Text {
+        Layout.fillWidth: true
+        text: form.t("crew.new_agent_group.subtitle")
+        textFormat: Text.PlainText
+        font: FontScale.caption
+        color: VovevTheme.textMuted
+        wrapMode: Text.Wrap
+        Layout.preferredHeight: implicitHeight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    RowLayout {
+        spacing: 8
+        ComboBox {
+            objectName: "agent-group-kind"
+            model: form.page.groupKindOptions
+            currentIndex: form.page.groupKindOptions.indexOf(form.page.groupKind)
+            font: FontScale.caption
+            Accessible.name: form.t("crew.agent_kind")
+            onActivated: index => form.page.groupKind = form.page.groupKindOptions[index]
+        }
+        SpinBox {
+            objectName: "agent-group-count-stepper"
+            from: 2
+            to: 8
+            stepSize: 2
+            value: form.page.groupCount
+            font: FontScale.caption
+            textFromValue: (value) => (LanguageManager.language, LanguageManager.format("crew.agent_count_format", [value]))
+            valueFromText: (text) => parseInt(text)
+            Accessible.name: LanguageManager.language, LanguageManager.format("crew.agent_count_format", [value])
+            onValueModified: form.page.groupCount = value
+        }
+    }
+    Text {
+        Layout.fillWidth: true
+        text: form.t("crew.groups.grow")
+        textFormat: Text.PlainText
+        font: FontScale.caption
+        color: VovevTheme.textMuted
+        wrapMode: Text.Wrap
+        Layout.preferredHeight: implicitHeight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    CrewTextField {
+        objectName: "agent-group-name"
+        Layout.fillWidth: true
+        textFont: FontScale.caption
+        placeholderText: form.t("crew.name_optional")
+        text: form.page.groupName
+        onTextEdited: form.page.groupName = text
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        GlassButton {
+            objectName: "agent-group-create-button"
+            Accessible.description: AccessibleIdentifiers.describe(objectName)
+            kind: GlassButtonStyle.Quiet
+            text: form.spawning ? form.t("crew.form.creating") : form.t("crew.create_group")
+            enabled: !form.spawning
+            onClicked: form.page.createGroup()
+        }
+        ActionableFailureRow {
+            visible: form.page.manager !== null && form.page.manager.groupSpawnState.kind === "failed"
+            Layout.fillWidth: true
+            raw: form.page.manager ? form.page.manager.groupSpawnState.message : ""
+        }
+        Text {
+            objectName: "crew-group-done"
+            visible: form.page.manager !== null && form.page.manager.groupSpawnState.kind === "done"
+            Layout.fillWidth: true
+            text: form.page.manager ? form.page.manager.groupSpawnState.message : ""
+            textFormat: Text.PlainText
+            font: FontScale.caption
+            color: VovevTheme.textMuted
+            wrapMode: Text.Wrap
+            Layout.preferredHeight: implicitHeight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

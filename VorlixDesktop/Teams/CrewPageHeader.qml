@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Account
+import Vorlix.Teams
+
+// The page's header: which machine's teams are shown, the create menu and
+// the reload button.
+RowLayout {
+    id: header
+    required property CrewControlPage page
+    readonly property bool remote: !ActiveMachineStore.isLocal
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
+
+    spacing: 12
+
+    SymbolIcon {
+        Layout.alignment: Qt.AlignTop
+        Layout.topMargin: 2
+        name: "person.3.sequence.fill"
+        size: 26
+        color: VovevTheme.accent
+    }
+    Column {
+        id: texts
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignTop
+        spacing: 5
+        Text {
+            objectName: "crewPageTitle"
+            width: texts.width
+            text: header.t("macos.settings.tab.agents")
+            textFormat: Text.PlainText
+            font: FontScale.title
+            color: VovevTheme.textPrimary
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Text {
+            objectName: "crewPageSubtitle"
+            width: texts.width
+            text: header.remote ? header.f("crew.header.subtitle_remote", [ActiveMachineStore.targetName])
+                                : header.t("crew.header.subtitle_local")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: FontScale.paragraph
+            color: VovevTheme.textMuted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            objectName: "crewShowingMachine"
+            width: texts.width
+            text: SymbolGlyphs.glyph("desktopcomputer") + " "
+                + header.f("macos.crew.showing_machine", [header.remote ? ActiveMachineStore.targetName : header.t("macos.crew.this_mac")])
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: FontScale.captionSemibold
+            color: header.remote ? VovevTheme.accent : VovevTheme.textMuted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: header.f("macos.crew.showing_machine", [header.remote ? ActiveMachineStore.targetName : header.t("macos.crew.this_mac")])
+        }
+    }
+    GlassButton {
+        id: create
+        objectName: "crew-control-create"
+        Accessible.description: AccessibleIdentifiers.describe(objectName)
+        Layout.alignment: Qt.AlignTop
+        kind: GlassButtonStyle.Quiet
+        rowControl: GlassButtonStyle.IconRowControl
+        iconName: "plus"
+        text: header.t("crew.create_menu")
+        onClicked: createMenu.popup(create, 0, create.height)
+        Menu {
+            id: createMenu
+            objectName: "crew-create-menu"
+            MenuItem {
+                objectName: "crew-create-team"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.onPressAction: triggered()
+                text: header.t("New agent team")
+                Accessible.name: text
+                onTriggered: header.page.openSpawnForm()
+            }
+            MenuItem {
+                objectName: "crew-create-group"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.onPressAction: triggered()
+                text: header.t("New agent group")
+                Accessible.name: text
+                onTriggered: header.page.openGroupForm()
+            }
+        }
+    }
+    GlassButton {
+        id: reload
+        objectName: "crew-reload"
+        Layout.alignment: Qt.AlignTop
+        kind: GlassButtonStyle.Quiet
+        rowControl: GlassButtonStyle.IconRowControl
+        iconName: "arrow.clockwise"
+        text: header.t("macos.crew_control_view.reload_roster")
+        onClicked: if (header.page.manager) header.page.manager.refresh()
+        HoverHandler { id: reloadHover }
+        PlainToolTip { visible: reloadHover.hovered; text: reload.text }
+    }
+}

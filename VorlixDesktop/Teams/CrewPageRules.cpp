@@ -1,0 +1,246 @@
+#include "CrewText.h"
+#include "CrewPageRules.h"
+
+#include "CrewRules.h"
+
+#include <Foundation/LanguageManager.h>
+#include <TerminalViewerCore/TextRules.h>
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using CrewText::text;
+using CrewText::trimmed;
+
+
+bool contains(const QString &haystack, const QString &needle)
+{
+    return haystack.contains(needle, Qt::CaseInsensitive);
+}
+
+bool matches(const CrewInfo &crew, const QString &query)
+{
+    if (contains(crew.shownName(), query) || contains(crew.project, query))
+        return true;
+    return std::any_of(crew.members.cbegin(), crew.members.cend(), [&](const CrewMember &member) {
+        return contains(member.paneId, query) || (member.task && contains(*member.task, query));
+    });
+}
+
+double activity(const CrewInfo &crew)
+{
+    return crew.lastActivityAt.value_or(crew.createdAt.value_or(0));
+}
+
+// Upper-cases the first letter of every word and lower-cases the rest.
+QString pageCapitalised(const QString &value)
+{
+    QString out = value.toLower();
+    bool wordStart = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i).isSpace()) {
+            wordStart = true;
+        } else if (wordStart) {
+            out[i] = out.at(i).toUpper();
+            wordStart = false;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+namespace CrewPageRules {
+
+QList<CrewInfo> listed(const QList<CrewInfo> &crews, const QString &searchText)
+{
+    const QString query = TextRules::trimmedWhiteSpaceAndNewlines(searchText).toString();
+    QList<CrewInfo> kept;
+    for (const CrewInfo &crew : crews) {
+        if (crew.isLooseWindow)
+            continue;
+        if (query.isEmpty() || matches(crew, query))
+            kept.append(crew);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const CrewInfo &a, const CrewInfo &b) {
+        if (a.isAgentGroup != b.isAgentGroup)
+            return !a.isAgentGroup;
+        const double ta = activity(a);
+        const double tb = activity(b);
+        if (ta != tb)
+            return ta > tb;
+        return CrewRules::finderCompare(a.shownName(), b.shownName()) < 0;
+    });
+    return kept;
+}
+
+bool isExpanded(const QString &crewId, const QSet<QString> &collapsed, const QSet<QString> &expanded, qsizetype rosterCount)
+{
+    if (collapsed.contains(crewId))
+        return false;
+    if (expanded.contains(crewId))
+        return true;
+    return rosterCount == 1;
+}
+
+bool isAtWork(const CrewMember &member)
+{
+    return member.state == QLatin1String("working") || member.state == QLatin1String("busy");
+}
+
+int workingCount(const QList<CrewMember> &members)
+{
+    return int(std::count_if(members.cbegin(), members.cend(), isAtWork));
+}
+
+int idleCount(const QList<CrewMember> &members)
+{
+    return int(std::count_if(members.cbegin(), members.cend(),
+                             [](const CrewMember &m) { return m.state == QLatin1String("idle"); }));
+}
+
+Summary summary(const QList<CrewInfo> &crews)
+{
+    Summary s;
+    for (const CrewInfo &crew : crews) {
+        if (!crew.isLooseWindow)
+            ++s.entries;
+        if (crew.isTeam())
+            ++s.agents;
+        for (const CrewMember &member : crew.members) {
+            if (member.role != QLatin1String("shell"))
+                ++s.agents;
+        }
+        s.working += workingCount(crew.members);
+    }
+    return s;
+}
+
+ControlsLayout controlsLayout(double width)
+{
+    if (std::isnan(width) || width < 420)
+        return ControlsLayout::Stacked;
+    if (width >= 640)
+        return ControlsLayout::Full;
+    if (width >= 520)
+        return ControlsLayout::Compact;
+    return ControlsLayout::Bare;
+}
+
+Density headerDensity(double width)
+{
+    if (std::isnan(width) || width < 520)
+        return Density::Minimal;
+    if (width >= 760)
+        return Density::Wide;
+    if (width >= 640)
+        return Density::Medium;
+    return Density::Narrow;
+}
+
+Density memberRowDensity(double width)
+{
+    if (std::isnan(width) || width < 560)
+        return Density::Minimal;
+    if (width >= 760)
+        return Density::Wide;
+    if (width >= 670)
+        return Density::Medium;
+    return Density::Narrow;
+}
+
+Pill statePill(const std::optional<QString> &state, const std::optional<QString> &reason)
+{
+    Pill pill;
+    if (state == QLatin1String("blocked") || state == QLatin1String("needs-you")) {
+        pill.shown = false;
+        return pill;
+    }
+    pill.tone = QStringLiteral("info");
+    if (!state) {
+        pill.label = text("crew.state.unknown");
+    } else if (*state == QLatin1String("idle")) {
+        pill.label = text("crew.state.idle");
+        pill.tone = QStringLiteral("muted");
+    } else if (*state == QLatin1String("working")) {
+        pill.label = text("crew.state.working");
+        pill.tone = QStringLiteral("ok");
+    } else if (*state == QLatin1String("busy")) {
+        pill.label = text("crew.state.busy");
+        pill.tone = QStringLiteral("ok");
+    } else if (*state == QLatin1String("error")) {
+        pill.label = text("crew.state.error");
+        pill.tone = QStringLiteral("err");
+    } else if (*state == QLatin1String("failed")) {
+        pill.label = text("crew.state.failed");
+        pill.tone = QStringLiteral("err");
+    } else if (pageCapitalised(*state) == QLatin1String("Unknown")) {
+        pill.label = text("crew.state.unknown");
+    } else {
+        pill.label = pageCapitalised(*state);
+    }
+    const bool unknown = !state || pageCapitalised(*state) == QLatin1String("Unknown");
+    pill.tooltip = reason ? *reason : unknown ? text("crew.state.no_live_status") : pill.label;
+    return pill;
+}
+
+ContextBar contextBar(const std::optional<double> &fraction)
+{
+    ContextBar bar;
+    // Outside text: only a finite fraction of a sane size is drawn or turned into a figure.
+    if (!fraction || !std::isfinite(*fraction) || std::fabs(*fraction) > 1.0e6) {
+        bar.figure = text("crew.context.unavailable_figure");
+        bar.tooltip = text("crew.context.unavailable");
+        return bar;
+    }
+    bar.available = true;
+    const double f = *fraction;
+    bar.tone = f >= 0.85 ? QStringLiteral("err") : f >= 0.5 ? QStringLiteral("warn") : QStringLiteral("ok");
+    bar.figure = QString::number(qint64(std::trunc(f * 100.0))) + QLatin1Char('%');
+    // Longer than the track past 1.0, as far as four tracks.
+    bar.fillWidth = std::clamp(f * 28.0, 2.0, 112.0);
+    bar.tooltip = text("crew.context.used");
+    return bar;
+}
+
+QString removeConfirmTitle(const std::optional<CrewInfo> &entry)
+{
+    return text("crew.remove.title", {entry ? entry->shownName() : QString()});
+}
+
+QString removeConfirmMessage(const CrewInfo &entry)
+{
+    const int members = int(entry.members.size());
+    const QString base = members >= 1 ? text("crew.remove.message_many", {members + 1}) : text("crew.remove.message_one");
+    const int working = workingCount(entry.members);
+    if (working == 0)
+        return base;
+    const QString warning = working == 1 ? text("crew.remove.working_one") : text("crew.remove.working_many", {working});
+    return warning + QLatin1Char(' ') + base;
+}
+
+std::optional<QString> createdText(const std::optional<double> &createdAtMs)
+{
+    if (!createdAtMs || !std::isfinite(*createdAtMs) || *createdAtMs < 946684800000.0 || *createdAtMs > 4.0e15)
+        return std::nullopt;
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(*createdAtMs));
+    const QLocale system = QLocale::system();
+    const QString date = system.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + system.toString(when.time(), QLocale::ShortFormat);
+    return text("macos.board.created_at", {date});
+}
+
+QString groupMemberTitle(const QString &role)
+{
+    if (role == QLatin1String("shell"))
+        return text("Shell");
+    const QString title = pageCapitalised(role);
+    return LanguageManager::text(title);
+}
+
+} // namespace CrewPageRules

@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Teams
+
+// Creates an agent team: project, number of workers, agent kind and model,
+// an optional first task for the manager, then the creation's progress and
+// outcome. The fields keep their values after a creation.
+ColumnLayout {
+    id: form
+    required property CrewControlPage page
+    readonly property bool spawning: page.manager !== null && page.manager.spawnState.kind === "spawning"
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    objectName: "crewSpawnForm"
+    spacing: 12
+    // Opened, the form takes the keyboard on its project field.
+    onVisibleChanged: if (visible) projectField.forceActiveFocus()
+
+    RowLayout {
+        Layout.fillWidth: true
+        CrewSectionLabel { text: form.t("crew.form.create_team_title") }
+        Item { Layout.fillWidth: true }
+        GlassButton {
+            objectName: "crew-spawn-form-close"
+            kind: GlassButtonStyle.Quiet
+            compact: true
+            iconName: "xmark"
+            text: ""
+            Accessible.name: form.t("macos.crew_control_view.collapse_create_agent_team_form")
+            onClicked: form.page.closeSpawnForm()
+            HoverHandler { id: closeHover }
+            PlainToolTip { visible: closeHover.hovered; text: form.t("macos.crew_control_view.collapse") }
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        CrewFormLabel { text: form.t("crew.form.project") }
+        CrewTextField {
+            id: projectField
+            objectName: "crew-spawn-project"
+            Layout.fillWidth: true
+            placeholderText: form.t("macos.crew_control_view.e_g_vorlix")
+            Accessible.name: form.t("crew.form.project")
+            text: form.page.project
+            onTextEdited: form.page.project = text
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 18
+        RowLayout {
+            spacing: 10
+            CrewFormLabel { text: form.t("crew.form.workers") }
+            SpinBox {
+                objectName: "crew-spawn-workers"
+                Layout.preferredWidth: 96
+                from: 1
+                to: 9
+                value: form.page.workerCount
+                font: FontScale.body
+                Accessible.name: form.t("crew.form.workers")
+                onValueModified: form.page.workerCount = value
+            }
+            Text {
+                text: form.page.workerCaption
+                textFormat: Text.PlainText
+                font: FontScale.caption
+                color: VovevTheme.textMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        RowLayout {
+            spacing: 10
+            CrewFormLabel { text: form.t("crew.form.agent") }
+            ComboBox {
+                objectName: "crew-spawn-agent"
+                Layout.preferredWidth: 110
+                model: form.page.agentKindLabels
+                currentIndex: form.page.agentKindOptions.indexOf(form.page.agentKind)
+                font: FontScale.caption
+                Accessible.name: form.t("crew.form.agent")
+                onActivated: index => form.page.agentKind = form.page.agentKindOptions[index]
+            }
+        }
+        RowLayout {
+            spacing: 10
+            CrewFormLabel { text: form.t("crew.form.model") }
+            ComboBox {
+                objectName: "crew-spawn-model"
+                Layout.preferredWidth: 110
+                model: form.page.modelLabels
+                currentIndex: form.page.modelValues.indexOf(form.page.model)
+                font: FontScale.caption
+                Accessible.name: form.t("crew.form.model")
+                onActivated: index => form.page.model = form.page.modelValues[index]
+            }
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        CrewFormLabel { text: form.t("crew.form.first_task") }
+        CrewTextField {
+            objectName: "crew-spawn-task"
+            Layout.fillWidth: true
+            placeholderText: form.t("macos.crew_control_view.optional_seeds_the_manager")
+            Accessible.name: form.t("crew.form.first_task")
+            text: form.page.firstTask
+            onTextEdited: form.page.firstTask = text
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        GlassButton {
+            objectName: "crew-spawn-create"
+            Accessible.description: AccessibleIdentifiers.describe(objectName)
+            kind: GlassButtonStyle.Prominent
+            iconName: form.spawning ? "" : "plus.circle.fill"
+            text: form.spawning ? form.t("crew.form.creating") : form.t("crew.form.create_team")
+            enabled: form.page.canCreateTeam
+            onClicked: form.page.createTeam()
+        }
+        ActionableFailureRow {
+            visible: form.page.manager !== null && form.page.manager.spawnState.kind === "failed"
+            Layout.fillWidth: true
+            raw: form.page.manager ? form.page.manager.spawnState.message : ""
+        }
+        CrewStatusInline {
+            objectName: "crew-spawn-done"
+            visible: form.page.manager !== null && form.page.manager.spawnState.kind === "done"
+            Layout.fillWidth: true
+            icon: "checkmark.circle.fill"
+            tint: VovevTheme.statusOk
+            text: form.page.manager ? form.page.manager.spawnState.message : ""
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import Vorlix.UiKit
+
+// A member's work state as a tinted capsule; its tooltip says why.
+Item {
+    id: pill
+    property string label
+    property string tone
+    property string tooltip
+    readonly property color toneColor: tint.color
+
+    implicitWidth: text.implicitWidth + 12
+    implicitHeight: text.implicitHeight + 4
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label
+    Accessible.description: tooltip
+
+    CrewTone { id: tint; tone: pill.tone }
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: VovevTheme.panel
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: VovevColor.opacity(pill.toneColor, 0.12)
+        border.width: 1
+        border.color: VovevColor.opacity(pill.toneColor, 0.35)
+    }
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: pill.label
+        textFormat: Text.PlainText
+        font: FontScale.micro
+        color: pill.toneColor
+        Accessible.ignored: true
+    }
+    HoverHandler { id: hover }
+    PlainToolTip {
+        visible: hover.hovered && pill.tooltip !== ""
+        text: pill.tooltip
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <Foundation/LanguageManager.h>
+#include <TerminalViewerCore/TextRules.h>
+
+#include <QString>
+#include <QVariantList>
+
+// The area's texts: every sentence the agent-team code shows is looked up
+// in the user's language, its placeholders filled.
+namespace CrewText {
+
+inline QString text(const char *key, const QVariantList &values = {})
+{
+    return LanguageManager::text(QString::fromLatin1(key), values);
+}
+
+// White space and line breaks trimmed from both ends.
+inline QString trimmed(const QString &value)
+{
+    return TextRules::trimmedWhiteSpaceAndNewlines(value).toString();
+}
+
+} // namespace CrewText

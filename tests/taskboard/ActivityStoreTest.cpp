@@ -1,0 +1,157 @@
+// The Activity store running the daemon's tool: the reference tool over a
+// recorded activity file, no tool at all, and stand-in tools (scripts run as
+// real processes) that do not know the command, fail, cannot start, hang
+// past the time limit, or are asked again while they run.
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <Platform/ProcessRunner.h>
+#include <TaskBoard/ActivityStore.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using StorePhase = ActivityStore::Phase;
+
+class ActivityStoreTest : public QObject {
+    Q_OBJECT
+
+    static QString home() { return TempHome::current()->vorlixHome(); }
+    static QString toolPath() { return home() + QStringLiteral("/bin/vorlix"); }
+
+    static void writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions = {})
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        if (permissions)
+            QVERIFY(file.setPermissions(permissions));
+    }
+    static void installScript(const QByteArray &body)
+    {
+        QFile::remove(toolPath());
+        writeFile(toolPath(), "#!/bin/sh\n" + body + "\n",
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    static bool settle(ActivityStore &store)
+    {
+        return QTest::qWaitFor([&] { return store.phase() != StorePhase::Loading; }, 20000);
+    }
+
+private Q_SLOTS:
+    void cleanup() { QFile::remove(toolPath()); }
+
+    // The reference tool reads the recorded days; the report shows them.
+    void referenceToolSummary()
+    {
+        QFile::remove(toolPath());
+        QVERIFY(QDir().mkpath(home() + QStringLiteral("/bin")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("VORLIX_DAEMON_BIN"), toolPath()));
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const nlohmann::json days{{"days",
+                                   {{{"date", today.toStdString()}, {"sessions", 1}, {"totalActiveMs", 7530000},
+                                     {"panesOpened", 3}, {"activeMsByKind", {{"claude", 7000000}, {"codex", 530000}}},
+                                     {"featureCounts", {{"board", 4}}}, {"pairingConnected", 1}, {"pairingDisconnected", 7}}}}};
+        writeFile(home() + QStringLiteral("/daemon/activity.json"), QByteArray::fromStdString(days.dump()));
+        writeFile(home() + QStringLiteral("/diagnostics.json"), R"({"recordActivity":false,"shareCrashReports":true})");
+
+        ActivityStore store(SystemProcessRunner::shared());
+        QCOMPARE(store.phase(), StorePhase::Idle);
+        store.load();
+        QCOMPARE(store.phase(), StorePhase::Loading);
+        QVERIFY(settle(store));
+        QCOMPARE(store.phase(), StorePhase::Loaded);
+        QCOMPARE(store.summary().last14Days.size(), 14);
+        QCOMPARE(store.summary().last14Days.last().date, today);
+        QVERIFY(!store.recordingEnabled());
+        QVERIFY(!store.isEmptyOfActivity());
+        QCOMPARE(store.todayValue(), QStringLiteral("2h 5m"));
+        QCOMPARE(store.todaySubtitle(), QStringLiteral("1 session"));
+        QCOMPARE(store.panesValue(), QStringLiteral("3"));
+        QCOMPARE(store.uptimeValue(), QStringLiteral("13%"));
+        QCOMPARE(store.topFeature(), QStringLiteral("board"));
+        QCOMPARE(store.agentMix()->count(), 2);
+        QCOMPARE(store.chart()->count(), 14);
+
+        // Gone: the daemon is not installed; the last summary stays.
+        QVERIFY(QFile::remove(toolPath()));
+        store.load();
+        QCOMPARE(store.phase(), StorePhase::DaemonNotInstalled);
+        QCOMPARE(store.summary().last14Days.size(), 14);
+    }
+
+    void failingTools_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<StorePhase>("phase");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown command") << QByteArray("echo 'vorlix: Unknown command: activity' >&2; exit 64") << true
+                                         << StorePhase::CommandUnavailable << "";
+        QTest::newRow("unknown subcommand") << QByteArray("echo 'Unknown activity subcommand: summary' >&2; exit 1") << true
+                                            << StorePhase::CommandUnavailable << "";
+        QTest::newRow("its own words") << QByteArray("printf '  database locked \\n' >&2; exit 2") << true << StorePhase::Error
+                                       << "database locked";
+        QTest::newRow("nothing said") << QByteArray("exit 3") << true << StorePhase::Error << "Activity command failed (exit 3)";
+        QTest::newRow("not a summary") << QByteArray("echo '{\"today\":{}}'") << true << StorePhase::Error << "Couldn't read activity data";
+        QTest::newRow("cannot start") << QByteArray("exit 0") << false << StorePhase::Error << "Failed to run: ";
+    }
+    void failingTools()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, executable);
+        QFETCH(StorePhase, phase);
+        QFETCH(QString, message);
+        installScript(script);
+        if (!executable)
+            QVERIFY(QFile::setPermissions(toolPath(), QFile::ReadOwner | QFile::WriteOwner));
+        ActivityStore store(SystemProcessRunner::shared());
+        store.load();
+        QVERIFY(settle(store));
+        QCOMPARE(store.phase(), phase);
+        if (message.endsWith(QLatin1Char(' ')))
+            QVERIFY2(store.phaseMessage().startsWith(message), qPrintable(store.phaseMessage()));
+        else
+            QCOMPARE(store.phaseMessage(), message);
+    }
+
+    // A tool that hangs is ended at the time limit and said so.
+    void aHangingToolIsEnded()
+    {
+        installScript("exec sleep 30");
+        ActivityStore store(SystemProcessRunner::shared(), {}, nullptr, 400ms);
+        store.load();
+        QVERIFY(settle(store));
+        QCOMPARE(store.phase(), StorePhase::Error);
+        QVERIFY2(store.phaseMessage().contains(QLatin1String("0.4")), qPrintable(store.phaseMessage()));
+    }
+
+    // Asked again while the tool runs: the running tool answers every ask.
+    void oneRunAtATime()
+    {
+        const QString runs = home() + QStringLiteral("/runs.log");
+        installScript("echo run >> '" + runs.toUtf8() + "'; sleep 1; exit 3");
+        ActivityStore store(SystemProcessRunner::shared());
+        store.load();
+        store.load();
+        store.load();
+        QCOMPARE(store.phase(), StorePhase::Loading);
+        QVERIFY(store.isRunning());
+        QVERIFY(settle(store));
+        QFile log(runs);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("run\n"));
+        QCOMPARE(store.phaseMessage(), QStringLiteral("Activity command failed (exit 3)"));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(ActivityStoreTest)
+#include "ActivityStoreTest.moc"

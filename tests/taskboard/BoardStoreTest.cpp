@@ -1,0 +1,410 @@
+// The board store against the relay peer's task board: loading, the words
+// of a failed load or refresh, a session the relay refuses, an account that
+// changes during a load, drops turned into the relay's requests, failed
+// actions, task ids and image paths that stay where they belong, the local
+// task file while signed out (read-only), and a task's timeline.
+#include "support/AsyncWait.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <Account/RelayErrorPresentation.h>
+#include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
+#include <RelayClientCore/InMemoryRelayUserTokenStore.h>
+#include <TaskBoard/LocalTaskFile.h>
+#include <TaskBoard/MacTaskBoardStore.h>
+#include <relay/RelayPeer.h>
+#include <relay/RelayTaskPeer.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using json = nlohmann::json;
+using Kind = MacTaskBoardStore::LoadKind;
+
+class BoardStoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RelayPeer> m_peer;
+    std::unique_ptr<RelayTaskPeer> m_board;
+    std::shared_ptr<InMemoryRelayUserTokenStore> m_token;
+
+    std::unique_ptr<MacTaskBoardStore> store(RelayClient::Credential credential = RelayClient::Credential::keychain())
+    {
+        return std::make_unique<MacTaskBoardStore>(
+            RelayClient(m_peer->baseUrl(), credential, nullptr, m_token,
+                        std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("device-1"))));
+    }
+    static json task(const char *id, const char *status, json extra = json::object())
+    {
+        json value{{"id", id}, {"title", std::string("Task ") + id}, {"status", status}};
+        value.update(extra);
+        return value;
+    }
+    static void load(MacTaskBoardStore &board) { AsyncWait::wait(board.loadAsync()); }
+    static QStringList ids(const QList<RelayTaskItem> &tasks)
+    {
+        QStringList result;
+        for (const RelayTaskItem &item : tasks)
+            result << item.id;
+        return result;
+    }
+    static RelayTaskItem taskOf(const MacTaskBoardStore &board, const QString &id)
+    {
+        for (const RelayTaskItem &item : board.tasks()) {
+            if (item.id == id)
+                return item;
+        }
+        return {};
+    }
+    int feedRequests() const { return m_peer->count("GET", "/api/tasks"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_peer = std::make_unique<RelayPeer>();
+        QVERIFY(m_peer->start());
+        m_board = std::make_unique<RelayTaskPeer>(*m_peer);
+        m_token = std::make_shared<InMemoryRelayUserTokenStore>(QStringLiteral("account-token"));
+        m_board->setBearerToken(QByteArray("account-token"));
+    }
+    void cleanup()
+    {
+        m_board.reset();
+        m_peer.reset();
+    }
+
+    // Columns from the feed: work items only under their parent, the change
+    // key of the columns, the flag of a cut feed.
+    void loadsTheColumns()
+    {
+        m_board->setTasks(json::array({task("a1", "new"), task("b2", "worker_done"),
+                                       task("w", "new", {{"taskType", "work"}}),
+                                       task("c", "worker_done", {{"taskType", "work"}, {"parentId", "a1"}})}));
+        m_board->setMeta(json{{"total", 200}, {"limit", 100}, {"truncated", true}});
+        auto board = store();
+        QSignalSpy changed(board.get(), &MacTaskBoardStore::loadStateChanged);
+        load(*board);
+        QCOMPARE(changed.count(), 2);  // loading, then loaded
+        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(ids(board->tasks()), (QStringList{"a1", "b2", "c"}));
+        QCOMPARE(board->kanbanSignature(), QStringLiteral("a1:new,b2:worker_done"));
+        QVERIFY(board->feedTruncated());
+        QVERIFY(!board->isLocalOnly());
+        QCOMPARE(ids(board->toDo()), QStringList{"a1"});
+        QCOMPARE(ids(board->spotlight()), QStringList{"b2"});
+        QCOMPARE(board->rollupTextByParent().value(QStringLiteral("a1")), QStringLiteral("1/1 done"));
+        QCOMPARE(board->childrenNeedingReviewByParent().value(QStringLiteral("a1")), 1);
+        QCOMPARE(board->toDoCards()->count(), 1);
+        QVERIFY(board->toDoCards()->cards().constFirst().isParent);
+        QCOMPARE(m_peer->requests().last().header("Authorization"), QByteArray("Bearer account-token"));
+    }
+
+    // A first load that fails replaces the board; a refresh that fails keeps
+    // it and warns; the next good refresh takes the warning away, unless an
+    // action's failure replaced it meanwhile.
+    void failedLoadsAndRefreshes()
+    {
+        m_board->setTasks(json::array({task("a", "in_progress")}));
+        m_board->setFailure("GET", RelayPeerReply::json(500, {{"error", "daemon_token_required"}}));
+        auto board = store();
+        load(*board);
+        QCOMPARE(board->loadKind(), Kind::Failed);
+        const QString explained = RelayErrorPresentation::explainedText(QStringLiteral("daemon_token_required"));
+        QVERIFY(explained != QStringLiteral("daemon_token_required"));
+        QCOMPARE(board->loadMessage(), explained);
+
+        m_board->setFailure("GET", std::nullopt);
+        load(*board);
+        QCOMPARE(board->loadKind(), Kind::Loaded);
+
+        m_board->setFailure("GET", RelayPeerReply::json(500, {{"message", "relay overloaded"}}));
+        load(*board);
+        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(board->tasks().size(), 1);
+        QCOMPARE(board->actionMessageText(), QStringLiteral("Refresh failed: relay overloaded"));
+
+        m_board->setFailure("GET", std::nullopt);
+        load(*board);
+        QCOMPARE(board->actionMessage(), std::nullopt);
+
+        // An action's failure that replaced the warning stays.
+        m_board->setFailure("GET", RelayPeerReply::json(500, {{"message", "down"}}));
+        load(*board);
+        m_board->setFailure("PATCH", RelayPeerReply::json(500, {{"error", "no"}}));
+        m_board->setFailure("GET", std::nullopt);
+        QVERIFY(AsyncWait::wait(board->handleDrag(QStringLiteral("a"), BoardColumn::ToDo)));
+        QCOMPARE(board->actionMessageText(), QStringLiteral("Move failed."));
+    }
+
+    void refusedSessions_data()
+    {
+        QTest::addColumn<bool>("accountToken");
+        QTest::newRow("the account's stored token") << true;
+        QTest::newRow("a token given to the client") << false;
+    }
+    void refusedSessions()
+    {
+        QFETCH(bool, accountToken);
+        m_board->setBearerToken(QByteArray("another"));
+        if (!accountToken)
+            m_token->clear();
+        auto board = store(accountToken ? RelayClient::Credential::keychain()
+                                        : RelayClient::Credential::withToken(QStringLiteral("given")));
+        QSignalSpy expired(board.get(), &MacTaskBoardStore::authExpired);
+        load(*board);
+        QCOMPARE(board->loadKind(), Kind::Failed);
+        QCOMPARE(board->loadMessage(), QStringLiteral("Session expired — sign in again."));
+        QCOMPARE(expired.count(), accountToken ? 1 : 0);
+    }
+
+    // Signed out (or into another account) while the feed was asked for: its
+    // answer belongs to nobody here and changes nothing.
+    void anAccountChangeDropsTheReply()
+    {
+        m_board->setTasks(json::array({task("a", "new")}));
+        m_peer->hold("GET", "/api/tasks");
+        auto board = store();
+        auto loading = board->loadAsync();
+        QVERIFY(m_peer->waitForHeld(1));
+        QCOMPARE(board->loadKind(), Kind::Loading);
+        m_token->save(QStringLiteral("someone else"));
+        m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(200, {{"tasks", json::array({task("a", "new")})}}));
+        AsyncWait::wait(std::move(loading));
+        QVERIFY(board->tasks().isEmpty());
+        QCOMPARE(board->loadKind(), Kind::Loading);
+    }
+
+    // A drop asks the relay only for a move from the neighbouring column,
+    // then reloads; back to To Do is "new", Done only verifies.
+    void dropsBecomeRequests_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("parent");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("in progress to review") << "in_progress" << false << int(BoardColumn::NeedsReview)
+                                               << QByteArray(R"({"status":"worker_done"})");
+        QTest::newRow("in progress back to do") << "in_progress" << false << int(BoardColumn::ToDo) << QByteArray(R"({"status":"new"})");
+        QTest::newRow("review to done verifies") << "worker_done" << false << int(BoardColumn::Done) << QByteArray(R"({"action":"verify"})");
+        QTest::newRow("sent back to in progress") << "needs_fix" << false << int(BoardColumn::InProgress)
+                                                  << QByteArray(R"({"status":"in_progress"})");
+        QTest::newRow("to do to done: refused") << "new" << false << int(BoardColumn::Done) << QByteArray();
+        QTest::newRow("own column: refused") << "new" << false << int(BoardColumn::ToDo) << QByteArray();
+        QTest::newRow("a parent: refused") << "in_progress" << true << int(BoardColumn::NeedsReview) << QByteArray();
+    }
+    void dropsBecomeRequests()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, parent);
+        QFETCH(int, target);
+        QFETCH(QByteArray, body);
+        json moved = task("t", status.toUtf8().constData());
+        if (parent)
+            moved["rollup"] = {{"status", status.toStdString()}, {"done", 0}, {"total", 2}};
+        m_board->setTasks(json::array({moved, task("other", "new")}));
+        auto board = store();
+        load(*board);
+        const int feeds = feedRequests();
+        const bool acted = AsyncWait::wait(board->handleDrag(QStringLiteral("t"), BoardColumn(target)));
+        QCOMPARE(acted, !body.isEmpty());
+        if (body.isEmpty()) {
+            QCOMPARE(m_peer->count("PATCH", "/api/tasks/t"), 0);
+            QCOMPARE(feedRequests(), feeds);
+            QCOMPARE(board->actionMessage(), std::nullopt);
+            return;
+        }
+        const auto patches = m_peer->requests("PATCH", "/api/tasks/t");
+        QCOMPARE(patches.size(), 1);
+        QVERIFY(patches.constFirst().json() == json::parse(body.toStdString()));
+        QCOMPARE(feedRequests(), feeds + 1);
+        // The board shows what the relay now says.
+        QCOMPARE(wireValue(taskOf(*board, QStringLiteral("t")).status),
+                 QString::fromStdString(m_board->task(QStringLiteral("t"))["status"].get<std::string>()));
+        QCOMPARE(board->actionMessage(), std::nullopt);
+    }
+
+    // An id from the relay is one path segment of every request, whatever it holds.
+    void taskIdsStayOneSegment()
+    {
+        m_board->setTasks(json::array({task("a/b?c#d", "in_progress"), task("..", "worker_done")}));
+        auto board = store();
+        load(*board);
+        QVERIFY(AsyncWait::wait(board->handleDrag(QStringLiteral("a/b?c#d"), BoardColumn::NeedsReview)));
+        const RelayPeerRequest patch = m_peer->requests().at(m_peer->requests().size() - 2);
+        QCOMPARE(patch.method, QByteArray("PATCH"));
+        QCOMPARE(patch.encodedPath, QByteArray("/api/tasks/a%2Fb%3Fc%23d"));
+        QVERIFY(!patch.hasQuery);
+        QCOMPARE(m_board->changes().last().taskId, QStringLiteral("a/b?c#d"));
+        // An id that would name another path is never sent.
+        const int before = m_peer->requests().size();
+        AsyncWait::wait(board->verify(taskOf(*board, QStringLiteral(".."))));
+        QCOMPARE(m_peer->count("PATCH", "/api/tasks/.."), 0);
+        QCOMPARE(board->actionMessageText(), QStringLiteral("Verify failed."));
+        QCOMPARE(m_peer->requests().size(), before + 1);  // only the reload
+    }
+
+    void failedActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("move") << "move" << QByteArray("PATCH") << "Move failed.";
+        QTest::newRow("verify") << "verify" << QByteArray("PATCH") << "Verify failed.";
+        QTest::newRow("reopen") << "reopen" << QByteArray("PATCH") << "Reopen failed.";
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << "Delete failed.";
+    }
+    void failedActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, message);
+        m_board->setTasks(json::array({task("only", "worker_done")}));
+        auto board = store();
+        load(*board);
+        m_board->setFailure(method, RelayPeerReply::json(500, {{"error", "refused"}}));
+        const RelayTaskItem only = taskOf(*board, QStringLiteral("only"));
+        if (action == QLatin1String("move")) {
+            AsyncWait::wait(board->handleDrag(only.id, BoardColumn::InProgress));
+        } else if (action == QLatin1String("verify")) {
+            AsyncWait::wait(board->verify(only));
+        } else if (action == QLatin1String("reopen")) {
+            AsyncWait::wait(board->reopen(only, QStringLiteral("again"), {}));
+        } else {
+            // The board empties at once, then the refused task comes back.
+            m_peer->hold("DELETE", "/api/tasks/only");
+            auto deleting = board->remove(only);
+            QVERIFY(m_peer->waitForHeld(1));
+            QCOMPARE(board->loadKind(), Kind::Empty);
+            QVERIFY(board->tasks().isEmpty());
+            m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(500, {{"error", "refused"}}));
+            AsyncWait::wait(std::move(deleting));
+        }
+        QCOMPARE(board->actionMessageText(), message);
+        QCOMPARE(ids(board->tasks()), QStringList{"only"});
+        QCOMPARE(wireValue(taskOf(*board, QStringLiteral("only")).status), QStringLiteral("worker_done"));
+        QCOMPARE(board->loadKind(), Kind::Loaded);
+    }
+
+    // Verifying a parent marks it and its loaded children at once.
+    void verifyingAParentMarksItsChildren()
+    {
+        m_board->setTasks(json::array({task("p", "worker_done", {{"rollup", {{"status", "worker_done"}, {"done", 1}, {"total", 2}}}}),
+                                       task("c1", "worker_done", {{"parentId", "p"}}),
+                                       task("c2", "in_progress", {{"parentId", "p"}}), task("x", "new")}));
+        auto board = store();
+        load(*board);
+        m_peer->hold("PATCH", "/api/tasks/p");
+        auto verifying = board->verify(taskOf(*board, QStringLiteral("p")));
+        QVERIFY(m_peer->waitForHeld(1));
+        for (const char *id : {"p", "c1", "c2"})
+            QCOMPARE(taskOf(*board, QString::fromLatin1(id)).status, RelayTaskStatus::Verified);
+        QCOMPARE(taskOf(*board, QStringLiteral("x")).status, RelayTaskStatus::New);
+        m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(200, json::object()));
+        AsyncWait::wait(std::move(verifying));
+        QCOMPARE(m_peer->count("PATCH", "/api/tasks/c1"), 0);
+    }
+
+    // A send-back carries its note and screenshots.
+    void reopenCarriesNoteAndImages()
+    {
+        m_board->setTasks(json::array({task("r", "worker_done")}));
+        auto board = store();
+        load(*board);
+        AsyncWait::wait(board->reopen(taskOf(*board, QStringLiteral("r")), QStringLiteral("  fix the header "),
+                                      {{QStringLiteral("AAAA"), QStringLiteral("jpg")}}));
+        QVERIFY(m_board->changes().last().body
+                == json::parse(R"({"action":"reopen","note":"fix the header","images":[{"base64":"AAAA","ext":"jpg"}]})"));
+        const RelayTaskItem reopened = taskOf(*board, QStringLiteral("r"));
+        QCOMPARE(reopened.status, RelayTaskStatus::NeedsFix);
+        QCOMPARE(reopened.images->size(), 1);
+    }
+
+    // Signed out: the local file, read-only; nothing goes to the relay.
+    void signedOutShowsTheLocalFileReadOnly()
+    {
+        m_token->clear();
+        QVERIFY(QDir().mkpath(QFileInfo(LocalTaskFile::path()).path()));
+        QFile file(LocalTaskFile::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version":1,"tasks":[{"id":"l1","title":"Local","status":"in_progress","workingPane":"%1"},
+                                             {"id":"l2","title":"Done","status":"worker_done"}]})");
+        file.close();
+        auto board = store();
+        QSignalSpy changed(board.get(), &MacTaskBoardStore::loadStateChanged);
+        load(*board);
+        QCOMPARE(changed.count(), 1);  // straight to loaded
+        QVERIFY(board->isLocalOnly());
+        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QVERIFY(!AsyncWait::wait(board->handleDrag(QStringLiteral("l1"), BoardColumn::NeedsReview)));
+        AsyncWait::wait(board->verify(taskOf(*board, QStringLiteral("l2"))));
+        AsyncWait::wait(board->remove(taskOf(*board, QStringLiteral("l2"))));
+        AsyncWait::wait(board->loadTimeline(QStringLiteral("l2")));
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("/api/tasks/l2/images/1.png"))), std::nullopt);
+        QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QCOMPARE(taskOf(*board, QStringLiteral("l2")).status, RelayTaskStatus::WorkerDone);
+        QVERIFY(m_peer->requests().isEmpty());
+
+        // Without a file: the empty board, never a failure.
+        QVERIFY(QFile::remove(LocalTaskFile::path()));
+        load(*board);
+        QCOMPARE(board->loadKind(), Kind::Empty);
+    }
+
+    // The events and the children's results; the events failing still leave
+    // the children, the detail reply's version of a child winning.
+    void timelines()
+    {
+        m_board->setTasks(json::array({task("p", "in_progress"),
+                                       task("c1", "worker_done", {{"parentId", "p"}, {"createdAt", "2024-01-02T00:00:00Z"}})}));
+        m_board->setEvents(QStringLiteral("p"), json::array({{{"id", "e1"}, {"eventType", "created"}, {"createdAt", "2024-01-01T00:00:00Z"}}}));
+        auto board = store();
+        load(*board);
+        json updated = m_board->tasks();
+        updated[1]["result"] = "✓ done: shipped";
+        m_board->setTasks(updated);
+        QList<TaskTimelineEntry> entries = AsyncWait::wait(board->loadTimeline(QStringLiteral("p")));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).id(), QStringLiteral("ev:e1"));
+        QCOMPARE(entries.at(1).asChild().result, std::optional<QString>(QStringLiteral("✓ done: shipped")));
+
+        m_peer->on("GET", "/api/tasks/p/events", RelayPeerReply::json(500, {{"error", "down"}}));
+        entries = AsyncWait::wait(board->loadTimeline(QStringLiteral("p")));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).id(), QStringLiteral("child:c1"));
+    }
+
+    // Image paths are fetched from the relay, with its token, and from
+    // nowhere else: a path naming another host stays a path on the relay.
+    void imagesStayOnTheRelay()
+    {
+        RelayPeer elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.on("*", "/*", RelayPeerReply::bytes(200, "stolen"));
+        m_board->setImage(QStringLiteral("/api/tasks/t/images/1.png"), "png bytes");
+        auto board = store();
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("/api/tasks/t/images/1.png"))),
+                 std::optional<QByteArray>("png bytes"));
+        QCOMPARE(m_peer->requests().last().header("Authorization"), QByteArray("Bearer account-token"));
+
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(elsewhere.port());
+        // However the path is written on the wire, it reaches the relay.
+        m_peer->on("GET", "//*", RelayPeerReply::bytes(200, "relay"));
+        m_peer->on("GET", "/127.0.0.1*", RelayPeerReply::bytes(200, "relay"));
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("//") + host + QStringLiteral("/x"))),
+                 std::optional<QByteArray>("relay"));
+        QVERIFY(m_peer->requests().last().encodedPath.endsWith((host + QStringLiteral("/x")).toUtf8()));
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("https://") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("http://") + host + QStringLiteral("/x"))), std::nullopt);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(BoardStoreTest)
+#include "BoardStoreTest.moc"

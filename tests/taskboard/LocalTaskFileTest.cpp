@@ -1,0 +1,69 @@
+// The task file local tools keep: where it is (the user's home directory,
+// whatever the app's home folder) and what of it the board shows.
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+#include <TaskBoard/LocalTaskFile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class LocalTaskFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void contents_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("tasks in file order") << QByteArray(R"({"version":1,"tasks":[{"id":"a","title":"A"},{"id":"b","title":"B"}]})")
+                                             << QStringList{"A", "B"};
+        QTest::newRow("empty list") << QByteArray(R"({"version":1,"tasks":[]})") << QStringList{};
+        QTest::newRow("no version: nothing") << QByteArray(R"({"tasks":[{"id":"a"}]})") << QStringList{};
+        QTest::newRow("version not a whole number") << QByteArray(R"({"version":1.5,"tasks":[{"id":"a"}]})") << QStringList{};
+        QTest::newRow("one element a number: nothing") << QByteArray(R"({"version":1,"tasks":[{"id":"a"},3]})") << QStringList{};
+        QTest::newRow("not JSON") << QByteArray("{version") << QStringList{};
+        QTest::newRow("top-level work hidden, other types kept")
+            << QByteArray(R"({"version":2,"tasks":[{"id":"w","title":"W","taskType":"work"},
+                              {"id":"c","title":"C","taskType":"work","parentId":"d"},
+                              {"id":"d","title":"D","taskType":"demand"},{"id":"n","title":"N","taskType":"chore","parentId":"d"},
+                              {"id":"x","title":"X"}]})")
+            << QStringList{"C", "D", "N", "X"};
+        QTest::newRow("fields of the wrong type fall back") << QByteArray(R"({"version":1,"tasks":[{"id":"a","title":7,"status":"done"}]})")
+                                                           << QStringList{"(untitled)"};
+    }
+    void contents()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, titles);
+        QStringList shown;
+        for (const RelayTaskItem &task : LocalTaskFile::decode(file)) {
+            shown << task.title;
+            QCOMPARE(task.status, RelayTaskStatus::New);
+        }
+        QCOMPARE(shown, titles);
+    }
+
+    // The file sits in the user's home directory even when the app's home
+    // folder is elsewhere; a missing file is an empty list.
+    void fixedLocation()
+    {
+        TempHome &home = *TempHome::current();
+        home.setEnv("VORLIX_HOME", home.path(QStringLiteral("elsewhere")));
+        QCOMPARE(LocalTaskFile::path(), home.home() + QStringLiteral("/.vorlix/task-board/local.json"));
+        QVERIFY(LocalTaskFile::read().isEmpty());
+        QVERIFY(QDir().mkpath(home.home() + QStringLiteral("/.vorlix/task-board")));
+        QFile file(LocalTaskFile::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version":1,"tasks":[{"id":"a","title":"Local"}]})");
+        file.close();
+        QCOMPARE(LocalTaskFile::read().size(), 1);
+        // A folder in its place reads as nothing.
+        QVERIFY(QFile::remove(LocalTaskFile::path()));
+        QVERIFY(QDir().mkpath(LocalTaskFile::path()));
+        QVERIFY(LocalTaskFile::read().isEmpty());
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(LocalTaskFileTest)
+#include "LocalTaskFileTest.moc"

@@ -1,0 +1,431 @@
+// The Agent Team page in the app's own composition, on the reference daemon
+// over real tmux and the relay peer: a team created from the page is real
+// panes with their states; a slow load of another computer's roster that ends
+// after the switch to this computer is dropped; a rename the daemon refuses
+// is shown as a failure; Stop pressed twice completes one task; names are
+// checked before anything is created; the page with two teams and a group,
+// light and dark.
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/QmlRenderer.h"
+
+#include <Foundation/LanguageManager.h>
+#include <Teams/CrewControlManager.h>
+#include <UiKit/VovevTheme.h>
+#include <UiKit/VovevThemeAttached.h>
+#include <relay/RelayCrewPeer.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QQmlProperty>
+#include <QTest>
+
+namespace {
+
+QString vorlixHome()
+{
+    return qEnvironmentVariable("VORLIX_HOME");
+}
+
+// The tool as the home folder has it; its output, or "" when it failed.
+QString tool(const QStringList &args)
+{
+    QByteArray out, err;
+    const int status = DaemonFixture::runTool(args, &out, &err, {}, std::chrono::seconds(40),
+                                              vorlixHome() + QStringLiteral("/bin/vorlix"));
+    if (status != 0)
+        qWarning("vorlix %s: %s", qPrintable(args.join(QLatin1Char(' '))), err.constData());
+    return status == 0 ? QString::fromUtf8(out).trimmed() : QString();
+}
+
+nlohmann::json routerState(const QString &crewId)
+{
+    QFile file(vorlixHome() + QStringLiteral("/crew/router-") + crewId + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+// The team ids in the daemon's registry, in order.
+QStringList registryTeams()
+{
+    QStringList ids;
+    const auto registry = nlohmann::json::parse(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toStdString(),
+                                                nullptr, false);
+    if (registry.is_object() && registry["crews"].is_array()) {
+        for (const auto &crew : registry["crews"])
+            ids << QString::fromStdString(crew.value("crewId", std::string()));
+    }
+    return ids;
+}
+
+} // namespace
+
+class AgentTeamPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+
+    CrewControlManager &manager() { return m_app->context().crewControl; }
+
+    bool start(bool relay = false)
+    {
+        AppFixture::Options options;
+        options.installTool = true;
+        options.relay = relay;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        if (!m_app->start(&why)) {
+            qWarning("%s", qPrintable(why));
+            return false;
+        }
+        return true;
+    }
+
+    bool showPage()
+    {
+        if (!m_app->showMainWindow())
+            return false;
+        m_app->showSurface(QStringLiteral("crew-control"));
+        return QTest::qWaitFor([this] { return m_app->item(QStringLiteral("crewControlView")) != nullptr; }, 10000);
+    }
+
+    QQuickItem *waitItem(const QString &name, int ms = 10000)
+    {
+        QQuickItem *found = nullptr;
+        QTest::qWaitFor([&] { return (found = m_app->item(name)) && found->isVisible(); }, ms);
+        return found;
+    }
+
+    // A new team made with the tool; its id.
+    QString toolTeam(const QString &project, int workers, const QString &task = {})
+    {
+        QStringList args{QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), project,
+                         QStringLiteral("--size"), QString::number(workers), QStringLiteral("--model"), QStringLiteral("sonnet")};
+        if (!task.isEmpty())
+            args << QStringLiteral("--task") << task;
+        const QString line = tool(args);
+        return line.section(QLatin1Char(' '), 2, 2);
+    }
+
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_app->window(), c.toLatin1());
+    }
+
+    void typeInto(QQuickItem *field, const QString &text)
+    {
+        m_app->click(field);
+        type(text);
+    }
+
+    void screenshot(const QString &name)
+    {
+        auto *theme = qobject_cast<VovevThemeAttached *>(
+            qmlAttachedPropertiesObject<VovevTheme>(m_app->window()->contentItem(), true));
+        QVERIFY(theme);
+        for (const bool dark : {false, true}) {
+            theme->setScheme(dark ? VovevThemeAttached::Dark : VovevThemeAttached::Light);
+            QTest::qWait(150);
+            const QImage image = QmlRenderer::grab(m_app->window());
+            QVERIFY(!image.isNull());
+            QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+        theme->setScheme(VovevThemeAttached::Inherit);
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_app.reset();
+        // Each test starts without the teams of the one before.
+        QDir(vorlixHome() + QStringLiteral("/crew")).removeRecursively();
+    }
+
+    void aTeamCreatedFromThePageIsRealPanes()
+    {
+        QVERIFY(start());
+        QVERIFY(showPage());
+        QTRY_COMPARE_WITH_TIMEOUT(manager().loadState().kind(), CrewLoadState::Kind::Empty, 15000);
+        QVERIFY(waitItem(QStringLiteral("crewEmpty")));
+
+        // The user opens "New agent team" from the create menu and fills the form.
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-team")));
+        QQuickItem *project = waitItem(QStringLiteral("crew-spawn-project"));
+        QVERIFY(project);
+        typeInto(project, QStringLiteral("Shop API"));
+        m_app->click(waitItem(QStringLiteral("crew-spawn-create")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Done, 30000);
+        QCOMPARE(manager().spawnState().message(),
+                 QStringLiteral("Agent team created for \u201CShop API\u201D (1 mgr + 3 claude workers, sonnet)."));
+        // Four real panes in the daemon's tmux, each marked with its team.
+        const QStringList panes = AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
+                                                    QStringLiteral("#{pane_id} #{@vorlix-crew-id} #{@vorlix-crew-role}")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(panes.size(), 4);
+        const QString crewId = panes.first().section(QLatin1Char(' '), 1, 1);
+        QVERIFY(crewId.startsWith(QStringLiteral("shop-api-")));
+        QCOMPARE(panes.filter(QStringLiteral(" manager")).size(), 1);
+
+        // The roster shows the team, its manager and three workers with their states.
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
+        const CrewInfo team = *manager().entry(crewId);
+        QCOMPARE(team.project, QStringLiteral("Shop API"));
+        QCOMPARE(team.managerPaneId, panes.first().section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(team.members.size(), 4);  // the registry lists the manager among the members
+        for (const CrewMember &member : team.members)
+            QVERIFY2(member.state == QStringLiteral("idle") || member.state == QStringLiteral("working"),
+                     qPrintable(member.state.value_or(QStringLiteral("<none>"))));
+        QVERIFY(waitItem(QStringLiteral("crew-card-") + crewId));
+        QVERIFY(waitItem(QStringLiteral("crew-member-") + team.members.at(1).paneId));
+    }
+
+    // Another computer's roster is slow; the user switches back to this
+    // computer before it arrives. This computer's roster stays, and no command
+    // is ever given the other computer's window ids.
+    void aSlowRemoteLoadFinishingAfterTheSwitchIsDropped()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        crews.setBoard(7, nlohmann::json::array(
+                              {{{"paneId", "%0"}, {"project", ""}, {"windowId", "@0"}, {"agentKind", "codex"}, {"windowName", "Studio agents"}},
+                               {{"paneId", "%1"}, {"project", "web"}, {"crewId", "web-r1"}, {"role", "manager"}, {"windowId", "@1"}}}));
+        crews.setBoardDelay(2500);
+        const QString local = toolTeam(QStringLiteral("Local work"), 1);
+        QVERIFY(!local.isEmpty());
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(local).has_value(), 15000);
+
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QVERIFY(m_app->relay().waitForRequests("GET", "/api/sessions", 1, 5000));
+        m_app->context().activeMachine.selectThisMac();
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(local).has_value() && manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
+
+        // The remote answer arrives now, and is not published.
+        QTest::qWait(3500);
+        QVERIFY(manager().entry(local).has_value());
+        QVERIFY(!manager().entry(QStringLiteral("web-r1")).has_value());
+        QVERIFY(!manager().entry(QStringLiteral("group:@0")).has_value());
+        QCOMPARE(manager().rosterTarget(), std::optional<MachineTarget>(MachineTarget::thisMac()));
+    }
+
+    // Another computer's roster comes from the relay; a team made there goes
+    // to the relay with that computer's id; what only this computer can do
+    // is refused with one sentence.
+    void anotherComputersTeamsGoThroughTheRelay()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        crews.setBoard(7, nlohmann::json::array(
+                              {{{"paneId", "%1"}, {"project", "web"}, {"crewId", "web-r1"}, {"role", "manager"}, {"windowId", "@1"},
+                                {"model", "opus"}},
+                               {{"paneId", "%2"}, {"project", "web"}, {"crewId", "web-r1"}, {"windowId", "@1"}, {"status", "working"},
+                                {"contextPct", 0.9}}}));
+        QVERIFY(showPage());
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(QStringLiteral("web-r1")).has_value(), 15000);
+        const CrewInfo remote = *manager().entry(QStringLiteral("web-r1"));
+        QCOMPARE(remote.managerModel, QStringLiteral("opus"));
+        QCOMPARE(remote.members.size(), 1);
+        QCOMPARE(remote.members.at(0).state, QStringLiteral("working"));
+        QVERIFY(waitItem(QStringLiteral("crew-card-web-r1")));
+
+        manager().spawn(QStringLiteral("api"), 2, QStringLiteral("sonnet"), std::nullopt, QStringLiteral("codex"));
+        QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Done, 15000);
+        const QList<RelayPeerRequest> created = m_app->relay().requests("POST", "/api/crew/create");
+        QCOMPARE(created.size(), 1);
+        QVERIFY(created.at(0).json() == nlohmann::json::parse(R"({"project":"api","size":2,"model":"sonnet","agent":"codex","daemonId":7})"));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(QStringLiteral("api-r1")).has_value(), 15000);
+
+        manager().stopTask(QStringLiteral("web-r1"), QStringLiteral("%2"));
+        QCOMPARE(*manager().actionMessage(),
+                 QStringLiteral("Stopping a task isn't available yet for a remote machine (Studio) \u2014 switch to it directly, "
+                                "or select This computer."));
+    }
+
+    // The relay refuses this device for the account's other computers: the
+    // page shows this computer's roster and says why.
+    void anUnapprovedDeviceFallsBackToThisComputer()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        crews.setBoard(7, nlohmann::json::array());
+        crews.setUnapproved(7, true);
+        const QString local = toolTeam(QStringLiteral("Local"), 1);
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().crossDeviceNeedsApproval() && manager().entry(local).has_value(), 15000);
+        QVERIFY(m_app->context().activeMachine.isLocal());
+        QVERIFY(waitItem(QStringLiteral("crossDeviceApprovalHint")));
+        QVERIFY(manager().loadState().kind() == CrewLoadState::Kind::Loaded);
+    }
+
+    // The daemon answers a rename with "ok": false (the team went meanwhile):
+    // the page says the rename failed.
+    void aRenameTheDaemonRefusesIsShownAsAFailure()
+    {
+        QVERIFY(start());
+        const QString crewId = toolTeam(QStringLiteral("Docs"), 1);
+        QVERIFY(!crewId.isEmpty());
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
+
+        m_app->click(waitItem(QStringLiteral("crew-more-") + crewId));
+        m_app->click(waitItem(QStringLiteral("crew-rename-") + crewId));
+        QQuickItem *field = waitItem(QStringLiteral("crewDialogField"));
+        QVERIFY(field);
+        // Meanwhile the daemon forgets the team, behind the page's back.
+        QVERIFY(QFile::remove(vorlixHome() + QStringLiteral("/crew/registry.json")));
+        m_app->click(field);
+        QTest::keyClick(m_app->window(), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Handbook"));
+        m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && !manager().mutationInFlight(), 15000);
+        QCOMPARE(*manager().actionMessage(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
+        QVERIFY(!manager().mutationSucceeded());
+        QQuickItem *banner = waitItem(QStringLiteral("crewActionMessage"));
+        QVERIFY(banner);
+        QCOMPARE(banner->property("text").toString(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
+    }
+
+    // A double click on Stop completes the worker's task, not also the task
+    // the first press handed it next.
+    void stopPressedTwiceCompletesOneTask()
+    {
+        QVERIFY(start());
+        const QString crewId = toolTeam(QStringLiteral("Pipeline"), 1);
+        QVERIFY(!crewId.isEmpty());
+        const QString router = vorlixHome() + QStringLiteral("/crew/bin/crew-router.sh");
+        QByteArray out;
+        QCOMPARE(DaemonFixture::runTool({router, QStringLiteral("route"), crewId, QStringLiteral("t1"), QStringLiteral("build")},
+                                        &out, nullptr, {}, std::chrono::seconds(20), QStringLiteral("/bin/bash")), 0);
+        QCOMPARE(DaemonFixture::runTool({router, QStringLiteral("route"), crewId, QStringLiteral("t2"), QStringLiteral("verify")},
+                                        &out, nullptr, {}, std::chrono::seconds(20), QStringLiteral("/bin/bash")), 0);
+        const nlohmann::json before = routerState(crewId);
+        QCOMPARE(before["queue"].size(), std::size_t(1));
+        QString worker;
+        for (const auto &[pane, assignment] : before["assignments"].items())
+            worker = QString::fromStdString(pane);
+        QVERIFY(!worker.isEmpty());
+
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
+        QQuickItem *stop = waitItem(QStringLiteral("crew-stop-") + worker);
+        QVERIFY(stop);
+        const QPointF centre = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2));
+        QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && manager().stoppingPaneIds().isEmpty(), 20000);
+        QTest::qWait(500);
+        const nlohmann::json after = routerState(crewId);
+        QVERIFY2(after["completed"] == nlohmann::json::array({"t1"}), after.dump().c_str());
+        QVERIFY2(after["assignments"][worker.toStdString()]["taskId"] == "t2", after.dump().c_str());
+        QVERIFY2(manager().actionMessage()->startsWith(QStringLiteral("Completed t1")), qPrintable(*manager().actionMessage()));
+    }
+
+    // The cards' own buttons: two more workers from the header's chip, a
+    // group closed and a team removed after their confirmations.
+    void theCardsActionsReachTheDaemon()
+    {
+        QVERIFY(start());
+        const QString team = toolTeam(QStringLiteral("Billing"), 1);
+        QVERIFY(!team.isEmpty());
+        QVERIFY(!tool({QStringLiteral("agent-group"), QStringLiteral("create"), QStringLiteral("--count"), QStringLiteral("2"),
+                       QStringLiteral("--model"), QStringLiteral("codex")}).isEmpty());
+        QVERIFY(showPage());
+        QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 2, 15000);
+        const QString group = manager().crews().last().crewId;
+        const QString groupWindow = *manager().crews().last().windowId;
+        QTest::qWait(500);  // the cards settle into their places
+
+        m_app->click(waitItem(QStringLiteral("crew-add-agents-chip-") + team));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager().entry(team)->members.size(), 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().actionMessage() == QStringLiteral("Added 2 agents to the team."), 10000);
+
+        m_app->click(waitItem(QStringLiteral("crew-remove-") + group));
+        QQuickItem *title = waitItem(QStringLiteral("crewDialogTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Close group"));
+        m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().entry(group).has_value(), 15000);
+        QVERIFY(!AppFixture::tmux({QStringLiteral("list-windows"), QStringLiteral("-a"), QStringLiteral("-F"),
+                                   QStringLiteral("#{window_id}")}).split(QLatin1Char('\n')).contains(groupWindow));
+
+        m_app->click(waitItem(QStringLiteral("crew-remove-") + team));
+        QTRY_COMPARE_WITH_TIMEOUT(waitItem(QStringLiteral("crewDialogTitle"))->property("text").toString(),
+                                  QStringLiteral("Remove agent team \u201CBilling\u201D?"), 5000);
+        QCOMPARE(waitItem(QStringLiteral("crewDialogMessage"))->property("text").toString().endsWith(
+                     QStringLiteral("Kills its 5 panes + tmux window. Can't be undone.")), true);
+        m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
+        QCOMPARE(*manager().actionMessage(), QStringLiteral("Removed agent team for \u201CBilling\u201D."));
+        QVERIFY(registryTeams().isEmpty());
+        QVERIFY(waitItem(QStringLiteral("crewEmpty")));
+    }
+
+    // A name the rule refuses never reaches the tool: no team is made.
+    void aNameTheRuleRefusesCreatesNothing()
+    {
+        QVERIFY(start());
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-team")));
+        typeInto(waitItem(QStringLiteral("crew-spawn-project")), QStringLiteral("shop; rm -rf ~"));
+        m_app->click(waitItem(QStringLiteral("crew-spawn-create")));
+        QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Failed, 5000);
+        QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("window.name.characters_error")));
+        QTest::qWait(1000);
+        QVERIFY(registryTeams().isEmpty());
+        QCOMPARE(AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a")}), QString());
+    }
+
+    void twoTeamsAndAGroup()
+    {
+        QVERIFY(start());
+        const QString api = toolTeam(QStringLiteral("Shop API"), 3, QStringLiteral("plan the release"));
+        const QString docs = toolTeam(QStringLiteral("Docs"), 1);
+        QVERIFY(!api.isEmpty() && !docs.isEmpty());
+        QVERIFY(!tool({QStringLiteral("agent-group"), QStringLiteral("create"), QStringLiteral("--count"), QStringLiteral("2"),
+                       QStringLiteral("--model"), QStringLiteral("codex"), QStringLiteral("--name"), QStringLiteral("Scratch")})
+                     .isEmpty());
+        const QString router = vorlixHome() + QStringLiteral("/crew/bin/crew-router.sh");
+        QCOMPARE(DaemonFixture::runTool({router, QStringLiteral("route"), api, QStringLiteral("T-12"), QStringLiteral("verify the checkout flow")},
+                                        nullptr, nullptr, {}, std::chrono::seconds(20), QStringLiteral("/bin/bash")), 0);
+        QVERIFY(showPage());
+        QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 3, 15000);
+        QTest::qWait(500);  // the cards settle into their places
+        m_app->click(waitItem(QStringLiteral("crew-toggle-") + api));
+        QTRY_VERIFY(m_app->context().crewControl.entry(api) && waitItem(QStringLiteral("crew-member-") + manager().entry(api)->managerPaneId));
+        QVERIFY(waitItem(QStringLiteral("crew-route-open-") + api));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("agent-team-page"));
+
+        // A rename asked for, then both create forms open.
+        m_app->click(waitItem(QStringLiteral("crew-more-") + docs));
+        m_app->click(waitItem(QStringLiteral("crew-rename-") + docs));
+        QVERIFY(waitItem(QStringLiteral("crewDialogField")));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("agent-team-rename"));
+        m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
+        QTRY_VERIFY(!m_app->item(QStringLiteral("crewDialogField")) || !m_app->item(QStringLiteral("crewDialogField"))->isVisible());
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-group")));
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-team")));
+        QVERIFY(waitItem(QStringLiteral("crewGroupForm")));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("agent-team-forms"));
+    }
+};
+
+VORLIX_TEST_MAIN_APP(AgentTeamPageTest)
+#include "AgentTeamPageTest.moc"

@@ -1,0 +1,208 @@
+// The Agent Team page's decisions: what is listed and in which order, what
+// starts expanded, the counts, the density at each width, the state pill,
+// the context bar (outside numbers range-checked), and the removal texts.
+#include "support/TestMain.h"
+
+#include <Teams/CrewPageRules.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+CrewMember member(const QString &id, std::optional<QString> state, const QString &role = QStringLiteral("worker"))
+{
+    CrewMember m;
+    m.paneId = id;
+    m.role = role;
+    m.state = std::move(state);
+    return m;
+}
+
+CrewInfo entry(const QString &id, bool group = false, bool loose = false)
+{
+    CrewInfo e;
+    e.crewId = id;
+    e.project = id;
+    e.isAgentGroup = group;
+    e.isLooseWindow = loose;
+    return e;
+}
+
+} // namespace
+
+class CrewPageRulesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listingAndOrder()
+    {
+        CrewInfo recentGroup = entry(QStringLiteral("g"), true);
+        recentGroup.lastActivityAt = 900;
+        CrewInfo team2 = entry(QStringLiteral("x2"));
+        CrewInfo team10 = entry(QStringLiteral("x10"));
+        CrewInfo older = entry(QStringLiteral("older"));
+        older.createdAt = 10;
+        CrewInfo deploy = entry(QStringLiteral("Deploy-bot"));
+        deploy.createdAt = 20;
+        deploy.members = {member(QStringLiteral("%4"), QStringLiteral("idle"))};
+        deploy.members[0].task = QStringLiteral("ship the release");
+        const QList<CrewInfo> crews{recentGroup, team10, team2, older, deploy, entry(QStringLiteral("t"), false, true)};
+
+        QStringList order;
+        for (const CrewInfo &c : CrewPageRules::listed(crews, QString()))
+            order << c.crewId;
+        QCOMPARE(order, (QStringList{"Deploy-bot", "older", "x2", "x10", "g"}));
+
+        QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("  deploy ")).size(), 1);
+        QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("RELEASE")).at(0).crewId, QStringLiteral("Deploy-bot"));
+        QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("%4")).size(), 1);
+        QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("   ")).size(), 5);
+    }
+
+    void expansion()
+    {
+        QVERIFY(CrewPageRules::isExpanded(QStringLiteral("a"), {}, {}, 1));
+        QVERIFY(!CrewPageRules::isExpanded(QStringLiteral("a"), {}, {}, 2));
+        QVERIFY(!CrewPageRules::isExpanded(QStringLiteral("a"), {QStringLiteral("a")}, {}, 1));
+        QVERIFY(CrewPageRules::isExpanded(QStringLiteral("a"), {}, {QStringLiteral("a")}, 3));
+    }
+
+    void counts()
+    {
+        CrewInfo team = entry(QStringLiteral("t"));
+        team.members = {member(QStringLiteral("%1"), QStringLiteral("working")), member(QStringLiteral("%2"), QStringLiteral("Working"))};
+        CrewInfo loose = entry(QStringLiteral("w"), false, true);
+        loose.members = {member(QStringLiteral("%3"), QStringLiteral("busy"), QStringLiteral("codex")),
+                         member(QStringLiteral("%4"), std::nullopt, QStringLiteral("shell"))};
+        const CrewPageRules::Summary s = CrewPageRules::summary({team, loose});
+        QCOMPARE(s.entries, 1);
+        QCOMPARE(s.agents, 4);  // two workers, the manager, the loose codex
+        QCOMPARE(s.working, 2);
+    }
+
+    void densities_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("controls");
+        QTest::addColumn<int>("header");
+        QTest::addColumn<int>("row");
+        using C = CrewPageRules::ControlsLayout;
+        using D = CrewPageRules::Density;
+        QTest::newRow("unmeasured") << std::numeric_limits<double>::infinity() << int(C::Full) << int(D::Wide) << int(D::Wide);
+        QTest::newRow("760") << 760.0 << int(C::Full) << int(D::Wide) << int(D::Wide);
+        QTest::newRow("759.5") << 759.5 << int(C::Full) << int(D::Medium) << int(D::Medium);
+        QTest::newRow("670") << 670.0 << int(C::Full) << int(D::Medium) << int(D::Medium);
+        QTest::newRow("639") << 639.0 << int(C::Compact) << int(D::Narrow) << int(D::Narrow);
+        QTest::newRow("560") << 560.0 << int(C::Compact) << int(D::Narrow) << int(D::Narrow);
+        QTest::newRow("519.9") << 519.9 << int(C::Bare) << int(D::Minimal) << int(D::Minimal);
+        QTest::newRow("419") << 419.0 << int(C::Stacked) << int(D::Minimal) << int(D::Minimal);
+        QTest::newRow("not a number") << std::nan("") << int(C::Stacked) << int(D::Minimal) << int(D::Minimal);
+    }
+    void densities()
+    {
+        QFETCH(double, width);
+        QFETCH(int, controls);
+        QFETCH(int, header);
+        QFETCH(int, row);
+        QCOMPARE(int(CrewPageRules::controlsLayout(width)), controls);
+        QCOMPARE(int(CrewPageRules::headerDensity(width)), header);
+        QCOMPARE(int(CrewPageRules::memberRowDensity(width)), row);
+    }
+
+    void statePills_data()
+    {
+        QTest::addColumn<QString>("state");  // "<none>" for no state
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("none") << "<none>" << "" << true << "Unknown" << "info" << "The daemon has no reliable live status for this pane.";
+        QTest::newRow("working") << "working" << "" << true << "Working" << "ok" << "Working";
+        QTest::newRow("Idle capitalised") << "Idle" << "" << true << "Idle" << "info" << "Idle";
+        QTest::newRow("unknown with a reason") << "unknown" << "stale" << true << "Unknown" << "info" << "stale";
+        QTest::newRow("blocked") << "blocked" << "" << false << "" << "" << "";
+        QTest::newRow("needs-you") << "needs-you" << "" << false << "" << "" << "";
+        QTest::newRow("Blocked capitalised") << "Blocked" << "" << true << "Blocked" << "info" << "Blocked";
+        QTest::newRow("failed") << "failed" << "" << true << "Failed" << "err" << "Failed";
+        QTest::newRow("empty") << "" << "" << true << "" << "info" << "";
+    }
+    void statePills()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, reason);
+        QFETCH(bool, shown);
+        QFETCH(QString, label);
+        QFETCH(QString, tone);
+        QFETCH(QString, tooltip);
+        const CrewPageRules::Pill pill = CrewPageRules::statePill(
+            state == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(state),
+            reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
+        QCOMPARE(pill.shown, shown);
+        if (!shown)
+            return;
+        QCOMPARE(pill.label, label);
+        QCOMPARE(pill.tone, tone);
+        QCOMPARE(pill.tooltip, tooltip);
+    }
+
+    // The fraction comes from outside: whatever it holds, no integer
+    // conversion is ever attempted on a value that has none.
+    void contextBars_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<double>("fill");
+        QTest::newRow("0") << 0.0 << "ok" << "0%" << 2.0;
+        QTest::newRow("0.4999") << 0.4999 << "ok" << "49%" << 0.4999 * 28;
+        QTest::newRow("0.5") << 0.5 << "warn" << "50%" << 14.0;
+        QTest::newRow("0.849") << 0.849 << "warn" << "84%" << 0.849 * 28;
+        QTest::newRow("0.85") << 0.85 << "err" << "85%" << 0.85 * 28;
+        QTest::newRow("1.2") << 1.2 << "err" << "120%" << 1.2 * 28;
+        QTest::newRow("not a number") << std::nan("") << "" << "n/a" << 0.0;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "" << "n/a" << 0.0;
+        QTest::newRow("beyond 64 bits") << 1.0e300 << "" << "n/a" << 0.0;
+        QTest::newRow("negative huge") << -1.0e19 << "" << "n/a" << 0.0;
+    }
+    void contextBars()
+    {
+        QFETCH(double, fraction);
+        QFETCH(QString, tone);
+        QFETCH(QString, figure);
+        QFETCH(double, fill);
+        const CrewPageRules::ContextBar bar = CrewPageRules::contextBar(fraction);
+        QCOMPARE(bar.available, !tone.isEmpty());
+        QCOMPARE(bar.tone, tone);
+        QCOMPARE(bar.figure, figure);
+        QVERIFY(qFuzzyCompare(bar.fillWidth + 1, fill + 1));
+        QCOMPARE(CrewPageRules::contextBar(std::nullopt).figure, QStringLiteral("n/a"));
+    }
+
+    void removalTexts()
+    {
+        QCOMPARE(CrewPageRules::removeConfirmTitle(std::nullopt), QStringLiteral("Remove agent team \u201C\u201D?"));
+        CrewInfo team = entry(QStringLiteral("api"));
+        team.displayName = QString();
+        QCOMPARE(CrewPageRules::removeConfirmTitle(team), QStringLiteral("Remove agent team \u201Capi\u201D?"));
+        QCOMPARE(CrewPageRules::removeConfirmMessage(team), QStringLiteral("Kills its 1 pane + tmux window. Can't be undone."));
+        team.members = {member(QStringLiteral("%1"), QStringLiteral("busy")), member(QStringLiteral("%2"), QStringLiteral("Working"))};
+        QCOMPARE(CrewPageRules::removeConfirmMessage(team),
+                 QStringLiteral("\u26A0\uFE0F 1 member is WORKING right now. Kills its 3 panes + tmux window. Can't be undone."));
+        team.members[1].state = QStringLiteral("working");
+        team.members.append(member(QStringLiteral("%3"), QStringLiteral("working")));
+        QCOMPARE(CrewPageRules::removeConfirmMessage(team),
+                 QStringLiteral("\u26A0\uFE0F 3 members are WORKING right now. Kills its 4 panes + tmux window. Can't be undone."));
+    }
+
+    void createdLine()
+    {
+        QCOMPARE(CrewPageRules::createdText(std::nullopt), std::nullopt);
+        QCOMPARE(CrewPageRules::createdText(1.7e9), std::nullopt);  // seconds, not milliseconds
+        QCOMPARE(CrewPageRules::createdText(std::nan("")), std::nullopt);
+        QVERIFY(CrewPageRules::createdText(1.7e12)->startsWith(QStringLiteral("Created ")));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(CrewPageRulesTest)
+#include "CrewPageRulesTest.moc"
