@@ -1,3 +1,4 @@
+#include "AccessibilityDesktop.h"
 #include "RealAppRig.h"
 #include "support/TestMain.h"
 
@@ -37,7 +38,8 @@ private Q_SLOTS:
     // A normal start shows its first window without blocking the main thread
     // for the hang watchdog's second: no hang record, no stack sample. Shown
     // on the Live Terminal, the terminal's page starts too, and the pane is
-    // attached again after the daemon restarts, without a record either.
+    // attached again after the daemon restarts, without a record either. The
+    // app draws on an X server of its own, as on a desktop without a GPU.
     void aNormalStartWritesNoHangRecord_data()
     {
         QTest::addColumn<bool>("liveTerminal");
@@ -48,6 +50,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, liveTerminal);
         RealAppRig rig;
+        AccessibilityDesktop desktop(rig.path(QStringLiteral("logs")));
+        QString why;
+        if (!desktop.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no X server here: ") + why));
+        desktop.applyTo(rig.appEnvironment());
         QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
         const QString pane = rig.tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
                                        QStringLiteral("work"), QStringLiteral("-P"), QStringLiteral("-F"),
