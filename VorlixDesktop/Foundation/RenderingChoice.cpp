@@ -1,24 +1,13 @@
 #include "RenderingChoice.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QQuickWindow>
 
-RenderingChoice::Renderer RenderingChoice::decide(const QProcessEnvironment &environment, bool gpuRenderNode)
+RenderingChoice::Renderer RenderingChoice::decide(const QProcessEnvironment &environment)
 {
-    const QString quickBackend = environment.value(QStringLiteral("QT_QUICK_BACKEND")).trimmed();
-    if (!quickBackend.isEmpty())
-        return quickBackend == QLatin1String("software") ? Renderer::Software : Renderer::OpenGL;
-    if (!environment.value(QStringLiteral("QSG_RHI_BACKEND")).trimmed().isEmpty())
-        return Renderer::OpenGL;
-    if (environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE")) == QLatin1String("1"))
-        return Renderer::Software;
-    return gpuRenderNode ? Renderer::OpenGL : Renderer::Software;
-}
-
-bool RenderingChoice::hasGpuRenderNode(const QString &folder)
-{
-    return !QDir(folder).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty();
+    return environment.value(QStringLiteral("QT_QUICK_BACKEND")).trimmed() == QLatin1String("software")
+        ? Renderer::Software
+        : Renderer::OpenGL;
 }
 
 QByteArray RenderingChoice::webEngineFlags(const QProcessEnvironment &environment)
@@ -45,7 +34,7 @@ QByteArray RenderingChoice::webEngineFlags(const QProcessEnvironment &environmen
 RenderingChoice::Renderer RenderingChoice::applyBeforeApplication()
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const Renderer renderer = decide(environment, hasGpuRenderNode());
+    const Renderer renderer = decide(environment);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", webEngineFlags(environment));
     if (renderer == Renderer::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

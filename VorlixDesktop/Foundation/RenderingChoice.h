@@ -6,14 +6,12 @@
 
 // How the app draws, chosen before the application object exists.
 //
-// Where OpenGL would come from a software rasteriser (no GPU render node under
-// /dev/dri: Xvfb, virtual machines, containers), Qt Quick's own software
-// renderer draws instead: it repaints only the region that changed (a spinner
-// repaints its own square, a terminal page its own rectangle, never the whole
-// window), compiles no shader at a first show and loads no GL driver; the web
-// engine then composites its pages in software too. With a GPU the app draws
-// with OpenGL and shares its context with the web engine. A scene graph named
-// through Qt's own variables (QT_QUICK_BACKEND, QSG_RHI_BACKEND) wins.
+// The app draws with OpenGL and shares its context with the web engine, also
+// where OpenGL comes from a software rasteriser: with Qt Quick's software
+// renderer the window's accessibility tree can lose everything below its
+// launcher, so a screen reader would find no page. Qt's software renderer is
+// used where it is named (QT_QUICK_BACKEND=software); then nothing loads the
+// window system's GL and the web engine composites its pages in software.
 //
 // The web engine's processes: where its sandbox is off, renderers are started
 // directly instead of through zygote processes, and the app's pages (all of
@@ -22,10 +20,8 @@ class RenderingChoice {
 public:
     enum class Renderer { OpenGL, Software };
 
-    // The decision over the environment and whether a GPU render node exists.
-    static Renderer decide(const QProcessEnvironment &environment, bool gpuRenderNode);
-    // Whether `folder` (the DRM device folder) holds a render node.
-    static bool hasGpuRenderNode(const QString &folder = QStringLiteral("/dev/dri"));
+    // The decision over the environment.
+    static Renderer decide(const QProcessEnvironment &environment);
     // The web engine's command-line flags for this environment: the ones
     // already set, then the app's own (none already given twice).
     static QByteArray webEngineFlags(const QProcessEnvironment &environment);

@@ -2,11 +2,8 @@
 
 #include "support/TestMain.h"
 
-#include <QDir>
-#include <QFile>
-
 // The renderer chosen at start and the web engine's flags, over the
-// environment and the machine's GPU.
+// environment.
 class RenderingChoiceTest : public QObject {
     Q_OBJECT
 
@@ -14,38 +11,21 @@ private slots:
     void decision_data()
     {
         QTest::addColumn<QStringList>("environment");
-        QTest::addColumn<bool>("gpu");
         QTest::addColumn<bool>("software");
-        QTest::newRow("GPU") << QStringList{} << true << false;
-        QTest::newRow("software GL only") << QStringList{} << false << true;
-        QTest::newRow("GL forced to software") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1"} << true << true;
-        QTest::newRow("Qt's software backend named") << QStringList{"QT_QUICK_BACKEND=software"} << true << true;
-        QTest::newRow("another Qt backend named") << QStringList{"QT_QUICK_BACKEND=rhi"} << false << false;
-        QTest::newRow("an RHI backend named") << QStringList{"QSG_RHI_BACKEND=opengl"} << false << false;
-        QTest::newRow("empty choice is none") << QStringList{"QT_QUICK_BACKEND="} << false << true;
+        // Without a GPU too: Qt Quick's software renderer loses the window's accessibility tree.
+        QTest::newRow("nothing named") << QStringList{} << false;
+        QTest::newRow("GL forced to software") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1"} << false;
+        QTest::newRow("Qt's software backend named") << QStringList{"QT_QUICK_BACKEND=software"} << true;
+        QTest::newRow("another Qt backend named") << QStringList{"QT_QUICK_BACKEND=rhi"} << false;
+        QTest::newRow("an RHI backend named") << QStringList{"QSG_RHI_BACKEND=opengl"} << false;
+        QTest::newRow("empty choice is none") << QStringList{"QT_QUICK_BACKEND="} << false;
     }
     void decision()
     {
         QFETCH(QStringList, environment);
-        QFETCH(bool, gpu);
         QFETCH(bool, software);
-        QCOMPARE(RenderingChoice::decide(processEnvironment(environment), gpu) == RenderingChoice::Renderer::Software,
+        QCOMPARE(RenderingChoice::decide(processEnvironment(environment)) == RenderingChoice::Renderer::Software,
                  software);
-    }
-
-    void renderNode()
-    {
-        const QString folder = TempHome::current()->path(QStringLiteral("dri"));
-        QVERIFY(QDir().mkpath(folder));
-        QFile card(folder + QStringLiteral("/card0"));
-        QVERIFY(card.open(QIODevice::WriteOnly));
-        card.close();
-        QVERIFY(!RenderingChoice::hasGpuRenderNode(folder));
-        QFile render(folder + QStringLiteral("/renderD128"));
-        QVERIFY(render.open(QIODevice::WriteOnly));
-        render.close();
-        QVERIFY(RenderingChoice::hasGpuRenderNode(folder));
-        QVERIFY(!RenderingChoice::hasGpuRenderNode(TempHome::current()->path(QStringLiteral("no-such-folder"))));
     }
 
     void webEngineFlags_data()
