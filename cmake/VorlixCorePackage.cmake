@@ -1,4 +1,4 @@
-# vorlix_core_package(<Name> [DEPS <targets>...] [TEST_DEPS <targets>...] [LABEL <label>])
+# vorlix_core_package(<Name> [DEPS <targets>...] [TEST_DEPS <targets>...] [LABEL <labels>...])
 #
 # Builds shared/<Name>/Sources/<Name>/*.cpp into the static library <Name>
 # (headers included as <Name/Header.h>) and shared/<Name>/Tests/*.cpp into the
@@ -6,7 +6,7 @@
 # labelled <label> (default: the package name in lower case without the "Core"
 # suffix).
 function(vorlix_core_package name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;LABEL" ${ARGN})
   set(src_dir "${CMAKE_CURRENT_SOURCE_DIR}/Sources/${name}")
   file(GLOB sources CONFIGURE_DEPENDS "${src_dir}/*.cpp" "${src_dir}/*.h")
   add_library(${name} STATIC ${sources})

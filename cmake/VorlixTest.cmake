@@ -17,7 +17,7 @@ set(_vorlix_test_env
 # SANITIZE builds the program's own sources (list the sources under test among
 # them) with ThreadSanitizer or AddressSanitizer; a report fails the test.
 function(vorlix_test_program program)
-  cmake_parse_arguments(ARG "QML_AREAS;NO_PREFIX" "LABEL;TIMEOUT;PREFIX;SANITIZE" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QML_AREAS;NO_PREFIX" "TIMEOUT;PREFIX;SANITIZE" "SOURCES;LIBS;ENV;LABEL" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "vorlix_test_program(${program}): LABEL is required")
   endif()

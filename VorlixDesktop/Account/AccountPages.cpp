@@ -2,7 +2,6 @@
 
 #include "AccountBuildSettings.h"
 #include "GoogleOAuthConfig.h"
-#include "LocalMachineNames.h"
 #include "MachineSwitcherModel.h"
 #include "MyMacsStore.h"
 #include "RelayAccountStore.h"
@@ -12,6 +11,7 @@
 #include <Platform/UrlOpener.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 
+#include <QSysInfo>
 #include <QTimer>
 
 AccountPages::AccountPages(RelaySettings &relaySettings, AccountSession &session, ActiveMachineStore &activeMachine,
@@ -72,7 +72,7 @@ MachineSwitcherModel *AccountPages::createMachineSwitcher(QObject *owner) const
     if (!owner)
         return nullptr;
     const RelayClient client(m_relaySettings.endpoint().baseURL(), RelayClient::Credential::keychain());
-    auto *machines = new MyMacsStore(client, LocalMachineNames::localHostName(), owner);
+    auto *machines = new MyMacsStore(client, QSysInfo::machineHostName(), nullptr, owner);
     auto *model = new MachineSwitcherModel(*machines, m_activeMachine, machines);
     QQmlEngine::setObjectOwnership(machines, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);

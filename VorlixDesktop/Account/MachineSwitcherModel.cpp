@@ -1,7 +1,6 @@
 #include "MachineSwitcherModel.h"
 
 #include "ActiveMachineStore.h"
-#include "LocalMachineNames.h"
 #include "MachinePickerSelection.h"
 
 #include <Foundation/LanguageManager.h>

@@ -1,6 +1,6 @@
 #include "MyMacsStore.h"
 
-#include "LocalMachineNames.h"
+#include "LocalMachineIdentity.h"
 
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>
@@ -10,8 +10,10 @@
 
 #include <algorithm>
 
-MyMacsStore::MyMacsStore(RelayClient client, QString localHostName, QObject *parent)
-    : QObject(parent), m_client(std::move(client)), m_localHostName(std::move(localHostName))
+MyMacsStore::MyMacsStore(RelayClient client, QString localHostName, std::shared_ptr<MachineName> machineNames,
+                         QObject *parent)
+    : QObject(parent), m_client(std::move(client)), m_localHostName(std::move(localHostName)),
+      m_machineNames(std::move(machineNames))
 {
 }
 
@@ -28,7 +30,7 @@ void MyMacsStore::setLoadState(LoadState state, const QString &message)
 QList<MyMacsStore::Machine> MyMacsStore::resolvedMachines(const QList<RelayDaemon> &daemons,
                                                           const QStringList &localIdentities)
 {
-    const LocalMachineNames::Resolution resolution = LocalMachineNames::resolveLocal(daemons, localIdentities);
+    const LocalMachineIdentity::Resolution resolution = LocalMachineIdentity::resolveLocal(daemons, localIdentities);
     QList<Machine> machines;
     for (const RelayDaemon &daemon : resolution.daemons)
         machines << Machine{daemon, resolution.localId && daemon.id == *resolution.localId};
@@ -76,8 +78,11 @@ QCoro::Task<> MyMacsStore::loadAsync()
         if (!daemon.revoked)
             kept << daemon;
     }
-    const QList<Machine> machines =
-        resolvedMachines(kept, LocalMachineNames::localIdentityCandidates(m_localHostName));
+    auto naming = LocalMachineIdentity::localIdentityCandidates(m_localHostName, m_machineNames);
+    const QStringList candidates = co_await std::move(naming);
+    if (!self)
+        co_return;
+    const QList<Machine> machines = resolvedMachines(kept, candidates);
     if (!(machines == m_machines)) {
         m_machines = machines;
         Q_EMIT machinesChanged();

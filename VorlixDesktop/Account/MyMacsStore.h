@@ -11,6 +11,10 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
+class MachineName;
+
 // The signed-in account's Macs for the machine switcher: revoked ones left
 // out, this computer recognised and listed first, then connected Macs, then
 // the most recently seen. Main thread only.
@@ -31,7 +35,9 @@ public:
         bool operator==(const Machine &) const = default;
     };
 
-    MyMacsStore(RelayClient client, QString localHostName, QObject *parent = nullptr);
+    // `machineNames` null: the system's host-name service.
+    MyMacsStore(RelayClient client, QString localHostName, std::shared_ptr<MachineName> machineNames = nullptr,
+                QObject *parent = nullptr);
 
     const QList<Machine> &machines() const { return m_machines; }
     int count() const { return int(m_machines.size()); }
@@ -55,4 +61,5 @@ private:
     QString m_failureMessage;
     RelayClient m_client;
     QString m_localHostName;
+    std::shared_ptr<MachineName> m_machineNames;
 };

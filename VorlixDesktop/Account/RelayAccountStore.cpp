@@ -6,7 +6,7 @@
 #include "AppleWebSignInError.h"
 #include "GoogleSignInCoordinator.h"
 #include "GoogleSignInError.h"
-#include "LocalMachineNames.h"
+#include "LocalMachineIdentity.h"
 #include "RelayErrorPresentation.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
@@ -499,7 +499,7 @@ QCoro::Task<bool> RelayAccountStore::waitForLocalDaemonVouch(QString requestId, 
     if (!storedDeviceId)
         co_return false;
     const QString deviceId = *storedDeviceId;
-    const QString deviceName = LocalMachineNames::localHostName();
+    const QString deviceName = LocalMachineIdentity::hostName();
     while (true) {
         if (cancel.isCancelled() || !self)
             co_return false;

@@ -10,7 +10,9 @@
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Routing/AgentFilesHome.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
@@ -44,6 +46,8 @@ AppContext::AppContext(Options options, QObject *parent)
       localHostName(std::make_shared<HostnamedMachineName>()),
       inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
+      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, DesktopIsolation::defaults(),
+                         std::make_shared<HostnamedMachineName>()}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
               const auto resolved =
@@ -70,11 +74,15 @@ AppContext::AppContext(Options options, QObject *parent)
              options.startup),
       crashReporting(nullptr),
       activityRecording(nullptr),
-      updateChecker(nullptr),
+      updateChecker(&relaySettings),
       updateInstaller(nullptr),
+      storage(nullptr),
+      uninstaller(nullptr),
       tmuxSetup(nullptr),
       envProvisioner(nullptr),
-      agentPermissions(nullptr),
+      agentPermissions({AgentFilesHome::base(), nullptr}),
+      routingPages({relaySettings, processRunner, fileOpener, fileRevealer, AgentFilesHome::base(),
+                    options.skillsTiming.value_or(SkillsStore::Timing())}),
       activation([](bool) {}),
       router(nullptr),
       mainWindow(activation),
@@ -133,6 +141,8 @@ AppContext::AppContext(Options options, QObject *parent)
                               }),
                   [] { return RelayAuthTokenStore::read().has_value(); })
 {
+    // The install manifest's records name this build.
+    TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
     connectReactions();
 }
 
@@ -183,6 +193,8 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
 
 void AppContext::connectReactions()
 {
+    // Maintenance → app: the relaunch after an update waits for this process to end.
+    connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Account → supervision: every change of account re-arms registration;
     // relay promotions re-measure; the pages' and relay errors' requests.
     connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,
@@ -283,13 +295,17 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, localHostName);
     QmlStores::provide(engine, failureResolver);
     QmlStores::provide(engine, inboxPages);
+    QmlStores::provide(engine, localServersPages);
     QmlStores::provide(engine, crashReporting);
     QmlStores::provide(engine, activityRecording);
     QmlStores::provide(engine, updateChecker);
     QmlStores::provide(engine, updateInstaller);
+    QmlStores::provide(engine, storage);
+    QmlStores::provide(engine, uninstaller);
     QmlStores::provide(engine, tmuxSetup);
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, agentPermissions);
+    QmlStores::provide(engine, routingPages);
     QmlStores::provide(engine, router);
     QmlStores::provide(engine, foregroundTracker);
     QmlStores::provide(engine, windowLaunchSettings);
@@ -314,5 +330,6 @@ void AppContext::start()
 {
     poller.start();
     deviceApprovals.start();
+    updateChecker.check();
     localHostName.refresh();
 }

@@ -9,6 +9,8 @@
 #include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>
 #include <Inbox/InboxPages.h>
+#include <LocalServers/LocalServersPages.h>
+#include <Maintenance/StorageManager.h>
 #include <Maintenance/UpdateChecker.h>
 #include <NativeTerminals/FloatingTerminalPanelManager.h>
 #include <NativeTerminals/QuickEmulatorPanel.h>
@@ -16,6 +18,7 @@
 #include <NativeTerminals/TerminalEmulatorPanelManager.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
+#include <Maintenance/UninstallManager.h>
 #include <Maintenance/UpdateInstaller.h>
 #include <Platform/DBusInputMethodSource.h>
 #include <Platform/FileOpener.h>
@@ -24,6 +27,7 @@
 #include <Platform/NotificationCenter.h>
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
+#include <Routing/RoutingPages.h>
 #include <Setup/EnvProvisionerManager.h>
 #include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
@@ -95,6 +99,8 @@ public:
         FileRevealer *fileRevealer = nullptr;
         // Replace how the Inbox follows the relay's changes (tests).
         std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
+        // Replace the skills page's pauses (tests).
+        std::optional<SkillsStore::Timing> skillsTiming = std::nullopt;
     };
 
     explicit AppContext(Options options, QObject *parent = nullptr);
@@ -135,6 +141,8 @@ public:
     RelayErrorRemedies relayErrorRemedies;
     // The Inbox page's store, made per page on the relay of the moment.
     InboxPages inboxPages;
+    // The Local Servers page's model and store, made per page on the relay of the moment.
+    LocalServersPages localServersPages;
     // The failure rows' wording and remedies, from the relay error rules.
     ActionableFailureResolver failureResolver;
 
@@ -154,9 +162,16 @@ public:
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;
     UpdateInstaller updateInstaller;
+    // What the home folder holds and its clean-ups, for the settings' storage tab.
+    StorageManager storage;
+    UninstallManager uninstaller;
     TmuxSetupManager tmuxSetup;
     EnvProvisionerManager envProvisioner;
     AgentPermissionManager agentPermissions;
+
+    // Agent routing and tooling: the routing pages' and skills page's stores,
+    // made per page.
+    RoutingPages routingPages;
 
     // The shell.
     WindowActivationPolicy activation;

@@ -4,6 +4,8 @@
 #include "ScreenshotCapture.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Routing/AgentFilesHome.h>
+#include <SkillInstallerCore/SkillInstaller.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/CrashReportManager.h>
 #include <Foundation/ExitReasonRecorder.h>
@@ -19,6 +21,7 @@
 #include <Shell/FirstLaunchRouting.h>
 #include <Shell/KeyDownLogger.h>
 #include <Shell/LaunchLocationGuard.h>
+#include <LaunchLocationCore/LaunchLocationStartup.h>
 #include <Shell/MainWindowRouter.h>
 #include <Shell/StatusTray.h>
 #include <Supervision/DesktopLaunchSafety.h>
@@ -131,18 +134,23 @@ bool isOne(const char *name)
     return qEnvironmentVariable(name) == QLatin1String("1");
 }
 
-// After the app has finished launching: an AppImage outside ~/Applications is
-// offered a move there, a release build only once its daemon is ready.
+// After the app has finished launching: an AppImage running from Downloads or
+// a mounted volume is offered a move to ~/Applications, a release build only
+// once its daemon is ready.
 QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
 {
     const QString appImage = qEnvironmentVariable("APPIMAGE");
-    if (!LaunchLocationGuard::moveDestination(appImage, QDir::homePath()))
+    if (appImage.isEmpty())
         co_return;
-    if (AppVersionInfo::buildChannel() == QLatin1String("release") && poller) {
-        auto ready = poller->ensureDaemonReadyForLocalAttach();
-        co_await ready;
-    }
-    co_await LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath());
+    const QString channel = AppVersionInfo::buildChannel();
+    co_await LaunchLocationStartup::offerAfterDaemonReadyIfNeeded(
+        QCoreApplication::applicationFilePath(), QDir::homePath(), appImage,
+        channel.isEmpty() ? std::nullopt : std::optional<QString>(channel),
+        [poller]() -> QCoro::Task<> {
+            if (poller)
+                co_await poller->ensureDaemonReadyForLocalAttach();
+        },
+        [appImage]() -> QCoro::Task<> { co_await LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath()); });
 }
 
 } // namespace
@@ -212,6 +220,10 @@ int runApp(int argc, char **argv)
         KeyDownLogger::install();
         ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION bundlePath=") + DesktopLaunchSafety::bundlePath());
         if (!isolated) {
+            // The skills that ship with the app, then the agents' permission
+            // mode (which stays off once the user switched it off).
+            SkillInstaller::installBundledSkills(AgentFilesHome::base(), SkillInstaller::managedSkills());
+            context.agentPermissions.ensureEnabled();
             context.launchAtLogin.applyLaunchPolicy(QProcessEnvironment::systemEnvironment(), QDir::homePath());
             CrashReportManager::runLaunchChecks();
         }

@@ -5,6 +5,7 @@ import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Shell
 import Vorlix.Inbox
+import Vorlix.Devices
 
 // The Inbox surface: a header (unread count, open decisions, refresh) over
 // one of four contents: the signed-out panel, the device-approval notice, the
@@ -204,10 +205,9 @@ GlassWindowRoot {
         ColumnLayout {
             objectName: "inboxDeviceApproval"
             spacing: 12
-            InboxApprovalHint {
+            CrossDeviceApprovalHint {
                 Layout.fillWidth: true
                 denied: page.store.deviceApprovalDenied
-                onApproveRequested: MainWindowRouter.present("devices")
             }
             SurfaceEmptyState {
                 Layout.fillWidth: true

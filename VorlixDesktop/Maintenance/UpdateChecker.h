@@ -1,14 +1,25 @@
 #pragma once
 
+#include <UpdateCheckerCore/UpdateResult.h>
+
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoroTask>
+
+#include <cstdint>
+#include <optional>
+
 class QJSEngine;
 class QQmlEngine;
+class RelaySettings;
 
-// The app's update checker as its readers see it: the result of the last
-// check. No check has run yet, so there is no result.
+// Tells whether a newer stable build is published in the relay's release
+// catalogue, or whether an installed update waits for a restart. The app makes
+// one for its whole run; the first check starts with the app, later ones when
+// the user asks ("Check for Updates"). Nothing checks on a timer.
 class UpdateChecker : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,11 +53,12 @@ public:
         static Result upToDate(int build) { return {Kind::UpToDate, {}, build, {}, {}}; }
         static Result failed(const QString &message) { return {Kind::Failed, {}, 0, {}, message}; }
         static Result pendingRestart() { return {Kind::PendingRestart, {}, 0, {}, {}}; }
+        static Result from(const UpdateResult &verdict);
         bool operator==(const Result &) const = default;
     };
 
-    // No default constructor: QML takes the app's instance from create().
-    explicit UpdateChecker(QObject *parent);
+    // `relay`: where the catalogue lies (the default relay's host without one).
+    explicit UpdateChecker(const RelaySettings *relay, QObject *parent = nullptr);
     static UpdateChecker *create(QQmlEngine *engine, QJSEngine *);
 
     const Result &result() const { return m_result; }
@@ -57,12 +69,25 @@ public:
     QString dmgURL() const { return m_result.dmgURL; }
     QString message() const { return m_result.message; }
 
-    // Checks the release catalog and publishes the outcome.
+    // Starts one check of the catalogue; its outcome arrives in the result.
     Q_INVOKABLE void check();
+    // One check, finished when its outcome is published.
+    QCoro::Task<> checkNow();
 
-signals:
+    // This app's build number ("0" and anything not a decimal number: 0).
+    static int64_t ownBuild();
+    // The host handed to the catalogue's rules: the relay's origin with its
+    // scheme and port; none without a relay.
+    std::optional<QString> catalogHost() const;
+    // VORLIX_UPDATE_URL_OVERRIDE as it stands when set (even empty), else the
+    // relay's catalogue address.
+    QString catalogAddress() const;
+
+Q_SIGNALS:
     void resultChanged();
 
 private:
+    const RelaySettings *m_relay;
+    QNetworkAccessManager m_network;
     Result m_result;
 };

@@ -1,16 +1,30 @@
 #pragma once
 
+#include <UpdateCheckerCore/InstallOutputReader.h>
+
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <optional>
 
 class QJSEngine;
 class QQmlEngine;
 
-// The app's update installer as its readers see it, idle until an
-// installation starts.
+// Installs an offered update through the daemon's tool (`bin/vorlix update` in
+// the tool's home), which downloads and replaces the app and the daemon. Its
+// output lines become the progress text and fraction; its exit and the
+// restart marker it writes decide the outcome. Only the marker makes a
+// pending restart: an installation past its usual time shows as still
+// installing while the tool runs, a tool that exits without the marker has
+// failed, and a tool that hangs is stopped. Each run has its own id, so a run
+// left behind by reset() changes nothing.
 class UpdateInstaller : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,8 +56,17 @@ public:
         bool operator==(const State &) const = default;
     };
 
+    // The watchdog's times, in seconds, and how often it looks.
+    struct Limits {
+        double usualSeconds;
+        double hangSeconds;
+        int pollMs;
+        static Limits standard();
+    };
+
     // No default constructor: QML takes the app's instance from create().
     explicit UpdateInstaller(QObject *parent);
+    ~UpdateInstaller() override;
     static UpdateInstaller *create(QQmlEngine *engine, QJSEngine *);
 
     const State &state() const { return m_state; }
@@ -53,25 +76,57 @@ public:
     std::optional<double> progressFraction() const { return m_progressFraction; }
     bool hasProgressFraction() const { return m_progressFraction.has_value(); }
     double progressFractionValue() const { return m_progressFraction.value_or(0.0); }
+    const QStringList &collectedOutput() const { return m_collectedOutput; }
+    const QStringList &collectedError() const { return m_collectedError; }
     // A failed installation whose output names a write-permission problem.
     bool isPermsError() const;
 
     void setState(const State &state);
     void setProgressFraction(std::optional<double> fraction);
+    void setLimits(const Limits &limits) { m_limits = limits; }
 
     // Downloads and installs the available update (asking first unless
     // `skipConfirm`); acts only while idle.
     Q_INVOKABLE void install(bool skipConfirm);
-    // Back to idle: output and progress cleared.
+    // Back to idle: output and progress cleared; a run still going is ignored from now on.
     Q_INVOKABLE void reset();
-    // Relaunches the installed app once this process has ended.
+    // Starts the installed app once this process has ended, then asks the app to quit.
     Q_INVOKABLE void restartToFinishUpdate();
 
-signals:
+    // The daemon's tool that installs updates.
+    static QString toolPath();
+    // The installed app a relaunch starts, and the older name tried after it.
+    static QString installedAppPath();
+    static QString legacyAppPath();
+
+Q_SIGNALS:
     void stateChanged();
     void progressFractionChanged();
+    // The new build's starter waits for this process: the app should quit now.
+    void quitForRelaunch();
+
+protected:
+    // Asks the user before an installation; "Install" calls install(true).
+    virtual void askToInstall();
 
 private:
+    void startWatchdog();
+    void stopWatchdog();
+    void watchdogTick();
+    void readOutput(uint64_t run, QProcess *process, QProcess::ProcessChannel channel);
+    void finished(uint64_t run, QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
+    void takeLines(const QStringList &lines, QProcess::ProcessChannel channel);
+
     State m_state;
     std::optional<double> m_progressFraction;
+    QStringList m_collectedOutput;
+    QStringList m_collectedError;
+    Limits m_limits = Limits::standard();
+    uint64_t m_run = 0;
+    QPointer<QProcess> m_process;
+    InstallOutputReader m_outReader;
+    InstallOutputReader m_errReader;
+    QTimer m_watchdog;
+    QElapsedTimer m_started;
+    bool m_stopped = false;
 };

@@ -1,16 +1,35 @@
 #include "AgentPermissionManager.h"
 
+#include <AgentPermissionCore/AgentPermissionInstaller.h>
+#include <AgentPermissionCore/AgentSettingsError.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <TrackedMutationCore/TrackedMutationError.h>
 
 #include <QJSEngine>
 #include <QQmlEngine>
 
-AgentPermissionManager::AgentPermissionManager(QObject *parent) : QObject(parent) {}
-
+AgentPermissionManager::AgentPermissionManager(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+    m_isEnabled = AgentPermissionInstaller::isEnabled(m_deps.base);
+}
 
 AgentPermissionManager *AgentPermissionManager::create(QQmlEngine *engine, QJSEngine *)
 {
     return QmlStores::take<AgentPermissionManager>(engine);
+}
+
+UserDefaults &AgentPermissionManager::defaults() const
+{
+    return m_deps.defaults ? *m_deps.defaults : DesktopIsolation::defaults();
+}
+
+bool AgentPermissionManager::userSwitchedOff() const
+{
+    return defaults().value(QString::fromLatin1(switchedOffKey), false).toBool();
 }
 
 void AgentPermissionManager::setEnabled(bool enabled)
@@ -18,11 +37,79 @@ void AgentPermissionManager::setEnabled(bool enabled)
     if (m_isEnabled == enabled)
         return;
     m_isEnabled = enabled;
-    emit isEnabledChanged();
+    Q_EMIT isEnabledChanged();
+}
+
+void AgentPermissionManager::setErrorText(const QString &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    Q_EMIT errorTextChanged();
+}
+
+void AgentPermissionManager::failed(std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AgentSettingsError &e) {
+        text = LanguageManager::text(e.kind() == AgentSettingsError::Kind::NotAnObject
+                                         ? QStringLiteral("routing.permissions.settings_not_json")
+                                         : QStringLiteral("routing.permissions.settings_unreadable"),
+                                     {e.path()});
+    } catch (const TrackedMutationError &e) {
+        text = LanguageManager::text(e.kind() == TrackedMutationError::Kind::LockTimeout
+                                         ? QStringLiteral("routing.permissions.manifest_busy")
+                                         : QStringLiteral("routing.permissions.manifest_invalid"));
+    } catch (const std::exception &e) {
+        text = LanguageManager::text(QStringLiteral("routing.permissions.failed"), {QString::fromUtf8(e.what())});
+    }
+    setErrorText(text);
+    setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
 }
 
 void AgentPermissionManager::toggle()
 {
-    // The agents' configuration files are not edited by this build yet, so the
-    // switch keeps showing the real (unchanged) mode.
+    const bool turnOn = !m_isEnabled;
+    try {
+        if (turnOn)
+            AgentPermissionInstaller::ensureEnabled(m_deps.base);
+        else
+            AgentPermissionInstaller::disable(m_deps.base);
+    } catch (...) {
+        failed(std::current_exception());
+        // What the files now say is the user's choice, as far as it went.
+        if (m_isEnabled == turnOn)
+            rememberChoice(turnOn);
+        return;
+    }
+    rememberChoice(turnOn);
+    setErrorText({});
+    setEnabled(turnOn);
+}
+
+void AgentPermissionManager::rememberChoice(bool on)
+{
+    // An "off" holds across launches; turning the switch on again forgets it.
+    if (on)
+        defaults().remove(QString::fromLatin1(switchedOffKey));
+    else
+        defaults().setValue(QString::fromLatin1(switchedOffKey), true);
+}
+
+void AgentPermissionManager::ensureEnabled()
+{
+    if (userSwitchedOff()) {
+        setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
+        return;
+    }
+    try {
+        AgentPermissionInstaller::ensureEnabled(m_deps.base);
+    } catch (...) {
+        failed(std::current_exception());
+        return;
+    }
+    setErrorText({});
+    setEnabled(true);
 }

@@ -1,34 +1,67 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <exception>
+#include <optional>
 
 class QJSEngine;
 class QQmlEngine;
+class UserDefaults;
 
-// The agents' permission-mode switch ("Non-blocking Agents") as its readers
-// see it. Off until the agents' own configuration is read.
+// The agents' permission mode ("Non-blocking Agents") as one switch: on when
+// Claude Code's settings say "bypassPermissions". The status panel's switch
+// calls toggle(); the start-up and the tmux setup call ensureEnabled().
+//
+// A switch the user turned off stays off: that choice is remembered in the
+// preferences, and the automatic ensureEnabled() leaves the files alone until
+// the user turns the switch on again. A switch that fails keeps the state the
+// files then show and says why (errorText), for instance a settings file that
+// is not valid JSON and was therefore left unchanged.
 class AgentPermissionManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    // No default constructor: QML takes the app's instance from create().
-    explicit AgentPermissionManager(QObject *parent);
+    // The preference that remembers the user's "off".
+    static constexpr const char *switchedOffKey = "com.quindarvel.vorlix-status.agentPermissions.switchedOff";
 
+    struct Dependencies {
+        // Where the agents' files are (the user's home directory when none).
+        std::optional<QString> base;
+        // The preferences store (the app's isolation-aware one when null).
+        UserDefaults *defaults = nullptr;
+    };
+
+    explicit AgentPermissionManager(Dependencies dependencies, QObject *parent = nullptr);
     static AgentPermissionManager *create(QQmlEngine *, QJSEngine *);
 
     bool isEnabled() const { return m_isEnabled; }
-    void setEnabled(bool enabled);
+    QString errorText() const { return m_errorText; }
+    bool userSwitchedOff() const;
 
-    // Flips the agents' permission mode in their configuration files.
+    // Flips the mode in the agents' files and remembers the user's choice.
     Q_INVOKABLE void toggle();
+    // Turns the mode on unless the user switched it off.
+    void ensureEnabled();
 
-signals:
+Q_SIGNALS:
     void isEnabledChanged();
+    void errorTextChanged();
 
 private:
+    void setEnabled(bool enabled);
+    void setErrorText(const QString &text);
+    void failed(std::exception_ptr error);
+    void rememberChoice(bool on);
+    UserDefaults &defaults() const;
+
+    Dependencies m_deps;
     bool m_isEnabled = false;
+    QString m_errorText;
 };

@@ -83,8 +83,8 @@ ColumnLayout {
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     checked: LaunchAtLoginSettings.isEnabled
                     Accessible.name: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
-                    Accessible.onToggleAction: { toggle(); toggled() }
-                    Accessible.onPressAction: { toggle(); toggled() }
+                    Accessible.onToggleAction: { toggle.toggle(); toggle.toggled() }
+                    Accessible.onPressAction: { toggle.toggle(); toggle.toggled() }
                     onToggled: {
                         LaunchAtLoginSettings.setEnabled(checked)
                         // Back to the registration's real state.

@@ -4,6 +4,8 @@
 
 #include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
+#include <LaunchLocationCore/ApplicationBundleReplacement.h>
+#include <LaunchLocationCore/LaunchLocationCore.h>
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -24,8 +27,7 @@ std::optional<QString> LaunchLocationGuard::moveDestination(const QString &appIm
     const QString path = QDir::cleanPath(appImagePath);
     if (!path.endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive))
         return std::nullopt;
-    const QString downloads = QDir::cleanPath(home) + QStringLiteral("/Downloads/");
-    if (!path.startsWith(downloads))
+    if (LaunchLocationCore::classify(path, QDir::cleanPath(home), std::nullopt) == LaunchLocation::installed)
         return std::nullopt;
     const QString name = QFileInfo(path).fileName();
     return QDir::cleanPath(home) + QStringLiteral("/Applications/") + name;
@@ -42,14 +44,23 @@ QCoro::Task<QString> LaunchLocationGuard::move(QString appImagePath, QString des
     progress->setAutoClose(false);
     progress->setValue(0);
     QPointer<QProgressDialog> shown(progress.get());
+    // Only a signed release build replaces the installed one, which is kept in the trash.
+    static const DaemonProvision::SignatureVerifier verify =
+        DaemonProvision::ed25519Verifier(DaemonProvision::releasePublicKey());
+    const ApplicationBundleReplacement::Prepared prepared = ApplicationBundleReplacement::prepare(
+        appImagePath, destination,
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"), verify);
+    if (!prepared.error.isEmpty())
+        co_return prepared.error;
     const AppImageInstall::Result result =
         co_await AppImageInstall::run(appImagePath, destination, progress.get(), [shown](qint64 done, qint64 total) {
             if (shown && total > 0)
                 shown->setValue(int(done * 100 / total));
         });
     progress.reset();
-    if (!result.installed)
-        co_return result.error;
+    if (const QString error = ApplicationBundleReplacement::finish(prepared, result.installed ? QString() : result.error);
+        !error.isEmpty())
+        co_return error;
     if (!result.error.isEmpty())
         ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION installed; the original stays: ") + result.error);
     // Waits up to about 10 s for this process to end, then starts the new copy.

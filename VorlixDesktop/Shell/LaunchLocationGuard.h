@@ -6,9 +6,10 @@
 
 #include <optional>
 
-// Offers to move an AppImage that runs from the Downloads folder into
-// ~/Applications, once per start-up. Any other layout (a packaged install, a
-// build folder, an AppImage anywhere else) is never offered a move.
+// Offers to move an AppImage that runs from the Downloads folder or from a
+// mounted volume into ~/Applications, once per start-up. Any other layout (a
+// packaged install, a build folder, an AppImage anywhere else) is never
+// offered a move. Only a signed release build replaces an installed one.
 namespace LaunchLocationGuard {
 
 // Where the AppImage would go, when a move is due: ~/Applications/<its name>.

@@ -449,6 +449,7 @@ GlassWindowRoot {
                 title: panel.t("macos.menu_content.non_blocking_agents")
                 subtitle: panel.t(on ? "macos.menu_content.non_blocking_agents.enabled"
                                      : "macos.menu_content.non_blocking_agents.disabled")
+                saveError: panel.model.agentPermissions.errorText
                 onFlipRequested: panel.model.agentPermissions.toggle()
             }
             StatusPanelSwitchRow {
@@ -482,11 +483,12 @@ GlassWindowRoot {
                 tint: on ? VovevTheme.accent : VovevTheme.iconMuted
                 title: panel.t("macos.window_launch_section.open_window_on_launch")
                 Switch {
+                    id: windowLaunchSwitch
                     objectName: "windowLaunchSwitch"
                     checked: panel.model.windowLaunchSettings.isEnabled
                     Accessible.name: panel.t("macos.window_launch_section.open_window_on_launch")
-                    Accessible.onToggleAction: { toggle(); toggled() }
-                    Accessible.onPressAction: { toggle(); toggled() }
+                    Accessible.onToggleAction: { windowLaunchSwitch.toggle(); windowLaunchSwitch.toggled() }
+                    Accessible.onPressAction: { windowLaunchSwitch.toggle(); windowLaunchSwitch.toggled() }
                     onToggled: panel.model.windowLaunchSettings.isEnabled = checked
                 }
             }

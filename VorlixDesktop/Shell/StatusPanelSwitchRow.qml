@@ -29,8 +29,8 @@ ColumnLayout {
             checked: row.on
             Accessible.name: row.title
             Accessible.description: row.subtitle
-            Accessible.onToggleAction: { toggle(); toggled() }
-            Accessible.onPressAction: { toggle(); toggled() }
+            Accessible.onToggleAction: { toggle.toggle(); toggle.toggled() }
+            Accessible.onPressAction: { toggle.toggle(); toggle.toggled() }
             onToggled: {
                 row.flipRequested()
                 checked = Qt.binding(() => row.on)

@@ -34,7 +34,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.Failed
         icon: "exclamationmark.triangle"
-        title: section.checker.message !== "" ? section.checker.message : section.t("update.check_failed")
+        title: section.checker.message !== "" ? section.t(section.checker.message) : section.t("update.check_failed")
     }
     MenuPopoverRow {
         objectName: "updateCheckingRow"

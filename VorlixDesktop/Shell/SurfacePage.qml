@@ -26,8 +26,12 @@ Item {
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
         "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
         "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
+        "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml",
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
-        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml"
+        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
+        "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
+        // The settings' agents tab, until the settings page holds it.
+        "settings": "qrc:/Vorlix/Routing/RoutingSettingsView.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 

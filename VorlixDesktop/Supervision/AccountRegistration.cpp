@@ -7,7 +7,7 @@
 #include "RelayHealth.h"
 
 #include <Account/AccountSession.h>
-#include <Account/LocalMachineNames.h>
+#include <Account/LocalMachineIdentity.h>
 #include <Account/RelaySettings.h>
 #include <DeviceApprovalCore/RelayErrorExplainer.h>
 #include <Foundation/LanguageManager.h>
@@ -312,7 +312,7 @@ QCoro::Task<> AccountRegistration::replaceMacTask(int64_t oldDaemonID, QString p
     std::optional<QString> daemonToken;
     QString failure;
     try {
-        auto replacing = client->replaceMac(oldDaemonID, *machineUUID, LocalMachineNames::localHostName(),
+        auto replacing = client->replaceMac(oldDaemonID, *machineUUID, LocalMachineIdentity::hostName(),
                                             std::optional<QString>(password));
         daemonToken = co_await std::move(replacing);
     } catch (const RelayError &error) {

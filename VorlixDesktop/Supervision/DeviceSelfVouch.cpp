@@ -1,6 +1,6 @@
 #include "DeviceSelfVouch.h"
 
-#include <Account/LocalMachineNames.h>
+#include <Account/LocalMachineIdentity.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
@@ -59,7 +59,7 @@ Dependencies live(const QUrl &relayBase, int64_t userId, CancellationToken cance
         const std::optional<QString> deviceId = RelayClient::stableDeviceID();
         if (!deviceId)
             co_return false;
-        const QString deviceName = LocalMachineNames::localHostName();
+        const QString deviceName = LocalMachineIdentity::hostName();
         ControlPlaneClient control(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                                    selfVouchRequestTimeout);
         try {

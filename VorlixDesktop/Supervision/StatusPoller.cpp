@@ -16,6 +16,7 @@
 
 #include <Foundation/LanguageManager.h>
 #include <DaemonProvisionCore/DaemonRestart.h>
+#include <DaemonProvisionCore/DaemonSocketReadiness.h>
 #include <DaemonProvisionCore/RegistrationLatch.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
 #include <DaemonProvisionCore/SocketReadinessWait.h>
@@ -477,11 +478,15 @@ QCoro::Task<DaemonReadinessOutcome> StatusPoller::ensureDaemonReadyForLocalAttac
     const bool answered = co_await std::move(secondPing);
     if (!self)
         co_return DaemonReadinessOutcome::notRunning;
-    if (wasRunning) {
-        if (answered)
-            co_return DaemonReadinessOutcome::ready;
+    switch (DaemonSocketReadiness::decide(wasRunning, answered)) {
+    case DaemonSocketReadiness::ready:
+        co_return DaemonReadinessOutcome::ready;
+    case DaemonSocketReadiness::waitAndRecheck: {
         auto waiting = self->waitForDaemonSocketReady();
         co_return co_await std::move(waiting) ? DaemonReadinessOutcome::ready : DaemonReadinessOutcome::timedOut;
+    }
+    case DaemonSocketReadiness::notRunning:
+        break;
     }
     for (int attempt = 0;; ++attempt) {
         auto polling = self->m_status.pollAwaiting();

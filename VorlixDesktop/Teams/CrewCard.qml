@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
+import Vorlix.Routing
 import Vorlix.TerminalViewer
 import Vorlix.Teams
 
@@ -266,6 +267,15 @@ Item {
                     Layout.topMargin: 6
                     page: card.page
                     crewId: card.crewId
+                }
+                // The team project's routing rules, read while the card is open.
+                Loader {
+                    objectName: "crewRoutingSectionLoader"
+                    active: card.expanded && !card.isAgentGroup && card.project !== ""
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    sourceComponent: CrewRoutingSection { project: card.project }
                 }
 
                 // A group: its panes and when it was made.

@@ -1,13 +1,13 @@
 #include "LocalHostName.h"
 
-#include <Account/LocalMachineNames.h>
+#include <Account/LocalMachineIdentity.h>
 #include <Foundation/QmlStores.h>
 #include <Platform/MachineName.h>
 
 #include <QPointer>
 
 LocalHostName::LocalHostName(std::shared_ptr<MachineName> source, QObject *parent)
-    : QObject(parent), m_source(std::move(source)), m_name(LocalMachineNames::localHostName())
+    : QObject(parent), m_source(std::move(source)), m_name(LocalMachineIdentity::hostName())
 {
 }
 
@@ -40,7 +40,7 @@ QCoro::Task<> LocalHostName::load()
     // A later request answers for itself.
     if (generation != m_generation)
         co_return;
-    setName(name.value_or(LocalMachineNames::localHostName()));
+    setName(name.value_or(LocalMachineIdentity::hostName()));
 }
 
 void LocalHostName::setName(const QString &name)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Vorlix.UiKit
+import Vorlix.Routing
 
 // One pane in the sidebar: avatar, label, parent chip and a line of identity
 // tags (with "Waiting on you" while its agent waits), on the selection fill. The owner selects the pane on a click; the

@@ -8,7 +8,9 @@ Button {
     hoverEnabled: true
     padding: 0
     font: FontScale.body
-    readonly property color textColor: enabled ? VovevTheme.accent : VovevTheme.textMuted
+    // The link's colour while enabled.
+    property color tint: VovevTheme.accent
+    readonly property color textColor: enabled ? tint : VovevTheme.textMuted
     readonly property bool underlined: hovered && enabled
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()

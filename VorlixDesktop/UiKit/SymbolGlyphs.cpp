@@ -139,6 +139,12 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("link"), QStringLiteral("\U0001F517")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("\u2714")},
         {QStringLiteral("trash"), QStringLiteral("\U0001F5D1")},
+        {QStringLiteral("trash.fill"), QStringLiteral("\U0001F5D1")},
+        {QStringLiteral("safari"), QStringLiteral("\U0001F310")},
+        {QStringLiteral("plus.circle"), QStringLiteral("\u2295")},
+        {QStringLiteral("internaldrive"), QStringLiteral("\U0001F5B4")},
+        {QStringLiteral("hammer"), QStringLiteral("\U0001F528")},
+        {QStringLiteral("archivebox"), QStringLiteral("\U0001F5C3")},
         {QStringLiteral("iphone.slash"), QStringLiteral("\u2298")},
         {QStringLiteral("clock.badge.exclamationmark"), QStringLiteral("\u23F0")},
         {QStringLiteral("lock.shield"), QStringLiteral("\U0001F512")},
@@ -159,6 +165,16 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("text.bubble.fill"), QStringLiteral("\U0001F5E8")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("\u2708")},
         {QStringLiteral("person.3.sequence"), QStringLiteral("\u263A")},
+        // The routing and skills pages.
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("\u2261")},
+        {QStringLiteral("sparkle"), QStringLiteral("\u2726")},
+        {QStringLiteral("cursorarrow"), QStringLiteral("\u27A4")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("\u2039/\u203A")},
+        {QStringLiteral("arrow.up.forward.circle.fill"), QStringLiteral("\u2197")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("\u263B")},
+        {QStringLiteral("diamond.fill"), QStringLiteral("\u25C6")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("\u2757")},
+        {QStringLiteral("shield.checkmark.fill"), QStringLiteral("\u2714")},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 // vorlix-relay-peer: the test relay on 127.0.0.1 for manual runs.
 //   vorlix-relay-peer [--port N] [--script routes.json] [--inbox inbox.json] [--tasks tasks.json]
+//                     [--routing routing.json] [--macs macs.json]
 // Prints its base URL, then one line per request it receives. With --inbox it
 // serves an account's Inbox (RelayInboxPeer) from a file:
 //   {"token": "...", "threads": [...], "messages": {"<slug>": [...]},
@@ -8,9 +9,18 @@
 // open stream, "drop" drops them, "refuse <status>" refuses new ones.
 // --tasks serves a task board (RelayTaskPeer) starting from the JSON array of
 // task objects in the file; moves, verifies, send-backs and deletes change it.
+// --routing serves routing rules per project (RelayRoutingPeer) from
+//   {"token": "...", "configs": {"<project>": {rules}, "*": {rules}}}
+// and keeps what is stored while it runs.
+// --macs serves an account's computers with their ports and tunnels
+// (RelayMacsPeer) from a file:
+//   {"token": "...", "macs": [{"id", "machineName", "connected", ...}],
+//    "ports": {"<id>": {"lanIp": "...", "ports": [...]}}}
 #include "RelayInboxPeer.h"
+#include "RelayMacsPeer.h"
 #include "RelayPeer.h"
 #include "RelayPeerScript.h"
+#include "RelayRoutingPeer.h"
 #include "RelayTaskPeer.h"
 
 #include <nlohmann/json.hpp>
@@ -43,7 +53,13 @@ int main(int argc, char **argv)
     parser.addOption(portOption);
     parser.addOption(scriptOption);
     parser.addOption(inboxOption);
+    QCommandLineOption routingOption(QStringLiteral("routing"), QStringLiteral("JSON file with routing rules per project."),
+                                     QStringLiteral("file"));
     parser.addOption(tasksOption);
+    parser.addOption(routingOption);
+    QCommandLineOption macsOption(QStringLiteral("macs"), QStringLiteral("JSON file with an account's computers."),
+                                  QStringLiteral("file"));
+    parser.addOption(macsOption);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -75,6 +91,23 @@ int main(int argc, char **argv)
         }
         board.emplace(peer);
         board->setTasks(tasks);
+    }
+    std::unique_ptr<RelayRoutingPeer> routing;
+    if (parser.isSet(routingOption)) {
+        QFile file(parser.value(routingOption));
+        const nlohmann::json seed = file.open(QIODevice::ReadOnly)
+                                        ? nlohmann::json::parse(file.readAll().toStdString(), nullptr, false)
+                                        : nlohmann::json();
+        if (!seed.is_object()) {
+            err << "cannot read the routing rules in " << file.fileName() << Qt::endl;
+            return 2;
+        }
+        routing = std::make_unique<RelayRoutingPeer>(peer);
+        if (seed.contains("token") && seed["token"].is_string())
+            routing->setBearerToken(QByteArray::fromStdString(seed["token"].get<std::string>()));
+        const nlohmann::json configs = seed.value("configs", nlohmann::json::object());
+        for (const auto &[project, config] : configs.items())
+            routing->setConfig(QString::fromStdString(project), config);
     }
     std::unique_ptr<RelayInboxPeer> inbox;
     std::unique_ptr<QSocketNotifier> commands;
@@ -123,6 +156,24 @@ int main(int argc, char **argv)
                     inbox->refuseStreams(command.mid(7).toInt());
             }
         });
+    }
+    std::unique_ptr<RelayMacsPeer> macs;
+    if (parser.isSet(macsOption)) {
+        QFile file(parser.value(macsOption));
+        const nlohmann::json seed = file.open(QIODevice::ReadOnly)
+                                        ? nlohmann::json::parse(file.readAll().toStdString(), nullptr, false)
+                                        : nlohmann::json();
+        if (!seed.is_object()) {
+            err << "cannot read the computers in " << file.fileName() << Qt::endl;
+            return 2;
+        }
+        macs = std::make_unique<RelayMacsPeer>(peer);
+        if (seed.contains("token") && seed["token"].is_string())
+            macs->setBearerToken(QByteArray::fromStdString(seed["token"].get<std::string>()));
+        for (const auto &mac : seed.value("macs", nlohmann::json::array()))
+            macs->putMac(mac);
+        for (const auto &[id, reply] : seed.value("ports", nlohmann::json::object()).items())
+            macs->setPorts(QString::fromStdString(id).toLongLong(), reply);
     }
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);

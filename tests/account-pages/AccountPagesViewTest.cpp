@@ -519,8 +519,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([this] { return shows("relayBoardView"); }, 2000));
         QVERIFY(QTest::qWaitFor([this] { return !find("accountSignInPage"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
-        // A surface whose page is not built yet shows the placeholder.
-        m_page->setProperty("surfaceID", QStringLiteral("skills"));
+        // A surface whose page is not built shows the placeholder.
+        m_page->setProperty("surfaceID", QStringLiteral("pair-qr-admission"));
         QVERIFY(QTest::qWaitFor([this] { return !find("relayBoardView"); }, 2000));
         QVERIFY(shows("surfaceEmptyState"));
     }

@@ -2,7 +2,7 @@
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
 
-#include <Account/LocalMachineNames.h>
+#include <Account/LocalMachineIdentity.h>
 #include <Account/MyMacsStore.h>
 
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -54,10 +54,10 @@ private Q_SLOTS:
 
     void candidates()
     {
-        QCOMPARE(LocalMachineNames::candidatesFrom({QStringLiteral(" studio "), QStringLiteral("Studio.local"),
+        QCOMPARE(LocalMachineIdentity::candidatesFrom({QStringLiteral(" studio "), QStringLiteral("Studio.local"),
                                                     QStringLiteral("localhost"), QString(), QStringLiteral("Büro")}),
                  (QStringList{QStringLiteral("studio"), QStringLiteral("Büro")}));
-        QCOMPARE(LocalMachineNames::normalized(QStringLiteral("BÜRO.local")), QStringLiteral("buro"));
+        QCOMPARE(LocalMachineIdentity::normalized(QStringLiteral("BÜRO.local")), QStringLiteral("buro"));
     }
 
     void ordering()
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(machines.at(0).isThisMac);
         QCOMPARE(machines.at(3).daemon.displayName(), QStringLiteral("Computer #4"));
         // "localhost" never names this computer.
-        const auto unnamed = MyMacsStore::resolvedMachines(records, LocalMachineNames::candidatesFrom({QStringLiteral("localhost")}));
+        const auto unnamed = MyMacsStore::resolvedMachines(records, LocalMachineIdentity::candidatesFrom({QStringLiteral("localhost")}));
         for (const auto &machine : unnamed)
             QVERIFY(!machine.isThisMac);
     }

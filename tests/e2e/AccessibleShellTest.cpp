@@ -169,11 +169,13 @@ private Q_SLOTS:
         QTest::newRow("Agent Team, its roster") << "Agent Team" << "Manage agent teams and groups on this computer.";
         QTest::newRow("Account Board, this computer's board") << "Account Board" << "No tasks yet";
         QTest::newRow("Inbox") << "Inbox" << "Inbox";
-        QTest::newRow("Local Servers") << "Local Servers" << "Local Servers";
+        QTest::newRow("Local Servers, its servers") << "Local Servers"
+                                                    << "Development servers listening on your computers. Open one here directly, or on another computer through a relay tunnel.";
         QTest::newRow("Activity") << "Activity" << "Activity";
         QTest::newRow("Devices") << "Devices" << "Devices";
-        QTest::newRow("Skills") << "Skills" << "Skills";
-        QTest::newRow("Settings") << "Settings" << "Settings";
+        QTest::newRow("Skills, the managed skills") << "Skills" << "Commands your AI coding agents can use in the terminal.";
+        QTest::newRow("Settings, its routing page") << "Settings"
+                                                    << "Choose which agents take new tasks and how much share each gets \u2014 this computer is the editor.";
         QTest::newRow("Get this computer ready") << "Get this computer ready" << "Get this computer ready";
     }
 

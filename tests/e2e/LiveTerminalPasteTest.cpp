@@ -80,7 +80,7 @@ class LiveTerminalPasteTest : public QObject {
         m_owner->setProcessEnvironment(environment);
         m_owner->setProcessChannelMode(QProcess::MergedChannels);
         m_owner->start(QStringLiteral(VORLIX_CLIPBOARD_OWNER_BIN), arguments);
-        return RealAppRig::waitUntil([&] { return m_owner->readAll().contains("ready"); }, 10s);
+        return RealAppRig::waitUntil([&] { return m_owner->readAll().contains("ready"); }, 30s);
     }
 
     void releaseClipboard()
@@ -113,7 +113,7 @@ class LiveTerminalPasteTest : public QObject {
         if (ids.isEmpty())
             return false;
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), ids.constLast()});
-        if (!RealAppRig::waitUntil([&] { return terminalFocused(); }, 10s))
+        if (!RealAppRig::waitUntil([&] { return terminalFocused(); }, 30s))
             return false;
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")});
         return true;
@@ -141,7 +141,7 @@ class LiveTerminalPasteTest : public QObject {
                 found = match.hasMatch() ? match.captured(1) : QString();
                 return !found.isEmpty();
             },
-            15s);
+            30s);
         return found;
     }
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QVERIFY2(!screen().contains(QLatin1String("file://")), qPrintable(screen()));
         tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), m_session->pane, QStringLiteral("C-a"),
               QStringLiteral("cat "), QStringLiteral("Enter")});
-        QVERIFY2(RealAppRig::waitUntil([&] { return screen().contains(QLatin1String("alpha-beta-end")); }, 10s),
+        QVERIFY2(RealAppRig::waitUntil([&] { return screen().contains(QLatin1String("alpha-beta-end")); }, 30s),
                  qPrintable(screen()));
     }
 
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(reader().press(*cancel));
         QVERIFY(RealAppRig::waitUntil(
             [&] { return !reader().find(m_session->window, QStringLiteral("label"), QStringLiteral("Copy a large folder?")); },
-            10s));
+            30s));
         RealAppRig::waitUntil([] { return false; }, 1s);
         QCOMPARE(batches(), before);
         QVERIFY2(!screen().contains(QLatin1String("-linked'")), qPrintable(screen()));

@@ -179,8 +179,14 @@ private slots:
         }
         QCOMPARE(row.statusCaption, printing ? QStringLiteral("running") : QStringLiteral("idle"));
         QCOMPARE(facts("#{pane_title}"), QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0));
-        QCOMPARE(row.label, facts("#{pane_current_command}") + QStringLiteral(" \u00B7 ")
-                                + QFileInfo(facts("#{pane_current_path}")).fileName());
+        // The command a printing pane runs changes as it runs (the shell, its loop, the program it
+        // starts), and the row and tmux are read at different moments: wait until they agree.
+        const auto expectedLabel = [&] {
+            return facts("#{pane_current_command}") + QStringLiteral(" \u00B7 ")
+                + QFileInfo(facts("#{pane_current_path}")).fileName();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return rowOfPane() && row.label == expectedLabel(); }, 15000),
+                 qPrintable(row.label + QStringLiteral(" / ") + expectedLabel()));
         QCOMPARE(row.agentKind, PaneAgentKind::Shell);
 
         // A title the program sets is its label.

@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "support/TempHome.h"
+
 #include "support/QmlRenderer.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -75,6 +77,13 @@ bool AppFixture::start(QString *why)
         return false;
     }
 
+    // The app's update check reads its catalogue on the relay peer, or on the
+    // home's loopback address nobody serves.
+    if (m_options.relay)
+        TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
+    else
+        TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString::fromLatin1(TempHome::noUpdateCatalogue));
+
     AppContext::Options options;
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
@@ -83,6 +92,7 @@ bool AppFixture::start(QString *why)
     options.inboxLive = m_options.inboxLive;
     options.openSampleRandom = m_options.openSampleRandom;
     options.daemonTool = m_options.daemonTool;
+    options.skillsTiming = m_options.skillsTiming;
     m_context = std::make_unique<AppContext>(options);
     if (m_options.relay && !m_context->relaySettings.applyCustomEndpoint(m_relay.baseUrl().toString())) {
         *why = QStringLiteral("the relay peer's address was refused as the custom relay");

@@ -50,6 +50,8 @@ public:
         std::optional<InboxLiveUpdates::Options> inboxLive;
         // The daemon's tool the supervisor runs (a stand-in for the service); the real one when null.
         DaemonTool *daemonTool = nullptr;
+        // The skills page's pauses (the app's own when empty).
+        std::optional<SkillsStore::Timing> skillsTiming;
     };
 
     AppFixture();

@@ -30,6 +30,8 @@ TempHome::TempHome()
     setEnv("VORLIX_TEST_HOST", QStringLiteral("1"));
     unsetEnv("CONTROL_TOKEN");
     unsetEnv("VORLIX_DESKTOP_STATE_DIR");
+    // The app checks for updates as it starts: from a test, never on the internet.
+    setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString::fromLatin1(noUpdateCatalogue));
     if (!g_current)
         g_current = this;
 }

@@ -12,6 +12,9 @@
 // The previous values come back when it is destroyed.
 class TempHome {
 public:
+    // The release catalogue address the home sets: a loopback port nobody serves.
+    static constexpr const char *noUpdateCatalogue = "http://127.0.0.1:9/downloads/releases.json";
+
     TempHome();
     ~TempHome();
     TempHome(const TempHome &) = delete;

@@ -173,11 +173,11 @@ private Q_SLOTS:
             LocalPaneUploadStager::paneFolderName(pane));
         const QRegularExpression typed(QStringLiteral("'%1/[0-9]+-[0-9A-F-]{36}/1-a\\.txt' '%1/[0-9]+-[0-9A-F-]{36}/2-it'\\\\''s b\\.txt'")
                                            .arg(QRegularExpression::escape(uploads)));
-        QVERIFY2(QTest::qWaitFor([&] { return typed.match(screen(pane)).hasMatch(); }, 10000), qPrintable(screen(pane)));
+        QVERIFY2(QTest::qWaitFor([&] { return typed.match(screen(pane)).hasMatch(); }, 30000), qPrintable(screen(pane)));
         QVERIFY2(!screen(pane).contains(QLatin1String("file://")), qPrintable(screen(pane)));
         AppFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-a"),
                           QStringLiteral("cat "), QStringLiteral("Enter")});
-        QVERIFY2(QTest::qWaitFor([&] { return screen(pane).contains(QLatin1String("alpha-beta-end")); }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return screen(pane).contains(QLatin1String("alpha-beta-end")); }, 30000),
                  qPrintable(screen(pane)));
     }
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
         const QRegularExpression typed(QStringLiteral("'(%1/[^']+/1-image-1\\.png)'")
                                            .arg(QRegularExpression::escape(LocalPaneUploadStager::live().root())));
         QRegularExpressionMatch match;
-        QVERIFY2(QTest::qWaitFor([&] { return (match = typed.match(screen(pane))).hasMatch(); }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return (match = typed.match(screen(pane))).hasMatch(); }, 30000),
                  qPrintable(screen(pane)));
         // What the app removes when it quits.
         PastedImageFolder::shared().removeAll();

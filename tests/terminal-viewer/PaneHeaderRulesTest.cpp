@@ -1,7 +1,7 @@
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
 
-#include <Account/LocalMachineNames.h>
+#include <Account/LocalMachineIdentity.h>
 #include <Platform/InMemoryMachineName.h>
 #include <TerminalViewer/LiveStatusRules.h>
 #include <TerminalViewer/LocalHostName.h>
@@ -178,9 +178,9 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, expected);
         LocalHostName name(std::make_shared<InMemoryMachineName>(optionalCell(pretty), optionalCell(host)));
-        QCOMPARE(name.name(), LocalMachineNames::localHostName());
+        QCOMPARE(name.name(), LocalMachineIdentity::hostName());
         AsyncWait::wait(name.load());
-        QCOMPARE(name.name(), expected == "=" ? LocalMachineNames::localHostName() : expected);
+        QCOMPARE(name.name(), expected == "=" ? LocalMachineIdentity::hostName() : expected);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using nlohmann::json;
 
@@ -129,6 +130,10 @@ void TerminalAttach::start()
             }
             m_control->setProcessEnvironment(env);
             m_control->setStandardErrorFile(QProcess::nullDevice());
+            connect(m_control, &QProcess::started, this, [this]() {
+                if (!m_commandsBeforeStart.isEmpty())
+                    m_control->write(std::exchange(m_commandsBeforeStart, {}));
+            });
             connect(m_control, &QProcess::readyReadStandardOutput, this, &TerminalAttach::onControlOutput);
             connect(m_control, &QProcess::finished, this, [this]() { checkPaneGone(); });
             connect(m_control, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -344,7 +349,17 @@ void TerminalAttach::sendKeys(const QByteArray &bytes)
 
 void TerminalAttach::writeCommand(const QString &command)
 {
-    if (!m_control || m_control->state() != QProcess::Running)
+    if (m_state == State::Ended)
+        return;
+    // Keys typed while the control client is still starting wait for it,
+    // in order, rather than being lost.
+    if (!m_control || m_control->state() == QProcess::Starting) {
+        const QByteArray line = command.toUtf8() + '\n';
+        if (m_commandsBeforeStart.size() + line.size() <= kMaxCommandsBeforeStart)
+            m_commandsBeforeStart += line;
+        return;
+    }
+    if (m_control->state() != QProcess::Running)
         return;
     m_control->write(command.toUtf8() + '\n');
 }

@@ -74,6 +74,9 @@ private:
     QString m_sessionTarget;
     QProcess *m_control = nullptr;
     QByteArray m_lineBuffer;
+    // Commands written before the control client runs (keys typed with the attach).
+    static constexpr qsizetype kMaxCommandsBeforeStart = 32 * 1024 * 1024;
+    QByteArray m_commandsBeforeStart;
     QByteArray m_pendingOutput;  // live output that arrived while the history was captured
     int m_historySent = 0;
     bool m_checkQueued = false;

@@ -6,9 +6,13 @@
 #include "CrewTool.h"
 #include "DaemonPaths.h"
 #include "DaemonRunner.h"
+#include "ManifestUninstall.h"
+#include "MaintenanceCommands.h"
 #include "PairingCommands.h"
 #include "RestartTransaction.h"
 #include "ServiceManager.h"
+#include "SkillsSync.h"
+#include "StorageClean.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -44,8 +48,12 @@ int usage()
         "       vorlix daemon pair|apply-qr-token --relay-url URL [--force]\n"
         "       vorlix panes --json\n"
         "       vorlix skills sync\n"
+        "       vorlix uninstall --dry-run --json [--remove-local-data]\n"
+        "       vorlix uninstall --execute --confirm PLAN_ID --json [--remove-local-data]\n"
         "       vorlix activity summary\n"
-        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"));
+        "       vorlix update\n"
+        "       vorlix crew ... | vorlix agent-group ...   (vorlix crew for their forms)\n"
+        "       vorlix clean [--json --progress | --deep --yes]\n"));
     return kUsage;
 }
 
@@ -202,16 +210,20 @@ int run(const QStringList &arguments)
     }
     if (a == QStringList{QStringLiteral("panes"), QStringLiteral("--json")})
         return panesJson();
+    if (!a.isEmpty() && a[0] == QLatin1String("clean"))
+        return StorageClean::run(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("crew"))
         return CrewTool::crew(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("agent-group"))
         return CrewTool::agentGroup(a.mid(1));
-    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")}) {
-        out(QStringLiteral("No skills to sync.\n"));
-        return 0;
-    }
+    if (a == QStringList{QStringLiteral("skills"), QStringLiteral("sync")})
+        return SkillsSync::run();
+    if (!a.isEmpty() && a[0] == QLatin1String("uninstall"))
+        return ManifestUninstall::run(a.mid(1));
     if (!a.isEmpty() && a[0] == QLatin1String("activity"))
         return ActivityCommands::run(a.mid(1));
+    if (!a.isEmpty() && a[0] == QLatin1String("update"))
+        return MaintenanceCommands::update(a.mid(1));
     if (!a.isEmpty() && !QStringList{QStringLiteral("daemon"), QStringLiteral("panes"), QStringLiteral("skills")}.contains(a[0]))
         err(QStringLiteral("Unknown command: %1\n").arg(a[0]));
     return usage();

@@ -391,6 +391,33 @@ private slots:
         QVERIFY(c.waitUntil([](const json &line) { return str(line, "id") == "ATT" && line.value("done", false); }));
     }
 
+    // Keys a client sends right behind its attach request, while the daemon
+    // still starts the pane's control client, reach the pane in order.
+    void inputSentWithTheAttachReachesThePane()
+    {
+        const QString pane = spawnShell();
+        auto connection = client();
+        RawControlClient &c = *connection;
+        // One write: the daemon reads the keys before its control client for the pane runs.
+        QByteArray lines = json({{"id", "EARLY"}, {"zav", "terminal-attach"},
+                                 {"args", {{"paneId", pane.toStdString()}, {"mode", "takeover"}, {"cols", 100}, {"rows", 30}}}})
+                               .dump()
+                               .c_str();
+        lines += '\n';
+        for (const char *part : {"echo early-", "$((6*7))", "\r"}) {
+            lines += json({{"id", "IN"}, {"zav", "terminal-input"},
+                           {"args", {{"sessionId", "local-EARLY"},
+                                     {"data", (QByteArray("\x01") + part).toBase64().toStdString()}}}})
+                         .dump()
+                         .c_str();
+            lines += '\n';
+        }
+        c.sendRaw(lines);
+        const QRegularExpression answer(QStringLiteral("^early-42$"), QRegularExpression::MultilineOption);
+        const QString screen = waitForCapture(pane, answer);
+        QVERIFY2(screen.contains(answer), qPrintable(screen));
+    }
+
     void stopsCleanlyWithOpenStreams()
     {
         const QString pane = spawnShell();

@@ -6,8 +6,14 @@
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/TerminalAttachSession.h>
 
+#include <QFile>
 #include <QJsonObject>
 #include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace ControlPlaneTest;
 
@@ -179,6 +185,70 @@ private slots:
         QVERIFY(m_peer->waitForLines(1));
         session.reset();
         QVERIFY(m_peer->session(0)->waitForClose());
+    }
+
+    // A daemon too busy to take the connection at once (its backlog full):
+    // keys typed meanwhile follow the attach request, never precede it.
+    void inputWhileTheSocketConnectsFollowsTheAttach()
+    {
+        const QString path = socketPath(QStringLiteral("busy.sock"));
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(server >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        QCOMPARE(::listen(server, 0), 0);
+        QList<int> fillers;
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+                ::close(fd);
+                break;
+            }
+            fillers << fd;
+        }
+        QVERIFY(!fillers.isEmpty());
+
+        ControlPlaneClient client(path, std::nullopt, 10.0);
+        auto session = client.terminalAttach(QStringLiteral("%4"), 80, 24, QStringLiteral("live"), false, std::nullopt,
+                                             true, std::nullopt, {});
+        session->input("ab");
+        QTest::qWait(100);  // the dial retries while the backlog is full
+
+        // Take the waiting connections; the session's is the last one.
+        const auto acceptOne = [&] {
+            for (int tries = 0; tries < 500; ++tries) {
+                const int fd = ::accept4(server, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd >= 0)
+                    return fd;
+                QTest::qWait(10);
+            }
+            return -1;
+        };
+        for (int i = 0; i < fillers.size(); ++i)
+            ::close(acceptOne());
+        const int daemon = acceptOne();
+        QVERIFY(daemon >= 0);
+        QByteArray received;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                char buffer[4096];
+                const ssize_t n = ::read(daemon, buffer, sizeof(buffer));
+                if (n > 0)
+                    received.append(buffer, n);
+                return received.count('\n') >= 2;
+            },
+            10000));
+        const QList<QByteArray> lines = received.split('\n');
+        QCOMPARE(ScriptedControlPeer::command(lines.at(0)), QStringLiteral("terminal-attach"));
+        QCOMPARE(ScriptedControlPeer::command(lines.at(1)), QStringLiteral("terminal-input"));
+        session->detach();
+        ::close(daemon);
+        for (int fd : fillers)
+            ::close(fd);
+        ::close(server);
     }
 
     void missingSocket()

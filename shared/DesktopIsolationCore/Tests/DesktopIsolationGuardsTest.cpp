@@ -197,7 +197,7 @@ private slots:
 
     void hostActions()
     {
-        QCOMPARE(DesktopIsolation::allHostActions().size(), 7);
+        QCOMPARE(DesktopIsolation::allHostActions().size(), 8);
         for (auto action : DesktopIsolation::allHostActions())
             QCOMPARE(DesktopIsolation::hostActionFromName(DesktopIsolation::hostActionName(action)), action);
         QVERIFY(!DesktopIsolation::hostActionFromName(QStringLiteral("AppUpdateInstall")));
@@ -220,6 +220,9 @@ private slots:
         QTest::newRow("install-service") << QStringList{"daemon", "install-service"} << false;
         QTest::newRow("restart-transaction") << QStringList{"daemon", "restart-transaction"} << false;
         QTest::newRow("status") << QStringList{"status"} << true;
+        QTest::newRow("storage scan") << QStringList{"clean", "--json", "--progress"} << true;
+        QTest::newRow("cache clear") << QStringList{"clean"} << true;
+        QTest::newRow("deep clean") << QStringList{"clean", "--deep", "--yes"} << false;
     }
     void daemonCommands()
     {

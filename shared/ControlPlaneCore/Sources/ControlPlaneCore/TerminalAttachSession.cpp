@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // Standard base64 with padding; no white space or line breaks.
@@ -111,8 +113,13 @@ void TerminalAttachSession::begin(const QString &socketPath, JSONValue::Object a
                 return;
             if (self->m_onConnectSent)
                 self->m_onConnectSent();
-            if (self->m_connection)
-                self->m_connection->sendLine(attachLine);
+            if (!self->m_connection)
+                return;
+            self->m_connection->sendLine(attachLine);
+            // Input written while the socket connected follows the attach, in order.
+            self->m_attachSent = true;
+            for (const QByteArray &line : std::exchange(self->m_inputBeforeAttach, {}))
+                self->m_connection->sendLine(line);
         },
         [weak](const QByteArray &line) {
             if (auto self = weak.lock())
@@ -221,7 +228,10 @@ void TerminalAttachSession::input(const QByteArray &bytes)
             } catch (...) {
                 return;
             }
-            self->m_connection->sendLine(line);
+            if (self->m_attachSent)
+                self->m_connection->sendLine(line);
+            else
+                self->m_inputBeforeAttach.append(line);
         },
         Qt::QueuedConnection);
 }

@@ -4,6 +4,7 @@
 #include "JSONValue.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,8 @@ private:
     std::shared_ptr<EventChannel<QByteArray>> m_channel;
     EventStream<QByteArray> m_events;
     std::shared_ptr<NDJSONConnection> m_connection;  // touched on the queue only
+    bool m_attachSent = false;                        // on the queue only
+    QList<QByteArray> m_inputBeforeAttach;            // on the queue only
     mutable std::mutex m_lock;
     bool m_closed = false;
 };

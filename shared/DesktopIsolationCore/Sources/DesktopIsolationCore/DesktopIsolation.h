@@ -105,6 +105,8 @@ enum class HostAction {
     packageInstall,
     systemNotification,
     daemonServiceInstall,
+    // The daemon tool's deep clean: permanent removal of old backups, builds and artifacts.
+    storageDeepClean,
 };
 QList<HostAction> allHostActions();
 QString hostActionName(HostAction action);

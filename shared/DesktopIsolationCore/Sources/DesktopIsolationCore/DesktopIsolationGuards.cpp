@@ -27,7 +27,8 @@ constexpr std::chrono::seconds systemctlTimeLimit{30};
 QList<HostAction> allHostActions()
 {
     return {HostAction::appUpdateInstall, HostAction::uninstall, HostAction::loginItem, HostAction::skillInstall,
-            HostAction::packageInstall, HostAction::systemNotification, HostAction::daemonServiceInstall};
+            HostAction::packageInstall, HostAction::systemNotification, HostAction::daemonServiceInstall,
+            HostAction::storageDeepClean};
 }
 
 QString hostActionName(HostAction action)
@@ -40,6 +41,7 @@ QString hostActionName(HostAction action)
     case HostAction::packageInstall: return QStringLiteral("packageInstall");
     case HostAction::systemNotification: return QStringLiteral("systemNotification");
     case HostAction::daemonServiceInstall: return QStringLiteral("daemonServiceInstall");
+    case HostAction::storageDeepClean: return QStringLiteral("storageDeepClean");
     }
     return {};
 }
@@ -71,6 +73,8 @@ bool permitsDaemonCommand(const QStringList &args)
         return permits(HostAction::appUpdateInstall);
     if (command == QLatin1String("uninstall"))
         return args.contains(QStringLiteral("--execute")) ? permits(HostAction::uninstall) : true;
+    if (command == QLatin1String("clean"))
+        return args.contains(QStringLiteral("--deep")) ? permits(HostAction::storageDeepClean) : true;
     if (command == QLatin1String("daemon")) {
         const QString sub = args.size() > 1 ? args.at(1) : QString();
         if (sub == QLatin1String("install-service") || sub == QLatin1String("restart-transaction"))

@@ -17,4 +17,9 @@ QString file(const QString &name)
     return path() + QLatin1Char('/') + name;
 }
 
+QString toolPath()
+{
+    return file(QStringLiteral("bin/vorlix"));
+}
+
 } // namespace UpdateMarkerFolder

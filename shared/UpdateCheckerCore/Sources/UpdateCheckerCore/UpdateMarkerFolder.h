@@ -11,5 +11,7 @@ namespace UpdateMarkerFolder {
 QString path();
 // path() + "/" + name
 QString file(const QString &name);
+// The daemon's tool in that home ("bin/vorlix"): the one that writes the markers.
+QString toolPath();
 
 } // namespace UpdateMarkerFolder

@@ -1,14 +1,15 @@
-#include "LocalMachineNames.h"
+#include "LocalMachineIdentity.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Platform/HostnamedMachineName.h>
+
 #include <QHostInfo>
 #include <QSysInfo>
 
-namespace LocalMachineNames {
-
-QString normalized(const QString &name)
+QString LocalMachineIdentity::normalized(const QString &name)
 {
-    const QString decomposed = name.trimmed().normalized(QString::NormalizationForm_KD);
+    // Canonical decomposition splits accents off their letters; the marks go.
+    const QString decomposed = name.trimmed().normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -23,7 +24,7 @@ QString normalized(const QString &name)
     return folded;
 }
 
-QStringList candidatesFrom(const QStringList &names)
+QStringList LocalMachineIdentity::candidatesFrom(const QStringList &names)
 {
     QStringList result;
     QStringList seen;
@@ -41,12 +42,21 @@ QStringList candidatesFrom(const QStringList &names)
     return result;
 }
 
-QStringList localIdentityCandidates(const QString &primaryHostName)
+QCoro::Task<QStringList> LocalMachineIdentity::localIdentityCandidates(QString primaryHostName,
+                                                                       std::shared_ptr<MachineName> names)
 {
-    return candidatesFrom({primaryHostName, QSysInfo::machineHostName(), QHostInfo::localHostName()});
+    if (!names)
+        names = std::make_shared<HostnamedMachineName>();
+    auto askingPretty = names->prettyName();
+    const std::optional<QString> pretty = co_await std::move(askingPretty);
+    auto askingHost = names->hostName();
+    const std::optional<QString> host = co_await std::move(askingHost);
+    co_return candidatesFrom({primaryHostName, pretty.value_or(QString()), host.value_or(QString()),
+                              QSysInfo::machineHostName(), QHostInfo::localHostName()});
 }
 
-Resolution resolveLocal(const QList<RelayDaemon> &daemons, const QStringList &localIdentities)
+LocalMachineIdentity::Resolution LocalMachineIdentity::resolveLocal(const QList<RelayDaemon> &daemons,
+                                                                   const QStringList &localIdentities)
 {
     Resolution resolution;
     QStringList forms;
@@ -76,10 +86,8 @@ Resolution resolveLocal(const QList<RelayDaemon> &daemons, const QStringList &lo
     return resolution;
 }
 
-QString localHostName()
+QString LocalMachineIdentity::hostName()
 {
     const QString name = QSysInfo::machineHostName().trimmed();
     return name.isEmpty() ? LanguageManager::text(QStringLiteral("machines.this_mac")) : name;
 }
-
-} // namespace LocalMachineNames

@@ -1,0 +1,121 @@
+#include "LocalServersRules.h"
+
+#include "ListeningSocketScan.h"
+
+#include <Foundation/LanguageManager.h>
+
+#include <limits>
+
+namespace LocalServersRules {
+
+namespace {
+
+QString text(const char *key, const QVariantList &values = {})
+{
+    return LanguageManager::text(QString::fromLatin1(key), values);
+}
+
+// White space other than line breaks: spaces, tabs and the other space separators.
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+QList<MachinePickerItem> pickerItems(const QList<MachinePortsGroup> &machines)
+{
+    QList<MachinePickerItem> items;
+    for (const MachinePortsGroup &g : machines) {
+        MachinePickerItem item;
+        item.id = g.daemonId;
+        item.isLocal = g.isLocal;
+        item.hostName = g.machineName;
+        if (g.isLocal) {
+            item.title = text("macos.local_servers.this_mac");
+            item.subtitle = text("macos.my_macs_view.local_fast_socket_always_available") + QStringLiteral(" \u00B7 ")
+                            + g.machineName;
+            item.isOnline = true;
+        } else {
+            item.title = g.machineName;
+            const QString lan = g.lanIp.value_or(QString()).trimmed();
+            item.subtitle = lan.isEmpty() ? text("local_servers.picker.via_relay")
+                                          : text("local_servers.picker.via_relay_lan", {lan});
+            item.isOnline = g.isOnline;
+        }
+        items << item;
+    }
+    return items;
+}
+
+QString trimmedField(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+std::optional<int64_t> parsePort(const QString &input)
+{
+    const QString t = trimmedField(input);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+        negative = t.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i == t.size())
+        return std::nullopt;
+    // Accumulated as a negative number, so the 64-bit minimum fits too.
+    int64_t value = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = int(c - u'0');
+        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<int64_t>::min())
+            return std::nullopt;
+        return -value;
+    }
+    return value;
+}
+
+QString portTitle(int64_t port, const QString &process)
+{
+    if (process.isEmpty())
+        return text("macos.local_servers.port_only", {QString::number(port)});
+    return text("macos.local_servers.port_with_label", {QString::number(port), process});
+}
+
+QString scopeText(bool listening, const QString &bindAddr)
+{
+    if (!listening)
+        return text("macos.local_servers.not_running");
+    return ListeningSocketScan::isLoopback(bindAddr) ? text("macos.local_servers.listening_localhost")
+                                                     : text("macos.local_servers.listening_all");
+}
+
+RowActions actions(RowKind kind, bool machineIsLocal, bool listening)
+{
+    RowActions a;
+    a.open = listening;
+    a.share = kind == RowKind::Discovered;
+    a.remove = kind == RowKind::Pinned && machineIsLocal;
+    return a;
+}
+
+QString rowKey(int64_t daemonId, int64_t port)
+{
+    return QString::number(daemonId) + QLatin1Char(':') + QString::number(port);
+}
+
+} // namespace LocalServersRules

@@ -1,0 +1,543 @@
+#include "LocalServersStore.h"
+
+#include <DesktopIsolationCore/UserDefaults.h>
+#include <Foundation/LanguageManager.h>
+#include <Platform/ProcessRunner.h>
+#include <Platform/UrlOpener.h>
+#include <RelayClientCore/RelayDecodingError.h>
+#include <RelayClientCore/RelayError.h>
+#include <RelayClientCore/RelayTransportError.h>
+
+#include <QCoro/QCoroFuture>
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
+
+namespace {
+
+QString text(const char *key, const QVariantList &values = {})
+{
+    return LanguageManager::text(QString::fromLatin1(key), values);
+}
+
+// Spaces and tabs off both ends; line breaks stay.
+QString trimmedLabel(const QString &label)
+{
+    qsizetype start = 0;
+    qsizetype end = label.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(label.at(start)))
+        ++start;
+    while (end > start && blank(label.at(end - 1)))
+        --end;
+    return label.mid(start, end - start);
+}
+
+// A refusal in the relay's own words, or its status when it gave none.
+QString relayRefusal(const RelayError &relay)
+{
+    if (relay.message().trimmed().isEmpty())
+        return QStringLiteral("HTTP ") + QString::number(relay.status());
+    return relay.message();
+}
+
+} // namespace
+
+LocalServersStore::LocalServersStore(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+}
+
+LocalServersStore::~LocalServersStore() = default;
+
+const MachinePortsGroup *LocalServersStore::selectedMachine() const
+{
+    return m_selectedDaemonId ? group(*m_selectedDaemonId) : nullptr;
+}
+
+MachinePortsGroup *LocalServersStore::group(int64_t daemonId)
+{
+    for (MachinePortsGroup &g : m_machines) {
+        if (g.daemonId == daemonId)
+            return &g;
+    }
+    return nullptr;
+}
+
+const MachinePortsGroup *LocalServersStore::group(int64_t daemonId) const
+{
+    for (const MachinePortsGroup &g : m_machines) {
+        if (g.daemonId == daemonId)
+            return &g;
+    }
+    return nullptr;
+}
+
+void LocalServersStore::load()
+{
+    refresh();
+}
+
+// ---- refresh -----------------------------------------------------------------
+
+QCoro::Task<> LocalServersStore::refresh()
+{
+    const quint64 generation = ++m_generation;
+    QPointer<LocalServersStore> self(this);
+    setMutationError({});
+    if (m_machines.isEmpty())
+        setLoadState(LoadState::Loading);
+
+    const RelayClient client = m_deps.client;
+    QList<RelayDaemon> daemons;
+    std::optional<Fallback> fallback;
+    try {
+        auto fetching = client.fetchDaemons();
+        daemons = co_await std::move(fetching);
+    } catch (const RelayError &error) {
+        if (error.status() == 401)
+            fallback = Fallback{Fallback::Kind::SignedOut, {}};
+        else
+            fallback = Fallback{Fallback::Kind::Failed, failureText(std::current_exception())};
+    } catch (...) {
+        fallback = Fallback{Fallback::Kind::Failed, failureText(std::current_exception())};
+    }
+    if (!self || !current(generation))
+        co_return;
+    if (fallback) {
+        co_await applyLocalFallback(*fallback, generation);
+        co_return;
+    }
+    QList<RelayDaemon> active;
+    for (const RelayDaemon &daemon : daemons) {
+        if (!daemon.revoked)
+            active << daemon;
+    }
+    if (active.isEmpty()) {
+        co_await applyLocalFallback(Fallback{}, generation);
+        co_return;
+    }
+    co_await loadPortsConcurrently(active, generation);
+}
+
+QCoro::Task<> LocalServersStore::loadPortsConcurrently(QList<RelayDaemon> daemons, quint64 generation)
+{
+    QPointer<LocalServersStore> self(this);
+    auto naming = localIdentityCandidates(m_deps.localHostName, m_deps.machineNames);
+    const QStringList candidates = co_await std::move(naming);
+    if (!self || !current(generation))
+        co_return;
+    const LocalMachineIdentity::Resolution resolution = resolveLocal(daemons, candidates);
+    QList<MachinePortsGroup> groups;
+    for (const RelayDaemon &daemon : resolution.daemons) {
+        MachinePortsGroup g;
+        g.daemonId = daemon.id;
+        g.machineName = daemon.displayName();
+        g.isOnline = daemon.connected;
+        g.isLocal = resolution.localId && daemon.id == *resolution.localId;
+        groups << g;
+    }
+    setMachines(groups);
+    reconcileSelection();
+    setLoadState(LoadState::Loaded);
+
+    // One request per computer, all at once; each result lands as it comes.
+    std::vector<QCoro::Task<>> loading;
+    loading.reserve(size_t(groups.size()));
+    for (const MachinePortsGroup &g : groups)
+        loading.push_back(loadPorts(g.daemonId, g.isLocal, generation));
+    for (QCoro::Task<> &task : loading)
+        co_await std::move(task);
+    if (!self || !current(generation))
+        co_return;
+    reconcileOverallLoadState();
+}
+
+QCoro::Task<> LocalServersStore::loadPorts(int64_t daemonId, bool isLocal, quint64 generation)
+{
+    QPointer<LocalServersStore> self(this);
+    const RelayClient client = m_deps.client;
+    std::optional<DaemonPortsResponse> reply;
+    std::exception_ptr error;
+    try {
+        auto fetching = client.fetchDaemonPorts(daemonId);
+        reply = co_await std::move(fetching);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !current(generation))
+        co_return;
+    if (reply) {
+        MachinePortsGroup *g = group(daemonId);
+        if (!g)
+            co_return;
+        g->lanIp = reply->lanIp;
+        g->ports = reply->ports;
+        g->state = g->ports.isEmpty() ? MachinePortsGroup::State::Empty : MachinePortsGroup::State::Loaded;
+        g->failure.clear();
+        Q_EMIT machinesChanged();
+        co_return;
+    }
+    const QString message = failureText(error);
+    if (!isLocal) {
+        MachinePortsGroup *g = group(daemonId);
+        if (!g)
+            co_return;
+        g->ports.clear();
+        g->state = MachinePortsGroup::State::Failed;
+        g->failure = message;
+        Q_EMIT machinesChanged();
+        co_return;
+    }
+    // This computer can still show its allowlist against its own sockets.
+    auto computing = localFallbackPorts();
+    const LocalPorts local = co_await std::move(computing);
+    if (!self || !current(generation))
+        co_return;
+    applyAllowlistContents(local.allowlist);
+    MachinePortsGroup *g = group(daemonId);
+    if (!g)
+        co_return;
+    g->lanIp.reset();
+    g->ports = local.ports;
+    g->state = local.ports.isEmpty() ? MachinePortsGroup::State::Failed : MachinePortsGroup::State::Loaded;
+    g->failure = local.ports.isEmpty() ? message : QString();
+    Q_EMIT machinesChanged();
+}
+
+QCoro::Task<> LocalServersStore::applyLocalFallback(Fallback reason, quint64 generation)
+{
+    QPointer<LocalServersStore> self(this);
+    auto computing = localFallbackPorts();
+    const LocalPorts local = co_await std::move(computing);
+    if (!self || !current(generation))
+        co_return;
+    applyAllowlistContents(local.allowlist);
+    MachinePortsGroup g;
+    g.daemonId = 0;
+    g.machineName = text("macos.local_servers.this_mac");
+    g.isOnline = true;
+    g.isLocal = true;
+    g.ports = local.ports;
+    g.state = local.ports.isEmpty() ? MachinePortsGroup::State::Empty : MachinePortsGroup::State::Loaded;
+    setMachines({g});
+    reconcileSelection();
+    if (!local.ports.isEmpty()) {
+        setLoadState(LoadState::Loaded);
+        co_return;
+    }
+    switch (reason.kind) {
+    case Fallback::Kind::SignedOut: setLoadState(LoadState::NeedsSignIn); break;
+    case Fallback::Kind::NoMachines: setLoadState(LoadState::Empty); break;
+    case Fallback::Kind::Failed: setLoadState(LoadState::Failed, reason.message); break;
+    }
+}
+
+QCoro::Task<LocalServersStore::LocalPorts> LocalServersStore::localFallbackPorts()
+{
+    const PortAllowlistStore allowlist = m_deps.allowlist;
+    ProcessRunner *runner = &m_deps.processRunner;
+    co_return co_await QtConcurrent::run([allowlist, runner] {
+        LocalPorts local;
+        local.allowlist = allowlist.read();
+        // Nothing allowlisted, nothing to match: the listing is not run.
+        if (!local.allowlist.entries.isEmpty())
+            local.ports = fallbackPorts(local.allowlist.entries, ListeningSocketScan::scan(*runner));
+        return local;
+    });
+}
+
+QList<LocalServerPort> LocalServersStore::fallbackPorts(const QList<PortAllowlistStore::Entry> &entries,
+                                                        const ListeningSocketScan::Table &live)
+{
+    QList<LocalServerPort> ports;
+    for (const PortAllowlistStore::Entry &entry : entries) {
+        const auto socket = live.constFind(entry.port);
+        const bool listening = socket != live.constEnd();
+        LocalServerPort port;
+        port.port = entry.port;
+        port.pid = listening ? socket->pid : std::nullopt;
+        port.process = !entry.label.isEmpty() ? entry.label : listening ? socket->process : QString();
+        port.bindAddr = listening ? socket->bindAddr : QStringLiteral("127.0.0.1");
+        port.reachable = listening && socket->reachable;
+        port.listening = listening;
+        port.origin = PortOrigin::Pinned;
+        ports << port;
+    }
+    return ports;
+}
+
+void LocalServersStore::applyAllowlistContents(const PortAllowlistStore::Contents &contents)
+{
+    const QString warning = contents.state == PortAllowlistStore::FileState::Unreadable
+                                ? text("local_servers.allowlist.unreadable",
+                                       {QFileInfo(m_deps.allowlist.filePath()).fileName(), contents.problem})
+                                : QString();
+    if (warning == m_allowlistWarning)
+        return;
+    m_allowlistWarning = warning;
+    Q_EMIT allowlistWarningChanged();
+}
+
+void LocalServersStore::reconcileOverallLoadState()
+{
+    using State = MachinePortsGroup::State;
+    if (m_machines.isEmpty()) {
+        setLoadState(LoadState::Empty);
+        return;
+    }
+    bool anyPorts = false;
+    bool allFailed = true;
+    bool allEmpty = true;
+    for (const MachinePortsGroup &g : std::as_const(m_machines)) {
+        anyPorts = anyPorts || !g.ports.isEmpty();
+        allFailed = allFailed && g.state == State::Failed;
+        allEmpty = allEmpty && g.state == State::Empty;
+    }
+    if (anyPorts)
+        setLoadState(LoadState::Loaded);
+    else if (!allFailed)
+        setLoadState(allEmpty ? LoadState::Empty : LoadState::Loaded);
+    else
+        setLoadState(LoadState::Failed, m_machines.constFirst().failure.isEmpty() ? text("local_servers.ports_failed")
+                                                                                  : m_machines.constFirst().failure);
+}
+
+std::optional<int64_t> LocalServersStore::resolveSelection(const QList<MachinePortsGroup> &machines,
+                                                           std::optional<int64_t> remembered)
+{
+    if (remembered) {
+        for (const MachinePortsGroup &g : machines) {
+            if (g.daemonId == *remembered)
+                return remembered;
+        }
+    }
+    for (const MachinePortsGroup &g : machines) {
+        if (g.isLocal)
+            return g.daemonId;
+    }
+    if (!machines.isEmpty())
+        return machines.constFirst().daemonId;
+    return std::nullopt;
+}
+
+void LocalServersStore::reconcileSelection()
+{
+    std::optional<int64_t> remembered;
+    const QVariant stored = m_deps.defaults.value(QString::fromLatin1(selectedDaemonKey));
+    bool ok = false;
+    const qlonglong id = stored.toLongLong(&ok);
+    if (stored.isValid() && ok)
+        remembered = id;
+    const std::optional<int64_t> selected = resolveSelection(m_machines, remembered);
+    setSelected(selected);
+    if (selected)
+        m_deps.defaults.setValue(QString::fromLatin1(selectedDaemonKey), qlonglong(*selected));
+}
+
+void LocalServersStore::selectMachine(int64_t daemonId)
+{
+    if (!group(daemonId))
+        return;
+    setSelected(daemonId);
+    m_deps.defaults.setValue(QString::fromLatin1(selectedDaemonKey), qlonglong(daemonId));
+}
+
+// ---- state ---------------------------------------------------------------------
+
+void LocalServersStore::setMachines(const QList<MachinePortsGroup> &machines)
+{
+    if (machines == m_machines)
+        return;
+    m_machines = machines;
+    Q_EMIT machinesChanged();
+}
+
+void LocalServersStore::setLoadState(LoadState state, const QString &failure)
+{
+    if (state == m_loadState && failure == m_loadFailure)
+        return;
+    m_loadState = state;
+    m_loadFailure = failure;
+    Q_EMIT loadStateChanged();
+}
+
+void LocalServersStore::setMutationError(const QString &message)
+{
+    if (message == m_mutationError)
+        return;
+    m_mutationError = message;
+    Q_EMIT mutationErrorChanged();
+}
+
+void LocalServersStore::setSelected(std::optional<int64_t> id)
+{
+    if (id == m_selectedDaemonId)
+        return;
+    m_selectedDaemonId = id;
+    Q_EMIT selectionChanged();
+}
+
+// ---- port actions ---------------------------------------------------------------
+
+QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
+{
+    QPointer<LocalServersStore> self(this);
+    setMutationError({});
+    if (const MachinePortsGroup *selected = selectedMachine(); selected && !selected->isLocal) {
+        setMutationError(text("macos.local_servers.add_remote_blocked"));
+        co_return;
+    }
+    const PortAllowlistStore allowlist = m_deps.allowlist;
+    const QString trimmed = trimmedLabel(label);
+    const PortAllowlistStore::Change change =
+        co_await QtConcurrent::run([allowlist, port, trimmed] { return allowlist.add(port, trimmed); });
+    if (!self)
+        co_return;
+    if (!change.ok()) {
+        setMutationError(*change.error);
+        co_return;
+    }
+    co_await refresh();
+    if (self && change.keptAsidePath)
+        setMutationError(text("local_servers.allowlist.kept_aside", {QFileInfo(*change.keptAsidePath).fileName()}));
+}
+
+QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
+{
+    QPointer<LocalServersStore> self(this);
+    setMutationError({});
+    const MachinePortsGroup *machine = group(daemonId);
+    if (!machine) {
+        setMutationError(text("local_servers.unknown_machine"));
+        co_return;
+    }
+    if (!machine->isLocal) {
+        setMutationError(text("local_servers.remove_remote"));
+        co_return;
+    }
+    const PortAllowlistStore allowlist = m_deps.allowlist;
+    const PortAllowlistStore::Change change =
+        co_await QtConcurrent::run([allowlist, port] { return allowlist.remove(port); });
+    if (!self)
+        co_return;
+    if (!change.ok()) {
+        setMutationError(*change.error);
+        co_return;
+    }
+    co_await refresh();
+    if (self && !change.removed)
+        setMutationError(text("local_servers.not_in_allowlist", {QString::number(port)}));
+}
+
+QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t daemonId)
+{
+    QPointer<LocalServersStore> self(this);
+    setMutationError({});
+    const MachinePortsGroup *machine = group(daemonId);
+    if (!machine) {
+        setMutationError(text("local_servers.unknown_machine"));
+        co_return;
+    }
+    if (machine->isLocal) {
+        co_await addPort(port.port, port.process);
+        co_return;
+    }
+    const RelayClient client = m_deps.client;
+    std::exception_ptr error;
+    try {
+        auto pinning = client.pinLocalServerPort(daemonId, port.port, port.process);
+        co_await std::move(pinning);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        setMutationError(failureText(error));
+        co_return;
+    }
+    co_await refresh();
+}
+
+QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId)
+{
+    QPointer<LocalServersStore> self(this);
+    setMutationError({});
+    const MachinePortsGroup *machine = group(daemonId);
+    if (!machine) {
+        setMutationError(text("macos.local_servers.tunnel_unknown_machine"));
+        co_return;
+    }
+    if (!port.listening)
+        co_return;
+    if (machine->isLocal) {
+        const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(port.port));
+        if (!m_deps.urlOpener.open(address))
+            setMutationError(text("local_servers.open_failed", {address.toString()}));
+        co_return;
+    }
+    const RelayClient client = m_deps.client;
+    std::optional<TunnelEntry> tunnel;
+    std::exception_ptr error;
+    try {
+        auto opening = client.openTunnel(daemonId, port.port);
+        tunnel = co_await std::move(opening);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        setMutationError(friendlyTunnelError(error));
+        co_return;
+    }
+    // Only an http(s) address of somewhere else is opened: the text is the relay's.
+    const std::optional<QUrl> target = tunnel->openURL();
+    const QString host = target ? target->host().toLower() : QString();
+    if (!target || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
+        || host == QLatin1String("::1")) {
+        setMutationError(text("macos.local_servers.tunnel_no_url"));
+        co_return;
+    }
+    if (!m_deps.urlOpener.open(*target))
+        setMutationError(text("local_servers.open_failed", {target->toString()}));
+}
+
+// ---- failure texts -----------------------------------------------------------------
+
+QString LocalServersStore::failureText(const std::exception_ptr &error)
+{
+    if (!error)
+        return text("local_servers.request_failed");
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &relay) {
+        return relayRefusal(relay);
+    } catch (const RelayTransportError &transport) {
+        return transport.text();
+    } catch (const RelayDecodingError &decoding) {
+        return decoding.description();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+    }
+    return text("local_servers.request_failed");
+}
+
+QString LocalServersStore::friendlyTunnelError(const std::exception_ptr &error)
+{
+    if (!error)
+        return text("macos.local_servers.tunnel_failed");
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &relay) {
+        return relayRefusal(relay);
+    } catch (...) {
+    }
+    return text("macos.local_servers.tunnel_failed");
+}

@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Account
+import Vorlix.Shell
+import Vorlix.LocalServers
+
+// The Local Servers surface: the header with its refresh button, the picker
+// of the account's computers (bound to the app's active machine), the add bar
+// of this computer's allowlist with the last action's failure under it, and
+// the chosen computer's ports. Every appearance starts a refresh.
+GlassWindowRoot {
+    id: view
+    objectName: "local-servers-surface"
+    surface: "glass-window-root"
+    Accessible.role: Accessible.Pane
+    Accessible.description: AccessibleIdentifiers.describe(objectName)
+
+    readonly property LocalServersPage page: LocalServersPages.createPage(view)
+    readonly property LocalServersStore store: page.store
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    Component.onCompleted: page.appear()
+
+    PageReadingColumn {
+        id: readingColumn
+        anchors.fill: parent
+        alignment: Qt.AlignTop | Qt.AlignLeft
+
+        Item {
+            height: readingColumn.height
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 0
+
+                // ---- header --------------------------------------------------------
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    SymbolIcon {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 2
+                        name: "server.rack"
+                        size: 24
+                        color: VovevTheme.accent
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 4
+                        Text {
+                            objectName: "local-servers-title"
+                            text: view.t("macos.local_servers.title")
+                            textFormat: Text.PlainText
+                            font: FontScale.title
+                            color: VovevTheme.textPrimary
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: view.t("macos.my_macs_view.choose_which_computer_to_work_on_this_mac")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: FontScale.paragraph
+                            color: VovevTheme.textMuted
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: view.t("macos.local_servers.subtitle")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: FontScale.footnote
+                            color: VovevTheme.textMuted
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    Item { Layout.minimumWidth: 8 }
+                    GlassButton {
+                        id: refreshButton
+                        objectName: "local-servers-refresh"
+                        Layout.alignment: Qt.AlignTop
+                        kind: GlassButtonStyle.Quiet
+                        iconName: "arrow.clockwise"
+                        Accessible.name: view.t("macos.local_servers.refresh")
+                        Accessible.description: AccessibleIdentifiers.describe(objectName)
+                        onClicked: view.page.refresh()
+                        PlainToolTip { visible: refreshButton.hovered; text: view.t("macos.local_servers.refresh") }
+                    }
+                }
+
+                GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
+
+                MachinePicker {
+                    id: picker
+                    Layout.fillWidth: true
+                    machines: view.page.pickerItems
+                    sectionTitle: view.t("macos.my_macs_view.my_macs")
+                    isLoading: view.page.pickerLoading
+                    loadingLabel: view.t("macos.my_macs_view.loading_your_macs")
+                    accessibilityPrefix: "local-servers"
+                    onPicked: id => view.page.pick(id)
+                    Binding on hasSelection { value: view.page.pickerHasSelection }
+                    Binding on selectedId { value: view.page.pickerSelectedId }
+                }
+
+                GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
+
+                LocalServersAddBar {
+                    Layout.fillWidth: true
+                    page: view.page
+                }
+                Text {
+                    objectName: "local-servers-mutation-error"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    visible: view.store.mutationError !== ""
+                    text: view.store.mutationError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: FontScale.footnote
+                    color: VovevTheme.statusErr
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                }
+                Text {
+                    objectName: "local-servers-allowlist-warning"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    visible: view.store.allowlistWarning !== ""
+                    text: view.store.allowlistWarning
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: FontScale.footnote
+                    color: VovevTheme.statusWarn
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                }
+
+                GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
+
+                // ---- content -----------------------------------------------------------
+                ScrollView {
+                    id: scroller
+                    objectName: "local-servers-selected-" + view.page.selectedDaemonId
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: view.page.content === LocalServersPage.Selected
+                    contentWidth: availableWidth
+                    clip: true
+                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    LocalServersMachineBody {
+                        width: scroller.availableWidth
+                        page: view.page
+                    }
+                }
+                Text {
+                    Layout.topMargin: 24
+                    visible: view.page.content === LocalServersPage.SwitchMachine
+                    text: view.t("macos.local_servers.switch_machine")
+                    textFormat: Text.PlainText
+                    font: FontScale.footnote
+                    color: VovevTheme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                RowLayout {
+                    Layout.topMargin: 24
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: view.page.content === LocalServersPage.Loading
+                    spacing: 8
+                    BusyIndicator {
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        running: parent.visible
+                    }
+                    Text {
+                        text: view.t("macos.local_servers.loading")
+                        textFormat: Text.PlainText
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                SurfaceEmptyState {
+                    objectName: view.page.content === LocalServersPage.Empty ? "local-servers-empty"
+                        : view.page.content === LocalServersPage.NeedsSignIn ? "local-servers-sign-in" : "local-servers-failed"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 220
+                    visible: view.page.content === LocalServersPage.Empty
+                        || view.page.content === LocalServersPage.NeedsSignIn
+                        || view.page.content === LocalServersPage.Failed
+                    Accessible.role: Accessible.Grouping
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    icon: view.page.content === LocalServersPage.Failed ? "exclamationmark.triangle" : "server.rack"
+                    title: view.page.content === LocalServersPage.Failed ? view.t("macos.local_servers.error_title")
+                                                                         : view.t("macos.local_servers.empty_title")
+                    message: view.page.content === LocalServersPage.Failed ? view.store.loadFailure
+                        : view.page.content === LocalServersPage.NeedsSignIn ? view.t("local_servers.sign_in_body")
+                        : view.t("macos.local_servers.empty_body")
+                    actionTitle: view.page.content === LocalServersPage.NeedsSignIn
+                        ? view.t("macos.local_servers.add_hint_action") : undefined
+                    actionIcon: "person.crop.circle"
+                    action: view.page.content === LocalServersPage.NeedsSignIn
+                        ? function() { MainWindowRouter.present("sign-in") } : undefined
+                    secondaryTitle: view.page.content === LocalServersPage.Failed ? view.t("macos.local_servers.refresh") : undefined
+                    secondaryAction: view.page.content === LocalServersPage.Failed ? function() { view.page.refresh() } : undefined
+                }
+                Item {
+                    Layout.fillHeight: true
+                    visible: view.page.content !== LocalServersPage.Selected
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    text: view.t("macos.local_servers.footnote")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: FontScale.footnote
+                    color: VovevTheme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#include "MachinePortsGroup.h"
+
+namespace {
+
+QList<LocalServerPort> ofOrigin(const QList<LocalServerPort> &ports, PortOrigin origin)
+{
+    QList<LocalServerPort> out;
+    for (const LocalServerPort &port : ports) {
+        if (port.origin == origin)
+            out << port;
+    }
+    return out;
+}
+
+} // namespace
+
+QList<LocalServerPort> MachinePortsGroup::pinned() const
+{
+    return ofOrigin(ports, PortOrigin::Pinned);
+}
+
+QList<LocalServerPort> MachinePortsGroup::discovered() const
+{
+    return ofOrigin(ports, PortOrigin::Discovered);
+}

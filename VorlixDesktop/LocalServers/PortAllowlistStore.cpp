@@ -1,0 +1,228 @@
+#include "PortAllowlistStore.h"
+
+#include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Foundation/LanguageManager.h>
+#include <Platform/AtomicFileWriter.h>
+#include <WireCore/JsonReader.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+constexpr int kLockWaitMs = 3000;
+
+// Changes within this process, one at a time.
+QMutex &changeMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// The read-change-write of one change, held against other processes through
+// an exclusive lock on "<file>.lock" beside the file (bounded wait).
+class ChangeLock {
+public:
+    explicit ChangeLock(const QString &filePath) : m_guard(&changeMutex())
+    {
+        const QString folder = QFileInfo(filePath).absolutePath();
+        if (const auto made = AtomicFileWriter::ensureFolder(folder, 0700); !made) {
+            m_error = made.errorText;
+            return;
+        }
+        m_fd = ::open(QFile::encodeName(filePath + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        const QDeadlineTimer deadline(kLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
+                m_error = LanguageManager::text(QStringLiteral("local_servers.allowlist.busy"));
+                return;
+            }
+            QThread::msleep(20);
+        }
+        m_locked = true;
+    }
+    ~ChangeLock()
+    {
+        if (m_fd >= 0) {
+            if (m_locked)
+                ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    ChangeLock(const ChangeLock &) = delete;
+    ChangeLock &operator=(const ChangeLock &) = delete;
+
+    const std::optional<QString> &error() const { return m_error; }
+
+private:
+    QMutexLocker<QMutex> m_guard;
+    int m_fd = -1;
+    bool m_locked = false;
+    std::optional<QString> m_error;
+};
+
+std::optional<PortAllowlistStore::Entry> readEntry(JsonReader &reader)
+{
+    PortAllowlistStore::Entry entry;
+    entry.label = reader.requiredString("label");
+    entry.port = reader.requiredInt("port");
+    if (!reader.ok())
+        return std::nullopt;
+    return entry;
+}
+
+// A free name beside the file for an unreadable one: "<name>.unreadable-<time>[-n]".
+QString asideName(const QString &filePath)
+{
+    const QString base = filePath + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+} // namespace
+
+PortAllowlistStore::PortAllowlistStore()
+    : PortAllowlistStore(QDir(VorlixIdentity::resolveHome()).filePath(QStringLiteral("port-allowlist.json")))
+{
+}
+
+PortAllowlistStore::PortAllowlistStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QList<PortAllowlistStore::Entry> PortAllowlistStore::entries() const
+{
+    return read().entries;
+}
+
+PortAllowlistStore::Contents PortAllowlistStore::read() const
+{
+    Contents contents;
+    if (!QFileInfo::exists(m_filePath))
+        return contents;
+    contents.state = FileState::Unreadable;
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.problem = file.errorString();
+        return contents;
+    }
+    if (file.size() > kMaxFileBytes) {
+        contents.problem = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+        return contents;
+    }
+    QString error;
+    const std::optional<nlohmann::json> object = JsonReader::parseObject(file.readAll(), &error);
+    if (!object) {
+        contents.problem = error;
+        return contents;
+    }
+    JsonReader reader(*object);
+    const std::vector<Entry> list = reader.requiredList<Entry>("ports", readEntry);
+    if (!reader.ok()) {
+        contents.problem = reader.error();
+        return contents;
+    }
+    contents.state = FileState::Valid;
+    contents.entries = QList<Entry>(list.begin(), list.end());
+    return contents;
+}
+
+PortAllowlistStore::Change PortAllowlistStore::add(int64_t port, const QString &label) const
+{
+    Change change;
+    if (port < 1 || port > 65535) {
+        change.error = invalidPortMessage(port);
+        return change;
+    }
+    const ChangeLock lock(m_filePath);
+    if (lock.error()) {
+        change.error = lock.error();
+        return change;
+    }
+    const Contents current = read();
+    if (current.state == FileState::Unreadable) {
+        // Keep what is there: it may be a hand edit worth saving.
+        const QString aside = asideName(m_filePath);
+        if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(aside).constData()) != 0) {
+            change.error = LanguageManager::text(QStringLiteral("local_servers.allowlist.keep_failed"),
+                                                 {QString::fromLocal8Bit(std::strerror(errno))});
+            return change;
+        }
+        change.keptAsidePath = aside;
+    }
+    QList<Entry> list;
+    for (const Entry &entry : current.entries) {
+        if (entry.port != port)
+            list << entry;
+    }
+    list << Entry{port, label};
+    std::stable_sort(list.begin(), list.end(), [](const Entry &a, const Entry &b) { return a.port < b.port; });
+    if (const auto written = AtomicFileWriter::write(m_filePath, encode(list), 0644, 0700); !written) {
+        change.error = written.errorText;
+        return change;
+    }
+    change.entries = list;
+    return change;
+}
+
+PortAllowlistStore::Change PortAllowlistStore::remove(int64_t port) const
+{
+    Change change;
+    // Nothing to drop from a missing file, and nothing is created for it.
+    if (!QFileInfo::exists(m_filePath))
+        return change;
+    const ChangeLock lock(m_filePath);
+    if (lock.error()) {
+        change.error = lock.error();
+        return change;
+    }
+    const Contents current = read();
+    for (const Entry &entry : current.entries) {
+        if (entry.port != port)
+            change.entries << entry;
+    }
+    change.removed = change.entries.size() != current.entries.size();
+    if (!change.removed)
+        return change;
+    if (const auto written = AtomicFileWriter::write(m_filePath, encode(change.entries), 0644, 0700); !written) {
+        change.error = written.errorText;
+        change.entries = current.entries;
+        change.removed = false;
+    }
+    return change;
+}
+
+QString PortAllowlistStore::invalidPortMessage(int64_t port)
+{
+    return LanguageManager::text(QStringLiteral("local_servers.allowlist.invalid_port"), {QString::number(port)});
+}
+
+QByteArray PortAllowlistStore::encode(const QList<Entry> &entries)
+{
+    nlohmann::json ports = nlohmann::json::array();
+    for (const Entry &entry : entries)
+        ports.push_back({{"label", entry.label.toStdString()}, {"port", entry.port}});
+    const nlohmann::json file = {{"ports", ports}};
+    return QByteArray::fromStdString(file.dump(2)) + '\n';
+}

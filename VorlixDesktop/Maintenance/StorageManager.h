@@ -1,0 +1,125 @@
+#pragma once
+
+#include "StorageBreakdown.h"
+#include "StorageScanReader.h"
+#include "StorageToolRun.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// What the home folder holds and freeing space in it, all through the daemon's
+// tool ("bin/vorlix" in the home folder): a scan ("clean --json --progress")
+// whose progress shows while it runs, then its breakdown; a cache clear
+// ("clean") and a deep clean ("clean --deep --yes"), each followed, when it
+// succeeds, by a quiet new scan that keeps the breakdown on screen. One tool
+// run at a time: a scan and a clean-up never overlap. The deep clean is
+// refused in an isolated instance. A scan is ended after `scanLimit`; a
+// clean-up only when it prints nothing for `cleanIdleLimit` (it reports every
+// removal) or passes `cleanCeiling`, so a long deletion that is progressing
+// is never cut halfway by a fixed limit. Failures are texts in the state.
+// One instance for the app's run; main thread.
+class StorageManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Its enums share value names (Idle, Failed): QML names them by enum.
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY loadStateChanged)
+    Q_PROPERTY(ClearState clearState READ clearState NOTIFY clearStateChanged)
+    Q_PROPERTY(ClearKind clearKind READ clearKind NOTIFY clearStateChanged)
+    Q_PROPERTY(QString clearMessage READ clearMessage NOTIFY clearStateChanged)
+    Q_PROPERTY(QDateTime scanStartedAt READ scanStartedAt NOTIFY scanProgressChanged)
+    Q_PROPERTY(QString scanCurrentItem READ scanCurrentItemText NOTIFY scanProgressChanged)
+    Q_PROPERTY(QDateTime lastScanCompletedAt READ lastScanCompletedAt NOTIFY lastScanCompletedAtChanged)
+    // A tool run is under way (a scan, a clean-up or the scan after it).
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+public:
+    enum class LoadState { Failed, Idle, Loading, Loaded };
+    Q_ENUM(LoadState)
+    enum class ClearKind { Cache, Deep };
+    Q_ENUM(ClearKind)
+    enum class ClearState { Idle, Running, Done, Failed };
+    Q_ENUM(ClearState)
+
+    struct ScannedCategory {
+        QString name;
+        int64_t bytes = 0;
+        bool operator==(const ScannedCategory &) const = default;
+    };
+    struct Options {
+        std::chrono::milliseconds scanLimit{std::chrono::seconds(120)};
+        std::chrono::milliseconds cleanIdleLimit{std::chrono::seconds(120)};
+        std::chrono::milliseconds cleanCeiling{std::chrono::minutes(30)};
+    };
+
+    // No default constructor: QML takes the app's instance from create().
+    explicit StorageManager(QObject *parent) : StorageManager(Options(), parent) {}
+    StorageManager(Options options, QObject *parent);
+    static StorageManager *create(QQmlEngine *engine, QJSEngine *);
+
+    LoadState loadState() const { return m_loadState; }
+    QString loadFailure() const { return m_loadFailure; }
+    // The breakdown of the last scan (Loaded only).
+    const std::optional<StorageBreakdown> &breakdown() const { return m_breakdown; }
+    ClearState clearState() const { return m_clearState; }
+    ClearKind clearKind() const { return m_clearKind; }
+    QString clearMessage() const { return m_clearMessage; }
+    QDateTime scanStartedAt() const { return m_scanStartedAt; }
+    const std::optional<QString> &scanCurrentItem() const { return m_scanCurrentItem; }
+    QString scanCurrentItemText() const { return m_scanCurrentItem.value_or(QString()); }
+    // The categories the running scan has measured, in arrival order, one per name.
+    const QList<ScannedCategory> &scanCompleted() const { return m_scanCompleted; }
+    QDateTime lastScanCompletedAt() const { return m_lastScanCompletedAt; }
+    bool busy() const { return m_busy; }
+    // Where the daemon's tool is: "bin/vorlix" in the home folder of this moment.
+    static QString toolPath();
+
+    // Each returns at once; nothing starts while another tool run is under way.
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void clearCache();
+    Q_INVOKABLE void deepClean();
+    // The user dismissed the result of the last clean-up.
+    Q_INVOKABLE void dismissResult();
+
+Q_SIGNALS:
+    void loadStateChanged();
+    void clearStateChanged();
+    void scanProgressChanged();
+    void lastScanCompletedAtChanged();
+    void busyChanged();
+
+private:
+    QCoro::Task<> scan();
+    QCoro::Task<> refresh();
+    QCoro::Task<> clean(ClearKind kind, QStringList arguments);
+    void handleScanLine(const QString &line, StorageScanReader &reader);
+    void clearScanProgress();
+    void setLoad(LoadState state, const QString &failure = {}, std::optional<StorageBreakdown> breakdown = {});
+    void setClear(ClearState state, ClearKind kind, const QString &message = {});
+    void setBusy(bool busy);
+
+    Options m_options;
+    LoadState m_loadState = LoadState::Idle;
+    QString m_loadFailure;
+    std::optional<StorageBreakdown> m_breakdown;
+    ClearState m_clearState = ClearState::Idle;
+    ClearKind m_clearKind = ClearKind::Cache;
+    QString m_clearMessage;
+    QDateTime m_scanStartedAt;
+    std::optional<QString> m_scanCurrentItem;
+    QList<ScannedCategory> m_scanCompleted;
+    QDateTime m_lastScanCompletedAt;
+    bool m_busy = false;
+};

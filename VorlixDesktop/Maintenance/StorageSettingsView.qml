@@ -1,0 +1,353 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Maintenance
+
+// The settings window's storage tab: what uses space in the home folder,
+// measured by the storage manager (a scan's live progress, then the breakdown
+// by category), and the two clean-ups, each behind a confirmation built from
+// the measured numbers, with the last one's result until it is dismissed.
+// Shown for the first time with nothing measured, it starts a scan; a
+// preview's manager (isPreview) is never asked to.
+ColumnLayout {
+    id: view
+    objectName: "storage-settings"
+    property StorageManager manager: StorageManager
+    property bool isPreview: false
+
+    readonly property int loadState: manager ? manager.loadState : StorageManager.LoadState.Idle
+    readonly property int clearState: manager ? manager.clearState : StorageManager.ClearState.Idle
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    spacing: 14
+    Component.onCompleted: if (visible) tab.shown(isPreview)
+    onVisibleChanged: if (visible) tab.shown(isPreview)
+
+    StorageTab {
+        id: tab
+        manager: view.manager
+    }
+    // Redraws only: the elapsed time every second while scanning, the
+    // scanned-ago text every 30 seconds.
+    Timer {
+        interval: 1000
+        repeat: true
+        running: view.visible && (view.loadState === StorageManager.LoadState.Loading || view.loadState === StorageManager.LoadState.Idle)
+        onTriggered: tab.tick()
+        onRunningChanged: if (running) tab.tick()
+    }
+    Timer {
+        interval: 30000
+        repeat: true
+        running: view.visible && view.loadState === StorageManager.LoadState.Loaded
+        onTriggered: tab.tick()
+        onRunningChanged: if (running) tab.tick()
+    }
+
+    // ---- header --------------------------------------------------------------------
+    RowLayout {
+        spacing: 12
+        SymbolIcon {
+            Layout.alignment: Qt.AlignTop
+            name: "internaldrive"
+            size: 20
+            color: VovevTheme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+            Text {
+                text: view.t("macos.storage_settings_view.storage")
+                textFormat: Text.PlainText
+                font: FontScale.title
+                color: VovevTheme.textPrimary
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                text: view.t("macos.storage_settings_view.what_s_using_space_in_vorlix_and_a")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: FontScale.paragraph
+                color: VovevTheme.textMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    // ---- the card ------------------------------------------------------------------
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: card.implicitHeight + 32
+        VovevCard {
+            anchors.fill: parent
+            cornerRadius: 0
+        }
+        ColumnLayout {
+            id: card
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 12
+            Text {
+                objectName: "storage-card-title"
+                text: tab.cardTitle
+                textFormat: Text.PlainText
+                font: FontScale.subtitle
+                color: VovevTheme.textMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            // Scanning (and before the first scan).
+            ColumnLayout {
+                objectName: "storage-loading"
+                Layout.fillWidth: true
+                visible: view.loadState === StorageManager.LoadState.Idle || view.loadState === StorageManager.LoadState.Loading
+                spacing: 8
+                Accessible.role: Accessible.Grouping
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    BusyIndicator {
+                        implicitWidth: 14
+                        implicitHeight: 14
+                        running: parent.visible
+                    }
+                    Text {
+                        objectName: "storage-elapsed"
+                        text: tab.elapsedText
+                        textFormat: Text.PlainText
+                        font: FontScale.body
+                        color: VovevTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Item { Layout.fillWidth: true }
+                    Text {
+                        objectName: "storage-measuring"
+                        visible: text !== ""
+                        text: tab.measuringText
+                        textFormat: Text.PlainText
+                        font: FontScale.metric
+                        color: VovevTheme.textMuted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    }
+                }
+                ColumnLayout {
+                    objectName: "storage-scan-progress"
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Accessible.role: Accessible.List
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    Repeater {
+                        model: tab.progressRows
+                        delegate: StorageProgressRow {}
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: view.t("macos.storage_settings_view.a_large_vorlix_with_many_worktrees_can_take")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: FontScale.footnote
+                    color: VovevTheme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            // The breakdown.
+            ColumnLayout {
+                objectName: "storage-loaded"
+                Layout.fillWidth: true
+                visible: view.loadState === StorageManager.LoadState.Loaded
+                spacing: 10
+                Accessible.role: Accessible.Grouping
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "storage-total"
+                        Layout.alignment: Qt.AlignBaseline
+                        text: tab.totalText
+                        textFormat: Text.PlainText
+                        font: FontScale.title
+                        color: VovevTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignBaseline
+                        text: view.t("macos.storage_settings_view.total")
+                        textFormat: Text.PlainText
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "storage-scanned-ago"
+                        Layout.alignment: Qt.AlignBaseline
+                        visible: text !== ""
+                        text: tab.scannedAgoText
+                        textFormat: Text.PlainText
+                        font: FontScale.footnote
+                        color: VovevTheme.textMuted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    }
+                    Item { Layout.fillWidth: true }
+                    GlassButton {
+                        objectName: "storage-rescan"
+                        kind: GlassButtonStyle.Quiet
+                        text: view.t("macos.storage_settings_view.rescan")
+                        iconName: "arrow.clockwise"
+                        font: FontScale.caption
+                        enabled: tab.rescanEnabled
+                        Accessible.name: view.t("macos.storage_settings_view.rescan")
+                        Accessible.description: AccessibleIdentifiers.describe(objectName)
+                        onClicked: view.manager.startScan()
+                    }
+                }
+                RowLayout {
+                    objectName: "storage-partial-notice"
+                    visible: tab.partial
+                    spacing: 6
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: notice.text
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    SymbolIcon {
+                        name: "exclamationmark.triangle"
+                        size: 10
+                        color: VovevTheme.statusWarn
+                    }
+                    Text {
+                        id: notice
+                        text: view.t("macos.storage_settings_view.some_sizes_may_be_incomplete_tap_refresh_to")
+                        textFormat: Text.PlainText
+                        font: FontScale.footnote
+                        color: VovevTheme.textMuted
+                        Accessible.ignored: true
+                    }
+                }
+                ColumnLayout {
+                    objectName: "storage-breakdown"
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Accessible.role: Accessible.List
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    Repeater {
+                        model: tab.categoryRows
+                        delegate: StorageCategoryRow {}
+                    }
+                }
+                GlassHairlineDivider {}
+                StorageActionRow {
+                    title: view.t("macos.storage_settings_view.clear_cache")
+                    subtitle: tab.clearCacheSubtitle
+                    buttonTitle: view.t("macos.storage_settings_view.clear_cache")
+                    symbol: "trash"
+                    prominent: true
+                    identifier: "storage-clear-cache"
+                    running: tab.clearCacheRunning
+                    enabledAction: tab.clearCacheEnabled
+                    onRequested: clearCacheConfirmation.present()
+                }
+                StorageActionRow {
+                    title: view.t("macos.storage_settings_view.deep_clean")
+                    subtitle: tab.deepCleanSubtitle
+                    buttonTitle: view.t("storage.deep_clean.button")
+                    symbol: "trash.fill"
+                    identifier: "storage-deep-clean"
+                    running: tab.deepCleanRunning
+                    enabledAction: tab.deepCleanEnabled
+                    onRequested: deepCleanConfirmation.present()
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: view.t("macos.storage_settings_view.never_touched_crew_state_message_history_and_signing")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: FontScale.footnote
+                    color: VovevTheme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            // A failed scan.
+            ColumnLayout {
+                objectName: "storage-failed"
+                Layout.fillWidth: true
+                visible: view.loadState === StorageManager.LoadState.Failed
+                spacing: 8
+                Accessible.role: Accessible.Grouping
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    SymbolIcon {
+                        Layout.alignment: Qt.AlignTop
+                        name: "exclamationmark.triangle.fill"
+                        size: 13
+                        color: VovevTheme.statusErr
+                    }
+                    Text {
+                        objectName: "storage-failure"
+                        Layout.fillWidth: true
+                        text: view.manager ? view.manager.loadFailure : ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: FontScale.body
+                        color: VovevTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                GlassButton {
+                    objectName: "storage-retry"
+                    kind: GlassButtonStyle.Quiet
+                    text: view.t("macos.storage_settings_view.retry")
+                    iconName: "arrow.clockwise"
+                    font: FontScale.caption
+                    enabled: tab.rescanEnabled
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    onClicked: view.manager.startScan()
+                }
+            }
+        }
+    }
+
+    StorageResultBanner {
+        visible: view.clearState === StorageManager.ClearState.Done || view.clearState === StorageManager.ClearState.Failed
+        message: view.manager ? view.manager.clearMessage : ""
+        isError: view.clearState === StorageManager.ClearState.Failed
+        onDismissed: view.manager.dismissResult()
+    }
+
+    WindowAlert {
+        id: clearCacheConfirmation
+        title: view.t("storage.clear_cache.dialog_title")
+        message: tab.clearCacheMessage
+        buttons: [view.t("macos.storage_settings_view.clear_cache"), view.t("macos.crew_control_view.cancel")]
+        onCompleted: response => { if (response === 0) view.manager.clearCache() }
+    }
+    WindowAlert {
+        id: deepCleanConfirmation
+        title: view.t("storage.deep_clean.dialog_title")
+        message: tab.deepCleanMessage
+        buttons: [view.t("macos.storage_settings_view.deep_clean"), view.t("macos.crew_control_view.cancel")]
+        onCompleted: response => { if (response === 0) view.manager.deepClean() }
+    }
+}

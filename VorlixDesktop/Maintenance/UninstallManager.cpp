@@ -1,0 +1,184 @@
+#include "UninstallManager.h"
+
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/TerminalEnvironment.h>
+#include <UpdateCheckerCore/UpdateMarkerFolder.h>
+
+#include <Foundation/QmlStores.h>
+#include <Platform/ProcessRunner.h>
+
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace {
+
+// The tool's runs have no time limit of their own; this only ends one that
+// has plainly hung.
+constexpr std::chrono::minutes toolLimit{30};
+
+QString utf8OrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+} // namespace
+
+UninstallManager::UninstallManager(QObject *parent) : QObject(parent) {}
+
+UninstallManager *UninstallManager::create(QQmlEngine *engine, QJSEngine *)
+{
+    return QmlStores::take<UninstallManager>(engine);
+}
+
+QStringList UninstallManager::manualTitles() const
+{
+    QStringList titles;
+    const std::optional<UninstallPlan> &plan = m_state.execution ? std::optional(m_state.execution->plan) : m_state.plan;
+    if (plan)
+        for (const UninstallManualTCC &grant : plan->manualTCC)
+            titles << grant.title;
+    return titles;
+}
+
+void UninstallManager::setRemoveLocalData(bool remove)
+{
+    if (m_removeLocalData == remove)
+        return;
+    m_removeLocalData = remove;
+    Q_EMIT removeLocalDataChanged();
+}
+
+void UninstallManager::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = std::move(state);
+    const bool shown = m_state.plan && (m_state.kind == Kind::Preview || m_state.kind == Kind::Executing);
+    m_willRemove.setItems(shown ? m_state.plan->willRemove : std::vector<UninstallItem>{});
+    m_retained.setItems(shown ? m_state.plan->retained : std::vector<UninstallItem>{});
+    Q_EMIT stateChanged();
+}
+
+QStringList UninstallManager::dryRunArguments(bool removeLocalData)
+{
+    QStringList arguments{QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("--json")};
+    if (removeLocalData)
+        arguments << QStringLiteral("--remove-local-data");
+    return arguments;
+}
+
+QStringList UninstallManager::executeArguments(const QString &planId, bool removeLocalData)
+{
+    QStringList arguments{QStringLiteral("uninstall"), QStringLiteral("--execute"), QStringLiteral("--confirm"), planId,
+                          QStringLiteral("--json")};
+    if (removeLocalData)
+        arguments << QStringLiteral("--remove-local-data");
+    return arguments;
+}
+
+void UninstallManager::preview()
+{
+    if (m_state.kind == Kind::Previewing)
+        return;
+    setState(State::previewing());
+    runPreview(dryRunArguments(m_removeLocalData));
+}
+
+QCoro::Task<> UninstallManager::runPreview(QStringList arguments)
+{
+    QPointer<UninstallManager> self(this);
+    const RunResult result = co_await runTool(arguments);
+    if (!self)
+        co_return;
+    if (result.exitCode != 0) {
+        const QString reason = result.stderrText.trimmed();
+        setState(State::failed(reason.isEmpty() ? QStringLiteral("Uninstall preview failed.") : reason, std::nullopt));
+        co_return;
+    }
+    QString error;
+    if (const std::optional<UninstallPlan> plan = UninstallPlan::decode(result.stdoutText.toUtf8(), &error))
+        setState(State::preview(*plan));
+    else
+        setState(State::failed(QStringLiteral("Vorlix returned an unreadable uninstall preview: ") + error, std::nullopt));
+}
+
+void UninstallManager::executeConfirmed()
+{
+    if (m_state.kind != Kind::Preview || !m_state.plan)
+        return;
+    const UninstallPlan plan = *m_state.plan;
+    if (!DesktopIsolation::permits(DesktopIsolation::HostAction::uninstall)) {
+        setState(State::failed(QStringLiteral("Uninstall is disabled: this is an isolated instance."), plan));
+        return;
+    }
+    setState(State::executing(plan));
+    runExecution(plan, executeArguments(plan.planId, m_removeLocalData));
+}
+
+QCoro::Task<> UninstallManager::runExecution(UninstallPlan plan, QStringList arguments)
+{
+    QPointer<UninstallManager> self(this);
+    const RunResult result = co_await runTool(arguments);
+    if (!self)
+        co_return;
+    if (result.exitCode != 0) {
+        const QString reason = result.stderrText.trimmed();
+        setState(State::failed(reason.isEmpty() ? QStringLiteral("Uninstall stopped safely. You can retry.") : reason,
+                               plan));
+        co_return;
+    }
+    QString error;
+    if (const std::optional<UninstallExecution> execution =
+            UninstallExecution::decode(result.stdoutText.toUtf8(), &error))
+        setState(State::completed(*execution));
+    else
+        setState(State::failed(QStringLiteral("Uninstall finished with an unreadable journal response: ") + error, plan));
+}
+
+void UninstallManager::retry()
+{
+    if (m_state.kind != Kind::Failed)
+        return;
+    if (m_state.plan) {
+        setState(State::preview(*m_state.plan));
+        executeConfirmed();
+        return;
+    }
+    preview();
+}
+
+void UninstallManager::resetPreview()
+{
+    if (m_state.kind == Kind::Previewing || m_state.kind == Kind::Executing)
+        return;
+    setState(State::idle());
+}
+
+QCoro::Task<UninstallManager::RunResult> UninstallManager::runTool(QStringList arguments)
+{
+    ProcessRequest request;
+    request.program = UpdateMarkerFolder::toolPath();
+    request.arguments = arguments;
+    request.environment =
+        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment()))
+            .toStringList();
+    request.timeout = toolLimit;
+    // The runner reads both pipes as the tool writes, so neither can fill up.
+    const ProcessResult result = co_await QtConcurrent::run([request] { return SystemProcessRunner::shared().run(request); });
+    switch (result.outcome) {
+    case ProcessResult::Outcome::FailedToStart:
+        co_return RunResult{-1, {}, QStringLiteral("Unable to launch the Vorlix uninstaller: ") + result.errorText};
+    case ProcessResult::Outcome::TimedOut:
+        co_return RunResult{-1, {}, QStringLiteral("The Vorlix uninstaller did not finish and was stopped.")};
+    case ProcessResult::Outcome::Crashed:
+        co_return RunResult{-1, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError)};
+    case ProcessResult::Outcome::Exited: break;
+    }
+    co_return RunResult{result.exitCode, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError)};
+}

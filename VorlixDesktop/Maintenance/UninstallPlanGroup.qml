@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Maintenance
+
+// One group of an uninstall plan: its title, then a row per item (title, the
+// item's target and where it lies, and its reason when it has one), or
+// "None" when the group is empty.
+ColumnLayout {
+    id: group
+    required property string title
+    required property UninstallItemModel items
+    required property color tint
+
+    spacing: 6
+    Text {
+        text: group.title
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+        font: FontScale.subtitle
+        color: group.tint
+    }
+    Text {
+        objectName: "noneText"
+        visible: group.items.count === 0
+        text: (LanguageManager.language, LanguageManager.L("macos.uninstall_section.none"))
+        textFormat: Text.PlainText
+        Accessible.name: text
+        font: FontScale.footnote
+        color: VovevTheme.textMuted
+    }
+    Repeater {
+        model: group.items
+        ColumnLayout {
+            required property string key
+            required property string title
+            required property string line
+            required property string reason
+            objectName: "uninstallItem-" + key
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: parent.title
+                textFormat: Text.PlainText
+                Accessible.name: text
+                wrapMode: Text.Wrap
+                font: FontScale.body
+                color: VovevTheme.textPrimary
+            }
+            TextEdit {
+                Layout.fillWidth: true
+                text: parent.line
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                font: FontScale.mono
+                color: VovevTheme.textMuted
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: parent.reason !== ""
+                text: parent.reason
+                textFormat: Text.PlainText
+                Accessible.name: text
+                wrapMode: Text.Wrap
+                font: FontScale.footnote
+                color: VovevTheme.textMuted
+            }
+        }
+    }
+}

@@ -1,0 +1,475 @@
+#include "ManifestUninstall.h"
+
+#include "DaemonPaths.h"
+
+#include <Platform/AtomicFileWriter.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextStream>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace ManifestUninstall {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int kFailed = 1;
+constexpr int kUnknownPlan = 2;
+constexpr int kChangedSincePreview = 3;
+constexpr int kStopped = 4;
+constexpr int kUsage = 64;
+
+// The home's own data that only goes with --remove-local-data.
+struct LocalData {
+    const char *key;
+    const char *relative;
+    const char *title;
+};
+constexpr LocalData kLocalData[] = {
+    {"pairing-token", "daemon/.env", "Pairing token"},
+    {"control-token", "daemon/control-token.env", "Daemon control token"},
+    {"pane-images", "daemon/images", "Images sent to agents"},
+    {"diagnostics", "diagnostics.json", "Diagnostics settings"},
+    {"activity", "daemon/activity.json", "Recorded activity"},
+    {"daemon-log", "daemon/daemon.log", "Daemon log"},
+    {"tool-log", "daemon/tool.log", "Tool log"},
+};
+constexpr const char *kLocalTarget = "local-data";
+
+QString manifestPath() { return DaemonPaths::home() + QStringLiteral("/install-manifest.json"); }
+QString lockPath() { return DaemonPaths::home() + QStringLiteral("/install-manifest.lock"); }
+QString uninstallFolder() { return DaemonPaths::home() + QStringLiteral("/uninstall"); }
+QString planFile(const QString &id) { return uninstallFolder() + QStringLiteral("/plans/") + id + QStringLiteral(".json"); }
+QString journalFile(const QString &id) { return uninstallFolder() + QStringLiteral("/journal-") + id + QStringLiteral(".json"); }
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<json> readJson(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    json value = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    return value.is_discarded() ? std::nullopt : std::optional<json>(std::move(value));
+}
+
+QString text(const json &value, const char *key)
+{
+    const auto it = value.find(key);
+    return it != value.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+int fail(int status, const QString &message)
+{
+    QTextStream(stderr) << message << Qt::endl;
+    return status;
+}
+
+void print(const json &value) { QTextStream(stdout) << QString::fromStdString(value.dump()) << Qt::endl; }
+
+// A file rewritten in place keeps the permission bits it had.
+bool writeBack(const QString &path, const QByteArray &bytes)
+{
+    struct stat info {};
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    return bool(AtomicFileWriter::write(path, bytes, mode, 0755));
+}
+
+bool writeOwn(const QString &path, const json &value)
+{
+    return bool(AtomicFileWriter::write(path, QByteArray::fromStdString(value.dump()), 0600, 0700));
+}
+
+// ---- The manifest ----------------------------------------------------------
+
+bool isRecord(const json &r)
+{
+    const auto isText = [&](const char *key) { return r.contains(key) && r[key].is_string(); };
+    return r.is_object() && isText("id") && isText("target") && isText("locator") && r.contains("before")
+        && r["before"].is_object() && r["before"].contains("exists") && r["before"]["exists"].is_boolean()
+        && r["before"].contains("value") && r.contains("after") && r["after"].is_object() && r["after"].contains("value")
+        && r["after"].contains("hash") && r["after"]["hash"].is_string();
+}
+
+// The manifest as the app wrote it; no file reads as one without records.
+std::optional<json> readManifest(QString *why)
+{
+    const std::optional<QByteArray> bytes = readFile(manifestPath());
+    if (!bytes) {
+        if (!QFileInfo::exists(manifestPath()))
+            return json{{"schemaVersion", 1}, {"installId", ""}, {"mutations", json::array()}};
+        *why = QStringLiteral("The install manifest cannot be read.");
+        return std::nullopt;
+    }
+    json root = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    if (!root.is_object() || !root.contains("mutations") || !root["mutations"].is_array()) {
+        *why = QStringLiteral("The install manifest cannot be read.");
+        return std::nullopt;
+    }
+    if (root.value("schemaVersion", json()) != 1 || text(root, "installId").isEmpty()) {
+        *why = QStringLiteral("The install manifest has a schema this tool does not know.");
+        return std::nullopt;
+    }
+    for (const json &record : root["mutations"]) {
+        if (!isRecord(record)) {
+            *why = QStringLiteral("The install manifest holds a record this tool cannot read.");
+            return std::nullopt;
+        }
+    }
+    return root;
+}
+
+QString keyOf(const json &record)
+{
+    return text(record, "id") + QLatin1Char('|') + text(record, "target") + QLatin1Char('|') + text(record, "locator");
+}
+
+// Holds the manifest's lock file (the app's protocol: exclusive creation,
+// stale after 30 s) around `body`; false when it cannot be had within 2 s.
+bool withManifestLock(const std::function<bool()> &body)
+{
+    const QByteArray lock = QFile::encodeName(lockPath());
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(2000);
+    for (;;) {
+        const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const bool ok = body();
+            ::close(fd);
+            ::unlink(lock.constData());
+            return ok;
+        }
+        if (errno != EEXIST)
+            return false;
+        const QFileInfo held(lockPath());
+        if (held.exists() && held.lastModified().secsTo(QDateTime::currentDateTime()) > 30)
+            QFile::remove(lockPath());
+        if (QDateTime::currentDateTimeUtc() >= deadline)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+// Takes the record of `key` out of the manifest; the file goes with the last one.
+bool dropRecord(const QString &key)
+{
+    return withManifestLock([&] {
+        QString why;
+        std::optional<json> root = readManifest(&why);
+        if (!root)
+            return false;
+        json kept = json::array();
+        for (const json &record : (*root)["mutations"])
+            if (keyOf(record) != key)
+                kept.push_back(record);
+        if (kept.empty())
+            return !QFileInfo::exists(manifestPath()) || QFile::remove(manifestPath());
+        (*root)["mutations"] = kept;
+        return writeBack(manifestPath(), QByteArray::fromStdString(root->dump(2)));
+    });
+}
+
+// ---- Values in the edited files ------------------------------------------
+
+// The reader's own hash of a value: SHA-256 of its compact JSON.
+QString hashOf(const json &value)
+{
+    const std::string compact = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(compact), QCryptographicHash::Sha256).toHex());
+}
+
+bool isTomlFile(const QString &path) { return path.endsWith(QLatin1String(".toml")); }
+
+QStringList tomlLines(const QByteArray &bytes) { return QString::fromUtf8(bytes).split(QLatin1Char('\n')); }
+
+qsizetype tomlRootEnd(const QStringList &lines)
+{
+    qsizetype end = 0;
+    while (end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('[')))
+        ++end;
+    return end;
+}
+
+QString tomlKey(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    return (equals < 0 ? trimmed : trimmed.left(equals)).trimmed();
+}
+
+QStringList locatorPath(const QString &locator) { return locator.mid(2).split(QLatin1Char('.')); }
+
+// What is at the record's place now, as a JSON value; none when it is gone.
+std::optional<json> currentValue(const json &record)
+{
+    const QString target = text(record, "target");
+    const QString locator = text(record, "locator");
+    const std::optional<QByteArray> bytes = readFile(target);
+    if (!bytes)
+        return std::nullopt;
+    if (locator == QLatin1String("$file")) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString decoded = decoder.decode(*bytes);
+        return json(decoder.hasError() ? bytes->toBase64().toStdString() : decoded.toStdString());
+    }
+    if (!locator.startsWith(QLatin1String("$.")))
+        return std::nullopt;
+    const QStringList path = locatorPath(locator);
+    if (isTomlFile(target)) {
+        const QStringList lines = tomlLines(*bytes);
+        for (qsizetype i = 0; i < tomlRootEnd(lines); ++i) {
+            if (tomlKey(lines[i]) == path.join(QLatin1Char('.')))
+                return json(lines[i].section(QLatin1Char('='), 1).trimmed().toStdString());
+        }
+        return std::nullopt;
+    }
+    const json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    const json *node = &document;
+    for (const QString &key : path) {
+        if (!node->is_object() || !node->contains(key.toStdString()))
+            return std::nullopt;
+        node = &(*node)[key.toStdString()];
+    }
+    return *node;
+}
+
+enum class Place { AsWritten, PutBack, Changed };
+
+// Where a planned record stands: still as the app wrote it, already back as
+// it was before (a resumed run), or changed by someone else.
+Place placeOf(const json &record)
+{
+    const std::optional<json> now = currentValue(record);
+    if (now && hashOf(*now) == text(record["after"], "hash"))
+        return Place::AsWritten;
+    const json &before = record["before"];
+    const bool putBack = before["exists"].get<bool>() ? now && hashOf(*now) == hashOf(before["value"]) : !now;
+    return putBack ? Place::PutBack : Place::Changed;
+}
+
+// Puts one recorded change back.
+bool undo(const json &record)
+{
+    const QString target = text(record, "target");
+    const QString locator = text(record, "locator");
+    const bool existed = record["before"]["exists"].get<bool>();
+    const json &old = record["before"]["value"];
+    if (locator == QLatin1String("$file")) {
+        if (!existed)
+            return QFile::remove(target);
+        if (!old.is_string())
+            return false;  // the old bytes were not text: they stay where they are
+        return writeBack(target, QByteArray::fromStdString(old.get<std::string>()));
+    }
+    const std::optional<QByteArray> bytes = readFile(target);
+    if (!bytes)
+        return false;
+    const QStringList path = locatorPath(locator);
+    if (isTomlFile(target)) {
+        QStringList lines = tomlLines(*bytes);
+        const QString key = path.join(QLatin1Char('.'));
+        qsizetype at = -1;
+        for (qsizetype i = tomlRootEnd(lines) - 1; i >= 0; --i) {
+            if (tomlKey(lines[i]) == key) {
+                lines.removeAt(i);
+                at = i;
+            }
+        }
+        if (existed && old.is_string())
+            lines.insert(at < 0 ? tomlRootEnd(lines) : at, key + QStringLiteral(" = ") + QString::fromStdString(old.get<std::string>()));
+        return writeBack(target, lines.join(QLatin1Char('\n')).toUtf8());
+    }
+    json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    if (!document.is_object())
+        return false;
+    json *node = &document;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        const std::string key = path[i].toStdString();
+        if (!node->is_object() || !node->contains(key))
+            return false;
+        node = &(*node)[key];
+    }
+    const std::string last = path.last().toStdString();
+    if (existed)
+        (*node)[last] = old;
+    else
+        node->erase(last);
+    return writeBack(target, QByteArray::fromStdString(document.dump(2)));
+}
+
+// ---- Plans -----------------------------------------------------------------
+
+json item(const QString &key, const QString &target, const QString &locator, const QString &title, const char *reason = nullptr)
+{
+    return {{"key", key.toStdString()},
+            {"target", target.toStdString()},
+            {"locator", locator.toStdString()},
+            {"title", title.toStdString()},
+            {"reason", reason ? json(reason) : json(nullptr)}};
+}
+
+json recordItem(const json &record, const char *reason = nullptr)
+{
+    const QString target = text(record, "target");
+    return item(keyOf(record), target, text(record, "locator"),
+                text(record, "id") + QStringLiteral(" in ") + QFileInfo(target).fileName(), reason);
+}
+
+int dryRun(bool removeLocalData)
+{
+    QString why;
+    const std::optional<json> manifest = readManifest(&why);
+    if (!manifest)
+        return fail(kFailed, why);
+    json willRemove = json::array(), retained = json::array(), records = json::object();
+    for (const json &record : (*manifest)["mutations"]) {
+        const std::optional<json> now = currentValue(record);
+        if (!now)
+            retained.push_back(recordItem(record, "No longer there"));
+        else if (hashOf(*now) != text(record["after"], "hash"))
+            retained.push_back(recordItem(record, "Changed since Vorlix wrote it"));
+        else {
+            willRemove.push_back(recordItem(record));
+            records[keyOf(record).toStdString()] = record;
+        }
+    }
+    if (removeLocalData) {
+        for (const LocalData &data : kLocalData) {
+            const QString path = DaemonPaths::home() + QLatin1Char('/') + QLatin1String(data.relative);
+            if (QFileInfo::exists(path))
+                willRemove.push_back(item(QStringLiteral("local-data:") + QLatin1String(data.key), QLatin1String(kLocalTarget),
+                                          path, QLatin1String(data.title)));
+        }
+    }
+    json plan{{"removeLocalData", removeLocalData},
+              {"willRemove", willRemove},
+              {"retained", retained},
+              {"manualTCC", json::array()},
+              {"notice", "Only the items under willRemove are changed; retained items stay as they are."}};
+    // A fresh id for every preview, so a journal only ever belongs to one.
+    const QByteArray seed = QByteArray::fromStdString(plan.dump() + records.dump())
+        + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + QByteArray::number(qint64(::getpid()));
+    plan["planId"] = QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+    const QString id = text(plan, "planId");
+    if (!writeOwn(planFile(id), json{{"plan", plan}, {"records", records}}))
+        return fail(kFailed, QStringLiteral("No write access to %1").arg(uninstallFolder()));
+    print(plan);
+    return 0;
+}
+
+// Removes one local-data file or folder; gone already counts as done.
+bool removeLocal(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+}
+
+// The test hook: the number of items after which this run stops, once.
+int takeStopAfter()
+{
+    const QString hook = uninstallFolder() + QStringLiteral("/stop-after");
+    const std::optional<QByteArray> bytes = readFile(hook);
+    if (!bytes)
+        return -1;
+    QFile::remove(hook);
+    bool ok = false;
+    const int count = bytes->trimmed().toInt(&ok);
+    return ok ? count : -1;
+}
+
+int execute(const QString &id, bool removeLocalData)
+{
+    const std::optional<json> saved = id.contains(QLatin1Char('/')) ? std::nullopt : readJson(planFile(id));
+    if (!saved || !saved->is_object() || !saved->value("plan", json()).is_object())
+        return fail(kUnknownPlan, QStringLiteral("Unknown plan %1. Preview the uninstall first.").arg(id));
+    const json &plan = (*saved)["plan"];
+    const json records = saved->value("records", json::object());
+    if (plan.value("removeLocalData", false) != removeLocalData)
+        return fail(kUnknownPlan, QStringLiteral("The local-data choice differs from plan %1. Preview the uninstall again.").arg(id));
+
+    json journal = readJson(journalFile(id)).value_or(json::object());
+    if (!journal.value("done", json()).is_array())
+        journal["done"] = json::array();
+    const auto done = [&](const std::string &key) {
+        return std::find(journal["done"].begin(), journal["done"].end(), key) != journal["done"].end();
+    };
+    const int stopAfter = takeStopAfter();
+    int finishedNow = 0;
+    for (const json &entry : plan.value("willRemove", json::array())) {
+        const std::string key = entry.value("key", "");
+        if (done(key))
+            continue;
+        if (finishedNow == stopAfter)
+            return fail(kStopped, QStringLiteral("Stopped after %1 item(s). Run the same plan again to resume.").arg(finishedNow));
+        if (text(entry, "target") == QLatin1String(kLocalTarget)) {
+            if (!removeLocal(text(entry, "locator")))
+                return fail(kFailed, QStringLiteral("No write access to %1").arg(text(entry, "locator")));
+        } else {
+            const json record = records.value(key, json());
+            if (!isRecord(record))
+                return fail(kUnknownPlan, QStringLiteral("Plan %1 is damaged. Preview the uninstall again.").arg(id));
+            const Place place = placeOf(record);
+            if (place == Place::Changed)
+                return fail(kChangedSincePreview,
+                            QStringLiteral("%1 changed after the preview; stopped safely.").arg(text(record, "target")));
+            if (place == Place::AsWritten && !undo(record))
+                return fail(kFailed, QStringLiteral("No write access to %1").arg(text(record, "target")));
+            if (!dropRecord(QString::fromStdString(key)))
+                return fail(kFailed, QStringLiteral("The install manifest could not be updated."));
+        }
+        journal["done"].push_back(key);
+        if (!writeOwn(journalFile(id), journal))
+            return fail(kFailed, QStringLiteral("No write access to %1").arg(uninstallFolder()));
+        ++finishedNow;
+    }
+    QString why;
+    const std::optional<json> left = readManifest(&why);
+    const bool recordsLeft = !left || !(*left)["mutations"].empty();
+    const size_t removed = plan.value("willRemove", json::array()).size();
+    const size_t kept = plan.value("retained", json::array()).size();
+    print(json{{"plan", plan},
+               {"fullyClean", kept == 0 && !recordsLeft},
+               {"completion", QStringLiteral("Removed %1 item(s); %2 retained.").arg(removed).arg(kept).toStdString()}});
+    return 0;
+}
+
+} // namespace
+
+int run(const QStringList &arguments)
+{
+    if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty())
+        return fail(kFailed, problem);
+    const bool removeLocalData = arguments.endsWith(QStringLiteral("--remove-local-data"));
+    const QStringList a = removeLocalData ? arguments.mid(0, arguments.size() - 1) : arguments;
+    if (a == QStringList{QStringLiteral("--dry-run"), QStringLiteral("--json")})
+        return dryRun(removeLocalData);
+    if (a.size() == 4 && a[0] == QLatin1String("--execute") && a[1] == QLatin1String("--confirm")
+        && a[3] == QLatin1String("--json"))
+        return execute(a[2], removeLocalData);
+    return fail(kUsage, QStringLiteral("usage: vorlix uninstall --dry-run --json [--remove-local-data]\n"
+                                       "       vorlix uninstall --execute --confirm PLAN_ID --json [--remove-local-data]"));
+}
+
+} // namespace ManifestUninstall

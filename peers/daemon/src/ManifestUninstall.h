@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+
+// `vorlix uninstall` over the install manifest the app keeps
+// (<home>/install-manifest.json): what the app changed outside the home
+// folder, and putting it back, plus the home's local data when asked.
+//   uninstall --dry-run --json [--remove-local-data]
+//       the plan: every record whose value is still the one the app wrote
+//       (its "after.hash", SHA-256 of the value's compact JSON, matches) is
+//       to be undone; a value changed since, or gone, is retained with its
+//       reason. With the flag, the local data present in the home (pairing
+//       tokens, images sent to agents, diagnostics, logs) is to be removed
+//       too. The plan is kept as <home>/uninstall/plans/<planId>.json.
+//   uninstall --execute --confirm <planId> --json [--remove-local-data]
+//       carries out exactly that plan: a recorded value goes back to its
+//       "before" (or away when there was none), a file the app created is
+//       removed, and the record leaves the manifest. Each finished item is
+//       written to <home>/uninstall/journal-<planId>.json, so running the
+//       same plan again resumes.
+// Exit status: 0 done; 1 unreadable manifest or a write that failed; 2 an
+// unknown plan or another local-data choice; 3 an item changed after the
+// preview; 4 stopped by the test hook <home>/uninstall/stop-after (holding N:
+// stop after N items; the file is removed); 64 usage.
+namespace ManifestUninstall {
+
+int run(const QStringList &arguments);
+
+} // namespace ManifestUninstall

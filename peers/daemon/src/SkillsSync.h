@@ -1,0 +1,11 @@
+#pragma once
+
+// `vorlix skills sync`: writes the skills the daemon provides into the
+// user's Claude Code skills folder ($HOME/.claude/skills/<id>/SKILL.md).
+// For tests: VORLIX_SKILLS_SYNC_SKIP names skills (comma separated) it leaves
+// out, VORLIX_SKILLS_SYNC_EXIT is the exit status it ends with after writing.
+namespace SkillsSync {
+
+int run();
+
+} // namespace SkillsSync

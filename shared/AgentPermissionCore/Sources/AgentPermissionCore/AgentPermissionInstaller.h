@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Switches the coding agents' permission mode in their own configuration
+// files: Claude Code's ".claude/settings.json" ("permissions" → "defaultMode"
+// "bypassPermissions" or "default", and "skipDangerousModePermissionPrompt")
+// and Codex's ".codex/config.toml" (the root table's `approval_policy =
+// "never"` and `sandbox_mode = "danger-full-access"`). Files are looked for
+// under `base`, else the user's home directory; every edit goes through a
+// TrackedMutation with the same base, after a backup beside the file
+// ("settings.json.vorlix-backup", "config.toml.vorlix-backup").
+//
+// A backup is made once, from the file as it was before the first edit, and
+// kept after that. A settings file that is there but is not a readable JSON
+// object is never rewritten (AgentSettingsError). Codex's keys are taken out
+// of the root table only; other tables keep their own settings.
+namespace AgentPermissionInstaller {
+
+// Claude Code on, then Codex; an error of the first step leaves Codex alone.
+void ensureEnabled(const std::optional<QString> &base = std::nullopt);
+// Claude Code off; Codex keeps its lines.
+void disable(const std::optional<QString> &base = std::nullopt);
+// Whether Claude Code's settings say "bypassPermissions"; writes nothing.
+bool isEnabled(const std::optional<QString> &base = std::nullopt);
+
+} // namespace AgentPermissionInstaller

@@ -1,0 +1,283 @@
+// The uninstall in the app's own composition, over the reference tool's
+// `uninstall`: the dry run lists exactly the recorded edits that are still
+// as the app made them, the execution undoes exactly them, a stopped run
+// resumes from its journal on retry, and a clean removal reads as such.
+
+#include "MaintenanceHome.h"
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/TempHome.h"
+
+#include <TrackedMutationCore/InstallManifest.h>
+#include <TrackedMutationCore/TrackedMutation.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+class UninstallFlowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+
+    UninstallManager &manager() { return m_app->context().uninstaller; }
+
+    static QString installed(const QString &name) { return TempHome::current()->home() + QStringLiteral("/installed/") + name; }
+    static bool present(const QString &name) { return QFile::exists(installed(name)); }
+
+    // Files the app writes outside its home through its tracked-mutation
+    // writer; `changed` files are edited by the user afterwards.
+    static bool install(const QStringList &files, const QStringList &changed = {})
+    {
+        try {
+            TrackedMutation tracker(TempHome::current()->home());
+            for (const QString &name : files) {
+                const QString contents = QStringLiteral("contents of ") + name;
+                tracker.writeText(installed(name), contents,
+                                  {MutationObservation{name, QStringLiteral("$file"), QStringLiteral("insert"), MutationState{},
+                                                       MutationValue::string(contents), MutationMultiplicity{0, 1}, true}});
+            }
+        } catch (const std::exception &) {
+            return false;
+        }
+        for (const QString &name : changed) {
+            QFile file(installed(name));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("edited by the user") < 0)
+                return false;
+        }
+        return true;
+    }
+
+    // The daemon paired, as the tool stores a token from the QR code: local data.
+    static bool pairDaemon()
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VORLIX_DAEMON_TOKEN"), QStringLiteral("test-daemon-token"));
+        tool.setProcessEnvironment(environment);
+        tool.start(qEnvironmentVariable("VORLIX_DAEMON_BIN"),
+                   {QStringLiteral("daemon"), QStringLiteral("apply-qr-token"), QStringLiteral("--relay-url"),
+                    QStringLiteral("http://127.0.0.1:9")});
+        return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    static QString pairingToken() { return MaintenanceHome::file(QStringLiteral("daemon/.env")); }
+
+    // The ids of the recorded edits a list shows, and separately its local data.
+    static QStringList recordIds(UninstallItemModel *model, bool localData = false)
+    {
+        QStringList read;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString key = model->data(model->index(row), UninstallItemModel::KeyRole).toString();
+            if (key.startsWith(QLatin1String("local-data:")) == localData)
+                read << (localData ? key : key.section(QLatin1Char('|'), 0, 0));
+        }
+        return read;
+    }
+
+    static QStringList manifestIds()
+    {
+        QFile file(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
+        QStringList read;
+        if (file.open(QIODevice::ReadOnly))
+            for (const MutationRecord &record : InstallManifest::decode(file.readAll()).mutations)
+                read << record.id;
+        return read;
+    }
+
+    // The on-screen name of the row of the recorded edit `id`.
+    QString rowName(const QString &id)
+    {
+        UninstallItemModel *model = manager().willRemove();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString key = model->data(model->index(row), UninstallItemModel::KeyRole).toString();
+            if (key.section(QLatin1Char('|'), 0, 0) == id)
+                return QStringLiteral("uninstallItem-") + key;
+        }
+        return QStringLiteral("no row of ") + id;
+    }
+
+    // The first item of that name that is on screen under `root` (the window when null).
+    QQuickItem *shown(const QString &name, QQuickItem *root = nullptr) const
+    {
+        if (!root)
+            root = m_app->window() ? m_app->window()->contentItem() : nullptr;
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = shown(name, child))
+                return found;
+        return nullptr;
+    }
+
+    void waitWhileBusy()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(manager().kind() != UninstallManager::Kind::Previewing
+                                     && manager().kind() != UninstallManager::Kind::Executing,
+                                 30000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        AppFixture::Options options;
+        options.startDaemon = false;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        QVERIFY(MaintenanceHome::installTool());
+        // Each case starts without recorded edits, local data or plans of another.
+        QFile::remove(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
+        QFile::remove(pairingToken());
+        QVERIFY(QDir(installed(QString())).removeRecursively());
+        QVERIFY(QDir(MaintenanceHome::file(QStringLiteral("uninstall"))).removeRecursively());
+    }
+
+    void cleanup() { m_app.reset(); }
+
+    void previewAndExecuteRemoveExactlyThePlan_data()
+    {
+        QTest::addColumn<bool>("localData");
+        QTest::newRow("local data kept") << false;
+        QTest::newRow("local data too") << true;
+    }
+
+    void previewAndExecuteRemoveExactlyThePlan()
+    {
+        QFETCH(bool, localData);
+        QVERIFY(install({"app", "unit", "edited"}, {"edited"}));
+        QVERIFY(pairDaemon());
+        QFile stranger(installed(QStringLiteral("stranger")));
+        QVERIFY(stranger.open(QIODevice::WriteOnly) && stranger.write("not ours") > 0);
+        stranger.close();
+        manager().setRemoveLocalData(localData);
+        manager().preview();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
+        QCOMPARE(recordIds(manager().willRemove()), (QStringList{"app", "unit"}));
+        QCOMPARE(recordIds(manager().retained()), QStringList{"edited"});
+        QCOMPARE(recordIds(manager().willRemove(), true).contains(QStringLiteral("local-data:pairing-token")), localData);
+        QVERIFY(recordIds(manager().retained(), true).isEmpty());
+        QCOMPARE(manager().planRemovesLocalData(), localData);
+        // Nothing changes before the confirmation.
+        QVERIFY(present(QStringLiteral("app")) && present(QStringLiteral("unit")));
+
+        manager().executeConfirmed();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
+        QVERIFY(!present(QStringLiteral("app")) && !present(QStringLiteral("unit")));
+        QVERIFY(present(QStringLiteral("edited")) && present(QStringLiteral("stranger")));
+        QCOMPARE(QFile::exists(pairingToken()), !localData);
+        // The undone edits leave the app's manifest; the kept one stays recorded.
+        QCOMPARE(manifestIds(), QStringList{"edited"});
+        QVERIFY(!manager().fullyClean());
+    }
+
+    // A run stopped half way keeps its plan; retry executes the same plan
+    // again and the journal makes it resume. Nothing retained: fully clean.
+    void stoppedRunResumesOnRetry()
+    {
+        QVERIFY(install({"a", "b", "c"}));
+        manager().preview();
+        waitWhileBusy();
+        QCOMPARE(recordIds(manager().willRemove()), (QStringList{"a", "b", "c"}));
+        QVERIFY(MaintenanceHome::write(QStringLiteral("uninstall/stop-after"), "1"));
+        manager().executeConfirmed();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Failed);
+        QVERIFY2(manager().message().contains(QStringLiteral("Stopped after 1")), qPrintable(manager().message()));
+        QVERIFY(!present(QStringLiteral("a")));
+        QVERIFY(present(QStringLiteral("b")));
+
+        manager().retry();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
+        QVERIFY(!present(QStringLiteral("b")) && !present(QStringLiteral("c")));
+        QVERIFY(manager().fullyClean());
+        QVERIFY(manifestIds().isEmpty());
+        QVERIFY(manager().manualTitles().isEmpty());
+    }
+
+    // An edit the user makes between the preview and the confirmation stops
+    // the execution before it is touched; the plan stays for a retry.
+    void itemChangedAfterThePreviewStopsSafely()
+    {
+        QVERIFY(install({"a", "b"}));
+        manager().preview();
+        waitWhileBusy();
+        QCOMPARE(recordIds(manager().willRemove()), (QStringList{"a", "b"}));
+        QVERIFY(install({}, {"b"}));
+        manager().executeConfirmed();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Failed);
+        QVERIFY2(manager().message().contains(QStringLiteral("changed after the preview")), qPrintable(manager().message()));
+        QVERIFY(present(QStringLiteral("b")));
+        QCOMPARE(manifestIds(), QStringList{"b"});
+    }
+
+    // The card on the settings surface, as a user walks through it: the plan
+    // with an empty group, the switch taking the plan away, the confirmation,
+    // and a removal that left nothing reading as removed.
+    void cardWalksFromPlanToRemoval()
+    {
+        QVERIFY(install({"app", "unit"}));
+        QVERIFY(m_app->showMainWindow());
+        m_app->showSurface(QStringLiteral("settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-preview")), 10000);
+        m_app->click(shown(QStringLiteral("settings-uninstall-preview")));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().kind() == UninstallManager::Kind::Preview, 30000);
+        QTRY_VERIFY(shown(rowName(QStringLiteral("app"))));
+        QVERIFY(shown(rowName(QStringLiteral("unit"))));
+        QVERIFY(shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallRetained"))));
+        QVERIFY(!shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallWillRemove"))));
+        QVERIFY(m_app->render(QStringLiteral("uninstall-plan")));
+
+        // Flipping the switch takes the plan away: a plan on screen matches the switch.
+        m_app->click(shown(QStringLiteral("uninstallRemoveLocalData")));
+        QTRY_VERIFY(shown(QStringLiteral("settings-uninstall-preview")));
+        QVERIFY(!shown(QStringLiteral("uninstallPlan")));
+        QVERIFY(manager().removeLocalData());
+        m_app->click(shown(QStringLiteral("settings-uninstall-preview")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-confirm")), 30000);
+        QCOMPARE(shown(QStringLiteral("uninstallPlanNote"))->property("text").toString(),
+                 QStringLiteral("Local data is selected for removal. Your remote account is not deleted."));
+
+        m_app->click(shown(QStringLiteral("settings-uninstall-confirm")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton0")));
+        QVERIFY(present(QStringLiteral("app")));
+        m_app->click(shown(QStringLiteral("alertButton0")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("uninstallCompleted")), 30000);
+        QVERIFY(!present(QStringLiteral("app")) && !present(QStringLiteral("unit")));
+        QCOMPARE(shown(QStringLiteral("uninstallCompletedLabel"))->property("text").toString(),
+                 QStringLiteral("Fully removed"));
+        QVERIFY(!shown(QStringLiteral("uninstallRemoveLocalData"))->isEnabled());
+        QVERIFY(m_app->render(QStringLiteral("uninstall-removed")));
+    }
+
+    // A failed dry run keeps no plan: retry previews again; the switch resets a plan.
+    void failedPreviewRetriesThePreview()
+    {
+        QVERIFY(MaintenanceHome::write(QStringLiteral("install-manifest.json"),
+                                       R"({"schemaVersion": 2, "installId": "A", "mutations": []})"));
+        manager().preview();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Failed);
+        QVERIFY2(manager().message().startsWith(QStringLiteral("The install manifest")), qPrintable(manager().message()));
+        QVERIFY(QFile::remove(MaintenanceHome::file(QStringLiteral("install-manifest.json"))));
+        QVERIFY(install({"a"}));
+        manager().retry();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
+        manager().setRemoveLocalData(true);
+        manager().resetPreview();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Idle);
+    }
+};
+
+VORLIX_TEST_MAIN_APP(UninstallFlowTest)
+#include "UninstallFlowTest.moc"

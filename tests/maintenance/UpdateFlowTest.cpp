@@ -1,0 +1,208 @@
+// The update path in the app's own composition: the check reads the release
+// catalogue the relay peer serves (a pinned relay keeps its scheme and port),
+// and an installation by the reference tool's `update` ends in a restart
+// offer only once the tool wrote its restart marker.
+
+#include "MaintenanceHome.h"
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/AsyncWait.h"
+#include "support/TempHome.h"
+
+#include <UpdateCheckerCore/PendingRestartMarker.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+class UpdateFlowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+
+    UpdateInstaller &installer() { return m_app->context().updateInstaller; }
+
+    static QByteArray catalogue(qint64 build)
+    {
+        return "[{\"version\":\"9.9\",\"build\":" + QByteArray::number(build)
+            + ",\"channel\":\"stable\",\"artifacts\":[{\"name\":\"app\",\"filename\":\"VorlixDesktop.AppImage\"}]}]";
+    }
+
+    // Stages the release the tool's `update` installs, in `mode`.
+    static bool stage(const QString &mode)
+    {
+        const QString app = MaintenanceHome::file(QStringLiteral("update-staging/VorlixDesktop.AppImage"));
+        return MaintenanceHome::write(QStringLiteral("update-staging/VorlixDesktop.AppImage"), "new app")
+            && MaintenanceHome::write(QStringLiteral("update-staging/release.json"),
+                                      QStringLiteral(R"({"build":%1,"app":"%2","daemon":"%3","mode":"%4"})")
+                                          .arg(UpdateChecker::ownBuild() + 1)
+                                          .arg(app, qEnvironmentVariable("VORLIX_DAEMON_BIN"), mode)
+                                          .toUtf8());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        AppFixture::Options options;
+        options.startDaemon = false;
+        options.relay = true;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        QVERIFY(MaintenanceHome::installTool());
+        QFile::remove(PendingRestartMarker::path());
+        QFile::remove(MaintenanceHome::file(QStringLiteral("update-staging/release.json")));
+    }
+
+    void cleanup() { m_app.reset(); }
+
+    void checkShowsTheCatalogueVerdict_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("offset");  // the catalogue's build less this app's
+        QTest::addColumn<UpdateChecker::Kind>("kind");
+        QTest::newRow("newer") << 200 << qint64(1) << UpdateChecker::Kind::UpdateAvailable;
+        QTest::newRow("same") << 200 << qint64(0) << UpdateChecker::Kind::UpToDate;
+        QTest::newRow("an error page is no verdict") << 404 << qint64(1) << UpdateChecker::Kind::Failed;
+        QTest::newRow("a server failure is no verdict") << 500 << qint64(0) << UpdateChecker::Kind::Failed;
+    }
+
+    void checkShowsTheCatalogueVerdict()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, offset);
+        QFETCH(UpdateChecker::Kind, kind);
+        m_app->relay().on("GET", "/downloads/releases.json",
+                          RelayPeerReply::jsonText(status, catalogue(UpdateChecker::ownBuild() + offset)));
+        UpdateChecker &checker = m_app->context().updateChecker;
+        AsyncWait::wait(checker.checkNow());
+        QCOMPARE(checker.kind(), kind);
+        if (kind == UpdateChecker::Kind::UpdateAvailable)
+            QCOMPARE(checker.dmgURL(), m_app->relay().baseUrl().toString() + QStringLiteral("/downloads/VorlixDesktop.AppImage"));
+        if (kind == UpdateChecker::Kind::Failed)
+            QVERIFY2(checker.message().contains(QString::number(status)), qPrintable(checker.message()));
+    }
+
+    // A pending restart skips the catalogue until the app runs the new build.
+    void pendingRestartMarkerAnswersWithoutTheCatalogue()
+    {
+        QVERIFY(MaintenanceHome::write(QStringLiteral("update-needs-restart"),
+                                       QByteArray::number(UpdateChecker::ownBuild() + 1)));
+        m_app->relay().clearRequests();
+        UpdateChecker &checker = m_app->context().updateChecker;
+        AsyncWait::wait(checker.checkNow());
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::PendingRestart);
+        QVERIFY(m_app->relay().requests().isEmpty());
+    }
+
+    // A marker whose build cannot be read stays until a check reaches a verdict.
+    void unreadableMarkerGoesWithTheFirstVerdict()
+    {
+        QVERIFY(MaintenanceHome::write(QStringLiteral("update-needs-restart"), "build soon"));
+        UpdateChecker &checker = m_app->context().updateChecker;
+        m_app->relay().on("GET", "/downloads/releases.json", RelayPeerReply::bytes(503, "busy"));
+        AsyncWait::wait(checker.checkNow());
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
+        QVERIFY(PendingRestartMarker::exists());
+        m_app->relay().on("GET", "/downloads/releases.json",
+                          RelayPeerReply::jsonText(200, catalogue(UpdateChecker::ownBuild())));
+        AsyncWait::wait(checker.checkNow());
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::UpToDate);
+        QVERIFY(!PendingRestartMarker::exists());
+    }
+
+    // An address given as empty is no address.
+    void emptyCatalogueAddressIsInvalid()
+    {
+        TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString());
+        UpdateChecker &checker = m_app->context().updateChecker;
+        AsyncWait::wait(checker.checkNow());
+        TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
+        QCOMPARE(checker.message(), QStringLiteral("Invalid update URL."));
+    }
+
+    void installEndsAsTheToolSays_data()
+    {
+        QTest::addColumn<QString>("mode");  // empty: nothing staged
+        QTest::addColumn<UpdateInstaller::Kind>("kind");
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("installed with the marker") << "install" << UpdateInstaller::Kind::PendingRestart << true;
+        QTest::newRow("no marker is no restart") << "no-marker" << UpdateInstaller::Kind::Failed << false;
+        QTest::newRow("write failure") << "fail" << UpdateInstaller::Kind::Failed << false;
+        QTest::newRow("nothing to install") << "" << UpdateInstaller::Kind::UpToDate << false;
+    }
+
+    void installEndsAsTheToolSays()
+    {
+        QFETCH(QString, mode);
+        QFETCH(UpdateInstaller::Kind, kind);
+        QFETCH(bool, marker);
+        if (!mode.isEmpty())
+            QVERIFY(stage(mode));
+        QList<UpdateInstaller::Kind> seen;
+        connect(&installer(), &UpdateInstaller::stateChanged, this, [&] { seen << installer().kind(); });
+        installer().install(true);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        QCOMPARE(installer().kind(), kind);
+        QCOMPARE(PendingRestartMarker::exists(), marker);
+        // The restart is offered once, at the end, never while the tool ran without its marker.
+        QCOMPARE(seen.count(UpdateInstaller::Kind::PendingRestart), marker ? 1 : 0);
+        if (mode == QLatin1String("fail"))
+            QVERIFY(installer().isPermsError());
+        if (!mode.isEmpty()) {
+            // The progress line the tool wrote in two pieces, cut inside "…", is read once, whole.
+            QVERIFY2(installer().collectedOutput().contains(QStringLiteral("Downloading Vorlix Desktop … (10%)"))
+                         || mode == QLatin1String("fail"),
+                     qPrintable(installer().collectedOutput().join(QLatin1Char('|'))));
+        }
+    }
+
+    // A tool that never ends is stopped past the hang limit, and the
+    // installation fails; it is never taken for a pending restart.
+    void hungToolIsStopped()
+    {
+        QVERIFY(stage(QStringLiteral("hang")));
+        installer().setLimits({0.0, 1.0, 50});
+        installer().install(true);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
+        QVERIFY(!PendingRestartMarker::exists());
+    }
+
+    // Without an installed copy there is nothing to restart into: the app stays.
+    void restartWithoutAnInstalledCopyFails()
+    {
+        QFile::remove(UpdateInstaller::installedAppPath());
+        QFile::remove(UpdateInstaller::legacyAppPath());
+        QSignalSpy quits(&installer(), &UpdateInstaller::quitForRelaunch);
+        installer().restartToFinishUpdate();
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
+        QCOMPARE(installer().output(),
+                 QStringLiteral("Updated Vorlix app was not found at %1.").arg(UpdateInstaller::installedAppPath()));
+        QCOMPARE(quits.count(), 0);
+    }
+
+    // A run left behind by reset() no longer changes the state.
+    void resetRunIsIgnored()
+    {
+        QVERIFY(stage(QStringLiteral("fail")));
+        installer().install(true);
+        QTRY_COMPARE_WITH_TIMEOUT(installer().collectedOutput().size(), 1, 30000);
+        installer().reset();
+        QVERIFY(stage(QStringLiteral("install")));
+        QList<UpdateInstaller::Kind> seen;
+        connect(&installer(), &UpdateInstaller::stateChanged, this, [&] { seen << installer().kind(); });
+        installer().install(true);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        // Both tools have ended (each run's process goes once its exit was handled).
+        QTRY_VERIFY_WITH_TIMEOUT(installer().findChildren<QProcess *>().isEmpty(), 30000);
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::PendingRestart);
+        QVERIFY(!seen.contains(UpdateInstaller::Kind::Failed));
+        QVERIFY2(!installer().collectedError().join(QString()).contains(QStringLiteral("No write access")),
+                 qPrintable(installer().collectedError().join(QLatin1Char('|'))));
+    }
+};
+
+VORLIX_TEST_MAIN_APP(UpdateFlowTest)
+#include "UpdateFlowTest.moc"

@@ -1,0 +1,148 @@
+// The storage tab in the app's own main window, on the reference tool over a
+// temporary home with fixture files: opened, it scans by itself and shows the
+// progress rows while the tool measures, then the breakdown; the deep clean
+// asks first and removes only its candidates, with its result banner until it
+// is dismissed; a failed scan shows the tool's words and Retry scans again.
+// Rendered light and dark for review.
+
+#include "StorageFixtureHome.h"
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/QmlRenderer.h"
+#include "support/TempHome.h"
+
+#include <UiKit/ThemeManager.h>
+
+#include <QFile>
+#include <QTest>
+
+class StorageSettingsPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+    QString m_home;
+    QString m_gate;
+
+    static QQuickItem *visibleNamed(QQuickItem *root, const QString &name)
+    {
+        if (!root || !root->isVisible())
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = visibleNamed(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *shown(const QString &name) const
+    {
+        return m_app->window() ? visibleNamed(m_app->window()->contentItem(), name) : nullptr;
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = shown(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void release()
+    {
+        QFile gate(m_gate);
+        QVERIFY(gate.open(QIODevice::WriteOnly));
+    }
+    void render(const QString &name)
+    {
+        for (const char *scheme : {"light", "dark"}) {
+            ThemeManager::shared()->setPreferenceName(QString::fromLatin1(scheme));
+            QTest::qWait(50);
+            QmlRenderer::saveToTestOutput(QmlRenderer::grab(m_app->window()),
+                                          QStringLiteral("storage-%1-%2.png").arg(name, QString::fromLatin1(scheme)));
+        }
+        ThemeManager::shared()->setPreferenceName(QStringLiteral("light"));
+    }
+    void open()
+    {
+        AppFixture::Options options;
+        options.startDaemon = false;
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        QVERIFY(m_app->showMainWindow());
+        m_app->showSurface(QStringLiteral("settings"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = TempHome::current()->vorlixHome();
+        m_gate = TempHome::current()->path(QStringLiteral("gate"));
+        QFile::remove(m_gate);
+        for (const char *folder : {"worktrees", "logs", "builds", "backups", "artifacts", "app-backups"})
+            QDir(m_home + QLatin1Char('/') + QLatin1String(folder)).removeRecursively();
+        QVERIFY(StorageFixtureHome::installTool(m_home));
+        QVERIFY(StorageFixtureHome::seed(m_home));
+        TempHome::current()->unsetEnv("VORLIX_CLEAN_FAIL");
+        TempHome::current()->setEnv("VORLIX_CLEAN_GATE", m_gate);
+    }
+    void cleanup()
+    {
+        release();
+        m_app.reset();
+    }
+
+    void scanThenDeepClean()
+    {
+        open();
+        // The tool holds after its first category: the row shows it measured.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-progress-worktrees")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-progress-worktrees"))->property("done").toBool(), 20000);
+        QVERIFY(shown(QStringLiteral("storage-loading")));
+        QVERIFY(!shown(QStringLiteral("storage-progress-logs"))->property("done").toBool());
+        QCOMPARE(textOf(QStringLiteral("storage-measuring")), QStringLiteral("Measuring worktrees…"));
+        render(QStringLiteral("scanning"));
+
+        release();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-loaded")), 20000);
+        QVERIFY(shown(QStringLiteral("storage-category-precious")));
+        QCOMPARE(textOf(QStringLiteral("storage-scanned-ago")), QStringLiteral("Scanned just now"));
+        QVERIFY(shown(QStringLiteral("storage-deep-clean"))->isEnabled());
+        render(QStringLiteral("loaded"));
+
+        // Deep Clean asks first; cancelling leaves every file.
+        const QStringList before = StorageFixtureHome::files(m_home);
+        m_app->click(shown(QStringLiteral("storage-deep-clean")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton1")));
+        QVERIFY(textOf(QStringLiteral("alertMessage")).contains(QStringLiteral("permanently removes 4 old")));
+        render(QStringLiteral("deep-clean-confirmation"));
+        m_app->click(shown(QStringLiteral("alertButton1")));
+        QTRY_VERIFY(!shown(QStringLiteral("alertButton1")));
+        QCOMPARE(StorageFixtureHome::files(m_home), before);
+
+        m_app->click(shown(QStringLiteral("storage-deep-clean")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton0")));
+        m_app->click(shown(QStringLiteral("alertButton0")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-result-banner")), 20000);
+        QCOMPARE(StorageFixtureHome::files(m_home).size(), before.size() - 8);
+        QVERIFY(StorageFixtureHome::files(m_home).contains(QStringLiteral("keys/signing.key")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->context().storage.busy(), 20000);
+        QVERIFY(!shown(QStringLiteral("storage-deep-clean"))->isEnabled());
+        render(QStringLiteral("cleaned"));
+        m_app->click(shown(QStringLiteral("storage-result-dismiss")));
+        QTRY_VERIFY(!shown(QStringLiteral("storage-result-banner")));
+    }
+
+    void failedScanThenRetry()
+    {
+        release();
+        TempHome::current()->setEnv("VORLIX_CLEAN_FAIL", QStringLiteral("the home folder is being moved"));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-failed")), 20000);
+        QCOMPARE(textOf(QStringLiteral("storage-failure")), QStringLiteral("the home folder is being moved"));
+        render(QStringLiteral("failed"));
+        TempHome::current()->unsetEnv("VORLIX_CLEAN_FAIL");
+        m_app->click(shown(QStringLiteral("storage-retry")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-loaded")), 20000);
+    }
+};
+
+VORLIX_TEST_MAIN_APP(StorageSettingsPageTest)
+#include "StorageSettingsPageTest.moc"
