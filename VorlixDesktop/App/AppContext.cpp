@@ -11,8 +11,10 @@
 #include <Platform/HostnamedMachineName.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Routing/AgentFilesHome.h>
+#include <Settings/WallpaperImageProvider.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <TrackedMutationCore/TrackedMutation.h>
+#include <UiKit/SharedWallpaper.h>
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
@@ -139,7 +141,10 @@ AppContext::AppContext(Options options, QObject *parent)
                                   return RelayClient(relaySettings.endpoint().baseURL(),
                                                      RelayClient::Credential::keychain());
                               }),
-                  [] { return RelayAuthTokenStore::read().has_value(); })
+                  [] { return RelayAuthTokenStore::read().has_value(); }),
+      wallpaper(DesktopIsolation::defaults()),
+      appearance(DesktopIsolation::defaults()),
+      versionCard(relaySettings)
 {
     // The install manifest's records name this build.
     TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
@@ -274,6 +279,18 @@ void AppContext::connectReactions()
     connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &crewControl, &CrewControlManager::refresh,
             Qt::QueuedConnection);
 
+    // Settings: the wallpaper the model publishes is the one every window
+    // draws; the appearance page's sliders redraw the glass at once; the
+    // version card's Alt-click opens the custom relay dialog.
+    const auto publishWallpaper = [this] {
+        SharedWallpaper::instance()->set(wallpaper.imageUrl(), wallpaper.hasImage() ? wallpaper.luminance() : std::nullopt);
+    };
+    connect(&wallpaper, &MacTerminalWallpaperSettings::imageChanged, this, publishWallpaper);
+    connect(&wallpaper, &MacTerminalWallpaperSettings::luminanceChanged, this, publishWallpaper);
+    publishWallpaper();
+    connect(&appearance, &AppearanceSettings::changed, WallpaperPreferences::shared(), &WallpaperPreferences::reload);
+    connect(&versionCard, &VersionCard::customRelayDialogRequested, &pairing, &DaemonPairing::showCustomURLDialog);
+
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
@@ -315,6 +332,10 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, deviceApprovals);
     QmlStores::provide(engine, terminalCommands);
     QmlStores::provide(engine, taskBoardPages);
+    QmlStores::provide(engine, wallpaper);
+    QmlStores::provide(engine, appearance);
+    QmlStores::provide(engine, versionCard);
+    engine.addImageProvider(QLatin1String(WallpaperImageProvider::providerId), wallpaper.createImageProvider());
     emulatorPanelFactory.setEngine(&engine);
     floatingPanelFactory.setEngine(&engine);
 }

@@ -28,6 +28,9 @@
 #include <Platform/ProcessRunner.h>
 #include <Routing/AgentPermissionManager.h>
 #include <Routing/RoutingPages.h>
+#include <Settings/AppearanceSettings.h>
+#include <Settings/MacTerminalWallpaperSettings.h>
+#include <Settings/VersionCard.h>
 #include <Setup/EnvProvisionerManager.h>
 #include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/TmuxSetupManager.h>
@@ -233,6 +236,13 @@ public:
     // commands (its own daemon client, this computer's tool and scripts, the
     // relay for another computer).
     CrewControlManager crewControl;
+
+    // Settings and wallpaper: the one wallpaper model (its picture and
+    // luminance reach every glass surface through the shared wallpaper), the
+    // appearance page's stored settings and the settings page's version card.
+    MacTerminalWallpaperSettings wallpaper;
+    AppearanceSettings appearance;
+    VersionCard versionCard;
 
 private:
     MacRealTerminalSurfaceStore::Dependencies liveTerminalDependencies();

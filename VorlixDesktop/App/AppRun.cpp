@@ -1,5 +1,7 @@
 #include "AppRun.h"
 
+#include <Settings/MacTerminalWallpaperStorage.h>
+
 #include "AppContext.h"
 #include "ScreenshotCapture.h"
 
@@ -195,6 +197,9 @@ int runApp(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(AppIcon::icon());
+    // The desktop state directory is decided before anything of the app's
+    // own is touched; an instance that may not run never gets past this line.
+    static_cast<void>(MacTerminalWallpaperStorage::scope());
 
     // The QML engine outlives the stores: the windows they made in it (the
     // main window, native panels) go with them.

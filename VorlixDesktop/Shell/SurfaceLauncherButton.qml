@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Shell
 
@@ -33,8 +34,10 @@ AbstractButton {
                 : wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
         return "transparent"
     }
+    // The surface's name in the user's language (its English name is the key).
+    readonly property string title: (LanguageManager.language, LanguageManager.L(surface.title))
     readonly property string tooltipText: surface.shortcut === ""
-        ? surface.title : surface.title + "  (" + surface.shortcut + ")"
+        ? title : title + "  (" + surface.shortcut + ")"
 
     objectName: "railButton-" + surface.id
     implicitWidth: 40
@@ -46,7 +49,7 @@ AbstractButton {
     checkable: true
     checked: isCurrent
     onToggled: checked = Qt.binding(() => button.isCurrent)
-    Accessible.name: surface.title
+    Accessible.name: title
     Accessible.onPressAction: clicked()
     Accessible.onToggleAction: clicked()
     ToolTip.visible: hovered

@@ -30,8 +30,7 @@ Item {
         "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
         "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
         "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
-        // The settings' agents tab, until the settings page holds it.
-        "settings": "qrc:/Vorlix/Routing/RoutingSettingsView.qml"
+        "settings": "qrc:/Vorlix/Settings/SettingsView.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 

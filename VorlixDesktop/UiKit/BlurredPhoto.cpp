@@ -1,6 +1,8 @@
 #include "BlurredPhoto.h"
 
 #include <QPainter>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +13,23 @@ namespace {
 // The photo is blurred at a reduced size; the blur hides the lost detail.
 constexpr int workingLongSide = 640;
 
-QImage loadImage(const QUrl &url)
+QImage loadImage(const QUrl &url, QQmlEngine *engine)
 {
     QString path;
-    if (url.isLocalFile())
+    if (url.isLocalFile()) {
         path = url.toLocalFile();
-    else if (url.scheme() == QLatin1String("qrc"))
+    } else if (url.scheme() == QLatin1String("qrc")) {
         path = QLatin1Char(':') + url.path();
-    else
+    } else if (url.scheme() == QLatin1String("image") && engine) {
+        // A picture the app itself serves (the wallpaper model's).
+        auto *provider = dynamic_cast<QQuickImageProvider *>(engine->imageProvider(url.host()));
+        if (!provider || provider->imageType() != QQmlImageProviderBase::Image)
+            return {};
+        QSize size;
+        return provider->requestImage(url.path().mid(1), &size, QSize());
+    } else {
         return {};  // Photos are local files; nothing is fetched.
+    }
     QImage image(path);
     return image;
 }
@@ -102,7 +112,7 @@ void BlurredPhoto::rebuild()
 {
     const bool wasReady = isReady();
     m_blurred = QImage();
-    QImage image = loadImage(m_source);
+    QImage image = loadImage(m_source, qmlEngine(this));
     if (!image.isNull()) {
         const int longSide = std::max(image.width(), image.height());
         double scale = 1.0;

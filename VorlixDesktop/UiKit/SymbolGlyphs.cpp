@@ -11,6 +11,11 @@ const QHash<QString, QString> &symbolTable()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("checkmark"), QStringLiteral("\u2713")},
+        {QStringLiteral("paintpalette"), QStringLiteral("\u25C8")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("\u25D0")},
+        {QStringLiteral("sun.max"), QStringLiteral("\u2600")},
+        {QStringLiteral("moon.stars"), QStringLiteral("\u263E")},
+        {QStringLiteral("circle.slash"), QStringLiteral("\u2298")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("\u2714")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("\u2714")},
         {QStringLiteral("info.circle"), QStringLiteral("\u2139")},

@@ -154,6 +154,25 @@ void AccessibilityDesktop::applyTo(QProcessEnvironment &environment) const
     environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
 }
 
+QString AccessibilityDesktop::xdotool(const QStringList &arguments) const
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (program.isEmpty())
+        return {};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    process.readAllStandardError();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 QDBusConnection AccessibilityDesktop::accessibilityBus() const { return QDBusConnection(m_connectionName); }
 
 void AccessibilityDesktop::endGroup(QProcess &process)

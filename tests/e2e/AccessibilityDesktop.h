@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 class AccessibilityDesktop {
 public:
@@ -34,6 +35,9 @@ public:
     // server a test stands in for are reached.
     QString sessionBusAddress() const { return m_sessionBus.address(); }
     QString display() const { return m_display; }
+    // Runs xdotool on this desktop's X server (bounded); its output, "" when
+    // xdotool is missing or did not end.
+    QString xdotool(const QStringList &arguments) const;
 
 private:
     bool startXServer(QString *why);

@@ -174,8 +174,8 @@ private Q_SLOTS:
         QTest::newRow("Activity") << "Activity" << "Activity";
         QTest::newRow("Devices") << "Devices" << "Devices";
         QTest::newRow("Skills, the managed skills") << "Skills" << "Commands your AI coding agents can use in the terminal.";
-        QTest::newRow("Settings, its routing page") << "Settings"
-                                                    << "Choose which agents take new tasks and how much share each gets \u2014 this computer is the editor.";
+        QTest::newRow("Settings, its general tab") << "Settings"
+                                                   << "Appearance, agent routing, storage, launch at login, and more.";
         QTest::newRow("Get this computer ready") << "Get this computer ready" << "Get this computer ready";
     }
 

@@ -53,21 +53,7 @@ class LiveTerminalPasteTest : public QObject {
 
     void clearLine() { tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), m_session->pane, QStringLiteral("C-c")}); }
 
-    QString xdotool(const QStringList &arguments)
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_session->desktop.display());
-        process.setProcessEnvironment(environment);
-        process.start(m_xdotool, arguments);
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(1000);
-            return {};
-        }
-        process.readAllStandardError();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList &arguments) { return m_session->desktop.xdotool(arguments); }
 
     // Another program owns the clipboard with `arguments` (see ClipboardOwner.cpp).
     bool ownClipboard(const QStringList &arguments)

@@ -44,21 +44,7 @@ class LiveTerminalWindowTest : public QObject {
     QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
 
     // Runs xdotool on the test's X server; its output.
-    QString xdotool(const QStringList &arguments)
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_session->desktop.display());
-        process.setProcessEnvironment(environment);
-        process.start(m_xdotool, arguments);
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(1000);
-            return {};
-        }
-        process.readAllStandardError();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList &arguments) { return m_session->desktop.xdotool(arguments); }
 
     // The app's main window on the X server.
     QString windowId()

@@ -227,6 +227,8 @@ private Q_SLOTS:
     {
         QVERIFY(install({"app", "unit"}));
         QVERIFY(m_app->showMainWindow());
+        // The card is on the settings' advanced tab.
+        m_app->context().router.setSettingsTab(QStringLiteral("advanced"));
         m_app->showSurface(QStringLiteral("settings"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-preview")), 10000);
         m_app->click(shown(QStringLiteral("settings-uninstall-preview")));

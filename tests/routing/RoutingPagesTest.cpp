@@ -111,6 +111,8 @@ private Q_SLOTS:
 
     void theSettingsPageSavesThisProjectsRules()
     {
+        // The section is on the settings' agents tab.
+        m_app->context().router.setSettingsTab(QStringLiteral("agents"));
         m_app->showSurface(QStringLiteral("settings"));
         QQuickItem *empty = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->context().routingPages.stores().isEmpty(), 10000);

@@ -77,6 +77,9 @@ public:
                    m_app.agentPermissions, m_app.envProvisioner, m_app.crashReporting, m_app.activityRecording,
                    m_app.windowLaunchSettings, m_app.accountSession, m_app.quitFlow, m_app.navigator, m_browser})
     {
+        // The shell's views are checked on the plain glass: the wallpaper is
+        // removed before the first-launch picture is put in place.
+        m_app.wallpaper.clearWallpaper();
         reset();
     }
 

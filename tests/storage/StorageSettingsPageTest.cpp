@@ -67,6 +67,8 @@ class StorageSettingsPageTest : public QObject {
         QString why;
         QVERIFY2(m_app->start(&why), qPrintable(why));
         QVERIFY(m_app->showMainWindow());
+        // The section is on the settings' storage tab.
+        m_app->context().router.setSettingsTab(QStringLiteral("storage"));
         m_app->showSurface(QStringLiteral("settings"));
     }
 

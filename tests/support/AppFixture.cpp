@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include <algorithm>
+
 #include "support/TempHome.h"
 
 #include "support/QmlRenderer.h"
@@ -159,10 +161,34 @@ QQuickItem *AppFixture::item(const QString &name) const
     return shown ? QmlRenderer::findItem(shown->contentItem(), name) : nullptr;
 }
 
+namespace {
+
+// Scrolls every page that holds `target` until it is in view, as a user
+// scrolls to what they click.
+void bringIntoView(QQuickItem *target)
+{
+    for (QQuickItem *page = target->parentItem(); page; page = page->parentItem()) {
+        if (!page->inherits("QQuickFlickable"))
+            continue;
+        auto *content = page->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const double top = target->mapToItem(content, QPointF(0, 0)).y();
+        const double shownFrom = page->property("contentY").toDouble();
+        if (top >= shownFrom && top + target->height() <= shownFrom + page->height())
+            continue;
+        const double most = std::max(0.0, page->property("contentHeight").toDouble() - page->height());
+        page->setProperty("contentY", std::clamp(top - 40.0, 0.0, most));
+    }
+}
+
+} // namespace
+
 void AppFixture::click(QQuickItem *target)
 {
     if (!target || !window())
         return;
+    bringIntoView(target);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
 }

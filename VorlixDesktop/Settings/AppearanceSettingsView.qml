@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.Settings
+
+// The appearance page: the light or dark look, the accent theme, the
+// terminal wallpaper and the terminal behaviour options. Every choice goes
+// straight to its owner (the theme manager, the stored settings, the
+// wallpaper model); there is no apply step.
+ColumnLayout {
+    id: page
+    objectName: "appearanceSettingsView"
+    spacing: 18
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        SymbolIcon {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 2
+            name: "paintpalette"
+            size: 20
+            color: VovevTheme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                objectName: "appearanceTitle"
+                text: page.t("Appearance")
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+                font: FontScale.title
+                color: VovevTheme.textPrimary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: page.t("Choose the daylight / night look and the accent theme.")
+                textFormat: Text.PlainText
+                Accessible.name: text
+                wrapMode: Text.Wrap
+                font: FontScale.paragraph
+                color: VovevTheme.textMuted
+            }
+        }
+    }
+
+    AppearanceCard {
+        objectName: "themeModeCard"
+        Layout.fillWidth: true
+        title: page.t("Theme mode")
+        SegmentedPicker {
+            objectName: "themeModePicker"
+            model: ListModel {
+                ListElement { mode: "system"; symbol: "circle.lefthalf.filled"; label: "System" }
+                ListElement { mode: "light"; symbol: "sun.max"; label: "Light" }
+                ListElement { mode: "dark"; symbol: "moon.stars"; label: "Dark" }
+            }
+            currentValue: ThemeManager.preference
+            labelFor: (row) => SymbolGlyphs.glyph(row.symbol) + "  " + page.t(row.label)
+            valueFor: (row) => row.mode
+            onPicked: (value) => ThemeManager.preference = value
+        }
+    }
+
+    AppearanceCard {
+        objectName: "colorThemeCard"
+        Layout.fillWidth: true
+        title: page.t("Color theme")
+        RowLayout {
+            spacing: 14
+            Repeater {
+                model: ThemeSwatchModel {}
+                ThemeSwatch {
+                    required property var model
+                    objectName: "themeSwatch-" + model.themeId
+                    accent: model.accent
+                    label: page.t(model.label)
+                    isSelected: ThemeManager.colorTheme === model.themeId
+                    onClicked: ThemeManager.colorTheme = model.themeId
+                }
+            }
+        }
+    }
+
+    AppearanceCard {
+        objectName: "wallpaperCard"
+        Layout.fillWidth: true
+        title: page.t("Terminal Wallpaper")
+        WallpaperSection { Layout.fillWidth: true }
+    }
+
+    AppearanceCard {
+        objectName: "experimentsCard"
+        Layout.fillWidth: true
+        title: page.t("Experiments")
+        TerminalOptionsSection { Layout.fillWidth: true }
+    }
+}

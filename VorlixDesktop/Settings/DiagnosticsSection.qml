@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+import Vorlix.TaskBoard
+
+// The diagnostics card: crash-report sharing and activity recording. Each
+// switch shows the value stored in the diagnostics file; a change that could
+// not be stored leaves the switch where it was and says why.
+ColumnLayout {
+    id: section
+    objectName: "diagnosticsSection"
+    spacing: 12
+
+    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    Text {
+        text: section.t("macos.settings.diagnostics")
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+        font: FontScale.title
+        color: VovevTheme.textPrimary
+    }
+    DiagnosticsSwitch {
+        objectName: "shareCrashReportsSwitch"
+        identifier: "settings-share-crash-reports"
+        Layout.fillWidth: true
+        title: section.t("Share Crash Reports")
+        on: CrashReportingSettings.isEnabled
+        saveError: CrashReportingSettings.saveError
+        errorText: section.t("macos.settings.save_failed")
+        onFlipRequested: CrashReportingSettings.toggle()
+    }
+    DiagnosticsSwitch {
+        objectName: "recordActivitySwitch"
+        identifier: "settings-record-activity"
+        Layout.fillWidth: true
+        title: section.t("Record Activity")
+        on: ActivityRecordingSettings.isEnabled
+        saveError: ActivityRecordingSettings.saveError
+        errorText: section.t("macos.settings.save_failed")
+        onFlipRequested: ActivityRecordingSettings.toggle()
+    }
+}

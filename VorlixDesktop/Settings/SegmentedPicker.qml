@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vorlix.Foundation
+import Vorlix.UiKit
+
+// A row of segments, one per row of `model`; the segment whose value equals
+// `currentValue` is selected. Picking a segment emits `picked` with its
+// value; the owner stores it and the selection follows what was stored.
+RowLayout {
+    id: picker
+    property var model
+    property var currentValue
+    // The text and the value of a row (given the delegate's model object).
+    property var labelFor: (row) => ""
+    property var valueFor: (row) => undefined
+    property color tint: VovevTheme.accent
+    signal picked(var value)
+    spacing: 0
+
+    Accessible.role: Accessible.PageTabList
+
+    Repeater {
+        model: picker.model
+        // Each segment reads as a check box, checked while it is the chosen
+        // one; a click only asks for its value, so the check follows
+        // `currentValue` again after it.
+        delegate: AbstractButton {
+            id: segment
+            required property var model
+            required property int index
+            readonly property var value: picker.valueFor(model)
+            readonly property bool selected: picker.currentValue === value
+            objectName: "segment-" + String(value)
+            text: picker.labelFor(model)
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            checkable: true
+            checked: selected
+            onToggled: checked = Qt.binding(() => segment.selected)
+            onClicked: picker.picked(value)
+            implicitWidth: label.implicitWidth + 28
+            implicitHeight: label.implicitHeight + 10
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
+            Accessible.onToggleAction: clicked()
+
+            background: Rectangle {
+                color: segment.selected ? VovevColor.opacity(picker.tint, 0.85)
+                     : segment.hovered ? VovevTheme.hoverFill : "transparent"
+                border.width: segment.visualFocus ? 2 : 1
+                border.color: segment.selected || segment.visualFocus ? picker.tint : VovevTheme.hairline
+            }
+            contentItem: Text {
+                id: label
+                text: segment.text
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font: FontScale.bodyRegular
+                color: segment.selected ? "white" : VovevTheme.textPrimary
+                Accessible.ignored: true
+            }
+        }
+    }
+}
