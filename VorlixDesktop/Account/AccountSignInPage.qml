@@ -146,7 +146,7 @@ GlassWindowRoot {
         id: checkingCard
         SmallCardFrame {
             objectName: "checkingCard"
-            BusyIndicator {
+            ProgressSpinner {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: 28
                 implicitHeight: 28
@@ -480,7 +480,7 @@ GlassWindowRoot {
                     contentItem: RowLayout {
                         spacing: 4
                         Item { Layout.fillWidth: true }
-                        BusyIndicator {
+                        ProgressSpinner {
                             visible: page.busy
                             running: page.busy
                             implicitWidth: 14

@@ -48,7 +48,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         visible: (!picker.machines || picker.machines.count === 0) && picker.isLoading
         spacing: 8
-        BusyIndicator {
+        ProgressSpinner {
             implicitWidth: 14
             implicitHeight: 14
             running: parent.visible

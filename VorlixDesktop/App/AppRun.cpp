@@ -13,6 +13,7 @@
 #include <Foundation/ExitReasonRecorder.h>
 #include <Foundation/FatalSignalRecorder.h>
 #include <Foundation/HangWatchdog.h>
+#include <Foundation/RenderingChoice.h>
 #include <Foundation/SystemKeychain.h>
 #include <Foundation/ZavDiagFile.h>
 
@@ -186,12 +187,13 @@ int runApp(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlix Desktop"));
     QApplication::setOrganizationDomain(QStringLiteral("quindarvel.com"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix-desktop"));
-    // The web engine is set up before the application object, as it must be;
-    // a screen reader reads the terminal's page as it reads the rest.
+    // The renderer and the web engine are set up before the application
+    // object, as they must be; a screen reader reads the terminal's page as it
+    // reads the rest. Nothing of the web engine starts until a page shows.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    QtWebEngineQuick::initialize();
+    if (RenderingChoice::applyBeforeApplication() == RenderingChoice::Renderer::OpenGL)
+        QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(AppIcon::icon());

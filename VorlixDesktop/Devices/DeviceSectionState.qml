@@ -38,7 +38,7 @@ Item {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
             Layout.alignment: Qt.AlignTop
-            BusyIndicator {
+            ProgressSpinner {
                 objectName: "sectionSpinner"
                 anchors.centerIn: parent
                 width: 18

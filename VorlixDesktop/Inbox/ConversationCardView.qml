@@ -253,7 +253,7 @@ Item {
         RowLayout {
             visible: view.message.isAnswering
             spacing: 4
-            BusyIndicator {
+            ProgressSpinner {
                 running: parent.visible
                 Layout.preferredWidth: 12
                 Layout.preferredHeight: 12

@@ -74,7 +74,7 @@ AbstractButton {
                 Accessible.ignored: true
             }
         }
-        BusyIndicator {
+        ProgressSpinner {
             visible: row.isOpening
             running: visible
             Layout.preferredWidth: 16

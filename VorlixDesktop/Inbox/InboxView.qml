@@ -298,7 +298,7 @@ GlassWindowRoot {
             anchors.centerIn: parent
             visible: state.showsLoading
             spacing: 8
-            BusyIndicator { running: parent.visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+            ProgressSpinner { running: parent.visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
             Text {
                 text: page.t("macos.inbox_view.loading")
                 textFormat: Text.PlainText

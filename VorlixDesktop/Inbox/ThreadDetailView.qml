@@ -94,7 +94,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            ProgressSpinner {
                 anchors.centerIn: parent
                 visible: detail.store.messagesState.isBusy
                 running: visible

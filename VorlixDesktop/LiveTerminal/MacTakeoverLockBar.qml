@@ -63,7 +63,7 @@ MacFlooredGlass {
             objectName: "takeover-pending"
             visible: bar.store.takeoverPending
             spacing: 5
-            BusyIndicator {
+            ProgressSpinner {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16

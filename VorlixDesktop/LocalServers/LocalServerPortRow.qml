@@ -77,7 +77,7 @@ AbstractButton {
                 Accessible.name: text
             }
         }
-        BusyIndicator {
+        ProgressSpinner {
             visible: row.busy
             running: row.busy
             implicitWidth: 14

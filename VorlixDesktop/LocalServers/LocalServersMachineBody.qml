@@ -18,7 +18,7 @@ ColumnLayout {
     RowLayout {
         visible: body.page.selectedState === LocalServersPage.MachineLoading
         spacing: 8
-        BusyIndicator {
+        ProgressSpinner {
             implicitWidth: 14
             implicitHeight: 14
             running: parent.visible

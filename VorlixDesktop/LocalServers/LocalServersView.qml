@@ -181,7 +181,7 @@ GlassWindowRoot {
                     Layout.alignment: Qt.AlignHCenter
                     visible: view.page.content === LocalServersPage.Loading
                     spacing: 8
-                    BusyIndicator {
+                    ProgressSpinner {
                         implicitWidth: 16
                         implicitHeight: 16
                         running: parent.visible

@@ -54,7 +54,7 @@ RowLayout {
         Accessible.name: row.buttonTitle
         Accessible.description: AccessibleIdentifiers.describe(objectName)
         onClicked: row.requested()
-        BusyIndicator {
+        ProgressSpinner {
             anchors.centerIn: parent
             visible: row.running
             running: row.running

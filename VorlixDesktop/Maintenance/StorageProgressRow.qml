@@ -64,7 +64,7 @@ RowLayout {
         color: VovevTheme.accent
         Accessible.ignored: true
     }
-    BusyIndicator {
+    ProgressSpinner {
         visible: row.current
         running: row.current
         implicitWidth: 12

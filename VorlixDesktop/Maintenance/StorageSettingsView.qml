@@ -115,7 +115,7 @@ ColumnLayout {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    BusyIndicator {
+                    ProgressSpinner {
                         implicitWidth: 14
                         implicitHeight: 14
                         running: parent.visible

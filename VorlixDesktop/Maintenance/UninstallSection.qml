@@ -122,7 +122,7 @@ ColumnLayout {
                 objectName: "uninstallBusy"
                 visible: card.kind === UninstallManager.Previewing || card.kind === UninstallManager.Executing
                 spacing: 8
-                BusyIndicator {
+                ProgressSpinner {
                     Layout.preferredWidth: 18
                     Layout.preferredHeight: 18
                     running: parent.visible

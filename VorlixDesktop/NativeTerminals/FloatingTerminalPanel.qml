@@ -186,7 +186,7 @@ FloatingPanelWindow {
                     target: panel
                     function onLoadingChanged() { if (!panel.loading) loadingNotice.shown = false }
                 }
-                BusyIndicator {
+                ProgressSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: loadingNotice.visible
                 }

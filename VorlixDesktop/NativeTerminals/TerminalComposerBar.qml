@@ -266,7 +266,7 @@ Rectangle {
                     border.color: VovevTheme.hairline
                 }
                 contentItem: Item {
-                    BusyIndicator {
+                    ProgressSpinner {
                         anchors.centerIn: parent
                         width: 16
                         height: 16

@@ -46,10 +46,24 @@ double PaneAwaitingStore::passWait(double pollInterval, qsizetype paneCount)
     return std::max(pollInterval, perPaneInterval * double(paneCount));
 }
 
-void PaneAwaitingStore::setPaneIds(const QStringList &paneIds)
+void PaneAwaitingStore::setPaneIds(const QStringList &paneIds, const QSet<QString> &quietPaneIds)
 {
     m_paneIds = paneIds;
     const QSet<QString> keep(paneIds.cbegin(), paneIds.cend());
+    for (auto it = m_freshness.begin(); it != m_freshness.end();) {
+        if (keep.contains(it.key()))
+            ++it;
+        else
+            it = m_freshness.erase(it);
+    }
+    for (const QString &id : paneIds) {
+        if (quietPaneIds.contains(id))
+            continue;
+        Freshness &freshness = m_freshness[id];
+        ++freshness.unquietRosters;
+        freshness.captureCurrent = false;
+    }
+    m_quietPaneIds = quietPaneIds;
     const qsizetype before = m_lastKnown.size();
     for (auto it = m_lastKnown.begin(); it != m_lastKnown.end();) {
         if (keep.contains(it.key()))
@@ -145,14 +159,31 @@ QCoro::Task<> PaneAwaitingStore::pollLoop(CancellationToken cancel)
         QList<std::pair<QString, std::optional<QString>>> captures;
         captures.reserve(snapshot.size());
         for (const QString &paneId : snapshot) {
-            if (cancel.isCancelled())
+            if (cancel.isCancelled() || !self)
                 co_return;
+            // Unchanged since its last capture: that capture's outcome stands
+            // (a capture of nothing new, as a failed one, changes nothing).
+            const Freshness before = self->m_freshness.value(paneId);
+            if (before.captureCurrent) {
+                captures.append({paneId, std::nullopt});
+                continue;
+            }
             std::optional<QString> content;
             try {
                 QCoro::Task<QString> capturing = source->captureContent(paneId);
                 content = co_await capturing;
             } catch (...) {
                 // Nothing is known about this pane this time.
+            }
+            if (!self)
+                co_return;
+            // Current only when the pane was quiet throughout.
+            if (content && self->m_quietPaneIds.contains(paneId)) {
+                const auto it = self->m_freshness.find(paneId);
+                if (it == self->m_freshness.end())
+                    self->m_freshness.insert(paneId, Freshness{0, true});
+                else if (it->unquietRosters == before.unquietRosters)
+                    it->captureCurrent = true;
             }
             captures.append({paneId, std::move(content)});
         }

@@ -27,6 +27,12 @@
 // capture without a marker clears it. Passes are max(pollInterval, 0.125 s ×
 // panes) apart.
 //
+// A pane the roster reports quiet (no output lately) whose last capture was
+// taken while it already was quiet shows what that capture showed: a pass
+// reuses its outcome instead of asking the daemon again. Any roster that does
+// not report the pane quiet (output, or no activity reported) makes the next
+// pass capture it, so a roster of idle panes costs the daemon nothing per pass.
+//
 // Main thread. One poll loop at a time; stop() ends it (so does destruction),
 // the published state stays.
 class PaneAwaitingStore : public QObject {
@@ -55,7 +61,8 @@ public:
     void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
 
     // The panes of the next pass; forgets prompts of panes no longer listed.
-    void setPaneIds(const QStringList &paneIds);
+    // `quietPaneIds`: the ones the roster reports without recent output.
+    void setPaneIds(const QStringList &paneIds, const QSet<QString> &quietPaneIds = {});
     void start();
     void stop();
     bool isPolling() const { return m_polling; }
@@ -88,6 +95,15 @@ private:
     QHash<QString, AwaitingPrompt> m_prompts;
     QHash<QString, AwaitingPrompt> m_lastKnown;
     QStringList m_paneIds;
+    // Per pane: how many rosters did not report it quiet (the count a capture
+    // started at tells whether the pane may have changed since), and whether
+    // its last capture still shows it.
+    struct Freshness {
+        quint64 unquietRosters = 0;
+        bool captureCurrent = false;
+    };
+    QHash<QString, Freshness> m_freshness;
+    QSet<QString> m_quietPaneIds;
     double m_pollInterval = 1.5;
     bool m_polling = false;
     CancellationToken m_pollCancel;

@@ -216,7 +216,13 @@ void TerminalViewerModel::rosterApplied()
     refreshActivity();
     recomputeState();
     const QStringList ids = m_parts->paneList.orderedPaneIds();
-    m_parts->paneAwaiting.setPaneIds(ids);
+    // Panes the roster reports without recent output need no new capture.
+    QSet<QString> quiet;
+    for (const PaneEntry &pane : m_parts->paneList.panes()) {
+        if (pane.load == QLatin1String("idle"))
+            quiet.insert(pane.paneId);
+    }
+    m_parts->paneAwaiting.setPaneIds(ids, quiet);
     m_parts->composer.pruneSentMessageHistory(ids);
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneChanged();

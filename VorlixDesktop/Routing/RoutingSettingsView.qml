@@ -139,14 +139,14 @@ GlassWindowRoot {
                         }
 
                         // ---- content ---------------------------------------------------------
-                        BusyIndicator {
+                        ProgressSpinner {
                             objectName: "routingLoading"
                             visible: page.store.loadState === RoutingConfigStore.Idle
                                 || page.store.loadState === RoutingConfigStore.Loading
                             running: visible
                             Layout.alignment: Qt.AlignHCenter
                             Layout.topMargin: 24
-                            palette.dark: VovevTheme.accent
+                            color: VovevTheme.accent
                         }
                         SurfaceEmptyState {
                             objectName: "routingEmpty"
@@ -352,12 +352,12 @@ GlassWindowRoot {
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     spacing: 8
-                    BusyIndicator {
+                    ProgressSpinner {
                         visible: page.store.saveState === RoutingConfigStore.Saving
                         running: visible
                         implicitWidth: 16
                         implicitHeight: 16
-                        palette.dark: VovevTheme.accent
+                        color: VovevTheme.accent
                     }
                     SymbolIcon {
                         visible: page.store.saveState === RoutingConfigStore.Saved

@@ -163,7 +163,7 @@ GlassWindowRoot {
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     visible: panel.model.accountSession.identityState === AccountSession.Checking
                     spacing: 4
-                    BusyIndicator { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
+                    ProgressSpinner { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
                     Text {
                         text: panel.t("macos.menu_content.checking_account")
                         textFormat: Text.PlainText
@@ -220,7 +220,7 @@ GlassWindowRoot {
                             font: FontScale.mono
                             color: VovevTheme.textMuted
                         }
-                        BusyIndicator {
+                        ProgressSpinner {
                             visible: panel.model.showsPreflightBusy
                             running: visible
                             implicitWidth: 16; implicitHeight: 16

@@ -50,6 +50,12 @@ std::optional<OrderedJson> parseAgentList(const QByteArray &bytes)
     return document;
 }
 
+// The app's own PATH, none when it has none.
+std::optional<QString> appSearchPath()
+{
+    return qEnvironmentVariableIsSet("PATH") ? std::optional<QString>(qEnvironmentVariable("PATH")) : std::nullopt;
+}
+
 } // namespace
 
 QString AgentSetup::agentListPath() { return VorlixIdentity::resolveHome() + QStringLiteral("/agent-cli.json"); }
@@ -134,30 +140,33 @@ bool AgentSetup::detectAgentBinary(const QString &home)
         if (custom && QFileInfo(*custom).isFile() && SafePathProbe::isExecutable(*custom))
             return true;
     }
+    // The search `which` would make, without a child per name at every poll.
+    const std::optional<QString> appPath = appSearchPath();
     for (const auto &candidate : MacReadinessProbe::agentCliCandidates()) {
         for (const QString &bin : candidate.bins) {
-            if (SafePathProbe::existsInCandidateDirs(bin, home) || SafePathProbe::onPathViaWhich(bin, home, 2.0))
+            if (SafePathProbe::existsInCandidateDirs(bin, home) || SafePathProbe::onAugmentedPath(bin, home, appPath))
                 return true;
         }
     }
     return false;
 }
 
-AgentRunningCheck AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home)
+AgentRunningCheck AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home, ProcessRunner &runner)
 {
     QProcessEnvironment base;
     base.insert(QStringLiteral("HOME"), home);
-    const std::optional<QString> appPath = qEnvironmentVariableIsSet("PATH")
-        ? std::optional<QString>(qEnvironmentVariable("PATH"))
-        : std::nullopt;
+    const std::optional<QString> appPath = appSearchPath();
     base.insert(QStringLiteral("PATH"), SafePathProbe::augmentedPATH(home, appPath));
+    // tmux is looked up in the folders /usr/bin/env would search (the augmented
+    // PATH) and started itself: one process per check. One not found is started
+    // as given, and fails to start.
     ProcessRequest request;
-    request.program = QStringLiteral("/usr/bin/env");
-    request.arguments = {tmuxBin, QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
+    request.program = SafePathProbe::executablePathWithoutProcess(tmuxBin, home, appPath).value_or(tmuxBin);
+    request.arguments = {QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
                          QStringLiteral("#{pane_current_command}")};
     request.environment = DesktopIsolation::childEnvironment(base).toStringList();
     request.timeout = agentCheckTimeLimit;
-    const ProcessResult result = SystemProcessRunner::shared().run(request);
+    const ProcessResult result = runner.run(request);
     switch (result.outcome) {
     case ProcessResult::Outcome::FailedToStart:
         return AgentRunningCheck::failed(QStringLiteral("agents.check.did_not_start"), {tmuxBin, result.errorText});

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 
+class ProcessRunner;
 class RelayHealth;
 
 // The agents' side of readiness: the agents' project root ("agent-root" in the
@@ -64,9 +65,11 @@ public:
                                                                   const std::optional<QByteArray> &existing);
     // Reads, merges and atomically rewrites the agent list; false with `error` on failure.
     static bool saveCustomAgentBinaryPath(const QString &path, QString *error = nullptr);
+    // Starts no process: the candidate folders, then the augmented PATH.
     static bool detectAgentBinary(const QString &home);
-    // The panes' commands of the tmux server, within the run's time limit.
-    static AgentRunningCheck detectAgentRunning(const QString &tmuxBin, const QString &home);
+    // The panes' commands of the tmux server, within the run's time limit: one
+    // run of tmux through `runner`.
+    static AgentRunningCheck detectAgentRunning(const QString &tmuxBin, const QString &home, ProcessRunner &runner);
     static constexpr std::chrono::seconds agentCheckTimeLimit{10};
     static bool shouldPublishAgentRoot(const std::optional<QString> &path, const std::optional<QString> &lastPublished,
                                        bool isAuthenticated);

@@ -278,10 +278,11 @@ void StatusPoller::runPreflight(bool attachIfIdle)
     m_preflightInFlight = true;
     // Every probe has its own time limit, so the check always ends: with its
     // answer, or with why it could not find out.
-    QtConcurrent::run(&m_tool.statusPool(), [tmux, home] {
+    ProcessRunner *runner = &m_tool.runner();
+    QtConcurrent::run(&m_tool.statusPool(), [tmux, home, runner] {
         return std::pair<bool, AgentRunningCheck>(
             AgentSetup::detectAgentBinary(home),
-            tmux ? AgentSetup::detectAgentRunning(*tmux, home) : AgentRunningCheck::answered(false));
+            tmux ? AgentSetup::detectAgentRunning(*tmux, home, *runner) : AgentRunningCheck::answered(false));
     }).then(this, [this, attachIfIdle](const std::pair<bool, AgentRunningCheck> &answers) {
         m_preflightInFlight = false;
         const AgentRunningCheck &running = answers.second;

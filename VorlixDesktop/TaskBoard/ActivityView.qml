@@ -110,7 +110,7 @@ Item {
                 visible: page.phase === ActivityStore.Idle || page.phase === ActivityStore.Loading
                 Layout.topMargin: 24
                 spacing: 8
-                BusyIndicator {
+                ProgressSpinner {
                     Layout.preferredWidth: 18
                     Layout.preferredHeight: 18
                     running: parent.visible

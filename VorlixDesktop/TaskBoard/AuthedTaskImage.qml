@@ -24,7 +24,7 @@ Item {
         id: image
         anchors.fill: parent
     }
-    BusyIndicator {
+    ProgressSpinner {
         objectName: "taskImageLoading"
         anchors.centerIn: parent
         width: 18

@@ -33,7 +33,7 @@ AbstractButton {
             id: label
             anchors.centerIn: parent
             spacing: 4
-            BusyIndicator {
+            ProgressSpinner {
                 visible: control.busy
                 running: control.busy
                 width: 12

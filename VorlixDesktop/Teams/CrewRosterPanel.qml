@@ -32,7 +32,7 @@ ColumnLayout {
         Layout.bottomMargin: 24
         spacing: 8
         Item { Layout.fillWidth: true }
-        BusyIndicator { running: parent.visible; implicitWidth: 16; implicitHeight: 16 }
+        ProgressSpinner { running: parent.visible; implicitWidth: 16; implicitHeight: 16 }
         Text {
             text: panel.t("macos.crew_control_view.loading_roster")
             textFormat: Text.PlainText

@@ -51,13 +51,10 @@ Item {
             name: AttachmentTexts.transferSymbol(chip.transfer)
             font: FontScale.caption
             color: labelText.color
-            RotationAnimation on rotation {
-                running: chip.isSpinning && chip.visible && chip.copying
-                from: 0
-                to: 360
-                duration: 1000
-                loops: Animation.Infinite
-                direction: RotationAnimation.Clockwise
+            SteppedTurn {
+                target: icon
+                running: chip.isSpinning && chip.copying
+                stepAngle: 72
             }
             onNameChanged: if (!chip.copying) rotation = 0
         }

@@ -8,7 +8,7 @@ SidebarStateFrame {
     title: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.connecting"))
     message: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.reaching_the_vorlix_daemon"))
 
-    // A small indeterminate progress mark, turning while shown.
+    // A small indeterminate progress mark, turning in steps while shown.
     SymbolIcon {
         id: spinner
         objectName: "connectingSpinner"
@@ -16,12 +16,6 @@ SidebarStateFrame {
         name: "arrow.triangle.2.circlepath"
         size: 18
         color: VovevTheme.iconMuted
-        RotationAnimation on rotation {
-            from: 0
-            to: 360
-            duration: 1200
-            loops: Animation.Infinite
-            running: spinner.visible
-        }
+        SteppedTurn { target: spinner }
     }
 }

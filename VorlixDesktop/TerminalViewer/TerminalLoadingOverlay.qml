@@ -45,12 +45,12 @@ Item {
             NumberAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
         }
 
-        BusyIndicator {
+        ProgressSpinner {
             anchors.horizontalCenter: parent.horizontalCenter
             running: overlay.shown
             implicitWidth: 40
             implicitHeight: 40
-            palette.dark: VovevTheme.accent
+            color: VovevTheme.accent
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

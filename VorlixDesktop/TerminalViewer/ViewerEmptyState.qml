@@ -33,14 +33,14 @@ Item {
         width: Math.max(0, Math.min(implicitWidth, state.width - 80))
         spacing: 16
 
-        BusyIndicator {
+        ProgressSpinner {
             objectName: "emptyStateSpinner"
             Layout.alignment: Qt.AlignHCenter
             visible: state.showsProgress
             running: visible
             implicitWidth: 40
             implicitHeight: 40
-            palette.dark: VovevTheme.accent
+            color: VovevTheme.accent
         }
         ViewerSymbolTile {
             objectName: "emptyStateTile"

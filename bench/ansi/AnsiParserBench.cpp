@@ -1,16 +1,18 @@
 // Converting a 10 MB coloured agent transcript the way the transcript canvas
-// does (one call per line, UTF-8 decoding included), beside its floor: libvterm
-// fed the same bytes into an 50×160 screen. Ends with
-// "ratio ansi_transcript_vs_libvterm VALUE" (the median over alternating runs of
-// the conversion's time over libvterm's) and the conversion's throughput in MB/s.
+// does (one call per line, UTF-8 decoding included), beside its floor: the
+// least any conversion of the same lines does, each line decoded from UTF-8
+// and scanned once for its escape sequences (CSI and OSC skipped, the printed
+// characters counted). Ends with "ratio ansi_transcript_vs_decode_scan VALUE"
+// (the median over alternating runs of the conversion's time over the
+// floor's) and the conversion's throughput in MB/s. (A terminal emulator fed
+// the same bytes is no floor: it drives a whole screen, which the conversion
+// does not.)
 
 #include <AnsiCore/AnsiParser.h>
 
 #include <benchmark/benchmark.h>
 
 #include "support/InterleavedPairs.h"
-
-#include <vterm.h>
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +22,6 @@
 namespace {
 
 constexpr qsizetype kTranscriptBytes = 10 * 1024 * 1024;
-constexpr qsizetype kReadSlice = 64 * 1024;
 
 // An agent session's output: tool calls, test results, diffs, rules, titles,
 // 256 and true colours, links and plain prose.
@@ -77,25 +78,47 @@ void BM_AnsiTranscript(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * transcript().size());
 }
 
-void BM_LibvtermFloor(benchmark::State &state)
+// The floor: decode each line and walk it once, skipping escape sequences.
+void BM_DecodeAndScanFloor(benchmark::State &state)
 {
-    const QByteArray &bytes = transcript();
+    const QList<QByteArray> &lines = transcriptLines();
     for (auto _ : state) {
-        VTerm *vt = vterm_new(50, 160);
-        vterm_set_utf8(vt, 1);
-        VTermScreen *screen = vterm_obtain_screen(vt);
-        vterm_screen_reset(screen, 1);
-        // In the slices a terminal reads from its pseudo-terminal.
-        for (qsizetype at = 0; at < bytes.size(); at += kReadSlice)
-            vterm_input_write(vt, bytes.constData() + at, size_t(std::min(kReadSlice, bytes.size() - at)));
-        benchmark::DoNotOptimize(screen);
-        vterm_free(vt);
+        qsizetype printed = 0;
+        for (const QByteArray &line : lines) {
+            const QString text = QString::fromUtf8(line);
+            const QChar *at = text.constData();
+            const QChar *end = at + text.size();
+            while (at < end) {
+                if (at->unicode() != 0x1b) {
+                    ++printed;
+                    ++at;
+                    continue;
+                }
+                ++at;
+                if (at < end && at->unicode() == '[') {
+                    // CSI: parameters up to the final byte (0x40…0x7e).
+                    ++at;
+                    while (at < end && (at->unicode() < 0x40 || at->unicode() > 0x7e))
+                        ++at;
+                    ++at;
+                } else if (at < end && at->unicode() == ']') {
+                    // OSC: up to BEL or ST.
+                    ++at;
+                    while (at < end && at->unicode() != 0x07 && at->unicode() != 0x1b)
+                        ++at;
+                    at += (at < end && at->unicode() == 0x1b) ? 2 : 1;
+                } else {
+                    ++at;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(printed);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * transcript().size());
 }
 
 BENCHMARK(BM_AnsiTranscript)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibvtermFloor)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndScanFloor)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -103,7 +126,7 @@ int main(int argc, char **argv)
 {
     std::map<std::string, double> medians;
     const int status = InterleavedPairs::run(
-        argc, argv, {{"ansi_transcript_vs_libvterm", "BM_AnsiTranscript", "BM_LibvtermFloor"}}, 5, &medians);
+        argc, argv, {{"ansi_transcript_vs_decode_scan", "BM_AnsiTranscript", "BM_DecodeAndScanFloor"}}, 5, &medians);
     const auto it = medians.find("BM_AnsiTranscript");
     if (it != medians.end() && it->second > 0) {
         // The median is in the benchmark's unit, milliseconds.

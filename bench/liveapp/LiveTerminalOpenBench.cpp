@@ -5,24 +5,43 @@
 //   is sampled, so the page reports it);
 // - floor: a "terminal-attach" of the same pane on a plain control client,
 //   until its first frame arrives.
-// Ends with "ratio open_first_frame_vs_attach VALUE" (goal: at most 1.5), then
+// - output: 50 MB of `cat` in the shown pane, from the key that starts it
+//   until the page has parsed every byte (the page's flow control engaged),
+//   each byte checked against the file's (FNV-1a over what the page
+//   received);
+// - floor: the same `cat` in a pane of its own, read by a plain tmux control
+//   client (tmux alone), each byte checked alike.
+// Ends with "ratio open_first_frame_vs_attach VALUE" (goal: at most 1.5) and
+// "ratio cat_50mb_parsed_vs_tmux VALUE", then
 // "count idle_hidden_control_connections N": the control connections the
 // app made in 10 s with eight idle panes listed and its main window closed to
 // the tray (goal: 0).
 
 #include "support/AppFixture.h"
+#include "support/AsyncWait.h"
 #include "support/InterleavedPairs.h"
 #include "support/TempHome.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/TerminalAttachSession.h>
+#include <LiveTerminal/MacRealTerminalSurfaceStore.h>
+#include <LiveTerminal/MacRealTerminalWebView.h>
+#include <LiveTerminal/TerminalPageCall.h>
+#include <LiveTerminal/TerminalPageHost.h>
 #include <Panes/PaneListStore.h>
+
+#include "support/DaemonFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickItem>
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -36,6 +55,60 @@ namespace {
 AppFixture *g_app = nullptr;
 QStringList g_panes;
 int g_next = 0;
+
+// The output pair: the file `cat` prints, what a terminal receives of it (the
+// tty turns each "\n" into "\r\n") and that's checksum; the pane the app shows
+// and the pane tmux alone serves.
+struct Flood {
+    QString file;
+    qint64 bytes = 0;
+    quint32 fnv = 0;
+    QString appPane;
+    QString tmuxPane;
+};
+Flood g_flood;
+
+quint32 fnv1a(const QByteArray &bytes, quint32 h = 0x811c9dc5)
+{
+    for (const char c : bytes)
+        h = (h ^ quint8(c)) * 0x01000193u;
+    return h;
+}
+
+// Writes about 50 MB of coloured compiler-like output; false when it cannot.
+bool writeFlood(const QString &path)
+{
+    QByteArray out;
+    out.reserve(50 * 1000 * 1000 + 256);
+    for (int i = 0; out.size() < 50 * 1000 * 1000; ++i) {
+        out += "\x1b[32m" + QByteArray::number(i) + "\x1b[0m src/module_" + QByteArray::number(i % 97) + ".cpp:"
+            + QByteArray::number(i % 1000) + ": \x1b[1;33mwarning:\x1b[0m unused variable 'x" + QByteArray::number(i % 13)
+            + "' [-Wunused-variable] — ünïcödé ✓\n";
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
+        return false;
+    QByteArray received = out;
+    received.replace("\n", "\r\n");
+    g_flood.file = path;
+    g_flood.bytes = received.size();
+    g_flood.fnv = fnv1a(received);
+    return true;
+}
+
+// A pane that prints the file once for every Enter it is sent, echoing nothing.
+QString newFloodPane(const QString &session)
+{
+    return AppFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), session,
+                             QStringLiteral("-x"), QStringLiteral("120"), QStringLiteral("-y"), QStringLiteral("32"),
+                             QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}"),
+                             QStringLiteral("stty -echo; while read line; do cat '%1'; done").arg(g_flood.file)});
+}
+
+void startFlood(const QString &pane)
+{
+    AppFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
+}
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -109,8 +182,137 @@ void BM_BareAttach(benchmark::State &state)
     }
 }
 
+MacRealTerminalSurfaceStore *shownStore()
+{
+    QQuickItem *live = g_app->item(QStringLiteral("liveTerminal"));
+    return live ? live->property("store").value<MacRealTerminalSurfaceStore *>() : nullptr;
+}
+
+QJsonObject pageStats(MacRealTerminalSurfaceStore *store)
+{
+    const QVariant text = AsyncWait::wait(
+        store->view()->host()->evaluate(TerminalPageCall::function(QStringLiteral("__termDeliveryStats"))),
+        std::chrono::seconds(30));
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
+}
+
+void BM_CatParsedByPage(benchmark::State &state)
+{
+    AppContext &context = g_app->context();
+    for (auto _ : state) {
+        // The flood pane shown and settled, its page counting afresh.
+        context.liveTerminalModel.selectPane(g_flood.appPane, true);
+        MacRealTerminalSurfaceStore *store = nullptr;
+        const bool shown = waitUntil(
+            [&] {
+                const auto &sample = context.openSelection.selectedSample();
+                store = shownStore();
+                return context.openSelection.selectedPane() == g_flood.appPane && sample && sample->reported && store
+                    && store->view()->coordinator()->paneId() == g_flood.appPane;
+            },
+            20000);
+        if (!shown) {
+            state.SkipWithError("the flood pane did not show");
+            break;
+        }
+        QTest::qWait(300);
+        AsyncWait::wait(store->view()->host()->evaluate(
+                            TerminalPageCall::function(QStringLiteral("__termDeliveryStatsReset"), {QStringLiteral("true")})),
+                        std::chrono::seconds(30));
+        QElapsedTimer timer;
+        timer.start();
+        startFlood(g_flood.appPane);
+        QJsonObject stats;
+        const bool parsed = waitUntil(
+            [&] {
+                stats = pageStats(store);
+                return stats.value(QLatin1String("parsed")).toDouble() >= double(g_flood.bytes);
+            },
+            300000);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!parsed) {
+            state.SkipWithError("the page did not parse the whole output");
+            break;
+        }
+        if (qint64(stats.value(QLatin1String("bytes")).toDouble()) != g_flood.bytes
+            || quint32(stats.value(QLatin1String("fnv")).toDouble()) != g_flood.fnv) {
+            state.SkipWithError("the page received other bytes than the file's");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// Reads a tmux control client's output of `pane` until `total` bytes came;
+// their checksum, or none when the client ended first or took too long.
+std::optional<quint32> readControlOutput(QProcess &client, const QString &pane, qint64 total, int timeoutMs)
+{
+    const QByteArray prefix = "%output " + pane.toLatin1() + ' ';
+    QByteArray buffer;
+    qint64 received = 0;
+    quint32 h = 0x811c9dc5;
+    QDeadlineTimer deadline(timeoutMs);
+    while (received < total && !deadline.hasExpired()) {
+        if (!client.waitForReadyRead(100) && client.state() != QProcess::Running)
+            return std::nullopt;
+        buffer += client.readAllStandardOutput();
+        qsizetype start = 0;
+        for (qsizetype nl; (nl = buffer.indexOf('\n', start)) >= 0; start = nl + 1) {
+            if (!QByteArrayView(buffer).sliced(start, nl - start).startsWith(prefix))
+                continue;
+            for (qsizetype i = start + prefix.size(); i < nl; ++i) {
+                char c = buffer.at(i);
+                if (c == '\\' && i + 3 < nl + 1) {
+                    c = char(((buffer.at(i + 1) - '0') << 6) | ((buffer.at(i + 2) - '0') << 3) | (buffer.at(i + 3) - '0'));
+                    i += 3;
+                }
+                h = (h ^ quint8(c)) * 0x01000193u;
+                ++received;
+            }
+        }
+        buffer.remove(0, start);
+    }
+    if (received != total)
+        return std::nullopt;
+    return h;
+}
+
+void BM_CatThroughTmux(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess client;
+        client.setStandardErrorFile(QProcess::nullDevice());
+        client.start(QStringLiteral("tmux"), {QStringLiteral("-S"), DaemonFixture::tmuxSocket(), QStringLiteral("-C"),
+                                              QStringLiteral("attach-session"), QStringLiteral("-f"),
+                                              QStringLiteral("ignore-size"), QStringLiteral("-t"), QStringLiteral("tmuxflood")});
+        if (!client.waitForStarted(5000)) {
+            state.SkipWithError("no tmux control client");
+            break;
+        }
+        // Past the attach's own lines.
+        client.waitForReadyRead(2000);
+        QTest::qWait(300);
+        client.readAllStandardOutput();
+        QElapsedTimer timer;
+        timer.start();
+        startFlood(g_flood.tmuxPane);
+        const std::optional<quint32> checksum = readControlOutput(client, g_flood.tmuxPane, g_flood.bytes, 300000);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        client.closeWriteChannel();
+        client.kill();
+        client.waitForFinished(5000);
+        if (!checksum || *checksum != g_flood.fnv) {
+            state.SkipWithError("tmux delivered other bytes than the file's");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareAttach)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatParsedByPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatThroughTmux)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Control connections from this process in `seconds`, the main window closed.
 int idleHiddenConnections(int seconds)
@@ -150,12 +352,18 @@ int main(int argc, char **argv)
     g_app = &fixture;
     for (int i = 0; i < 8; ++i)
         g_panes << fixture.newShellSession(QStringLiteral("bench%1").arg(i));
+    if (!writeFlood(home.path(QStringLiteral("flood.txt")))) {
+        std::fprintf(stderr, "the output file could not be written\n");
+        return 1;
+    }
+    g_flood.appPane = newFloodPane(QStringLiteral("appflood"));
+    g_flood.tmuxPane = newFloodPane(QStringLiteral("tmuxflood"));
     if (!fixture.showMainWindow()) {
         std::fprintf(stderr, "the main window did not show\n");
         return 1;
     }
     fixture.showSurface(QStringLiteral("terminal-viewer"));
-    if (!waitUntil([&] { return fixture.context().liveTerminalModel.paneList()->orderedPaneIds().size() == 8; }, 20000)) {
+    if (!waitUntil([&] { return fixture.context().liveTerminalModel.paneList()->orderedPaneIds().size() == 10; }, 20000)) {
         std::fprintf(stderr, "the Live Terminal did not list the panes\n");
         return 1;
     }
@@ -164,7 +372,9 @@ int main(int argc, char **argv)
     waitUntil([&] { return fixture.context().openSelection.selectedSample() && fixture.context().openSelection.selectedSample()->reported; },
               20000);
 
-    const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"}}, 5);
+    const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"},
+                     {"cat_50mb_parsed_vs_tmux", "BM_CatParsedByPage", "BM_CatThroughTmux"}},
+        5);
     std::printf("count idle_hidden_control_connections %d\n", idleHiddenConnections(10));
     g_app = nullptr;
     return status;

@@ -1,8 +1,8 @@
 // The pane model's hot paths beside their floors:
 // - the awaiting-you scan of one pass: 200 panes, each a realistic 2,000-line
 //   capture (build logs, code with "<" and "<<", diffs, box drawing, blank
-//   lines; some with markers), against one bare QRegularExpression pass of the
-//   awaiting pattern over the same texts;
+//   lines; some with markers), against the least any scan does: one plain
+//   substring search for the marker's opening over the same texts;
 // - the line differ on a 10,000-line capture scrolled by 50 new lines, against
 //   a linear scan that splits the capture and compares each overlapping line
 //   once with its known counterpart.
@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStringList>
 
 
@@ -81,20 +80,15 @@ void BM_AwaitingScan(benchmark::State &state)
     }
 }
 
-void BM_BareRegexPass(benchmark::State &state)
+void BM_MarkerSearchFloor(benchmark::State &state)
 {
-    const QRegularExpression pattern(QStringLiteral(
-        "<<<LANTERN-AWAITING id=([A-Za-z0-9_-]+) question_b64=([A-Za-z0-9+/=]+) options_b64=([A-Za-z0-9+/=]+) style=([a-zA-Z0-9_-]+)>>>"));
-    pattern.optimize();
     const QList<QString> &texts = captures();
     for (auto _ : state) {
         int found = 0;
         for (const QString &text : texts) {
-            QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-            while (it.hasNext()) {
-                it.next();
+            for (qsizetype at = text.indexOf(u"<<<LANTERN-AWAITING"); at >= 0;
+                 at = text.indexOf(u"<<<LANTERN-AWAITING", at + 1))
                 ++found;
-            }
         }
         benchmark::DoNotOptimize(found);
     }
@@ -147,7 +141,7 @@ void BM_LinearScanFloor(benchmark::State &state)
 }
 
 BENCHMARK(BM_AwaitingScan)->MinTime(0.3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareRegexPass)->MinTime(0.3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkerSearchFloor)->MinTime(0.3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineDiffer)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinearScanFloor)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
 
@@ -159,6 +153,6 @@ int main(int argc, char **argv)
     captures();
     transcript();
     return InterleavedPairs::run(argc, argv,
-                                 {{"awaiting_scan_200x2000", "BM_AwaitingScan", "BM_BareRegexPass"},
+                                 {{"awaiting_scan_200x2000", "BM_AwaitingScan", "BM_MarkerSearchFloor"},
                                   {"line_differ_10000_plus_50", "BM_LineDiffer", "BM_LinearScanFloor"}});
 }

@@ -1,5 +1,6 @@
 #include "ProcessUsage.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -80,6 +81,88 @@ std::optional<Memory> memory(pid_t pid)
         }
     }
     return memory;
+}
+
+namespace {
+
+// The fields after the command name (which ends with the last ')'), from the state on.
+std::vector<std::string> statFields(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(file, text);
+    const size_t end = text.rfind(')');
+    std::vector<std::string> fields;
+    if (end == std::string::npos)
+        return fields;
+    std::istringstream stream(text.substr(end + 2));
+    std::string field;
+    while (stream >> field)
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+std::vector<pid_t> tree(pid_t root)
+{
+    std::map<pid_t, std::vector<pid_t>> children;
+    if (DIR *dir = ::opendir("/proc")) {
+        while (dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            const pid_t pid = pid_t(std::stol(entry->d_name));
+            const std::vector<std::string> fields = statFields(pid);
+            if (fields.size() > 1)
+                children[pid_t(std::stol(fields[1]))].push_back(pid);
+        }
+        ::closedir(dir);
+    }
+    std::vector<pid_t> out{root};
+    for (size_t i = 0; i < out.size(); ++i) {
+        for (pid_t child : children[out[i]])
+            out.push_back(child);
+    }
+    return out;
+}
+
+TreeTimes treeTimes(pid_t root)
+{
+    TreeTimes times;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (pid_t pid : tree(root)) {
+        const std::vector<std::string> fields = statFields(pid);
+        // utime, stime, cutime, cstime are fields 14 to 17 of the whole line.
+        if (fields.size() < 15)
+            continue;
+        double ticks = 0;
+        for (size_t index = 11; index <= 14; ++index)
+            ticks += std::stod(fields[index]);
+        times[pid] = ticks / tick;
+    }
+    return times;
+}
+
+double treeCpuSecondsBetween(const TreeTimes &before, const TreeTimes &after)
+{
+    double total = 0;
+    for (const auto &[pid, seconds] : after) {
+        const auto earlier = before.find(pid);
+        total += std::max(0.0, seconds - (earlier == before.end() ? 0.0 : earlier->second));
+    }
+    return total;
+}
+
+Memory treeMemory(pid_t root)
+{
+    Memory total;
+    for (pid_t pid : tree(root)) {
+        if (const std::optional<Memory> one = memory(pid)) {
+            total.rssMiB += one->rssMiB;
+            total.pssMiB += one->pssMiB;
+        }
+    }
+    return total;
 }
 
 } // namespace ProcessUsage

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kKeptLines = 20000;
+constexpr size_t kKeptLines = 200000;
 
 bool waitExited(pid_t pid, std::chrono::milliseconds limit)
 {
@@ -130,6 +130,13 @@ std::optional<double> WatchedProcess::waitForLine(const std::vector<std::string>
         return m_ended;
     });
     return found;
+}
+
+int WatchedProcess::countLines(const std::string &marker)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return int(std::count_if(m_lines.begin(), m_lines.end(),
+                             [&](const auto &line) { return line.first.find(marker) != std::string::npos; }));
 }
 
 void WatchedProcess::stop()

@@ -31,6 +31,9 @@ public:
     // none when the process ended or the time ran out first.
     std::optional<double> waitForLine(const std::vector<std::string> &markers, std::chrono::milliseconds timeout);
 
+    // How many lines so far contain `marker`.
+    int countLines(const std::string &marker);
+
     // Asks the process to end, waits for it (forcing it after a while).
     void stop();
 

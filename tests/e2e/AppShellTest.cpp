@@ -1,8 +1,10 @@
+#include "AccessibilityDesktop.h"
 #include "RealAppRig.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
@@ -31,6 +33,61 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return rig.diagnosticLog().count(presented) > shownBefore; }, 10s),
                  qPrintable(rig.report()));
         QVERIFY(rig.appRunning());
+    }
+
+    // A normal start shows its first window without blocking the main thread
+    // for the hang watchdog's second: no hang record, no stack sample. Shown
+    // on the Live Terminal, the terminal's page starts too, and the pane is
+    // attached again after the daemon restarts, without a record either. The
+    // app draws on an X server of its own, as on a desktop without a GPU.
+    void aNormalStartWritesNoHangRecord_data()
+    {
+        QTest::addColumn<bool>("liveTerminal");
+        QTest::newRow("as started") << false;
+        QTest::newRow("on the Live Terminal, daemon restarted") << true;
+    }
+    void aNormalStartWritesNoHangRecord()
+    {
+        QFETCH(bool, liveTerminal);
+        RealAppRig rig;
+        AccessibilityDesktop desktop(rig.path(QStringLiteral("logs")));
+        QString why;
+        if (!desktop.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no X server here: ") + why));
+        desktop.applyTo(rig.appEnvironment());
+        QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+        const QString pane = rig.tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+                                       QStringLiteral("work"), QStringLiteral("-P"), QStringLiteral("-F"),
+                                       QStringLiteral("#{pane_id}")});
+        QVERIFY2(!pane.isEmpty(), qPrintable(rig.report()));
+        const QStringList arguments = liveTerminal
+            ? QStringList{QStringLiteral("--screenshot"), rig.path(QStringLiteral("shown.png")),
+                          QStringLiteral("--screenshot-show"), QStringLiteral("terminal-viewer"),
+                          QStringLiteral("--screenshot-delay"), QStringLiteral("60000")}
+            : QStringList{};
+        QVERIFY(rig.startApp(arguments));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return rig.diagnosticLog().contains(QLatin1String("STARTUP main window first frame")); }, 30s),
+                 qPrintable(rig.report()));
+        const QString attachLine = QStringLiteral("control connection from pid %1").arg(rig.appPid());
+        if (liveTerminal) {
+            // The page is up and the pane attached.
+            QVERIFY2(RealAppRig::waitUntil([&] { return rig.diagnosticLog().contains(QLatin1String("MODE_DECISION")); },
+                                           30s),
+                     qPrintable(rig.report()));
+            QVERIFY(::kill(pid_t(*rig.daemonPid()), SIGTERM) == 0);
+            QVERIFY(RealAppRig::waitUntil([&] { return !rig.daemonPid(); }, 15s));
+            // The new daemon's log starts empty: the app's connections there are the re-attach.
+            QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+            QVERIFY2(RealAppRig::waitUntil([&] { return rig.daemonLog().contains(attachLine); }, 30s),
+                     qPrintable(rig.report()));
+        }
+        // Past the watchdog's second and its look for a hang's end.
+        QTest::qWait(3000);
+        QVERIFY2(rig.appRunning(), qPrintable(rig.report()));
+        QVERIFY2(!QFileInfo::exists(rig.vorlixHome() + QStringLiteral("/diagnostics-hang.log")),
+                 qPrintable(rig.diagnosticLog().right(3000)));
+        QVERIFY2(!rig.diagnosticLog().contains(QLatin1String("MAIN-STALL")), qPrintable(rig.diagnosticLog().right(3000)));
     }
 
     // A crash of an isolated instance (as ./run and the tests start it)

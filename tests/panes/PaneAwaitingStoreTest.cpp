@@ -120,6 +120,41 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return store.isAwaiting("%1"); }, 5000));
     }
 
+    // Panes the roster reports quiet are captured once; output (a roster that
+    // does not report a pane quiet) has it captured again.
+    void quietPanesAreNotCapturedAgain()
+    {
+        auto source = screens();
+        PaneAwaitingStore store(source);
+        record(store);
+        const auto captured = [&] {
+            QStringList ids;
+            for (const ScriptedPaneSource::Call &call : source->calls())
+                ids << call.paneId;
+            return ids;
+        };
+        m_screens = {{"%1", "build ok\n"}, {"%2", awaitingMarker("Q-2")}, {"%3", "remote\n"}};
+        store.setPaneIds({"%1", "%2", "%3"}, {"%1", "%2"});
+        store.start();
+        QVERIFY(QTest::qWaitFor([&] { return store.isAwaiting("%2"); }, 5000));
+        QVERIFY(waitPasses(3));
+        // %3 has no activity reported: every pass asks for it.
+        QCOMPARE(captured().count("%1"), 1);
+        QCOMPARE(captured().count("%2"), 1);
+        QVERIFY(captured().count("%3") >= 3);
+        QVERIFY(store.isAwaiting("%2"));
+
+        // %2 prints its answer: captured while it is not quiet, then once more.
+        m_screens["%2"] = awaitingMarker("Q-2") + "\n<<<LANTERN-RESOLVED id=q-2>>>\n";
+        store.setPaneIds({"%1", "%2", "%3"}, {"%1"});
+        QVERIFY(QTest::qWaitFor([&] { return !store.isAwaiting("%2"); }, 5000));
+        store.setPaneIds({"%1", "%2", "%3"}, {"%1", "%2", "%3"});
+        QVERIFY(waitPasses(2));
+        source->clearCalls();
+        QVERIFY(waitPasses(3));
+        QCOMPARE(captured(), QStringList());
+    }
+
     void rosterChanges()
     {
         PaneAwaitingStore store(screens());

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
@@ -49,6 +50,7 @@ private slots:
     void convergenceGivesUpAfterThreeAttempts();
     void readinessCheckOfAnUnpairedDaemonEnds_data();
     void readinessCheckOfAnUnpairedDaemonEnds();
+    void readinessCheckStartsTmuxAlone();
 
 private:
     void writeTool(const QByteArray &body);
@@ -569,6 +571,37 @@ void StatusPollerCycleTest::readinessCheckOfAnUnpairedDaemonEnds()
     else
         QVERIFY2(poller.preflightProblem().contains(problem), qPrintable(poller.preflightProblem()));
     QVERIFY(fake.remove());
+}
+
+// The check runs at every poll: it starts tmux itself (not through env) and
+// finds the agent tools without a child process, on PATH too.
+void StatusPollerCycleTest::readinessCheckStartsTmuxAlone()
+{
+    const QString tmux = QDir::homePath() + QStringLiteral("/.local/bin/tmux");
+    const QString agent = TempHome::current()->path(QStringLiteral("elsewhere/bin/codex"));
+    for (const QString &path : {tmux, agent}) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString path = qEnvironmentVariable("PATH");
+    TempHome::current()->setEnv("PATH", QFileInfo(agent).path() + QStringLiteral(":") + path);
+    FakeProcessRunner runner([](const ProcessRequest &) { return FakeProcessRunner::exited(0, "claude\n"); });
+    FakeDaemonTool tool(runner);
+    SupervisorRig rig(StatusPoller::Startup::Manual, &tool);
+    rig.poller.runPreflightChecks();
+    const bool checked = waitFor([&] { return rig.poller.preflightChecked(); });
+    TempHome::current()->setEnv("PATH", path);
+    QVERIFY(checked);
+    QVERIFY(rig.poller.hasAgentBinary());
+    QVERIFY(rig.poller.hasAgentRunning());
+    const QList<ProcessRequest> requests = runner.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().program, tmux);
+    QCOMPARE(requests.first().arguments.value(0), QStringLiteral("list-panes"));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerCycleTest)

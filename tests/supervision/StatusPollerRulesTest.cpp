@@ -347,19 +347,19 @@ void StatusPollerRulesTest::agentDetection()
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\nclaude-helper\\n'\n");
     QFile::setPermissions(tmux, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     const QString home = TempHome::current()->home();
-    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(false));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(false));
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\n Claude \\n'\n");
-    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(true));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(true));
     // No tmux server is an answer: nothing runs in tmux.
     writeFile(tmux, "#!/bin/sh\necho 'no server running on /tmp/tmux-0/default' >&2\nexit 1\n");
-    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home), AgentRunningCheck::answered(false));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(false));
     // A check that cannot find out says why, never a plain "no".
     writeFile(tmux, "#!/bin/sh\necho 'lost server' >&2\nexit 1\n");
-    const AgentRunningCheck refused = AgentSetup::detectAgentRunning(tmux, home);
+    const AgentRunningCheck refused = AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared());
     QVERIFY(!refused.checked());
     QCOMPARE(refused.problemKey, QStringLiteral("agents.check.failed"));
     QCOMPARE(refused.problemValues.value(1).toString(), QStringLiteral("lost server"));
-    const AgentRunningCheck missing = AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home);
+    const AgentRunningCheck missing = AgentSetup::detectAgentRunning(tmux + QStringLiteral(".missing"), home, SystemProcessRunner::shared());
     QVERIFY(!missing.running);
     QVERIFY(!missing.checked());
 

@@ -18,6 +18,7 @@
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
+#include <QTextStream>
 
 using nlohmann::json;
 
@@ -173,6 +174,10 @@ void ControlConnection::handleLine(const QByteArray &line)
 
 void ControlConnection::handleRequest(const QString &id, const QString &zav, const json &args)
 {
+    // Each request by its command, for benchmarks that count what a client asks.
+    static const bool logRequests = qEnvironmentVariable("VORLIX_DAEMON_LOG_REQUESTS") == QLatin1String("1");
+    if (logRequests)
+        QTextStream(stderr) << "vorlix daemon: request " << zav.left(64) << Qt::endl;
     if (zav == QLatin1String("cancel"))
         return cancel(id);
     if (zav == QLatin1String("watch"))

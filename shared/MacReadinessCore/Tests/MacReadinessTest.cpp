@@ -74,6 +74,14 @@ void MacReadinessTest::whichLookup()
     const QString home = TempHome::current()->path(QStringLiteral("h3"));
     QVERIFY(SafePathProbe::onPathViaWhich(QStringLiteral("sh"), home, 2.0));
     QVERIFY(!SafePathProbe::onPathViaWhich(QStringLiteral("vorlix-no-such-tool"), home, 2.0));
+    // The same answers without a child: an executable file on the augmented PATH.
+    makeTool(QStringLiteral("h3path/vorlix-probe-found"));
+    QVERIFY(QDir().mkpath(TempHome::current()->path(QStringLiteral("h3path/vorlix-probe-folder"))));
+    const QString pathValue = QStringLiteral("::") + TempHome::current()->path(QStringLiteral("h3path"));
+    QVERIFY(SafePathProbe::onAugmentedPath(QStringLiteral("sh"), home, std::nullopt));
+    QVERIFY(SafePathProbe::onAugmentedPath(QStringLiteral("vorlix-probe-found"), home, pathValue));
+    QVERIFY(!SafePathProbe::onAugmentedPath(QStringLiteral("vorlix-probe-folder"), home, pathValue));
+    QVERIFY(!SafePathProbe::onAugmentedPath(QStringLiteral("vorlix-no-such-tool"), home, pathValue));
     QVERIFY(SafePathProbe::forbiddenLoginShellFlags().contains(QStringLiteral("--login")));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <algorithm>
@@ -108,6 +109,18 @@ std::optional<QString> executablePathWithoutProcess(const QString &tool, const Q
             return candidate;
     }
     return std::nullopt;
+}
+
+bool onAugmentedPath(const QString &tool, const QString &home, const std::optional<QString> &pathValue)
+{
+    if (tool.isEmpty() || tool.contains(QLatin1Char('/')))
+        return false;
+    for (const QString &dir : augmentedPATH(home, pathValue).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString candidate = dir + QLatin1Char('/') + tool;
+        if (QFileInfo(candidate).isFile() && isExecutable(candidate))
+            return true;
+    }
+    return false;
 }
 
 bool onPathViaWhich(const QString &tool, const QString &home, double timeoutSeconds)
