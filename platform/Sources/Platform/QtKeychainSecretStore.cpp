@@ -71,7 +71,7 @@ QtKeychainSecretStore::Outcome QtKeychainSecretStore::run(std::function<QKeychai
     auto call = std::make_shared<PendingCall>();
     auto outcome = std::make_shared<Outcome>();
     std::future<void> done = call->done.get_future();
-    QMetaObject::invokeMethod(m_context, [call, outcome, makeJob = std::move(makeJob)] {
+    ThreadHandOff::post(m_context, [call, outcome, makeJob = std::move(makeJob)] {
         if (call->abandoned) {
             call->done.set_value();
             return;

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__has_feature)
@@ -63,17 +64,20 @@ struct ThreadHandOff {
     }
 
     // Calls `call` on `receiver`'s thread through its event loop, unless
-    // the receiver is gone by then. (The queued call's own box is written
-    // inside Qt's invokeMethod; that part is Qt's and is suppressed.)
+    // the receiver is gone by then. Qt may free the queued call on either
+    // thread, after the call ran or without running it; whichever frees it
+    // acquires first. (The queued call's own box is written inside Qt's
+    // invokeMethod; that part is Qt's and is suppressed.)
     template <typename Call>
     static void post(QObject *receiver, Call &&call)
     {
         release(&postKey);
         QMetaObject::invokeMethod(
             receiver,
-            [call = std::forward<Call>(call)]() mutable {
+            [posted = Posted<std::decay_t<Call>>(std::forward<Call>(call))]() mutable {
                 acquire(&postKey);
-                call();
+                posted.call();
+                release(&postKey);
             },
             Qt::QueuedConnection);
     }
@@ -93,6 +97,16 @@ struct ThreadHandOff {
     static void joined(const QThread *thread) { acquire(thread); }
 
 private:
+    template <typename Call>
+    struct Posted {
+        explicit Posted(Call &&c) : call(std::move(c)) {}
+        explicit Posted(const Call &c) : call(c) {}
+        Posted(Posted &&) = default;
+        Posted(const Posted &) = default;
+        ~Posted() { acquire(&postKey); }
+        Call call;
+    };
+
     // One key per kind of hand-off: a key is a place, never read or written.
     static inline char startKey = 0;
     static inline char postKey = 0;
