@@ -11,6 +11,7 @@
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <Platform/ProcessRunner.h>
 #include <Platform/XdgPaths.h>
+#include <WireCore/ThreadHandOff.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,6 +133,8 @@ HangWatchdog::HangWatchdog(Hooks hooks, bool awaitStartup)
     m_pong->lastPong = monotonicNow();
     m_queueThread.setObjectName(QStringLiteral("com.quindarvel.vorlix-status.hang-watchdog"));
     m_captureThread.setObjectName(QStringLiteral("com.quindarvel.vorlix-status.hang-capture"));
+    ThreadHandOff::watchEnd(&m_queueThread);
+    ThreadHandOff::watchEnd(&m_captureThread);
 }
 
 HangWatchdog::~HangWatchdog()
@@ -143,6 +146,7 @@ HangWatchdog::~HangWatchdog()
             thread->terminate();
             thread->wait(kThreadStopWaitMs);
         }
+        ThreadHandOff::joined(thread);
     }
     delete m_captureContext;
     delete m_queueContext;

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <QWheelEvent>
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <cmath>
 
 namespace {
@@ -17,7 +19,7 @@ void releaseOffThread(std::shared_ptr<EmulatorWheelRouter> router)
     if (!router)
         return;
     router->close();
-    QThreadPool::globalInstance()->start([router = std::move(router)]() mutable { router.reset(); });
+    ThreadHandOff::start(QThreadPool::globalInstance(), [router = std::move(router)]() mutable { router.reset(); });
 }
 
 } // namespace

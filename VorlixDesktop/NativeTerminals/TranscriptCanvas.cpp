@@ -7,6 +7,7 @@
 #include <Foundation/CanvasInvariantBreadcrumb.h>
 #include <Foundation/SerialWorkQueue.h>
 #include <Platform/UrlOpener.h>
+#include <WireCore/ThreadHandOff.h>
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -157,9 +158,9 @@ void TranscriptCanvas::queueRender(Job job)
     }
     m_renderQueue->post([this, job = std::move(job)]() mutable {
         QList<TranscriptRenderedLine> rendered = TranscriptRenderedLine::render(job.lines);
-        QMetaObject::invokeMethod(
-            this, [this, job = std::move(job), rendered = std::move(rendered)] { applyRendered(job, rendered); },
-            Qt::QueuedConnection);
+        ThreadHandOff::post(this, [this, job = std::move(job), rendered = std::move(rendered)] {
+            applyRendered(job, rendered);
+        });
     });
 }
 

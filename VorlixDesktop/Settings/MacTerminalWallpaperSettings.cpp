@@ -8,6 +8,7 @@
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/QmlStores.h>
+#include <WireCore/ThreadHandOff.h>
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -79,7 +80,7 @@ void MacTerminalWallpaperSettings::runStorage(std::function<void()> work)
 
 void MacTerminalWallpaperSettings::onMainThread(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    ThreadHandOff::post(this, std::move(work));
 }
 
 void MacTerminalWallpaperSettings::publishImage(const QImage &image)

@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <atomic>
 #include <future>
 
@@ -49,6 +51,7 @@ QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeLimit
     m_thread->setObjectName(QStringLiteral("com.quindarvel.vorlix-status.keychain"));
     m_context->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+    ThreadHandOff::watchEnd(m_thread);
     m_thread->start();
 }
 
@@ -57,8 +60,10 @@ QtKeychainSecretStore::~QtKeychainSecretStore()
     m_thread->quit();
     // A thread stuck in a call that does not return is left to the end of
     // the process rather than waited for.
-    if (m_thread->wait(2000))
+    if (m_thread->wait(2000)) {
+        ThreadHandOff::joined(m_thread);
         delete m_thread;
+    }
 }
 
 QtKeychainSecretStore::Outcome QtKeychainSecretStore::run(std::function<QKeychain::Job *()> makeJob)
@@ -66,7 +71,7 @@ QtKeychainSecretStore::Outcome QtKeychainSecretStore::run(std::function<QKeychai
     auto call = std::make_shared<PendingCall>();
     auto outcome = std::make_shared<Outcome>();
     std::future<void> done = call->done.get_future();
-    QMetaObject::invokeMethod(m_context, [call, outcome, makeJob = std::move(makeJob)] {
+    ThreadHandOff::post(m_context, [call, outcome, makeJob = std::move(makeJob)] {
         if (call->abandoned) {
             call->done.set_value();
             return;

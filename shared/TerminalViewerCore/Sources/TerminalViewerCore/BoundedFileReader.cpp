@@ -7,6 +7,8 @@
 
 #include <QCoroFuture>
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -114,12 +116,18 @@ BoundedFileReader::Result BoundedFileReader::readNow(const QString &path, int64_
 
 QCoro::Task<BoundedFileReader::Result> BoundedFileReader::read(QString path, int64_t limitBytes)
 {
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
+    // The result travels beside the future, so the pool thread's writes are
+    // released before the future finishes and acquired before it is read.
+    auto result = std::make_shared<Result>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, limitBytes] {
-        promise->addResult(readNow(path, limitBytes));
+    ThreadHandOff::start(QThreadPool::globalInstance(), [promise, result, path, limitBytes] {
+        *result = readNow(path, limitBytes);
+        ThreadHandOff::release(result.get());
         promise->finish();
     });
-    co_return co_await future;
+    co_await future;
+    ThreadHandOff::acquire(result.get());
+    co_return std::move(*result);
 }
