@@ -197,6 +197,12 @@ void AccessibleReader::walk(const Node &node, int depth, const std::function<voi
         walk(child, depth + 1, visit);
 }
 
+std::optional<AccessibleReader::Node> AccessibleReader::findByIdentifier(const Node &root, const QString &identifier) const
+{
+    const QList<Node> found = findAll(root, [&](const Node &n) { return description(n) == identifier; });
+    return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+}
+
 QList<AccessibleReader::Node> AccessibleReader::findAll(const Node &root,
                                                         const std::function<bool(const Node &)> &match) const
 {

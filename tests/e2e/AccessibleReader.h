@@ -64,6 +64,9 @@ public:
     // in tree order. Only showing objects and their subtrees are walked.
     QList<Node> findAll(const Node &root, const std::function<bool(const Node &)> &match) const;
     std::optional<Node> find(const Node &root, const QString &role, const QString &name) const;
+    // The first object under `root` whose description is `identifier` (the
+    // objectName a run with VORLIX_ACCESSIBILITY_IDENTIFIERS=1 publishes).
+    std::optional<Node> findByIdentifier(const Node &root, const QString &identifier) const;
     // Waits (running the event loop) until an object of that role and name
     // shows under `root`.
     std::optional<Node> waitFor(const Node &root, const QString &role, const QString &name,

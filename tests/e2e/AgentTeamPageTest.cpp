@@ -45,9 +45,7 @@ class AgentTeamPageTest : public QObject {
 
     std::optional<AccessibleReader::Node> byIdentifier(const QString &identifier)
     {
-        const QList<AccessibleReader::Node> found = reader().findAll(
-            m_session->window, [&](const AccessibleReader::Node &n) { return reader().description(n) == identifier; });
-        return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+        return reader().findByIdentifier(m_session->window, identifier);
     }
 
     std::optional<AccessibleReader::Node> waitIdentifier(const QString &identifier, std::chrono::milliseconds bound = 20s)

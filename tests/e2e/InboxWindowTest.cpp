@@ -46,9 +46,7 @@ class InboxWindowTest : public QObject {
     // The showing object whose identifier (published as its description) is `id`.
     std::optional<AccessibleReader::Node> byIdentifier(const QString &id)
     {
-        const QList<AccessibleReader::Node> found = reader().findAll(
-            m_session->window, [&](const AccessibleReader::Node &n) { return reader().description(n) == id; });
-        return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+        return reader().findByIdentifier(m_session->window, id);
     }
     std::optional<AccessibleReader::Node> waitForIdentifier(const QString &id, std::chrono::milliseconds bound)
     {

@@ -45,13 +45,8 @@ class RoutingWindowTest : public QObject {
     std::optional<AccessibleReader::Node> waitForIdentifier(const QString &id, std::chrono::milliseconds bound)
     {
         std::optional<AccessibleReader::Node> node;
-        RealAppRig::waitUntil([&] {
-            const QList<AccessibleReader::Node> found = reader().findAll(
-                m_session->window, [&](const AccessibleReader::Node &n) { return reader().description(n) == id; });
-            if (!found.isEmpty())
-                node = found.constFirst();
-            return node.has_value();
-        }, bound);
+        RealAppRig::waitUntil([&] { return (node = reader().findByIdentifier(m_session->window, id)).has_value(); },
+                              bound);
         return node;
     }
     std::optional<AccessibleReader::Node> waitForNamed(const QString &name, std::chrono::milliseconds bound)

@@ -40,9 +40,7 @@ class StorageWindowTest : public QObject {
     }
     std::optional<AccessibleReader::Node> byIdentifier(const QString &id)
     {
-        const QList<AccessibleReader::Node> found = reader().findAll(
-            m_session->window, [&](const AccessibleReader::Node &n) { return reader().description(n) == id; });
-        return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+        return reader().findByIdentifier(m_session->window, id);
     }
     QString nameOf(const QString &id)
     {
