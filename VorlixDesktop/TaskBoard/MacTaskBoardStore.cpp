@@ -370,46 +370,40 @@ QCoro::Task<bool> MacTaskBoardStore::handleDrag(QString taskId, BoardColumn to)
     co_return false;
 }
 
-QCoro::Task<> MacTaskBoardStore::advance(RelayTaskItem task, RelayTaskStatus status)
+// Sends one change to the relay, says when it failed, and reloads the board
+// either way (the optimistic state is replaced by the relay's).
+QCoro::Task<> MacTaskBoardStore::sendThenReload(QCoro::Task<> sending, const char *failureKey)
 {
     QPointer<MacTaskBoardStore> self(this);
-    applyOptimistic(task.id, status);
-    const RelayClient client = m_client;
     bool failed = false;
     try {
-        auto sending = client.advanceTaskStatus(task.id, wireValue(status));
-        co_await sending;
+        co_await std::move(sending);
     } catch (...) {
         failed = true;
     }
     if (!self)
         co_return;
     if (failed)
-        setActionMessage(boardText("taskboard.error.move_failed"));
+        setActionMessage(boardText(failureKey));
     co_await loadAsync();
+}
+
+QCoro::Task<> MacTaskBoardStore::advance(RelayTaskItem task, RelayTaskStatus status)
+{
+    applyOptimistic(task.id, status);
+    const RelayClient client = m_client;
+    co_await sendThenReload(client.advanceTaskStatus(task.id, wireValue(status)), "taskboard.error.move_failed");
 }
 
 QCoro::Task<> MacTaskBoardStore::verify(RelayTaskItem task)
 {
     if (m_isLocalOnly)
         co_return;
-    QPointer<MacTaskBoardStore> self(this);
     applyOptimistic(task.id, RelayTaskStatus::Verified);
     for (const RelayTaskItem &child : children(task.id))
         applyOptimistic(child.id, RelayTaskStatus::Verified);
     const RelayClient client = m_client;
-    bool failed = false;
-    try {
-        auto sending = client.verifyTask(task.id);
-        co_await sending;
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        setActionMessage(boardText("taskboard.error.verify_failed"));
-    co_await loadAsync();
+    co_await sendThenReload(client.verifyTask(task.id), "taskboard.error.verify_failed");
 }
 
 QCoro::Task<> MacTaskBoardStore::reopen(RelayTaskItem task, std::optional<QString> note,
@@ -417,21 +411,9 @@ QCoro::Task<> MacTaskBoardStore::reopen(RelayTaskItem task, std::optional<QStrin
 {
     if (m_isLocalOnly)
         co_return;
-    QPointer<MacTaskBoardStore> self(this);
     applyOptimistic(task.id, RelayTaskStatus::NeedsFix);
     const RelayClient client = m_client;
-    bool failed = false;
-    try {
-        auto sending = client.reopenTask(task.id, note, images);
-        co_await sending;
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        setActionMessage(boardText("taskboard.error.reopen_failed"));
-    co_await loadAsync();
+    co_await sendThenReload(client.reopenTask(task.id, note, images), "taskboard.error.reopen_failed");
 }
 
 QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)

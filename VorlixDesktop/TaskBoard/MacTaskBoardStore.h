@@ -161,6 +161,7 @@ private:
     void publishColumns();
     void applyOptimistic(const QString &taskId, RelayTaskStatus status);
     QCoro::Task<> advance(RelayTaskItem task, RelayTaskStatus status);
+    QCoro::Task<> sendThenReload(QCoro::Task<> sending, const char *failureKey);
     void recordRefreshFailure(const QString &message);
     void clearRefreshWarningAfterSuccess();
     QCoro::Task<> refreshLocalPanes();
