@@ -14,11 +14,15 @@ namespace {
 
 volatile int *volatile g_nowhere = nullptr;
 
+// Each frame holds a large buffer indexed by the depth, so the compiler keeps
+// all of it and the thread's stack runs out within a few hundred calls: long
+// before ThreadSanitizer's own call stack (64K entries) would, which it does
+// not guard and which would crash inside the sanitizer instead.
 __attribute__((noinline)) int recurse(int depth)
 {
-    volatile char pad[512];
-    pad[0] = char(depth);
-    return recurse(depth + 1) + pad[0];
+    volatile char pad[16384];
+    pad[unsigned(depth) % sizeof pad] = char(depth);
+    return recurse(depth + 1) + pad[unsigned(depth) % sizeof pad];
 }
 
 } // namespace
