@@ -128,6 +128,7 @@ private Q_SLOTS:
         const QList<PaneGroup> groups = PaneGrouping::group(panes);
         QCOMPARE(groups.size(), 2);
 
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);

@@ -245,19 +245,25 @@ private Q_SLOTS:
                      qPrintable(pane + QLatin1Char('\n') + reader().dump(*list)));
         }
 
+        // The shell's row, opened. Its group may close again meanwhile (the
+        // group of an agent waiting on the user opens in its place) and the
+        // list may rebuild its rows between a lookup and a press: look again.
         const QString shell = panes.constFirst().section(QLatin1Char(' '), 0, 0);
-        if (!rowOf(shell)) {
-            const QList<AccessibleReader::Node> headers = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
-                return reader().role(n) == QLatin1String("push button")
-                    && reader().name(n).startsWith(QStringLiteral("shell,"));
-            });
-            QVERIFY2(!headers.isEmpty(), qPrintable(reader().dump(*list)));
-            QVERIFY(reader().press(headers.constFirst()));
-            QVERIFY(RealAppRig::waitUntil([&] { return rowOf(shell).has_value(); }, 20s));
-        }
-        const auto row = rowOf(shell);
-        QVERIFY(row);
-        QVERIFY(reader().press(*row));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         if (const auto row = rowOf(shell))
+                             return reader().press(*row);
+                         const QList<AccessibleReader::Node> headers =
+                             reader().findAll(*list, [&](const AccessibleReader::Node &n) {
+                                 return reader().role(n) == QLatin1String("push button")
+                                     && reader().name(n).startsWith(QStringLiteral("shell,"));
+                             });
+                         if (!headers.isEmpty())
+                             reader().press(headers.constFirst());
+                         return false;
+                     },
+                     30s),
+                 qPrintable(reader().dump(*list)));
         tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), shell, QStringLiteral("echo seeded-$((6*7))"),
               QStringLiteral("Enter")});
         const QString name = QStringLiteral("shell");

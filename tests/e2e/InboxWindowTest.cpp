@@ -39,7 +39,7 @@ class InboxWindowTest : public QObject {
         const QString path = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR", QDir::tempPath()) + QStringLiteral("/inbox-e2e-tree.txt");
         QFile file(path);
         if (m_session->reader && file.open(QIODevice::WriteOnly))
-            file.write(reader().dump(m_session->window).toUtf8());
+            file.write((reader().dump(m_session->window) + m_session->rig.report()).toUtf8());
         return QStringLiteral("tree in ") + path + QLatin1Char('\n') + m_session->rig.report();
     }
 
@@ -98,9 +98,10 @@ private Q_SLOTS:
                                                {"options", {{{"k", "A"}, {"label", "Ship it"}}, {{"k", "B"}, {"label", "Wait"}}}},
                                                {"state", "open"}}}}}}}));
 
-        // A paired computer: the first launch has nothing to present over the Inbox.
+        // A paired computer past its first launch: nothing is presented over the Inbox.
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
         QVERIFY2(s.rig.pairDaemon(), qPrintable(report()));
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);

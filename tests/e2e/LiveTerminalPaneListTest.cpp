@@ -132,6 +132,7 @@ private Q_SLOTS:
         s.ticker = newSession(QStringLiteral("ticker"), {QStringLiteral("while :; do date; sleep 1; done")});
         QVERIFY2(s.agent.startsWith('%') && s.quiet.startsWith('%') && s.ticker.startsWith('%'), qPrintable(report()));
 
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);

@@ -160,6 +160,7 @@ private Q_SLOTS:
                        QStringLiteral("#{pane_id}")});
         QVERIFY2(!s.pane.isEmpty(), qPrintable(report()));
 
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto root = reader().application(s.rig.appPid(), 30s);

@@ -156,6 +156,7 @@ class LiveTerminalWindowTest : public QObject {
         }
         QCOMPARE(paneSize(s.beta), QStringLiteral("80x24"));
 
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);

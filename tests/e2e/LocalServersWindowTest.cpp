@@ -63,6 +63,7 @@ private Q_SLOTS:
 
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
         QVERIFY2(s.rig.pairDaemon(), qPrintable(report()));
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);

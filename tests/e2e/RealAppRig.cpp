@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QThread>
 
 #include <csignal>
@@ -141,6 +142,19 @@ bool RealAppRig::startApp(const QStringList &arguments)
                     m_appLauncher.mid(1) + QStringList{QStringLiteral(VORLIX_APP_BIN)} + arguments, m_appEnvironment,
                     QStringLiteral("app.log"));
     return m_app.waitForStarted(int(processEndBound.count()));
+}
+
+void RealAppRig::markFirstLaunchDone()
+{
+    const QString folder = path(QStringLiteral("desktop-state"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString file = folder + QStringLiteral("/preferences.ini");
+    {
+        QSettings preferences(file, QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("com.quindarvel.vorlix-status.firstLaunchPairPromptShown"), true);
+    }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::optional<int> RealAppRig::runAnotherApp(const QStringList &arguments, std::chrono::milliseconds bound)

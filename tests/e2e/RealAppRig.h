@@ -55,6 +55,10 @@ public:
     void setAppLauncher(const QStringList &launcher) { m_appLauncher = launcher; }
     // Starts the app; false when it did not start.
     bool startApp(const QStringList &arguments = {});
+    // Stores that this installation's first launch already happened, so the
+    // app does not move the window to sign-in and Setup shortly after it
+    // shows (for tests of other pages, which would race that move).
+    void markFirstLaunchDone();
     // Starts one more copy of the app on the same home (its output goes to
     // its own log) and waits for it to end: its exit status, or none when it
     // was still running after `bound` (it is ended then).

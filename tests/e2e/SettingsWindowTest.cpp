@@ -93,6 +93,7 @@ private Q_SLOTS:
                               QStringLiteral("-n"), QStringLiteral("alpha"), QStringLiteral("-P"), QStringLiteral("-F"),
                               QStringLiteral("#{pane_id}")});
         QVERIFY2(m_pane.startsWith(QLatin1Char('%')), qPrintable(report()));
+        m_rig->markFirstLaunchDone();
         QVERIFY2(m_rig->startApp(), qPrintable(report()));
         m_reader.emplace(m_desktop->accessibilityBus());
         const auto window = reader().mainWindow(m_rig->appPid(), 30s);

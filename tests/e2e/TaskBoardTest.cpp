@@ -90,6 +90,7 @@ private Q_SLOTS:
         recorded.write(QByteArray::fromStdString(days.dump()));
         recorded.close();
 
+        m_rig->markFirstLaunchDone();
         QVERIFY2(m_rig->startApp(), qPrintable(report()));
         m_reader.emplace(m_desktop->accessibilityBus());
         const auto window = reader().mainWindow(m_rig->appPid(), 30s);
