@@ -1,13 +1,28 @@
 #include "RenderingChoice.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QQuickWindow>
 
-RenderingChoice::Renderer RenderingChoice::decide(const QProcessEnvironment &environment)
+bool RenderingChoice::hasGraphicsDevice(const QString &devicesFolder)
 {
-    return environment.value(QStringLiteral("QT_QUICK_BACKEND")).trimmed() == QLatin1String("software")
-        ? Renderer::Software
-        : Renderer::OpenGL;
+    const QDir dri(devicesFolder + QStringLiteral("/dri"));
+    return !dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System | QDir::Files).isEmpty()
+        || QFileInfo::exists(devicesFolder + QStringLiteral("/nvidia0"));
+}
+
+RenderingChoice::Renderer RenderingChoice::decide(const QProcessEnvironment &environment, const QString &devicesFolder)
+{
+    const QString backend = environment.value(QStringLiteral("QT_QUICK_BACKEND")).trimmed();
+    if (backend == QLatin1String("software"))
+        return Renderer::Software;
+    // A graphics API named by the user stands.
+    if (!backend.isEmpty() || !environment.value(QStringLiteral("QSG_RHI_BACKEND")).trimmed().isEmpty())
+        return Renderer::OpenGL;
+    if (environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE")).trimmed() == QLatin1String("1"))
+        return Renderer::Software;
+    return hasGraphicsDevice(devicesFolder) ? Renderer::OpenGL : Renderer::Software;
 }
 
 QByteArray RenderingChoice::webEngineFlags(const QProcessEnvironment &environment)
@@ -34,7 +49,7 @@ QByteArray RenderingChoice::webEngineFlags(const QProcessEnvironment &environmen
 RenderingChoice::Renderer RenderingChoice::applyBeforeApplication()
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const Renderer renderer = decide(environment);
+    const Renderer renderer = decide(environment, QStringLiteral("/dev"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", webEngineFlags(environment));
     if (renderer == Renderer::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

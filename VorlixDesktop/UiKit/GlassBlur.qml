@@ -23,6 +23,6 @@ Item {
         source: slice
         radius: blur.radius
         transparentBorder: false
-        cached: false
+        cached: true
     }
 }

@@ -2,6 +2,11 @@
 
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 // The renderer chosen at start and the web engine's flags, over the
 // environment.
 class RenderingChoiceTest : public QObject {
@@ -11,20 +16,37 @@ private slots:
     void decision_data()
     {
         QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("devices");
         QTest::addColumn<bool>("software");
-        // Without a GPU too: Qt Quick's software renderer loses the window's accessibility tree.
-        QTest::newRow("nothing named") << QStringList{} << false;
-        QTest::newRow("GL forced to software") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1"} << false;
-        QTest::newRow("Qt's software backend named") << QStringList{"QT_QUICK_BACKEND=software"} << true;
-        QTest::newRow("another Qt backend named") << QStringList{"QT_QUICK_BACKEND=rhi"} << false;
-        QTest::newRow("an RHI backend named") << QStringList{"QSG_RHI_BACKEND=opengl"} << false;
-        QTest::newRow("empty choice is none") << QStringList{"QT_QUICK_BACKEND="} << false;
+        const QStringList gpu{"dri/card0", "dri/renderD128"};
+        QTest::newRow("a GPU, nothing named") << QStringList{} << gpu << false;
+        QTest::newRow("a render node alone") << QStringList{} << QStringList{"dri/renderD128"} << false;
+        QTest::newRow("NVIDIA's own driver") << QStringList{} << QStringList{"nvidia0"} << false;
+        QTest::newRow("no GPU") << QStringList{} << QStringList{} << true;
+        QTest::newRow("an empty dri folder") << QStringList{} << QStringList{"dri/by-path"} << true;
+        QTest::newRow("GL forced to software") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1"} << gpu << true;
+        QTest::newRow("software named, with a GPU") << QStringList{"QT_QUICK_BACKEND=software"} << gpu << true;
+        QTest::newRow("another Qt backend named, no GPU") << QStringList{"QT_QUICK_BACKEND=rhi"} << QStringList{}
+                                                          << false;
+        QTest::newRow("an RHI backend named, no GPU") << QStringList{"QSG_RHI_BACKEND=opengl"} << QStringList{}
+                                                      << false;
+        QTest::newRow("empty choice is none") << QStringList{"QT_QUICK_BACKEND="} << gpu << false;
     }
     void decision()
     {
         QFETCH(QStringList, environment);
+        QFETCH(QStringList, devices);
         QFETCH(bool, software);
-        QCOMPARE(RenderingChoice::decide(processEnvironment(environment)) == RenderingChoice::Renderer::Software,
+        QTemporaryDir dev;
+        QVERIFY(dev.isValid());
+        for (const QString &device : devices) {
+            QVERIFY(QDir(dev.path()).mkpath(QFileInfo(device).path()));
+            QFile node(dev.filePath(device));
+            QVERIFY(device.endsWith(QLatin1String("by-path")) ? QDir(dev.path()).mkpath(device)
+                                                               : node.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(RenderingChoice::decide(processEnvironment(environment), dev.path())
+                     == RenderingChoice::Renderer::Software,
                  software);
     }
 
