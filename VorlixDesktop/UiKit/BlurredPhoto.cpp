@@ -1,11 +1,15 @@
 #include "BlurredPhoto.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +37,29 @@ QImage loadImage(const QUrl &url, QQmlEngine *engine)
     QImage image(path);
     return image;
 }
+
+// What a photo and radius gave, for the next backdrop that shows them: every
+// window and panel of the app lays the same wallpaper under its glass. A
+// local file is known by its path, size and change time; a picture the app
+// serves names its generation in its address.
+QString cacheKey(const QUrl &source, double radius)
+{
+    QString key = source.toString() + QLatin1Char('|') + QString::number(radius);
+    if (source.isLocalFile()) {
+        const QFileInfo file(source.toLocalFile());
+        key += QLatin1Char('|') + QString::number(file.size()) + QLatin1Char('|')
+            + QString::number(file.lastModified().toMSecsSinceEpoch());
+    }
+    return key;
+}
+
+std::list<std::pair<QString, QImage>> &recentBlurs()
+{
+    static std::list<std::pair<QString, QImage>> recent;
+    return recent;
+}
+
+constexpr size_t recentBlurCapacity = 4;
 
 void boxBlurLine(const QRgb *in, QRgb *out, int length, int stride, int radius)
 {
@@ -68,6 +95,14 @@ void BlurredPhoto::setSource(const QUrl &source)
         return;
     m_source = source;
     Q_EMIT sourceChanged();
+    if (isComponentComplete())
+        rebuild();
+}
+
+void BlurredPhoto::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    // Once, with the source and radius it was made with.
     rebuild();
 }
 
@@ -80,7 +115,8 @@ void BlurredPhoto::setBlurRadius(double radius)
         return;
     m_blurRadius = radius;
     Q_EMIT blurRadiusChanged();
-    rebuild();
+    if (isComponentComplete())
+        rebuild();
 }
 
 void BlurredPhoto::blur(QImage &image, int radius)
@@ -112,17 +148,28 @@ void BlurredPhoto::rebuild()
 {
     const bool wasReady = isReady();
     m_blurred = QImage();
-    QImage image = loadImage(m_source, qmlEngine(this));
-    if (!image.isNull()) {
-        const int longSide = std::max(image.width(), image.height());
-        double scale = 1.0;
-        if (longSide > workingLongSide) {
-            scale = double(workingLongSide) / longSide;
-            image = image.scaled(image.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QString key = cacheKey(m_source, m_blurRadius);
+    auto &recent = recentBlurs();
+    const auto found = std::find_if(recent.begin(), recent.end(), [&](const auto &entry) { return entry.first == key; });
+    if (found != recent.end()) {
+        m_blurred = found->second;
+        recent.splice(recent.begin(), recent, found);
+    } else {
+        QImage image = loadImage(m_source, qmlEngine(this));
+        if (!image.isNull()) {
+            const int longSide = std::max(image.width(), image.height());
+            double scale = 1.0;
+            if (longSide > workingLongSide) {
+                scale = double(workingLongSide) / longSide;
+                image = image.scaled(image.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+            // Three box passes of radius r spread about like a Gaussian of sigma ~ r.
+            blur(image, int(std::lround(m_blurRadius * scale / 2.0)));
+            m_blurred = image;
+            recent.emplace_front(key, image);
+            if (recent.size() > recentBlurCapacity)
+                recent.pop_back();
         }
-        // Three box passes of radius r spread about like a Gaussian of sigma ~ r.
-        blur(image, int(std::lround(m_blurRadius * scale / 2.0)));
-        m_blurred = image;
     }
     if (wasReady != isReady())
         Q_EMIT readyChanged();

@@ -24,6 +24,7 @@ public:
     bool isReady() const { return !m_blurred.isNull(); }
 
     void paint(QPainter *painter) override;
+    void componentComplete() override;
 
     // Box-blurs `image` three times (close to a Gaussian of the radius), in place.
     static void blur(QImage &image, int radius);

@@ -2,14 +2,17 @@
 
 #include <Foundation/QmlStores.h>
 #include <UiKit/ActionableFailureResolver.h>
+#include <UiKit/BlurredPhoto.h>
 #include <UiKit/SharedWallpaper.h>
 #include <UiKit/WindowAttachedAlert.h>
 
+#include <QPainter>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 
 class ViewHelpersTest : public QObject {
@@ -20,6 +23,7 @@ private Q_SLOTS:
     void theHostWindowOutlivesTheGarbageCollector();
     void failureRowNamesItsActionByCode();
     void glassRootLogsEachCompositionOnce();
+    void blurredPhotoFollowsItsFileAndRadius();
 };
 
 using Candidate = WindowAttachedAlert::Candidate;
@@ -174,6 +178,61 @@ void ViewHelpersTest::glassRootLogsEachCompositionOnce()
     QCOMPARE(mine, QStringList({QStringLiteral("surface=setup-page-scaffold TINT=1 PHOTO=1"),
                                 QStringLiteral("surface=setup-page-scaffold TINT=0 PHOTO=0")}));
     QCOMPARE(g_composeLines.filter(QStringLiteral("surface=backdrop-underlay TINT=1 PHOTO=1")).size(), 1);
+}
+
+// What a backdrop made from `source` with `radius` in QML draws at 40x40.
+static QImage drawnBackdrop(QQmlEngine &engine, const QUrl &source, int radius, int changedRadius = -1)
+{
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nimport Vorlix.UiKit\nBlurredPhoto { width: 40; height: 40; "
+                                     "source: \"%1\"; blurRadius: %2 }")
+                          .arg(source.toString())
+                          .arg(radius)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/photo.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *photo = qobject_cast<BlurredPhoto *>(object.get());
+    if (!photo)
+        return {};
+    if (changedRadius >= 0)
+        photo->setBlurRadius(changedRadius);
+    QImage drawn(40, 40, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    photo->paint(&painter);
+    return drawn;
+}
+
+// Backdrops share what one photo and radius gave, never a stale one: a file
+// rewritten in place is read again, and another radius blurs again.
+void ViewHelpersTest::blurredPhotoFollowsItsFileAndRadius()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("photo.png"));
+    const auto writePhoto = [&](QColor left, QColor right, int size) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(left);
+        QPainter(&image).fillRect(size / 2, 0, size - size / 2, size, right);
+        return image.save(path);
+    };
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    const QUrl source = QUrl::fromLocalFile(path);
+
+    QVERIFY(writePhoto(Qt::red, Qt::blue, 40));
+    const QImage sharp = drawnBackdrop(engine, source, 0);
+    const QImage blurred = drawnBackdrop(engine, source, 16);
+    QVERIFY(!sharp.isNull() && !blurred.isNull());
+    QCOMPARE(QColor(sharp.pixel(19, 20)), QColor(Qt::red));
+    QVERIFY(blurred.pixel(19, 20) != sharp.pixel(19, 20));  // blue bleeds over the edge
+    QCOMPARE(drawnBackdrop(engine, source, 16), blurred);
+    // A radius changed after creation.
+    QCOMPARE(drawnBackdrop(engine, source, 16, 0), sharp);
+
+    // The same file, rewritten: read again.
+    QVERIFY(writePhoto(Qt::green, Qt::green, 41));
+    QCOMPARE(QColor(drawnBackdrop(engine, source, 16).pixel(20, 20)), QColor(Qt::green));
 }
 
 VORLIX_TEST_MAIN_GUI(ViewHelpersTest)
