@@ -9,7 +9,8 @@ namespace {
 class InvalidationHub : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    void invalidated();
+    // A value of `kind` set on `source`; neither: everything may have changed.
+    void invalidated(const QMetaObject *kind, QObject *source);
 };
 
 InvalidationHub *hub()
@@ -29,7 +30,15 @@ QHash<RegistryKey, InheritedAttached *> &registry()
 
 InheritedAttached::InheritedAttached(QObject *owner) : QObject(owner), m_owner(owner)
 {
-    connect(hub(), &InvalidationHub::invalidated, this, &InheritedAttached::onInvalidated);
+    connect(hub(), &InvalidationHub::invalidated, this, [this](const QMetaObject *kind, QObject *source) {
+        // A value set on an item reaches only its own kind on it and below it,
+        // and only those whose walk up got that far.
+        if (kind && kind != m_kind)
+            return;
+        if (source && source != m_owner && !m_chain.contains(source))
+            return;
+        onInvalidated();
+    });
 }
 
 InheritedAttached::~InheritedAttached()
@@ -65,18 +74,27 @@ QObject *InheritedAttached::ancestorOf(QObject *object)
 
 void InheritedAttached::walkAncestors(const std::function<bool(InheritedAttached *, QObject *)> &visit)
 {
-    clearWatches();
+    QList<QObject *> chain;
     QObject *current = ancestorOf(owner());
     for (int depth = 0; current && depth < 256; ++depth) {
-        watch(current);
+        chain << current;
         InheritedAttached *same = registry().value({m_kind, current}, nullptr);
         if (visit(same, current))
-            return;
+            break;
         current = ancestorOf(current);
     }
+    // The same ancestors as last time keep their watches.
+    if (chain == m_chain)
+        return;
+    clearWatches();
+    m_chain = chain;
+    for (QObject *ancestor : std::as_const(m_chain))
+        watch(ancestor);
 }
 
-void InheritedAttached::invalidateAll() { Q_EMIT hub()->invalidated(); }
+void InheritedAttached::invalidateAll() { Q_EMIT hub()->invalidated(nullptr, nullptr); }
+
+void InheritedAttached::invalidateFromHere() { Q_EMIT hub()->invalidated(m_kind, m_owner); }
 
 void InheritedAttached::onInvalidated()
 {
@@ -100,6 +118,7 @@ void InheritedAttached::clearWatches()
     for (const auto &c : std::as_const(m_watches))
         disconnect(c);
     m_watches.clear();
+    m_chain.clear();
 }
 
 #include "InheritedAttached.moc"

@@ -9,8 +9,9 @@
 
 // Base of the kit's attached objects whose values flow down the item tree: a
 // value set on an item holds for everything below it until a nearer item sets
-// another. Each object re-resolves when any explicit value in the process
-// changes and when its owner or one of the ancestors it looked at moves.
+// another. Each object re-resolves when an explicit value of its kind changes
+// on its owner or an ancestor it looked at, when something all of them read
+// changes, and when its owner or one of the ancestors it looked at moves.
 class InheritedAttached : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +32,12 @@ protected:
     // true, and watches each visited item for reparenting.
     void walkAncestors(const std::function<bool(InheritedAttached *sameKind, QObject *ancestor)> &visit);
 
-    // Re-resolve every attached object (after an explicit value changed).
+    // Re-resolve every attached object (after something all of them read
+    // changed: the app's scheme, the shared wallpaper).
     static void invalidateAll();
+    // Re-resolve this one and those of its kind below its owner (after one
+    // of its explicit values changed).
+    void invalidateFromHere();
 
     virtual void resolve() = 0;
 
@@ -46,5 +51,7 @@ private:
     QObject *const m_owner;
     const QMetaObject *m_kind = nullptr;
     QList<QMetaObject::Connection> m_watches;
+    // The ancestors the last walk visited, nearest first; they are watched.
+    QList<QObject *> m_chain;
     bool m_resolving = false;
 };

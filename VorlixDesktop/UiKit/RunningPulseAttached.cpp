@@ -12,7 +12,7 @@ void RunningPulseAttached::setDriver(RunningPulseClock *driver)
     if (m_setDriver && *m_setDriver == driver)
         return;
     m_setDriver = QPointer<RunningPulseClock>(driver);
-    invalidateAll();
+    invalidateFromHere();
 }
 
 bool RunningPulseAttached::phase() const { return m_driver && m_driver->phase(); }

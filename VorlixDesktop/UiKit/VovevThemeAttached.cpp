@@ -24,7 +24,7 @@ void VovevThemeAttached::setScheme(Scheme scheme)
         return;
     m_explicitScheme = scheme;
     Q_EMIT schemeChanged();
-    invalidateAll();
+    invalidateFromHere();
 }
 
 void VovevThemeAttached::setForeground(const QColor &color)
@@ -32,7 +32,7 @@ void VovevThemeAttached::setForeground(const QColor &color)
     if (m_explicitForeground == color)
         return;
     m_explicitForeground = color;
-    invalidateAll();
+    invalidateFromHere();
 }
 
 void VovevThemeAttached::resetForeground()
@@ -40,7 +40,7 @@ void VovevThemeAttached::resetForeground()
     if (!m_explicitForeground)
         return;
     m_explicitForeground.reset();
-    invalidateAll();
+    invalidateFromHere();
 }
 
 void VovevThemeAttached::setForegroundToken(const QString &token)
@@ -52,7 +52,7 @@ void VovevThemeAttached::setForegroundToken(const QString &token)
     if (m_explicitForegroundToken == token)
         return;
     m_explicitForegroundToken = token;
-    invalidateAll();
+    invalidateFromHere();
 }
 
 void VovevThemeAttached::resetForegroundToken()
@@ -60,7 +60,7 @@ void VovevThemeAttached::resetForegroundToken()
     if (!m_explicitForegroundToken)
         return;
     m_explicitForegroundToken.reset();
-    invalidateAll();
+    invalidateFromHere();
 }
 
 QColor VovevThemeAttached::accent() const { return colorThemeAccent(ThemeAccentBridge::theme()); }

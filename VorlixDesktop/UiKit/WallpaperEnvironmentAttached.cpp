@@ -39,14 +39,14 @@ WallpaperEnvironmentAttached::WallpaperEnvironmentAttached(QObject *owner) : Inh
         if (slot && *slot == normalised)                                                           \
             return;                                                                                \
         slot = normalised;                                                                         \
-        invalidateAll();                                                                           \
+        invalidateFromHere();                                                                  \
     }                                                                                              \
     void WallpaperEnvironmentAttached::Resetter()                                                  \
     {                                                                                              \
         if (!slot)                                                                                 \
             return;                                                                                \
         slot.reset();                                                                              \
-        invalidateAll();                                                                           \
+        invalidateFromHere();                                                                  \
     }
 
 template <typename T>
@@ -57,7 +57,7 @@ void WallpaperEnvironmentAttached::setActive(bool active)
     if (m_setActive == active)
         return;
     m_setActive = active;
-    invalidateAll();
+    invalidateFromHere();
 }
 
 void WallpaperEnvironmentAttached::resetActive()
@@ -65,7 +65,7 @@ void WallpaperEnvironmentAttached::resetActive()
     if (!m_setActive)
         return;
     m_setActive.reset();
-    invalidateAll();
+    invalidateFromHere();
 }
 
 VORLIX_EXPLICIT_SETTER(setImage, resetImage, m_setImage, QUrl, same<QUrl>)
@@ -77,7 +77,7 @@ void WallpaperEnvironmentAttached::setPhotoLayer(QQuickItem *layer)
     if (m_setPhotoLayer && *m_setPhotoLayer == layer)
         return;
     m_setPhotoLayer = QPointer<QQuickItem>(layer);
-    invalidateAll();
+    invalidateFromHere();
 }
 
 void WallpaperEnvironmentAttached::resetPhotoLayer()
@@ -85,7 +85,7 @@ void WallpaperEnvironmentAttached::resetPhotoLayer()
     if (!m_setPhotoLayer)
         return;
     m_setPhotoLayer.reset();
-    invalidateAll();
+    invalidateFromHere();
 }
 
 std::optional<double> WallpaperEnvironmentAttached::luminanceValue() const

@@ -133,6 +133,7 @@ private Q_SLOTS:
         s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         s.desktop.applyTo(s.rig.appEnvironment());
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
+        s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);

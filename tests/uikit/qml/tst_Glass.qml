@@ -50,6 +50,27 @@ TestCase {
         verify(Qt.colorEqual(tree.inner.color, tree.outer.color))
     }
 
+    // A choice made later reaches what lies below it at once, and a nearer
+    // choice keeps its subtree.
+    function test_aLaterChoiceReachesItsSubtree() {
+        const tree = createTemporaryObject(schemeComponent, testCase)
+        const middle = tree.inner.parent.parent
+        tree.VovevTheme.scheme = VovevTheme.Dark
+        verify(tree.outer.VovevTheme.dark)
+        verify(tree.inner.VovevTheme.dark)
+        middle.VovevTheme.scheme = VovevTheme.Light
+        verify(!tree.inner.VovevTheme.dark)
+        verify(tree.outer.VovevTheme.dark)
+        tree.VovevTheme.scheme = VovevTheme.Light
+        tree.VovevTheme.scheme = VovevTheme.Dark
+        verify(!tree.inner.VovevTheme.dark)
+        middle.VovevTheme.scheme = VovevTheme.Inherit
+        verify(tree.inner.VovevTheme.dark)
+        tree.VovevTheme.scheme = VovevTheme.Light
+        verify(!tree.inner.VovevTheme.dark)
+        verify(!tree.outer.VovevTheme.dark)
+    }
+
     Component { id: plainItem; Item {} }
 
     function test_unsetSchemeFollowsTheAppPreference() {
