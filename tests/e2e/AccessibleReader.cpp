@@ -238,6 +238,37 @@ std::optional<AccessibleReader::Node> AccessibleReader::waitFor(const Node &root
     return std::nullopt;
 }
 
+std::optional<AccessibleReader::Node> AccessibleReader::paneRow(const Node &list, const QString &paneId) const
+{
+    return findByIdentifier(list, QStringLiteral("pane-row-primary-") + paneId);
+}
+
+std::optional<AccessibleReader::Node> AccessibleReader::paneGroupHeader(const Node &list, const QString &group) const
+{
+    const QList<Node> headers = findAll(list, [&](const Node &n) {
+        return role(n) == QLatin1String("push button") && name(n).startsWith(group + QLatin1Char(','));
+    });
+    return headers.isEmpty() ? std::nullopt : std::optional(headers.constFirst());
+}
+
+bool AccessibleReader::pressPaneRow(const Node &list, const QString &paneId, const QString &group,
+                                    std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(bound);
+    do {
+        if (const std::optional<Node> row = paneRow(list, paneId)) {
+            if (press(*row))
+                return true;
+        } else if (const std::optional<Node> header = paneGroupHeader(list, group)) {
+            if (name(*header).endsWith(QLatin1String("collapsed")))
+                press(*header);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(200);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
 bool AccessibleReader::showsText(const Node &root, const QString &wanted) const
 {
     return !findAll(root, [&](const Node &node) { return name(node) == wanted || text(node) == wanted; }).isEmpty();

@@ -71,6 +71,16 @@ public:
     // shows under `root`.
     std::optional<Node> waitFor(const Node &root, const QString &role, const QString &name,
                                 std::chrono::milliseconds bound) const;
+    // The Live Terminal's pane list: the row of `paneId` (published as
+    // "pane-row-primary-<id>") and the header of the group `group` (named
+    // "<group>, …").
+    std::optional<Node> paneRow(const Node &list, const QString &paneId) const;
+    std::optional<Node> paneGroupHeader(const Node &list, const QString &group) const;
+    // Presses the row of `paneId`, opening its group while it is closed;
+    // looks again until `bound` while the list loads, rebuilds its rows or
+    // closes the group again (an agent waiting on the user opens its own).
+    bool pressPaneRow(const Node &list, const QString &paneId, const QString &group,
+                      std::chrono::milliseconds bound) const;
     // Whether some showing object under `root` has that name, or that text.
     bool showsText(const Node &root, const QString &text) const;
 

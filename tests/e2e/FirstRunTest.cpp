@@ -220,50 +220,21 @@ private Q_SLOTS:
         QVERIFY(reader().openSurface(window(), QStringLiteral("Live Terminal"), 20s));
         const auto list = reader().waitFor(window(), QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
-        const auto rowOf = [&](const QString &paneId) {
-            const QList<AccessibleReader::Node> rows = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
-                return reader().description(n) == QStringLiteral("pane-row-primary-") + paneId;
-            });
-            return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
-        };
         // Each pane listed, its window's group opened when it is closed.
         for (const QString &pane : panes) {
             const QString id = pane.section(QLatin1Char(' '), 0, 0);
             const QString group = pane.section(QLatin1Char(' '), 1);
-            const auto header = [&] {
-                const QList<AccessibleReader::Node> headers = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
-                    return reader().role(n) == QLatin1String("push button")
-                        && reader().name(n).startsWith(group + QLatin1Char(','));
-                });
-                return headers.isEmpty() ? std::nullopt : std::optional(headers.constFirst());
-            };
-            QVERIFY2(RealAppRig::waitUntil([&] { return rowOf(id) || header(); }, 30s),
+            QVERIFY2(RealAppRig::waitUntil([&] { return reader().paneRow(*list, id) || reader().paneGroupHeader(*list, group); },
+                                           30s),
                      qPrintable(pane + QLatin1Char('\n') + reader().dump(*list)));
-            if (!rowOf(id))
-                QVERIFY(reader().press(*header()));
-            QVERIFY2(RealAppRig::waitUntil([&] { return rowOf(id).has_value(); }, 20s),
+            if (!reader().paneRow(*list, id))
+                QVERIFY(reader().press(*reader().paneGroupHeader(*list, group)));
+            QVERIFY2(RealAppRig::waitUntil([&] { return reader().paneRow(*list, id).has_value(); }, 20s),
                      qPrintable(pane + QLatin1Char('\n') + reader().dump(*list)));
         }
 
-        // The shell's row, opened. Its group may close again meanwhile (the
-        // group of an agent waiting on the user opens in its place) and the
-        // list may rebuild its rows between a lookup and a press: look again.
         const QString shell = panes.constFirst().section(QLatin1Char(' '), 0, 0);
-        QVERIFY2(RealAppRig::waitUntil(
-                     [&] {
-                         if (const auto row = rowOf(shell))
-                             return reader().press(*row);
-                         const QList<AccessibleReader::Node> headers =
-                             reader().findAll(*list, [&](const AccessibleReader::Node &n) {
-                                 return reader().role(n) == QLatin1String("push button")
-                                     && reader().name(n).startsWith(QStringLiteral("shell,"));
-                             });
-                         if (!headers.isEmpty())
-                             reader().press(headers.constFirst());
-                         return false;
-                     },
-                     30s),
-                 qPrintable(reader().dump(*list)));
+        QVERIFY2(reader().pressPaneRow(*list, shell, QStringLiteral("shell"), 30s), qPrintable(reader().dump(*list)));
         tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), shell, QStringLiteral("echo seeded-$((6*7))"),
               QStringLiteral("Enter")});
         const QString name = QStringLiteral("shell");

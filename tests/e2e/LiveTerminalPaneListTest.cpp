@@ -77,10 +77,7 @@ class LiveTerminalPaneListTest : public QObject {
 
     std::optional<AccessibleReader::Node> rowOf(const QString &paneId)
     {
-        const QList<AccessibleReader::Node> rows = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
-            return reader().description(n) == QStringLiteral("pane-row-primary-") + paneId;
-        });
-        return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
+        return reader().paneRow(m_session->list, paneId);
     }
 
     bool rowShowsSelected(const QString &paneId)
@@ -92,10 +89,7 @@ class LiveTerminalPaneListTest : public QObject {
     // The group header of the window `name` (its accessible name starts with the title).
     std::optional<AccessibleReader::Node> headerOf(const QString &name)
     {
-        const QList<AccessibleReader::Node> headers = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
-            return reader().role(n) == QLatin1String("push button") && reader().name(n).startsWith(name + QLatin1Char(','));
-        });
-        return headers.isEmpty() ? std::nullopt : std::optional(headers.constFirst());
+        return reader().paneGroupHeader(m_session->list, name);
     }
 
     QString lastScreenLine(const QString &paneId)

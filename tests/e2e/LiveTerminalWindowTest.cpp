@@ -89,26 +89,9 @@ class LiveTerminalWindowTest : public QObject {
     // Presses the row of `paneId`, opening its group first.
     void pressRow(const QString &paneId)
     {
-        const auto rowOf = [&] {
-            const QList<AccessibleReader::Node> rows = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
-                return reader().description(n) == QStringLiteral("pane-row-primary-") + paneId;
-            });
-            return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
-        };
-        if (!rowOf()) {
-            const QString session = tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
-                                          paneId, QStringLiteral("#{window_name}")});
-            const QList<AccessibleReader::Node> headers = reader().findAll(m_session->list, [&](const AccessibleReader::Node &n) {
-                return reader().role(n) == QLatin1String("push button")
-                    && reader().name(n).startsWith(session + QLatin1Char(','));
-            });
-            QVERIFY2(!headers.isEmpty(), qPrintable(reader().dump(m_session->list)));
-            QVERIFY(reader().press(headers.constFirst()));
-        }
-        std::optional<AccessibleReader::Node> row;
-        QVERIFY2(RealAppRig::waitUntil([&] { return (row = rowOf()).has_value(); }, 15s),
-                 qPrintable(reader().dump(m_session->list)));
-        QVERIFY(reader().press(*row));
+        const QString window = tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                                     paneId, QStringLiteral("#{window_name}")});
+        QVERIFY2(reader().pressPaneRow(m_session->list, paneId, window, 30s), qPrintable(reader().dump(m_session->list)));
     }
 
     // The pane, once opened by the user, shows at the grid the app measured for its view.

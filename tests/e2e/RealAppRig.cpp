@@ -146,7 +146,15 @@ bool RealAppRig::startApp(const QStringList &arguments)
 
 void RealAppRig::markFirstLaunchDone()
 {
-    const QString folder = path(QStringLiteral("desktop-state"));
+    // An isolated instance keeps its preferences in its state folder; a
+    // normal one in the configuration home.
+    QString folder = m_appEnvironment.value(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"));
+    if (!m_appEnvironment.contains(QStringLiteral("VORLIX_DESKTOP_ISOLATED")) || folder.isEmpty()) {
+        const QString configHome = m_appEnvironment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        folder = (configHome.isEmpty() ? m_appEnvironment.value(QStringLiteral("HOME")) + QStringLiteral("/.config")
+                                       : configHome)
+            + QStringLiteral("/VorlixDesktop");
+    }
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString file = folder + QStringLiteral("/preferences.ini");

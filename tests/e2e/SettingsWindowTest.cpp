@@ -119,23 +119,7 @@ private Q_SLOTS:
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
         const auto list = reader().waitFor(m_window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
-        const auto rowOf = [&]() -> std::optional<AccessibleReader::Node> {
-            const QList<AccessibleReader::Node> rows = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
-                return reader().description(n) == QStringLiteral("pane-row-primary-") + m_pane;
-            });
-            return rows.isEmpty() ? std::nullopt : std::optional(rows.constFirst());
-        };
-        if (!rowOf()) {
-            const QList<AccessibleReader::Node> headers = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
-                return reader().role(n) == QLatin1String("push button")
-                    && reader().name(n).startsWith(QStringLiteral("alpha,"));
-            });
-            QVERIFY2(!headers.isEmpty(), qPrintable(reader().dump(*list)));
-            QVERIFY(reader().press(headers.constFirst()));
-        }
-        std::optional<AccessibleReader::Node> row;
-        QVERIFY2(RealAppRig::waitUntil([&] { return (row = rowOf()).has_value(); }, 15s), qPrintable(reader().dump(*list)));
-        QVERIFY(reader().press(*row));
+        QVERIFY2(reader().pressPaneRow(*list, m_pane, QStringLiteral("alpha"), 30s), qPrintable(reader().dump(*list)));
         QList<nlohmann::json> attaches;
         QVERIFY2(RealAppRig::waitUntil([&] { return !(attaches = attachesOf(m_pane)).isEmpty(); }, 30s),
                  qPrintable(report()));
