@@ -157,6 +157,8 @@ void BlurredPhoto::rebuild()
     } else {
         QImage image = loadImage(m_source, qmlEngine(this));
         if (!image.isNull()) {
+            // A photo without transparency covers everything beneath it.
+            const bool opaque = !image.hasAlphaChannel();
             const int longSide = std::max(image.width(), image.height());
             double scale = 1.0;
             if (longSide > workingLongSide) {
@@ -165,12 +167,17 @@ void BlurredPhoto::rebuild()
             }
             // Three box passes of radius r spread about like a Gaussian of sigma ~ r.
             blur(image, int(std::lround(m_blurRadius * scale / 2.0)));
+            if (opaque)
+                image = image.convertToFormat(QImage::Format_RGB32);
             m_blurred = image;
             recent.emplace_front(key, image);
             if (recent.size() > recentBlurCapacity)
                 recent.pop_back();
         }
     }
+    // Drawn over its whole item without transparency, it hides what lies
+    // beneath: the renderer then skips repainting that.
+    setOpaquePainting(!m_blurred.isNull() && !m_blurred.hasAlphaChannel());
     if (wasReady != isReady())
         Q_EMIT readyChanged();
     update();
