@@ -117,8 +117,11 @@ GlassWindowRoot {
             border.width: 1
             border.color: VovevTheme.hairline
         }
+        // Made the first time it opens, then kept.
+        property bool wanted: false
+        onAboutToShow: wanted = true
         contentItem: Loader {
-            active: view.statusPanel !== null
+            active: view.statusPanel !== null && statusPanelPopup.wanted
             sourceComponent: StatusPanel {
                 model: view.statusPanel
                 onDismissRequested: statusPanelPopup.close()
