@@ -178,6 +178,18 @@ private Q_SLOTS:
         // The only pane is shown, and its terminal takes the keyboard once attached.
         QVERIFY2(RealAppRig::waitUntil([&] { return terminalFocused(); }, 30s),
                  qPrintable(reader().dump(s.window).right(3000)));
+        // Attached: the pane's output reaches the page (a paste before that has
+        // no pane to go to).
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), s.pane, QStringLiteral("echo attached-$((6*7))"),
+              QStringLiteral("Enter")});
+        const auto pageShowsMarker = [&] {
+            return !reader().findAll(s.window, [&](const AccessibleReader::Node &n) {
+                        return reader().name(n).contains(QLatin1String("attached-42"))
+                            || reader().text(n).contains(QLatin1String("attached-42"));
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(pageShowsMarker, 30s), qPrintable(reader().dump(s.window).right(3000)));
+        clearLine();
     }
 
     void cleanup()
