@@ -6,6 +6,7 @@
 #include <Account/RelayLatencyRacer.h>
 #include <Account/RelaySettings.h>
 
+#include <WireCore/ThreadHandOff.h>
 #include <relay/RelayPeer.h>
 
 #include <nlohmann/json.hpp>
@@ -66,8 +67,19 @@ private:
             QObject::connect(peer, &RelayPeer::requestReceived, peer, [this] { ++requests; }, Qt::DirectConnection);
             peer->moveToThread(&thread);
             thread.start();
+            // The peer set up here is used on its thread, and what it did there
+            // is read here after the blocking call.
             bool started = false;
-            QMetaObject::invokeMethod(peer, [&] { started = peer->start(); }, Qt::BlockingQueuedConnection);
+            ThreadHandOff::release(peer);
+            QMetaObject::invokeMethod(
+                peer,
+                [&] {
+                    ThreadHandOff::acquire(peer);
+                    started = peer->start();
+                    ThreadHandOff::release(peer);
+                },
+                Qt::BlockingQueuedConnection);
+            ThreadHandOff::acquire(peer);
             return started;
         }
         QString base() const { return peer->baseUrl().toString(); }
