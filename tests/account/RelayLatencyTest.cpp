@@ -85,7 +85,14 @@ private:
         QString base() const { return peer->baseUrl().toString(); }
         ~RelayOnItsOwnThread()
         {
-            QMetaObject::invokeMethod(peer, [this] { delete peer; }, Qt::BlockingQueuedConnection);
+            ThreadHandOff::release(peer);
+            QMetaObject::invokeMethod(
+                peer,
+                [this] {
+                    ThreadHandOff::acquire(peer);
+                    delete peer;
+                },
+                Qt::BlockingQueuedConnection);
             thread.quit();
             thread.wait();
         }
