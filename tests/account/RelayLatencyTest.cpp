@@ -85,14 +85,16 @@ private:
         QString base() const { return peer->baseUrl().toString(); }
         ~RelayOnItsOwnThread()
         {
-            ThreadHandOff::release(peer);
+            ThreadHandOff::release(this);
             QMetaObject::invokeMethod(
                 peer,
                 [this] {
-                    ThreadHandOff::acquire(peer);
+                    ThreadHandOff::acquire(this);
                     delete peer;
+                    ThreadHandOff::release(this);
                 },
                 Qt::BlockingQueuedConnection);
+            ThreadHandOff::acquire(this);
             thread.quit();
             thread.wait();
         }
