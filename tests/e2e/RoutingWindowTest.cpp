@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/AccountToken.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -95,10 +96,7 @@ class RoutingWindowTest : public QObject {
 
     static QString accountToken()
     {
-        const QByteArray claims = R"({"user_id":7})";
-        return QStringLiteral("eyJhbGciOiJub25lIn0.")
-               + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-               + QStringLiteral(".c2ln");
+        return TestAccount::token();
     }
 
 private Q_SLOTS:

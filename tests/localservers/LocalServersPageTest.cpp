@@ -5,6 +5,7 @@
 // page whose sign-in button leads to the sign-in page. Rendered light and
 // dark for review.
 
+#include "support/AccountToken.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
@@ -29,10 +30,7 @@ class LocalServersPageTest : public QObject {
 
     static QString token()
     {
-        const QByteArray claims = R"({"user_id":7})";
-        return QStringLiteral("eyJhbGciOiJub25lIn0.")
-               + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-               + QStringLiteral(".c2ln");
+        return TestAccount::token();
     }
     static json port(int64_t number, const char *process, const char *origin, bool listening, const char *bind)
     {

@@ -5,6 +5,7 @@
 // refresh dropped, and the port actions with their messages, tunnels opened
 // only at an http(s) address elsewhere.
 
+#include "support/AccountToken.h"
 #include "support/AsyncWait.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -43,10 +44,7 @@ class LocalServersStoreTest : public QObject {
 
     static QString token()
     {
-        const QByteArray claims = R"({"user_id":7})";
-        return QStringLiteral("eyJhbGciOiJub25lIn0.")
-               + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-               + QStringLiteral(".c2ln");
+        return TestAccount::token();
     }
     static json mac(int64_t id, const char *name, bool connected = true, bool revoked = false)
     {

@@ -1,3 +1,4 @@
+#include "support/AccountToken.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
@@ -430,10 +431,7 @@ void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
     QCOMPARE(relay.count("PUT", "/api/account/prefs"), 0);
 
     // An account token: header, claims with the user id, signature.
-    const QString token = QStringLiteral("eyJhbGciOiJub25lIn0.")
-        + QString::fromLatin1(QByteArray(R"({"user_id":7})").toBase64(QByteArray::Base64UrlEncoding
-                                                                     | QByteArray::OmitTrailingEquals))
-        + QStringLiteral(".c2ln");
+    const QString token = TestAccount::token();
     FileRelayUserTokenStore().save(token);
     QVERIFY(FileRelayUserTokenStore().read().has_value());
     // A refused publication is tried again at the next refresh.

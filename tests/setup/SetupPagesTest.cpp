@@ -10,6 +10,7 @@
 // relay once and keeps it no longer. The pages are rendered light and dark
 // for review.
 
+#include "support/AccountToken.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
@@ -100,11 +101,7 @@ private Q_SLOTS:
         // The replacement case starts signed in, on a daemon with no credential.
         if (QByteArray(QTest::currentTestFunction()) == "replacingAnOlderComputerUsesThePasswordOnce") {
             QFile::remove(qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/daemon/.env"));
-            const QByteArray claims = R"({"user_id":7})";
-            RelayAuthTokenStore::save(
-                QStringLiteral("eyJhbGciOiJub25lIn0.")
-                + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-                + QStringLiteral(".c2ln"));
+            RelayAuthTokenStore::save(TestAccount::token());
         }
         AppFixture::Options options;
         options.relay = true;
