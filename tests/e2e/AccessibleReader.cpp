@@ -7,6 +7,8 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QThread>
 
@@ -326,4 +328,14 @@ QString AccessibleReader::dump(const Node &root) const
         out += QString(depth * 2, QLatin1Char(' ')) + describe(node) + QLatin1Char('\n');
     });
     return out;
+}
+
+QString reportToFile(const std::optional<AccessibleReader> &reader, const AccessibleReader::Node &window,
+                     const QString &fileName, const QString &appReport)
+{
+    const QString path = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR", QDir::tempPath()) + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(((reader ? reader->dump(window) : QString()) + appReport).toUtf8());
+    return QStringLiteral("tree in ") + path + QLatin1Char('\n') + appReport;
 }

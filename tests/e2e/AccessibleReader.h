@@ -102,3 +102,10 @@ private:
 
     QDBusConnection m_bus;
 };
+
+// A failure's report: the tree under `window` (when there is a reader) and
+// `appReport` go to `fileName` in the test output folder, as a failure's
+// message is cut short; returns where they went, then `appReport`.
+QString reportToFile(const std::optional<AccessibleReader> &reader, const AccessibleReader::Node &window,
+                     const QString &fileName, const QString &appReport);
+

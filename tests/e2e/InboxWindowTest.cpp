@@ -34,14 +34,10 @@ class InboxWindowTest : public QObject {
     std::unique_ptr<Session> m_session;
 
     AccessibleReader &reader() { return *m_session->reader; }
-    // The tree as the reader sees it goes to a file (a failure's message is cut short).
     QString report()
     {
-        const QString path = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR", QDir::tempPath()) + QStringLiteral("/inbox-e2e-tree.txt");
-        QFile file(path);
-        if (m_session->reader && file.open(QIODevice::WriteOnly))
-            file.write((reader().dump(m_session->window) + m_session->rig.report()).toUtf8());
-        return QStringLiteral("tree in ") + path + QLatin1Char('\n') + m_session->rig.report();
+        return reportToFile(m_session->reader, m_session->window, QStringLiteral("inbox-e2e-tree.txt"),
+                            m_session->rig.report());
     }
 
     // The showing object whose identifier (published as its description) is `id`.

@@ -30,12 +30,8 @@ class LocalServersWindowTest : public QObject {
     AccessibleReader &reader() { return *m_session->reader; }
     QString report()
     {
-        const QString path = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR", QDir::tempPath())
-                             + QStringLiteral("/local-servers-e2e-tree.txt");
-        QFile file(path);
-        if (m_session->reader && file.open(QIODevice::WriteOnly))
-            file.write(reader().dump(m_session->window).toUtf8());
-        return QStringLiteral("tree in ") + path + QLatin1Char('\n') + m_session->rig.report();
+        return reportToFile(m_session->reader, m_session->window, QStringLiteral("local-servers-e2e-tree.txt"),
+                            m_session->rig.report());
     }
     std::optional<AccessibleReader::Node> byIdentifier(const QString &id)
     {
