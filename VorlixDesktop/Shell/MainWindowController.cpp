@@ -92,7 +92,7 @@ bool MainWindowController::show(std::function<void()> onPresented)
             m_window.get(), &QQuickWindow::frameSwapped, this,
             [] { StartupEnd::reached(QStringLiteral("main window first frame")); },
             Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
-        installContent();
+        installContent(HoldPage::UntilFirstFrame);
         Q_EMIT windowBuilt(m_window.get());
     }
     m_policy.apply(true);
@@ -111,7 +111,7 @@ bool MainWindowController::show(std::function<void()> onPresented)
     return true;
 }
 
-void MainWindowController::installContent()
+void MainWindowController::installContent(HoldPage hold)
 {
     if (!m_window || !m_rootView)
         return;
@@ -124,8 +124,18 @@ void MainWindowController::installContent()
         qWarning("Main window: the root view is not an item: %s", qPrintable(m_rootView->errorString()));
         return;
     }
-    if (!m_initialProperties.isEmpty())
-        m_rootView->setInitialProperties(item, m_initialProperties);
+    QVariantMap properties = m_initialProperties;
+    // A window about to show for the first time draws its frame and rail
+    // first; the page (the costliest part) is made right after that frame.
+    if (hold == HoldPage::UntilFirstFrame && item->property("holdsPage").isValid()) {
+        properties.insert(QStringLiteral("holdsPage"), true);
+        connect(
+            m_window.get(), &QQuickWindow::frameSwapped, item,
+            [item] { item->setProperty("holdsPage", false); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    if (!properties.isEmpty())
+        m_rootView->setInitialProperties(item, properties);
     item->setParentItem(m_window->contentItem());
     m_rootView->completeCreate();
     if (m_content)

@@ -52,7 +52,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void installContent();
+    enum class HoldPage { No, UntilFirstFrame };
+    void installContent(HoldPage hold = HoldPage::No);
     void windowWillClose();
 
     WindowActivationPolicy &m_policy;

@@ -30,6 +30,12 @@ GlassWindowRoot {
     readonly property bool terminalTakesDigits: showsTerminal && liveTerminal !== null && liveTerminalSurfaces !== null
     readonly property bool offersStatusPanel: statusPanel !== null && statusPanel.offeredInMainWindow
     readonly property alias statusPanelPopup: statusPanelPopup
+    // While set, the window draws its frame and rail without a page: its
+    // controller sets it for the first frame only.
+    property bool holdsPage: false
+    // The Live Terminal is made the first time it shows, then kept.
+    property bool liveTerminalShown: showsTerminal
+    onShowsTerminalChanged: if (showsTerminal) liveTerminalShown = true
 
     Connections {
         target: view.statusPanel
@@ -60,8 +66,8 @@ GlassWindowRoot {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            // Live Terminal: made once, hidden and inert while another page
-            // shows. Not visible then either: an ignored item still shows its
+            // Live Terminal: made the first time it shows, then hidden and
+            // inert while another page shows. Not visible then either: an ignored item still shows its
             // children to assistive technologies, an invisible one does not.
             Item {
                 id: terminalLayer
@@ -72,17 +78,31 @@ GlassWindowRoot {
                 visible: view.showsTerminal
                 Accessible.ignored: !view.showsTerminal
 
+                // Loaded by address: nothing of it is read before it first shows.
                 Loader {
+                    id: liveTerminalSurface
                     objectName: "liveTerminalSurface"
                     anchors.fill: parent
-                    active: view.liveTerminal !== null
-                    sourceComponent: TerminalViewerWindow {
-                        store: view.liveTerminal
-                        surfaceMaker: view.liveTerminalSurfaces
-                        daemonRunning: view.statusPanel !== null && view.statusPanel.poller.isRunning
-                        onPresentRequested: surfaceId => MainWindowRouter.present(surfaceId)
-                        onStartDaemonRequested: if (view.statusPanel) view.statusPanel.poller.startDaemon()
+                    active: !view.holdsPage && view.liveTerminal !== null && view.liveTerminalShown
+                    onActiveChanged: load()
+                    Component.onCompleted: load()
+                    function load() {
+                        if (active && source.toString() === "")
+                            setSource("qrc:/Vorlix/TerminalViewer/TerminalViewerWindow.qml",
+                                      { store: view.liveTerminal, surfaceMaker: view.liveTerminalSurfaces })
                     }
+                }
+                Binding {
+                    target: liveTerminalSurface.item
+                    when: liveTerminalSurface.item !== null
+                    property: "daemonRunning"
+                    value: view.statusPanel !== null && view.statusPanel.poller.isRunning
+                }
+                Connections {
+                    target: liveTerminalSurface.item
+                    ignoreUnknownSignals: true
+                    function onPresentRequested(surfaceId) { MainWindowRouter.present(surfaceId) }
+                    function onStartDaemonRequested() { if (view.statusPanel) view.statusPanel.poller.startDaemon() }
                 }
             }
 
@@ -90,7 +110,7 @@ GlassWindowRoot {
                 id: pageLayer
                 objectName: "pageLayer"
                 anchors.fill: parent
-                active: !view.showsTerminal
+                active: !view.holdsPage && !view.showsTerminal
                 opacity: active ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
                 sourceComponent: pageComponent

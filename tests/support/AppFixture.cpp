@@ -136,7 +136,11 @@ bool AppFixture::showMainWindow()
     if (!QTest::qWaitForWindowExposed(shown))
         return false;
     shown->requestActivate();
-    return QTest::qWaitForWindowActive(shown);
+    if (!QTest::qWaitForWindowActive(shown))
+        return false;
+    // The page is made right after the window's first frame.
+    QQuickItem *view = item(QStringLiteral("mainWindowView"));
+    return view && QTest::qWaitFor([view] { return !view->property("holdsPage").toBool(); });
 }
 
 void AppFixture::showSurface(const QString &surfaceId)
