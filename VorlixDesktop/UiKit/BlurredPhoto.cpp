@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,42 @@ std::list<std::pair<QString, QImage>> &recentBlurs()
 }
 
 constexpr size_t recentBlurCapacity = 4;
+
+void remember(const QString &key, const QImage &image)
+{
+    auto &recent = recentBlurs();
+    if (std::any_of(recent.begin(), recent.end(), [&](const auto &entry) { return entry.first == key; }))
+        return;
+    recent.emplace_front(key, image);
+    if (recent.size() > recentBlurCapacity)
+        recent.pop_back();
+}
+
+// Blurs running now, by key: backdrops made meanwhile wait for the same one.
+QHash<QString, QFuture<QImage>> &runningBlurs()
+{
+    static QHash<QString, QFuture<QImage>> running;
+    return running;
+}
+
+// The photo as a backdrop draws it: reduced, blurred, opaque when it has no
+// transparency. Runs on a worker thread.
+QImage blurredForBackdrop(QImage image, double radius)
+{
+    // A photo without transparency covers everything beneath it.
+    const bool opaque = !image.hasAlphaChannel();
+    const int longSide = std::max(image.width(), image.height());
+    double scale = 1.0;
+    if (longSide > workingLongSide) {
+        scale = double(workingLongSide) / longSide;
+        image = image.scaled(image.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // Three box passes of radius r spread about like a Gaussian of sigma ~ r.
+    BlurredPhoto::blur(image, int(std::lround(radius * scale / 2.0)));
+    if (opaque)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return image;
+}
 
 void boxBlurLine(const QRgb *in, QRgb *out, int length, int stride, int radius)
 {
@@ -147,34 +184,45 @@ void BlurredPhoto::blur(QImage &image, int radius)
 void BlurredPhoto::rebuild()
 {
     const bool wasReady = isReady();
-    m_blurred = QImage();
     const QString key = cacheKey(m_source, m_blurRadius);
+    m_wantedKey = key;
+    delete m_pending;
+    m_pending = nullptr;
     auto &recent = recentBlurs();
     const auto found = std::find_if(recent.begin(), recent.end(), [&](const auto &entry) { return entry.first == key; });
     if (found != recent.end()) {
-        m_blurred = found->second;
         recent.splice(recent.begin(), recent, found);
-    } else {
-        QImage image = loadImage(m_source, qmlEngine(this));
-        if (!image.isNull()) {
-            // A photo without transparency covers everything beneath it.
-            const bool opaque = !image.hasAlphaChannel();
-            const int longSide = std::max(image.width(), image.height());
-            double scale = 1.0;
-            if (longSide > workingLongSide) {
-                scale = double(workingLongSide) / longSide;
-                image = image.scaled(image.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            }
-            // Three box passes of radius r spread about like a Gaussian of sigma ~ r.
-            blur(image, int(std::lround(m_blurRadius * scale / 2.0)));
-            if (opaque)
-                image = image.convertToFormat(QImage::Format_RGB32);
-            m_blurred = image;
-            recent.emplace_front(key, image);
-            if (recent.size() > recentBlurCapacity)
-                recent.pop_back();
-        }
+        show(key, found->second);
+        return;
     }
+    auto &running = runningBlurs();
+    if (!running.contains(key)) {
+        const QImage image = loadImage(m_source, qmlEngine(this));
+        if (image.isNull()) {
+            show(key, QImage());
+            return;
+        }
+        running.insert(key, QtConcurrent::run(blurredForBackdrop, image, m_blurRadius));
+    }
+    m_pending = new QFutureWatcher<QImage>(this);
+    connect(m_pending, &QFutureWatcher<QImage>::finished, this, [this, key] {
+        const QImage blurred = m_pending->result();
+        runningBlurs().remove(key);
+        remember(key, blurred);
+        m_pending->deleteLater();
+        m_pending = nullptr;
+        show(key, blurred);
+    });
+    m_pending->setFuture(running.value(key));
+    if (wasReady != isReady())
+        Q_EMIT readyChanged();
+}
+
+void BlurredPhoto::show(const QString &key, const QImage &blurred)
+{
+    const bool wasReady = isReady();
+    m_blurred = blurred;
+    m_blurredKey = key;
     // Drawn over its whole item without transparency, it hides what lies
     // beneath: the renderer then skips repainting that.
     setOpaquePainting(!m_blurred.isNull() && !m_blurred.hasAlphaChannel());

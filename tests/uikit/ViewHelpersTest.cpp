@@ -4,6 +4,7 @@
 #include <UiKit/ActionableFailureResolver.h>
 #include <UiKit/BlurredPhoto.h>
 #include <UiKit/SharedWallpaper.h>
+#include <UiKit/SpokeWheel.h>
 #include <UiKit/WindowAttachedAlert.h>
 
 #include <QPainter>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void failureRowNamesItsActionByCode();
     void glassRootLogsEachCompositionOnce();
     void blurredPhotoFollowsItsFileAndRadius();
+    void spokeWheelLightsItsStep();
 };
 
 using Candidate = WindowAttachedAlert::Candidate;
@@ -196,6 +198,9 @@ static QImage drawnBackdrop(QQmlEngine &engine, const QUrl &source, int radius, 
         return {};
     if (changedRadius >= 0)
         photo->setBlurRadius(changedRadius);
+    // The blur is made off the GUI thread.
+    if (!QTest::qWaitFor([photo] { return photo->isReady(); }))
+        return {};
     QImage drawn(40, 40, QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
@@ -233,6 +238,34 @@ void ViewHelpersTest::blurredPhotoFollowsItsFileAndRadius()
     // The same file, rewritten: read again.
     QVERIFY(writePhoto(Qt::green, Qt::green, 41));
     QCOMPARE(QColor(drawnBackdrop(engine, source, 16).pixel(20, 20)), QColor(Qt::green));
+}
+
+// The spinner's picture: the lit spoke is the darkest of black spokes on
+// white, and it moves with the step.
+void ViewHelpersTest::spokeWheelLightsItsStep()
+{
+    SpokeWheel wheel;
+    wheel.setSize(QSizeF(40, 40));
+    wheel.setColor(Qt::black);
+    const auto drawn = [&](int lit) {
+        wheel.setLit(lit);
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        wheel.paint(&painter);
+        return image;
+    };
+    // The middle of each spoke, from the top clockwise.
+    const QPoint top(20, 5), right(35, 20), bottom(20, 35), left(5, 20);
+    const QImage first = drawn(0);
+    QCOMPARE(qGray(first.pixel(top)), 0);
+    QVERIFY(qGray(first.pixel(left)) < qGray(first.pixel(bottom)));  // the trail fades behind it
+    QVERIFY(qGray(first.pixel(bottom)) < qGray(first.pixel(right)));
+    const QImage third = drawn(2);
+    QCOMPARE(qGray(third.pixel(right)), 0);
+    QVERIFY(qGray(third.pixel(top)) > 0);
+    // Steps count around: the tenth is the third.
+    QCOMPARE(drawn(10), third);
 }
 
 VORLIX_TEST_MAIN_GUI(ViewHelpersTest)
