@@ -25,6 +25,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 using namespace std::chrono_literals;
@@ -157,14 +159,23 @@ AgentRunningCheck AgentSetup::detectAgentRunning(const QString &tmuxBin, const Q
     base.insert(QStringLiteral("HOME"), home);
     const std::optional<QString> appPath = appSearchPath();
     base.insert(QStringLiteral("PATH"), SafePathProbe::augmentedPATH(home, appPath));
+    // The user's own tmux servers live where their TMUX_TMPDIR says.
+    if (const QString socketFolder = qEnvironmentVariable("TMUX_TMPDIR"); !socketFolder.isEmpty())
+        base.insert(QStringLiteral("TMUX_TMPDIR"), socketFolder);
     // tmux is looked up in the folders /usr/bin/env would search (the augmented
     // PATH) and started itself: one process per check. One not found is started
     // as given, and fails to start.
+    const QProcessEnvironment environment = DesktopIsolation::childEnvironment(base);
+    // Without the default server's socket there is no server to ask, and no
+    // agent runs in tmux: no process for that.
+    const QString socketFolder = environment.value(QStringLiteral("TMUX_TMPDIR"), QStringLiteral("/tmp"));
+    if (!QFileInfo::exists(socketFolder + QStringLiteral("/tmux-%1/default").arg(::getuid())))
+        return AgentRunningCheck::answered(false);
     ProcessRequest request;
     request.program = SafePathProbe::executablePathWithoutProcess(tmuxBin, home, appPath).value_or(tmuxBin);
     request.arguments = {QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
                          QStringLiteral("#{pane_current_command}")};
-    request.environment = DesktopIsolation::childEnvironment(base).toStringList();
+    request.environment = environment.toStringList();
     request.timeout = agentCheckTimeLimit;
     const ProcessResult result = runner.run(request);
     switch (result.outcome) {

@@ -557,6 +557,7 @@ void StatusPollerCycleTest::readinessCheckOfAnUnpairedDaemonEnds()
     fake.close();
     QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     writeTool("echo 'launchd loaded : yes'; echo 'pid : 42'; echo 'paired : no'\n");
+    TempHome::current()->standInTmuxSocket();
 
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
@@ -589,6 +590,7 @@ void StatusPollerCycleTest::readinessCheckStartsTmuxAlone()
     }
     const QString path = qEnvironmentVariable("PATH");
     TempHome::current()->setEnv("PATH", QFileInfo(agent).path() + QStringLiteral(":") + path);
+    TempHome::current()->standInTmuxSocket();
     FakeProcessRunner runner([](const ProcessRequest &) { return FakeProcessRunner::exited(0, "claude\n"); });
     FakeDaemonTool tool(runner);
     SupervisorRig rig(StatusPoller::Startup::Manual, &tool);

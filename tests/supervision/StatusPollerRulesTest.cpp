@@ -347,9 +347,15 @@ void StatusPollerRulesTest::agentDetection()
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\nclaude-helper\\n'\n");
     QFile::setPermissions(tmux, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     const QString home = TempHome::current()->home();
+    // The default server's socket, where the user's TMUX_TMPDIR puts it.
+    const QString socket = TempHome::current()->standInTmuxSocket();
     QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(false));
     writeFile(tmux, "#!/bin/sh\nprintf 'bash\\n Claude \\n'\n");
     QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(true));
+    // Without the server's socket nothing is asked: no server, no agent in tmux.
+    QVERIFY(QFile::remove(socket));
+    QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(false));
+    writeFile(socket, "");
     // No tmux server is an answer: nothing runs in tmux.
     writeFile(tmux, "#!/bin/sh\necho 'no server running on /tmp/tmux-0/default' >&2\nexit 1\n");
     QCOMPARE(AgentSetup::detectAgentRunning(tmux, home, SystemProcessRunner::shared()), AgentRunningCheck::answered(false));

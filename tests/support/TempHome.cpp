@@ -1,9 +1,12 @@
 #include "TempHome.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 TempHome *g_current = nullptr;
@@ -76,3 +79,14 @@ void TempHome::unsetEnv(const char *name)
 }
 
 TempHome *TempHome::current() { return g_current; }
+
+QString TempHome::standInTmuxSocket()
+{
+    const QString sockets = path(QStringLiteral("tmux-sockets"));
+    setEnv("TMUX_TMPDIR", sockets);
+    const QString folder = sockets + QStringLiteral("/tmux-%1").arg(::getuid());
+    QDir().mkpath(folder);
+    QFile socket(folder + QStringLiteral("/default"));
+    socket.open(QIODevice::WriteOnly);
+    return socket.fileName();
+}

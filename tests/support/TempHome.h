@@ -29,6 +29,9 @@ public:
     // Sets an environment variable for the life of this fixture.
     void setEnv(const char *name, const QString &value);
     void unsetEnv(const char *name);
+    // Points TMUX_TMPDIR inside this home and puts a stand-in for the default
+    // tmux server's socket there; returns its path.
+    QString standInTmuxSocket();
 
     // The process-wide fixture installed by VORLIX_TEST_MAIN.
     static TempHome *current();
