@@ -253,21 +253,35 @@ std::optional<AccessibleReader::Node> AccessibleReader::paneGroupHeader(const No
     return headers.isEmpty() ? std::nullopt : std::optional(headers.constFirst());
 }
 
-bool AccessibleReader::pressPaneRow(const Node &list, const QString &paneId, const QString &group,
-                                    std::chrono::milliseconds bound) const
+std::optional<AccessibleReader::Node> AccessibleReader::showPaneRow(const Node &list, const QString &paneId,
+                                                                   const QString &group,
+                                                                   std::chrono::milliseconds bound) const
 {
     const QDeadlineTimer deadline(bound);
     do {
-        if (const std::optional<Node> row = paneRow(list, paneId)) {
-            if (press(*row))
-                return true;
-        } else if (const std::optional<Node> header = paneGroupHeader(list, group)) {
+        if (std::optional<Node> row = paneRow(list, paneId))
+            return row;
+        if (const std::optional<Node> header = paneGroupHeader(list, group)) {
             if (name(*header).endsWith(QLatin1String("collapsed")))
                 press(*header);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(200);
     } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+bool AccessibleReader::pressPaneRow(const Node &list, const QString &paneId, const QString &group,
+                                    std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(bound);
+    while (const std::optional<Node> row = showPaneRow(list, paneId, group, std::chrono::milliseconds(deadline.remainingTime()))) {
+        if (press(*row))
+            return true;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(200);
+    }
     return false;
 }
 

@@ -76,9 +76,12 @@ public:
     // "<group>, …").
     std::optional<Node> paneRow(const Node &list, const QString &paneId) const;
     std::optional<Node> paneGroupHeader(const Node &list, const QString &group) const;
-    // Presses the row of `paneId`, opening its group while it is closed;
-    // looks again until `bound` while the list loads, rebuilds its rows or
-    // closes the group again (an agent waiting on the user opens its own).
+    // The row of `paneId`, opening its group while it is closed; looks again
+    // until `bound` while the list loads, rebuilds its rows or closes the
+    // group again (an agent waiting on the user opens its own).
+    std::optional<Node> showPaneRow(const Node &list, const QString &paneId, const QString &group,
+                                    std::chrono::milliseconds bound) const;
+    // Presses that row, looking again the same way.
     bool pressPaneRow(const Node &list, const QString &paneId, const QString &group,
                       std::chrono::milliseconds bound) const;
     // Whether some showing object under `root` has that name, or that text.

@@ -224,13 +224,7 @@ private Q_SLOTS:
         for (const QString &pane : panes) {
             const QString id = pane.section(QLatin1Char(' '), 0, 0);
             const QString group = pane.section(QLatin1Char(' '), 1);
-            QVERIFY2(RealAppRig::waitUntil([&] { return reader().paneRow(*list, id) || reader().paneGroupHeader(*list, group); },
-                                           30s),
-                     qPrintable(pane + QLatin1Char('\n') + reader().dump(*list)));
-            if (!reader().paneRow(*list, id))
-                QVERIFY(reader().press(*reader().paneGroupHeader(*list, group)));
-            QVERIFY2(RealAppRig::waitUntil([&] { return reader().paneRow(*list, id).has_value(); }, 20s),
-                     qPrintable(pane + QLatin1Char('\n') + reader().dump(*list)));
+            QVERIFY2(reader().showPaneRow(*list, id, group, 30s), qPrintable(pane + QLatin1Char('\n') + reader().dump(*list)));
         }
 
         const QString shell = panes.constFirst().section(QLatin1Char(' '), 0, 0);
