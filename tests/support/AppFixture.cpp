@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "support/TempHome.h"
@@ -193,8 +195,22 @@ void AppFixture::click(QQuickItem *target)
     if (!target || !window())
         return;
     bringIntoView(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    // As a user does: once it holds still (a sheet still entering moves).
+    const QPointer<QQuickItem> guard(target);
+    const auto where = [target] { return target->mapRectToScene(QRectF(0, 0, target->width(), target->height())); };
+    QRectF last = where();
+    for (int look = 0; look < 40 && guard; ++look) {
+        QTest::qWait(50);
+        if (!guard)
+            return;
+        const QRectF now = where();
+        if (now == last)
+            break;
+        last = now;
+    }
+    if (!guard)
+        return;
+    QTest::mouseClick(window(), Qt::LeftButton, {}, last.center().toPoint());
 }
 
 void AppFixture::type(const QString &text)
