@@ -17,10 +17,16 @@ Item {
     Component.onCompleted: store.appeared()
     Component.onDestruction: store.disappeared()
 
+    // The canvas under the page. A backdrop beneath that draws it into its own
+    // picture (`canvasColor`) takes it over: each frame of the page then
+    // redraws one layer under it, not two.
+    readonly property color canvasColor: VovevColor.opacity(VovevTheme.terminalCanvasFill, store.canvasOpacity)
+    property bool drawsCanvas: true
+
     Rectangle {
         anchors.fill: parent
-        color: VovevTheme.terminalCanvasFill
-        opacity: surface.store.canvasOpacity
+        visible: surface.drawsCanvas
+        color: surface.canvasColor
     }
 
     TerminalWebView {

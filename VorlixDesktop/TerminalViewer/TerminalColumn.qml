@@ -139,8 +139,15 @@ Item {
                     key: presenter.useWebTerminal ? presenter.terminalKey : ""
                     sourceComponent: Item {
                         Loader {
+                            id: liveBackdrop
                             anchors.fill: parent
                             sourceComponent: column.terminalBackdrop
+                        }
+                        Binding {
+                            target: liveBackdrop.item
+                            when: liveBackdrop.item !== null && liveSlot.item !== null
+                            property: "canvasTint"
+                            value: liveSlot.item ? liveSlot.item.canvasColor : "transparent"
                         }
                         LiveTerminalSurfaceHolder {
                             id: holder
@@ -152,11 +159,13 @@ Item {
                             wallpaperActive: column.wallpaperActive
                         }
                         Loader {
+                            id: liveSlot
                             objectName: "liveTerminalSlot"
                             anchors.fill: parent
                             active: holder.store !== null
                             sourceComponent: MacRealTerminalSurface {
                                 objectName: "liveTerminal"
+                                drawsCanvas: liveBackdrop.item === null
                                 store: holder.store
                                 paneName: column.viewerModel.selectedPaneLabel
                             }
@@ -169,14 +178,24 @@ Item {
                     visible: !presenter.useWebTerminal
 
                     Loader {
+                        id: transcriptBackdrop
                         anchors.fill: parent
                         active: parent.visible
                         sourceComponent: column.terminalBackdrop
                     }
+                    // The canvas: drawn into the backdrop's picture when there is one.
                     Rectangle {
+                        id: transcriptCanvasFill
                         anchors.fill: parent
-                        color: VovevTheme.terminalCanvasFill
-                        opacity: column.wallpaperActive ? WallpaperPreferences.terminalCanvasScrimOpacity : 1.0
+                        visible: transcriptBackdrop.item === null
+                        color: VovevColor.opacity(VovevTheme.terminalCanvasFill,
+                                                  column.wallpaperActive ? WallpaperPreferences.terminalCanvasScrimOpacity : 1.0)
+                    }
+                    Binding {
+                        target: transcriptBackdrop.item
+                        when: transcriptBackdrop.item !== null
+                        property: "canvasTint"
+                        value: transcriptCanvasFill.color
                     }
                     Loader {
                         id: canvasLoader

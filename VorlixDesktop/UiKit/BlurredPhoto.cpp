@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -231,16 +232,53 @@ void BlurredPhoto::show(const QString &key, const QImage &blurred)
     update();
 }
 
+void BlurredPhoto::setVeilTop(const QColor &color)
+{
+    if (color == m_veilTop)
+        return;
+    m_veilTop = color;
+    Q_EMIT veilChanged();
+    update();
+}
+
+void BlurredPhoto::setVeilBottom(const QColor &color)
+{
+    if (color == m_veilBottom)
+        return;
+    m_veilBottom = color;
+    Q_EMIT veilChanged();
+    update();
+}
+
+void BlurredPhoto::setTint(const QColor &color)
+{
+    if (color == m_tint)
+        return;
+    m_tint = color;
+    Q_EMIT veilChanged();
+    update();
+}
+
 void BlurredPhoto::paint(QPainter *painter)
 {
-    if (m_blurred.isNull() || width() <= 0 || height() <= 0)
+    if (width() <= 0 || height() <= 0)
         return;
-    const QSizeF target = size();
-    const QSizeF source = m_blurred.size();
-    const double scale = std::max(target.width() / source.width(), target.height() / source.height());
-    const QSizeF covered(target.width() / scale, target.height() / scale);
-    const QRectF from((source.width() - covered.width()) / 2, (source.height() - covered.height()) / 2,
-                      covered.width(), covered.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(QPointF(0, 0), target), m_blurred, from);
+    const QRectF whole(QPointF(0, 0), size());
+    if (!m_blurred.isNull()) {
+        const QSizeF source = m_blurred.size();
+        const double scale = std::max(whole.width() / source.width(), whole.height() / source.height());
+        const QSizeF covered(whole.width() / scale, whole.height() / scale);
+        const QRectF from((source.width() - covered.width()) / 2, (source.height() - covered.height()) / 2,
+                          covered.width(), covered.height());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(whole, m_blurred, from);
+    }
+    if (m_veilTop.alpha() > 0 || m_veilBottom.alpha() > 0) {
+        QLinearGradient veil(whole.topLeft(), whole.bottomLeft());
+        veil.setColorAt(0, m_veilTop);
+        veil.setColorAt(1, m_veilBottom);
+        painter->fillRect(whole, veil);
+    }
+    if (m_tint.alpha() > 0)
+        painter->fillRect(whole, m_tint);
 }

@@ -15,24 +15,23 @@ Item {
     property bool appliesTerminalTextFloor: false
     // A number for a flat scrim, or undefined.
     property var overrideFlatScrimOpacity
+    // A flat colour laid over the scrim (what lies on the backdrop draws its
+    // canvas this way), transparent by default.
+    property color canvasTint: "transparent"
     readonly property wallpaperScrim scrim: WallpaperSurfaceTokens.backdropScrim(
         luminance, dimAmount, appliesTerminalTextFloor, overrideFlatScrimOpacity)
 
     enabled: false
     clip: true
 
+    // The photo, its scrim and any tint are one picture.
     BlurredPhoto {
         objectName: "backdropPhoto"
         anchors.fill: parent
         source: backdrop.image
         blurRadius: backdrop.blurRadius
-    }
-    Rectangle {
-        objectName: "backdropScrim"
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: VovevColor.opacity(WallpaperSurfaceTokens.cardGlassDarkFill, backdrop.scrim.top) }
-            GradientStop { position: 1.0; color: VovevColor.opacity(WallpaperSurfaceTokens.cardGlassDarkFill, backdrop.scrim.bottom) }
-        }
+        veilTop: VovevColor.opacity(WallpaperSurfaceTokens.cardGlassDarkFill, backdrop.scrim.top)
+        veilBottom: VovevColor.opacity(WallpaperSurfaceTokens.cardGlassDarkFill, backdrop.scrim.bottom)
+        tint: backdrop.canvasTint
     }
 }

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void glassRootLogsEachCompositionOnce();
     void blurredPhotoFollowsItsFileAndRadius();
     void spokeWheelLightsItsStep();
+    void backdropVeilAndTintAreOnePicture();
 };
 
 using Candidate = WindowAttachedAlert::Candidate;
@@ -266,6 +267,30 @@ void ViewHelpersTest::spokeWheelLightsItsStep()
     QVERIFY(qGray(third.pixel(top)) > 0);
     // Steps count around: the tenth is the third.
     QCOMPARE(drawn(10), third);
+}
+
+// The scrim's gradient and a canvas tint are painted into the backdrop's own
+// picture, over the photo, and with no photo too.
+void ViewHelpersTest::backdropVeilAndTintAreOnePicture()
+{
+    BlurredPhoto photo;
+    photo.setSize(QSizeF(40, 40));
+    photo.setVeilTop(QColor(0, 0, 0, 255));
+    photo.setVeilBottom(QColor(0, 0, 0, 0));
+    const auto drawn = [&] {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        photo.paint(&painter);
+        return image;
+    };
+    const QImage veiled = drawn();
+    QVERIFY(qGray(veiled.pixel(20, 1)) < 20);      // dark at the top
+    QVERIFY(qGray(veiled.pixel(20, 38)) > 230);    // clear at the bottom
+    photo.setTint(QColor(255, 0, 0, 128));
+    const QImage tinted = drawn();
+    QVERIFY(qRed(tinted.pixel(20, 38)) > 230 && qGreen(tinted.pixel(20, 38)) < 140);  // red over white
+    QVERIFY(qRed(tinted.pixel(20, 1)) > 100 && qGreen(tinted.pixel(20, 1)) < 20);     // red over the dark veil
 }
 
 VORLIX_TEST_MAIN_GUI(ViewHelpersTest)
