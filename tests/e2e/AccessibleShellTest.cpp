@@ -189,7 +189,11 @@ private Q_SLOTS:
         QVERIFY2(waitForTerminalSurface(20s), qPrintable(report()));
         const auto terminalButton = railButton(terminalTitle);
         QVERIFY2(terminalButton, qPrintable(report()));
-        QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
+        // Its state reaches the reader after the page (a loaded machine shows the lag).
+        const auto checked = [&](const AccessibleReader::Node &node) {
+            return RealAppRig::waitUntil([&] { return reader().has(node, AccessibleReader::State::Checked); }, 10s);
+        };
+        QVERIFY2(checked(*terminalButton), qPrintable(report()));
 
         const auto target = railButton(button);
         QVERIFY2(target, qPrintable(report()));
@@ -199,14 +203,14 @@ private Q_SLOTS:
         QVERIFY2(waitForLabel(pageText, 15s), qPrintable(report()));
         // The page itself is a pane named after its title.
         QVERIFY2(reader().find(window(), QStringLiteral("panel"), button), qPrintable(report()));
-        QVERIFY2(reader().has(*target, AccessibleReader::State::Checked), qPrintable(report()));
+        QVERIFY2(checked(*target), qPrintable(report()));
         QVERIFY(!reader().has(*terminalButton, AccessibleReader::State::Checked));
         QVERIFY2(!reader().find(window(), QStringLiteral("panel"), terminalTitle), qPrintable(report()));
 
         // And back: the terminal's page shows again.
         QVERIFY(reader().press(*terminalButton));
         QVERIFY2(waitForTerminalSurface(15s), qPrintable(report()));
-        QVERIFY(reader().has(*terminalButton, AccessibleReader::State::Checked));
+        QVERIFY2(checked(*terminalButton), qPrintable(report()));
     }
 
     // The local board names this computer as its account, under its identifier.
