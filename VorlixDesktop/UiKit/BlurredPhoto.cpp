@@ -63,11 +63,22 @@ std::list<std::pair<QString, QImage>> &recentBlurs()
 
 constexpr size_t recentBlurCapacity = 4;
 
-void remember(const QString &key, const QImage &image)
+// What `key` gave, made the most recent one; null when it is not kept.
+const QImage *recentBlur(const QString &key)
 {
     auto &recent = recentBlurs();
-    if (std::any_of(recent.begin(), recent.end(), [&](const auto &entry) { return entry.first == key; }))
+    const auto found = std::find_if(recent.begin(), recent.end(), [&](const auto &entry) { return entry.first == key; });
+    if (found == recent.end())
+        return nullptr;
+    recent.splice(recent.begin(), recent, found);
+    return &recent.front().second;
+}
+
+void remember(const QString &key, const QImage &image)
+{
+    if (recentBlur(key))
         return;
+    auto &recent = recentBlurs();
     recent.emplace_front(key, image);
     if (recent.size() > recentBlurCapacity)
         recent.pop_back();
@@ -189,11 +200,8 @@ void BlurredPhoto::rebuild()
     m_wantedKey = key;
     delete m_pending;
     m_pending = nullptr;
-    auto &recent = recentBlurs();
-    const auto found = std::find_if(recent.begin(), recent.end(), [&](const auto &entry) { return entry.first == key; });
-    if (found != recent.end()) {
-        recent.splice(recent.begin(), recent, found);
-        show(key, found->second);
+    if (const QImage *kept = recentBlur(key)) {
+        show(key, *kept);
         return;
     }
     auto &running = runningBlurs();

@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// The opacity of spoke `index` with `lit` lit: 1 for the lit one, down to 0.3
+// for the one just ahead of it.
+double spokeOpacity(int index, int lit, int spokes)
+{
+    const int behind = ((lit - index) % spokes + spokes) % spokes;
+    return 1.0 - 0.8 * behind / spokes;
+}
+
+} // namespace
+
 SpokeWheel::SpokeWheel(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
@@ -36,12 +48,6 @@ void SpokeWheel::setColor(const QColor &color)
     m_color = color;
     Q_EMIT colorChanged();
     update();
-}
-
-double SpokeWheel::spokeOpacity(int index, int lit, int spokes)
-{
-    const int behind = ((lit - index) % spokes + spokes) % spokes;
-    return 1.0 - 0.8 * behind / spokes;
 }
 
 void SpokeWheel::paint(QPainter *painter)

@@ -24,10 +24,6 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
-    // The opacity of spoke `index` with `lit` lit: 1 for the lit one, down to
-    // 0.3 for the one just ahead of it.
-    static double spokeOpacity(int index, int lit, int spokes);
-
     void paint(QPainter *painter) override;
 
 Q_SIGNALS:

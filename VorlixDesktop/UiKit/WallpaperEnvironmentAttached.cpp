@@ -39,14 +39,14 @@ WallpaperEnvironmentAttached::WallpaperEnvironmentAttached(QObject *owner) : Inh
         if (slot && *slot == normalised)                                                           \
             return;                                                                                \
         slot = normalised;                                                                         \
-        invalidateFromHere();                                                                  \
+        invalidateFromHere();                                                                      \
     }                                                                                              \
     void WallpaperEnvironmentAttached::Resetter()                                                  \
     {                                                                                              \
         if (!slot)                                                                                 \
             return;                                                                                \
         slot.reset();                                                                              \
-        invalidateFromHere();                                                                  \
+        invalidateFromHere();                                                                      \
     }
 
 template <typename T>
