@@ -64,6 +64,12 @@ void TerminalInputDiagnostics::command(const QString &line)
         m_commandLog(line);
 }
 
+void TerminalInputDiagnostics::suppression(const QString &line)
+{
+    if (m_commandLog)
+        m_commandLog(line);
+}
+
 void TerminalInputDiagnostics::flush()
 {
     m_queue->postAndWait([] {});

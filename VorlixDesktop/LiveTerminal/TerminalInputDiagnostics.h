@@ -9,8 +9,8 @@ class SerialWorkQueue;
 
 // Where the live terminal's input diagnostics go, and the one switch that
 // lets them be written: the diagnostics switch ("zav-diag.enabled" in the
-// home folder, read once per process). With it off nothing is written at all;
-// with it on, lines go to "logs/fence-diag.log" (key routing and composition
+// home folder, read once per process). With it off only suppressed keys are
+// written (to the command log); with it on, lines go to "logs/fence-diag.log" (key routing and composition
 // ordering) and to the command diagnostic log, each file capped and rotated.
 // Callers pass only redacted text (TerminalDiagnosticText): no line may hold
 // a typed character. Trace records have their own switch, the marker file
@@ -37,6 +37,9 @@ public:
     // Queued; written in call order, numbered "[<ms since 1970>] seq=<n> <line>".
     void fence(const QString &line);
     void command(const QString &line);
+    // A key or commit the input path dropped: to the command log whatever
+    // the switch, so a lost key can always be seen.
+    void suppression(const QString &line);
     // Waits until queued fence lines are written (tests, exit).
     void flush();
 

@@ -111,8 +111,8 @@ TerminalInputPath::Options TerminalInputPath::standardOptions(const UserDefaults
     Options options;
     if (const QStyleHints *hints = QGuiApplication::styleHints(); hints && hints->keyboardAutoRepeatRate() > 0)
         options.systemRepeatIntervalMs = 1000.0 / hints->keyboardAutoRepeatRate();
-    if (defaults)
-        options.storedRepeatIntervalMs = defaults->value(QLatin1String(repeatIntervalKey), 0.0).toDouble();
+    if (defaults && defaults->contains(QLatin1String(repeatIntervalKey)))
+        options.storedRepeatIntervalMs = defaults->value(QLatin1String(repeatIntervalKey)).toDouble();
     options.defaults = defaults;
     return options;
 }
@@ -268,7 +268,7 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
     const auto previous = m_duplicateFilter.last();
     if (const auto gap = m_duplicateFilter.admit(*bytes, now, kRawEncoder, press.autoRepeat)) {
         traceDrop(token, bytes, QStringLiteral("duplicate-filter"), kRawEncoder);
-        m_diagnostics->command(QStringLiteral("[dup-filter] SUPPRESSED rawEncoder %1 gap=%2ms prevSender=%3 prevWasRepeat=%4 thresholdMs=%5")
+        m_diagnostics->suppression(QStringLiteral("[dup-filter] SUPPRESSED rawEncoder %1 gap=%2ms prevSender=%3 prevWasRepeat=%4 thresholdMs=%5")
                                    .arg(keyFields(press), QString::number(*gap, 'f', 2), previous->sender,
                                         boolText(previous->wasOSRepeat),
                                         QString::number(m_duplicateFilter.thresholdMs(), 'f', 1)));
@@ -276,9 +276,9 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
     }
     if (const auto gap = m_repeatThrottle.admit(press.autoRepeat, now)) {
         traceDrop(token, bytes, QStringLiteral("repeat-throttle"), kRawEncoder);
-        m_diagnostics->command(QStringLiteral("[repeat-throttle] SUPPRESSED %1 gap=%2ms minIntervalMs=%3")
-                                   .arg(keyFields(press), QString::number(*gap, 'f', 2),
-                                        QString::number(m_repeatThrottle.minIntervalMs(), 'f', 1)));
+        m_diagnostics->suppression(QStringLiteral("[repeat-throttle] SUPPRESSED %1 gap=%2ms minIntervalMs=%3")
+                                       .arg(keyFields(press), QString::number(*gap, 'f', 2),
+                                            QString::number(m_repeatThrottle.minIntervalMs().value_or(0), 'f', 1)));
         return bytes;
     }
     if (m_fence.isInFlight())
@@ -288,6 +288,11 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
     if (m_target.holdMirrorAfterDisplacement && m_target.holdMirrorAfterDisplacement() && m_target.typedInputReclaim)
         m_target.typedInputReclaim();
     return bytes;
+}
+
+void TerminalInputPath::handleKeyUp()
+{
+    m_duplicateFilter.noteRelease();
 }
 
 // ---- composition ---------------------------------------------------------------------
@@ -331,7 +336,7 @@ void TerminalInputPath::sendCommittedText(const QString &text)
         const auto previous = m_duplicateFilter.last();
         if (const auto gap = m_duplicateFilter.admit(bytes, now, kDomComposition, false)) {
             traceDrop(token, bytes, QStringLiteral("duplicate-filter"), kDomComposition);
-            m_diagnostics->command(QStringLiteral("[dup-filter] SUPPRESSED domComposition len=%1 gap=%2ms prevSender=%3 thresholdMs=%4")
+            m_diagnostics->suppression(QStringLiteral("[dup-filter] SUPPRESSED domComposition len=%1 gap=%2ms prevSender=%3 thresholdMs=%4")
                                        .arg(QString::number(characters), QString::number(*gap, 'f', 2), previous->sender,
                                             QString::number(m_duplicateFilter.thresholdMs(), 'f', 1)));
             m_fence.resolve();

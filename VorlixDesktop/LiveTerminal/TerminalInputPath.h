@@ -35,8 +35,8 @@ class UserDefaults;
 // The input half of one terminal view: keys, input-method commits, pastes
 // and copies on their way between the user and the pane.
 //
-// A raw key is encoded for xterm, an accidental double press and too-fast
-// auto-repeats are dropped, and the bytes pass the composition fence, which
+// A raw key is encoded for xterm, a press delivered twice and too-fast
+// auto-repeats are dropped (each drop leaves a line in the command log), and the bytes pass the composition fence, which
 // holds them while an input-method composition is open and sends them after
 // its commit. Commits go out at once, ahead of the held keys. Every paste is
 // offered to the attachment hook first, which takes files and images the way
@@ -68,9 +68,9 @@ public:
         QString paneId;
         QString pageId;
         std::optional<int64_t> daemonId;  // set: a pane of another machine
-        // The system's key-repeat interval (ms) and the stored held-key repeat interval (ms, 0 when missing).
+        // The system's key-repeat interval (ms) and the stored held-key repeat interval (ms; none when missing).
         double systemRepeatIntervalMs = 33;
-        double storedRepeatIntervalMs = 0;
+        std::optional<double> storedRepeatIntervalMs;
         std::shared_ptr<ImageSending> imageSender;
         // Offered every paste first (clipboard or selection); true when it
         // took the paste's files or images, false to leave the paste as text.
@@ -102,6 +102,8 @@ public:
     // A key routed to the terminal. The bytes the encoder gave (also when
     // suppressed); none when detached or the key has no terminal meaning.
     std::optional<QByteArray> handleKeyDown(const TerminalKeyPress &press);
+    // A key of the terminal was released: the next equal press is a new one.
+    void handleKeyUp();
     void sendCommittedText(const QString &text);
     void beginComposition();
     void compositionEndObserved();

@@ -207,6 +207,12 @@ bool TerminalKeyCapture::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)
         return handleMiddleButton(watched, event);
+    if (type == QEvent::KeyRelease) {
+        // Seen, not taken: a release tells a key typed again from one delivered twice.
+        if (m_input && !watched->isWindowType() && isWithinView(watched))
+            m_input->handleKeyUp();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);

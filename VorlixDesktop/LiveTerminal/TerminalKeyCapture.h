@@ -19,8 +19,10 @@ class TerminalInputPath;
 // combinations reach the pane instead of the app's shortcuts; Ctrl+Shift+C
 // and Ctrl+Shift+V are the terminal's copy and paste, attached or not;
 // other Ctrl+Shift and Super combinations are left to the app's shortcuts
-// first. A key is stamped with the time the window system gave its event,
-// so presses handled in one pass keep the gaps they were typed with.
+// first. A key is stamped with the time the window system gave its event
+// (the X server's millisecond clock), so presses handled in one pass keep
+// the gaps they were typed with; its release is passed on too, so a key
+// typed again is never taken for one delivered twice.
 //
 // A middle click in the view pastes the primary selection through the
 // input path's guarded paste; the web engine never sees it.

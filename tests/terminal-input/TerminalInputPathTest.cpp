@@ -165,22 +165,25 @@ private Q_SLOTS:
         rig.page(R"({"e":"cursorKeyMode","active":true})");
         QTRY_VERIFY(rig.path->applicationCursorKeys());
         rig.path->handleKeyDown(key(Qt::Key_Up, {}, 100));
-        // A double press within 15 ms is one; an auto-repeat is not a double press.
+        // A press delivered twice within 15 ms is one; an auto-repeat is not a
+        // double press, nor is the key typed again after its release.
         rig.path->handleKeyDown(key(Qt::Key_A, QStringLiteral("a"), 200));
         QCOMPARE(rig.path->handleKeyDown(key(Qt::Key_A, QStringLiteral("a"), 210)), QByteArray("a"));
         rig.path->handleKeyDown(key(Qt::Key_A, QStringLiteral("a"), 212, {}, true));
+        rig.path->handleKeyUp();
+        rig.path->handleKeyDown(key(Qt::Key_A, QStringLiteral("a"), 213));
         // A commit equal to the key just sent, 5 ms later, is the same press.
-        rig.now = 217;
+        rig.now = 218;
         rig.page(R"({"e":"imeCommit","text":"a"})");
         // Ctrl+C is 0x03; Super combinations send nothing.
         rig.path->handleKeyDown(key(Qt::Key_C, QStringLiteral("c"), 400, Qt::ControlModifier));
         rig.path->handleKeyDown(key(Qt::Key_C, QStringLiteral("c"), 500, Qt::MetaModifier));
-        QCOMPARE(rig.sent(), QStringLiteral("1b 4f 41|61|61|03"));
+        QCOMPARE(rig.sent(), QStringLiteral("1b 4f 41|61|61|61|03"));
 
         // Detached: nothing is sent.
         rig.isAttached = false;
         QCOMPARE(rig.path->handleKeyDown(key(Qt::Key_B, QStringLiteral("b"), 600)), std::nullopt);
-        QCOMPARE(rig.transport.inputs.size(), 4);
+        QCOMPARE(rig.transport.inputs.size(), 5);
 
         // Typing into a displaced mirror sends the key, then asks for control back.
         rig.isAttached = true;
@@ -299,8 +302,19 @@ private Q_SLOTS:
         diagnostics->flush();
         const auto files = logFiles();
         if (!enabled && !traceArmed) {
-            for (auto it = files.begin(); it != files.end(); ++it)
-                QVERIFY2(it.value().isEmpty(), qPrintable(it.key()));
+            // Only the dropped presses are written, one line each, to the command log.
+            for (auto it = files.begin(); it != files.end(); ++it) {
+                if (!it.key().endsWith(QLatin1String("/zav-diag.log"))) {
+                    QVERIFY2(it.value().isEmpty(), qPrintable(it.key()));
+                    continue;
+                }
+                const QList<QByteArray> lines = it.value().trimmed().split('\n');
+                QCOMPARE(lines.size(), 2);
+                for (const QByteArray &line : lines)
+                    QVERIFY2(line.contains("[dup-filter] SUPPRESSED"), line.constData());
+                for (const QByteArray &fragment : {QByteArray("Qz7Xw"), QByteArray("秘密"), QByteArray("=k ")})
+                    QVERIFY(!it.value().contains(fragment));
+            }
             return;
         }
         QVERIFY2(files.contains(diagnostics->paths().fenceLog), "the fence file is written with the switch on");

@@ -7,13 +7,14 @@
 
 namespace {
 
-// One key event of a timeline: bytes, time, whether the OS repeated it, and
-// whether it is expected to go out.
+// One key event of a timeline: bytes, time, whether the OS repeated it,
+// whether it is expected to go out, and whether a key was released before it.
 struct Step {
     QByteArray bytes;
     double atMs;
     bool repeat;
     bool sent;
+    bool releasedBefore = false;
 };
 
 } // namespace
@@ -29,8 +30,10 @@ private Q_SLOTS:
         QCOMPARE(DuplicateKeyPressFilter::thresholdFor(30), 15.0);
         QCOMPARE(DuplicateKeyPressFilter::thresholdFor(10), 8.0);
         QCOMPARE(DuplicateKeyPressFilter::thresholdFor(100), 20.0);
-        // The stored repeat interval: 80 when missing or not positive, kept within 1..500.
-        QCOMPARE(HeldKeyRepeatThrottle::minIntervalFor(0), 80.0);
+        // The stored repeat interval: 80 when missing or negative, none for
+        // "Raw" (0), kept within 1..500.
+        QCOMPARE(HeldKeyRepeatThrottle::minIntervalFor(std::nullopt), 80.0);
+        QCOMPARE(HeldKeyRepeatThrottle::minIntervalFor(0), std::nullopt);
         QCOMPARE(HeldKeyRepeatThrottle::minIntervalFor(-5), 80.0);
         QCOMPARE(HeldKeyRepeatThrottle::minIntervalFor(0.5), 1.0);
         QCOMPARE(HeldKeyRepeatThrottle::minIntervalFor(1000), 500.0);
@@ -61,6 +64,20 @@ private Q_SLOTS:
             << QList<Step>{{a, 0, false, true}, {a, 300, true, true}, {b, 320, false, true}, {b, 340, true, true}};
         QTest::newRow("repeat before the last let through (negative gap)")
             << QList<Step>{{a, 0, false, true}, {a, 300, true, true}, {a, 250, true, true}};
+        // A typing tool at full speed: every press follows its key's release,
+        // in the same millisecond or a few later.
+        QTest::newRow("the same key typed again after its release, 0 and 5 ms later")
+            << QList<Step>{{a, 100, false, true}, {a, 100, false, true, true}, {a, 105, false, true, true}};
+        QTest::newRow("a release of another key also separates presses")
+            << QList<Step>{{a, 100, false, true}, {b, 101, false, true, true}, {a, 102, false, true, true}};
+        // X11 reports a release and re-press in one millisecond as an auto-repeat.
+        QTest::newRow("re-presses reported as repeats are typed keys, not a held one")
+            << QList<Step>{{a, 0, false, true},       {a, 3, true, true, true},  {a, 6, true, true, true},
+                           {a, 9, true, true, true},  {a, 12, true, true, true}, {a, 40, true, true, true},
+                           {a, 60, true, true, true}, {a, 75, true, true, true}};
+        QTest::newRow("a key held after fast re-presses is throttled from its own press")
+            << QList<Step>{{a, 0, false, true}, {a, 3, true, true, true}, {a, 400, true, true}, {a, 430, true, false},
+                           {a, 490, true, true}};
     }
 
     void timelines()
@@ -70,11 +87,22 @@ private Q_SLOTS:
         HeldKeyRepeatThrottle throttle(80);
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const Step &s = steps.at(i);
+            if (s.releasedBefore)
+                duplicates.noteRelease();
             bool sent = !duplicates.admit(s.bytes, s.atMs, QStringLiteral("rawEncoder"), s.repeat).has_value();
             if (sent)
                 sent = !throttle.admit(s.repeat, s.atMs).has_value();
             QVERIFY2(sent == s.sent, qPrintable(QStringLiteral("step %1").arg(i)));
         }
+    }
+
+    // "Raw": a held key's repeats all go out, at the system's speed.
+    void rawLetsEveryRepeatThrough()
+    {
+        HeldKeyRepeatThrottle throttle(0.0);
+        QVERIFY(!throttle.admit(false, 0));
+        for (double at = 500; at < 1000; at += 30)
+            QVERIFY2(!throttle.admit(true, at), qPrintable(QString::number(at)));
     }
 
     void commitsShareTheFilter()
