@@ -278,8 +278,11 @@ void MacRealTerminalWebViewCoordinator::openSession()
     const QSizeF viewport = m_viewportSize;
     setState(MacRealTermState::connecting());
     const bool isOpen = decideExplicitOpen();
-    if (isOpen && m_pageProbe && viewport.width() > 0 && viewport.height() > 0) {
-        measureAndConnect(generation, viewport);
+    // Every attach of a view the user sees asks for the view's own grid: a
+    // size left from an earlier attach (or 80 x 24) would resize the pane's
+    // window for every other client and leave the view half empty.
+    if (m_pageProbe && viewport.width() > 0 && viewport.height() > 0) {
+        measureAndConnect(generation, viewport, isOpen);
         return;
     }
     const auto geometry = m_lastKnownGeometry.value_or(std::make_pair<int64_t, int64_t>(80, 24));
@@ -302,7 +305,7 @@ bool MacRealTerminalWebViewCoordinator::decideExplicitOpen()
     return explicitOpen;
 }
 
-QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t generation, QSizeF viewport)
+QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t generation, QSizeF viewport, bool isOpen)
 {
     QPointer<MacRealTerminalWebViewCoordinator> self(this);
     const std::shared_ptr<TerminalPageProbe> probe = m_pageProbe;
@@ -338,9 +341,12 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t gener
     Q_EMIT self->traceEvent(QStringLiteral("GEOMETRY_POLL"), generation,
                             QString::asprintf("durationMs=%.1f measured=", duration) + boolText(size.has_value()),
                             false);
+    // Unmeasured: an explicit open takes the fixed geometry, a re-attach the last size it had.
     const auto geometry = MacTerminalExpandGeometry::Geometry::standard();
-    const auto chosen = size.value_or(std::make_pair<int64_t, int64_t>(geometry.cols, geometry.rows));
-    self->connectStep(generation, chosen.first, chosen.second, true);
+    const auto fallback = isOpen ? std::make_pair<int64_t, int64_t>(geometry.cols, geometry.rows)
+                                 : self->m_lastKnownGeometry.value_or(std::make_pair<int64_t, int64_t>(80, 24));
+    const auto chosen = size.value_or(fallback);
+    self->connectStep(generation, chosen.first, chosen.second, isOpen);
 }
 
 void MacRealTerminalWebViewCoordinator::connectStep(int64_t generation, std::optional<int64_t> cols,

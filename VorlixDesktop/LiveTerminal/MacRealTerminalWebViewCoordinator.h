@@ -191,7 +191,7 @@ private:
     void setAttached(bool attached);
     void replaceClient(std::shared_ptr<TerminalTransportClient> client);
     bool decideExplicitOpen();
-    QCoro::Task<> measureAndConnect(int64_t generation, QSizeF viewport);
+    QCoro::Task<> measureAndConnect(int64_t generation, QSizeF viewport, bool isOpen);
     void connectStep(int64_t generation, std::optional<int64_t> cols, std::optional<int64_t> rows, bool isOpen);
     void attemptLocalAttach(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed);
     void onLocalUnavailable(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed,

@@ -580,26 +580,35 @@ private Q_SLOTS:
     void measurement_data()
     {
         QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("cols");
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("trace");
-        QTest::newRow("measured") << QVariant(QStringLiteral("{\"cols\":132,\"rows\":50}")) << QStringLiteral("132")
-                                  << QStringLiteral("50") << QStringLiteral("measured=true");
-        QTest::newRow("zero columns") << QVariant(QStringLiteral("{\"cols\":0,\"rows\":50}")) << QStringLiteral("80")
-                                      << QStringLiteral("24") << QStringLiteral("measured=false");
-        QTest::newRow("columns as text") << QVariant(QStringLiteral("{\"cols\":\"132\",\"rows\":50}"))
+        const QString open = QStringLiteral("user_open");
+        QTest::newRow("measured") << QVariant(QStringLiteral("{\"cols\":132,\"rows\":50}")) << open
+                                  << QStringLiteral("132") << QStringLiteral("50") << QStringLiteral("measured=true");
+        QTest::newRow("zero columns") << QVariant(QStringLiteral("{\"cols\":0,\"rows\":50}")) << open
+                                      << QStringLiteral("80") << QStringLiteral("24") << QStringLiteral("measured=false");
+        QTest::newRow("columns as text") << QVariant(QStringLiteral("{\"cols\":\"132\",\"rows\":50}")) << open
                                          << QStringLiteral("80") << QStringLiteral("24") << QStringLiteral("measured=false");
-        QTest::newRow("no answer") << QVariant() << QStringLiteral("80") << QStringLiteral("24")
+        QTest::newRow("no answer") << QVariant() << open << QStringLiteral("80") << QStringLiteral("24")
                                    << QStringLiteral("measured=false");
+        // The pane shown at launch (restored, not opened by the user) fits its view too.
+        QTest::newRow("restored at launch") << QVariant(QStringLiteral("{\"cols\":132,\"rows\":50}"))
+                                            << QStringLiteral("restore") << QStringLiteral("132") << QStringLiteral("50")
+                                            << QStringLiteral("measured=true");
+        QTest::newRow("restored, no answer") << QVariant() << QStringLiteral("restore") << QStringLiteral("80")
+                                             << QStringLiteral("24") << QStringLiteral("measured=false");
     }
 
     void measurement()
     {
         QFETCH(QVariant, answer);
+        QFETCH(QString, reason);
         QFETCH(QString, cols);
         QFETCH(QString, rows);
         QFETCH(QString, trace);
-        m_selection.begin(QStringLiteral("%8"), QStringLiteral("user_open"), 1);
+        m_selection.begin(QStringLiteral("%8"), reason, 1);
         auto c = coordinator(QStringLiteral("%8"), 7, environment());
         auto probe = std::make_shared<ScriptedPageProbe>();
         probe->pollsBeforeSettled = 2;
@@ -614,11 +623,18 @@ private Q_SLOTS:
         const RelayPeerRequest request = m_relay->lastAttach()->request;
         QCOMPARE(request.queryValue(QStringLiteral("cols")), cols);
         QCOMPARE(request.queryValue(QStringLiteral("rows")), rows);
-        QCOMPARE(request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
+        QCOMPARE(request.queryValue(QStringLiteral("open")), reason == QLatin1String("user_open") ? QStringLiteral("1") : QStringLiteral("0"));
         QVERIFY(probe->scripts.last().contains(QLatin1String("__measureAttachGeometry(812.0, 600.0, 13.0)")));
         const QStringList polls = traces.filter(QStringLiteral("GEOMETRY_POLL"));
         QCOMPARE(polls.size(), 1);
         QVERIFY2(polls.first().endsWith(trace), qPrintable(polls.first()));
+
+        // A later attach (a daemon restart, a retry) measures the view again.
+        probe->answer = QVariant(QStringLiteral("{\"cols\":100,\"rows\":30}"));
+        c->openSession();
+        QVERIFY(waitForRelayAttaches(2));
+        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("cols")), QStringLiteral("100"));
+        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
     }
 
     void teardownDuringMeasurementAttachesNothing()

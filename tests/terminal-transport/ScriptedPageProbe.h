@@ -18,8 +18,13 @@ public:
         const QString script = call.expression();
         scripts << script;
         if (script.contains(QLatin1String("__metricsSettledFlag"))) {
-            const bool settled = pollsBeforeSettled >= 0 && pollsBeforeSettled-- == 0;
-            co_return QVariant(settled);
+            // Negative: never settles; once settled, it stays so.
+            if (pollsBeforeSettled < 0)
+                co_return QVariant(false);
+            if (pollsBeforeSettled == 0)
+                co_return QVariant(true);
+            --pollsBeforeSettled;
+            co_return QVariant(false);
         }
         co_return answer;
     }
