@@ -58,6 +58,7 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         chooseChannel();
         followScreenReader();
         sendAccessibleName();
+        sendKeyboardFocus();
         Q_EMIT pageReady(context);
     });
     m_refit.setSingleShot(true);
@@ -205,6 +206,21 @@ void TerminalPageHost::sendAccessibleName()
     if (!m_accessibleName.isEmpty())
         m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetTitle"),
                                                 {PageScriptLiteral::string(m_accessibleName)}));
+}
+
+void TerminalPageHost::setKeyboardFocus(bool focused)
+{
+    if (focused == m_keyboardFocus)
+        return;
+    m_keyboardFocus = focused;
+    if (m_state == PageState::Loaded)
+        sendKeyboardFocus();
+}
+
+void TerminalPageHost::sendKeyboardFocus()
+{
+    m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetFocused"),
+                                            {m_keyboardFocus ? QStringLiteral("true") : QStringLiteral("false")}));
 }
 
 void TerminalPageHost::setScrollSensitivity(double sensitivity)

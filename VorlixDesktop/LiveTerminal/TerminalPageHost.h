@@ -100,6 +100,9 @@ public:
     // What assistive technologies call the terminal: the page's title (its
     // document's name), the pane's name; sent once the page has started.
     Q_INVOKABLE void setAccessibleName(const QString &name);
+    // Whether the view has the keyboard: the page draws its cursor focused
+    // (solid) or not, and programs that asked for focus reports get them.
+    Q_INVOKABLE void setKeyboardFocus(bool focused);
     // Evaluates one call at once, outside the queue (the input-method notice).
     void runImmediately(const TerminalPageCall &call);
     // Evaluates one call and waits for its value (invalid when there is none).
@@ -136,12 +139,14 @@ private:
     void followScreenReader();
     void setScreenReaderMode(bool active);
     void sendAccessibleName();
+    void sendKeyboardFocus();
     // Nothing more goes to or comes from the page.
     void shutDownPage();
     QWebEngineScript buildDocumentStartScript() const;
 
     QString m_paneId;
     QString m_accessibleName;
+    bool m_keyboardFocus = false;
     QPointer<TerminalInputPath> m_input;
     UrlOpener &m_urlOpener;
     QUrl m_pageUrl;

@@ -56,6 +56,7 @@ Item {
         onContextMenuRequested: function (request) {
             request.accepted = true
         }
+        onActiveFocusChanged: root.host.setKeyboardFocus(activeFocus)
         onWidthChanged: root.host.viewportChanged()
         onHeightChanged: root.host.viewportChanged()
 

@@ -11,6 +11,7 @@
 #include <Foundation/AppVersionInfo.h>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -82,6 +83,76 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((image = view.grab(), lightShare(image, QRect(8, 6, 40, 14)) > 0.05), 10000);  // "hello" is drawn ...
         QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-view-hello-%1.png").arg(QTest::currentDataTag()));
         QVERIFY(lightShare(image, QRect(300, 300, 200, 100)) == 0);  // ... on the transparent page
+    }
+
+    // The grid an attach asks for fits the view: a full line's last
+    // character and the last row lie inside the page, as drawn.
+    void theMeasuredGridFitsTheView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("716 x 600") << QSize(716, 600);
+        QTest::newRow("900 x 560") << QSize(900, 560);
+        QTest::newRow("613 x 333") << QSize(613, 333);
+    }
+    void theMeasuredGridFitsTheView()
+    {
+        QFETCH(QSize, size);
+        TerminalViewWindow view(QStringLiteral("%1"), size);
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        const QJsonObject grid = QJsonDocument::fromJson(
+            view.evaluate(TerminalPageCall::measureAttachGeometry(size.width(), size.height(), 13)).toString().toUtf8()).object();
+        const int cols = grid.value(QStringLiteral("cols")).toInt();
+        const int rows = grid.value(QStringLiteral("rows")).toInt();
+        QVERIFY2(cols > 40 && rows > 10, qPrintable(QJsonDocument(grid).toJson()));
+        view.delivery().ready(cols, rows, QStringLiteral("takeover"), 1, {}, false);
+        QByteArray screen;
+        for (int row = 0; row < rows; ++row)
+            screen += QByteArray(cols, '#') + (row + 1 < rows ? "\r\n" : "");
+        view.delivery().output(screen, 1, std::nullopt);
+        const QString edges = QStringLiteral(R"((function () {
+            const rows = document.querySelector('.xterm-rows');
+            if (!rows || rows.children.length === 0) return null;
+            const first = rows.children[0];
+            const walker = document.createTreeWalker(first, NodeFilter.SHOW_TEXT);
+            let node = null, next;
+            while ((next = walker.nextNode())) if (next.textContent.length) node = next;
+            if (!node || first.textContent.length !== %1) return null;
+            const range = document.createRange();
+            range.setStart(node, node.textContent.length - 1);
+            range.setEnd(node, node.textContent.length);
+            const last = rows.children[rows.children.length - 1].getBoundingClientRect();
+            return JSON.stringify({ right: range.getBoundingClientRect().right, bottom: last.bottom,
+                                    width: window.innerWidth, height: window.innerHeight });
+        })())").arg(cols);
+        QJsonObject drawn;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (drawn = QJsonDocument::fromJson(runInPage(view, edges).toString().toUtf8()).object(), !drawn.isEmpty()), 10000);
+        const QByteArray shown = QJsonDocument(drawn).toJson(QJsonDocument::Compact);
+        QVERIFY2(drawn.value(QStringLiteral("right")).toDouble() <= drawn.value(QStringLiteral("width")).toDouble(), shown);
+        QVERIFY2(drawn.value(QStringLiteral("bottom")).toDouble() <= drawn.value(QStringLiteral("height")).toDouble(), shown);
+        QCOMPARE(drawn.value(QStringLiteral("width")).toDouble(), double(size.width()));
+    }
+
+    // The cursor is drawn focused (solid) while the view has the keyboard,
+    // and hollow once the keyboard went elsewhere.
+    void theCursorFollowsTheKeyboard()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
+        view.delivery().output("$ ", 1, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("$")), 10000);
+        const QString focused = QStringLiteral("document.querySelector('.xterm').classList.contains('focus')");
+        view.window().requestActivate();
+        QTRY_VERIFY(view.window().isActive());
+        view.webView()->forceActiveFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, focused).toBool(), 10000);
+        QQuickItem elsewhere(view.window().contentItem());
+        elsewhere.forceActiveFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!runInPage(view, focused).toBool(), 10000);
+        // A click into the pane gives it back.
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, focused).toBool(), 10000);
     }
 
     void outsideTextReachesThePageAsData()

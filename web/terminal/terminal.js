@@ -16,6 +16,8 @@
   const REPLAY_LIMIT = 4 * 1024 * 1024;     // bytes kept to rebuild the screen under older history
   const FONT_FAMILY = '"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", monospace';
   const MIN_FONT_SIZE = 6;
+  // The strip xterm's scroll bar takes at the right of the grid (as its fit addon reckons it).
+  const SCROLL_BAR_WIDTH = 14;
 
   function post(body) {
     const handlers = window.webkit && window.webkit.messageHandlers;
@@ -272,14 +274,32 @@
     return { width: box.width / 32, height: Math.ceil(box.height) };
   }
 
+  // The cell xterm draws at `fontSize`: its own once it draws at that size.
+  function cellFor(fontSize) {
+    const dimensions = term._core && term._core._renderService && term._core._renderService.dimensions;
+    if (term.options.fontSize === fontSize && dimensions && dimensions.css.cell.width > 0
+        && dimensions.css.cell.height > 0) {
+      return { width: dimensions.css.cell.width, height: dimensions.css.cell.height };
+    }
+    return measureCell(fontSize);
+  }
+
+  // The grid that fits a view of `width` x `height` (the web view's size):
+  // the terminal's box inside the page's margins, less the scroll bar's
+  // strip, as a refit computes it, so the last column and row are whole.
   function gridFor(width, height, fontSize) {
-    const cell = measureCell(fontSize);
+    const cell = cellFor(fontSize);
     if (!(cell.width > 0) || !(cell.height > 0)) {
       return null;
     }
+    const box = getComputedStyle(container);
+    const insetX = (parseFloat(box.left) || 0) + (parseFloat(box.right) || 0);
+    const insetY = (parseFloat(box.top) || 0) + (parseFloat(box.bottom) || 0);
+    const scrollBar = term.options.scrollback === 0
+      ? 0 : ((term.options.overviewRuler && term.options.overviewRuler.width) || SCROLL_BAR_WIDTH);
     return {
-      cols: Math.max(2, Math.floor(width / cell.width)),
-      rows: Math.max(1, Math.floor(height / cell.height)),
+      cols: Math.max(2, Math.floor((Math.floor(width - insetX) - scrollBar) / cell.width)),
+      rows: Math.max(1, Math.floor(Math.floor(height - insetY) / cell.height)),
     };
   }
 
@@ -520,6 +540,17 @@
         applyFont();
       });
       post({ e: 'viewportResize', cols: proposed.cols, rows: proposed.rows });
+    }
+  };
+
+  // The app's view has the keyboard (or lost it): xterm draws its cursor
+  // solid only while its own input has focus, and the app's keys never reach
+  // it, so the page follows the view.
+  window.__termSetFocused = function (focused) {
+    if (focused === true) {
+      term.focus();
+    } else {
+      term.blur();
     }
   };
 
