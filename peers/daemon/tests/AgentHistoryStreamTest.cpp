@@ -137,6 +137,25 @@ private slots:
                     .contains(QStringLiteral("answer: 2")));
     }
 
+    // The card's answer is the daemon's "answer" with the option's number:
+    // it ends the agent's wait with that option, as the agent's own menu
+    // would (no Enter needed); a typed reply still takes a whole line.
+    void answerEndsTheAgentsWait()
+    {
+        const QString pane = AgentStubPane::start(QStringLiteral("agent-a"), {QStringLiteral("--id"), QStringLiteral("pick-1")});
+        DaemonRequests::captureUntil(pane, QRegularExpression(QStringLiteral("style=numbered>>>")));
+        const json reply = DaemonRequests::request(QStringLiteral("answer"), {{"paneId", pane.toStdString()}, {"choice", 1}});
+        QVERIFY2(reply.value("ok", false), reply.dump().c_str());
+        const QString answered = DaemonRequests::captureUntil(pane, QRegularExpression(QStringLiteral("<<<LANTERN-RESOLVED id=pick-1>>>")));
+        QVERIFY2(answered.contains(QStringLiteral("answer: 2")), qPrintable(answered));
+
+        const QString typed = AgentStubPane::start(QStringLiteral("agent-t"), {QStringLiteral("--id"), QStringLiteral("pick-2")});
+        DaemonRequests::captureUntil(typed, QRegularExpression(QStringLiteral("style=numbered>>>")));
+        AgentStubPane::answer(typed, QStringLiteral("only the tests"));
+        QVERIFY(DaemonRequests::captureUntil(typed, QRegularExpression(QStringLiteral("<<<LANTERN-RESOLVED id=pick-2>>>")))
+                    .contains(QStringLiteral("answer: only the tests")));
+    }
+
     // A stop while history reads are still on the pool: with the tmux server
     // held (SIGSTOP) every read waits in its tmux call, so at the stop some
     // reads run and more wait their turn. The daemon lets the running ones end
