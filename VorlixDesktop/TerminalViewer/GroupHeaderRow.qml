@@ -20,6 +20,8 @@ AbstractButton {
     readonly property color mutedText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper
         : hasWallpaper ? VovevTheme.textMutedOnWallpaper : VovevTheme.textMuted
     readonly property bool isPressed: pressed
+    // What a title keeps before the waiting count gives way (about eight letters).
+    readonly property real titleFloor: 64
 
     objectName: "groupHeader"
     implicitHeight: row.implicitHeight + 12
@@ -63,7 +65,14 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
 
+            // Room for the title and the waiting count once the chevron, the
+            // count and the running count have theirs.
+            readonly property real shared: Math.max(0, width - chevron.width - countText.implicitWidth
+                - (runningText.visible ? runningText.implicitWidth + spacing : 0) - 2 * spacing
+                - (awaitingText.visible ? spacing : 0))
+
             SymbolIcon {
+                id: chevron
                 objectName: "groupChevron"
                 name: "chevron.right"
                 size: FontScale.micro.pixelSize
@@ -74,6 +83,7 @@ AbstractButton {
                 Behavior on rotation { NumberAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
             }
             Text {
+                id: titleText
                 objectName: "groupTitle"
                 text: header.title.toUpperCase()
                 textFormat: Text.PlainText
@@ -84,10 +94,10 @@ AbstractButton {
                 color: header.mutedText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                // Gives up width before the counts do.
-                width: Math.min(implicitWidth, Math.max(0, row.width - countText.implicitWidth
-                    - (runningText.visible ? runningText.implicitWidth + row.spacing : 0)
-                    - (awaitingText.visible ? awaitingText.implicitWidth + row.spacing : 0) - 24))
+                // Gives up width before the counts do; the waiting count
+                // shortens first while the title keeps its first letters.
+                width: Math.min(implicitWidth, Math.max(Math.min(implicitWidth, header.titleFloor, row.shared),
+                    row.shared - (awaitingText.visible ? awaitingText.implicitWidth : 0)))
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
             }
@@ -122,6 +132,8 @@ AbstractButton {
                 font.pixelSize: 10
                 font.weight: Font.DemiBold
                 color: VovevTheme.accent
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, Math.max(0, row.shared - titleText.width))
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
             }

@@ -144,13 +144,17 @@ Item {
                 text: bar.selectedRow.label
             }
         }
-        // 4: running or idle.
+        // 4: running or idle; "Waiting on you" while its agent waits for an
+        // answer, as its sidebar row and the card say.
         Text {
+            readonly property bool awaiting: bar.hasRow && bar.viewerModel.awaitingPaneIds.indexOf(bar.selectedRow.id) >= 0
             objectName: "paneHeaderStatusCaption"
-            text: bar.hasRow ? bar.t(bar.selectedRow.isRunning ? "macos.pane_header_bar.running" : "macos.pane_header_bar.idle") : ""
+            text: !bar.hasRow ? ""
+                : awaiting ? bar.t("terminal_viewer.sidebar.awaiting")
+                : bar.t(bar.selectedRow.isRunning ? "macos.pane_header_bar.running" : "macos.pane_header_bar.idle")
             textFormat: Text.PlainText
             font: FontScale.titleStatus
-            color: bar.selectedRow.isRunning ? bar.runningTint : bar.mutedText
+            color: awaiting || bar.selectedRow.isRunning ? bar.runningTint : bar.mutedText
             style: bar.textStyle
             styleColor: bar.textShadow
             Accessible.role: Accessible.StaticText

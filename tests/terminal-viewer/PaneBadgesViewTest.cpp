@@ -55,6 +55,13 @@ Rectangle {
             PaneStatusBadge { objectName: "idle"; caption: "idle" }
             PaneStatusBadge { objectName: "blank"; caption: " \n " }
         }
+        Row {
+            spacing: 6
+            GroupHeaderRow { objectName: "roomyGroup"; width: 240; title: "agent"; count: 1; runningCount: 0
+                             isStale: false; isCollapsed: false; awaitingCount: 1 }
+            GroupHeaderRow { objectName: "narrowGroup"; width: 200; title: "a team with a rather long name"; count: 12
+                             runningCount: 3; isStale: false; isCollapsed: true; awaitingCount: 2 }
+        }
     }
 }
 )";
@@ -90,9 +97,9 @@ private slots:
         m_scene.reset(qobject_cast<QQuickItem *>(component.create()));
         QVERIFY2(m_scene, qPrintable(component.errorString()));
         m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(760, 70);
+        m_window->resize(760, 110);
         m_scene->setParentItem(m_window->contentItem());
-        m_scene->setSize(QSizeF(760, 70));
+        m_scene->setSize(QSizeF(760, 110));
         m_window->show();
     }
 
@@ -135,6 +142,24 @@ private slots:
         }
         // Claude and the manager take the accent colour of the moment.
         QCOMPARE(find("claude")->property("tint"), find("manager")->property("tint"));
+    }
+
+    // A group's title is whole when the header has room for it; when not, it
+    // gives up width before the counts, and nothing leaves the header.
+    void groupTitleGivesWayOnlyWhenNeeded()
+    {
+        for (const char *name : {"roomyGroup", "narrowGroup"}) {
+            QQuickItem *header = find(name);
+            QQuickItem *title = QmlRenderer::findItem(header, QStringLiteral("groupTitle"));
+            QQuickItem *counts = QmlRenderer::findItem(header, QStringLiteral("groupAwaitingCount"));
+            QVERIFY(title && counts);
+            QTRY_VERIFY2(title->width() > 0, qPrintable(QStringLiteral("%1 header=%2 content=%3 implicit=%4").arg(QLatin1String(name)).arg(header->width()).arg(title->parentItem()->width()).arg(title->implicitWidth())));
+            const bool roomy = qstrcmp(name, "roomyGroup") == 0;
+            QCOMPARE(title->property("truncated").toBool(), !roomy);
+            const QRectF last = counts->mapRectToItem(header, QRectF(0, 0, counts->width(), counts->height()));
+            QVERIFY2(last.right() <= header->width(), qPrintable(QString::number(last.right())));
+            QVERIFY2(title->width() > 20, name);
+        }
     }
 
     void tooltipsAndLanguage()

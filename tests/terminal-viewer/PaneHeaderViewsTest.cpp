@@ -276,6 +276,18 @@ private slots:
         QCOMPARE(find("paneHeaderRunningDot")->scale(), 1.0);  // idle: no pulse
         QTRY_VERIFY_WITH_TIMEOUT(text("liveStatusText").startsWith(QStringLiteral("Idle")), 15000);
 
+        // An agent waiting on the user reads so here too, as its row and card do; answered, idle again.
+        const auto marker = [&](const QString &text) {
+            DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane,
+                                 QStringLiteral("printf '%s\\n' '") + text + QStringLiteral("'"), QStringLiteral("Enter")});
+        };
+        marker(QStringLiteral("<<<LANTERN-AWAITING id=h-1 question_b64=%1 options_b64=%2 style=numbered>>>")
+                   .arg(QString::fromLatin1(QByteArray("Go?").toBase64()),
+                        QString::fromLatin1(QByteArray(R"(["1: Yes","2: No"])").toBase64())));
+        QTRY_COMPARE_WITH_TIMEOUT(text("paneHeaderStatusCaption"), QStringLiteral("Waiting on you"), 15000);
+        marker(QStringLiteral("<<<LANTERN-RESOLVED id=h-1>>>"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("paneHeaderStatusCaption"), QStringLiteral("idle"), 15000);
+
         // The copy menu on the location chip puts the pane id on the clipboard.
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
         QQuickItem *chip = find("paneHeaderLocationChip");
