@@ -2,7 +2,8 @@ import QtQuick
 import Vorlix.UiKit
 
 // The root of every page frame, sheet and panel. Over a wallpaper: the photo
-// layer, a dark adaptive glass page surface and the dark scheme for all of it;
+// layer, an adaptive glass page surface and the dark scheme for all of it,
+// unless the user chose the light appearance (then the surfaces' light wash);
 // otherwise a plain glass surface in the app's scheme.
 Item {
     id: root
@@ -20,7 +21,8 @@ Item {
     readonly property real pageTintOpacity: active
         ? (tintOverride === undefined || tintOverride === null ? 0.6 : tintOverride) : 0.82
 
-    VovevTheme.scheme: active ? VovevTheme.Dark : VovevTheme.Inherit
+    readonly property bool forcesDark: active && ThemeManager.preference !== "light"
+    VovevTheme.scheme: forcesDark ? VovevTheme.Dark : VovevTheme.Inherit
     VovevTheme.foregroundToken: active ? "textPrimaryOnWallpaper" : ""
     WallpaperEnvironment.photoLayer: underlay.item && underlay.item.hasImage ? underlay.item : null
 

@@ -1,7 +1,8 @@
 import QtQuick
 import Vorlix.UiKit
 
-// A darkened, outlined island behind a group of controls on a wallpaper.
+// A darkened, outlined island behind a group of controls on a wallpaper (in
+// the light scheme a wash of the canvas colour, so dark text stays readable).
 // Inactive, it draws nothing.
 Item {
     id: island
@@ -15,7 +16,7 @@ Item {
         objectName: "islandFill"
         anchors.fill: parent
         radius: island.cornerRadius
-        color: Qt.rgba(0, 0, 0, island.scrimOpacity)
+        color: VovevTheme.dark ? Qt.rgba(0, 0, 0, island.scrimOpacity) : VovevColor.opacity(VovevTheme.base, island.scrimOpacity)
     }
     Rectangle {
         objectName: "islandBorder"

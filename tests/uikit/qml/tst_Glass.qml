@@ -136,6 +136,23 @@ TestCase {
         verify(near(find(find(root, "plainPageSurface"), "glassTint").color.a, 0.82))
     }
 
+    // Over a wallpaper the page is dark, unless the user chose the light appearance.
+    function test_lightChoiceOverAWallpaper() {
+        const before = ThemeManager.preference
+        const holder = createTemporaryObject(rootComponent, testCase)
+        const root = holder.root
+        root.wallpaperActive = true
+        ThemeManager.preference = "system"
+        verify(root.VovevTheme.dark)
+        ThemeManager.preference = "light"
+        tryVerify(() => !root.VovevTheme.dark)
+        verify(find(find(root, "wallpaperPageSurface"), "lightWash").visible)
+        verify(!Qt.colorEqual(root.contentItem.VovevTheme.foreground, Qt.rgba(1, 1, 1, 1)))
+        ThemeManager.preference = "dark"
+        tryVerify(() => root.VovevTheme.dark)
+        ThemeManager.preference = before
+    }
+
     Component {
         id: cardComponent
         Item {
@@ -203,6 +220,15 @@ TestCase {
 
         const scrim = createTemporaryObject(scrimComponent, testCase, { role: "lane" })
         verify(near(scrim.color.a, 0.10))
+        // Dark: black; light: the canvas colour, so dark text on it stays readable.
+        island.active = true
+        island.VovevTheme.scheme = VovevTheme.Dark
+        tryVerify(() => Qt.colorEqual(Qt.rgba(find(island, "islandFill").color.r, 0, 0, 1), Qt.rgba(0, 0, 0, 1)))
+        island.VovevTheme.scheme = VovevTheme.Light
+        tryVerify(() => find(island, "islandFill").color.r > 0.8)
+        verify(near(find(island, "islandFill").color.a, 0.55))
+        scrim.VovevTheme.scheme = VovevTheme.Light
+        tryVerify(() => scrim.color.r > 0.8)
 
         const surface = createTemporaryObject(surfaceComponent, testCase, { lightRole: "sidebarChrome" })
         surface.VovevTheme.scheme = VovevTheme.Light
