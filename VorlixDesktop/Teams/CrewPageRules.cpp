@@ -112,11 +112,14 @@ Summary summary(const QList<CrewInfo> &crews)
             ++s.entries;
         if (crew.isTeam())
             ++s.agents;
+        // The working count counts agents only, so it never exceeds the agent count.
         for (const CrewMember &member : crew.members) {
-            if (member.role != QLatin1String("shell"))
-                ++s.agents;
+            if (member.role == QLatin1String("shell"))
+                continue;
+            ++s.agents;
+            if (isAtWork(member))
+                ++s.working;
         }
-        s.working += workingCount(crew.members);
     }
     return s;
 }

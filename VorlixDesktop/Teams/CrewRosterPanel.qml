@@ -58,6 +58,15 @@ ColumnLayout {
         icon: "person.3"
         title: panel.t("No agents yet")
     }
+    // Loaded, but nothing to list: only panes of no team (they are the Live Terminal's).
+    SurfaceEmptyState {
+        objectName: "crewNoneListed"
+        visible: panel.state === "loaded" && panel.page.listedCount === 0 && panel.page.searchText === ""
+        Layout.fillWidth: true
+        icon: "person.3"
+        title: panel.t("crew.none_listed.title")
+        message: panel.t("crew.none_listed.message")
+    }
     SurfaceEmptyState {
         objectName: "crewLoadFailed"
         visible: panel.state === "failed"

@@ -371,6 +371,19 @@ private Q_SLOTS:
         QVERIFY(waitItem(QStringLiteral("crewEmpty")));
     }
 
+    // Panes of no team (a plain shell window) are not listed: the page says
+    // there is no team yet, and counts no agent at work.
+    void onlyPanesOfNoTeamShowTheEmptyState()
+    {
+        QVERIFY(start());
+        AppFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("loose")});
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
+        QVERIFY(waitItem(QStringLiteral("crewNoneListed")));
+        QVERIFY(!m_app->item(QStringLiteral("crewNoMatch"))->isVisible());
+        AppFixture::tmux({QStringLiteral("kill-session"), QStringLiteral("-t"), QStringLiteral("loose")});
+    }
+
     // A name the rule refuses never reaches the tool: no team is made.
     void aNameTheRuleRefusesCreatesNothing()
     {

@@ -73,10 +73,13 @@ private Q_SLOTS:
         team.members = {member(QStringLiteral("%1"), QStringLiteral("working")), member(QStringLiteral("%2"), QStringLiteral("Working"))};
         CrewInfo loose = entry(QStringLiteral("w"), false, true);
         loose.members = {member(QStringLiteral("%3"), QStringLiteral("busy"), QStringLiteral("codex")),
-                         member(QStringLiteral("%4"), std::nullopt, QStringLiteral("shell"))};
+                         member(QStringLiteral("%4"), std::nullopt, QStringLiteral("shell")),
+                         member(QStringLiteral("%5"), QStringLiteral("working"), QStringLiteral("shell"))};
         const CrewPageRules::Summary s = CrewPageRules::summary({team, loose});
         QCOMPARE(s.entries, 1);
         QCOMPARE(s.agents, 4);  // two workers, the manager, the loose codex
+        // Working agents only: a busy shell is not an agent at work, so the
+        // line never reads more working than agents.
         QCOMPARE(s.working, 2);
     }
 
