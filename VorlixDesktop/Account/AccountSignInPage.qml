@@ -313,19 +313,19 @@ GlassWindowRoot {
                     enabled: !page.busy
                     onClicked: page.store.signInWithApple()
                 }
+                // Offered only by a build that can sign in with Google.
                 Item {
                     objectName: "googleSignInHolder"
                     Layout.fillWidth: true
+                    visible: page.googleConfigured
                     implicitHeight: googleButton.implicitHeight
-                    readonly property string tip: page.googleConfigured ? ""
-                        : page.tr("Set GOOGLE_OAUTH_CLIENT_ID (see SIGN_IN_SETUP.md) to enable Google sign-in.")
                     GlassButton {
                         id: googleButton
                         objectName: "googleSignIn"
                         anchors.fill: parent
                         kind: GlassButtonStyle.Quiet
-                        enabled: page.googleConfigured && !page.busy
-                        text: page.googleConfigured ? page.tr("Sign in with Google") : page.tr("Google — needs owner setup")
+                        enabled: !page.busy
+                        text: page.tr("Sign in with Google")
                         contentItem: RowLayout {
                             spacing: 8
                             Item { Layout.fillWidth: true }
@@ -359,10 +359,6 @@ GlassWindowRoot {
                         }
                         onClicked: page.store.signInWithGoogle()
                     }
-                    HoverHandler { id: googleHover }
-                    ToolTip.text: tip
-                    ToolTip.visible: tip !== "" && googleHover.hovered
-                    ToolTip.delay: 500
                 }
 
                 // Divider.

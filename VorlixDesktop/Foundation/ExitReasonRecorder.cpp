@@ -201,7 +201,7 @@ void observeWillTerminate()
     if (QCoreApplication *app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
             writeTerminationLine(QStringLiteral("applicationWillTerminate"),
-                                 QStringLiteral("NSApplication.willTerminateNotification"));
+                                 QStringLiteral("QCoreApplication::aboutToQuit"));
         });
     }
 }

@@ -215,9 +215,8 @@ private Q_SLOTS:
         QVERIFY(shows("signin-username") && shows("signin-password"));
         QVERIFY(!shows("register-email") && !shows("auth-error"));
         QVERIFY(find("appleSignIn")->isEnabled());
-        // No Google configuration: disabled, labelled as such.
-        QVERIFY(!find("googleSignIn")->isEnabled());
-        QCOMPARE(find("googleSignIn")->property("text").toString(), QStringLiteral("Google — needs owner setup"));
+        // A build without Google sign-in does not offer it.
+        QVERIFY(!shows("googleSignIn"));
         QCOMPARE(m_relay.requests().size(), 0);
         screenshot(QStringLiteral("sign-in-signed-out.png"));
     }

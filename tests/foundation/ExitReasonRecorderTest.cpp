@@ -148,7 +148,7 @@ private slots:
         const QString log = logOf(home);
         QCOMPARE(log.count(QStringLiteral("EXIT-REASON recorder armed signals=SIGTERM,SIGINT,SIGHUP,SIGQUIT fd=")), 1);
         static const QRegularExpression willTerminate(QStringLiteral(
-            R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] EXIT-REASON kind=applicationWillTerminate pid=\d+ uptime_s=\d+ detail=NSApplication\.willTerminateNotification\n)"));
+            R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] EXIT-REASON kind=applicationWillTerminate pid=\d+ uptime_s=\d+ detail=QCoreApplication::aboutToQuit\n)"));
         static const QRegularExpression atExit(
             QStringLiteral(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] EXIT-REASON kind=atexit pid=\d+ uptime_s=\d+ detail=exit\(\) reached\n)"));
         const auto quitAt = willTerminate.match(log);
