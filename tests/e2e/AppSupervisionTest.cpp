@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -90,6 +91,46 @@ private Q_SLOTS:
             QFile::remove(kept);
             QFile::copy(image, kept);
         }
+    }
+
+    // The light appearance chosen: the window is light, also over the
+    // wallpaper a first launch sets (which keeps it dark otherwise).
+    void theLightAppearanceMakesTheWindowLight()
+    {
+        const auto meanGray = [](const QImage &image) {
+            double sum = 0;
+            int count = 0;
+            for (int y = 0; y < image.height(); y += 4) {
+                for (int x = 0; x < image.width(); x += 4) {
+                    sum += qGray(image.pixel(x, y));
+                    ++count;
+                }
+            }
+            return count ? sum / count : 0.0;
+        };
+        QMap<QString, double> gray;
+        for (const QString &appearance : {QStringLiteral("dark"), QStringLiteral("light")}) {
+            RealAppRig rig;
+            QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+            rig.markFirstLaunchDone();
+            rig.setPreference(QStringLiteral("appearancePreference"), appearance);
+            const QString image = rig.path(QStringLiteral("settings-%1.png").arg(appearance));
+            QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
+                                  QStringLiteral("settings"), QStringLiteral("--screenshot-delay"), QStringLiteral("4000")}));
+            QVERIFY2(rig.waitForAppExit(40s) == 0, qPrintable(rig.report()));
+            const QImage shot(image);
+            QVERIFY2(!shot.isNull(), qPrintable(rig.report()));
+            gray.insert(appearance, meanGray(shot));
+            const QString output = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR");
+            if (!output.isEmpty() && QDir().mkpath(output)) {
+                const QString kept = output + QStringLiteral("/e2e-settings-%1.png").arg(appearance);
+                QFile::remove(kept);
+                QFile::copy(image, kept);
+            }
+        }
+        QVERIFY2(gray.value(QStringLiteral("light")) > gray.value(QStringLiteral("dark")) + 60,
+                 qPrintable(QStringLiteral("mean gray: dark %1, light %2")
+                                .arg(gray.value(QStringLiteral("dark"))).arg(gray.value(QStringLiteral("light")))));
     }
 
     // The Live Terminal as a user first sees it: the daemon's pane in the

@@ -204,18 +204,15 @@ private Q_SLOTS:
                  qPrintable(report()));
         QVERIFY2(reader().showsText(s.window, QStringLiteral("Ship the roster fix?")), qPrintable(report()));
         QVERIFY(reader().press(*option));
-        QVERIFY2(RealAppRig::waitUntil([&] { return lastScreenLine(s.agent) == QLatin1String("1"); }, 15s),
-                 qPrintable(lastScreenLine(s.agent) + QLatin1Char('\n') + report()));
-
-        // The agent takes the line and resolves its prompt.
-        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), s.agent, QStringLiteral("Enter")});
+        // The agent takes the option as its menu does, with nothing more
+        // typed, and resolves its prompt.
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
-                         return tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.agent})
-                             .contains(QStringLiteral("answer: 1"));
+                         const QString screen = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.agent});
+                         return screen.contains(QStringLiteral("answer: 1")) && screen.contains(QStringLiteral("<<<LANTERN-RESOLVED id=e2e-1>>>"));
                      },
-                     10s),
-                 qPrintable(report()));
+                     15s),
+                 qPrintable(lastScreenLine(s.agent) + QLatin1Char('\n') + report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return !badge(); }, 20s), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil(
                      [&] { return !reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Ship it")); }, 20s),

@@ -4,6 +4,9 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -62,11 +65,14 @@ class LiveTerminalWindowTest : public QObject {
     }
 
     // The grid of the newest explicit open the app measured, "<cols>x<rows>",
-    // and how many it measured so far.
-    QString lastMeasuredOpen(int *count = nullptr)
+    // and how many it measured so far; with `anyAttach`, of every attach.
+    QString lastMeasuredOpen(int *count = nullptr, bool anyAttach = false)
     {
-        static const QRegularExpression decision(
+        static const QRegularExpression opens(
             QStringLiteral("MODE_DECISION gen=\\d+ widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=true"));
+        static const QRegularExpression attaches(
+            QStringLiteral("MODE_DECISION gen=\\d+ widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=\\w+"));
+        const QRegularExpression &decision = anyAttach ? attaches : opens;
         QString grid;
         int seen = 0;
         auto matches = decision.globalMatch(m_session->rig.diagnosticLog());
@@ -140,8 +146,18 @@ class LiveTerminalWindowTest : public QObject {
         QCOMPARE(paneSize(s.beta), QStringLiteral("80x24"));
 
         s.rig.markFirstLaunchDone();
+        // The input trace: every key the terminal takes in, and each it drops.
+        QDir().mkpath(s.rig.vorlixHome() + QStringLiteral("/logs"));
+        QFile(s.rig.vorlixHome() + QStringLiteral("/logs/apply-tap-write-armed")).open(QIODevice::WriteOnly);
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
+        openLiveTerminal();
+    }
+
+    // The app's window, its Live Terminal shown and its pane list.
+    void openLiveTerminal()
+    {
+        Session &s = *m_session;
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);
         QVERIFY2(window, qPrintable(report()));
         s.window = *window;
@@ -150,6 +166,13 @@ class LiveTerminalWindowTest : public QObject {
         QVERIFY2(list, qPrintable(report()));
         s.list = *list;
     }
+
+    QString screen(const QString &pane)
+    {
+        return tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-J"), QStringLiteral("-t"), pane});
+    }
+
+    QString inputTrace() const { return RealAppRig::readText(m_session->rig.vorlixHome() + QStringLiteral("/logs/apply-tap.log")); }
 
     // Types `typed` into the window once the pane the user chose has taken
     // the keyboard, and waits until the pane shows it.
@@ -165,17 +188,21 @@ class LiveTerminalWindowTest : public QObject {
                     }).isEmpty();
         };
         QVERIFY2(RealAppRig::waitUntil(terminalFocused, 15s), qPrintable(reader().dump(m_session->window).right(3000)));
-        // A fast typist: 25 keys a second (a second press of one key sooner
-        // than the duplicate filter's bound is the keyboard's bounce).
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+        // As fast as a typing tool goes: every key follows the one before at once.
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});
         QString shown;
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
-                         shown = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane});
+                         shown = screen(pane);
                          return shown.contains(typed);
                      },
                      15s),
-                 qPrintable(shown + report()));
+                 qPrintable(shown + QStringLiteral("\n=== dropped keys\n") + dropsIn(inputTrace()).join(u'\n') + report()));
+    }
+
+    static QStringList dropsIn(const QString &trace)
+    {
+        return trace.split(QLatin1Char('\n')).filter(QStringLiteral("INPUT_DROP"));
     }
 
 private Q_SLOTS:
@@ -199,9 +226,101 @@ private Q_SLOTS:
         }
     }
 
+    // Doubled letters and runs of spaces, 200 keys typed at full speed: all arrive.
     void textTypedIntoTheWindowArrivesWhole()
     {
-        typeIntoTheWindow(m_session->alpha, QStringLiteral("hello  sleepy  cooks"));
+        const QStringList words{QStringLiteral("aabbcc"), QStringLiteral("ddeeff"), QStringLiteral("bookkeeper"),
+                                QStringLiteral("sleepy"), QStringLiteral("cooks"), QStringLiteral("mississippi"),
+                                QStringLiteral("committee"), QStringLiteral("balloon")};
+        QString line;
+        for (int i = 0; line.size() < 200; ++i)
+            line += words.at(i % words.size()) + (i % 3 == 0 ? QStringLiteral("  ") : QStringLiteral(" "));
+        line = line.left(199) + QLatin1Char('z');
+        typeIntoTheWindow(m_session->alpha, line);
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), m_session->alpha, QStringLiteral("C-u")});
+    }
+
+    // A held key: each of its repeats the terminal took in reaches the pane,
+    // but for those the held-key speed setting holds back (80 ms by
+    // default); no press is taken for one delivered twice.
+    void aHeldKeyRepeatsAsTheSettingSays()
+    {
+        const QString pane = m_session->alpha;
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-u"), QStringLiteral(": ")});
+        QVERIFY2(RealAppRig::waitUntil([&] { return screen(pane).trimmed().endsWith(u':'); }, 10s), qPrintable(screen(pane)));
+        const qsizetype traceFrom = inputTrace().size();
+        xdotool({QStringLiteral("keydown"), QStringLiteral("x")});
+        RealAppRig::waitUntil([] { return false; }, 1500ms);
+        xdotool({QStringLiteral("keyup"), QStringLiteral("x")});
+        const auto heldCount = [&] {
+            const auto match = QRegularExpression(QStringLiteral(": (x+)\\s*$")).match(screen(pane).trimmed());
+            return match.hasMatch() ? int(match.capturedLength(1)) : 0;
+        };
+        const auto taken = [&] {
+            const QStringList lines = inputTrace().mid(traceFrom).split(QLatin1Char('\n'));
+            const int in = int(lines.filter(QStringLiteral("INPUT_INGRESS")).filter(QStringLiteral("source=rawEncoder")).size());
+            const int throttled = int(lines.filter(QStringLiteral("reason=repeat-throttle")).size());
+            const int doubled = int(lines.filter(QStringLiteral("reason=duplicate-filter")).size());
+            return std::make_tuple(in, throttled, doubled);
+        };
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto [in, throttled, doubled] = taken();
+                         return in > 5 && heldCount() == in - throttled;
+                     },
+                     15s),
+                 qPrintable(QStringLiteral("%1 x shown, %2 taken in, %3 throttled, %4 doubled")
+                                .arg(heldCount()).arg(std::get<0>(taken())).arg(std::get<1>(taken())).arg(std::get<2>(taken()))
+                            + screen(pane)));
+        QCOMPARE(std::get<2>(taken()), 0);
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-u")});
+    }
+
+    // The keyboard is the terminal's: its cursor is drawn focused (xterm's
+    // input has the page's focus, not only the window's).
+    void theCursorIsDrawnFocusedWhileTheTerminalHasTheKeyboard()
+    {
+        const QString window = windowId();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        const auto inputFocused = [&] {
+            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+                        return reader().name(n) == QLatin1String("Terminal input")
+                            && reader().has(n, AccessibleReader::State::Focused);
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(inputFocused, 15s), qPrintable(reader().dump(m_session->window).right(5000)));
+    }
+
+    // The pane shown when the app starts (the one the user had open) is
+    // attached at its view's grid, and again after the daemon restarts.
+    void thePaneShownAtLaunchFitsItsView()
+    {
+        Session &s = *m_session;
+        const QString pane = s.alpha;
+        const auto fitsLatestAttach = [&](int attachesBefore) {
+            int attaches = 0;
+            const QString measured = lastMeasuredOpen(&attaches, true);
+            return attaches > attachesBefore && paneSize(pane) == measured && measured != QLatin1String("80x24");
+        };
+        tmux({QStringLiteral("resize-window"), QStringLiteral("-t"), pane, QStringLiteral("-x"), QStringLiteral("80"),
+              QStringLiteral("-y"), QStringLiteral("24")});
+        int attaches = 0;
+        lastMeasuredOpen(&attaches, true);
+        s.rig.stopApp();
+        QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        openLiveTerminal();
+        QVERIFY2(RealAppRig::waitUntil([&] { return fitsLatestAttach(attaches); }, 10s),
+                 qPrintable(QStringLiteral("tmux: %1, measured: %2").arg(paneSize(pane), lastMeasuredOpen(nullptr, true)) + report()));
+
+        tmux({QStringLiteral("resize-window"), QStringLiteral("-t"), pane, QStringLiteral("-x"), QStringLiteral("80"),
+              QStringLiteral("-y"), QStringLiteral("24")});
+        lastMeasuredOpen(&attaches, true);
+        s.rig.stopDaemon();
+        // The app may bring the daemon back itself before the test does.
+        QVERIFY2(s.rig.startDaemon() || QFileInfo::exists(s.rig.vorlixHome() + QStringLiteral("/daemon/control.sock")),
+                 qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return fitsLatestAttach(attaches); }, 30s),
+                 qPrintable(QStringLiteral("tmux: %1, measured: %2").arg(paneSize(pane), lastMeasuredOpen(nullptr, true)) + report()));
     }
 
     void thePanesOutputCanBeReadFromOutside()

@@ -51,18 +51,8 @@ RealAppRig::RealAppRig() : m_home(currentHome())
 RealAppRig::~RealAppRig()
 {
     stopApp();
-    if (m_daemon.state() != QProcess::NotRunning) {
-        // The tool stops whatever serves this home (a service the app
-        // installed included), then the daemon we started ends.
-        QProcess stop;
-        stop.setProcessEnvironment(m_appEnvironment);
-        stop.setStandardOutputFile(QProcess::nullDevice());
-        stop.setStandardErrorFile(QProcess::nullDevice());
-        stop.start(m_home.vorlixHome() + QStringLiteral("/bin/vorlix"), {QStringLiteral("daemon"), QStringLiteral("stop")});
-        if (!stop.waitForFinished(int(processEndBound.count())))
-            endProcess(stop);
-        endProcess(m_daemon);
-    }
+    if (m_daemon.state() != QProcess::NotRunning)
+        stopDaemon();
     // The daemon's private tmux server.
     tmux({QStringLiteral("kill-server")});
 }
@@ -99,6 +89,20 @@ bool RealAppRig::startDaemon()
     return waitUntil([&] { return QFileInfo::exists(socket) || m_daemon.state() == QProcess::NotRunning; },
                      daemonStartBound)
         && m_daemon.state() == QProcess::Running;
+}
+
+void RealAppRig::stopDaemon()
+{
+    // The tool stops whatever serves this home (a service the app installed
+    // included), then the daemon we started ends.
+    QProcess stop;
+    stop.setProcessEnvironment(m_appEnvironment);
+    stop.setStandardOutputFile(QProcess::nullDevice());
+    stop.setStandardErrorFile(QProcess::nullDevice());
+    stop.start(m_home.vorlixHome() + QStringLiteral("/bin/vorlix"), {QStringLiteral("daemon"), QStringLiteral("stop")});
+    if (!stop.waitForFinished(int(processEndBound.count())))
+        endProcess(stop);
+    endProcess(m_daemon);
 }
 
 bool RealAppRig::pairDaemon()
@@ -146,6 +150,11 @@ bool RealAppRig::startApp(const QStringList &arguments)
 
 void RealAppRig::markFirstLaunchDone()
 {
+    setPreference(QStringLiteral("com.quindarvel.vorlix-status.firstLaunchPairPromptShown"), true);
+}
+
+void RealAppRig::setPreference(const QString &key, const QVariant &value)
+{
     // An isolated instance keeps its preferences in its state folder; a
     // normal one in the configuration home.
     QString folder = m_appEnvironment.value(QStringLiteral("VORLIX_DESKTOP_STATE_DIR"));
@@ -160,7 +169,7 @@ void RealAppRig::markFirstLaunchDone()
     const QString file = folder + QStringLiteral("/preferences.ini");
     {
         QSettings preferences(file, QSettings::IniFormat);
-        preferences.setValue(QStringLiteral("com.quindarvel.vorlix-status.firstLaunchPairPromptShown"), true);
+        preferences.setValue(key, value);
     }
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -34,6 +35,8 @@ public:
     // Installs the tool and starts `vorlix daemon run`; true once its control
     // socket exists (bounded).
     bool startDaemon();
+    // Stops the daemon (its tmux server and panes stay); startDaemon() starts it again.
+    void stopDaemon();
     // Pairs the daemon as a QR token would (its token stored, the relay peer
     // as its relay): `daemon status` then says "paired : yes".
     bool pairDaemon();
@@ -59,6 +62,8 @@ public:
     // app does not move the window to sign-in and Setup shortly after it
     // shows (for tests of other pages, which would race that move).
     void markFirstLaunchDone();
+    // Stores one preference where the app reads its preferences.
+    void setPreference(const QString &key, const QVariant &value);
     // Starts one more copy of the app on the same home (its output goes to
     // its own log) and waits for it to end: its exit status, or none when it
     // was still running after `bound` (it is ended then).
@@ -80,13 +85,14 @@ public:
     // tmux against the daemon's private server, bounded; its output, or "" on failure.
     QString tmux(const QStringList &arguments) const;
 
+    // A file's text, or "" when it cannot be read.
+    static QString readText(const QString &path);
     // Every log, for a failing check's message.
     QString report() const;
     QString path(const QString &relative) const;
 
 private:
     QStringList m_appLauncher;
-    static QString readText(const QString &path);
     void startLogged(QProcess &process, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment, const QString &logName);
     static void endProcess(QProcess &process);
