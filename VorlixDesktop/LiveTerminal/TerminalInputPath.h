@@ -128,6 +128,8 @@ public:
     bool bracketedPasteMode() const { return m_bracketedPasteMode; }
     bool compositionInFlight() const { return m_domCompositionOpen; }
     bool attached() const { return m_target.attached && m_target.attached(); }
+    // A transport takes input now (an attach may still be measuring its view before it connects).
+    bool hasTransport() const;
 
     // The input-method armed flag, announced to the page.
     void announceImeArmed(bool armed);
@@ -158,7 +160,6 @@ private:
                    const QString &reason, const QString &source);
     QClipboard *clipboard() const;
     const QMimeData *clipboardData(QClipboard::Mode mode) const;
-    bool hasTransport() const;
     QCoro::Task<> pasteRemoteImage(QImage image);
     QCoro::Task<> copySelection();
     void copyOnSelect(const QString &text);

@@ -290,6 +290,14 @@ bool AccessibleReader::showsText(const Node &root, const QString &wanted) const
     return !findAll(root, [&](const Node &node) { return name(node) == wanted || text(node) == wanted; }).isEmpty();
 }
 
+bool AccessibleReader::terminalHasKeyboard(const Node &root) const
+{
+    return !findAll(root, [&](const Node &node) {
+                return (role(node) == QLatin1String("web document") || name(node) == QLatin1String("Terminal input"))
+                    && has(node, State::Focused);
+            }).isEmpty();
+}
+
 QList<AccessibleReader::Node> AccessibleReader::unnamedControls(const Node &root) const
 {
     QList<Node> found;

@@ -86,6 +86,9 @@ public:
                       std::chrono::milliseconds bound) const;
     // Whether some showing object under `root` has that name, or that text.
     bool showsText(const Node &root, const QString &text) const;
+    // Whether the live terminal under `root` has the keyboard: its page, or
+    // the terminal's own input inside it, is focused.
+    bool terminalHasKeyboard(const Node &root) const;
 
     // Showing controls (buttons, toggles, fields, links, …) without a name;
     // a combo box names its own field.

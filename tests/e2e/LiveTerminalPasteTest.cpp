@@ -82,13 +82,7 @@ class LiveTerminalPasteTest : public QObject {
         m_owner.reset();
     }
 
-    bool terminalFocused()
-    {
-        return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
-                    return reader().role(n) == QLatin1String("web document")
-                        && reader().has(n, AccessibleReader::State::Focused);
-                }).isEmpty();
-    }
+    bool terminalFocused() { return reader().terminalHasKeyboard(m_session->window); }
 
     // Ctrl+Shift+V in the window, once the terminal has the keyboard.
     bool pressPasteKeys()

@@ -181,12 +181,7 @@ class LiveTerminalWindowTest : public QObject {
         const QString window = windowId();
         QVERIFY2(!window.isEmpty(), qPrintable(report()));
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        const auto terminalFocused = [&] {
-            return !reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
-                        return reader().role(n) == QLatin1String("web document")
-                            && reader().has(n, AccessibleReader::State::Focused);
-                    }).isEmpty();
-        };
+        const auto terminalFocused = [&] { return reader().terminalHasKeyboard(m_session->window); };
         QVERIFY2(RealAppRig::waitUntil(terminalFocused, 15s), qPrintable(reader().dump(m_session->window).right(3000)));
         // As fast as a typing tool goes: every key follows the one before at once.
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), typed});

@@ -277,18 +277,17 @@ void LocalizedCopyTest::filesNamedInTextsAreInTheRepository()
     if (source.isEmpty())
         QSKIP("VORLIX_SOURCE_DIR is not set");
     const QRegularExpression fileName(QStringLiteral("(?<![\\w./-])([A-Za-z0-9_-]+\\.md)\\b"));
+    // The pattern finds such a name (today no text names one).
+    QCOMPARE(fileName.match(QStringLiteral("Set it up (see SIGN_IN_SETUP.md).")).captured(1), QStringLiteral("SIGN_IN_SETUP.md"));
     QStringList missing;
-    int named = 0;
     const QHash<QString, QString> texts = everyText(source);
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
         for (auto matches = fileName.globalMatch(it.value()); matches.hasNext();) {
             const QString name = matches.next().captured(1);
-            ++named;
             if (!QFileInfo::exists(source + QLatin1Char('/') + name))
                 missing << it.key() + QStringLiteral(": ") + name;
         }
     }
-    QVERIFY(named > 0);
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }

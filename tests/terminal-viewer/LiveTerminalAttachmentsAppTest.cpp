@@ -83,10 +83,10 @@ class LiveTerminalAttachmentsAppTest : public QObject {
                 QQuickItem *surface = m_app->item(QStringLiteral("liveTerminal"));
                 auto *store = surface ? surface->property("store").value<MacRealTerminalSurfaceStore *>() : nullptr;
                 input = store && store->view() ? store->view()->input() : nullptr;
-                return input && input->attached();
+                return input && input->attached() && input->hasTransport();
             },
             20000);
-        return input && input->attached() ? input : nullptr;
+        return input && input->attached() && input->hasTransport() ? input : nullptr;
     }
 
     // Shows the Live Terminal on a shell pane of this machine; its id.

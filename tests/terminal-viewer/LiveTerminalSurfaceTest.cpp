@@ -164,11 +164,7 @@ private Q_SLOTS:
         QQuickItem *glass = m_app->item(QStringLiteral("sidebarGlass"));
         QVERIFY(overlay && glass);
         settle();
-        // The main window's glass root draws everything over a wallpaper in
-        // the dark scheme, so the light look never shows in the app.
-        QEXPECT_FAIL("", "the main window is dark over a wallpaper", Continue);
-        QVERIFY(overlay->isVisible());
-        QEXPECT_FAIL("", "the main window is dark over a wallpaper", Continue);
+        QTRY_VERIFY(overlay->isVisible());
         QVERIFY(!glass->isVisible());
         QCOMPARE(overlay->property("floorOpacity").toDouble(), 0.72);
         AppFixture::setDarkAppearance(true);

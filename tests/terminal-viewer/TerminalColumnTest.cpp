@@ -564,15 +564,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("Reading the project")), 20000);
         QVERIFY(m_app->render(QStringLiteral("terminal-column-awaiting-card")));
 
-        // The second option reaches the agent as its number; once the agent
-        // takes it (this one reads a line) and resolves its prompt, the card goes.
+        // The second option reaches the agent as its number, which its menu
+        // takes at once; it resolves its prompt and the card goes.
         QQuickItem *option = item("approvalOption2");
         QVERIFY(option);
         m_app->click(option);
-        QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).trimmed().endsWith(QLatin1Char('2')), 15000);
-        QCOMPARE(model().answers()->answerError(), std::nullopt);
-        AppFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
         QTRY_VERIFY_WITH_TIMEOUT(tmuxScreen(pane).contains(QStringLiteral("answer: 2")), 15000);
+        QCOMPARE(model().answers()->answerError(), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!model().answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!item("awaitingCard"));
     }

@@ -72,9 +72,12 @@ private slots:
         QVERIFY(!model->answers()->isAnswering());
         QCOMPARE(model->answers()->answerError(), std::nullopt);
         QVERIFY(!model->answers()->awaitingPrompt());
-        QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("2"), 5000);
+        // The agent takes it at once, as its menu does; nothing more is typed after it.
+        QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("<<<LANTERN-RESOLVED id=pick-1>>>"), 5000);
         QTest::qWait(300);
-        QCOMPARE(lastScreenLine(pane), QStringLiteral("2"));
+        QCOMPARE(lastScreenLine(pane), QStringLiteral("<<<LANTERN-RESOLVED id=pick-1>>>"));
+        QVERIFY(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
+                    .contains("answer: 2"));
 
         // A pane the daemon does not have: the answer fails with its own line.
         model->select(QStringLiteral("%999"), false);
@@ -126,7 +129,9 @@ private slots:
 
         AsyncWait::wait(model->answer(model->answers()->awaitingPrompt()->options.at(0)));
         QCOMPARE(model->answers()->answerError(), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("<<<LANTERN-RESOLVED id=h-1>>>"), 5000);
+        QVERIFY(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
+                    .contains("answer: 1"));
         model->stop();
     }
 };

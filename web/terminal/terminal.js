@@ -545,10 +545,20 @@
 
   // The app's view has the keyboard (or lost it): xterm draws its cursor
   // solid only while its own input has focus, and the app's keys never reach
-  // it, so the page follows the view.
-  window.__termSetFocused = function (focused) {
-    if (focused === true) {
+  // it, so the page follows the view. The input is focused only while the
+  // page itself has the focus: a late call must never pull the keyboard back
+  // from where the user has taken it.
+  let viewFocused = false;
+  function followViewFocus() {
+    if (viewFocused && document.hasFocus()) {
       term.focus();
+    }
+  }
+  window.addEventListener('focus', followViewFocus);
+  window.__termSetFocused = function (focused) {
+    viewFocused = focused === true;
+    if (viewFocused) {
+      followViewFocus();
     } else {
       term.blur();
     }
