@@ -267,13 +267,16 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeLooseWindow(QString windowId
     }
 }
 
-QCoro::Task<QString> CrewActions::removeTeam(QString project) const
+QCoro::Task<QString> CrewActions::removeTeam(QString project, int expected) const
 {
     const CrewActions self = *this;
     try {
         const CrewDisbandResult result = co_await self.m_client->disbandCrew(project);
-        if (result.ok)
-            co_return text("crew.message.removed", {project});
+        if (result.ok) {
+            const qint64 removed = result.removed.value_or(expected);
+            co_return removed == 1 ? text("crew.message.removed", {project})
+                                   : text("crew.message.removed_many", {project, removed});
+        }
         co_return result.error.value_or(text("crew.message.remove_failed"));
     } catch (...) {
         co_return text("crew.message.remove_failed_detail", {CrewErrorText::describe(std::current_exception())});

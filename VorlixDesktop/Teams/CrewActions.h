@@ -48,7 +48,9 @@ public:
     QCoro::Task<bool> renameTeam(MachineTarget target, QString crewId, QString name) const;
     QCoro::Task<Outcome> closeGroup(MachineTarget target, QString windowId, QString paneId) const;
     QCoro::Task<Outcome> closeLooseWindow(QString windowId) const;
-    QCoro::Task<QString> removeTeam(QString project) const;
+    // The daemon removes every team of the project; the sentence says how
+    // many went (its count, else `expected`: the teams the roster held).
+    QCoro::Task<QString> removeTeam(QString project, int expected) const;
     QCoro::Task<QString> route(QString crewId, QString taskId, QString brief) const;
     QCoro::Task<QString> stop(QString crewId, QString paneId) const;
 

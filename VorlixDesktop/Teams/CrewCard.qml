@@ -22,6 +22,7 @@ Item {
     required property string managerModel
     required property CrewMemberListModel members
     required property int memberCount
+    required property int workerCount
     required property int workingCount
     required property int idleCount
     required property bool atWork
@@ -31,7 +32,8 @@ Item {
     readonly property string density: page.headerDensity
     readonly property bool compact: density === "minimal"
     readonly property bool hovered: headerHover.hovered
-    readonly property bool removing: page.manager !== null && page.manager.removingCrewId === crewId
+    // Teams go by project: every team of a project being removed shows it.
+    readonly property bool removing: page.manager !== null && page.manager.removingCrewIds.indexOf(crewId) >= 0
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
@@ -187,10 +189,11 @@ Item {
             GlassButton {
                 id: removeButton
                 objectName: "crew-remove-" + card.crewId
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 kind: GlassButtonStyle.Quiet
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
-                enabled: !card.removing
+                enabled: !card.removing && (card.isAgentGroup ? card.page.canConfirmGroupClose : card.page.canConfirmRemove)
                 opacity: card.hovered ? 1 : 0.55
                 text: card.isAgentGroup ? card.t("Close group") : card.f("macos.crew.remove_team", [card.project])
                 onClicked: card.page.askRemove(card.crewId)
@@ -239,7 +242,7 @@ Item {
                     }
                 }
                 Text {
-                    visible: !card.isAgentGroup && card.memberCount === 0
+                    visible: !card.isAgentGroup && card.workerCount === 0
                     Layout.bottomMargin: 6
                     text: card.t("macos.crew_control_view.no_workers_manager_only")
                     textFormat: Text.PlainText

@@ -16,7 +16,7 @@ void CrewCardListModel::setEntries(const QList<CrewInfo> &entries, const QSet<QS
         m_entries = entries;
         m_expanded = expanded;
         for (qsizetype i = 0; i < m_entries.size(); ++i)
-            m_members.at(i)->setMembers(m_entries.at(i).members);
+            m_members.at(i)->setMembers(CrewPageRules::workers(m_entries.at(i)));
         Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1));
         return;
     }
@@ -27,7 +27,7 @@ void CrewCardListModel::setEntries(const QList<CrewInfo> &entries, const QSet<QS
     m_expanded = expanded;
     for (const CrewInfo &entry : std::as_const(m_entries)) {
         auto *members = new CrewMemberListModel(this);
-        members->setMembers(entry.members);
+        members->setMembers(CrewPageRules::workers(entry));
         m_members.append(members);
     }
     endResetModel();
@@ -53,6 +53,7 @@ QVariant CrewCardListModel::data(const QModelIndex &index, int role) const
     case ManagerModelRole: return e.managerModel;
     case MembersRole: return QVariant::fromValue(m_members.at(index.row()));
     case MemberCountRole: return int(e.members.size());
+    case WorkerCountRole: return int(CrewPageRules::workers(e).size());
     case WorkingCountRole: return CrewPageRules::workingCount(e.members);
     case IdleCountRole: return CrewPageRules::idleCount(e.members);
     case AtWorkRole: return CrewPageRules::workingCount(e.members) > 0;
@@ -72,6 +73,7 @@ QHash<int, QByteArray> CrewCardListModel::roleNames() const
             {ManagerModelRole, "managerModel"},
             {MembersRole, "members"},
             {MemberCountRole, "memberCount"},
+            {WorkerCountRole, "workerCount"},
             {WorkingCountRole, "workingCount"},
             {IdleCountRole, "idleCount"},
             {AtWorkRole, "atWork"},

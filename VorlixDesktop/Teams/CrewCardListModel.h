@@ -27,6 +27,7 @@ public:
         ManagerModelRole,
         MembersRole,
         MemberCountRole,
+        WorkerCountRole,  // a team's members but its manager
         WorkingCountRole,
         IdleCountRole,
         AtWorkRole,

@@ -409,19 +409,29 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
     }
     if (!addressesSelectedMachine())
         return;
-    setRemovingCrewId(crewId);
-    runRemove(crewId, project);
+    // Only the project travels: every team of it goes.
+    QStringList going{crewId};
+    for (const CrewInfo &info : std::as_const(m_crews)) {
+        if (info.isTeam() && info.project == project && info.crewId != crewId)
+            going << info.crewId;
+    }
+    setRemovingCrewId(crewId, going);
+    runRemove(project, int(going.size()));
 }
 
-QCoro::Task<void> CrewControlManager::runRemove(QString, QString project)
+QCoro::Task<void> CrewControlManager::runRemove(QString project, int teams)
 {
     QPointer<CrewControlManager> self(this);
-    const QString outcome = co_await m_actions.removeTeam(project);
+    const QString outcome = co_await m_actions.removeTeam(project, teams);
     if (!self)
         co_return;
     setActionMessage(outcome);
-    setRemovingCrewId(std::nullopt);
+    // Released once the roster shows what the removal did: a card of a team
+    // that went never offers its Remove again.
     co_await loadRoster();
+    if (!self)
+        co_return;
+    setRemovingCrewId(std::nullopt);
 }
 
 void CrewControlManager::route(const QString &crewId, const QString &taskId, const QString &brief)
@@ -546,11 +556,12 @@ void CrewControlManager::setCrossDeviceNeedsApproval(bool needed)
     Q_EMIT crossDeviceNeedsApprovalChanged();
 }
 
-void CrewControlManager::setRemovingCrewId(std::optional<QString> crewId)
+void CrewControlManager::setRemovingCrewId(std::optional<QString> crewId, QStringList crewIds)
 {
-    if (crewId == m_removingCrewId)
+    if (crewId == m_removingCrewId && crewIds == m_removingCrewIds)
         return;
     m_removingCrewId = std::move(crewId);
+    m_removingCrewIds = std::move(crewIds);
     Q_EMIT removingCrewIdChanged();
 }
 

@@ -48,6 +48,8 @@ class CrewControlManager : public QObject {
     Q_PROPERTY(bool mutationSucceeded READ mutationSucceeded NOTIFY mutationSucceededChanged)
     Q_PROPERTY(bool crossDeviceNeedsApproval READ crossDeviceNeedsApproval NOTIFY crossDeviceNeedsApprovalChanged)
     Q_PROPERTY(QString removingCrewId READ removingCrewIdText NOTIFY removingCrewIdChanged)
+    // Every team the running removal takes (teams go by project).
+    Q_PROPERTY(QStringList removingCrewIds READ removingCrewIds NOTIFY removingCrewIdChanged)
     Q_PROPERTY(QString addingWorkersCrewId READ addingWorkersCrewIdText NOTIFY addingWorkersCrewIdChanged)
     // The panes whose Stop request runs; their Stop buttons are disabled.
     Q_PROPERTY(QStringList stoppingPaneIds READ stoppingPaneIds NOTIFY stoppingPaneIdsChanged)
@@ -72,6 +74,7 @@ public:
     bool crossDeviceNeedsApproval() const { return m_crossDeviceNeedsApproval; }
     const std::optional<QString> &removingCrewId() const { return m_removingCrewId; }
     QString removingCrewIdText() const { return m_removingCrewId.value_or(QString()); }
+    const QStringList &removingCrewIds() const { return m_removingCrewIds; }
     const std::optional<QString> &addingWorkersCrewId() const { return m_addingWorkersCrewId; }
     QString addingWorkersCrewIdText() const { return m_addingWorkersCrewId.value_or(QString()); }
     QStringList stoppingPaneIds() const;
@@ -136,7 +139,7 @@ private:
     void setMutationInFlight(bool inFlight);
     void setMutationSucceeded(bool succeeded);
     void setCrossDeviceNeedsApproval(bool needed);
-    void setRemovingCrewId(std::optional<QString> crewId);
+    void setRemovingCrewId(std::optional<QString> crewId, QStringList crewIds = {});
     void setAddingWorkersCrewId(std::optional<QString> crewId);
     // Whether the entry's ids belong to the machine selected now.
     bool addressesSelectedMachine() const;
@@ -149,7 +152,7 @@ private:
     QCoro::Task<void> runRename(bool group, QString key, QString name);
     QCoro::Task<void> runCloseAgentGroup(QString windowId, QString paneId);
     QCoro::Task<void> runCloseLooseWindow(QString windowId);
-    QCoro::Task<void> runRemove(QString crewId, QString project);
+    QCoro::Task<void> runRemove(QString project, int teams);
     QCoro::Task<void> runRoute(QString crewId, QString taskId, QString brief);
     QCoro::Task<void> runStop(QString crewId, QString paneId);
 
@@ -170,6 +173,7 @@ private:
     bool m_mutationSucceeded = false;
     bool m_crossDeviceNeedsApproval = false;
     std::optional<QString> m_removingCrewId;
+    QStringList m_removingCrewIds;
     std::optional<QString> m_addingWorkersCrewId;
     QSet<QString> m_stoppingPaneIds;
 };

@@ -67,6 +67,7 @@ void CrewControlPage::setManager(CrewControlManager *manager)
             Q_EMIT formChanged();
         });
         connect(m_manager, &CrewControlManager::mutationInFlightChanged, this, &CrewControlPage::mutationInFlightChanged);
+        connect(m_manager, &CrewControlManager::removingCrewIdChanged, this, &CrewControlPage::dialogsChanged);
     }
     rebuild();
     Q_EMIT managerChanged();
@@ -477,15 +478,32 @@ void CrewControlPage::askRename(const QString &crewId)
     Q_EMIT dialogsChanged();
 }
 
+QList<CrewInfo> CrewControlPage::pendingRemoval() const
+{
+    const std::optional<CrewInfo> subject = current(m_pendingRemove);
+    if (!subject)
+        return {};
+    return CrewPageRules::teamsRemovedWith(*subject, m_manager ? m_manager->crews() : QList<CrewInfo>{});
+}
+
 QString CrewControlPage::removeTitle() const
 {
-    return CrewPageRules::removeConfirmTitle(current(m_pendingRemove));
+    return CrewPageRules::removalTitle(pendingRemoval());
 }
 
 QString CrewControlPage::removeMessage() const
 {
-    const std::optional<CrewInfo> subject = current(m_pendingRemove);
-    return subject ? CrewPageRules::removeConfirmMessage(*subject) : QString();
+    return CrewPageRules::removalMessage(pendingRemoval());
+}
+
+bool CrewControlPage::canConfirmRemove() const
+{
+    return m_manager && !m_manager->removingCrewId();
+}
+
+bool CrewControlPage::canConfirmGroupClose() const
+{
+    return m_manager && !m_manager->mutationInFlight();
 }
 
 QString CrewControlPage::groupCloseName() const
@@ -523,6 +541,8 @@ bool CrewControlPage::canSaveRename() const
 
 void CrewControlPage::confirmRemove()
 {
+    if (!canConfirmRemove())
+        return;
     const std::optional<CrewInfo> subject = current(m_pendingRemove);
     m_pendingRemove.reset();
     if (subject && m_manager)
@@ -532,6 +552,8 @@ void CrewControlPage::confirmRemove()
 
 void CrewControlPage::confirmGroupClose()
 {
+    if (!canConfirmGroupClose())
+        return;
     const std::optional<CrewInfo> group = current(m_pendingGroupClose);
     m_pendingGroupClose.reset();
     if (group && m_manager)

@@ -71,6 +71,10 @@ class CrewControlPage : public QObject {
     Q_PROPERTY(bool removePending READ removePending NOTIFY dialogsChanged)
     Q_PROPERTY(QString removeTitle READ removeTitle NOTIFY dialogsChanged)
     Q_PROPERTY(QString removeMessage READ removeMessage NOTIFY dialogsChanged)
+    // Whether the manager would take the confirmed command now: one removal,
+    // one change of a group at a time.
+    Q_PROPERTY(bool canConfirmRemove READ canConfirmRemove NOTIFY dialogsChanged)
+    Q_PROPERTY(bool canConfirmGroupClose READ canConfirmGroupClose NOTIFY dialogsChanged)
     Q_PROPERTY(bool groupClosePending READ groupClosePending NOTIFY dialogsChanged)
     Q_PROPERTY(QString groupCloseName READ groupCloseName NOTIFY dialogsChanged)
     // "group", "team" or "" (no rename open).
@@ -132,6 +136,8 @@ public:
     bool removePending() const { return m_pendingRemove.has_value(); }
     QString removeTitle() const;
     QString removeMessage() const;
+    bool canConfirmRemove() const;
+    bool canConfirmGroupClose() const;
     bool groupClosePending() const { return m_pendingGroupClose.has_value(); }
     QString groupCloseName() const;
     QString renaming() const;
@@ -187,6 +193,8 @@ private:
     void rebuild();
     void mutationInFlightChanged();
     std::optional<CrewInfo> current(const std::optional<CrewInfo> &pending) const;
+    // The teams the open removal confirmation takes.
+    QList<CrewInfo> pendingRemoval() const;
     QCoro::Task<void> loadOptions();
 
     QPointer<CrewControlManager> m_manager;

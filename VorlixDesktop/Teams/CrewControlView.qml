@@ -125,6 +125,7 @@ GlassWindowRoot {
         message: pageState.removeMessage
         destructive: true
         confirmText: view.t("macos.crew_control_view.remove_agent_team")
+        confirmEnabled: pageState.canConfirmRemove
         cancelText: view.t("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmRemove()
         onEnded: pageState.dismissDialogs()
@@ -137,6 +138,7 @@ GlassWindowRoot {
         message: view.f("crew.close_group.message", [pageState.groupCloseName])
         destructive: true
         confirmText: view.t("crew.close")
+        confirmEnabled: pageState.canConfirmGroupClose
         cancelText: view.t("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmGroupClose()
         onEnded: pageState.dismissDialogs()

@@ -78,12 +78,14 @@ Popup {
             spacing: 8
             GlassButton {
                 objectName: "crewDialogCancel"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 kind: GlassButtonStyle.Quiet
                 text: dialog.cancelText
                 onClicked: dialog.close()
             }
             GlassButton {
                 objectName: "crewDialogConfirm"
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 kind: GlassButtonStyle.Prominent
                 text: dialog.confirmText
                 enabled: dialog.confirmEnabled

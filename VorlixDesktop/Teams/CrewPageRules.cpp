@@ -104,6 +104,35 @@ int idleCount(const QList<CrewMember> &members)
                              [](const CrewMember &m) { return m.state == QLatin1String("idle"); }));
 }
 
+QList<CrewMember> workers(const CrewInfo &entry)
+{
+    if (!entry.isTeam() || entry.managerPaneId.isEmpty())
+        return entry.members;
+    QList<CrewMember> kept;
+    for (const CrewMember &member : entry.members) {
+        if (member.paneId != entry.managerPaneId)
+            kept.append(member);
+    }
+    return kept;
+}
+
+int paneCount(const CrewInfo &team)
+{
+    return int(workers(team).size()) + 1;
+}
+
+QList<CrewInfo> teamsRemovedWith(const CrewInfo &team, const QList<CrewInfo> &roster)
+{
+    QList<CrewInfo> teams{team};
+    for (const CrewInfo &other : roster) {
+        if (other.crewId == team.crewId)
+            teams.first() = other;
+        else if (other.isTeam() && other.project == team.project)
+            teams.append(other);
+    }
+    return teams;
+}
+
 Summary summary(const QList<CrewInfo> &crews)
 {
     Summary s;
@@ -112,11 +141,14 @@ Summary summary(const QList<CrewInfo> &crews)
             ++s.entries;
         if (crew.isTeam())
             ++s.agents;
-        // The working count counts agents only, so it never exceeds the agent count.
+        // The working count counts agents only, so it never exceeds the agent
+        // count; a team's manager, whom this computer's roster lists among
+        // the members, is one agent.
         for (const CrewMember &member : crew.members) {
             if (member.role == QLatin1String("shell"))
                 continue;
-            ++s.agents;
+            if (!crew.isTeam() || crew.managerPaneId.isEmpty() || member.paneId != crew.managerPaneId)
+                ++s.agents;
             if (isAtWork(member))
                 ++s.working;
         }
@@ -216,15 +248,52 @@ QString removeConfirmTitle(const std::optional<CrewInfo> &entry)
     return text("crew.remove.title", {entry ? entry->shownName() : QString()});
 }
 
+namespace {
+
+// "⚠️ N members are WORKING right now. " before `text`, when any are.
+QString withWorkingWarning(int working, const QString &text)
+{
+    if (working == 0)
+        return text;
+    const QString warning = working == 1 ? CrewText::text("crew.remove.working_one")
+                                         : CrewText::text("crew.remove.working_many", {working});
+    return warning + QLatin1Char(' ') + text;
+}
+
+} // namespace
+
 QString removeConfirmMessage(const CrewInfo &entry)
 {
-    const int members = int(entry.members.size());
-    const QString base = members >= 1 ? text("crew.remove.message_many", {members + 1}) : text("crew.remove.message_one");
-    const int working = workingCount(entry.members);
-    if (working == 0)
-        return base;
-    const QString warning = working == 1 ? text("crew.remove.working_one") : text("crew.remove.working_many", {working});
-    return warning + QLatin1Char(' ') + base;
+    const int panes = paneCount(entry);
+    const QString base = panes >= 2 ? text("crew.remove.message_many", {panes}) : text("crew.remove.message_one");
+    return withWorkingWarning(workingCount(entry.members), base);
+}
+
+QString removalTitle(const QList<CrewInfo> &teams)
+{
+    if (teams.size() <= 1)
+        return removeConfirmTitle(teams.isEmpty() ? std::nullopt : std::optional(teams.first()));
+    return text("crew.remove.title_shared", {int(teams.size()), teams.first().project});
+}
+
+QString removalMessage(const QList<CrewInfo> &teams)
+{
+    if (teams.isEmpty())
+        return {};
+    if (teams.size() == 1)
+        return removeConfirmMessage(teams.first());
+    QStringList lines{text("crew.remove.shared_intro", {teams.first().project})};
+    int panes = 0;
+    int working = 0;
+    for (const CrewInfo &team : teams) {
+        const int count = paneCount(team);
+        panes += count;
+        working += workingCount(team.members);
+        lines << (count == 1 ? text("crew.remove.shared_team_one", {team.shownName(), team.crewId})
+                             : text("crew.remove.shared_team", {team.shownName(), team.crewId, count}));
+    }
+    lines << text("crew.remove.shared_total", {panes, int(teams.size())});
+    return withWorkingWarning(working, lines.join(QLatin1Char('\n')));
 }
 
 std::optional<QString> createdText(const std::optional<double> &createdAtMs)

@@ -23,9 +23,20 @@ QList<CrewInfo> listed(const QList<CrewInfo> &crews, const QString &searchText);
 // else expanded only when the roster holds exactly one entry.
 bool isExpanded(const QString &crewId, const QSet<QString> &collapsed, const QSet<QString> &expanded, qsizetype rosterCount);
 
+// A team's workers: its members without its manager, whom this computer's
+// roster lists among the members and another computer's does not. Every
+// member of a group or loose window.
+QList<CrewMember> workers(const CrewInfo &entry);
+// The panes removing a team kills: its workers and its manager.
+int paneCount(const CrewInfo &team);
+// The teams a removal of `team` takes: the daemon removes teams by project,
+// so every team of the roster with the same project goes with it (`team`
+// first, as the roster has it when it still does).
+QList<CrewInfo> teamsRemovedWith(const CrewInfo &team, const QList<CrewInfo> &roster);
+
 struct Summary {
     int entries = 0;  // teams and groups
-    int agents = 0;   // members that are not shells, plus one manager per team
+    int agents = 0;   // workers that are not shells, plus one manager per team
     int working = 0;
     bool operator==(const Summary &) const = default;
 };
@@ -70,6 +81,11 @@ ContextBar contextBar(const std::optional<double> &fraction);
 // 'Remove agent team “<name>”?' and the message that counts panes and working members.
 QString removeConfirmTitle(const std::optional<CrewInfo> &entry);
 QString removeConfirmMessage(const CrewInfo &entry);
+// The confirmation of a removal that takes `teams` (teamsRemovedWith): for
+// one team the texts above; for several, every team by name and id with
+// its pane count, and the totals.
+QString removalTitle(const QList<CrewInfo> &teams);
+QString removalMessage(const QList<CrewInfo> &teams);
 
 // The group card's created line: the date in the system's locale, for a time
 // from 2000 on; none otherwise.

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 // made from the page (the create menu and the form, driven over the
 // accessibility bus and the keyboard) is real panes in the daemon's tmux,
 // which the page's roster and the Live Terminal's sidebar show under the
-// team; and Stop, pressed twice, completes one task.
+// team; Stop, pressed twice, completes one task; and Remove on one of two
+// teams of one project names both, while Cancel removes neither.
 class AgentTeamPageTest : public QObject {
     Q_OBJECT
 
@@ -99,6 +100,35 @@ class AgentTeamPageTest : public QObject {
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    }
+
+    // The daemon's tool of the rig's home; its output, or "" when it failed.
+    QString tool(const QStringList &arguments)
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VORLIX_HOME"), m_session->rig.vorlixHome());
+        run.setProcessEnvironment(environment);
+        run.start(m_session->rig.vorlixHome() + QStringLiteral("/bin/vorlix"), arguments);
+        if (!run.waitForFinished(40000)) {
+            run.kill();
+            run.waitForFinished(1000);
+            return {};
+        }
+        const QString out = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+        return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 ? out : QString();
+    }
+
+    QStringList registryTeams()
+    {
+        QStringList ids;
+        const auto registry = nlohmann::json::parse(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toStdString(),
+                                                    nullptr, false);
+        if (registry.is_object() && registry["crews"].is_array()) {
+            for (const auto &crew : registry["crews"])
+                ids << QString::fromStdString(crew.value("crewId", std::string()));
+        }
+        return ids;
     }
 
     int route(const QString &task, const QString &brief)
@@ -203,8 +233,10 @@ private Q_SLOTS:
                      },
                      20s),
                  qPrintable(report()));
-        for (const QString &pane : std::as_const(s.panes))
+        // A Stop per worker; the manager is on the manager line, with none.
+        for (const QString &pane : s.panes.mid(1))
             QVERIFY2(waitIdentifier(QStringLiteral("crew-stop-") + pane), qPrintable(pane + QLatin1Char('\n') + report()));
+        QVERIFY2(!byIdentifier(QStringLiteral("crew-stop-") + s.panes.constFirst()), qPrintable(report()));
         QVERIFY(reader().showsText(s.window, QStringLiteral("Idle")) || reader().showsText(s.window, QStringLiteral("Working")));
 
         // The Live Terminal's sidebar groups the four panes under the team.
@@ -250,6 +282,48 @@ private Q_SLOTS:
         const nlohmann::json after = routerState();
         QVERIFY2(after["completed"] == nlohmann::json::array({"t1"}), after.dump().c_str());
         QVERIFY2(after["assignments"][worker.toStdString()]["taskId"] == "t4", after.dump().c_str());
+    }
+
+    // Two teams of one project: Remove on one of them asks about both (the
+    // daemon removes teams by project), and Cancel removes neither.
+    void twoTeamsOfOneProjectAreNamedTogether()
+    {
+        Session &s = *m_session;
+        const auto create = [&] {
+            return tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), QStringLiteral("Ledger"),
+                         QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
+                .section(QLatin1Char(' '), 2, 2);
+        };
+        const QString first = create();
+        const QString second = create();
+        QVERIFY2(!first.isEmpty() && !second.isEmpty() && first != second, qPrintable(report()));
+        const QStringList before = registryTeams();
+        QVERIFY(before.contains(first) && before.contains(second));
+        // The page shows them once the user reloads its roster.
+        const auto reload = reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("Reload roster"), 10s);
+        QVERIFY2(reload, qPrintable(report()));
+        QVERIFY(reader().press(*reload));
+
+        const auto remove = waitIdentifier(QStringLiteral("crew-remove-") + second, 30s);
+        QVERIFY2(remove, qPrintable(report()));
+        QVERIFY(reader().press(*remove));
+        // The message names each team with its panes.
+        const auto named = [&](const QString &line) {
+            return !reader().findAll(s.window, [&](const AccessibleReader::Node &n) { return reader().name(n).contains(line); }).isEmpty();
+        };
+        for (const QString &team : {first, second}) {
+            QVERIFY2(RealAppRig::waitUntil([&] { return named(QStringLiteral("\u201CLedger\u201D (") + team + QStringLiteral("): 2 panes")); },
+                                           20s),
+                     qPrintable(report()));
+        }
+        QVERIFY(reader().showsText(s.window, QStringLiteral("Remove 2 agent teams of \u201CLedger\u201D?")));
+        const auto cancel = waitIdentifier(QStringLiteral("crewDialogCancel"));
+        QVERIFY2(cancel, qPrintable(report()));
+        QVERIFY(reader().press(*cancel));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !byIdentifier(QStringLiteral("crewDialogCancel")); }, 10s), qPrintable(report()));
+        QTest::qWait(1500);
+        QCOMPARE(registryTeams(), before);
+        QVERIFY(waitIdentifier(QStringLiteral("crew-remove-") + first));
     }
 };
 

@@ -4,7 +4,8 @@
 // after the switch to this computer is dropped; a rename the daemon refuses
 // is shown as a failure; Stop pressed twice completes one task; names are
 // checked before anything is created; the page with two teams and a group,
-// light and dark.
+// light and dark; a team's manager is shown once; a removal takes exactly
+// the teams its confirmation named.
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
@@ -363,7 +364,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(waitItem(QStringLiteral("crewDialogTitle"))->property("text").toString(),
                                   QStringLiteral("Remove agent team \u201CBilling\u201D?"), 5000);
         QCOMPARE(waitItem(QStringLiteral("crewDialogMessage"))->property("text").toString().endsWith(
-                     QStringLiteral("Kills its 5 panes + tmux window. Can't be undone.")), true);
+                     QStringLiteral("Kills its 4 panes + tmux window. Can't be undone.")), true);
         m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
         QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
         QCOMPARE(*manager().actionMessage(), QStringLiteral("Removed agent team for \u201CBilling\u201D."));
@@ -382,6 +383,115 @@ private Q_SLOTS:
         QVERIFY(waitItem(QStringLiteral("crewNoneListed")));
         QVERIFY(!m_app->item(QStringLiteral("crewNoMatch"))->isVisible());
         AppFixture::tmux({QStringLiteral("kill-session"), QStringLiteral("-t"), QStringLiteral("loose")});
+    }
+
+    // The expanded card of this computer's team names its manager once, on
+    // the manager line: the manager has no worker row and no Stop, which
+    // would complete the manager's own task.
+    void theManagerIsShownOnce()
+    {
+        QVERIFY(start());
+        const QString crewId = toolTeam(QStringLiteral("Solo work"), 1);
+        QVERIFY(!crewId.isEmpty());
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
+        const CrewInfo team = *manager().entry(crewId);
+        QCOMPARE(team.members.size(), 2);  // the registry lists the manager among the members
+        const QString worker = team.members.at(0).paneId == team.managerPaneId ? team.members.at(1).paneId : team.members.at(0).paneId;
+        QVERIFY(waitItem(QStringLiteral("crew-stop-") + worker));
+        QVERIFY(!m_app->item(QStringLiteral("crew-member-") + team.managerPaneId));
+        QVERIFY(!m_app->item(QStringLiteral("crew-stop-") + team.managerPaneId));
+    }
+
+    // Removal takes the teams its confirmation named, once, whatever the
+    // user does around it. The daemon removes teams by project: the
+    // confirmation names every team of it, and Cancel removes none.
+    void removalTakesWhatTheConfirmationNamed_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("two teams of one project") << QStringLiteral("same project");
+        QTest::newRow("double press on the confirmation") << QStringLiteral("double press");
+        QTest::newRow("press during a roster reload") << QStringLiteral("press during reload");
+        QTest::newRow("reload in flight during the removal") << QStringLiteral("reload during removal");
+    }
+    void removalTakesWhatTheConfirmationNamed()
+    {
+        QFETCH(QString, scenario);
+        QVERIFY(start());
+        const QString api1 = toolTeam(QStringLiteral("api"), 2);
+        const QString api2 = toolTeam(QStringLiteral("api"), 1);
+        const QString web = toolTeam(QStringLiteral("web"), 1);
+        QVERIFY(!api1.isEmpty() && !api2.isEmpty() && !web.isEmpty());
+        QVERIFY(showPage());
+        QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 3, 15000);
+
+        const bool sameProject = scenario == QLatin1String("same project");
+        const QString target = sameProject ? api2 : web;
+        const QStringList staying = sameProject ? QStringList{web} : QStringList{api1, api2};
+
+        if (scenario == QLatin1String("press during reload"))
+            manager().refresh();
+        m_app->click(waitItem(QStringLiteral("crew-remove-") + target));
+        QQuickItem *title = waitItem(QStringLiteral("crewDialogTitle"));
+        QVERIFY(title);
+        QQuickItem *message = waitItem(QStringLiteral("crewDialogMessage"));
+        if (sameProject) {
+            QCOMPARE(title->property("text").toString(), QStringLiteral("Remove 2 agent teams of \u201Capi\u201D?"));
+            const QString text = message->property("text").toString();
+            QVERIFY2(text.contains(QStringLiteral("\u201Capi\u201D (") + api1 + QStringLiteral("): 3 panes"))
+                         && text.contains(QStringLiteral("\u201Capi\u201D (") + api2 + QStringLiteral("): 2 panes"))
+                         && text.endsWith(QStringLiteral("Kills 5 panes + 2 tmux windows. Can't be undone.")),
+                     qPrintable(text));
+            // Cancel removes nothing.
+            m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
+            QTRY_VERIFY(!m_app->item(QStringLiteral("crewDialogTitle")) || !m_app->item(QStringLiteral("crewDialogTitle"))->isVisible());
+            manager().refresh();
+            QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
+            QCOMPARE(registryTeams().size(), 3);
+            QVERIFY(!manager().hasActionMessage());
+            m_app->click(waitItem(QStringLiteral("crew-remove-") + target));
+            QVERIFY(waitItem(QStringLiteral("crewDialogTitle")));
+        } else {
+            QCOMPARE(title->property("text").toString(), QStringLiteral("Remove agent team \u201Cweb\u201D?"));
+        }
+
+        // Whether the roster still showed a team of the removal when the
+        // removal let go of its cards.
+        bool shownWhenReleased = false;
+        QObject watch;
+        QObject::connect(&manager(), &CrewControlManager::removingCrewIdChanged, &watch, [&] {
+            if (manager().removingCrewId())
+                return;
+            for (const CrewInfo &info : manager().crews())
+                shownWhenReleased |= !staying.contains(info.crewId) && info.isTeam();
+        });
+        QQuickItem *confirm = waitItem(QStringLiteral("crewDialogConfirm"));
+        QVERIFY(confirm);
+        if (scenario == QLatin1String("double press")) {
+            const QPointF centre = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2));
+            QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+            QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
+        } else {
+            m_app->click(confirm);
+        }
+        if (scenario == QLatin1String("reload during removal"))
+            manager().refresh();
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && !manager().removingCrewId(), 20000);
+        QCOMPARE(*manager().actionMessage(), sameProject ? QStringLiteral("Removed 2 agent teams for \u201Capi\u201D.")
+                                                         : QStringLiteral("Removed agent team for \u201Cweb\u201D."));
+        QVERIFY(!shownWhenReleased);
+        QCOMPARE(registryTeams(), staying);
+        QStringList shown;
+        for (const CrewInfo &info : manager().crews())
+            shown << info.crewId;
+        QCOMPARE(shown.size(), staying.size());
+        for (const QString &id : staying)
+            QVERIFY2(shown.contains(id), qPrintable(shown.join(QLatin1Char(' '))));
+        // A second press landed on no confirmation of another removal.
+        if (m_app->item(QStringLiteral("crewDialogTitle")) && m_app->item(QStringLiteral("crewDialogTitle"))->isVisible())
+            m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
+        QCOMPARE(registryTeams(), staying);
     }
 
     // A name the rule refuses never reaches the tool: no team is made.
@@ -417,7 +527,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 3, 15000);
         QTest::qWait(500);  // the cards settle into their places
         m_app->click(waitItem(QStringLiteral("crew-toggle-") + api));
-        QTRY_VERIFY(m_app->context().crewControl.entry(api) && waitItem(QStringLiteral("crew-member-") + manager().entry(api)->managerPaneId));
+        QTRY_VERIFY(m_app->context().crewControl.entry(api) && waitItem(QStringLiteral("crew-member-") + manager().entry(api)->members.at(1).paneId));
         QVERIFY(waitItem(QStringLiteral("crew-route-open-") + api));
         QTest::qWait(300);
         screenshot(QStringLiteral("agent-team-page"));

@@ -198,6 +198,69 @@ private Q_SLOTS:
                  QStringLiteral("\u26A0\uFE0F 3 members are WORKING right now. Kills its 4 panes + tmux window. Can't be undone."));
     }
 
+    // This computer's roster lists a team's manager among its members,
+    // another computer's does not: either way the manager is one pane.
+    void theManagerCountsOnce_data()
+    {
+        QTest::addColumn<bool>("managerListed");
+        QTest::newRow("this computer") << true;
+        QTest::newRow("another computer") << false;
+    }
+    void theManagerCountsOnce()
+    {
+        QFETCH(bool, managerListed);
+        CrewInfo team = entry(QStringLiteral("api"));
+        team.managerPaneId = QStringLiteral("%0");
+        for (const char *pane : {"%1", "%2", "%3"})
+            team.members.append(member(QString::fromLatin1(pane), QStringLiteral("idle")));
+        if (managerListed)
+            team.members.prepend(member(QStringLiteral("%0"), QStringLiteral("idle"), QStringLiteral("manager")));
+        QCOMPARE(CrewPageRules::workers(team).size(), 3);
+        QCOMPARE(CrewPageRules::paneCount(team), 4);
+        QCOMPARE(CrewPageRules::removeConfirmMessage(team), QStringLiteral("Kills its 4 panes + tmux window. Can't be undone."));
+        QCOMPARE(CrewPageRules::summary({team}).agents, 4);
+        team.members = managerListed ? QList<CrewMember>{member(QStringLiteral("%0"), std::nullopt, QStringLiteral("manager"))}
+                                     : QList<CrewMember>{};
+        QVERIFY(CrewPageRules::workers(team).isEmpty());
+        QCOMPARE(CrewPageRules::removeConfirmMessage(team), QStringLiteral("Kills its 1 pane + tmux window. Can't be undone."));
+    }
+
+    // The daemon removes teams by project: a confirmation whose project
+    // other teams share names every one and the panes that go.
+    void aSharedProjectNamesEveryTeam()
+    {
+        CrewInfo first = entry(QStringLiteral("api-r1"));
+        first.project = QStringLiteral("api");
+        first.managerPaneId = QStringLiteral("%0");
+        first.members = {member(QStringLiteral("%0"), QStringLiteral("idle"), QStringLiteral("manager")),
+                         member(QStringLiteral("%1"), QStringLiteral("working")), member(QStringLiteral("%2"), QStringLiteral("idle")),
+                         member(QStringLiteral("%3"), QStringLiteral("idle"))};
+        CrewInfo second = entry(QStringLiteral("api-r2"));
+        second.project = QStringLiteral("api");
+        second.managerPaneId = QStringLiteral("%4");
+        second.members = {member(QStringLiteral("%4"), QStringLiteral("idle"), QStringLiteral("manager")),
+                          member(QStringLiteral("%5"), QStringLiteral("idle"))};
+        CrewInfo other = entry(QStringLiteral("web-r1"));
+        CrewInfo group = entry(QStringLiteral("group:@3"), true);
+        group.project = QStringLiteral("api");
+
+        const QList<CrewInfo> going = CrewPageRules::teamsRemovedWith(second, {first, other, group, second});
+        QCOMPARE(going.size(), 2);
+        QCOMPARE(going.at(0).crewId, QStringLiteral("api-r2"));
+        QCOMPARE(going.at(1).crewId, QStringLiteral("api-r1"));
+        QCOMPARE(CrewPageRules::removalTitle(going), QStringLiteral("Remove 2 agent teams of \u201Capi\u201D?"));
+        QCOMPARE(CrewPageRules::removalMessage(going),
+                 QStringLiteral("\u26A0\uFE0F 1 member is WORKING right now. Teams are removed by project: every agent team of "
+                                "\u201Capi\u201D goes.\n\u201Capi\u201D (api-r2): 2 panes\n\u201Capi\u201D (api-r1): 4 panes\n"
+                                "Kills 6 panes + 2 tmux windows. Can't be undone."));
+
+        // Alone in its project, a team's confirmation is the usual one.
+        const QList<CrewInfo> alone = CrewPageRules::teamsRemovedWith(other, {first, other, second});
+        QCOMPARE(alone.size(), 1);
+        QCOMPARE(CrewPageRules::removalTitle(alone), QStringLiteral("Remove agent team \u201Cweb-r1\u201D?"));
+        QCOMPARE(CrewPageRules::removalMessage(alone), QStringLiteral("Kills its 1 pane + tmux window. Can't be undone."));
+    }
+
     void createdLine()
     {
         QCOMPARE(CrewPageRules::createdText(std::nullopt), std::nullopt);

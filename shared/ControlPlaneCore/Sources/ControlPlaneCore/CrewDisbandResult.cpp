@@ -10,6 +10,7 @@ std::optional<CrewDisbandResult> CrewDisbandResult::read(JsonReader &reader)
     r.type = reader.requiredString("type");
     r.ok = reader.requiredBool("ok");
     r.error = reader.optionalString("error");
+    r.removed = reader.optionalInt("removed", 0);
     if (!reader.ok())
         return std::nullopt;
     return r;
@@ -26,5 +27,7 @@ nlohmann::json CrewDisbandResult::toJson() const
     out["type"] = RecordJson::text(type);
     out["ok"] = ok;
     RecordJson::put(out, "error", error);
+    if (removed)
+        out["removed"] = *removed;
     return out;
 }

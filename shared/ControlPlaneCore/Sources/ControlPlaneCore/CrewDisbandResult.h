@@ -17,6 +17,8 @@ struct CrewDisbandResult {
     QString type;
     bool ok = false;
     std::optional<QString> error;
+    // How many teams of the project went, when the daemon says.
+    std::optional<int64_t> removed;
 
     // Strict: a missing required field or any field of the wrong type fails.
     static std::optional<CrewDisbandResult> read(JsonReader &reader);
