@@ -28,6 +28,10 @@ Item {
 
     function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
+    // A card that just slid under the pointer (the list changed after the
+    // first press of a double click) takes no press: the user meant the one before.
+    HeldPlace { id: place; item: card }
+
     objectName: "pending-request-" + requestId
     implicitWidth: column.implicitWidth + 28
     implicitHeight: column.implicitHeight + 28
@@ -196,7 +200,8 @@ Item {
                 enabled: !card.busy
                 kind: GlassButtonStyle.Quiet
                 text: card.tr("macos.device_approval_view.deny")
-                onClicked: card.denyRequested()
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) card.denyRequested()
             }
             GlassButton {
                 objectName: "approve-request-" + card.requestId
@@ -204,7 +209,8 @@ Item {
                 enabled: !card.busy
                 kind: GlassButtonStyle.Prominent
                 text: card.tr("macos.device_approval_view.approve")
-                onClicked: card.approveRequested()
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) card.approveRequested()
             }
         }
     }

@@ -3,8 +3,9 @@
 // request raises one notification and shows on the Devices page; Approve on
 // the notification opens the page while the session is locked and asks for a
 // confirmation while it is not; a failed revocation shows on its row; a
-// refused list is explained; the page with waiting and approved devices and a
-// pairing code, light and dark.
+// refused list is explained; a press acts on the request it was meant for,
+// once; the page with waiting and approved devices and a pairing code,
+// light and dark.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
@@ -19,6 +20,8 @@
 #include <relay/RelayDevicePeer.h>
 
 #include <QDBusConnection>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -248,6 +251,98 @@ private Q_SLOTS:
         QCOMPARE(button->property("text").toString(), QStringLiteral("Open Devices"));
         QMetaObject::invokeMethod(button, "clicked");
         QCOMPARE(m_app->context().router.selectedSurface(), QStringLiteral("devices"));
+    }
+
+    // Approve and Deny act on the request whose card the user pressed, once:
+    // the second press of a double click lands on the card that slid into
+    // its place and does nothing; a press while the list reloads, or a
+    // reload under way while the decision goes out, changes neither; a
+    // request of a prior status this app does not know hides no other.
+    void aPressActsOnTheRequestItWasMeantFor_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("double click on Approve") << QStringLiteral("double click") << QStringLiteral("approve");
+        QTest::newRow("double click on Deny") << QStringLiteral("double click") << QStringLiteral("deny");
+        QTest::newRow("press during a reload") << QStringLiteral("press during reload") << QStringLiteral("approve");
+        QTest::newRow("reload in flight during the approval") << QStringLiteral("reload during action") << QStringLiteral("approve");
+        QTest::newRow("a request of an unknown prior status") << QStringLiteral("unknown status") << QStringLiteral("approve");
+    }
+    void aPressActsOnTheRequestItWasMeantFor()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, action);
+        store().stop();
+        for (const auto &waiting : m_devices->pending())
+            m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        // Newest first on the page: P1, P2, P3.
+        for (int i = 1; i <= 3; ++i)
+            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P%1").arg(i), QStringLiteral("Phone P%1").arg(i),
+                                                                  now - i * 60000));
+        if (scenario == QLatin1String("unknown status"))
+            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"), now,
+                                                                  {{"priorStatus", "escalated"}}));
+        AsyncWait::wait(store().refreshPendingAsync());
+        QCOMPARE(store().pendingState(), DeviceApprovalStore::LoadState::of(DeviceApprovalStore::LoadKind::Loaded));
+        m_app->showSurface(QStringLiteral("devices"));
+        QTRY_VERIFY(shows(item(QStringLiteral("pending-request-P3"))));
+        QVERIFY(!item(QStringLiteral("pending-request-P0")));
+        const qsizetype decidedBefore = m_devices->decisions().size();
+        const QString button = action + QStringLiteral("-request-");
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        // The cards hold still before the user aims.
+        QTest::qWait(interval + 100);
+
+        if (scenario == QLatin1String("press during reload")) {
+            // The list comes back slowly, unchanged; the user presses P2 meanwhile.
+            m_devices->setFailure(RelayDevicePeer::Endpoint::Pending,
+                                  RelayPeerReply::json(200, {{"pending", m_devices->pending()}}).afterMs(1500));
+            store().refreshPending();
+            m_app->click(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")));
+            m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+            QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 1);
+            QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P2")}));
+        } else {
+            QQuickItem *first = child(item(QStringLiteral("pending-request-P1")), button + QStringLiteral("P1"));
+            QVERIFY(first);
+            const QPoint point = first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint();
+            if (scenario == QLatin1String("reload during action")) {
+                // A reload begun before the approval answers after it, with P1 still waiting.
+                m_devices->setFailure(RelayDevicePeer::Endpoint::Pending,
+                                      RelayPeerReply::json(200, {{"pending", m_devices->pending()}}).afterMs(1200));
+                store().refreshPending();
+                m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+            }
+            QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
+            if (scenario == QLatin1String("double click")) {
+                // The approval lands and P2 slides into P1's place under the
+                // pointer; the double click's second press follows.
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    [&] {
+                        QQuickItem *next = child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2"));
+                        return !item(QStringLiteral("pending-request-P1")) && next
+                            && next->mapRectToScene(QRectF(0, 0, next->width(), next->height())).contains(point);
+                    }(),
+                    5000);
+                QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
+            }
+            QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 1);
+            QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P1")}));
+            QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("pending-request-P1")), 5000);
+        }
+        // Nothing else went out, and the other requests still wait.
+        QTest::qWait(interval + 300);
+        QCOMPARE(m_devices->decisions().size(), decidedBefore + 1);
+        QCOMPARE(m_devices->pending().size(), scenario == QLatin1String("unknown status") ? 3 : 2);
+        QCOMPARE(store().pendingRequests().size(), 2);
+        // A deliberate press on the card that slid into place works.
+        if (scenario == QLatin1String("double click")) {
+            m_app->click(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")));
+            QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 2);
+            QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P2")}));
+        }
+        store().start();
     }
 
     // For review: the page with two waiting requests (one denied before, one

@@ -60,6 +60,23 @@ QList<QVariant> AccessibleReader::call(const Node &node, const QString &interfac
     return reply.arguments();
 }
 
+std::optional<QRect> AccessibleReader::extents(const Node &node) const
+{
+    // Coordinates of the screen (type 0).
+    const QList<QVariant> reply =
+        call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
+    if (reply.isEmpty() || !reply.constFirst().canConvert<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = reply.constFirst().value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(x, y, width, height);
+}
+
 QVariant AccessibleReader::property(const Node &node, const QString &interface, const QString &name) const
 {
     const QList<QVariant> reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),

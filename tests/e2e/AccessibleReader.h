@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,8 @@ public:
     // Whether the live terminal under `root` has the keyboard: its page, or
     // the terminal's own input inside it, is focused.
     bool terminalHasKeyboard(const Node &root) const;
+    // Where the node is on the screen (its AT-SPI extents), or none.
+    std::optional<QRect> extents(const Node &node) const;
 
     // Showing controls (buttons, toggles, fields, links, …) without a name;
     // a combo box names its own field.

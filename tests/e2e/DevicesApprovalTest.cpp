@@ -8,6 +8,8 @@
 #include <relay/RelayDevicePeer.h>
 
 #include <QDateTime>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -17,7 +19,8 @@ using namespace std::chrono_literals;
 // is paired, the relay peer has one device waiting to join the account; it
 // shows as one notification with Approve and Deny, and on the Devices page,
 // opened from the rail and read as a screen reader reads it; Approve pressed
-// on the page reaches the relay once and the request leaves the page.
+// on the page reaches the relay once and the request leaves the page; a
+// double click on Approve with three devices waiting approves one.
 class DevicesApprovalTest : public QObject {
     Q_OBJECT
 
@@ -113,6 +116,53 @@ private Q_SLOTS:
         QVERIFY2(!reader().showsText(s.window, QStringLiteral("Ana's phone")), qPrintable(report()));
         // Its notification is taken down.
         QVERIFY2(RealAppRig::waitUntil([&] { return s.notifications.shown().isEmpty(); }, 10s), qPrintable(report()));
+    }
+
+    // Three devices wait; a double click on the top card's Approve approves
+    // that device only: the card that slides under the pointer takes no
+    // press. The relay peer answers while the clicks go on.
+    void aDoubleClickOnApproveApprovesOneDevice()
+    {
+        Session &s = *m_session;
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed (Debian package xdotool)");
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 1; i <= 3; ++i)
+            s.devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("dbl-%1").arg(i),
+                                                                  QStringLiteral("Tablet %1").arg(i), now - i * 60000));
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Devices"), 20s), qPrintable(report()));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(reader().waitFor(s.window, QStringLiteral("label"), QStringLiteral("Tablet %1").arg(i), 30s), qPrintable(report()));
+        // The cards hold still before the user aims at the top one.
+        QTest::qWait(1000);
+        std::optional<QRect> top;
+        for (const AccessibleReader::Node &button :
+             reader().findAll(s.window, [&](const AccessibleReader::Node &n) { return reader().description(n) == QLatin1String("device-approve"); })) {
+            const std::optional<QRect> where = reader().extents(button);
+            if (where && (!top || where->y() < top->y()))
+                top = where;
+        }
+        QVERIFY2(top, qPrintable(report()));
+        const qsizetype before = s.devices->decisions().size();
+
+        QProcess click;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), s.desktop.display());
+        click.setProcessEnvironment(environment);
+        click.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                    {QStringLiteral("mousemove"), QString::number(top->center().x()), QString::number(top->center().y()),
+                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                     QStringLiteral("150"), QStringLiteral("1")});
+        QVERIFY2(RealAppRig::waitUntil([&] { return click.state() == QProcess::NotRunning; }, 10s), qPrintable(report()));
+
+        QVERIFY2(RealAppRig::waitUntil([&] { return s.devices->decisions().size() > before; }, 20s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("Tablet 1")); }, 20s),
+                 qPrintable(report()));
+        QTest::qWait(1500);
+        QCOMPARE(s.devices->decisions().mid(before),
+                 (QList<RelayDevicePeer::Decision>{{QStringLiteral("approve"), QStringLiteral("dbl-1")}}));
+        QVERIFY2(reader().showsText(s.window, QStringLiteral("Tablet 2")) && reader().showsText(s.window, QStringLiteral("Tablet 3")),
+                 qPrintable(report()));
     }
 };
 

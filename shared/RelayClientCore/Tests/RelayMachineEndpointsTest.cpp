@@ -53,15 +53,26 @@ void RelayMachineEndpointsTest::cleanup() { m_peer.reset(); }
 
 void RelayMachineEndpointsTest::pendingApprovals()
 {
+    // A request whose prior status is not known here is left out, and only it.
+    nlohmann::json mixed = nlohmann::json::parse(kPending);
+    nlohmann::json unknown = mixed["pending"][0];
+    unknown["requestId"] = "r0";
+    unknown["priorStatus"] = "denied";
+    mixed["pending"].insert(mixed["pending"].begin(), unknown);
+    nlohmann::json wrongType = mixed;
+    wrongType["pending"][0]["priorStatus"] = 3;
     m_peer->onSequence("GET", "/api/devices/pending",
                        {RelayPeerReply::jsonText(200, kPending), RelayPeerReply::json(200, {{"pending", nlohmann::json::array()}}),
-                        RelayPeerReply::json(200, nlohmann::json::object()),
-                        RelayPeerReply::jsonText(200, QByteArray(kPending).replace("first_seen", "denied"))});
+                        RelayPeerReply::json(200, nlohmann::json::object()), RelayPeerReply::json(200, mixed),
+                        RelayPeerReply::json(200, wrongType)});
     const auto pending = AsyncWait::wait(client().fetchPendingDeviceApprovals());
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending.first().requestId, QStringLiteral("r1"));
     QVERIFY(AsyncWait::wait(client().fetchPendingDeviceApprovals()).isEmpty());
     QVERIFY_THROWS_EXCEPTION(RelayDecodingError, AsyncWait::wait(client().fetchPendingDeviceApprovals()));
+    const auto known = AsyncWait::wait(client().fetchPendingDeviceApprovals());
+    QCOMPARE(known.size(), 1);
+    QCOMPARE(known.first().requestId, QStringLiteral("r1"));
     QVERIFY_THROWS_EXCEPTION(RelayDecodingError, AsyncWait::wait(client().fetchPendingDeviceApprovals()));
 }
 

@@ -3,6 +3,7 @@
 
 #include "RelayPath.h"
 
+#include <DeviceApprovalCore/DevicePriorStatus.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,21 @@ QList<T> envelopeList(const QByteArray &body, const char *key, std::optional<T> 
     });
 }
 
+// A pending request whose prior status this app does not know yet is left
+// out; the others are read strictly. One such request never hides the rest.
+std::optional<std::optional<DeviceApprovalPendingRequest>> readPendingRequest(JsonReader &reader)
+{
+    const std::optional<QString> prior = reader.optionalString("priorStatus");
+    if (!reader.ok())
+        return std::nullopt;
+    if (prior && !devicePriorStatusFromRawValue(*prior))
+        return std::optional<DeviceApprovalPendingRequest>();
+    std::optional<DeviceApprovalPendingRequest> request = DeviceApprovalPendingRequest::read(reader);
+    if (!request)
+        return std::nullopt;
+    return request;
+}
+
 QByteArray requestIdBody(const QString &requestId)
 {
     return RelayClient::jsonBody({{"requestId", requestId.toStdString()}});
@@ -31,7 +47,13 @@ QCoro::Task<QList<DeviceApprovalPendingRequest>> RelayClient::fetchPendingDevice
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices/pending"));
-    co_return envelopeList<DeviceApprovalPendingRequest>(body, "pending", &DeviceApprovalPendingRequest::read);
+    QList<DeviceApprovalPendingRequest> known;
+    for (std::optional<DeviceApprovalPendingRequest> &request :
+         envelopeList<std::optional<DeviceApprovalPendingRequest>>(body, "pending", &readPendingRequest)) {
+        if (request)
+            known.append(std::move(*request));
+    }
+    co_return known;
 }
 
 QCoro::Task<void> RelayClient::approveDeviceRequest(const QString &requestId) const
