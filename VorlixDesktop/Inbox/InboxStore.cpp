@@ -395,6 +395,7 @@ void InboxStore::listReplyDropped(bool threadsList)
 QCoro::Task<> InboxStore::refreshOpenDecisions()
 {
     QPointer<InboxStore> self(this);
+    const quint64 epoch = m_answerEpoch;
     std::optional<QList<InboxThread>> all;
     try {
         const RelayClient relay = client();
@@ -480,6 +481,10 @@ QCoro::Task<> InboxStore::refreshOpenDecisions()
     std::stable_sort(unique.begin(), unique.end(), [](const OpenInboxDecision &a, const OpenInboxDecision &b) {
         return a.message.createdAtMs > b.message.createdAtMs;
     });
+    // Read across an answer, the list may hold the answered card: the
+    // answer's own refresh, begun after it, decides.
+    if (m_answerEpoch != epoch)
+        co_return;
     setOpenDecisions(std::move(decisionThreads), std::move(unique));
 }
 

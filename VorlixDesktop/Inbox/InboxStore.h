@@ -308,7 +308,8 @@ private:
     void replaceDecisionCard(const InboxMessage &message, const QString &slug);
     QCoro::Task<> markThreadReadOnRelay(QString slug, double upToId, qint64 unreadBefore);
     QCoro::Task<> markThreadReadFromList(QString slug, qint64 unreadBefore);
-    void readMarkRefused(const QString &slug, qint64 unreadBefore, const InboxFailure &failure);
+    // The thread's unread count back, and `reason` in the action error.
+    void readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason);
     QCoro::Task<> sendReplyAsync(QString slug, QString text);
     QCoro::Task<> deleteThreadAsync(QString slug, qsizetype position, InboxThread thread, bool wasOnly);
     QCoro::Task<> openFileAsync(PlatformNotification notification);
@@ -332,6 +333,10 @@ private:
     std::optional<QString> m_replyError;
     QHash<QString, QList<InboxMessage>> m_cachedRuns;
     qint64 m_messagesFetchGeneration = 0;
+    // Raised when an answer goes out and when its outcome comes back: a page
+    // of messages, or of open decisions, fetched across either is stale (it
+    // may show an answered card open again) and is not applied.
+    quint64 m_answerEpoch = 0;
     bool m_hasOlderMessages = false;
     bool m_isLoadingOlder = false;
     std::optional<double> m_pagingAnchorID;

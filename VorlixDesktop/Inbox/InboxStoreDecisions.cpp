@@ -62,6 +62,7 @@ void InboxStore::replaceDecisionCard(const InboxMessage &message, const QString 
 QCoro::Task<std::optional<InboxDecision::State>> InboxStore::refreshDecision(QString slug, double messageId)
 {
     QPointer<InboxStore> self(this);
+    const quint64 epoch = m_answerEpoch;
     std::optional<double> before;
     while (true) {
         std::optional<QList<InboxMessage>> page;
@@ -71,7 +72,7 @@ QCoro::Task<std::optional<InboxDecision::State>> InboxStore::refreshDecision(QSt
             page = co_await fetching;
         } catch (...) {
         }
-        if (!self || !page)
+        if (!self || !page || m_answerEpoch != epoch)
             co_return std::nullopt;
         const auto found = std::find_if(page->cbegin(), page->cend(),
                                         [messageId](const InboxMessage &m) { return m.id == messageId; });
@@ -142,6 +143,7 @@ QCoro::Task<> InboxStore::answerDecision(QString slug, double messageId, QString
         co_return;  // this or another store is posting it
     m_answering.insert(ref);
     m_failures.remove(ref);
+    ++m_answerEpoch;
     publishMessages();
     Q_EMIT decisionStateChanged();
 
@@ -157,6 +159,7 @@ QCoro::Task<> InboxStore::answerDecision(QString slug, double messageId, QString
         DecisionAnswerFlights::shared().end(flight);
         co_return;
     }
+    ++m_answerEpoch;
 
     if (answered) {
         replaceDecisionCard(*answered, slug);

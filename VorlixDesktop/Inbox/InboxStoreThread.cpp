@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kPageSize = 50;
+// How far back a read mark from the thread list looks for the message its row showed.
+constexpr int kReadMarkPages = 10;
 
 bool holdsId(const QList<InboxMessage> &messages, double id)
 {
@@ -193,6 +195,7 @@ QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
 {
     QPointer<InboxStore> self(this);
     const qint64 generation = ++m_messagesFetchGeneration;
+    const quint64 epoch = m_answerEpoch;
     std::optional<QList<InboxMessage>> page;
     std::exception_ptr error;
     try {
@@ -206,6 +209,12 @@ QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
         co_return;
     if (m_openSlug != slug || m_messagesFetchGeneration != generation)
         co_return;
+    if (m_answerEpoch != epoch) {
+        // An answer went out or came back meanwhile: the page may show its
+        // card open again. The thread is read anew, after it.
+        co_await loadMessages(slug, preserveOlder);
+        co_return;
+    }
     if (!page) {
         if (m_messages.isEmpty())
             setMessagesState(InboxLoadState::failed(InboxFailure::from(error).userText()));
@@ -238,6 +247,7 @@ QCoro::Task<> InboxStore::loadOlderMessages()
     QPointer<InboxStore> self(this);
     const QString slug = *m_openSlug;
     const double oldest = m_messages.constFirst().id;
+    const quint64 epoch = m_answerEpoch;
     setLoadingOlder(true);
     std::optional<QList<InboxMessage>> page;
     try {
@@ -250,6 +260,12 @@ QCoro::Task<> InboxStore::loadOlderMessages()
         co_return;
     if (!page || m_openSlug != slug) {
         setLoadingOlder(false);
+        co_return;
+    }
+    if (m_answerEpoch != epoch) {
+        // Fetched across an answer: the same page is asked for again.
+        setLoadingOlder(false);
+        co_await loadOlderMessages();
         co_return;
     }
     setHasOlderMessages(page->size() > kPageSize - 1);
@@ -285,32 +301,49 @@ void InboxStore::markThreadRead(const QString &slug)
 QCoro::Task<> InboxStore::markThreadReadFromList(QString slug, qint64 unreadBefore)
 {
     // The row showed the thread's newest message as of its time: the newest
-    // message at or before that time is the one the user saw.
+    // message at or before that time is the one the user saw. More may have
+    // come since than a page holds, so older pages are read until it shows.
     QPointer<InboxStore> self(this);
     const InboxThread *listed = threadOf(slug);
     const bool known = listed != nullptr;
     const double shownAt = known ? listed->lastAtMs : 0;
-    std::optional<QList<InboxMessage>> page;
-    std::exception_ptr error;
-    try {
-        const RelayClient relay = client();
-        auto fetching = relay.fetchInboxMessages(slug, std::nullopt, kPageSize);
-        page = co_await fetching;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
     std::optional<double> upTo;
-    if (page) {
+    std::optional<double> before;
+    bool anyMessage = false;
+    for (int pages = 0; pages < kReadMarkPages; ++pages) {
+        std::optional<QList<InboxMessage>> page;
+        std::exception_ptr error;
+        try {
+            const RelayClient relay = client();
+            auto fetching = relay.fetchInboxMessages(slug, before, kPageSize);
+            page = co_await fetching;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!page) {
+            readMarkRefused(slug, unreadBefore, InboxFailure::from(error).userText());
+            co_return;
+        }
+        if (page->isEmpty())
+            break;
+        anyMessage = true;
+        double oldest = page->constFirst().id;
         for (const InboxMessage &message : *page) {
+            oldest = std::min(oldest, message.id);
             if ((!known || message.createdAtMs <= shownAt) && (!upTo || message.id > *upTo))
                 upTo = message.id;
         }
+        if (upTo || page->size() < kPageSize || (before && oldest >= *before))
+            break;
+        before = oldest;
     }
     if (!upTo) {
-        if (error)
-            readMarkRefused(slug, unreadBefore, InboxFailure::from(error));
+        // Nothing the row showed can be named: the thread stays unread, and
+        // the user is told rather than shown a count that comes back.
+        if (anyMessage || unreadBefore > 0)
+            readMarkRefused(slug, unreadBefore, LanguageManager::text(QStringLiteral("inbox.error.mark_read_nothing_shown")));
         co_return;
     }
     co_await markThreadReadOnRelay(slug, *upTo, unreadBefore);
@@ -329,10 +362,10 @@ QCoro::Task<> InboxStore::markThreadReadOnRelay(QString slug, double upToId, qin
     }
     if (!self || !error)
         co_return;
-    readMarkRefused(slug, unreadBefore, InboxFailure::from(error));
+    readMarkRefused(slug, unreadBefore, InboxFailure::from(error).userText());
 }
 
-void InboxStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const InboxFailure &failure)
+void InboxStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason)
 {
     // The thread shows its unread messages again, and why.
     if (unreadBefore > 0) {
@@ -345,7 +378,7 @@ void InboxStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const
             setThreads(std::move(changed));
         }
     }
-    setActionError(LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {failure.userText()}));
+    setActionError(LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {reason}));
 }
 
 // ---- decision jumps ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Answering decision cards through the Inbox store as the app makes it,
 // against the relay peer: a card answered twice, from one page or two, is
-// posted once; a card at its deadline by this computer's clock is refused
+// posted once, also while a load begun before the answer comes back; a
+// card at its deadline by this computer's clock is refused
 // without a post; every way an answer fails is recorded as its kind; and the
 // account's token never reaches the log.
 
@@ -99,6 +100,40 @@ private Q_SLOTS:
         AsyncWait::wait(first->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now));
         QCOMPARE(m_inbox->answers().size(), 1);
         QVERIFY(first->decisionFailures().isEmpty());
+    }
+
+    // A load under way as the answer goes out (the thread's newest page, or
+    // the open decisions) comes back with the card still open: it is not
+    // applied, the card stays answered, and a second choice posts nothing.
+    void aLoadUnderWayNeverReopensAnAnsweredCard_data()
+    {
+        QTest::addColumn<bool>("thread");
+        QTest::newRow("the thread's newest page") << true;
+        QTest::newRow("the open decisions") << false;
+    }
+    void aLoadUnderWayNeverReopensAnAnsweredCard()
+    {
+        QFETCH(bool, thread);
+        InboxStore *store = openedStore();
+        QVERIFY(store);
+        AsyncWait::wait(store->refreshOpenDecisions());
+        QCOMPARE(store->openDecisions().size(), 1);
+        const auto messageGets = [&] { return m_inbox->paths("GET").filter(QStringLiteral("/messages")).size(); };
+        const qsizetype before = messageGets();
+        // The page as it is now, newest first, handed out slowly.
+        const json unanswered = json::array({InboxRecords::decisionMessage(2, "Ship the fix?"), InboxRecords::textMessage(1, "hello")});
+        m_inbox->scriptNext(RelayInboxPeer::Route::Messages, {RelayPeerReply::json(200, unanswered).afterMs(1500)});
+        QCoro::Task<> loading = thread ? store->loadMessages(QStringLiteral("ops"), true) : store->refreshOpenDecisions();
+        QTRY_VERIFY(messageGets() > before);
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now));
+        AsyncWait::wait(std::move(loading));
+        QCOMPARE(store->messages().constLast().payload->decision->state, InboxDecision::State::Decided);
+        QVERIFY(store->openDecisions().isEmpty());
+        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now));
+        QCOMPARE(m_inbox->answers().size(), 1);
+        QCOMPARE(m_inbox->paths("POST").filter(QStringLiteral("/decision")).size(), 1);
     }
 
     void anAnswerAtItsDeadlineIsRefusedHere()

@@ -1,7 +1,7 @@
 // The open thread of the Inbox store as the app makes it, against the relay
 // peer: read marks name the newest message the user was shown (never the
-// whole thread), a read mark or a deletion the relay refuses is undone and
-// said, pages of 50 go back and stay through a refresh, a slower load for
+// whole thread) or, when none can be named, the user is told; a read mark
+// or a deletion the relay refuses is undone and said, pages of 50 go back and stay through a refresh, a slower load for
 // another thread never shows, replies land in their own thread, and a
 // decision older than the loaded page is presented and paged back to.
 
@@ -80,6 +80,39 @@ private Q_SLOTS:
         QTRY_COMPARE(m_inbox->readMarks().size(), 2);
         QCOMPARE(m_inbox->readMarks().at(1).slug, QStringLiteral("b"));
         QCOMPARE(m_inbox->readMarks().at(1).upToId, std::optional<double>(2));
+    }
+
+    // "Mark read" from a row either reaches the relay, naming the message
+    // the row showed, or the unread count stays and the user is told.
+    void aReadMarkFromTheListReachesTheRelayOrIsSaid_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("shownUpTo");  // the message the row's time is of; 0: older than every message
+        QTest::addColumn<double>("markedUpTo");  // 0: no mark
+        QTest::newRow("the row's message is in the newest page") << 3 << 2 << 2.0;
+        QTest::newRow("more came since than a page holds") << 120 << 30 << 30.0;
+        QTest::newRow("the row is older than every message") << 3 << 0 << 0.0;
+    }
+    void aReadMarkFromTheListReachesTheRelayOrIsSaid()
+    {
+        QFETCH(int, messages);
+        QFETCH(int, shownUpTo);
+        QFETCH(double, markedUpTo);
+        // Message n was made at 1700000000000 + n seconds.
+        putThread("a", messages, 4, shownUpTo > 0 ? 1700000000000.0 + shownUpTo * 1000 : 1600000000000.0);
+        loadThreads();
+        m_store->markThreadRead(QStringLiteral("a"));
+        QCOMPARE(m_store->unreadThreadCount(), 0);
+        if (markedUpTo > 0) {
+            QTRY_COMPARE(m_inbox->readMarks().size(), 1);
+            QCOMPARE(m_inbox->readMarks().constFirst().upToId, std::optional<double>(markedUpTo));
+            QVERIFY(m_store->actionError().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_store->unreadThreadCount(), 4);
+        QCOMPARE(m_store->actionError(),
+                 QStringLiteral("Couldn't mark as read: its messages all came after the row you marked. Open the thread to read them."));
+        QVERIFY(m_inbox->readMarks().isEmpty());
     }
 
     void aRefusedReadMarkIsUndoneAndSaid()
