@@ -6,7 +6,8 @@ import Vorlix.UiKit
 import Vorlix.Inbox
 
 // A plain message of a thread: the user's replies on the right, tinted with
-// the accent, the agent's on the left. Under a reply, what became of it
+// the accent, the agent's on the left, each as wide as the list allows less
+// a 40-point margin on the other side. Under a reply, what became of it
 // (a button that jumps to the agent's answer when that is loaded); under a
 // report that answers an earlier message, a button that jumps back to it.
 Item {
@@ -26,8 +27,12 @@ Item {
 
     Item {
         id: card
-        readonly property real maximumWidth: Math.max(80, bubble.width - 40)
-        width: Math.min(maximumWidth, column.implicitWidth + 20)
+        // Its width comes from the list's width alone, never from its own
+        // text, and its texts are given that width when they are made (a
+        // positioner, not a layout, which would size them only later): a
+        // bubble that changes height after the list placed it, or whose width
+        // follows how its text wraps, can keep the list laying itself out.
+        width: Math.max(80, bubble.width - 40)
         height: column.implicitHeight + 14
         x: bubble.outgoing ? bubble.width - width : 0
 
@@ -37,7 +42,7 @@ Item {
             color: bubble.outgoing ? VovevColor.opacity(VovevTheme.accent, 0.22) : "transparent"
         }
 
-        ColumnLayout {
+        Column {
             id: column
             x: 10
             y: 7
@@ -46,8 +51,7 @@ Item {
 
             TextEdit {
                 visible: bubble.message.hasTitle
-                Layout.fillWidth: true
-                Layout.preferredWidth: Math.min(implicitWidth, card.maximumWidth - 20)
+                width: parent.width
                 text: bubble.message.title
                 textFormat: TextEdit.PlainText
                 readOnly: true
@@ -61,8 +65,7 @@ Item {
             }
             TextEdit {
                 visible: bubble.message.body !== ""
-                Layout.fillWidth: true
-                Layout.preferredWidth: Math.min(implicitWidth, card.maximumWidth - 20)
+                width: parent.width
                 text: bubble.message.body
                 textFormat: TextEdit.PlainText
                 readOnly: true
@@ -76,8 +79,7 @@ Item {
             }
             TextEdit {
                 visible: bubble.message.hasSummary
-                Layout.fillWidth: true
-                Layout.preferredWidth: Math.min(implicitWidth, card.maximumWidth - 20)
+                width: parent.width
                 text: bubble.message.summary
                 textFormat: TextEdit.PlainText
                 readOnly: true
@@ -91,13 +93,13 @@ Item {
             }
             Repeater {
                 model: bubble.message.sections
-                delegate: ColumnLayout {
+                delegate: Column {
                     required property cardSection modelData
-                    Layout.fillWidth: true
+                    width: column.width
                     spacing: 1
                     Text {
                         visible: modelData.hasHeading
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: modelData.heading
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -108,7 +110,7 @@ Item {
                     }
                     TextEdit {
                         visible: modelData.hasContent
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: modelData.content
                         textFormat: TextEdit.PlainText
                         readOnly: true

@@ -10,7 +10,9 @@ import Vorlix.Inbox
 // cards and bubbles with a button for older ones and, when a decision was
 // opened that lies before them, that decision on top; then the reply field.
 // The list opens at the newest message, centres a decision jumped to, and
-// keeps the reader's message in place when older ones are put in front.
+// keeps the reader's message in place when older ones are put in front;
+// each of these landings holds while the rows settle to their real
+// heights, until the user scrolls.
 Item {
     id: detail
     required property InboxStore store
@@ -20,23 +22,76 @@ Item {
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
+    // Where the list lands, and stays while its rows settle to their real
+    // heights (rows are laid out as they come into view, so a first scroll
+    // lands on estimates): the newest message, or one message centred or at
+    // the top. The user's own scrolling ends it.
+    property var landing: null
+
+    function land() {
+        if (!landing || !list.visible || list.count === 0)
+            return
+        // Settling takes a few passes; a landing that never holds gives up
+        // rather than chase the layout.
+        if (++landing.passes > 200) {
+            landing = null
+            return
+        }
+        if (landing.messageId === undefined) {
+            if (!list.atYEnd)
+                list.positionViewAtEnd()
+            return
+        }
+        const row = store.messageList.rowOf(landing.messageId)
+        if (row < 0)
+            return
+        const item = list.itemAtIndex(row)
+        if (!item) {
+            // Not made yet. Rows take their real heights only once made, so
+            // an estimated jump to it can fall short: the list goes a page
+            // at a time towards it, as a reader would scroll, until it is made.
+            const lowest = list.originY
+            const highest = Math.max(lowest, list.originY + list.contentHeight - list.height)
+            const here = list.indexAt(list.width / 2, list.contentY + list.height / 2)
+            const down = here < 0 ? !list.atYEnd : row > here
+            const next = Math.max(lowest, Math.min(highest, list.contentY + (down ? list.height : -list.height)))
+            if (Math.abs(next - list.contentY) >= 1)
+                list.contentY = next
+            else
+                list.positionViewAtIndex(row, landing.mode)
+            return
+        }
+        // Its place in the laid-out rows: centred, or at the top (also for a
+        // row taller than the list), as near as the list's ends allow.
+        const atTop = landing.mode === ListView.Beginning || item.height > list.height
+        const lowest = list.originY
+        const highest = Math.max(lowest, list.originY + list.contentHeight - list.height)
+        const wanted = Math.max(lowest, Math.min(highest, atTop ? item.y : item.y - (list.height - item.height) / 2))
+        if (Math.abs(list.contentY - wanted) >= 1)
+            list.contentY = wanted
+    }
+    function landOn(messageId, mode) {
+        landing = { messageId: messageId, mode: mode, passes: 0 }
+        land()
+    }
     // A pending jump to a loaded message of this thread, else the newest message.
     function scrollToStart() {
         if (store.hasPendingDecisionJump && store.pendingJumpSlug === store.openSlug) {
             const row = store.messageList.rowOf(store.pendingJumpMessageId)
             if (row >= 0) {
-                list.positionViewAtIndex(row, ListView.Center)
+                landOn(store.pendingJumpMessageId, ListView.Center)
                 store.consumeDecisionJump(store.pendingJumpSlug, store.pendingJumpMessageId)
                 return
             }
         }
-        if (list.count > 0)
-            list.positionViewAtEnd()
+        if (list.count > 0) {
+            landing = { end: true, passes: 0 }
+            land()
+        }
     }
     function jumpTo(messageId) {
-        const row = store.messageList.rowOf(messageId)
-        if (row >= 0)
-            list.positionViewAtIndex(row, ListView.Center)
+        if (store.messageList.rowOf(messageId) >= 0)
+            landOn(messageId, ListView.Center)
     }
     function sendReply() {
         store.sendReply(reply)
@@ -120,13 +175,19 @@ Item {
             ListView {
                 id: list
                 objectName: "inboxMessageList"
+                Accessible.role: Accessible.List
+                Accessible.name: detail.store.openThreadTitle
+                Accessible.description: AccessibleIdentifiers.describe(objectName)
                 anchors.fill: parent
                 visible: detail.store.messagesState.isLoaded
                 clip: true
                 spacing: 6
                 model: detail.store.messageList
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    onPressedChanged: if (pressed) detail.landing = null
+                }
                 ThinScrollerProbe { }
 
                 header: ColumnLayout {
@@ -186,6 +247,7 @@ Item {
                     id: row
                     required property inboxMessage message
                     required property double messageId
+                    objectName: "inbox-row-" + messageId
                     width: list.width
                     sourceComponent: message.card.isValid ? cardComponent : bubbleComponent
 
@@ -214,20 +276,34 @@ Item {
                     if (!visible)
                         return
                     if (detail.store.hasPagingAnchor) {
-                        const row = detail.store.messageList.rowOf(detail.store.pagingAnchorId)
+                        const anchor = detail.store.pagingAnchorId
                         detail.store.clearPagingAnchor()
-                        if (row >= 0) {
-                            Qt.callLater(() => list.positionViewAtIndex(row, ListView.Beginning))
+                        if (detail.store.messageList.rowOf(anchor) >= 0) {
+                            Qt.callLater(() => detail.landOn(anchor, ListView.Beginning))
                             return
                         }
                     }
-                    Qt.callLater(detail.scrollToStart)
+                    // A message being looked at stays where it is.
+                    if (detail.landing && detail.landing.messageId !== undefined)
+                        Qt.callLater(detail.land)
+                    else
+                        Qt.callLater(detail.scrollToStart)
                 }
+                // Rows that come into view take their real heights: the landing holds.
+                onContentHeightChanged: if (detail.landing) Qt.callLater(detail.land)
+                onContentYChanged: if (detail.landing) Qt.callLater(detail.land)
+                onHeightChanged: if (detail.landing) Qt.callLater(detail.land)
+                onMovementStarted: detail.landing = null
                 Component.onCompleted: if (visible) { placed = true; Qt.callLater(detail.scrollToStart) }
             }
             Connections {
                 target: detail.store
-                function onPendingDecisionJumpChanged() { if (list.visible) Qt.callLater(detail.scrollToStart) }
+                // A new jump; its consumption is no reason to move.
+                function onPendingDecisionJumpChanged() {
+                    if (list.visible && detail.store.hasPendingDecisionJump)
+                        Qt.callLater(detail.scrollToStart)
+                }
+                function onOpenSlugChanged() { detail.landing = null }
             }
         }
 

@@ -20,7 +20,8 @@ using nlohmann::json;
 // holding the account's threads: the page opened from the rail shows a
 // thread with an open decision; the decision is opened from the header,
 // answered on its card and reaches the relay exactly once; a message pushed
-// on the change stream shows in the open thread without a reload.
+// on the change stream shows in the open thread without a reload; a decision
+// jump and a long thread land with their target on screen.
 class InboxWindowTest : public QObject {
     Q_OBJECT
 
@@ -140,6 +141,75 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.window, QStringLiteral("Shipped 2.4.1 to the store.")); }, 20s),
                  qPrintable(report()));
         QCOMPARE(s.inbox->answers().size(), 1);
+    }
+
+    // Where the user lands is on screen, by the positions the screen reader
+    // reads: a decision opened from the strip, in a long thread of mixed
+    // heights, is inside the message list and stays there; the thread opened
+    // from its row shows its newest message whole.
+    void aJumpAndALongThreadLandOnScreen()
+    {
+        Session &s = *m_session;
+        const double now = double(QDateTime::currentMSecsSinceEpoch());
+        json list = json::array();
+        for (int id = 1; id <= 180; ++id) {
+            const double at = now - (181 - id) * 60000.0;
+            if (id == 160) {
+                list.push_back({{"id", id}, {"kind", "report"}, {"title", "Approve migration 160?"}, {"createdAtMs", at},
+                                {"payload", {{"card", "decision"},
+                                             {"decision", {{"question", "Approve migration 160?"},
+                                                           {"options", {{{"k", "A"}, {"label", "Approve"}}, {{"k", "B"}, {"label", "Hold"}}}},
+                                                           {"state", "open"}}}}}});
+                continue;
+            }
+            std::string body = "message " + std::to_string(id);
+            if (id % 7 == 0) {
+                for (int word = 0; word < 60; ++word)
+                    body += " and the build log went on";
+            }
+            list.push_back({{"id", id}, {"kind", "message"}, {"body", body}, {"createdAtMs", at}});
+        }
+        s.inbox->putThread({{"agentSlug", "long-run"}, {"agentDisplay", "Long Run"}, {"lastPreview", "message 180"},
+                            {"lastAtMs", now - 60000}, {"unreadCount", 0}, {"decisionCount", 1}});
+        s.inbox->setMessages(QStringLiteral("long-run"), list);
+        s.inbox->signalChange();
+        if (const auto back = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Back")))
+            reader().press(*back);
+
+        // Every node of the message list named `text` lies inside the list on screen.
+        const auto inList = [&](const QString &text) {
+            const auto messages = byIdentifier(QStringLiteral("inboxMessageList"));
+            const std::optional<QRect> area = messages ? reader().extents(*messages) : std::nullopt;
+            if (!area)
+                return false;
+            const QList<AccessibleReader::Node> nodes =
+                reader().findAll(*messages, [&](const AccessibleReader::Node &n) { return reader().name(n) == text; });
+            if (nodes.isEmpty())
+                return false;
+            for (const AccessibleReader::Node &node : nodes) {
+                const std::optional<QRect> where = reader().extents(node);
+                if (!where || !area->contains(*where))
+                    return false;
+            }
+            return true;
+        };
+
+        const auto strip = waitForIdentifier(QStringLiteral("inbox-decision-long-run:160"), 30s);
+        QVERIFY2(strip, qPrintable(report()));
+        QVERIFY(reader().press(*strip));
+        QVERIFY2(RealAppRig::waitUntil([&] { return inList(QStringLiteral("Approve migration 160?")); }, 20s), qPrintable(report()));
+        QTest::qWait(1500);
+        QVERIFY2(inList(QStringLiteral("Approve migration 160?")), qPrintable(report()));
+
+        const auto back = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Back"));
+        QVERIFY2(back, qPrintable(report()));
+        QVERIFY(reader().press(*back));
+        const auto row = waitForIdentifier(QStringLiteral("inbox-thread-long-run"), 20s);
+        QVERIFY2(row, qPrintable(report()));
+        QVERIFY(reader().press(*row));
+        QVERIFY2(RealAppRig::waitUntil([&] { return inList(QStringLiteral("message 180")); }, 20s), qPrintable(report()));
+        QTest::qWait(1500);
+        QVERIFY2(inList(QStringLiteral("message 180")), qPrintable(report()));
     }
 };
 

@@ -3,7 +3,9 @@
 // them; a decision opened from the header is answered on its card in two
 // steps (Escape drops a pick, Send posts it) and reaches the relay once; a
 // change pushed on the stream shows without a reload; deleting a thread asks
-// first; files and the signed-out panel. Rendered light and dark for review.
+// first; files and the signed-out panel; a thread opens at its newest
+// message and a decision jump lands on its card, both on screen; long
+// unbroken messages let the list rest. Rendered light and dark for review.
 
 #include "InboxAccount.h"
 #include "InboxRecords.h"
@@ -16,7 +18,9 @@
 #include <relay/RelayInboxPeer.h>
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
+#include <QWheelEvent>
 
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -106,9 +110,46 @@ class InboxPageTest : public QObject {
                          QByteArray(R"(attachment; filename="release-notes.pdf")"));
     }
 
+    // A thread of `count` messages of mixed heights (every seventh one runs
+    // over several lines), newest last, with an open decision at `decisionId`
+    // (none for 0).
+    void putLongThread(const std::string &slug, int count, int decisionId)
+    {
+        const double now = InboxRecords::nowMs();
+        json list = json::array();
+        for (int id = 1; id <= count; ++id) {
+            const double at = now - (count - id + 1) * 60000.0;
+            if (id == decisionId) {
+                list.push_back(InboxRecords::decisionMessage(id, "Approve migration " + std::to_string(id) + "?", "", at));
+                continue;
+            }
+            std::string body = "message " + std::to_string(id);
+            if (id % 7 == 0) {
+                for (int word = 0; word < 60; ++word)
+                    body += " and the build log went on";
+            }
+            list.push_back(InboxRecords::textMessage(id, body, id % 5 == 0 ? "out" : "in", at));
+        }
+        m_inbox->putThread(InboxRecords::threadJson(slug, slug, now - 60000.0, 0, decisionId > 0 ? 1 : 0));
+        m_inbox->setMessages(QString::fromStdString(slug), list);
+    }
+
+    // Whether the row of message `id` is on screen, whole, in the message list.
+    bool wholeInView(double id) const
+    {
+        QQuickItem *list = shown(QStringLiteral("inboxMessageList"));
+        QQuickItem *row = list ? visibleNamed(list, QStringLiteral("inbox-row-") + QString::number(id)) : nullptr;
+        if (!row || row->height() <= 0)
+            return false;
+        const QRectF where = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return where.top() >= -0.5 && where.bottom() <= list->height() + 0.5;
+    }
+
 private Q_SLOTS:
     void init()
     {
+        // A list that keeps laying itself out hangs the app: never, on this page.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("polish\\(\\) loop")));
         AppFixture::Options options;
         options.startDaemon = false;
         options.relay = true;
@@ -155,6 +196,116 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(m_inbox->answers().size(), 1);
         render(QStringLiteral("answered"));
+    }
+
+    // Where the user lands is on screen, and stays there while the rows
+    // settle: a thread opens with its newest message whole in view; a
+    // decision opened from the strip is in view, also when the thread's
+    // messages were cached, and is not left for the newest message a moment later.
+    void theUserLandsWhereTheyAsked_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("target");
+        QTest::newRow("a 180-message thread opens at its newest") << QStringLiteral("open") << 180.0;
+        QTest::newRow("a decision jump") << QStringLiteral("jump") << 160.0;
+        QTest::newRow("a decision jump into a cached thread") << QStringLiteral("jump cached") << 160.0;
+    }
+    void theUserLandsWhereTheyAsked()
+    {
+        QFETCH(QString, how);
+        QFETCH(double, target);
+        putLongThread("long", 180, 160);
+        InboxStore *inbox = store();
+        QVERIFY(inbox);
+        inbox->load();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-long")), 10000);
+        if (how == QLatin1String("jump cached")) {
+            m_app->click(shown(QStringLiteral("inbox-thread-long")));
+            QTRY_VERIFY_WITH_TIMEOUT(wholeInView(180), 10000);
+            m_app->click(shown(QStringLiteral("inbox-thread-back")));
+            QTRY_VERIFY(shown(QStringLiteral("inbox-decision-long:160")));
+        }
+        if (how == QLatin1String("open")) {
+            m_app->click(shown(QStringLiteral("inbox-thread-long")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-decision-long:160")), 10000);
+            m_app->click(shown(QStringLiteral("inbox-decision-long:160")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(wholeInView(target), 10000);
+        // Once the thread has loaded and the jump is used, the place holds.
+        QTRY_VERIFY_WITH_TIMEOUT(inbox->messagesState().isLoaded() && !inbox->hasPendingDecisionJump(), 10000);
+        QTest::qWait(600);
+        QVERIFY(wholeInView(target));
+
+        // The user's own scrolling ends the landing: the wheel moves the list, and it stays moved.
+        QQuickItem *messages = shown(QStringLiteral("inboxMessageList"));
+        const double landed = messages->property("contentY").toDouble();
+        const QPoint middle = messages->mapToScene(QPointF(messages->width() / 2, messages->height() / 2)).toPoint();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(middle, m_app->window()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_app->window(), &wheel);
+        }
+        QTRY_VERIFY(messages->property("contentY").toDouble() < landed - 50 && !messages->property("moving").toBool());
+        QTest::qWait(300);
+        QVERIFY(messages->property("contentY").toDouble() < landed - 50);
+    }
+
+    // Long unbroken messages among wrapped ones, decision jumps, scrolling,
+    // an option picked and the window resized: the message list lays itself
+    // out and rests (no test of this page may see a polish loop, see init()).
+    void longUnbrokenMessagesLetTheListRest()
+    {
+        const double now = InboxRecords::nowMs();
+        json list = json::array();
+        for (int id = 1; id <= 60; ++id) {
+            const double at = now - (61 - id) * 60000.0;
+            if (id == 30 || id == 55) {
+                list.push_back(InboxRecords::decisionMessage(id, "Merge branch " + std::to_string(id) + "?", "", at));
+                continue;
+            }
+            std::string body = "short " + std::to_string(id);
+            if (id % 11 == 0)
+                body = std::string(size_t(2500 + id * 40), char('a' + id % 26));
+            else if (id % 7 == 0)
+                for (int word = 0; word < 60; ++word)
+                    body += " and the build log went on";
+            list.push_back(InboxRecords::textMessage(id, body, id % 4 == 0 ? "out" : "in", at));
+        }
+        m_inbox->putThread(InboxRecords::threadJson("wide", "Wide", now - 60000.0, 0, 2));
+        m_inbox->setMessages(QStringLiteral("wide"), list);
+        InboxStore *inbox = store();
+        QVERIFY(inbox);
+        inbox->load();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-decision-wide:55")), 10000);
+
+        m_app->click(shown(QStringLiteral("inbox-decision-wide:55")));
+        QTRY_VERIFY_WITH_TIMEOUT(wholeInView(55), 10000);
+        QQuickItem *messages = shown(QStringLiteral("inboxMessageList"));
+        QVERIFY(messages);
+        const QPoint middle = messages->mapToScene(QPointF(messages->width() / 2, messages->height() / 2)).toPoint();
+        for (int turn = 0; turn < 12; ++turn) {
+            QWheelEvent wheel(middle, m_app->window()->mapToGlobal(middle), QPoint(), QPoint(0, turn < 6 ? 360 : -360),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_app->window(), &wheel);
+            QTest::qWait(30);
+        }
+        QTRY_VERIFY(!messages->property("moving").toBool());
+        QMetaObject::invokeMethod(messages, "positionViewAtEnd");
+        QTRY_VERIFY(shown(QStringLiteral("decision-option-A")));
+        m_app->click(shown(QStringLiteral("decision-option-A")));
+        for (const int width : {760, 1240, 900}) {
+            m_app->window()->resize(width, m_app->window()->height());
+            QTest::qWait(150);
+        }
+        m_app->click(shown(QStringLiteral("inbox-thread-back")));
+        QTRY_VERIFY(shown(QStringLiteral("inbox-decision-wide:30")));
+        m_app->click(shown(QStringLiteral("inbox-decision-wide:30")));
+        QTRY_VERIFY_WITH_TIMEOUT(wholeInView(30), 10000);
+        QMetaObject::invokeMethod(shown(QStringLiteral("inboxMessageList")), "positionViewAtBeginning");
+        QTest::qWait(300);
+        QMetaObject::invokeMethod(shown(QStringLiteral("inboxMessageList")), "positionViewAtEnd");
+        QTest::qWait(300);
     }
 
     void aChangePushedOnTheStreamShowsWithoutAReload()
