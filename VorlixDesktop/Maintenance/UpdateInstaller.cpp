@@ -262,6 +262,10 @@ void UpdateInstaller::watchdogTick()
 
 void UpdateInstaller::reset()
 {
+    // One installation at a time: a run still going is never forgotten, or
+    // the next install would start a second tool beside it.
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        return;
     ++m_run;
     stopWatchdog();
     m_process = nullptr;

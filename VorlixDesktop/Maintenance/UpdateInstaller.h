@@ -23,8 +23,8 @@ class QQmlEngine;
 // restart marker it writes decide the outcome. Only the marker makes a
 // pending restart: an installation past its usual time shows as still
 // installing while the tool runs, a tool that exits without the marker has
-// failed, and a tool that hangs is stopped. Each run has its own id, so a run
-// left behind by reset() changes nothing.
+// failed, and a tool that hangs is stopped. One tool runs at a time: reset()
+// leaves a running installation alone.
 class UpdateInstaller : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -88,7 +88,7 @@ public:
     // Downloads and installs the available update (asking first unless
     // `skipConfirm`); acts only while idle.
     Q_INVOKABLE void install(bool skipConfirm);
-    // Back to idle: output and progress cleared; a run still going is ignored from now on.
+    // Back to idle, output and progress cleared; nothing while the tool runs.
     Q_INVOKABLE void reset();
     // Starts the installed app once this process has ended, then asks the app to quit.
     Q_INVOKABLE void restartToFinishUpdate();

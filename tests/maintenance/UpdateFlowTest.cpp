@@ -1,7 +1,8 @@
 // The update path in the app's own composition: the check reads the release
 // catalogue the relay peer serves (a pinned relay keeps its scheme and port),
 // and an installation by the reference tool's `update` ends in a restart
-// offer only once the tool wrote its restart marker.
+// offer only once the tool wrote its restart marker; one installation runs
+// at a time.
 
 #include "MaintenanceHome.h"
 #include "support/AppFixture.h"
@@ -9,6 +10,7 @@
 #include "support/AsyncWait.h"
 #include "support/TempHome.h"
 
+#include <Foundation/LanguageManager.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
 #include <QProcess>
@@ -183,24 +185,44 @@ private Q_SLOTS:
         QCOMPARE(quits.count(), 0);
     }
 
-    // A run left behind by reset() no longer changes the state.
-    void resetRunIsIgnored()
+    // One installation at a time: while the tool runs, a reset (what
+    // "Check for Updates" and "Try Again" do first), a second install, or
+    // both, leave that one run alone; once it has ended, a reset clears it
+    // and the next installation runs.
+    void oneInstallationAtATime_data()
     {
-        QVERIFY(stage(QStringLiteral("fail")));
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("installAgain");
+        QTest::newRow("reset while it runs") << true << false;
+        QTest::newRow("install pressed again") << false << true;
+        QTest::newRow("reset, then install again") << true << true;
+    }
+    void oneInstallationAtATime()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, installAgain);
+        QVERIFY(stage(QStringLiteral("hang")));
+        installer().setLimits({0.0, 4.0, 50});
         installer().install(true);
         QTRY_COMPARE_WITH_TIMEOUT(installer().collectedOutput().size(), 1, 30000);
-        installer().reset();
         QVERIFY(stage(QStringLiteral("install")));
-        QList<UpdateInstaller::Kind> seen;
-        connect(&installer(), &UpdateInstaller::stateChanged, this, [&] { seen << installer().kind(); });
+        if (reset)
+            installer().reset();
+        if (installAgain)
+            installer().install(true);
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Installing);
+        QCOMPARE(installer().findChildren<QProcess *>().size(), 1);
+        // The one run ends (stopped as hung) and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
+        QCOMPARE(installer().output(), LanguageManager::text(QStringLiteral("update.installer_hung")));
+        QTRY_VERIFY_WITH_TIMEOUT(installer().findChildren<QProcess *>().isEmpty(), 30000);
+
+        installer().reset();
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Idle);
         installer().install(true);
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
-        // Both tools have ended (each run's process goes once its exit was handled).
-        QTRY_VERIFY_WITH_TIMEOUT(installer().findChildren<QProcess *>().isEmpty(), 30000);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::PendingRestart);
-        QVERIFY(!seen.contains(UpdateInstaller::Kind::Failed));
-        QVERIFY2(!installer().collectedError().join(QString()).contains(QStringLiteral("No write access")),
-                 qPrintable(installer().collectedError().join(QLatin1Char('|'))));
     }
 };
 
