@@ -20,6 +20,12 @@ namespace {
 // has plainly hung.
 constexpr std::chrono::minutes toolLimit{30};
 
+// The tool's exit statuses for a plan that no longer holds: it does not know
+// the plan (or its local-data choice), or an item changed after the preview.
+// Running that plan again is refused again; only a new preview goes on.
+constexpr int unknownPlanStatus = 2;
+constexpr int changedSincePreviewStatus = 3;
+
 QString utf8OrEmpty(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -129,8 +135,11 @@ QCoro::Task<> UninstallManager::runExecution(UninstallPlan plan, QStringList arg
         co_return;
     if (result.exitCode != 0) {
         const QString reason = result.stderrText.trimmed();
+        const bool planStale = result.exitCode == unknownPlanStatus || result.exitCode == changedSincePreviewStatus;
+        // A stopped run keeps its plan, so a retry resumes it; a stale plan
+        // is dropped, so a retry previews again.
         setState(State::failed(reason.isEmpty() ? QStringLiteral("Uninstall stopped safely. You can retry.") : reason,
-                               plan));
+                               planStale ? std::nullopt : std::optional(plan)));
         co_return;
     }
     QString error;

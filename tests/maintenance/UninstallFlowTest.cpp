@@ -1,7 +1,8 @@
 // The uninstall in the app's own composition, over the reference tool's
 // `uninstall`: the dry run lists exactly the recorded edits that are still
 // as the app made them, the execution undoes exactly them, a stopped run
-// resumes from its journal on retry, and a clean removal reads as such.
+// resumes from its journal on retry while a plan an edit outdated is
+// previewed again, and a clean removal reads as such.
 
 #include "MaintenanceHome.h"
 #include "support/AppFixture.h"
@@ -204,7 +205,8 @@ private Q_SLOTS:
     }
 
     // An edit the user makes between the preview and the confirmation stops
-    // the execution before it is touched; the plan stays for a retry.
+    // the execution before it is touched. That plan no longer holds: retry
+    // previews again, and the new plan keeps the changed item.
     void itemChangedAfterThePreviewStopsSafely()
     {
         QVERIFY(install({"a", "b"}));
@@ -218,6 +220,16 @@ private Q_SLOTS:
         QVERIFY2(manager().message().contains(QStringLiteral("changed after the preview")), qPrintable(manager().message()));
         QVERIFY(present(QStringLiteral("b")));
         QCOMPARE(manifestIds(), QStringList{"b"});
+
+        manager().retry();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
+        QCOMPARE(recordIds(manager().willRemove()), QStringList{});
+        QCOMPARE(recordIds(manager().retained()), QStringList{"b"});
+        manager().executeConfirmed();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
+        QVERIFY(present(QStringLiteral("b")));
     }
 
     // The card on the settings surface, as a user walks through it: the plan
