@@ -238,12 +238,13 @@ QCoro::Task<> MacTaskBoardStore::refreshLocalPanes()
 QCoro::Task<> MacTaskBoardStore::loadAsync()
 {
     QPointer<MacTaskBoardStore> self(this);
+    const quint64 generation = ++m_loadGeneration;
     refreshLocalPanes();
 
     if (!m_client.isAuthenticated()) {
         // Signed out: this computer's own task file, read off the GUI thread.
         const QList<RelayTaskItem> local = co_await QtConcurrent::run([] { return LocalTaskFile::read(); });
-        if (!self)
+        if (!self || generation != m_loadGeneration)
             co_return;
         setTasks(local);
         setLocalOnly(true);
@@ -269,6 +270,9 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
         co_return;
     // The account changed while the request ran: the reply is not this board's.
     if (storedAccountToken() != tokenBefore)
+        co_return;
+    // A newer load, or an action, started meanwhile: this reply may predate it.
+    if (generation != m_loadGeneration)
         co_return;
 
     if (!failure) {
@@ -388,37 +392,62 @@ QCoro::Task<> MacTaskBoardStore::sendThenReload(QCoro::Task<> sending, const cha
     co_await loadAsync();
 }
 
+bool MacTaskBoardStore::beginAction(const QString &taskId)
+{
+    if (m_acting.contains(taskId))
+        return false;
+    m_acting.insert(taskId);
+    ++m_loadGeneration;
+    return true;
+}
+
+void MacTaskBoardStore::endAction(const QString &taskId)
+{
+    m_acting.remove(taskId);
+}
+
 QCoro::Task<> MacTaskBoardStore::advance(RelayTaskItem task, RelayTaskStatus status)
 {
+    if (!beginAction(task.id))
+        co_return;
+    QPointer<MacTaskBoardStore> self(this);
     applyOptimistic(task.id, status);
     const RelayClient client = m_client;
     co_await sendThenReload(client.advanceTaskStatus(task.id, wireValue(status)), "taskboard.error.move_failed");
+    if (self)
+        endAction(task.id);
 }
 
 QCoro::Task<> MacTaskBoardStore::verify(RelayTaskItem task)
 {
-    if (m_isLocalOnly)
+    if (m_isLocalOnly || !beginAction(task.id))
         co_return;
+    QPointer<MacTaskBoardStore> self(this);
     applyOptimistic(task.id, RelayTaskStatus::Verified);
     for (const RelayTaskItem &child : children(task.id))
         applyOptimistic(child.id, RelayTaskStatus::Verified);
     const RelayClient client = m_client;
     co_await sendThenReload(client.verifyTask(task.id), "taskboard.error.verify_failed");
+    if (self)
+        endAction(task.id);
 }
 
 QCoro::Task<> MacTaskBoardStore::reopen(RelayTaskItem task, std::optional<QString> note,
                                         QList<RelayImageAttachment> images)
 {
-    if (m_isLocalOnly)
+    if (m_isLocalOnly || !beginAction(task.id))
         co_return;
+    QPointer<MacTaskBoardStore> self(this);
     applyOptimistic(task.id, RelayTaskStatus::NeedsFix);
     const RelayClient client = m_client;
     co_await sendThenReload(client.reopenTask(task.id, note, images), "taskboard.error.reopen_failed");
+    if (self)
+        endAction(task.id);
 }
 
 QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)
 {
-    if (m_isLocalOnly)
+    if (m_isLocalOnly || !beginAction(task.id))
         co_return;
     QPointer<MacTaskBoardStore> self(this);
     const QList<RelayTaskItem> before = m_tasks;
@@ -445,6 +474,8 @@ QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)
         setActionMessage(boardText("taskboard.error.delete_failed"));
     }
     co_await loadAsync();
+    if (self)
+        endAction(task.id);
 }
 
 void MacTaskBoardStore::verifyTask(const QString &taskId)

@@ -30,7 +30,9 @@
 // read-only (no request then goes to the relay). It derives the four columns
 // and each parent's children and roll-up after every change. A dropped card,
 // a verify, a send-back and a delete change the local list first, then ask
-// the relay, then always reload, so the relay's answer has the last word.
+// the relay, then always reload, so the relay's answer has the last word;
+// one action per task runs at a time, and a load begun before an action
+// never undoes it.
 // Failures reach the page as text: the load state, or the banner's
 // `actionMessage`. The working pane of a task is offered to the user only
 // when it is one of this computer's panes (the local daemon's roster, read
@@ -167,6 +169,10 @@ private:
     QCoro::Task<> refreshLocalPanes();
     std::optional<QString> storedAccountToken() const;
     std::optional<RelayTaskItem> findTask(const QString &taskId) const;
+    // An action on the task starts: false while one runs. Every load begun
+    // before it becomes stale, so none undoes its change on the board.
+    bool beginAction(const QString &taskId);
+    void endAction(const QString &taskId);
     static QString failureText(const std::exception_ptr &error, bool *sessionExpired);
 
     RelayClient m_client;
@@ -193,4 +199,8 @@ private:
     BoardCardListModel *m_columns[4] = {};
     TaskTimelineModel *m_timeline = nullptr;
     quint64 m_timelineGeneration = 0;
+    // Raised by every load and every action: a load applies its reply only
+    // while no newer load or action started.
+    quint64 m_loadGeneration = 0;
+    QSet<QString> m_acting;
 };

@@ -69,6 +69,10 @@ Item {
     readonly property bool draggable: !isParent && !readOnly && dragState !== null
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
+
+    // A card that just slid under the pointer (the one verified left the
+    // column) takes no press of the same double click.
+    HeldPlace { id: place; item: card }
     function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
     function statusColor(value) {
         switch (value) {
@@ -315,7 +319,8 @@ Item {
                 compact: true
                 iconName: "checkmark"
                 text: card.verifyLabel
-                onClicked: card.store.verifyTask(card.taskId)
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) card.store.verifyTask(card.taskId)
             }
         }
     }

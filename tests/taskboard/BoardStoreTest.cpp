@@ -1,7 +1,8 @@
 // The board store against the relay peer's task board: loading, the words
 // of a failed load or refresh, a session the relay refuses, an account that
 // changes during a load, drops turned into the relay's requests, failed
-// actions, task ids and image paths that stay where they belong, the local
+// actions, an action run once and never undone by an earlier load, task
+// ids and image paths that stay where they belong, the local
 // task file while signed out (read-only), and a task's timeline.
 #include "support/AsyncWait.h"
 #include "support/TempHome.h"
@@ -289,6 +290,59 @@ private Q_SLOTS:
         QCOMPARE(ids(board->tasks()), QStringList{"only"});
         QCOMPARE(wireValue(taskOf(*board, QStringLiteral("only")).status), QStringLiteral("worker_done"));
         QCOMPARE(board->loadKind(), Kind::Loaded);
+    }
+
+    // An action runs once per task, and a load begun before it never undoes
+    // it: a second press while it runs sends nothing, and a reply of the
+    // board from before the action is not shown after it.
+    void anActionRunsOnceAndNoEarlierLoadUndoesIt_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("verify pressed twice") << "verify" << true;
+        QTest::newRow("delete pressed twice") << "delete" << true;
+        QTest::newRow("a load in flight during a verify") << "verify" << false;
+        QTest::newRow("a load in flight during a delete") << "delete" << false;
+    }
+    void anActionRunsOnceAndNoEarlierLoadUndoesIt()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, twice);
+        m_board->setTasks(json::array({task("a", "worker_done"), task("b", "worker_done")}));
+        auto board = store();
+        load(*board);
+        QSignalSpy finished(board.get(), &MacTaskBoardStore::actionFinished);
+        std::optional<QCoro::Task<>> earlier;
+        if (!twice) {
+            // The board as it is now, handed out slowly, to a load begun first.
+            m_board->setFailure("GET", RelayPeerReply::json(200, {{"tasks", m_board->tasks()}}).afterMs(1500));
+            const int before = feedRequests();
+            earlier = board->loadAsync();
+            QTRY_COMPARE(feedRequests(), before + 1);
+            m_board->setFailure("GET", std::nullopt);
+        }
+        const auto act = [&] {
+            if (action == QLatin1String("verify"))
+                board->verifyTask(QStringLiteral("a"));
+            else
+                board->deleteTask(QStringLiteral("a"));
+        };
+        act();
+        if (twice)
+            act();
+        // A second delete finds the task already gone from the board and starts nothing.
+        QTRY_COMPARE(finished.count(), twice && action == QLatin1String("verify") ? 2 : 1);
+        if (earlier)
+            AsyncWait::wait(std::move(*earlier));
+        QCOMPARE(m_board->changes().size(), 1);
+        QCOMPARE(m_board->changes().constFirst().taskId, QStringLiteral("a"));
+        if (action == QLatin1String("verify")) {
+            QCOMPARE(ids(board->tasks()), (QStringList{"a", "b"}));
+            QCOMPARE(taskOf(*board, QStringLiteral("a")).status, RelayTaskStatus::Verified);
+        } else {
+            QCOMPARE(ids(board->tasks()), QStringList{"b"});
+        }
+        QCOMPARE(taskOf(*board, QStringLiteral("b")).status, RelayTaskStatus::WorkerDone);
     }
 
     // Verifying a parent marks it and its loaded children at once.
