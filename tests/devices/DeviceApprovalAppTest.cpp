@@ -267,6 +267,7 @@ private Q_SLOTS:
         QTest::newRow("press during a reload") << QStringLiteral("press during reload") << QStringLiteral("approve");
         QTest::newRow("reload in flight during the approval") << QStringLiteral("reload during action") << QStringLiteral("approve");
         QTest::newRow("a request of an unknown prior status") << QStringLiteral("unknown status") << QStringLiteral("approve");
+        QTest::newRow("two requests of the same name") << QStringLiteral("same name") << QStringLiteral("approve");
     }
     void aPressActsOnTheRequestItWasMeantFor()
     {
@@ -277,9 +278,10 @@ private Q_SLOTS:
             m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         // Newest first on the page: P1, P2, P3.
+        const bool sameName = scenario == QLatin1String("same name");
         for (int i = 1; i <= 3; ++i)
-            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P%1").arg(i), QStringLiteral("Phone P%1").arg(i),
-                                                                  now - i * 60000));
+            m_devices->addPending(RelayDevicePeer::pendingRequest(
+                QStringLiteral("P%1").arg(i), sameName ? QStringLiteral("Phone") : QStringLiteral("Phone P%1").arg(i), now - i * 60000));
         if (scenario == QLatin1String("unknown status"))
             m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"), now,
                                                                   {{"priorStatus", "escalated"}}));
@@ -294,11 +296,14 @@ private Q_SLOTS:
         // The cards hold still before the user aims.
         QTest::qWait(interval + 100);
 
-        if (scenario == QLatin1String("press during reload")) {
-            // The list comes back slowly, unchanged; the user presses P2 meanwhile.
-            m_devices->setFailure(RelayDevicePeer::Endpoint::Pending,
-                                  RelayPeerReply::json(200, {{"pending", m_devices->pending()}}).afterMs(1500));
-            store().refreshPending();
+        if (scenario == QLatin1String("press during reload") || sameName) {
+            // The list comes back slowly, unchanged; the user presses P2
+            // meanwhile (or, with every card named alike, just P2).
+            if (!sameName) {
+                m_devices->setFailure(RelayDevicePeer::Endpoint::Pending,
+                                      RelayPeerReply::json(200, {{"pending", m_devices->pending()}}).afterMs(1500));
+                store().refreshPending();
+            }
             m_app->click(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")));
             m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 1);
