@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/CrewRegistryIds.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -121,14 +122,7 @@ class AgentTeamPageTest : public QObject {
 
     QStringList registryTeams()
     {
-        QStringList ids;
-        const auto registry = nlohmann::json::parse(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toStdString(),
-                                                    nullptr, false);
-        if (registry.is_object() && registry["crews"].is_array()) {
-            for (const auto &crew : registry["crews"])
-                ids << QString::fromStdString(crew.value("crewId", std::string()));
-        }
-        return ids;
+        return crewRegistryIds(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toUtf8());
     }
 
     int route(const QString &task, const QString &brief)

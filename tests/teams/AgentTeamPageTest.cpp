@@ -8,6 +8,7 @@
 // the teams its confirmation named.
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/CrewRegistryIds.h"
 #include "support/QmlRenderer.h"
 
 #include <Foundation/LanguageManager.h>
@@ -52,14 +53,7 @@ nlohmann::json routerState(const QString &crewId)
 // The team ids in the daemon's registry, in order.
 QStringList registryTeams()
 {
-    QStringList ids;
-    const auto registry = nlohmann::json::parse(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toStdString(),
-                                                nullptr, false);
-    if (registry.is_object() && registry["crews"].is_array()) {
-        for (const auto &crew : registry["crews"])
-            ids << QString::fromStdString(crew.value("crewId", std::string()));
-    }
-    return ids;
+    return crewRegistryIds(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toUtf8());
 }
 
 } // namespace
