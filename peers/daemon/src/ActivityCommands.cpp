@@ -1,6 +1,8 @@
 #include "ActivityCommands.h"
 
+#include "ActivityFile.h"
 #include "DaemonPaths.h"
+#include "SmallFileReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,65 +12,12 @@
 
 namespace ActivityCommands {
 
-namespace {
-
-const char *const kCounters[] = {"sessions",      "totalActiveMs",    "avgSessionMs",        "panesOpened",
-                                 "peakConcurrentPanes", "crewSpawns", "pairingPaired",       "pairingConnected",
-                                 "pairingDisconnected", "daemonRestarts"};
-
-nlohmann::json emptyDay(const QString &date)
-{
-    nlohmann::json day{{"date", date.toStdString()}};
-    for (const char *counter : kCounters)
-        day[counter] = 0;
-    day["activeMsByKind"] = nlohmann::json::object();
-    day["featureCounts"] = nlohmann::json::object();
-    return day;
-}
-
-// A recorded day completed to the full record (missing counters are 0).
-std::optional<nlohmann::json> readDay(const nlohmann::json &recorded, QString *error)
-{
-    if (!recorded.is_object() || !recorded.contains("date") || !recorded["date"].is_string()) {
-        *error = QStringLiteral("a day without a date");
-        return std::nullopt;
-    }
-    nlohmann::json day = emptyDay(QString::fromStdString(recorded["date"].get<std::string>()));
-    for (const char *counter : kCounters) {
-        const auto it = recorded.find(counter);
-        if (it == recorded.end())
-            continue;
-        if (!it->is_number_integer()) {
-            *error = QStringLiteral("%1 is not a whole number").arg(QString::fromLatin1(counter));
-            return std::nullopt;
-        }
-        day[counter] = *it;
-    }
-    for (const char *map : {"activeMsByKind", "featureCounts"}) {
-        const auto it = recorded.find(map);
-        if (it == recorded.end())
-            continue;
-        if (!it->is_object()) {
-            *error = QStringLiteral("%1 is not an object").arg(QString::fromLatin1(map));
-            return std::nullopt;
-        }
-        for (auto entry = it->begin(); entry != it->end(); ++entry) {
-            if (!entry->is_number_integer()) {
-                *error = QStringLiteral("%1 holds a value that is not a whole number").arg(QString::fromLatin1(map));
-                return std::nullopt;
-            }
-        }
-        day[map] = *it;
-    }
-    return day;
-}
-
 bool recordingEnabledNow()
 {
-    QFile file(DaemonPaths::diagnosticsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const SmallFileReader::Result file = SmallFileReader::read(DaemonPaths::diagnosticsFile(), 64 * 1024);
+    if (!file.ok())
         return true;
-    const nlohmann::json settings = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    const nlohmann::json settings = nlohmann::json::parse(file.bytes.toStdString(), nullptr, false);
     if (!settings.is_object() || !settings.contains("recordActivity"))
         return true;
     const nlohmann::json &value = settings["recordActivity"];
@@ -78,27 +27,21 @@ bool recordingEnabledNow()
     return !value.is_number() || value.get<double>() != 0;
 }
 
-} // namespace
-
 QByteArray summary(const QByteArray *recorded, bool recordingEnabled, const QDate &today, QString *error)
 {
     QMap<QString, nlohmann::json> days;
     if (recorded) {
-        const nlohmann::json document = nlohmann::json::parse(recorded->toStdString(), nullptr, false);
-        if (!document.is_object() || !document.contains("days") || !document["days"].is_array()) {
-            *error = QStringLiteral("expected an object with a \"days\" array");
+        const std::optional<nlohmann::json> document = ActivityFile::parse(*recorded, error);
+        if (!document)
             return {};
-        }
-        for (const auto &entry : document["days"]) {
-            const auto day = readDay(entry, error);
-            if (!day)
-                return {};
-            days.insert(QString::fromStdString((*day)["date"].get<std::string>()), *day);
+        for (const auto &entry : (*document)["days"]) {
+            const nlohmann::json day = *ActivityFile::completeDay(entry, error);
+            days.insert(QString::fromStdString(day["date"].get<std::string>()), day);
         }
     }
     const auto dayOf = [&](const QDate &date) {
         const QString key = date.toString(Qt::ISODate);
-        return days.contains(key) ? days.value(key) : emptyDay(key);
+        return days.contains(key) ? days.value(key) : ActivityFile::emptyDay(key);
     };
     nlohmann::json last14 = nlohmann::json::array();
     for (int back = 13; back >= 0; --back)

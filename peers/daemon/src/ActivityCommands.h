@@ -16,6 +16,11 @@ namespace ActivityCommands {
 // `today`; empty with `error` set when the file does not read.
 QByteArray summary(const QByteArray *recorded, bool recordingEnabled, const QDate &today, QString *error);
 
+// Whether the user lets activity be recorded: "recordActivity" of the home
+// folder's diagnostics.json, off for false or the number 0, on otherwise and
+// when the file or the key is missing.
+bool recordingEnabledNow();
+
 // The tool's entry: prints the summary, or the reason it cannot; exit status.
 int run(const QStringList &arguments);
 

@@ -130,6 +130,7 @@ CommandOutcome relayStatus(DaemonContext &context, const json &)
                 data["transportState"] = stdText(*transport);
         }
     }
+    context.recorder().relayLinkSeen(data["connected"].get<bool>());
     return CommandOutcome::success(std::move(data));
 }
 
@@ -506,8 +507,12 @@ CommandOutcome crew(DaemonContext &context, const json &args)
     const QString action = reader.requiredString("action");
     if (!reader.ok())
         return badArgs(reader);
-    if (action != QLatin1String("models"))
-        return context.crew().crew(action, args);
+    if (action != QLatin1String("models")) {
+        CommandOutcome outcome = context.crew().crew(action, args);
+        if (action == QLatin1String("create") && outcome.ok)
+            context.recorder().crewCreated();
+        return outcome;
+    }
     // This daemon learns no models; each kind it offers has an empty list.
     json kinds = json::object();
     for (const auto &[id, name] : agentKinds())
@@ -591,10 +596,12 @@ std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
         return std::nullopt;
     json list = json::array();
     QSet<QString> ids;
+    std::vector<ActivityTally::Pane> seen;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QHash<QString, CrewWorkshop::PaneFacts> facts = context.crew().paneFacts();
     for (const TmuxPane &pane : *panes) {
         ids.insert(pane.paneId);
+        seen.push_back({pane.paneId, PaneRecord::kindOf(pane)});
         const auto screen = [&context, &pane]() -> std::optional<QByteArray> {
             const auto r = context.tmux().run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane.paneId});
             return r.ok ? std::optional(r.output) : std::nullopt;
@@ -604,6 +611,7 @@ std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
         list.push_back(PaneRecord::toJson(pane, context.registeredAt(pane.paneId), load, fact.project, fact.task));
     }
     context.activity().retain(ids);
+    context.recorder().panesSeen(seen);
     return list;
 }
 

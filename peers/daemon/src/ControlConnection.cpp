@@ -178,6 +178,7 @@ void ControlConnection::handleRequest(const QString &id, const QString &zav, con
     static const bool logRequests = qEnvironmentVariable("VORLIX_DAEMON_LOG_REQUESTS") == QLatin1String("1");
     if (logRequests)
         QTextStream(stderr) << "vorlix daemon: request " << zav.left(64) << Qt::endl;
+    m_server.context().recorder().commandUsed(zav, args);
     if (zav == QLatin1String("cancel"))
         return cancel(id);
     if (zav == QLatin1String("watch"))
@@ -227,7 +228,7 @@ void ControlConnection::startWatch(const QString &id)
         if (self)
             self->writeRaw(head + event + '}');
     });
-    m_streams.insert(id, Stream{handle, {}, {}});
+    m_streams.insert(id, Stream{handle, m_server.context().recorder().sessionOpened(), {}, {}});
 }
 
 void ControlConnection::startAttach(const QString &id, const json &args)
@@ -268,7 +269,7 @@ void ControlConnection::startAttach(const QString &id, const json &args)
                 self->finishStream(id, error);
         },
         this);
-    m_streams.insert(id, Stream{0, attach, {}});
+    m_streams.insert(id, Stream{0, 0, attach, {}});
     m_server.registerAttach(attach);
     m_server.sessionLog().attachRequested(attach->sessionId(), args);
     m_server.paneControl().added(attach, options.open);
@@ -308,7 +309,7 @@ void ControlConnection::startHistory(const QString &id, const json &args)
                 self->finishStream(id, error);
         },
         this);
-    m_streams.insert(id, Stream{0, {}, history});
+    m_streams.insert(id, Stream{0, 0, {}, history});
     history->start();
 }
 
@@ -396,8 +397,10 @@ void ControlConnection::endStream(const QString &id)
         return;
     const Stream stream = *it;
     m_streams.erase(it);
-    if (stream.watchHandle)
+    if (stream.watchHandle) {
         m_server.watcher().remove(stream.watchHandle);
+        m_server.context().recorder().sessionClosed(stream.session);
+    }
     if (stream.attach) {
         m_server.unregisterAttach(stream.attach->sessionId());
         stream.attach->deleteLater();

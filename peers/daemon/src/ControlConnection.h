@@ -29,6 +29,7 @@ public:
 private:
     struct Stream {
         quint64 watchHandle = 0;
+        quint64 session = 0;  // the watch stream's session of the recorded activity
         QPointer<TerminalAttach> attach;
         QPointer<AgentHistoryStream> history;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivityRecorder.h"
 #include "CrewWorkshop.h"
 #include "PaneActivity.h"
 #include "SendDeduplicator.h"
@@ -21,6 +22,8 @@ public:
     SendDeduplicator &sends() { return m_sends; }
     PaneActivity &activity() { return m_activity; }
     CrewWorkshop &crew() { return m_crew; }
+    // What the user did, for `vorlix activity summary`.
+    ActivityRecorder &recorder() { return m_recorder; }
     const QString &daemonSessionId() const { return m_sessionId; }
     // Empty when requests need no token.
     const QString &controlToken() const { return m_token; }
@@ -34,6 +37,7 @@ private:
     SendDeduplicator m_sends;
     PaneActivity m_activity;
     CrewWorkshop m_crew;
+    ActivityRecorder m_recorder;
     QString m_sessionId;
     QString m_token;
     bool m_selfVouchApproves = false;

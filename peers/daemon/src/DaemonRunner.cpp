@@ -69,6 +69,8 @@ int run()
         return 1;
     }
 
+    context.recorder().start();
+
     ::signal(SIGPIPE, SIG_IGN);
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         DaemonLog::line(QStringLiteral("cannot set up signal handling"));
@@ -96,6 +98,7 @@ int run()
         DaemonLog::line(QStringLiteral("work on the pool did not end within %1 ms").arg(kPoolDrainMs));
         owned.release();
     }
+    context.recorder().finish();
     lock.release();
     DaemonLog::line(QStringLiteral("stopped"));
     return status;

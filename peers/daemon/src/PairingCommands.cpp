@@ -1,5 +1,7 @@
 #include "PairingCommands.h"
 
+#include "ActivityCommands.h"
+#include "ActivityFile.h"
 #include "DaemonPaths.h"
 
 #include <Platform/AtomicFileWriter.h>
@@ -93,6 +95,23 @@ QStringList envLines()
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A pairing counts in the recorded activity of today (while recording is on),
+// beside what the daemon records.
+void recordPairing()
+{
+    if (!ActivityCommands::recordingEnabledNow())
+        return;
+    const QDate today = QDate::currentDate();
+    ActivityFile::Days paired;
+    paired[today].pairingPaired = 1;
+    const ActivityFile::Outcome outcome = ActivityFile::record(paired, today);
+    if (!outcome.setAsideAs.isEmpty())
+        err(QStringLiteral("vorlix: the recorded activity did not read (%1); it is kept as %2\n")
+                .arg(outcome.unreadable, outcome.setAsideAs));
+    if (!outcome.ok)
+        err(QStringLiteral("vorlix: the pairing was not recorded as activity: %1\n").arg(outcome.error));
+}
+
 int store(const QString &token, const QString &relay)
 {
     QStringList kept;
@@ -114,6 +133,7 @@ int store(const QString &token, const QString &relay)
         err(QStringLiteral("vorlix: could not save the pairing: %1\n").arg(written.errorText));
         return kFailed;
     }
+    recordPairing();
     out(QStringLiteral("Paired with %1.\n").arg(relay));
     return 0;
 }

@@ -35,6 +35,11 @@ QString agentKind(const QString &command)
     return QStringLiteral("unknown");
 }
 
+QString kindOf(const TmuxPane &pane)
+{
+    return pane.agentKind.isEmpty() ? agentKind(pane.currentCommand) : pane.agentKind;
+}
+
 QString programTitle(const QString &paneTitle)
 {
     // tmux titles a new pane with the host name, in full or up to its first dot.
@@ -83,9 +88,7 @@ nlohmann::json toJson(const TmuxPane &pane, double registeredAt, const QString &
     j["zav"] = pane.currentCommand.toStdString();
     j["topicPreview"] = std::string();
     j["paneWidth"] = pane.paneWidth;
-    // A pane the daemon started for an agent declares its kind; others are
-    // known by their command.
-    j["agentKind"] = (pane.agentKind.isEmpty() ? agentKind(pane.currentCommand) : pane.agentKind).toStdString();
+    j["agentKind"] = kindOf(pane).toStdString();
     j["load"] = load.toStdString();
     const auto putText = [&j](const char *key, const QString &value) {
         if (!value.isEmpty())

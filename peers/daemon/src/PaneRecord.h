@@ -11,6 +11,9 @@ namespace PaneRecord {
 // The agent kind read from the command that runs in the pane.
 QString agentKind(const QString &command);
 
+// The pane's agent kind: the one the daemon declared on it, else the one its command tells.
+QString kindOf(const TmuxPane &pane);
+
 // The title the program in the pane set: empty while the pane keeps tmux's
 // default title, the host name.
 QString programTitle(const QString &paneTitle);
