@@ -59,6 +59,13 @@ private Q_SLOTS:
         m_rig = std::make_unique<RealAppRig>();
         m_rig->appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         m_desktop->applyTo(m_rig->appEnvironment());
+        // Recording off, so the running daemon adds nothing to the days written
+        // below, which stand for what it recorded earlier.
+        QVERIFY(QDir().mkpath(m_rig->vorlixHome()));
+        QFile diagnostics(m_rig->vorlixHome() + QStringLiteral("/diagnostics.json"));
+        QVERIFY(diagnostics.open(QIODevice::WriteOnly));
+        diagnostics.write(R"({"recordActivity":false})");
+        diagnostics.close();
         QVERIFY2(m_rig->startDaemon(), qPrintable(report()));
         m_pane = m_rig->tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("agent"),
                               QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")});
