@@ -222,6 +222,10 @@ private Q_SLOTS:
             const int at = int(shown.lastIndexOf(needle)) + 3;
             QRectF rect;
             QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, at));
+            // Scrolled into view as a reader would: with a taller font the pane's
+            // blank rows below push the line above the visible area.
+            QQuickItem *flick = text->parentItem()->parentItem();
+            flick->setProperty("contentY", qMax(0.0, text->y() + rect.top() - 8));
             const QPoint point = text->mapToScene(rect.center()).toPoint();
             // Where the transcript shows it, not under the header.
             QVERIFY(PanelRig::find(panel, "floatingPanelTerminalArea")->contains(
@@ -297,8 +301,9 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(PanelRig::find(panel, "awaitingOption_2"), "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(!window->awaitingCardShown(), kPanelWaitMs);
         QVERIFY(panel->model()->answers()->answerErrorText().isEmpty());
+        // The agent takes the option as its menu does and resolves its prompt.
         QTRY_VERIFY_WITH_TIMEOUT(tmuxText({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
-                                     .endsWith(QStringLiteral("2")),
+                                     .contains(QStringLiteral("answer: 2")),
                                  kPanelWaitMs);
         window->close();
     }
