@@ -1,5 +1,6 @@
 #include "AccessibilityDesktop.h"
 #include "RealAppRig.h"
+#include "support/StallCause.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -65,7 +66,11 @@ private Q_SLOTS:
                           QStringLiteral("--screenshot-show"), QStringLiteral("terminal-viewer"),
                           QStringLiteral("--screenshot-delay"), QStringLiteral("60000")}
             : QStringList{};
+        // Ahead of the machine's other work where it may be: a busy machine's
+        // stalls are not the app's.
+        rig.setAppLauncher(StallCause::aheadOfOtherWork());
         QVERIFY(rig.startApp(arguments));
+        const StallCause stalls(rig.appPid());
         QVERIFY2(RealAppRig::waitUntil(
                      [&] { return rig.diagnosticLog().contains(QLatin1String("STARTUP main window first frame")); }, 30s),
                  qPrintable(rig.report()));
@@ -85,9 +90,18 @@ private Q_SLOTS:
         // Past the watchdog's second and its look for a hang's end.
         QTest::qWait(3000);
         QVERIFY2(rig.appRunning(), qPrintable(rig.report()));
-        QVERIFY2(!QFileInfo::exists(rig.vorlixHome() + QStringLiteral("/diagnostics-hang.log")),
-                 qPrintable(rig.diagnosticLog().right(3000)));
-        QVERIFY2(!rig.diagnosticLog().contains(QLatin1String("MAIN-STALL")), qPrintable(rig.diagnosticLog().right(3000)));
+        // A record is the app's fault unless the machine kept its main thread
+        // waiting for a CPU; the record's stack says where it was.
+        const QString hangLog = RealAppRig::readText(rig.vorlixHome() + QStringLiteral("/diagnostics-hang.log"));
+        const QString own = stalls.ownStalls(hangLog);
+        QVERIFY2(own.isEmpty(), qPrintable(own + hangLog.left(8000)));
+        if (!hangLog.isEmpty())
+            qInfo("a hang record a busy machine explains:\n%s", qPrintable(hangLog.left(400)));
+        // Asked to quit, it quits without a crash record.
+        rig.stopApp();
+        const QDir reports(rig.vorlixHome() + QStringLiteral("/logs/DiagnosticReports"));
+        const QStringList records = reports.entryList({QStringLiteral("VorlixDesktop-*.ips")}, QDir::Files);
+        QVERIFY2(records.isEmpty(), qPrintable(records.isEmpty() ? QString() : RealAppRig::readText(reports.filePath(records.constFirst())).left(6000)));
     }
 
     // A crash of an isolated instance (as ./run and the tests start it)

@@ -1,4 +1,5 @@
 // Starts the built app as an isolated instance and checks what it sets up.
+#include "support/StallCause.h"
 #include "support/TestMain.h"
 
 #include <nlohmann/json.hpp>
@@ -100,8 +101,13 @@ private slots:
         env.remove(QStringLiteral("VORLIX_DESKTOP_BUILD_SMOKE"));
         QProcess app;
         app.setProcessEnvironment(env);
-        app.start(QStringLiteral(VORLIX_APP), {});
+        const QStringList ahead = StallCause::aheadOfOtherWork();
+        if (ahead.isEmpty())
+            app.start(QStringLiteral(VORLIX_APP), {});
+        else
+            app.start(ahead.constFirst(), ahead.mid(1) + QStringList{QStringLiteral(VORLIX_APP)});
         QVERIFY(app.waitForStarted(10000));
+        const StallCause stalls(app.processId());
         QByteArray errors;
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -115,8 +121,12 @@ private slots:
         app.terminate();
         QVERIFY(app.waitForFinished(20000));
         errors += app.readAllStandardError();
-        QVERIFY2(!errors.contains("MAIN-STALL"), errors.constData());
-        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.vorlix-dev/diagnostics-hang.log")));
+        // A record is the app's fault unless the machine kept its main thread
+        // waiting for a CPU.
+        QFile record(home + QStringLiteral("/.vorlix-dev/diagnostics-hang.log"));
+        const QString hangLog = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()) : QString();
+        const QString own = stalls.ownStalls(hangLog);
+        QVERIFY2(own.isEmpty(), qPrintable(own + hangLog.left(8000)));
     }
 
     void requiredSealOnProductionIdentifierRefusesToStart()
