@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -112,7 +113,7 @@ private Q_SLOTS:
     {
         QString why;
         if (!startApp(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         QVERIFY2(findWindow(), qPrintable(report()));
         // What the first launch shows, read before any test moves on.
         m_firstScreenSignIn = waitForLabel(QStringLiteral("Sign in to your account"), 20s);

@@ -1,5 +1,6 @@
 #include "AccessibilityDesktop.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/StallCause.h"
 #include "support/TestMain.h"
 
@@ -54,7 +55,7 @@ private Q_SLOTS:
         AccessibilityDesktop desktop(rig.path(QStringLiteral("logs")));
         QString why;
         if (!desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no X server here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no X server here: ") + why);
         desktop.applyTo(rig.appEnvironment());
         QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
         const QString pane = rig.tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),

@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/RecordingNotificationServer.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -48,7 +49,7 @@ private Q_SLOTS:
         Session &s = *m_session;
         QString why;
         if (!s.desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         QVERIFY2(s.notifications.registerOn(s.desktop.sessionBusAddress(), &why), qPrintable(why));
         // Notifications come from the production instance only: the app runs
         // as the production instance of the temporary home (whose ~/.vorlix
@@ -125,7 +126,7 @@ private Q_SLOTS:
     {
         Session &s = *m_session;
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool)");
+            VORLIX_ENVIRONMENT_SKIP("xdotool is not installed (Debian package xdotool)");
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (int i = 1; i <= 3; ++i)
             s.devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("dbl-%1").arg(i),

@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
         m_session = std::make_unique<Session>();
         QString why;
         if (!m_session->desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         rig().appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         m_session->desktop.applyTo(rig().appEnvironment());
         QVERIFY(QDir().mkpath(TempHome::current()->path(QStringLiteral("run"))));

@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -140,11 +141,11 @@ private Q_SLOTS:
     {
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (m_xdotool.isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool)");
+            VORLIX_ENVIRONMENT_SKIP("xdotool is not installed (Debian package xdotool)");
         m_session = std::make_unique<Session>();
         QString why;
         if (!m_session->desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         Session &s = *m_session;
         s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         s.desktop.applyTo(s.rig.appEnvironment());

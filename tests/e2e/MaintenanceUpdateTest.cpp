@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<AccessibilityDesktop>(logs);
         QString why;
         if (!m_desktop->start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         m_rig = std::make_unique<RealAppRig>();
         m_desktop->applyTo(m_rig->appEnvironment());
         // The catalogue is the relay peer's; at start-up it is not there yet.

@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -78,7 +79,7 @@ private Q_SLOTS:
     {
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (m_xdotool.isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool)");
+            VORLIX_ENVIRONMENT_SKIP("xdotool is not installed (Debian package xdotool)");
     }
 
     void newTerminalOpensAShellThatClosesWithItsPanel()
@@ -88,7 +89,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<AccessibilityDesktop>(logs);
         QString why;
         if (!m_desktop->start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         m_rig = std::make_unique<RealAppRig>();
         m_desktop->applyTo(m_rig->appEnvironment());
         QVERIFY2(m_rig->startDaemon(), qPrintable(report()));

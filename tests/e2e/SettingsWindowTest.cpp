@@ -2,6 +2,7 @@
 #include "AccessibleReader.h"
 #include "RawControlClient.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<AccessibilityDesktop>(logs);
         QString why;
         if (!m_desktop->start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         m_rig = std::make_unique<RealAppRig>();
         m_rig->appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         m_rig->appEnvironment().insert(QStringLiteral("VORLIX_DAEMON_TEST_HOOKS"), QStringLiteral("1"));
@@ -129,7 +130,7 @@ private Q_SLOTS:
     void languageRenamesTheRail()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is not installed (Debian package xdotool)");
+            VORLIX_ENVIRONMENT_SKIP("xdotool is not installed (Debian package xdotool)");
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
         QVERIFY2(reader().waitFor(m_window, QStringLiteral("heading"), QStringLiteral("Appearance"), 20s),
                  qPrintable(report()));

@@ -1,6 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -124,7 +125,7 @@ private Q_SLOTS:
         Session &s = *m_session;
         QString why;
         if (!s.desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
 
         // The package installer: it links the tmux it is asked for (a copy,
         // which the namespace does not hide) into a folder on the app's path.

@@ -2,6 +2,7 @@
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
 #include "storage/StorageFixtureHome.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -50,7 +51,7 @@ private Q_SLOTS:
         m_session = std::make_unique<Session>();
         QString why;
         if (!m_session->desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         Session &s = *m_session;
         s.rig.appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         // The tool waits after each measured category until the gate file exists.

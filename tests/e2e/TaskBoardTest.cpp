@@ -2,6 +2,7 @@
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
 #include "account/AccountTestSupport.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<AccessibilityDesktop>(logs);
         QString why;
         if (!m_desktop->start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         m_rig = std::make_unique<RealAppRig>();
         m_rig->appEnvironment().insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         m_desktop->applyTo(m_rig->appEnvironment());
