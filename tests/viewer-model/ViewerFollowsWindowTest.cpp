@@ -128,9 +128,13 @@ private Q_SLOTS:
         // The window widened three times in a quick run: one resize, for the last width.
         QQuickWindow *window = m_app->window();
         const int height = window->height();
+        // Each width reaches the canvas before the next, well within the
+        // debounce: a state to wait for, not a time, on a busy machine.
+        QQuickItem *canvas = m_app->item(QStringLiteral("transcriptCanvas"));
         for (const int width : {1200, 1350, 1500}) {
+            const qreal before = canvas->width();
             window->resize(width, height);
-            QTest::qWait(100);
+            QTRY_VERIFY_WITH_TIMEOUT(canvas->width() != before, 3000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 2, 3000);
         const qint64 cols = canvasCols();
