@@ -3,8 +3,11 @@
 # runs as its own CTest test, in its own process and temporary home.
 # A test class lives in <Class>Test.cpp and ends with VORLIX_TEST_MAIN_*(<Class>Test).
 
+# The tests see only the fonts scripts/install-deps installs.
+set(VORLIX_FONT_CACHE "${CMAKE_BINARY_DIR}/test-fontconfig-cache")
+configure_file("${CMAKE_SOURCE_DIR}/tests/support/fonts.conf.in" "${CMAKE_BINARY_DIR}/test-fonts.conf" @ONLY)
 set(_vorlix_test_env
-  "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
 # vorlix_test_program(<program> LABEL <label> SOURCES <files>... [LIBS <targets>...]
 #                     [PREFIX <prefix> | NO_PREFIX] [QML_AREAS] [TIMEOUT <seconds>]
@@ -112,5 +115,5 @@ function(vorlix_add_command_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;${ARG_ENV}")
+    ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;${ARG_ENV}")
 endfunction()
