@@ -65,11 +65,8 @@ TerminalMirrorClient::TerminalMirrorClient(QUrl url, Headers authHeaders, Backof
 
 TerminalMirrorClient::~TerminalMirrorClient()
 {
-    if (QWebSocket *socket = takeSocket()) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    // A client let go without a detach still leaves its session as detach() does.
+    detach();
 }
 
 std::shared_ptr<TerminalMirrorClient> TerminalMirrorClient::make(
@@ -302,9 +299,33 @@ void TerminalMirrorClient::detach()
     QWebSocket *socket = takeSocket();
     if (!socket)
         return;
-    if (socket->state() == QAbstractSocket::ConnectedState)
+    if (socket->state() != QAbstractSocket::ConnectingState) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->sendBinaryMessage(TerminalProtocol::encodeDetach());
+        retireSocket(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("detach"));
+        return;
+    }
+    // The peer may already hold the session while its answer to the upgrade
+    // is on its way: the socket finishes the handshake on its own, then
+    // detaches; one that does not connect in time is dropped.
+    socket->disconnect();
+    socket->setParent(nullptr);
+    const auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    auto *limit = new QTimer(socket);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, socket, drop);
+    QObject::connect(socket, &QWebSocket::connected, socket, [socket, limit] {
+        // Its close handshake has a bound of its own.
+        limit->stop();
         socket->sendBinaryMessage(TerminalProtocol::encodeDetach());
-    retireSocket(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("detach"));
+        retireSocket(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("detach"));
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, socket, drop);
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, drop);
+    limit->start(m_timing.handshakeTimeoutMs);
 }
 
 void TerminalMirrorClient::scheduleNextPing()

@@ -93,6 +93,54 @@ private slots:
         QVERIFY(!view.host()->usesStream());
         view.teardown();
     }
+
+    // A pane switch tears the shown view down and builds the next pane's. The
+    // relay sees every session the app leaves end with a detach frame and the
+    // "detach" close, whether the switch came once the pane showed or while
+    // the relay's answer to the attach was still on its way.
+    void switchingPanesDetachesEverySessionLeft()
+    {
+        RelayPeer peer;
+        QVERIFY(peer.start());
+        RelayPeerTerminal relay(peer);
+        RelaySettings relaySettings(nullptr);
+        relaySettings.setEndpoint(RelayEndpoint::custom(peer.baseUrl().toString()));
+        const auto tokens = std::make_shared<InMemoryRelayUserTokenStore>(accountJwt());
+        const auto devices = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
+        InMemoryUrlOpener opener;
+
+        for (int i = 0; i < 10; ++i) {
+            const bool beforeTheAnswer = i % 2 == 1;
+            TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
+            env.relaySettings = &relaySettings;
+            env.tokenStore = tokens;
+            env.deviceIDStore = devices;
+            MacRealTerminalWebViewCoordinator::Config config;
+            config.paneId = i % 2 ? QStringLiteral("%5") : QStringLiteral("%4");
+            config.daemonId = 7;
+            auto view = std::make_unique<MacRealTerminalWebView>(config, std::move(env), opener,
+                                                               MacRealTerminalWebView::Options{});
+            StandInPage page(*view->host());
+            QTRY_COMPARE(page.socket.state(), QAbstractSocket::ConnectedState);
+            // The relay holds the session before the client reads its answer.
+            QMetaObject::Connection leaving;
+            if (beforeTheAnswer)
+                leaving = connect(&relay, &RelayPeerTerminal::attachOpened, this, [&] { view->teardown(); });
+            view->host()->bridge()->postMessage(QStringLiteral("{\"e\":\"pageLoaded\",\"context\":\"test\"}"));
+            QVERIFY(relay.waitForAttaches(i + 1, 10000));
+            disconnect(leaving);
+            if (!beforeTheAnswer)
+                QTRY_COMPARE(view->coordinator()->state().kind(), MacRealTermState::Kind::Ready);
+            view.reset();
+        }
+        QCOMPARE(relay.attachCount(), 10);
+        for (const auto &attach : relay.attaches()) {
+            QTRY_VERIFY(attach->closed);
+            QCOMPARE(attach->framesOf(7).size(), 1);
+            QCOMPARE(attach->closeCode, 1000);
+            QCOMPARE(attach->closeReason, QStringLiteral("detach"));
+        }
+    }
 };
 
 VORLIX_TEST_MAIN_GUI(MacRealTerminalWebViewTest)

@@ -286,6 +286,52 @@ private Q_SLOTS:
         QVERIFY(attach->framesOf(1).isEmpty());
     }
 
+    // However the client leaves (detached or let go) and whenever (connected,
+    // or the peer already holding the session while its answer to the
+    // upgrade is still on the way), the peer gets one detach frame and the
+    // "detach" close.
+    void leavingAlwaysDetaches_data()
+    {
+        QTest::addColumn<bool>("duringHandshake");
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("detached") << false << false;
+        QTest::newRow("let go") << false << true;
+        QTest::newRow("detached during the handshake") << true << false;
+        QTest::newRow("let go during the handshake") << true << true;
+    }
+
+    void leavingAlwaysDetaches()
+    {
+        QFETCH(bool, duringHandshake);
+        QFETCH(bool, letGo);
+        auto c = client();
+        const auto leave = [&] {
+            if (letGo)
+                c.reset();
+            else
+                c->detach();
+        };
+        // The peer's accept runs before the client reads the peer's answer.
+        QMetaObject::Connection leaving;
+        if (duringHandshake)
+            leaving = connect(m_terminal.get(), &RelayPeerTerminal::attachOpened, this, [&] { leave(); });
+        c->connect();
+        if (duringHandshake) {
+            QVERIFY(m_terminal->waitForAttaches(1));
+            disconnect(leaving);
+            QVERIFY(m_listener->events.isEmpty());
+        } else {
+            QVERIFY(waitForGreeting());
+            leave();
+        }
+        const auto attach = m_terminal->lastAttach();
+        QVERIFY(QTest::qWaitFor([&] { return attach->closed; }, 5000));
+        QCOMPARE(attach->framesOf(7).size(), 1);
+        QCOMPARE(attach->closeCode, 1000);
+        QCOMPARE(attach->closeReason, QStringLiteral("detach"));
+        QCOMPARE(m_terminal->attachCount(), 1);
+    }
+
     void clearTextToAnotherComputerIsRefused()
     {
         TerminalMirrorClient c(QUrl(QStringLiteral("ws://relay.example.com/api/terminal/attach?paneId=%251")), {},
