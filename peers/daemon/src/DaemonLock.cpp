@@ -1,5 +1,7 @@
 #include "DaemonLock.h"
 
+#include "QuickStatus.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -53,23 +55,6 @@ void DaemonLock::release()
 
 std::optional<qint64> DaemonLock::holder(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
-    // A shared lock succeeds only when no daemon holds the exclusive one.
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
-        ::close(fd);
-        return std::nullopt;
-    }
-    char buffer[32] = {};
-    const ssize_t n = ::pread(fd, buffer, sizeof(buffer) - 1, 0);
-    ::close(fd);
-    if (n <= 0)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 pid = QByteArray(buffer, int(n)).trimmed().toLongLong(&ok);
-    if (!ok || pid <= 0)
-        return std::nullopt;
-    return pid;
+    const std::optional<long long> pid = QuickStatus::lockHolder(QFile::encodeName(path).toStdString());
+    return pid ? std::optional<qint64>(*pid) : std::nullopt;
 }

@@ -1,26 +1,17 @@
 #include "DaemonPaths.h"
 
-#include <QDir>
+#include "QuickStatus.h"
 
 namespace DaemonPaths {
 
 QString home()
 {
-    if (qEnvironmentVariableIsSet("VORLIX_HOME"))
-        return qEnvironmentVariable("VORLIX_HOME");
-    if (qEnvironmentVariableIsSet("MOSSY_LANTERN_HOME"))
-        return qEnvironmentVariable("MOSSY_LANTERN_HOME");
-    return QDir::homePath() + QStringLiteral("/.vorlix");
+    return QString::fromStdString(QuickStatus::home());
 }
 
 QString homeProblem()
 {
-    const QString h = home();
-    if (h.isEmpty())
-        return QStringLiteral("the home folder is empty (VORLIX_HOME or MOSSY_LANTERN_HOME is set to an empty value)");
-    if (!QDir::isAbsolutePath(h))
-        return QStringLiteral("the home folder is not an absolute path: %1").arg(h);
-    return {};
+    return QString::fromStdString(QuickStatus::homeProblem());
 }
 
 QString daemonFolder() { return home() + QStringLiteral("/daemon"); }

@@ -3,6 +3,7 @@
 #include "ActivityCommands.h"
 #include "ActivityFile.h"
 #include "DaemonPaths.h"
+#include "QuickStatus.h"
 
 #include <Platform/AtomicFileWriter.h>
 
@@ -172,14 +173,8 @@ namespace PairingCommands {
 
 std::optional<QString> storedDaemonToken()
 {
-    for (const QString &line : envLines()) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1String("DAEMON_TOKEN="))) {
-            const QString value = trimmed.mid(13).trimmed();
-            return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::string> token = QuickStatus::storedDaemonToken();
+    return token ? std::optional<QString>(QString::fromStdString(*token)) : std::nullopt;
 }
 
 int pair(const QStringList &arguments)

@@ -1,7 +1,6 @@
 #include "ToolMain.h"
 
 #include "ActivityCommands.h"
-#include "BuildInfo.h"
 #include "ControlRequest.h"
 #include "CrewTool.h"
 #include "DaemonPaths.h"
@@ -14,14 +13,7 @@
 #include "SkillsSync.h"
 #include "StorageClean.h"
 
-#include <Platform/AtomicFileWriter.h>
-
-#include <QDateTime>
-#include <QFile>
 #include <QTextStream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -110,74 +102,18 @@ int autoAttach(bool json)
     return reply.ok ? 0 : 1;
 }
 
-// One line per run in the daemon folder's tool log ("<time> pid <pid> daemon
-// status"), so a supervisor's use of the tool can be seen from outside. Only
-// the command words are written: options and their values never are.
-void logCommand(const QStringList &arguments)
-{
-    if (!DaemonPaths::homeProblem().isEmpty() || arguments.isEmpty())
-        return;
-    QStringList words;
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(QLatin1Char('-')) && !words.isEmpty())
-            break;
-        words << argument;
-        if (argument.startsWith(QLatin1Char('-')) || words.size() == 2)
-            break;
-    }
-    if (!AtomicFileWriter::ensureFolder(DaemonPaths::daemonFolder(), 0700, true))
-        return;
-    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + " pid "
-        + QByteArray::number(qint64(::getpid())) + ' ' + words.join(QLatin1Char(' ')).toUtf8() + '\n';
-    const int fd = ::open(QFile::encodeName(DaemonPaths::toolLogFile()).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    ::close(fd);
-}
-
 } // namespace
 
 namespace ToolMain {
 
-QString versionText()
-{
-    return QStringLiteral("vorlix %1\ncommits: %2\nsha: %3\nbuilt: %4\n")
-        .arg(QStringLiteral(VORLIX_VERSION), QStringLiteral(VORLIX_BUILD_COMMITS), QStringLiteral(VORLIX_BUILD_SHA),
-             QStringLiteral(VORLIX_BUILD_TIME));
-}
-
-QString statusText()
-{
-    const auto status = ServiceManager::status();
-    QString text;
-    text += QStringLiteral("launchd loaded : %1\n").arg(status.running ? QStringLiteral("yes") : QStringLiteral("no"));
-    text += QStringLiteral("pid : %1\n").arg(status.pid ? QString::number(*status.pid) : QString());
-    const bool paired = PairingCommands::storedDaemonToken().has_value();
-    text += QStringLiteral("paired : %1\n").arg(paired ? QStringLiteral("yes") : QStringLiteral("no"));
-    text += QStringLiteral("version : %1\n").arg(QStringLiteral(VORLIX_VERSION));
-    text += QStringLiteral("ios connected : no\n");
-    return text;
-}
-
 int run(const QStringList &arguments)
 {
     const QStringList a = arguments;
-    logCommand(a);
-    if (a == QStringList{QStringLiteral("--version")}) {
-        out(versionText());
-        return 0;
-    }
     if (a.size() >= 2 && a[0] == QLatin1String("daemon")) {
         const QString sub = a[1];
         const QStringList rest = a.mid(2);
         if ((sub == QLatin1String("run") || sub == QLatin1String("start")) && rest.isEmpty())
             return DaemonRunner::run();
-        if (sub == QLatin1String("status") && rest.isEmpty()) {
-            out(statusText());
-            return 0;
-        }
         if (sub == QLatin1String("stop") && rest.isEmpty()) {
             QString message;
             const int status = ServiceManager::stop(&message);

@@ -2,13 +2,11 @@
 
 #include <QStringList>
 
-// The `vorlix` command line: the daemon itself and the tool's commands.
+// The `vorlix` command lines the front executable does not answer itself
+// (`daemon status` and `--version`): the daemon and the tool's other commands.
 namespace ToolMain {
 
 // `arguments` without the program name; returns the exit status.
 int run(const QStringList &arguments);
-
-QString versionText();
-QString statusText();
 
 } // namespace ToolMain

@@ -124,6 +124,37 @@ private slots:
         QCOMPARE(statusValue(out, QStringLiteral("automation")), QStringLiteral("<missing>"));
     }
 
+    // The app runs `daemon status` several times a minute: it, and
+    // `--version`, are answered without loading Qt; other commands load it.
+    void onlyQuickAnswersSkipQt_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("loadsQt");
+        QTest::newRow("status") << QStringList{QStringLiteral("daemon"), QStringLiteral("status")} << false;
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << false;
+        QTest::newRow("installed copy's status") << QStringList{QStringLiteral("daemon"), QStringLiteral("status")} << false;
+        QTest::newRow("stop") << QStringList{QStringLiteral("daemon"), QStringLiteral("stop")} << true;
+        // A copy without the library beside it uses its build's.
+        QTest::newRow("installed copy's stop") << QStringList{QStringLiteral("daemon"), QStringLiteral("stop")} << true;
+    }
+
+    void onlyQuickAnswersSkipQt()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, loadsQt);
+        const QString program = QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("installed"))
+            ? installed()
+            : QString();
+        QByteArray out, err;
+        QCOMPARE(DaemonFixture::runTool(args, &out, &err, {QStringLiteral("LD_DEBUG=files")}, std::chrono::seconds(30),
+                                        program),
+                 0);
+        QVERIFY(!out.isEmpty());
+        // The loader reported what it loaded.
+        QVERIFY2(err.contains("libc.so.6"), err.left(2000).constData());
+        QCOMPARE(err.contains("libQt6Core.so"), loadsQt);
+    }
+
     void commandsThatNeedTheDaemonFailWithoutIt()
     {
         QByteArray out, err;

@@ -1,8 +1,11 @@
+// The entry of the tool library: every command line the front executable
+// does not answer itself.
+
 #include "ToolMain.h"
 
 #include <QCoreApplication>
 
-int main(int argc, char **argv)
+extern "C" __attribute__((visibility("default"))) int vorlix_tool_main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vorlix"));
