@@ -5,8 +5,10 @@
 // - "Connecting…": a daemon that never answers; CPU time per minute (goal:
 //   under 500 ms);
 // - a live pane: the reference daemon with one pane printing a line ten times
-//   a second, shown; CPU time per minute (goal: at most 6,000, a tenth of a
-//   core) and memory (goal: at most 350 MiB RSS);
+//   a second, shown; CPU time per minute beside its floor, xterm.js alone in
+//   a bare Qt WebEngine window drawing the same lines over the same stretch
+//   ("ratio live_pane_cpu_vs_bare_xterm VALUE", goal: at most 1.3), and
+//   memory (goal: at most 350 MiB RSS);
 // - daemon requests per minute with the pane list and the awaiting scan over
 //   one idle pane and over 50, counted by the daemon; ends with
 //   "ratio requests_50_vs_1_pane VALUE" (goal: at most 1.5).
@@ -29,6 +31,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::vector<std::string> kFirstFrame{"STARTUP main window first frame"};
+const std::vector<std::string> kBareFirstFrame{"first frame"};
 
 int secondsFromEnvironment(const char *name, int fallback)
 {
@@ -107,14 +110,28 @@ int livePane(int settle, int seconds)
         return 1;
     }
     auto app = startShowingTerminal(home);
-    if (!app) {
-        std::fprintf(stderr, "live: the app did not draw\n");
+    WatchedProcess bare(BARE_XTERM_WINDOW, {}, home.environment());
+    if (!app || !bare.waitForLine(kBareFirstFrame, 60s)) {
+        std::fprintf(stderr, "live: the app or the bare xterm.js window did not draw\n");
         return 1;
     }
-    const TreeCost cost = measure(*app, settle, seconds);
-    std::printf("live_pane_cpu_ms_per_min %.0f (over %d s; goal <= 6000)\n", cost.cpuMsPerMinute, seconds);
-    std::printf("live_pane_memory_mib rss %.1f pss %.1f (%zu processes; goal <= 350 RSS)\n", cost.memory.rssMiB,
-                cost.memory.pssMiB, cost.processes);
+    // Both over the same stretch.
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+    const ProcessUsage::TreeTimes appBefore = ProcessUsage::treeTimes(app->pid());
+    const ProcessUsage::TreeTimes bareBefore = ProcessUsage::treeTimes(bare.pid());
+    const TreeCost cost = measure(*app, 0, seconds);
+    const double perMinute = 60.0 / seconds * 1000.0;
+    const double appCpu = ProcessUsage::treeCpuSecondsBetween(appBefore, ProcessUsage::treeTimes(app->pid()));
+    const double bareCpu = ProcessUsage::treeCpuSecondsBetween(bareBefore, ProcessUsage::treeTimes(bare.pid()));
+    const ProcessUsage::Memory bareMemory = ProcessUsage::treeMemory(bare.pid());
+    std::printf("live_pane_cpu_ms_per_min app %.0f bare_xterm %.0f (over %d s; goal: at most 1.3x the floor)\n",
+                appCpu * perMinute, bareCpu * perMinute, seconds);
+    std::printf("live_pane_memory_mib rss %.1f pss %.1f (%zu processes; goal <= 350 RSS) bare_xterm rss %.1f\n",
+                cost.memory.rssMiB, cost.memory.pssMiB, cost.processes, bareMemory.rssMiB);
+    if (bareCpu >= 0.02)
+        std::printf("ratio live_pane_cpu_vs_bare_xterm %.2f\n", appCpu / bareCpu);
+    else
+        std::printf("live_pane: the bare xterm.js window used less than 20 ms; no ratio\n");
     std::fflush(stdout);
     return 0;
 }
