@@ -47,6 +47,21 @@ int scalarWidth(char32_t u)
     return 1;
 }
 
+// Whether the code unit forms a grapheme cluster of its own next to
+// anything (no cluster rule joins it to a neighbour): below the combining
+// marks, the symbol blocks from General Punctuation to Miscellaneous Symbols
+// and Arrows (less the zero-width joiners and the combining marks for
+// symbols), and the CJK ideographs. A line break inside a line of text
+// cannot pair with one that ends it.
+bool isUnitCluster(char16_t u)
+{
+    if (u < 0x0300)
+        return true;
+    if (u >= 0x2000 && u < 0x2C00)
+        return u != 0x200C && u != 0x200D && (u < 0x20D0 || u > 0x20FF);
+    return u >= 0x3400 && u <= 0x9FFF;
+}
+
 bool isUnit(QStringView character, char16_t unit)
 {
     return character.size() == 1 && character.at(0).unicode() == unit;
@@ -57,32 +72,129 @@ bool isTrailingPad(QStringView character)
     return isUnit(character, u' ') || isUnit(character, 0x00a0) || isUnit(character, u'\t');
 }
 
+bool allUnitClusters(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return isUnitCluster(c.unicode()); });
+}
+
 // The first word: the text up to its first space.
-QString firstWord(const QString &text)
+QStringView firstWord(QStringView text)
 {
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     return space < 0 ? text : text.left(space);
 }
 
-bool isPlainContinuation(const HistoryHardWrapJoiner::Line &line)
-{
-    return !line.isBlank && !line.opener && line.gutter == 2;
-}
-
 // The first and the last grapheme cluster of a text that is not empty.
-QStringView firstCharacter(const QString &text)
+QStringView firstCharacter(QStringView text)
 {
+    if (isUnitCluster(text.front().unicode()))
+        return text.left(1);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = finder.toNextBoundary();
-    return QStringView(text).left(end < 0 ? text.size() : end);
+    return text.left(end < 0 ? text.size() : end);
 }
 
-QStringView lastCharacter(const QString &text)
+QStringView lastCharacter(QStringView text)
 {
+    if (isUnitCluster(text.back().unicode()))
+        return text.right(1);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     finder.toEnd();
     const qsizetype start = finder.toPreviousBoundary();
-    return QStringView(text).mid(start < 0 ? 0 : start);
+    return text.mid(start < 0 ? 0 : start);
+}
+
+bool isProtectedText(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    if (t.startsWith(kFence))
+        return true;
+    if (t.startsWith(QLatin1Char('|')) && t.endsWith(QLatin1Char('|')))
+        return true;
+    if ((t.startsWith(QLatin1Char('|')) || t.startsWith(QLatin1Char(':'))) && t.contains(QLatin1String("---")))
+        return true;
+    for (const QChar c : t) {
+        // Every box-drawing character the interface uses lies in that block.
+        if (c.unicode() >= 0x2500 && c.unicode() <= 0x257F && HistoryHardWrapJoiner::boxDrawing.contains(c))
+            return true;
+    }
+    // A rule: "+", "|" and "-" are clusters of their own, so counting units counts characters.
+    if (t.size() >= 3 && std::all_of(t.begin(), t.end(), [](QChar c) {
+            return c == QLatin1Char('+') || c == QLatin1Char('|') || c == QLatin1Char('-');
+        }))
+        return true;
+    return t.startsWith(QStringLiteral("\u23bf"));
+}
+
+// One row as the join decisions read it. The views point into the row (when
+// it holds no escape sequence and every code unit is a cluster of its own,
+// the usual case) or into `owned`, this row's own copies.
+struct Row {
+    QStringList owned;
+    QStringView visible;  // the row without escape sequences
+    QStringView trimmed;  // visible without trailing spaces, no-break spaces and tabs
+    int gutter = 0;       // leading spaces of trimmed
+    QStringView text;     // trimmed without its opener or its gutter
+    std::optional<HistoryHardWrapJoiner::BlockKind> opener;
+    bool isBlank = true;
+    int rawWidth = 0;
+    int textWidth = 0;
+};
+
+Row rowOf(QStringView raw)
+{
+    Row row;
+    if (raw.contains(QChar(kEsc))) {
+        row.owned.append(HistoryHardWrapJoiner::stripEscapes(raw.toString()));
+        row.visible = row.owned.constLast();
+    } else {
+        row.visible = raw;
+    }
+    int textStart = 0;
+    if (allUnitClusters(row.visible)) {
+        qsizetype end = row.visible.size();
+        while (end > 0 && isTrailingPad(row.visible.mid(end - 1, 1)))
+            --end;
+        row.trimmed = row.visible.left(end);
+    } else {
+        // Characters (clusters) count here, not code units.
+        const HistoryHardWrapJoiner::Characters chars(row.visible.toString());
+        int end = chars.size();
+        while (end > 0 && isTrailingPad(chars.at(end - 1)))
+            --end;
+        row.owned.append(chars.mid(0, end));
+        row.trimmed = row.owned.constLast();
+        const int start = [&] {
+            int gutter = 0;
+            while (gutter < row.trimmed.size() && row.trimmed.at(gutter) == QLatin1Char(' '))
+                ++gutter;
+            return row.trimmed.startsWith(kAssistantOpener) || row.trimmed.startsWith(kInputOpener) ? 2 : gutter;
+        }();
+        row.owned.append(chars.mid(std::min(start, end), end));
+        textStart = -1;
+    }
+    while (row.gutter < row.trimmed.size() && row.trimmed.at(row.gutter) == QLatin1Char(' '))
+        ++row.gutter;
+    if (row.trimmed.startsWith(kAssistantOpener))
+        row.opener = HistoryHardWrapJoiner::BlockKind::assistant;
+    else if (row.trimmed.startsWith(kInputOpener))
+        row.opener = HistoryHardWrapJoiner::BlockKind::input;
+    if (textStart < 0) {
+        row.text = row.owned.constLast();
+    } else {
+        // Opener and gutter characters are single-unit clusters: the counts are characters here.
+        textStart = int(std::min<qsizetype>(row.opener ? 2 : row.gutter, row.trimmed.size()));
+        row.text = row.trimmed.mid(textStart);
+    }
+    row.isBlank = row.trimmed.isEmpty();
+    row.rawWidth = HistoryHardWrapJoiner::displayWidth(row.visible);
+    row.textWidth = HistoryHardWrapJoiner::displayWidth(row.text);
+    return row;
+}
+
+bool isPlainContinuation(const Row &row)
+{
+    return !row.isBlank && !row.opener && row.gutter == 2;
 }
 
 } // namespace
@@ -91,6 +203,11 @@ QStringView lastCharacter(const QString &text)
 
 HistoryHardWrapJoiner::Characters::Characters(const QString &text) : m_text(text)
 {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return isUnitCluster(c.unicode()); })) {
+        m_unitClusters = true;
+        m_bounds.clear();
+        return;
+    }
     m_bounds.reserve(size_t(text.size()) + 1);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
     qsizetype start = 0;
@@ -106,16 +223,16 @@ HistoryHardWrapJoiner::Characters::Characters(const QString &text) : m_text(text
 
 QStringView HistoryHardWrapJoiner::Characters::at(int i) const
 {
-    const qsizetype from = m_bounds[size_t(i)];
-    return QStringView(m_text).mid(from, m_bounds[size_t(i) + 1] - from);
+    const qsizetype from = bound(i);
+    return QStringView(m_text).mid(from, bound(i + 1) - from);
 }
 
 QString HistoryHardWrapJoiner::Characters::mid(int from, int to) const
 {
     if (to <= from)
         return {};
-    const qsizetype begin = m_bounds[size_t(from)];
-    return m_text.mid(begin, m_bounds[size_t(to)] - begin);
+    const qsizetype begin = bound(from);
+    return m_text.mid(begin, bound(to) - begin);
 }
 
 bool HistoryHardWrapJoiner::Characters::is(int i, char16_t unit) const
@@ -225,6 +342,10 @@ int HistoryHardWrapJoiner::displayWidth(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         char32_t u = c.unicode();
+        if (u < 0x0300) {
+            ++width;
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             u = QChar::surrogateToUcs4(c, text.at(++i));
         width += scalarWidth(u);
@@ -234,23 +355,7 @@ int HistoryHardWrapJoiner::displayWidth(QStringView text)
 
 bool HistoryHardWrapJoiner::isProtected(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.startsWith(kFence))
-        return true;
-    if (t.startsWith(QLatin1Char('|')) && t.endsWith(QLatin1Char('|')))
-        return true;
-    if ((t.startsWith(QLatin1Char('|')) || t.startsWith(QLatin1Char(':'))) && t.contains(QLatin1String("---")))
-        return true;
-    for (const QChar c : t) {
-        if (boxDrawing.contains(c))
-            return true;
-    }
-    // A rule: "+", "|" and "-" are clusters of their own, so counting units counts characters.
-    if (t.size() >= 3 && std::all_of(t.begin(), t.end(), [](QChar c) {
-            return c == QLatin1Char('+') || c == QLatin1Char('|') || c == QLatin1Char('-');
-        }))
-        return true;
-    return t.startsWith(QStringLiteral("\u23bf"));
+    return isProtectedText(text);
 }
 
 QString HistoryHardWrapJoiner::stripTrailingPadding(const QString &text)
@@ -309,32 +414,24 @@ QString HistoryHardWrapJoiner::stripLeadingSpaces(const QString &text, int count
 
 HistoryHardWrapJoiner::Line::Line(const QString &rawLine) : raw(rawLine)
 {
-    visible = stripEscapes(raw);
-    const Characters chars(visible);
-    int end = chars.size();
-    while (end > 0 && isTrailingPad(chars.at(end - 1)))
-        --end;
-    trimmed = chars.mid(0, end);
-    while (gutter < trimmed.size() && trimmed.at(gutter) == QLatin1Char(' '))
-        ++gutter;
-    if (trimmed.startsWith(kAssistantOpener))
-        opener = BlockKind::assistant;
-    else if (trimmed.startsWith(kInputOpener))
-        opener = BlockKind::input;
-    // Opener and gutter characters are single-unit clusters: the counts are characters here.
-    text = chars.mid(std::min(opener ? 2 : gutter, end), end);
-    isBlank = trimmed.isEmpty();
-    rawWidth = displayWidth(visible);
-    textWidth = displayWidth(text);
+    const Row row = rowOf(raw);
+    visible = row.visible.toString();
+    trimmed = row.trimmed.toString();
+    gutter = row.gutter;
+    text = row.text.toString();
+    opener = row.opener;
+    isBlank = row.isBlank;
+    rawWidth = row.rawWidth;
+    textWidth = row.textWidth;
 }
 
-QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QList<QString> &rows)
+namespace {
+
+// Which row joins the next: the decisions over all rows.
+std::vector<bool> decide(const std::vector<Row> &lines)
 {
-    std::vector<Line> lines;
-    lines.reserve(size_t(rows.size()));
-    for (const QString &row : rows)
-        lines.emplace_back(row);
     const int n = int(lines.size());
+    std::vector<bool> joinsNext(size_t(n), false);
 
     // Where the paragraph of each line starts: walking back over the plain
     // continuation lines before it (the line itself is not looked at).
@@ -349,7 +446,7 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
         if (width >= 0)
             return width;
         width = 0;
-        const Line &first = lines[size_t(s)];
+        const Row &first = lines[size_t(s)];
         if (!first.isBlank && (first.opener || first.gutter == 2)) {
             width = first.textWidth + 2;
             for (int j = s + 1; j < n && isPlainContinuation(lines[size_t(j)]); ++j)
@@ -358,11 +455,11 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
         return width;
     };
 
-    QList<Join> joins;
+    using BlockKind = HistoryHardWrapJoiner::BlockKind;
     bool fence = false;
     std::optional<BlockKind> block;
     for (int i = 0; i < n; ++i) {
-        const Line &cur = lines[size_t(i)];
+        const Row &cur = lines[size_t(i)];
         if (cur.isBlank)
             continue;
         fence = fence && !cur.opener && cur.gutter >= 2;
@@ -377,7 +474,7 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
         if (!block || fence || i == n - 1)
             continue;
 
-        const Line &next = lines[size_t(i + 1)];
+        const Row &next = lines[size_t(i + 1)];
         const int w = cur.rawWidth;
         const bool curFull = cur.gutter + cur.textWidth >= w;
         const bool nextFull = next.gutter + next.textWidth >= w;
@@ -391,37 +488,37 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
         }
         if (next.opener || next.gutter != 2)
             continue;
-        if (isProtected(cur.text) || isProtected(next.text))
+        if (isProtectedText(cur.text) || isProtectedText(next.text))
             continue;
         if (cur.text.isEmpty() || next.text.isEmpty())
             continue;
         const QStringView lastChar = lastCharacter(cur.text);
-        if (lastChar.size() == 1 && terminalEnd.contains(lastChar.at(0)))
+        if (lastChar.size() == 1 && HistoryHardWrapJoiner::terminalEnd.contains(lastChar.at(0)))
             continue;
 
         const QStringView f = firstCharacter(next.text);
         const char32_t fScalar = firstScalarOf(f);
         const bool lower = fScalar >= 'a' && fScalar <= 'z';
         const bool cjkFirst = isCjkIdeograph(fScalar);
-        QString probe;
+        QStringView probe;
         if (padded) {
             if (next.text.startsWith(QLatin1String("- ")) || next.text.startsWith(QLatin1String("* "))
                 || next.text.startsWith(QStringLiteral("\u2022 ")) || next.text.startsWith(QLatin1String("---")))
                 continue;
             if (QChar::isNumber(fScalar) && next.text.contains(QLatin1String(". ")))
                 continue;
-            probe = cjkFirst ? f.toString() : firstWord(next.text);
+            probe = cjkFirst ? f : firstWord(next.text);
         } else if (cjkFirst) {
             if (!isCjkIdeograph(firstScalarOf(lastChar)))
                 continue;
-            probe = f.toString();
+            probe = f;
         } else {
             if (!lower)
                 continue;
             probe = firstWord(next.text);
         }
         const int indent = cur.opener ? 2 : cur.gutter;
-        const int need = indent + cur.textWidth + 1 + displayWidth(probe);
+        const int need = indent + cur.textWidth + 1 + HistoryHardWrapJoiner::displayWidth(probe);
         int limit = 0;
         if (padded) {
             limit = w - 1;
@@ -431,6 +528,29 @@ QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QLis
             limit = paragraphWidth(i);
         }
         if (limit >= 40 && limit < need)
+            joinsNext[size_t(i)] = true;
+    }
+    return joinsNext;
+}
+
+template <typename Rows>
+std::vector<Row> rowsOf(const Rows &rows)
+{
+    std::vector<Row> out;
+    out.reserve(size_t(rows.size()));
+    for (const auto &row : rows)
+        out.push_back(rowOf(row));
+    return out;
+}
+
+} // namespace
+
+QList<HistoryHardWrapJoiner::Join> HistoryHardWrapJoiner::decideJoins(const QList<QString> &rows)
+{
+    const std::vector<bool> joinsNext = decide(rowsOf(rows));
+    QList<Join> joins;
+    for (int i = 0; i < int(joinsNext.size()); ++i) {
+        if (joinsNext[size_t(i)])
             joins.append(Join{i, i + 1});
     }
     return joins;
@@ -440,29 +560,31 @@ QString HistoryHardWrapJoiner::joinText(const QString &text)
 {
     const QString separator = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const bool endsWithSeparator = text.endsWith(separator);
-    QList<QString> rows = text.split(separator);
+    QList<QStringView> rows = QStringView(text).split(separator);
     if (endsWithSeparator)
         rows.removeLast();
     const int n = int(rows.size());
-    std::vector<bool> joinsNext(size_t(n), false);
-    for (const Join &j : decideJoins(rows))
-        joinsNext[size_t(j.first)] = true;
+    const std::vector<bool> joinsNext = decide(rowsOf(rows));
 
     QString result;
     result.reserve(text.size());
     for (int i = 0; i < n; ++i) {
         if (i > 0)
             result += separator;
+        if (!joinsNext[size_t(i)]) {
+            result += rows.at(i);
+            continue;
+        }
         // A joined line is built piece by piece: each piece loses its
         // trailing padding before the joining space (escape sequences among
         // the padding stay), the next its first two spaces. Only the piece
         // being joined is looked at again, never the line built so far.
-        QString piece = rows.at(i);
+        QString piece = rows.at(i).toString();
         while (joinsNext[size_t(i)]) {
             ++i;
             result += stripTrailingPadding(piece);
             result += QLatin1Char(' ');
-            piece = stripLeadingSpaces(rows.at(i), 2);
+            piece = stripLeadingSpaces(rows.at(i).toString(), 2);
         }
         result += piece;
     }

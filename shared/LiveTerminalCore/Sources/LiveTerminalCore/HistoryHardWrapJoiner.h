@@ -25,13 +25,16 @@ public:
 
     // A text split into grapheme clusters. Where an escape sequence starting
     // at a character ends is found in constant time (the next terminator of
-    // each kind is tabulated once, on first use).
+    // each kind is tabulated once, on first use). A text whose every code
+    // unit is a cluster of its own whatever surrounds it (most terminal
+    // text: ASCII, Latin-1, symbols, box drawing, CJK ideographs) is indexed
+    // by code unit, without segmenting it.
     class Characters {
     public:
         Characters() = default;
         explicit Characters(const QString &text);
 
-        int size() const { return int(m_bounds.size()) - 1; }
+        int size() const { return m_unitClusters ? int(m_text.size()) : int(m_bounds.size()) - 1; }
         bool empty() const { return size() <= 0; }
         QStringView at(int i) const;
         QStringView operator[](int i) const { return at(i); }
@@ -45,7 +48,10 @@ public:
     private:
         void buildIndex() const;
 
+        qsizetype bound(int i) const { return m_unitClusters ? qsizetype(i) : m_bounds[size_t(i)]; }
+
         QString m_text;
+        bool m_unitClusters = false;  // each code unit is one cluster: m_bounds stays empty
         std::vector<qsizetype> m_bounds{0};
         // Per position, the first character at or after it that ends a
         // control sequence, that is a BEL, and that is an ESC followed by
