@@ -8,7 +8,7 @@
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
-#include <TerminalViewerCore/BoundedFileReader.h>
+#include <Platform/OutsideFileReader.h>
 #include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
 
@@ -146,16 +146,16 @@ QCoro::Task<bool> AttachmentTransfers::sendDroppedFile(QUrl fileURL, std::option
         co_return false;
     }
     // Read off the main thread: a regular file only, and never past the limit.
-    const BoundedFileReader::Result read =
-        co_await BoundedFileReader::read(fileURL.toLocalFile(), DroppedFileRouting::uploadLimitBytes);
+    const OutsideFileReader::Result read =
+        co_await OutsideFileReader::read(fileURL.toLocalFile(), DroppedFileRouting::uploadLimitBytes);
     if (!self)
         co_return false;
     if (!read.ok()) {
         switch (read.kind) {
-        case BoundedFileReader::Result::Kind::Missing:
+        case OutsideFileReader::Result::Kind::Missing:
             refuse(DroppedFileRejection::of(Kind::FileGone));
             break;
-        case BoundedFileReader::Result::Kind::TooLarge:
+        case OutsideFileReader::Result::Kind::TooLarge:
             refuse(DroppedFileRejection::tooLarge(read.size));
             break;
         default:

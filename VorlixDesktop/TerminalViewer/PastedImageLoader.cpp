@@ -2,7 +2,7 @@
 
 #include "PasteboardRouter.h"
 
-#include <TerminalViewerCore/BoundedFileReader.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QBuffer>
 #include <QImageReader>
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QImage>> loadImage(QUrl fileUrl)
     const QString path = fileUrl.toLocalFile();
     // A regular file of a bounded size only, read and decoded off the main thread.
     const QImage image = co_await QtConcurrent::run([path] {
-        const BoundedFileReader::Result read = BoundedFileReader::readNow(path, maxImageFileBytes);
+        const OutsideFileReader::Result read = OutsideFileReader::readNow(path, maxImageFileBytes);
         if (!read.ok())
             return QImage();
         QBuffer buffer;

@@ -46,6 +46,12 @@ AtomicFileWriter::Result AtomicFileWriter::ensureFolder(const QString &path, mod
 AtomicFileWriter::Result AtomicFileWriter::write(const QString &path, const QByteArray &contents,
                                                  mode_t fileMode, mode_t folderMode)
 {
+    return write(path, contents, fileMode, folderMode, std::nullopt);
+}
+
+AtomicFileWriter::Result AtomicFileWriter::write(const QString &path, const QByteArray &contents, mode_t fileMode,
+                                                 mode_t folderMode, const std::optional<Owner> &owner)
+{
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (Result made = ensureFolder(folder, folderMode); !made)
@@ -77,6 +83,10 @@ AtomicFileWriter::Result AtomicFileWriter::write(const QString &path, const QByt
         data += n;
         left -= n;
     }
+    if (owner && (owner->uid != ::geteuid() || owner->gid != ::getegid())
+        && ::fchown(fd, owner->uid, owner->gid) != 0)
+        return fail(QStringLiteral("Could not keep the owner of"));
+    // After the owner: a change of owner may clear the set-id bits.
     if (::fchmod(fd, fileMode) != 0)
         return fail(QStringLiteral("Could not set permissions of"));
     if (::fsync(fd) != 0)

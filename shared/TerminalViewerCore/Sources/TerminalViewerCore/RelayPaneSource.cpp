@@ -1,9 +1,10 @@
 #include "RelayPaneSource.h"
 
-#include "BoundedFileReader.h"
 #include "DroppedFileRouting.h"
 #include "RelayPaneMultipart.h"
 #include "TextRules.h"
+
+#include <Platform/OutsideFileReader.h>
 
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
@@ -258,19 +259,20 @@ QCoro::Task<FileSendResult> RelayPaneSource::sendFile(QString paneId, QUrl fileU
     if (!fileURL.isLocalFile())
         throw RemoteError::badResponse();
     requestPaneId(paneId);
-    const BoundedFileReader::Result read =
-        co_await BoundedFileReader::read(fileURL.toLocalFile(), DroppedFileRouting::uploadLimitBytes);
+    const OutsideFileReader::Result read =
+        co_await OutsideFileReader::read(fileURL.toLocalFile(), DroppedFileRouting::uploadLimitBytes);
     switch (read.kind) {
-    case BoundedFileReader::Result::Kind::Read:
+    case OutsideFileReader::Result::Kind::Read:
         break;
-    case BoundedFileReader::Result::Kind::Missing:
+    case OutsideFileReader::Result::Kind::Missing:
         throw std::runtime_error("cannot read the file: it is gone");
-    case BoundedFileReader::Result::Kind::NotRegularFile:
+    case OutsideFileReader::Result::Kind::NotRegularFile:
         throw std::runtime_error("cannot read the file: not a regular file");
-    case BoundedFileReader::Result::Kind::TooLarge:
+    case OutsideFileReader::Result::Kind::TooLarge:
         throw std::runtime_error("cannot read the file: larger than the upload limit");
-    case BoundedFileReader::Result::Kind::Failed:
-        throw std::runtime_error(("cannot read the file: " + read.error).toStdString());
+    case OutsideFileReader::Result::Kind::Failed:
+    case OutsideFileReader::Result::Kind::TimedOut:
+        throw std::runtime_error(("cannot read the file: " + read.describe()).toStdString());
     }
     co_return co_await sendFileData(std::move(paneId), fileURL.fileName(), read.bytes, std::move(text),
                                     std::move(onProgress));
