@@ -286,7 +286,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(tracker.manifestPath()));
     }
 
-    void copiesRecordTextOrBase64()
+    // A copy's text (a settings file holding an API key, say) stays out of
+    // the manifest: only its hash, of the text or of the Base64 of bytes
+    // that are not text, is kept.
+    void copiesKeepOnlyTheHashOfTheirText()
     {
         writeFile(target("src.bin"), QByteArray("\xff\xfe\x00\x01", 4));
         writeFile(target("src.txt"), "same");
@@ -297,14 +300,71 @@ private Q_SLOTS:
         const InstallManifest m = manifest();
         QCOMPARE(m.mutations.size(), 2);
         const MutationRecord &bin = m.mutations[0];
-        QCOMPARE(bin.after.value, MutationValue::string("//4AAQ=="));
+        QCOMPARE(bin.after.value, MutationValue::null());
+        QCOMPARE(bin.after.hash, MutationJson::hash(MutationValue::string("//4AAQ==")));
         QCOMPARE(bin.kind, QStringLiteral("insert"));
         QVERIFY(bin.owned);
         QCOMPARE(readFile(target("copy.bin")), QByteArray("\xff\xfe\x00\x01", 4));
         const MutationRecord &same = m.mutations[1];
         QCOMPARE(same.kind, QStringLiteral("replace"));
         QVERIFY(!same.owned);
-        QCOMPARE(same.before, (MutationState{true, MutationValue::string("same")}));
+        QCOMPARE(same.before, (MutationState{true, MutationValue::null()}));
+        QCOMPARE(same.after.hash, MutationJson::hash(MutationValue::string("same")));
+    }
+
+    // A private file's copy is as private as the file, also where an older,
+    // wider file stood; the home the manifest starts in and the manifest are
+    // the owner's alone, and neither holds the secret.
+    void aPrivateFileStaysPrivate_data()
+    {
+        QTest::addColumn<bool>("olderCopyThere");
+        QTest::newRow("a new copy") << false;
+        QTest::newRow("over an older, shared copy") << true;
+    }
+    void aPrivateFileStaysPrivate()
+    {
+        QFETCH(bool, olderCopyThere);
+        const QString settings = target(".claude/settings.json");
+        const QString backup = target(".claude/settings.json.vorlix-backup");
+        writeFile(settings, R"({"env":{"ANTHROPIC_API_KEY":"sk-ant-secret"}})");
+        QVERIFY(QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner));
+        if (olderCopyThere) {
+            writeFile(backup, "older");
+            QVERIFY(QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        TrackedMutation tracker(base());
+        tracker.copy("claude-settings-backup", settings, backup, "$file");
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(backup), ownerOnly);
+        QCOMPARE(QFile::permissions(tracker.manifestPath()), ownerOnly);
+        QCOMPARE(QFile::permissions(tracker.vorlixHome()),
+                 ownerOnly | QFile::ExeOwner | QFile::ExeUser);
+        QVERIFY(!readFile(tracker.manifestPath()).contains("sk-ant-secret"));
+    }
+
+    // An edit of a file that is a link (a dotfiles repository's) changes the
+    // linked file and keeps the link and the file's mode; putting it back
+    // after a failed recording goes the same way.
+    void editsFollowLinks()
+    {
+        const QString dotfile = target("dotfiles/claude/settings.json");
+        const QString link = target(".claude/settings.json");
+        writeFile(dotfile, "{}");
+        QVERIFY(QFile::setPermissions(dotfile, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+        QVERIFY(QFile::link(dotfile, link));
+        TrackedMutation tracker(base());
+        tracker.writeText(link, QStringLiteral("{\"a\":1}"), {observation("i", "$.a", MutationValue::number(1), true)});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(dotfile), QByteArray("{\"a\":1}"));
+        QCOMPARE(QFile::permissions(dotfile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(manifest().mutations.first().target, link);
+
+        writeFile(tracker.manifestPath(), R"({"schemaVersion":2,"installId":"I","mutations":[]})");
+        QVERIFY_THROWS_EXCEPTION(TrackedMutationError, tracker.writeText(link, QStringLiteral("{\"a\":2}"),
+                                                                         {observation("i", "$.a", MutationValue::number(2), true)}));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(dotfile), QByteArray("{\"a\":1}"));
     }
 
     void aBaseWinsOverTheEnvironment()
@@ -328,6 +388,12 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), TrackedMutationError::Kind::UnsafeTestHome);
             QVERIFY(e.message().startsWith(QStringLiteral("refusing target outside throwaway HOME: ")));
         }
+        QVERIFY(!QFile::exists(m_base.path() + QStringLiteral("/outside.txt")));
+        // Nor through a link that leads out of it.
+        QVERIFY(QFile::link(m_base.path() + QStringLiteral("/outside.txt"), target("leads-out.txt")));
+        QVERIFY_THROWS_EXCEPTION(TrackedMutationError,
+                                 tracker.writeText(target("leads-out.txt"), QStringLiteral("x"),
+                                                   {observation("i", "$file", MutationValue::string("x"), true)}));
         QVERIFY(!QFile::exists(m_base.path() + QStringLiteral("/outside.txt")));
     }
 };

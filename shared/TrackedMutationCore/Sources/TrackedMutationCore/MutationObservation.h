@@ -18,6 +18,10 @@ struct MutationObservation {
     MutationValue afterValue;
     MutationMultiplicity multiplicity;
     bool owned = true;
+    // False for a whole file's text, which may hold a secret: the manifest
+    // then keeps only its hash (the value is null), enough to tell whether
+    // the file is still as written.
+    bool keepsValue = true;
 
     bool operator==(const MutationObservation &) const = default;
 };

@@ -6,6 +6,9 @@
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/AtomicFileWriter.h>
+#include <Platform/HomeFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -13,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
 #include <QUuid>
@@ -23,6 +25,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +33,8 @@ namespace {
 constexpr int kLockWaitMs = 2000;
 constexpr qint64 kStaleLockMs = 30000;
 constexpr int kLockRetryMs = 10;
+// The largest file a tracked edit reads (an agent's settings, a skill, the manifest).
+constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
 
 struct BundleFacts {
     QMutex mutex;
@@ -45,19 +50,11 @@ BundleFacts &bundleFacts()
 
 bool isTestHost() { return VorlixIdentity::isRunningInTestHost(); }
 
-void writeAtomically(const QString &path, const QByteArray &data)
+// The user's file: through its links, keeping its mode and owner.
+void writeTarget(const QString &path, const QByteArray &data, mode_t newFileMode, mode_t modeLimit)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw MutationFileError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(data) != data.size() || !file.commit())
-        throw MutationFileError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        throw MutationFileError(QStringLiteral("Cannot create the folder %1.").arg(path));
+    if (const auto written = HomeFileWriter::write(path, data, newFileMode, modeLimit); !written)
+        throw MutationFileError(QStringLiteral("Cannot write %1: %2").arg(path, written.errorText));
 }
 
 QString posixText(int number)
@@ -125,7 +122,9 @@ void TrackedMutation::assertTargetIsSafe(const QString &target) const
     if (!isTestHost())
         return;
     const QString throwawayHome = QFileInfo(m_vorlixHome).path();
-    if (!isInside(throwawayHome, target))
+    // Edits follow links: where a link leads counts as much as where it lies.
+    const std::optional<QString> resolved = HomeFileWriter::resolvedTarget(target);
+    if (!isInside(throwawayHome, target) || !resolved || !isInside(throwawayHome, *resolved))
         throw TrackedMutationError::unsafeTestHome(QStringLiteral("refusing target outside throwaway HOME: ") + target);
 }
 
@@ -136,9 +135,9 @@ FileSnapshot TrackedMutation::capture(const QString &target)
     snapshot.exists = info.exists();
     if (!snapshot.exists)
         return snapshot;
-    QFile file(target);
-    if (file.open(QIODevice::ReadOnly))
-        snapshot.bytes = file.readAll();
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(target, kMaxFileBytes);
+    if (read.ok())
+        snapshot.bytes = read.bytes;
     snapshot.permissions = QFile::permissions(target);
     return snapshot;
 }
@@ -146,12 +145,17 @@ FileSnapshot TrackedMutation::capture(const QString &target)
 void TrackedMutation::write(const QString &target, const QByteArray &data,
                             const QList<MutationObservation> &observations)
 {
+    write(target, data, observations, 0644, 07777);
+}
+
+void TrackedMutation::write(const QString &target, const QByteArray &data, const QList<MutationObservation> &observations,
+                            mode_t newFileMode, mode_t modeLimit)
+{
     assertTargetIsSafe(target);
     if (observations.isEmpty())
         throw TrackedMutationError::invalidManifest();
     const FileSnapshot snapshot = capture(target);
-    makeFolder(QFileInfo(target).path());
-    writeAtomically(target, data);
+    writeTarget(target, data, newFileMode, modeLimit);
     try {
         record(target, observations);
     } catch (...) {
@@ -161,7 +165,7 @@ void TrackedMutation::write(const QString &target, const QByteArray &data,
                 bool restored = true;
                 if (snapshot.bytes) {
                     try {
-                        writeAtomically(target, *snapshot.bytes);
+                        writeTarget(target, *snapshot.bytes, 0600, 07777);
                     } catch (...) {
                         restored = false;
                     }
@@ -185,10 +189,10 @@ void TrackedMutation::writeText(const QString &target, const QString &text,
 
 void TrackedMutation::copy(const QString &id, const QString &source, const QString &target, const QString &locator)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw MutationFileError(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-    const QByteArray bytes = in.readAll();
+    const OutsideFileReader::Result in = OutsideFileReader::readNow(source, kMaxFileBytes);
+    if (!in.ok())
+        throw MutationFileError(QStringLiteral("Cannot read %1: %2").arg(source, in.describe()));
+    const QByteArray &bytes = in.bytes;
     const FileSnapshot snapshot = capture(target);
 
     const auto asText = [](const QByteArray &data) -> std::optional<QString> {
@@ -202,16 +206,16 @@ void TrackedMutation::copy(const QString &id, const QString &source, const QStri
     observation.id = id;
     observation.locator = locator;
     observation.kind = snapshot.exists ? QStringLiteral("replace") : QStringLiteral("insert");
+    // A copy's text is the source's (a settings file with its keys, say):
+    // the manifest keeps its hash, never the text, before or after.
     observation.before.exists = snapshot.exists;
-    if (snapshot.exists && snapshot.bytes) {
-        if (const auto old = asText(*snapshot.bytes))
-            observation.before.value = MutationValue::string(*old);
-    }
     const auto text = asText(bytes);
     observation.afterValue = MutationValue::string(text ? *text : QString::fromLatin1(bytes.toBase64()));
+    observation.keepsValue = false;
     observation.multiplicity = {snapshot.exists ? 1 : 0, 1};
     observation.owned = !(snapshot.exists && snapshot.bytes && *snapshot.bytes == bytes);
-    write(target, bytes, {observation});
+    // Nobody may read the copy who could not read its source.
+    write(target, bytes, {observation}, in.mode, in.mode);
 }
 
 void TrackedMutation::observe(const QString &target, const QList<MutationObservation> &observations)
@@ -222,16 +226,19 @@ void TrackedMutation::observe(const QString &target, const QList<MutationObserva
 
 void TrackedMutation::record(const QString &target, const QList<MutationObservation> &observations)
 {
-    makeFolder(m_vorlixHome);
+    // The home holds the manifest and the tokens: the owner's alone.
+    if (const auto made = AtomicFileWriter::ensureFolder(m_vorlixHome, 0700); !made)
+        throw MutationFileError(QStringLiteral("Cannot create the folder %1: %2").arg(m_vorlixHome, made.errorText));
     withLock([&] {
         InstallManifest manifest;
-        if (!QFileInfo::exists(m_manifestPath)) {
+        const OutsideFileReader::Result read =
+            OutsideFileReader::readNow(m_manifestPath, kMaxFileBytes, OutsideFileReader::Links::Refuse);
+        if (read.missing()) {
             manifest.installId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         } else {
-            QFile file(m_manifestPath);
-            if (!file.open(QIODevice::ReadOnly))
-                throw MutationFileError(QStringLiteral("Cannot read %1: %2").arg(m_manifestPath, file.errorString()));
-            manifest = InstallManifest::decode(file.readAll());
+            if (!read.ok())
+                throw MutationFileError(QStringLiteral("Cannot read %1: %2").arg(m_manifestPath, read.describe()));
+            manifest = InstallManifest::decode(read.bytes);
             if (manifest.schemaVersion != 1 || manifest.installId.isEmpty())
                 throw TrackedMutationError::invalidManifest();
         }
@@ -244,7 +251,8 @@ void TrackedMutation::record(const QString &target, const QList<MutationObservat
             candidate.locator = observation.locator;
             candidate.kind = observation.kind;
             candidate.before = observation.before;
-            candidate.after = {observation.afterValue, MutationJson::hash(observation.afterValue)};
+            candidate.after = {observation.keepsValue ? observation.afterValue : MutationValue(),
+                               MutationJson::hash(observation.afterValue)};
             candidate.multiplicity = observation.multiplicity;
             candidate.owned = observation.owned;
             candidate.installId = manifest.installId;
@@ -275,7 +283,8 @@ void TrackedMutation::record(const QString &target, const QList<MutationObservat
                 return a.locator < b.locator;
             return a.id < b.id;
         });
-        writeAtomically(m_manifestPath, manifest.encode());
+        if (const auto written = AtomicFileWriter::write(m_manifestPath, manifest.encode(), 0600, 0700); !written)
+            throw MutationFileError(QStringLiteral("Cannot write %1: %2").arg(m_manifestPath, written.errorText));
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 // The only way the system edits a file outside its home folder: the new
 // content is written atomically to the target, then the edit is recorded in
@@ -19,6 +20,11 @@
 // back as it was. Every operation reads the manifest from disk and writes it
 // back; instances share nothing but the files. Synchronous, on the caller's
 // thread; failures are thrown (TrackedMutationError, MutationFileError).
+//
+// Files are written through HomeFileWriter: through a link at the target, an
+// existing file keeping its mode and owner. A copy is never readable by more
+// than its source, and the manifest keeps a copy's hash, never its text. The
+// home folder is made 0700 and the manifest written 0600.
 //
 // In a test host (VORLIX_TEST_HOST) a recorder must be given a throwaway base
 // that is not the account's real home, and only edits files inside it.
@@ -53,6 +59,8 @@ public:
     static bool isInside(const QString &root, const QString &candidate);
 
 private:
+    void write(const QString &target, const QByteArray &data, const QList<MutationObservation> &observations,
+               mode_t newFileMode, mode_t modeLimit);
     void record(const QString &target, const QList<MutationObservation> &observations);
     void withLock(const std::function<void()> &body);
     static FileSnapshot capture(const QString &target);
