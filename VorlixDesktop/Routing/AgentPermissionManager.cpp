@@ -54,10 +54,20 @@ void AgentPermissionManager::failed(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const AgentSettingsError &e) {
-        text = LanguageManager::text(e.kind() == AgentSettingsError::Kind::NotAnObject
-                                         ? QStringLiteral("routing.permissions.settings_not_json")
-                                         : QStringLiteral("routing.permissions.settings_unreadable"),
-                                     {e.path()});
+        switch (e.kind()) {
+        case AgentSettingsError::Kind::NotAnObject:
+            text = LanguageManager::text(QStringLiteral("routing.permissions.settings_not_json"), {e.path()});
+            break;
+        case AgentSettingsError::Kind::NotToml:
+            text = LanguageManager::text(QStringLiteral("routing.permissions.config_not_toml"), {e.path(), e.detail()});
+            break;
+        case AgentSettingsError::Kind::CannotPlace:
+            text = LanguageManager::text(QStringLiteral("routing.permissions.config_cannot_place"), {e.path()});
+            break;
+        case AgentSettingsError::Kind::Unreadable:
+            text = LanguageManager::text(QStringLiteral("routing.permissions.file_unreadable"), {e.path(), e.detail()});
+            break;
+        }
     } catch (const TrackedMutationError &e) {
         text = LanguageManager::text(e.kind() == TrackedMutationError::Kind::LockTimeout
                                          ? QStringLiteral("routing.permissions.manifest_busy")

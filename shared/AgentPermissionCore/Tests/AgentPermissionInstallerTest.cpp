@@ -1,14 +1,19 @@
+#include "support/RealUserHome.h"
 #include "support/TestMain.h"
 
 #include <AgentPermissionCore/AgentPermissionInstaller.h>
 #include <AgentPermissionCore/AgentSettingsError.h>
 #include <TrackedMutationCore/InstallManifest.h>
+#include <TrackedMutationCore/MutationJson.h>
 
 #include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(AgentSettingsError::Kind)
 
 namespace {
 
@@ -89,7 +94,10 @@ private Q_SLOTS:
         QVERIFY(mode->owned);
         const auto prompt = record(QStringLiteral("claude-skip-dangerous-prompt"));
         QVERIFY(prompt && prompt->kind == QLatin1String("insert") && prompt->owned);
-        QCOMPARE(record(QStringLiteral("claude-settings-backup"))->after.value, MutationValue::string(QString::fromUtf8(originalSettings)));
+        // The backup's record keeps the hash of the settings' text, never the text.
+        const auto backup = record(QStringLiteral("claude-settings-backup"));
+        QCOMPARE(backup->after.value, MutationValue::null());
+        QCOMPARE(backup->after.hash, MutationJson::hash(MutationValue::string(QString::fromUtf8(originalSettings))));
         QCOMPARE(record(QStringLiteral("codex-approval-policy"))->after.value, MutationValue::string("\"never\""));
         QCOMPARE(record(QStringLiteral("codex-sandbox-mode"))->after.value, MutationValue::string("\"danger-full-access\""));
         QCOMPARE(record(QStringLiteral("codex-config-backup"))->target, configBackup());
@@ -202,6 +210,108 @@ private Q_SLOTS:
         AgentPermissionInstaller::ensureEnabled(base());
         QCOMPARE(readFile(config()), output);
         QCOMPARE(readFile(configBackup()), input);
+    }
+
+    // A home as users have them: the agents' files are private links into a
+    // dotfiles repository. Switching on edits the linked files and keeps the
+    // links, the files' modes, the user's comments, layout and secrets (and
+    // a backup no wider than its file); Codex's lines land in the real root
+    // table, past a multi-line string with a line like a table's header.
+    // Switching off later keeps what the user added meanwhile.
+    void aRealUsersHomeKeepsItsLinksSecretsAndLayout()
+    {
+        RealUserHome user(base(), base() + QStringLiteral("/.vorlix"));
+        AgentPermissionInstaller::ensureEnabled(base());
+
+        QCOMPARE(user.brokenLinks(), QStringList());
+        QCOMPARE(user.secretsReadableByOthers(), QStringList());
+        const QString claude = user.dotfile(QStringLiteral("claude/settings.json"));
+        QCOMPARE(RealUserHome::modeOf(claude), 0600);
+        const auto on = parse(readFile(claude));
+        QVERIFY(on["permissions"]["defaultMode"] == "bypassPermissions");
+        QVERIFY(on["env"]["ANTHROPIC_API_KEY"] == RealUserHome::secret);
+        QCOMPARE(readFile(settingsBackup()), RealUserHome::claudeSettingsText);
+        QCOMPARE(RealUserHome::modeOf(settingsBackup()), 0600);
+
+        const QString codex = user.dotfile(QStringLiteral("codex/config.toml"));
+        QCOMPARE(RealUserHome::modeOf(codex), 0600);
+        QByteArray expected = RealUserHome::codexConfigText;
+        expected.replace("approval_policy = \"on-request\"  # ask before running anything\n\n[profiles.safe]",
+                         "\napproval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n[profiles.safe]");
+        QCOMPARE(readFile(codex), expected);
+        QCOMPARE(readFile(configBackup()), RealUserHome::codexConfigText);
+        QCOMPARE(RealUserHome::modeOf(configBackup()), 0600);
+        const auto approval = record(QStringLiteral("codex-approval-policy"));
+        QCOMPARE(approval->before, (MutationState{true, MutationValue::string("\"on-request\"")}));
+        QCOMPARE(approval->target, user.codexConfig());
+
+        // The user's own change after the switch.
+        auto edited = parse(readFile(claude));
+        edited["theme"] = "dark";
+        QFile rewritten(claude);
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(QByteArray::fromStdString(edited.dump()));
+        rewritten.close();
+        AgentPermissionInstaller::disable(base());
+        const auto off = parse(readFile(claude));
+        QVERIFY(off["theme"] == "dark");
+        QVERIFY(off["permissions"]["defaultMode"] == "default");
+        QCOMPARE(user.brokenLinks(), QStringList());
+        QCOMPARE(user.secretsReadableByOthers(), QStringList());
+    }
+
+    // What cannot be taken apart safely is refused with its reason and left
+    // byte for byte: Codex's step after Claude's, so Claude's edit stands.
+    void aConfigurationThatCannotBeEditedSafelyIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");  // "fifo", "huge" or the file's text
+        QTest::addColumn<AgentSettingsError::Kind>("kind");
+        QTest::newRow("not TOML") << QByteArray("model = \"o3\"\napproval_policy =\n") << AgentSettingsError::Kind::NotToml;
+        QTest::newRow("not UTF-8") << QByteArray("model = \"\xff\"\n") << AgentSettingsError::Kind::NotToml;
+        QTest::newRow("the key taken by a table")
+            << QByteArray("model = \"o3\"\n[approval_policy]\nmode = \"ask\"\n") << AgentSettingsError::Kind::CannotPlace;
+        QTest::newRow("a named pipe") << QByteArray("fifo") << AgentSettingsError::Kind::Unreadable;
+        QTest::newRow("100 MB") << QByteArray("huge") << AgentSettingsError::Kind::Unreadable;
+    }
+    void aConfigurationThatCannotBeEditedSafelyIsLeftAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(AgentSettingsError::Kind, kind);
+        if (bytes == "fifo")
+            RealUserHome::placeFifo(config());
+        else if (bytes == "huge")
+            RealUserHome::placeHugeFile(config());
+        else
+            writeFile(config(), bytes);
+        const QFileInfo before(config());
+        try {
+            AgentPermissionInstaller::ensureEnabled(base());
+            QFAIL("the configuration was taken apart");
+        } catch (const AgentSettingsError &error) {
+            QCOMPARE(error.kind(), kind);
+            QCOMPARE(error.path(), config());
+            QVERIFY(!error.detail().isEmpty());
+        }
+        QVERIFY(AgentPermissionInstaller::isEnabled(base()));
+        const QFileInfo after(config());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.isFile(), before.isFile());
+        if (before.isFile() && before.size() < 1024)
+            QCOMPARE(readFile(config()), bytes);
+        QVERIFY(!QFile::exists(configBackup()));
+        QVERIFY(!record(QStringLiteral("codex-approval-policy")));
+    }
+
+    // Claude Code's settings that are no file to read stop the switch at once.
+    void settingsThatAreNoFileAreLeftAlone()
+    {
+        RealUserHome::placeFifo(settings());
+        QVERIFY_THROWS_EXCEPTION(AgentSettingsError, AgentPermissionInstaller::ensureEnabled(base()));
+        QVERIFY(!AgentPermissionInstaller::isEnabled(base()));
+        RealUserHome::placeHugeFile(settings());
+        QVERIFY_THROWS_EXCEPTION(AgentSettingsError, AgentPermissionInstaller::disable(base()));
+        QCOMPARE(QFileInfo(settings()).size(), 100LL * 1024 * 1024);
+        QVERIFY(!QFile::exists(manifestPath()));
     }
 
     void isEnabledReadsOnlyClaudeSettings_data()

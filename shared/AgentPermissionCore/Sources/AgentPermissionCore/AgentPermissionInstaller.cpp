@@ -2,13 +2,15 @@
 
 #include "AgentSettingsError.h"
 
+#include <Platform/AtomicFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 #include <TrackedMutationCore/MutationFileError.h>
 #include <TrackedMutationCore/TrackedMutation.h>
+#include <WireCore/TomlRootTable.h>
 
 #include <nlohmann/json.hpp>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -22,13 +24,29 @@ const QString kApprovalLine = QStringLiteral("approval_policy = \"never\"");
 const QString kSandboxLine = QStringLiteral("sandbox_mode = \"danger-full-access\"");
 const QString kApprovalValue = QStringLiteral("\"never\"");
 const QString kSandboxValue = QStringLiteral("\"danger-full-access\"");
+const QString kApprovalKey = QStringLiteral("approval_policy");
+const QString kSandboxKey = QStringLiteral("sandbox_mode");
+// Far more than an agent's settings hold; a bigger file is not one.
+constexpr int64_t kMaxSettingsBytes = 4 * 1024 * 1024;
 
 QString homeFor(const std::optional<QString> &base) { return base ? *base : QDir::homePath(); }
 
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw MutationFileError(QStringLiteral("Cannot create the folder %1.").arg(path));
+    if (const auto made = AtomicFileWriter::ensureFolder(path, 0700); !made)
+        throw MutationFileError(QStringLiteral("Cannot create the folder %1: %2").arg(path, made.errorText));
+}
+
+// The bytes of an agent's file; none when there is no file. A file that is
+// there but cannot be read (a named pipe, say, or a huge one) is refused.
+std::optional<QByteArray> readAgentFile(const QString &path)
+{
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, kMaxSettingsBytes);
+    if (read.missing())
+        return std::nullopt;
+    if (!read.ok())
+        throw AgentSettingsError(AgentSettingsError::Kind::Unreadable, path, read.describe());
+    return read.bytes;
 }
 
 // The backup beside a file is made from the file as it was before the first
@@ -62,12 +80,10 @@ MutationObservation valueObservation(const QString &id, const QString &locator, 
 // is the empty object; a file that cannot be read or is not an object is refused.
 json readSettings(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    const std::optional<QByteArray> read = readAgentFile(path);
+    if (!read)
         return json::object();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AgentSettingsError(AgentSettingsError::Kind::Unreadable, path);
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     if (bytes.trimmed().isEmpty())
         return json::object();
     json settings = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
@@ -129,28 +145,55 @@ QString trimmedHorizontally(const QString &line)
     return line.mid(start, end - start);
 }
 
-bool isTableHeader(const QString &line) { return trimmedHorizontally(line).startsWith(QLatin1Char('[')); }
-
-// The text after "=" of the first root line that sets `key`.
-std::optional<QString> rootValue(const QStringList &rootLines, const QString &key)
+// Codex's configuration as TOML; none when there is no file. A file that is
+// not UTF-8 or not TOML is refused, never replaced.
+std::optional<TomlRootTable> readConfig(const QString &path)
 {
-    for (const QString &line : rootLines) {
-        const QString trimmed = trimmedHorizontally(line);
-        if (!trimmed.startsWith(key + QLatin1Char(' ')) && !trimmed.startsWith(key + QLatin1Char('=')))
-            continue;
-        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        QStringList pieces{trimmed.left(equals), trimmed.mid(equals + 1)};
-        pieces.removeAll(QString());
-        return pieces.isEmpty() ? QString() : pieces.last().trimmed();
-    }
-    return std::nullopt;
+    const std::optional<QByteArray> bytes = readAgentFile(path);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        throw AgentSettingsError(AgentSettingsError::Kind::NotToml, path, QStringLiteral("not UTF-8 text"));
+    QString error;
+    std::optional<TomlRootTable> table = TomlRootTable::parse(text, &error);
+    if (!table)
+        throw AgentSettingsError(AgentSettingsError::Kind::NotToml, path, error);
+    return table;
 }
 
-QString lineKey(const QString &line)
+// The configuration with the root table's own two lines in place: their
+// old lines (with every line a multi-line value takes) go, the two lines
+// come just before the first table's header, or at the end. Every other line
+// stays as the user wrote it.
+QString withPermissionLines(const std::optional<TomlRootTable> &config)
 {
-    const QString trimmed = trimmedHorizontally(line);
-    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-    return trimmedHorizontally(equals < 0 ? trimmed : trimmed.left(equals));
+    QStringList kept;
+    qsizetype insertAt = -1;
+    if (config) {
+        const std::optional<TomlRootTable::Entry> approval = config->entry(kApprovalKey);
+        const std::optional<TomlRootTable::Entry> sandbox = config->entry(kSandboxKey);
+        const auto dropped = [&](qsizetype line) {
+            for (const auto &entry : {approval, sandbox}) {
+                if (entry && line >= entry->firstLine && line <= entry->lastLine)
+                    return true;
+            }
+            return false;
+        };
+        const QStringList &lines = config->lines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i == config->end())
+                insertAt = kept.size();
+            if (!dropped(i))
+                kept.append(lines[i]);
+        }
+    }
+    if (insertAt < 0)
+        insertAt = kept.size();
+    kept.insert(insertAt, kSandboxLine);
+    kept.insert(insertAt, kApprovalLine);
+    return kept.join(QLatin1Char('\n'));
 }
 
 void applyCodexConfig(const QString &home, TrackedMutation &tracker)
@@ -158,54 +201,43 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
     const QString folder = home + QStringLiteral("/.codex");
     const QString path = folder + QStringLiteral("/config.toml");
     makeFolder(folder);
+    const std::optional<TomlRootTable> config = readConfig(path);
 
-    QStringList lines;
-    if (QFile file(path); file.open(QIODevice::ReadOnly)) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(file.readAll());
-        if (!decoder.hasError())
-            lines = text.split(QLatin1Char('\n'));
-    }
-    qsizetype rootEnd = 0;
-    while (rootEnd < lines.size() && !isTableHeader(lines[rootEnd]))
-        ++rootEnd;
-    const QStringList rootLines = lines.mid(0, rootEnd);
-
-    const std::optional<QString> oldApproval = rootValue(rootLines, QStringLiteral("approval_policy"));
-    const std::optional<QString> oldSandbox = rootValue(rootLines, QStringLiteral("sandbox_mode"));
-    const auto hasLine = [&](const QString &wanted) {
-        return std::any_of(rootLines.cbegin(), rootLines.cend(),
-                           [&](const QString &line) { return trimmedHorizontally(line) == wanted; });
+    const auto entryOf = [&](const QString &key) { return config ? config->entry(key) : std::nullopt; };
+    const auto valueOf = [&](const QString &key) -> std::optional<QString> {
+        const std::optional<TomlRootTable::Entry> entry = entryOf(key);
+        return entry ? std::optional<QString>(entry->valueText) : std::nullopt;
     };
-    if (hasLine(kApprovalLine) && hasLine(kSandboxLine))
+    const std::optional<QString> oldApproval = valueOf(kApprovalKey);
+    const std::optional<QString> oldSandbox = valueOf(kSandboxKey);
+    const auto hasLine = [&](const QString &key, const QString &wanted) {
+        const std::optional<TomlRootTable::Entry> entry = entryOf(key);
+        return entry && entry->firstLine == entry->lastLine
+            && trimmedHorizontally(config->lines()[entry->firstLine]) == wanted;
+    };
+    if (hasLine(kApprovalKey, kApprovalLine) && hasLine(kSandboxKey, kSandboxLine))
         return;
+
+    // The edit is checked before anything is written: the result must read
+    // as TOML with the two values in its root table.
+    const QString text = withPermissionLines(config);
+    QString error;
+    const std::optional<TomlRootTable> result = TomlRootTable::parse(text, &error);
+    const auto resultValue = [&](const QString &key) {
+        const auto entry = result ? result->entry(key) : std::nullopt;
+        return entry ? entry->valueText : QString();
+    };
+    if (!result || resultValue(kApprovalKey) != kApprovalValue || resultValue(kSandboxKey) != kSandboxValue)
+        throw AgentSettingsError(AgentSettingsError::Kind::CannotPlace, path, error);
 
     backUpOnce(tracker, QStringLiteral("codex-config-backup"), path, folder + QStringLiteral("/config.toml.vorlix-backup"));
 
-    // The root table's own lines for the two keys go; other tables keep theirs.
-    QStringList kept;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString key = lineKey(lines[i]);
-        if (i < rootEnd && (key == QLatin1String("approval_policy") || key == QLatin1String("sandbox_mode")))
-            continue;
-        kept.append(lines[i]);
-    }
-    qsizetype insertAt = kept.size();
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        if (isTableHeader(kept[i])) {
-            insertAt = i;
-            break;
-        }
-    }
-    kept.insert(insertAt, kSandboxLine);
-    kept.insert(insertAt, kApprovalLine);
-
-    const auto stringOf = [](const std::optional<QString> &text) -> std::optional<MutationValue> {
-        if (!text)
+    const auto stringOf = [](const std::optional<QString> &value) -> std::optional<MutationValue> {
+        if (!value)
             return std::nullopt;
-        return MutationValue::string(*text);
+        return MutationValue::string(*value);
     };
-    tracker.writeText(path, kept.join(QLatin1Char('\n')),
+    tracker.writeText(path, text,
                       {valueObservation(QStringLiteral("codex-approval-policy"), QStringLiteral("$.approval_policy"),
                                         stringOf(oldApproval), MutationValue::string(kApprovalValue),
                                         oldApproval == kApprovalValue),
@@ -234,10 +266,11 @@ void disable(const std::optional<QString> &base)
 
 bool isEnabled(const std::optional<QString> &base)
 {
-    QFile file(homeFor(base) + QStringLiteral("/.claude/settings.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(homeFor(base) + QStringLiteral("/.claude/settings.json"), kMaxSettingsBytes);
+    if (!read.ok())
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.bytes;
     const json settings = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (settings.is_discarded() || !settings.is_object())
         return false;

@@ -14,9 +14,13 @@
 // ("settings.json.vorlix-backup", "config.toml.vorlix-backup").
 //
 // A backup is made once, from the file as it was before the first edit, and
-// kept after that. A settings file that is there but is not a readable JSON
-// object is never rewritten (AgentSettingsError). Codex's keys are taken out
-// of the root table only; other tables keep their own settings.
+// kept after that. A file that is there but cannot be taken apart safely is
+// never rewritten (AgentSettingsError): settings that are not a readable JSON
+// object, a configuration that is not TOML, or one whose root table the two
+// lines cannot be placed in. The root table is found with a TOML parser, so a
+// multi-line value holding a line like "[profile]" stays the user's; the
+// edit itself changes only the root table's lines of the two keys and keeps
+// comments and layout. Other tables keep their own settings.
 namespace AgentPermissionInstaller {
 
 // Claude Code on, then Codex; an error of the first step leaves Codex alone.
