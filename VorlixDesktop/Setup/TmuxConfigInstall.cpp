@@ -1,12 +1,16 @@
 #include "TmuxConfigInstall.h"
 
+#include <Platform/AtomicFileWriter.h>
+#include <Platform/HomeFileWriter.h>
+#include <Platform/OutsideFileReader.h>
+
 #include <nlohmann/json.hpp>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -14,12 +18,56 @@
 
 namespace {
 
+// The record is small; the files the setup writes are a few kilobytes.
+constexpr int64_t kMaxRecordBytes = 1024 * 1024;
+constexpr int64_t kMaxWrittenBytes = 1024 * 1024;
+
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 bool presentAsEntry(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString text(const nlohmann::json &value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
+
+nlohmann::json pairs(const QList<std::pair<QString, QString>> &list, const char *first, const char *second)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto &[a, b] : list)
+        out.push_back({{first, a.toStdString()}, {second, b.toStdString()}});
+    return out;
+}
+
+QList<std::pair<QString, QString>> pairsOf(const nlohmann::json &value, const char *first, const char *second)
+{
+    QList<std::pair<QString, QString>> out;
+    if (!value.is_array())
+        return out;
+    for (const auto &entry : value) {
+        if (entry.is_object() && entry.value(first, nlohmann::json()).is_string()
+            && entry.value(second, nlohmann::json()).is_string())
+            out.append({text(entry[first]), text(entry[second])});
+    }
+    return out;
+}
+
+QStringList pathsOf(const nlohmann::json &value)
+{
+    QStringList out;
+    if (!value.is_array())
+        return out;
+    for (const auto &path : value) {
+        if (path.is_string())
+            out.append(text(path));
+    }
+    return out;
 }
 
 } // namespace
@@ -33,18 +81,20 @@ bool TmuxConfigInstall::userConfigExists() const { return QFileInfo::exists(link
 bool TmuxConfigInstall::configFileExists() const { return QFileInfo::exists(configPath()); }
 bool TmuxConfigInstall::pluginManagerPresent() const { return presentAsEntry(pluginManagerPath()); }
 
-std::optional<QString> TmuxConfigInstall::writeWhole(const QString &path, const QByteArray &contents)
+std::optional<QString> TmuxConfigInstall::writeFile(const QString &path, const QByteArray &contents, mode_t mode,
+                                                    Record &record) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        return file.errorString();
+    if (const auto written = HomeFileWriter::write(path, contents, mode); !written)
+        return written.errorText;
+    const QString hash = sha256(contents);
+    for (auto &[file, recorded] : record.written) {
+        if (file == path) {
+            recorded = hash;
+            return saveRecord(record);
+        }
     }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    record.written.append({path, hash});
+    return saveRecord(record);
 }
 
 std::optional<QString> TmuxConfigInstall::moveAside(const QString &path, Record &record) const
@@ -64,8 +114,19 @@ std::optional<QString> TmuxConfigInstall::moveAside(const QString &path, Record 
 std::optional<QString> TmuxConfigInstall::write(const QByteArray &configuration, const QByteArray &script)
 {
     Record record = readRecord();
-    if (!QDir().mkpath(QFileInfo(scriptPath()).absolutePath()))
-        return QStringLiteral("%1: could not create the folder").arg(QFileInfo(scriptPath()).absolutePath());
+    // The folders this setup makes, outermost first, so an undo can take
+    // them away again when nothing else came to live in them.
+    const QString scripts = QFileInfo(scriptPath()).absolutePath();
+    QStringList missing;
+    for (QString folder = scripts; !QFileInfo::exists(folder) && folder.startsWith(m_home + QLatin1Char('/'));
+         folder = QFileInfo(folder).absolutePath())
+        missing.prepend(folder);
+    if (const auto made = AtomicFileWriter::ensureFolder(scripts, 0755); !made)
+        return made.errorText;
+    for (const QString &folder : missing) {
+        if (!record.folders.contains(folder))
+            record.folders.append(folder);
+    }
     // A link that leads nowhere is not a configuration, but it holds the name.
     const QFileInfo link(linkPath());
     for (const QString &path : {configPath(), scriptPath()}) {
@@ -84,14 +145,10 @@ std::optional<QString> TmuxConfigInstall::write(const QByteArray &configuration,
     }
     if (auto error = saveRecord(record))
         return error;
-    if (auto error = writeWhole(configPath(), configuration))
+    if (auto error = writeFile(configPath(), configuration, 0644, record))
         return error;
-    if (auto error = writeWhole(scriptPath(), script))
+    if (auto error = writeFile(scriptPath(), script, 0755, record))
         return error;
-    if (!QFile::setPermissions(scriptPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther))
-        return QStringLiteral("%1: could not make it executable").arg(scriptPath());
     if (::symlink(QFile::encodeName(configPath()).constData(), QFile::encodeName(linkPath()).constData()) != 0)
         return QStringLiteral("%1: %2").arg(linkPath(), systemError());
     record.created.append(linkPath());
@@ -100,7 +157,8 @@ std::optional<QString> TmuxConfigInstall::write(const QByteArray &configuration,
 
 std::optional<QString> TmuxConfigInstall::rewriteConfiguration(const QByteArray &configuration)
 {
-    return writeWhole(configPath(), configuration);
+    Record record = readRecord();
+    return writeFile(configPath(), configuration, 0644, record);
 }
 
 void TmuxConfigInstall::recordPluginManager()
@@ -116,55 +174,83 @@ bool TmuxConfigInstall::canRevert() const
     return QFileInfo::exists(m_recordPath);
 }
 
-std::optional<QString> TmuxConfigInstall::revert()
+bool TmuxConfigInstall::stillAsWritten(const QString &path, const Record &record)
 {
+    for (const auto &[file, hash] : record.written) {
+        if (file != path)
+            continue;
+        // A link put in its place, or a pipe, is the user's.
+        const OutsideFileReader::Result now =
+            OutsideFileReader::readNow(path, kMaxWrittenBytes, OutsideFileReader::Links::Refuse);
+        return now.ok() && sha256(now.bytes) == hash;
+    }
+    return false;
+}
+
+TmuxConfigInstall::Reverted TmuxConfigInstall::revert()
+{
+    Reverted outcome;
     const Record record = readRecord();
     for (auto it = record.created.crbegin(); it != record.created.crend(); ++it) {
         const QString &path = *it;
         const QFileInfo info(path);
         if (path == linkPath()) {
             // Only the link the setup made; a file the user put there since stays.
-            if (info.isSymLink() && info.symLinkTarget() == configPath() && !QFile::remove(path))
-                return QStringLiteral("%1: could not remove the link").arg(path);
-        } else if (info.isDir() && !info.isSymLink()) {
-            if (!QDir(path).removeRecursively())
-                return QStringLiteral("%1: could not remove the folder").arg(path);
-        } else if (presentAsEntry(path) && !QFile::remove(path)) {
-            return QStringLiteral("%1: could not remove it").arg(path);
+            if (info.isSymLink() && info.symLinkTarget() == configPath() && !QFile::remove(path)) {
+                outcome.error = QStringLiteral("%1: could not remove the link").arg(path);
+                return outcome;
+            }
+        } else if (path == pluginManagerPath()) {
+            if (info.isDir() && !info.isSymLink() && !QDir(path).removeRecursively()) {
+                outcome.error = QStringLiteral("%1: could not remove the folder").arg(path);
+                return outcome;
+            }
+        } else if (presentAsEntry(path)) {
+            if (!stillAsWritten(path, record)) {
+                outcome.keptChanged.append(path);
+                continue;
+            }
+            if (!QFile::remove(path)) {
+                outcome.error = QStringLiteral("%1: could not remove it").arg(path);
+                return outcome;
+            }
         }
     }
     for (auto it = record.backups.crbegin(); it != record.backups.crend(); ++it) {
         const auto &[original, backup] = *it;
-        if (!presentAsEntry(backup) || presentAsEntry(original))
+        if (!presentAsEntry(backup))
             continue;
-        if (::rename(QFile::encodeName(backup).constData(), QFile::encodeName(original).constData()) != 0)
-            return QStringLiteral("%1: %2").arg(original, systemError());
+        if (presentAsEntry(original)) {
+            outcome.backupsLeft.append(backup);
+            continue;
+        }
+        if (::rename(QFile::encodeName(backup).constData(), QFile::encodeName(original).constData()) != 0) {
+            outcome.error = QStringLiteral("%1: %2").arg(original, systemError());
+            return outcome;
+        }
     }
+    // Innermost first; a folder that holds anything stays.
+    for (auto it = record.folders.crbegin(); it != record.folders.crend(); ++it)
+        ::rmdir(QFile::encodeName(*it).constData());
     if (QFileInfo::exists(m_recordPath) && !QFile::remove(m_recordPath))
-        return QStringLiteral("%1: could not remove the record").arg(m_recordPath);
-    return std::nullopt;
+        outcome.error = QStringLiteral("%1: could not remove the record").arg(m_recordPath);
+    return outcome;
 }
 
 TmuxConfigInstall::Record TmuxConfigInstall::readRecord() const
 {
     Record record;
-    QFile file(m_recordPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(m_recordPath, kMaxRecordBytes, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return record;
-    const QByteArray bytes = file.read(1024 * 1024);
-    const nlohmann::json value = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const nlohmann::json value = nlohmann::json::parse(read.bytes.constBegin(), read.bytes.constEnd(), nullptr, false);
     if (!value.is_object())
         return record;
-    for (const auto &path : value.value("created", nlohmann::json::array())) {
-        if (path.is_string())
-            record.created.append(QString::fromStdString(path.get<std::string>()));
-    }
-    for (const auto &entry : value.value("backups", nlohmann::json::array())) {
-        if (entry.is_object() && entry.value("path", nlohmann::json()).is_string()
-            && entry.value("backup", nlohmann::json()).is_string())
-            record.backups.append({QString::fromStdString(entry["path"].get<std::string>()),
-                                   QString::fromStdString(entry["backup"].get<std::string>())});
-    }
+    record.created = pathsOf(value.value("created", nlohmann::json()));
+    record.folders = pathsOf(value.value("folders", nlohmann::json()));
+    record.written = pairsOf(value.value("written", nlohmann::json()), "path", "sha256");
+    record.backups = pairsOf(value.value("backups", nlohmann::json()), "path", "backup");
     return record;
 }
 
@@ -173,11 +259,15 @@ std::optional<QString> TmuxConfigInstall::saveRecord(const Record &record) const
     nlohmann::json created = nlohmann::json::array();
     for (const QString &path : record.created)
         created.push_back(path.toStdString());
-    nlohmann::json backups = nlohmann::json::array();
-    for (const auto &[original, backup] : record.backups)
-        backups.push_back({{"path", original.toStdString()}, {"backup", backup.toStdString()}});
-    if (!QDir().mkpath(QFileInfo(m_recordPath).absolutePath()))
-        return QStringLiteral("%1: could not create the folder").arg(QFileInfo(m_recordPath).absolutePath());
-    return writeWhole(m_recordPath,
-                      QByteArray::fromStdString(nlohmann::json{{"created", created}, {"backups", backups}}.dump(2)));
+    nlohmann::json folders = nlohmann::json::array();
+    for (const QString &path : record.folders)
+        folders.push_back(path.toStdString());
+    const nlohmann::json value{{"created", created},
+                               {"folders", folders},
+                               {"written", pairs(record.written, "path", "sha256")},
+                               {"backups", pairs(record.backups, "path", "backup")}};
+    if (const auto written = AtomicFileWriter::write(m_recordPath, QByteArray::fromStdString(value.dump(2)), 0600, 0700);
+        !written)
+        return written.errorText;
+    return std::nullopt;
 }

@@ -9,8 +9,10 @@
 // The tmux setup's files in one home folder: ~/.config/tmux/tmux.conf, its
 // status script, the ~/.tmux.conf link and the plugin manager's clone. What it
 // replaces is moved aside first ("<name>.vorlix-backup-<time>"), and what it
-// wrote and moved is recorded in a file of the app's own, so revert() can put
-// the home back as it was.
+// wrote (with a hash of each file's contents), made and moved is recorded in
+// a file of the app's own, so revert() can put the home back as it was. A
+// file the user changed after the setup is never removed by revert(): it
+// stays as the user left it, and the outcome says so.
 class TmuxConfigInstall {
 public:
     TmuxConfigInstall(QString home, QString recordPath);
@@ -38,19 +40,36 @@ public:
 
     // A setup's record is there to undo.
     bool canRevert() const;
-    // Removes what the setup wrote and puts the moved files back; the error
-    // on failure (the record then stays).
-    std::optional<QString> revert();
+
+    struct Reverted {
+        // Set when the undo stopped; the record then stays.
+        std::optional<QString> error;
+        // Files the setup wrote that changed since, left in place.
+        QStringList keptChanged;
+        // The user's earlier files still under their backup names, since
+        // what stands in their place was kept.
+        QStringList backupsLeft;
+    };
+    // Removes what the setup wrote and is still as it wrote it, puts the moved
+    // files back where their place is free, and removes the folders it made
+    // when they are empty.
+    Reverted revert();
 
 private:
     struct Record {
         QStringList created;
+        // Folders the setup made, outermost first.
+        QStringList folders;
+        // SHA-256 (hex) of what the setup wrote, by path.
+        QList<std::pair<QString, QString>> written;
         QList<std::pair<QString, QString>> backups;  // original path, backup path
     };
     Record readRecord() const;
     std::optional<QString> saveRecord(const Record &record) const;
     std::optional<QString> moveAside(const QString &path, Record &record) const;
-    static std::optional<QString> writeWhole(const QString &path, const QByteArray &contents);
+    std::optional<QString> writeFile(const QString &path, const QByteArray &contents, mode_t mode, Record &record) const;
+    // The file is still exactly what the setup wrote there.
+    static bool stillAsWritten(const QString &path, const Record &record);
 
     QString m_home;
     QString m_recordPath;

@@ -249,12 +249,23 @@ void TmuxSetupManager::revert()
 {
     if (m_state.kind == Kind::Installing || !m_files.canRevert())
         return;
-    if (const auto error = m_files.revert()) {
-        set(Kind::Failed, QStringLiteral("setup.tmux.revert_failed"), {*error});
+    const TmuxConfigInstall::Reverted reverted = m_files.revert();
+    if (reverted.error) {
+        set(Kind::Failed, QStringLiteral("setup.tmux.revert_failed"), {*reverted.error});
         updateCanRevert();
         return;
     }
     updateCanRevert();
-    set(Kind::Idle);
+    if (reverted.keptChanged.isEmpty()) {
+        set(Kind::Idle);
+    } else {
+        // What the user changed since stays in place, and is named.
+        const QString kept = reverted.keptChanged.join(QStringLiteral(", "));
+        if (reverted.backupsLeft.isEmpty())
+            set(Kind::Done, QStringLiteral("setup.tmux.reverted_kept"), {kept});
+        else
+            set(Kind::Done, QStringLiteral("setup.tmux.reverted_kept_backup"),
+                {kept, reverted.backupsLeft.join(QStringLiteral(", "))});
+    }
     refresh();
 }

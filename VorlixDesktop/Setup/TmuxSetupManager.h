@@ -93,7 +93,8 @@ public:
     // Starts the flow; only while idle (it leaves idle at once).
     Q_INVOKABLE void setup();
     // Undoes a finished setup: removes what it wrote and puts back what it
-    // moved aside. Not while a flow runs.
+    // moved aside. A file the user changed since stays, and the state (Done)
+    // names it. Not while a flow runs.
     Q_INVOKABLE void revert();
 
 Q_SIGNALS:

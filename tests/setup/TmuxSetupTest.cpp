@@ -10,6 +10,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/PrivateBus.h"
+#include "support/RealUserHome.h"
 #include "support/TestMain.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -197,10 +198,55 @@ private slots:
         QCOMPARE(read(config()), own);
         QVERIFY(!QFileInfo(link()).isSymLink() && !QFileInfo::exists(link()));
         QVERIFY(!QFileInfo::exists(script()));
+        // The folder the setup made for the script goes with it.
+        QVERIFY(!QFileInfo::exists(QFileInfo(script()).absolutePath()));
         QVERIFY(!QFileInfo::exists(pluginManager()));
         QVERIFY(!manager.canRevert());
         QCOMPARE(QDir(QFileInfo(config()).absolutePath()).entryList({QStringLiteral("*vorlix-backup*")}, QDir::Files),
                  QStringList());
+    }
+
+    // In a real user's home: the user edits the configuration the setup
+    // wrote (and the script) afterwards. The undo keeps those edits where
+    // they are and says so; what was not changed goes, and the user's
+    // earlier configuration stays under its backup name beside the kept one.
+    void undoKeepsWhatTheUserChangedSince_data()
+    {
+        QTest::addColumn<bool>("scriptToo");
+        QTest::newRow("the configuration") << false;
+        QTest::newRow("the configuration and the script") << true;
+    }
+    void undoKeepsWhatTheUserChangedSince()
+    {
+        QFETCH(bool, scriptToo);
+        RealUserHome user;
+        InMemoryPackageInstaller packages;
+        TmuxSetupManager manager(dependencies(packages));
+        manager.setup();
+        QVERIFY(finish(manager));
+        QCOMPARE(manager.kind(), TmuxSetupManager::Kind::Done);
+        RealUserHome::editLater(config(), "\nset -g status-position top\n");
+        const QByteArray edited = read(config());
+        if (scriptToo)
+            RealUserHome::editLater(script(), "\n# mine now\n");
+
+        manager.revert();
+        QCOMPARE(manager.kind(), TmuxSetupManager::Kind::Done);
+        QVERIFY2(manager.message().contains(config()), qPrintable(manager.message()));
+        QCOMPARE(manager.message().contains(script()), scriptToo);
+        QVERIFY2(manager.message().contains(QStringLiteral("tmux.conf.vorlix-backup-")), qPrintable(manager.message()));
+        QCOMPARE(read(config()), edited);
+        QCOMPARE(QFileInfo::exists(script()), scriptToo);
+        QCOMPARE(QFileInfo::exists(QFileInfo(script()).absolutePath()), scriptToo);
+        QVERIFY(!QFileInfo(link()).isSymLink());
+        QVERIFY(!manager.canRevert());
+        const QStringList backups =
+            QDir(QFileInfo(config()).absolutePath()).entryList({QStringLiteral("tmux.conf.vorlix-backup-*")}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(read(QFileInfo(config()).absolutePath() + QLatin1Char('/') + backups.first()), RealUserHome::tmuxConfigText);
+        QCOMPARE(RealUserHome::modeOf(QFileInfo(config()).absolutePath() + QLatin1Char('/') + backups.first()), 0600);
+        QCOMPARE(user.brokenLinks(), QStringList());
+        QCOMPARE(user.secretsReadableByOthers(), QStringList());
     }
 
     void existingTmuxConfIsLeftAlone_data()
