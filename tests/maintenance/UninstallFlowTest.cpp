@@ -161,7 +161,8 @@ private Q_SLOTS:
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
         QCOMPARE(recordIds(manager().willRemove()), (QStringList{"app", "unit"}));
-        QCOMPARE(recordIds(manager().retained()), QStringList{"edited"});
+        // The daemon's tool stays installed whatever the plan, and is listed.
+        QCOMPARE(recordIds(manager().retained()), (QStringList{"edited", "runtime:tool"}));
         QCOMPARE(recordIds(manager().willRemove(), true).contains(QStringLiteral("local-data:pairing-token")), localData);
         QVERIFY(recordIds(manager().retained(), true).isEmpty());
         QCOMPARE(manager().planRemovesLocalData(), localData);
@@ -180,7 +181,9 @@ private Q_SLOTS:
     }
 
     // A run stopped half way keeps its plan; retry executes the same plan
-    // again and the journal makes it resume. Nothing retained: fully clean.
+    // again and the journal makes it resume. Every edit undone, yet the
+    // daemon's tool is still installed: not fully clean, and the closing
+    // text says where it is.
     void stoppedRunResumesOnRetry()
     {
         QVERIFY(install({"a", "b", "c"}));
@@ -199,7 +202,9 @@ private Q_SLOTS:
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
         QVERIFY(!present(QStringLiteral("b")) && !present(QStringLiteral("c")));
-        QVERIFY(manager().fullyClean());
+        QVERIFY(!manager().fullyClean());
+        QVERIFY2(manager().completion().contains(MaintenanceHome::file(QStringLiteral("bin"))),
+                 qPrintable(manager().completion()));
         QVERIFY(manifestIds().isEmpty());
         QVERIFY(manager().manualTitles().isEmpty());
     }
@@ -233,8 +238,9 @@ private Q_SLOTS:
     }
 
     // The card on the settings surface, as a user walks through it: the plan
-    // with an empty group, the switch taking the plan away, the confirmation,
-    // and a removal that left nothing reading as removed.
+    // with the installed tool kept, the switch taking the plan away, the
+    // confirmation, and a removal that left the tool reading as not fully
+    // removed, with where it is.
     void cardWalksFromPlanToRemoval()
     {
         QVERIFY(install({"app", "unit"}));
@@ -247,7 +253,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().kind() == UninstallManager::Kind::Preview, 30000);
         QTRY_VERIFY(shown(rowName(QStringLiteral("app"))));
         QVERIFY(shown(rowName(QStringLiteral("unit"))));
-        QVERIFY(shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallRetained"))));
+        QVERIFY(shown(QStringLiteral("uninstallItem-runtime:tool"), shown(QStringLiteral("uninstallRetained"))));
+        QVERIFY(!shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallRetained"))));
         QVERIFY(!shown(QStringLiteral("noneText"), shown(QStringLiteral("uninstallWillRemove"))));
         QVERIFY(m_app->render(QStringLiteral("uninstall-plan")));
 
@@ -268,7 +275,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("uninstallCompleted")), 30000);
         QVERIFY(!present(QStringLiteral("app")) && !present(QStringLiteral("unit")));
         QCOMPARE(shown(QStringLiteral("uninstallCompletedLabel"))->property("text").toString(),
-                 QStringLiteral("Fully removed"));
+                 QStringLiteral("Not fully removed"));
+        QVERIFY(manager().completion().contains(MaintenanceHome::file(QStringLiteral("bin"))));
         QVERIFY(!shown(QStringLiteral("uninstallRemoveLocalData"))->isEnabled());
         QVERIFY(m_app->render(QStringLiteral("uninstall-removed")));
     }

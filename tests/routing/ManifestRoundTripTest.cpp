@@ -1,8 +1,11 @@
+#include "support/RealUserHome.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
 #include <AgentPermissionCore/AgentPermissionInstaller.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
 #include <TrackedMutationCore/InstallManifest.h>
+#include <WireCore/TomlRootTable.h>
 
 #include <nlohmann/json.hpp>
 
@@ -57,15 +60,53 @@ QStringList ids(const nlohmann::json &items)
     return out;
 }
 
+nlohmann::json previewed()
+{
+    const ToolRun preview = tool({QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("--json")});
+    if (preview.status != 0)
+        qWarning("%s", preview.err.constData());
+    return preview.status == 0 ? nlohmann::json::parse(preview.out.toStdString()) : nlohmann::json();
+}
+
+nlohmann::json executed(const nlohmann::json &plan)
+{
+    const ToolRun run = tool({QStringLiteral("uninstall"), QStringLiteral("--execute"), QStringLiteral("--confirm"),
+                              QString::fromStdString(plan["planId"].get<std::string>()), QStringLiteral("--json")});
+    if (run.status != 0)
+        qWarning("%s", run.err.constData());
+    return run.status == 0 ? nlohmann::json::parse(run.out.toStdString()) : nlohmann::json();
+}
+
+// What the app leaves installed: the AppImage, the daemon's tool, its user
+// service's unit.
+struct Runtime {
+    QString app = TempHome::current()->home() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+    QString tool = TempHome::current()->vorlixHome() + QStringLiteral("/bin");
+    QString unit = TempHome::current()->path(QStringLiteral("xdg/config/systemd/user/"))
+        + DesktopIsolation::scopedLaunchLabel(TempHome::current()->vorlixHome(), TempHome::current()->home())
+        + QStringLiteral(".service");
+};
+
 } // namespace
 
 // The install manifest as its other reader, the daemon tool's uninstall, sees
 // it: the agents' permission mode switched on by the app is previewed and put
 // back by the reference tool, which checks each value against its recorded
 // hash with a JSON writer of its own; a value the user changed since is kept.
+// In a real user's home the edits go back through the dotfiles' links and
+// keep what the user wrote since; "fully removed" only when nothing of the
+// product is left, and the closing text names what is.
 class ManifestRoundTripTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Each case starts from an empty home.
+    void init()
+    {
+        const QString home = TempHome::current()->home();
+        QVERIFY(QDir(home).removeRecursively());
+        QVERIFY(QDir().mkpath(TempHome::current()->vorlixHome()));
+    }
+
     void theUninstallReadsAndUndoesTheRecordedEdits()
     {
         const QString home = TempHome::current()->home();
@@ -106,6 +147,86 @@ private Q_SLOTS:
         const InstallManifest left = InstallManifest::decode(readFile(manifest));
         QCOMPARE(left.mutations.size(), 1);
         QCOMPARE(left.mutations.first().id, QStringLiteral("codex-sandbox-mode"));
+    }
+
+    void aRealUsersHomeComesBackThroughItsLinks()
+    {
+        RealUserHome user;
+        const QString home = user.home();
+        AgentPermissionInstaller::ensureEnabled(home);
+        // The user's own setting, added after the switch.
+        const QString claude = user.dotfile(QStringLiteral("claude/settings.json"));
+        auto settings = nlohmann::json::parse(readFile(claude).toStdString());
+        settings["theme"] = "dark";
+        writeFile(claude, QByteArray::fromStdString(settings.dump(2)));
+
+        const nlohmann::json plan = previewed();
+        QVERIFY(plan.is_object());
+        QCOMPARE(ids(plan["retained"]), QStringList());
+        const nlohmann::json done = executed(plan);
+        QVERIFY(done.is_object());
+        QVERIFY(done["fullyClean"].get<bool>());
+
+        QCOMPARE(user.brokenLinks(), QStringList());
+        QCOMPARE(user.secretsReadableByOthers(), QStringList());
+        const auto after = nlohmann::json::parse(readFile(claude).toStdString());
+        QVERIFY(after["permissions"]["defaultMode"] == "plan");
+        QVERIFY(!after.contains("skipDangerousModePermissionPrompt"));
+        QVERIFY(after["theme"] == "dark");
+        QVERIFY(after["env"]["ANTHROPIC_API_KEY"] == RealUserHome::secret);
+        QCOMPARE(RealUserHome::modeOf(claude), 0600);
+
+        const QString codex = user.dotfile(QStringLiteral("codex/config.toml"));
+        QCOMPARE(RealUserHome::modeOf(codex), 0600);
+        const std::optional<TomlRootTable> config = TomlRootTable::parse(QString::fromUtf8(readFile(codex)));
+        QVERIFY(config);
+        QCOMPARE(config->entry(QStringLiteral("approval_policy"))->valueText, QStringLiteral("\"on-request\""));
+        QVERIFY(!config->entry(QStringLiteral("sandbox_mode")));
+        QVERIFY(readFile(codex).contains("notes = \"\"\"\nThings to remember:\n[profiles] are for work, not for play\n\"\"\"\n"));
+        QVERIFY(readFile(codex).contains("[profiles.safe]\napproval_policy = \"untrusted\"\nsandbox_mode = \"read-only\"\n"));
+        QVERIFY(!QFile::exists(user.claudeSettings() + QStringLiteral(".vorlix-backup")));
+        QVERIFY(!QFile::exists(user.codexConfig() + QStringLiteral(".vorlix-backup")));
+    }
+
+    // The plan keeps the app, the daemon's tool and its service while they
+    // are there; the end says what went and what remains, and "fully clean"
+    // only when nothing does.
+    void fullyCleanOnlyWhenNothingRemains_data()
+    {
+        QTest::addColumn<QString>("left");  // "" when nothing is installed
+        QTest::newRow("nothing else installed") << QString();
+        QTest::newRow("the app") << QStringLiteral("app");
+        QTest::newRow("the daemon's tool") << QStringLiteral("tool");
+        QTest::newRow("the user service") << QStringLiteral("service");
+    }
+    void fullyCleanOnlyWhenNothingRemains()
+    {
+        QFETCH(QString, left);
+        const QString home = TempHome::current()->home();
+        writeFile(home + QStringLiteral("/.claude/settings.json"), R"({"model": "opus"})");
+        AgentPermissionInstaller::ensureEnabled(home);
+        const Runtime runtime;
+        const QString path = left == QLatin1String("app") ? runtime.app
+            : left == QLatin1String("tool")               ? runtime.tool + QStringLiteral("/vorlix")
+            : left == QLatin1String("service")            ? runtime.unit
+                                                          : QString();
+        if (!path.isEmpty())
+            writeFile(path, "installed");
+
+        const nlohmann::json plan = previewed();
+        QVERIFY(plan.is_object());
+        const QStringList retained = ids(plan["retained"]);
+        QCOMPARE(retained, left.isEmpty() ? QStringList() : QStringList{QStringLiteral("runtime:") + left});
+        const nlohmann::json done = executed(plan);
+        QVERIFY(done.is_object());
+        QCOMPARE(done["fullyClean"].get<bool>(), left.isEmpty());
+        const QString completion = QString::fromStdString(done["completion"].get<std::string>());
+        if (!left.isEmpty()) {
+            const QString named = left == QLatin1String("tool") ? runtime.tool : path;
+            QVERIFY2(completion.contains(named), qPrintable(completion));
+        }
+        QVERIFY(QFileInfo::exists(path) || path.isEmpty());
+        QFile::remove(runtime.unit);
     }
 };
 

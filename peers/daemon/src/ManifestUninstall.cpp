@@ -1,8 +1,12 @@
 #include "ManifestUninstall.h"
 
 #include "DaemonPaths.h"
+#include "ServiceLabel.h"
 
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/HomeFileWriter.h>
+#include <Platform/OutsideFileReader.h>
+#include <WireCore/TomlRootTable.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -50,6 +55,10 @@ constexpr LocalData kLocalData[] = {
     {"tool-log", "daemon/tool.log", "Tool log"},
 };
 constexpr const char *kLocalTarget = "local-data";
+// What the uninstall leaves on the computer: the app, this tool, its service.
+constexpr const char *kRuntimeTarget = "runtime";
+// The largest file the tool reads: an edited agent file, the manifest, a plan.
+constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
 
 QString manifestPath() { return DaemonPaths::home() + QStringLiteral("/install-manifest.json"); }
 QString lockPath() { return DaemonPaths::home() + QStringLiteral("/install-manifest.lock"); }
@@ -57,17 +66,23 @@ QString uninstallFolder() { return DaemonPaths::home() + QStringLiteral("/uninst
 QString planFile(const QString &id) { return uninstallFolder() + QStringLiteral("/plans/") + id + QStringLiteral(".json"); }
 QString journalFile(const QString &id) { return uninstallFolder() + QStringLiteral("/journal-") + id + QStringLiteral(".json"); }
 
-std::optional<QByteArray> readFile(const QString &path)
+// A file the user edits (one the app changed): a link there leads to it.
+std::optional<QByteArray> readUserFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    OutsideFileReader::Result read = OutsideFileReader::readNow(path, kMaxFileBytes, OutsideFileReader::Links::Follow);
+    return read.ok() ? std::optional<QByteArray>(std::move(read.bytes)) : std::nullopt;
+}
+
+// One of the home's own files (the manifest, a plan, a journal, the hook).
+std::optional<QByteArray> readOwnFile(const QString &path)
+{
+    OutsideFileReader::Result read = OutsideFileReader::readNow(path, kMaxFileBytes, OutsideFileReader::Links::Refuse);
+    return read.ok() ? std::optional<QByteArray>(std::move(read.bytes)) : std::nullopt;
 }
 
 std::optional<json> readJson(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readFile(path);
+    const std::optional<QByteArray> bytes = readOwnFile(path);
     if (!bytes)
         return std::nullopt;
     json value = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
@@ -88,12 +103,10 @@ int fail(int status, const QString &message)
 
 void print(const json &value) { QTextStream(stdout) << QString::fromStdString(value.dump()) << Qt::endl; }
 
-// A file rewritten in place keeps the permission bits it had.
+// A file of the user's put back: through its links, keeping its mode and owner.
 bool writeBack(const QString &path, const QByteArray &bytes)
 {
-    struct stat info {};
-    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    return bool(AtomicFileWriter::write(path, bytes, mode, 0755));
+    return bool(HomeFileWriter::write(path, bytes));
 }
 
 bool writeOwn(const QString &path, const json &value)
@@ -115,7 +128,7 @@ bool isRecord(const json &r)
 // The manifest as the app wrote it; no file reads as one without records.
 std::optional<json> readManifest(QString *why)
 {
-    const std::optional<QByteArray> bytes = readFile(manifestPath());
+    const std::optional<QByteArray> bytes = readOwnFile(manifestPath());
     if (!bytes) {
         if (!QFileInfo::exists(manifestPath()))
             return json{{"schemaVersion", 1}, {"installId", ""}, {"mutations", json::array()}};
@@ -185,7 +198,7 @@ bool dropRecord(const QString &key)
         if (kept.empty())
             return !QFileInfo::exists(manifestPath()) || QFile::remove(manifestPath());
         (*root)["mutations"] = kept;
-        return writeBack(manifestPath(), QByteArray::fromStdString(root->dump(2)));
+        return bool(AtomicFileWriter::write(manifestPath(), QByteArray::fromStdString(root->dump(2)), 0600, 0700));
     });
 }
 
@@ -200,21 +213,11 @@ QString hashOf(const json &value)
 
 bool isTomlFile(const QString &path) { return path.endsWith(QLatin1String(".toml")); }
 
-QStringList tomlLines(const QByteArray &bytes) { return QString::fromUtf8(bytes).split(QLatin1Char('\n')); }
-
-qsizetype tomlRootEnd(const QStringList &lines)
+std::optional<TomlRootTable> tomlOf(const QByteArray &bytes)
 {
-    qsizetype end = 0;
-    while (end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('[')))
-        ++end;
-    return end;
-}
-
-QString tomlKey(const QString &line)
-{
-    const QString trimmed = line.trimmed();
-    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-    return (equals < 0 ? trimmed : trimmed.left(equals)).trimmed();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? std::nullopt : TomlRootTable::parse(text);
 }
 
 QStringList locatorPath(const QString &locator) { return locator.mid(2).split(QLatin1Char('.')); }
@@ -224,7 +227,7 @@ std::optional<json> currentValue(const json &record)
 {
     const QString target = text(record, "target");
     const QString locator = text(record, "locator");
-    const std::optional<QByteArray> bytes = readFile(target);
+    const std::optional<QByteArray> bytes = readUserFile(target);
     if (!bytes)
         return std::nullopt;
     if (locator == QLatin1String("$file")) {
@@ -236,12 +239,9 @@ std::optional<json> currentValue(const json &record)
         return std::nullopt;
     const QStringList path = locatorPath(locator);
     if (isTomlFile(target)) {
-        const QStringList lines = tomlLines(*bytes);
-        for (qsizetype i = 0; i < tomlRootEnd(lines); ++i) {
-            if (tomlKey(lines[i]) == path.join(QLatin1Char('.')))
-                return json(lines[i].section(QLatin1Char('='), 1).trimmed().toStdString());
-        }
-        return std::nullopt;
+        const std::optional<TomlRootTable> toml = tomlOf(*bytes);
+        const std::optional<TomlRootTable::Entry> entry = toml ? toml->entry(path.join(QLatin1Char('.'))) : std::nullopt;
+        return entry ? std::optional<json>(json(entry->valueText.toStdString())) : std::nullopt;
     }
     const json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     const json *node = &document;
@@ -267,46 +267,57 @@ Place placeOf(const json &record)
     return putBack ? Place::PutBack : Place::Changed;
 }
 
-// Puts one recorded change back.
-bool undo(const json &record)
+// Puts one recorded change back; the reason when it cannot.
+std::optional<QString> undo(const json &record)
 {
     const QString target = text(record, "target");
     const QString locator = text(record, "locator");
     const bool existed = record["before"]["exists"].get<bool>();
     const json &old = record["before"]["value"];
+    const QString noWrite = QStringLiteral("No write access to %1").arg(target);
     if (locator == QLatin1String("$file")) {
         if (!existed)
-            return QFile::remove(target);
+            return QFile::remove(target) ? std::nullopt : std::optional<QString>(noWrite);
         if (!old.is_string())
-            return false;  // the old bytes were not text: they stay where they are
-        return writeBack(target, QByteArray::fromStdString(old.get<std::string>()));
+            return QStringLiteral("%1: its earlier content was not kept").arg(target);
+        return writeBack(target, QByteArray::fromStdString(old.get<std::string>())) ? std::nullopt
+                                                                                   : std::optional<QString>(noWrite);
     }
-    const std::optional<QByteArray> bytes = readFile(target);
+    const std::optional<QByteArray> bytes = readUserFile(target);
     if (!bytes)
-        return false;
+        return noWrite;
     const QStringList path = locatorPath(locator);
     if (isTomlFile(target)) {
-        QStringList lines = tomlLines(*bytes);
+        // Only the value's own lines change; the rest stays as the user wrote it.
         const QString key = path.join(QLatin1Char('.'));
-        qsizetype at = -1;
-        for (qsizetype i = tomlRootEnd(lines) - 1; i >= 0; --i) {
-            if (tomlKey(lines[i]) == key) {
-                lines.removeAt(i);
-                at = i;
-            }
+        const std::optional<TomlRootTable> toml = tomlOf(*bytes);
+        if (!toml)
+            return QStringLiteral("%1 is not TOML any more; it was left as it is").arg(target);
+        QStringList lines = toml->lines();
+        qsizetype at = toml->end();
+        if (const std::optional<TomlRootTable::Entry> entry = toml->entry(key)) {
+            lines.remove(entry->firstLine, entry->lastLine - entry->firstLine + 1);
+            at = entry->firstLine;
         }
         if (existed && old.is_string())
-            lines.insert(at < 0 ? tomlRootEnd(lines) : at, key + QStringLiteral(" = ") + QString::fromStdString(old.get<std::string>()));
-        return writeBack(target, lines.join(QLatin1Char('\n')).toUtf8());
+            lines.insert(at, key + QStringLiteral(" = ") + QString::fromStdString(old.get<std::string>()));
+        const QString result = lines.join(QLatin1Char('\n'));
+        const std::optional<TomlRootTable> check = TomlRootTable::parse(result);
+        const auto restored = check ? check->entry(key) : std::nullopt;
+        const bool asBefore = existed && old.is_string() ? restored && restored->valueText.toStdString() == old.get<std::string>()
+                                                         : !restored;
+        if (!check || !asBefore)
+            return QStringLiteral("%1: the earlier value cannot be put back safely; it was left as it is").arg(target);
+        return writeBack(target, result.toUtf8()) ? std::nullopt : std::optional<QString>(noWrite);
     }
     json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (!document.is_object())
-        return false;
+        return QStringLiteral("%1 is not a JSON object any more; it was left as it is").arg(target);
     json *node = &document;
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const std::string key = path[i].toStdString();
         if (!node->is_object() || !node->contains(key))
-            return false;
+            return QStringLiteral("%1 changed its layout; it was left as it is").arg(target);
         node = &(*node)[key];
     }
     const std::string last = path.last().toStdString();
@@ -314,7 +325,7 @@ bool undo(const json &record)
         (*node)[last] = old;
     else
         node->erase(last);
-    return writeBack(target, QByteArray::fromStdString(document.dump(2)));
+    return writeBack(target, QByteArray::fromStdString(document.dump(2))) ? std::nullopt : std::optional<QString>(noWrite);
 }
 
 // ---- Plans -----------------------------------------------------------------
@@ -335,6 +346,41 @@ json recordItem(const json &record, const char *reason = nullptr)
                 text(record, "id") + QStringLiteral(" in ") + QFileInfo(target).fileName(), reason);
 }
 
+// What stays installed whatever the plan: the app, this tool and the
+// daemon's user service, each listed while it is there. This tool removes
+// none of them (it runs from the one, and the service runs the daemon).
+json runtimeItems()
+{
+    struct Runtime {
+        const char *key;
+        QString path;
+        const char *title;
+        const char *reason;
+    };
+    const QString appImage = QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+    const QString unit = ServiceLabel::unitPath(ServiceLabel::current());
+    const Runtime runtime[] = {
+        {"app", appImage, "Vorlix Desktop app",
+         "Not removed by the uninstall: quit the app, then delete the file."},
+        {"tool", DaemonPaths::home() + QStringLiteral("/bin"), "Vorlix daemon and its command-line tool",
+         "Not removed by the uninstall: delete the folder once the daemon is stopped."},
+        {"service", unit, "Vorlix daemon's systemd user service",
+         "Not removed by the uninstall: run \"systemctl --user disable --now <unit>\", then delete the file."},
+    };
+    json items = json::array();
+    for (const Runtime &entry : runtime) {
+        const QFileInfo info(entry.path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        QString reason = QString::fromLatin1(entry.reason);
+        reason.replace(QLatin1String("<unit>"), info.fileName());
+        items.push_back(item(QStringLiteral("runtime:") + QLatin1String(entry.key), QLatin1String(kRuntimeTarget),
+                             entry.path, QLatin1String(entry.title)));
+        items.back()["reason"] = reason.toStdString();
+    }
+    return items;
+}
+
 int dryRun(bool removeLocalData)
 {
     QString why;
@@ -344,10 +390,13 @@ int dryRun(bool removeLocalData)
     json willRemove = json::array(), retained = json::array(), records = json::object();
     for (const json &record : (*manifest)["mutations"]) {
         const std::optional<json> now = currentValue(record);
+        const json &before = record["before"];
         if (!now)
             retained.push_back(recordItem(record, "No longer there"));
         else if (hashOf(*now) != text(record["after"], "hash"))
             retained.push_back(recordItem(record, "Changed since Vorlix wrote it"));
+        else if (text(record, "locator") == QLatin1String("$file") && before["exists"].get<bool>() && !before["value"].is_string())
+            retained.push_back(recordItem(record, "Its earlier content was not kept"));
         else {
             willRemove.push_back(recordItem(record));
             records[keyOf(record).toStdString()] = record;
@@ -361,6 +410,8 @@ int dryRun(bool removeLocalData)
                                           path, QLatin1String(data.title)));
         }
     }
+    for (json &runtime : runtimeItems())
+        retained.push_back(std::move(runtime));
     json plan{{"removeLocalData", removeLocalData},
               {"willRemove", willRemove},
               {"retained", retained},
@@ -390,7 +441,7 @@ bool removeLocal(const QString &path)
 int takeStopAfter()
 {
     const QString hook = uninstallFolder() + QStringLiteral("/stop-after");
-    const std::optional<QByteArray> bytes = readFile(hook);
+    const std::optional<QByteArray> bytes = readOwnFile(hook);
     if (!bytes)
         return -1;
     QFile::remove(hook);
@@ -434,8 +485,10 @@ int execute(const QString &id, bool removeLocalData)
             if (place == Place::Changed)
                 return fail(kChangedSincePreview,
                             QStringLiteral("%1 changed after the preview; stopped safely.").arg(text(record, "target")));
-            if (place == Place::AsWritten && !undo(record))
-                return fail(kFailed, QStringLiteral("No write access to %1").arg(text(record, "target")));
+            if (place == Place::AsWritten) {
+                if (const std::optional<QString> problem = undo(record))
+                    return fail(kFailed, *problem);
+            }
             if (!dropRecord(QString::fromStdString(key)))
                 return fail(kFailed, QStringLiteral("The install manifest could not be updated."));
         }
@@ -447,11 +500,22 @@ int execute(const QString &id, bool removeLocalData)
     QString why;
     const std::optional<json> left = readManifest(&why);
     const bool recordsLeft = !left || !(*left)["mutations"].empty();
+    // Said exactly: what went, and what is still on this computer and where.
     const size_t removed = plan.value("willRemove", json::array()).size();
-    const size_t kept = plan.value("retained", json::array()).size();
-    print(json{{"plan", plan},
-               {"fullyClean", kept == 0 && !recordsLeft},
-               {"completion", QStringLiteral("Removed %1 item(s); %2 retained.").arg(removed).arg(kept).toStdString()}});
+    QStringList remaining;
+    for (const json &kept : plan.value("retained", json::array())) {
+        if (text(kept, "target") != QLatin1String(kRuntimeTarget))
+            remaining << QStringLiteral("%1 (%2)").arg(text(kept, "title"), text(kept, "target"));
+    }
+    for (const json &runtime : runtimeItems())
+        remaining << QStringLiteral("%1 (%2)").arg(text(runtime, "title"), text(runtime, "locator"));
+    const bool fullyClean = remaining.isEmpty() && !recordsLeft;
+    QString completion = QStringLiteral("Removed %1 item(s).").arg(removed);
+    if (!remaining.isEmpty())
+        completion += QStringLiteral(" Still on this computer: %1.").arg(remaining.join(QStringLiteral("; ")));
+    else if (recordsLeft)
+        completion += QStringLiteral(" Some recorded changes are still in the install manifest.");
+    print(json{{"plan", plan}, {"fullyClean", fullyClean}, {"completion", completion.toStdString()}});
     return 0;
 }
 

@@ -11,13 +11,20 @@
 //       to be undone; a value changed since, or gone, is retained with its
 //       reason. With the flag, the local data present in the home (pairing
 //       tokens, images sent to agents, diagnostics, logs) is to be removed
-//       too. The plan is kept as <home>/uninstall/plans/<planId>.json.
+//       too. What the uninstall never removes is listed as retained while
+//       it is there: the app (~/Applications/VorlixDesktop.AppImage), this
+//       tool (<home>/bin) and the daemon's systemd user unit. The plan is
+//       kept as <home>/uninstall/plans/<planId>.json (0600).
 //   uninstall --execute --confirm <planId> --json [--remove-local-data]
 //       carries out exactly that plan: a recorded value goes back to its
 //       "before" (or away when there was none), a file the app created is
-//       removed, and the record leaves the manifest. Each finished item is
-//       written to <home>/uninstall/journal-<planId>.json, so running the
-//       same plan again resumes.
+//       removed, and the record leaves the manifest. Edits are written
+//       through links to the linked file, which keeps its mode and owner; a
+//       TOML file's root table is found with a TOML parser. Each finished
+//       item is written to <home>/uninstall/journal-<planId>.json (0600), so
+//       running the same plan again resumes. "fullyClean" only when nothing
+//       is left: no retained item, no record and none of the above; the
+//       closing text names what remains and where.
 // Exit status: 0 done; 1 unreadable manifest or a write that failed; 2 an
 // unknown plan or another local-data choice; 3 an item changed after the
 // preview; 4 stopped by the test hook <home>/uninstall/stop-after (holding N:
