@@ -1,5 +1,6 @@
 #include "AgentFilesHome.h"
 
+#include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 
 #include <QDir>
@@ -8,6 +9,8 @@ namespace AgentFilesHome {
 
 std::optional<QString> base()
 {
+    if (const std::optional<DesktopIsolation::Context> isolated = DesktopIsolation::current())
+        return isolated->accountHome;
     if (VorlixIdentity::isRunningInTestHost())
         return QDir::homePath();
     return std::nullopt;
