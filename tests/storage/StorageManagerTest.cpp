@@ -4,7 +4,8 @@
 // measure again quietly, a scan and a clean-up never run together, the deep
 // clean is refused in an isolated instance, a failing tool's own message is
 // kept, a scan past its limit is ended, and a clean-up that keeps reporting
-// outlives the silence limit while one that goes silent is ended.
+// outlives the silence limit while one that goes silent is ended. A folder is
+// as old as the newest file in it.
 
 #include "StorageFixtureHome.h"
 #include "support/TempHome.h"
@@ -17,6 +18,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+
+#include <utime.h>
 
 using LoadState = StorageManager::LoadState;
 using ClearState = StorageManager::ClearState;
@@ -157,6 +160,30 @@ private Q_SLOTS:
         QCOMPARE(m_manager->breakdown()->deepCandidates, deep ? 0 : 4);
         m_manager->dismissResult();
         QCOMPARE(m_manager->clearState(), ClearState::Idle);
+    }
+
+    // Two old build folders, by their own time: in one, a file was edited
+    // today. The deep clean takes only the other.
+    void aFolderIsAsOldAsItsNewestFile()
+    {
+        const QString old = m_home + QStringLiteral("/builds/old-folder");
+        const QString edited = m_home + QStringLiteral("/builds/edited-today");
+        QVERIFY(StorageFixtureHome::file(old + QStringLiteral("/a.o"), 100, StorageFixtureHome::kOld));
+        QVERIFY(StorageFixtureHome::file(edited + QStringLiteral("/a.o"), 100, StorageFixtureHome::kOld));
+        QVERIFY(StorageFixtureHome::file(edited + QStringLiteral("/notes.txt"), 10));
+        const time_t longAgo = time(nullptr) - time_t(StorageFixtureHome::kOld) * 24 * 3600;
+        const utimbuf times{longAgo, longAgo};
+        for (const QString &folder : {old, edited})
+            QCOMPARE(::utime(QFile::encodeName(folder).constData(), &times), 0);
+
+        scanToEnd();
+        QCOMPARE(m_manager->breakdown()->deepCandidates, 5);
+        m_manager->deepClean();
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->clearState() != ClearState::Running, kWaitMs);
+        QCOMPARE(m_manager->clearState(), ClearState::Done);
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(QFileInfo::exists(edited + QStringLiteral("/notes.txt")));
+        QVERIFY(QFileInfo::exists(edited + QStringLiteral("/a.o")));
     }
 
     void aScanAndACleanUpNeverOverlap()

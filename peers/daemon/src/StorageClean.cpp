@@ -13,7 +13,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +122,24 @@ QList<Worktree> worktrees()
     return list;
 }
 
+// When anything in `path` last changed: the newest modification time of the
+// entry and everything under it (links not followed), in seconds since the epoch.
+qint64 newestChange(const QString &path)
+{
+    const auto changed = [](const QString &entry) -> qint64 {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(entry).constData(), &info) == 0 ? qint64(info.st_mtime) : 0;
+    };
+    qint64 newest = changed(path);
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return newest;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        newest = std::max(newest, changed(it.next()));
+    return newest;
+}
+
 struct DeepItem {
     QString folder;
     QString name;
@@ -130,12 +150,14 @@ struct DeepItem {
 QList<DeepItem> deepItems()
 {
     QList<DeepItem> items;
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kDeepAgeSeconds);
+    const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - kDeepAgeSeconds;
     for (const QString &folder : kDeepFolders) {
         const QDir dir(homePath(folder));
         for (const QFileInfo &entry :
              dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (entry.lastModified().toUTC() > cutoff)
+            // A folder is as young as the newest file in it: an old build
+            // folder whose files were edited today is not old.
+            if (newestChange(entry.absoluteFilePath()) > cutoff)
                 continue;
             items << DeepItem{folder, entry.fileName(), entry.absoluteFilePath(), sizeOf(entry.absoluteFilePath()).bytes};
         }

@@ -10,7 +10,8 @@
 //   daemon/  crew/  keys/      precious state: never removed
 // A worktree whose branch is merged and pushed is a cache-clear candidate; an
 // entry directly in builds/, backups/, artifacts/ or app-backups/ last changed
-// 14 days ago or earlier is a deep-clean candidate.
+// 14 days ago or earlier is a deep-clean candidate (a folder counts as
+// changed when anything inside it changed).
 //   clean --json --progress   one JSON object per line: "scanning" and
 //                             "category" events, then "done" with the breakdown
 //   clean                     removes the worktree candidates
