@@ -241,14 +241,16 @@ QCoro::Task<LocalServersStore::LocalPorts> LocalServersStore::localFallbackPorts
 {
     const PortAllowlistStore allowlist = m_deps.allowlist;
     ProcessRunner *runner = &m_deps.processRunner;
-    co_return co_await QtConcurrent::run([allowlist, runner] {
-        LocalPorts local;
-        local.allowlist = allowlist.read();
-        // Nothing allowlisted, nothing to match: the listing is not run.
-        if (!local.allowlist.entries.isEmpty())
-            local.ports = fallbackPorts(local.allowlist.entries, ListeningSocketScan::scan(*runner));
-        return local;
-    });
+    LocalPorts local;
+    // The file is the user's: read on the outside-file reader's own pool.
+    local.allowlist = co_await allowlist.readAsync();
+    // Nothing allowlisted, nothing to match: the listing is not run.
+    if (local.allowlist.entries.isEmpty())
+        co_return local;
+    const QList<PortAllowlistStore::Entry> entries = local.allowlist.entries;
+    local.ports = co_await QtConcurrent::run(
+        [entries, runner] { return fallbackPorts(entries, ListeningSocketScan::scan(*runner)); });
+    co_return local;
 }
 
 QList<LocalServerPort> LocalServersStore::fallbackPorts(const QList<PortAllowlistStore::Entry> &entries,

@@ -3,6 +3,8 @@
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/HomeFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -116,36 +118,47 @@ QList<PortAllowlistStore::Entry> PortAllowlistStore::entries() const
     return read().entries;
 }
 
-PortAllowlistStore::Contents PortAllowlistStore::read() const
+namespace {
+
+PortAllowlistStore::Contents allowlistContentsOf(const OutsideFileReader::Result &read)
 {
-    Contents contents;
-    if (!QFileInfo::exists(m_filePath))
+    using FileState = PortAllowlistStore::FileState;
+    PortAllowlistStore::Contents contents;
+    if (read.missing())
         return contents;
     contents.state = FileState::Unreadable;
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        contents.problem = file.errorString();
-        return contents;
-    }
-    if (file.size() > kMaxFileBytes) {
-        contents.problem = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
+    if (!read.ok()) {
+        contents.problem = read.describe();
         return contents;
     }
     QString error;
-    const std::optional<nlohmann::json> object = JsonReader::parseObject(file.readAll(), &error);
+    const std::optional<nlohmann::json> object = JsonReader::parseObject(read.bytes, &error);
     if (!object) {
         contents.problem = error;
         return contents;
     }
     JsonReader reader(*object);
-    const std::vector<Entry> list = reader.requiredList<Entry>("ports", readEntry);
+    const std::vector<PortAllowlistStore::Entry> list = reader.requiredList<PortAllowlistStore::Entry>("ports", readEntry);
     if (!reader.ok()) {
         contents.problem = reader.error();
         return contents;
     }
     contents.state = FileState::Valid;
-    contents.entries = QList<Entry>(list.begin(), list.end());
+    contents.entries = QList<PortAllowlistStore::Entry>(list.begin(), list.end());
     return contents;
+}
+
+} // namespace
+
+PortAllowlistStore::Contents PortAllowlistStore::read() const
+{
+    return allowlistContentsOf(OutsideFileReader::readNow(m_filePath, kMaxFileBytes));
+}
+
+QCoro::Task<PortAllowlistStore::Contents> PortAllowlistStore::readAsync() const
+{
+    const OutsideFileReader::Result read = co_await OutsideFileReader::read(m_filePath, kMaxFileBytes);
+    co_return allowlistContentsOf(read);
 }
 
 PortAllowlistStore::Change PortAllowlistStore::add(int64_t port, const QString &label) const
@@ -178,7 +191,7 @@ PortAllowlistStore::Change PortAllowlistStore::add(int64_t port, const QString &
     }
     list << Entry{port, label};
     std::stable_sort(list.begin(), list.end(), [](const Entry &a, const Entry &b) { return a.port < b.port; });
-    if (const auto written = AtomicFileWriter::write(m_filePath, encode(list), 0644, 0700); !written) {
+    if (const auto written = HomeFileWriter::write(m_filePath, encode(list), 0644); !written) {
         change.error = written.errorText;
         return change;
     }
@@ -190,7 +203,7 @@ PortAllowlistStore::Change PortAllowlistStore::remove(int64_t port) const
 {
     Change change;
     // Nothing to drop from a missing file, and nothing is created for it.
-    if (!QFileInfo::exists(m_filePath))
+    if (!QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isSymLink())
         return change;
     const ChangeLock lock(m_filePath);
     if (lock.error()) {
@@ -205,7 +218,7 @@ PortAllowlistStore::Change PortAllowlistStore::remove(int64_t port) const
     change.removed = change.entries.size() != current.entries.size();
     if (!change.removed)
         return change;
-    if (const auto written = AtomicFileWriter::write(m_filePath, encode(change.entries), 0644, 0700); !written) {
+    if (const auto written = HomeFileWriter::write(m_filePath, encode(change.entries), 0644); !written) {
         change.error = written.errorText;
         change.entries = current.entries;
         change.removed = false;

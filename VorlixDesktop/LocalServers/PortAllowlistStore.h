@@ -3,8 +3,11 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
 #include <optional>
+
 
 // This computer's port allowlist: the ports the Local Servers page lists for
 // it, each with a label naming its server, in "port-allowlist.json" under the
@@ -13,7 +16,11 @@
 // app and with other processes that take the same lock, and written whole
 // through a uniquely named temporary file, so a reader never sees half a file.
 // A file that exists but does not read is never overwritten: a change that has
-// to write moves it aside first and says where it went. Any thread.
+// to write moves it aside first and says where it went. The file may be a
+// link (kept in a dotfiles repository): it is read and written through the
+// link, keeping the linked file's mode. Only a regular file of at most 4 MiB
+// is read: a named pipe or a huge file at the path is unreadable, never a
+// wait. Any thread; readAsync() waits on the outside-file reader's own pool.
 class PortAllowlistStore {
 public:
     struct Entry {
@@ -48,7 +55,10 @@ public:
 
     // The list in file order; empty when the file is missing or does not read.
     QList<Entry> entries() const;
+    // Blocking: off the GUI thread.
     Contents read() const;
+    // Resumes on the calling thread (which needs an event loop).
+    QCoro::Task<Contents> readAsync() const;
     // Replaces the port's entries by (port, label), sorted by port (stable);
     // a port outside 1...65535 is refused without touching the file.
     Change add(int64_t port, const QString &label) const;

@@ -3,7 +3,12 @@
 // removing (nothing written when nothing drops), the file's shape, and the
 // safety rules: a file that does not read survives an add (moved aside, never
 // overwritten), and writes go through a unique temporary name under a lock.
+// In a real user's home the allowlist is a link into a dotfiles repository:
+// it stays one, and a named pipe or a huge file in its place reads as
+// unreadable at once.
 
+#include "support/AsyncWait.h"
+#include "support/RealUserHome.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -204,6 +209,45 @@ private Q_SLOTS:
         const auto removal = PortAllowlistStore(m_path).remove(3000);
         QVERIFY(!removal.removed);
         QCOMPARE(fileBytes(), corrupt);
+    }
+
+    // The list kept in a dotfiles repository and linked into place: read
+    // through the link, and every change written to the linked file, which
+    // keeps its mode; the link stays a link.
+    void aLinkedAllowlistStaysALink()
+    {
+        RealUserHome user;
+        const PortAllowlistStore store(user.allowlist());
+        QCOMPARE(store.entries(), (Entries{{8000, "docs"}}));
+        QVERIFY(store.add(3000, QStringLiteral("web")).ok());
+        QVERIFY(store.remove(8000).removed);
+        QCOMPARE(user.brokenLinks(), QStringList());
+        const QString linked = user.dotfile(QStringLiteral("vorlix/port-allowlist.json"));
+        QCOMPARE(RealUserHome::contents(linked), listed({{3000, "web"}}));
+        QCOMPARE(RealUserHome::modeOf(linked), 0600);
+    }
+
+    // Something at the allowlist's path that is no small file: it reads as
+    // unreadable at once (never a wait), and an add moves it aside.
+    void aPipeOrAHugeFileIsUnreadableAtOnce_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a named pipe") << true;
+        QTest::newRow("100 MB") << false;
+    }
+    void aPipeOrAHugeFileIsUnreadableAtOnce()
+    {
+        QFETCH(bool, pipe);
+        pipe ? RealUserHome::placeFifo(m_path) : RealUserHome::placeHugeFile(m_path);
+        const PortAllowlistStore store(m_path);
+        const auto contents = store.read();
+        QCOMPARE(contents.state, PortAllowlistStore::FileState::Unreadable);
+        QVERIFY(!contents.problem.isEmpty());
+        QCOMPARE(AsyncWait::wait(store.readAsync()).state, PortAllowlistStore::FileState::Unreadable);
+        const auto change = store.add(3000, QStringLiteral("web"));
+        QVERIFY2(change.ok(), qPrintable(change.error.value_or(QString())));
+        QVERIFY(change.keptAsidePath);
+        QCOMPARE(store.entries(), (Entries{{3000, "web"}}));
     }
 
     // Many writers at once: each change is made on the list the previous one
