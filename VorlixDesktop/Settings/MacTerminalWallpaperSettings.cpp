@@ -8,6 +8,7 @@
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/QmlStores.h>
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/ThreadHandOff.h>
 
 #include <QCoro/QCoroFuture>
@@ -192,8 +193,17 @@ void MacTerminalWallpaperSettings::setWallpaperFromFile(const QUrl &file) { setW
 QCoro::Task<bool> MacTerminalWallpaperSettings::setWallpaperFromFileTask(QUrl file)
 {
     QPointer<MacTerminalWallpaperSettings> self(this);
+    if (!file.isLocalFile())
+        co_return false;
+    // The user's file, read on the outside-file reader's own pool; decoded
+    // off the GUI thread.
+    const OutsideFileReader::Result read =
+        co_await OutsideFileReader::read(file.toLocalFile(), WallpaperPhotoReader::maxFileBytes);
+    if (!self || !read.ok())
+        co_return false;
+    const QByteArray bytes = read.bytes;
     const std::optional<QImage> picture = co_await QtConcurrent::run(
-        [file] { return WallpaperPhotoReader::read(file, MacTerminalWallpaperStorage::maxDimension); });
+        [bytes] { return WallpaperPhotoReader::decode(bytes, MacTerminalWallpaperStorage::maxDimension); });
     if (!self || !picture)
         co_return false;
     self->setWallpaper(*picture);

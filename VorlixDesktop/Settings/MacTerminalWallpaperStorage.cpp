@@ -6,6 +6,7 @@
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
+#include <Platform/OutsideFileReader.h>
 #include <Platform/XdgPaths.h>
 #include <Supervision/DesktopLaunchSafety.h>
 
@@ -187,10 +188,12 @@ void MacTerminalWallpaperStorage::setSelectedGalleryId(const QString &id)
 
 std::optional<QString> MacTerminalWallpaperStorage::storedGallerySelection()
 {
-    QFile file(currentFile(selectionFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    // A named pipe or anything else put there is no choice, and no wait.
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(currentFile(selectionFileName), 4096, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.bytes;
     QString text = QString::fromUtf8(bytes);
     // Bytes that are not UTF-8 count as no choice.
     if (text.isEmpty() || text.toUtf8() != bytes)
@@ -214,10 +217,19 @@ void MacTerminalWallpaperStorage::markInitialized()
 
 std::optional<QImage> MacTerminalWallpaperStorage::loadStoredImage()
 {
-    const QString path = currentFile(wallpaperFileName);
-    if (!QFileInfo::exists(path))
+    // Only a regular file of the app's own size: a named pipe put there
+    // would hold this queue, and every later wallpaper change behind it.
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(
+        currentFile(wallpaperFileName), maxStoredFileBytes, OutsideFileReader::Links::Refuse);
+    if (!read.ok()) {
+        if (!read.missing())
+            qCInfo(wallpaperLog, "MacTerminalWallpaperStorage: stored wallpaper not read: %s", qPrintable(read.describe()));
         return std::nullopt;
-    QImageReader reader(path);
+    }
+    QBuffer buffer;
+    buffer.setData(read.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // The file is ours and small; a bigger one was not written by us.
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > maxDimension)

@@ -46,6 +46,8 @@ public:
     static constexpr char defaultResourceName[] = "DefaultWallpaper";
     static constexpr int maxDimension = 2560;
     static constexpr qint64 maxEncodedBytes = 2 * 1024 * 1024;
+    // The largest stored wallpaper read back (its encodings stay far below).
+    static constexpr qint64 maxStoredFileBytes = 16 * 1024 * 1024;
     // Tried in this order; the first encoding within the size limit is kept.
     static constexpr int jpegQualities[] = {85, 70, 55, 40};
 
@@ -79,7 +81,8 @@ public:
     // The wallpaper file was written once, or the wallpaper was removed once.
     static bool hasBeenInitialized();
     static void markInitialized();
-    // The stored wallpaper, decoded; none when missing or unreadable.
+    // The stored wallpaper, decoded; none when missing, unreadable or not a
+    // regular file (a named pipe there is never waited on).
     static std::optional<QImage> loadStoredImage();
 
     // ---- pictures ------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "MacTerminalWallpaperStorage.h"
 
-#include <QFileInfo>
+#include <Platform/OutsideFileReader.h>
+
+#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -20,11 +22,21 @@ std::optional<QImage> read(const QUrl &file, int maxDimension)
 {
     if (!file.isLocalFile())
         return std::nullopt;
-    const QString path = file.toLocalFile();
     // A pipe, socket or device could block the read or never end.
-    if (!QFileInfo(path).isFile())
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(file.toLocalFile(), maxFileBytes);
+    if (!read.ok()) {
+        qCInfo(wallpaperLog, "picked photo not read: %s", qPrintable(read.describe()));
         return std::nullopt;
-    QImageReader reader(path);
+    }
+    return decode(read.bytes, maxDimension);
+}
+
+std::optional<QImage> decode(const QByteArray &bytes, int maxDimension)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAllocationLimit(allocationLimitMegabytes);
     reader.setAutoTransform(true);
     const QSize size = reader.size();

@@ -1,11 +1,13 @@
 #include "LocalTaskFile.h"
 
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace LocalTaskFile {
 
@@ -36,13 +38,17 @@ QList<RelayTaskItem> decode(const QByteArray &bytes)
 
 QList<RelayTaskItem> read(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    return decode(bytes);
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(filePath, maxFileBytes);
+    return read.ok() ? decode(read.bytes) : QList<RelayTaskItem>();
+}
+
+QCoro::Task<QList<RelayTaskItem>> readAsync(QString filePath)
+{
+    const OutsideFileReader::Result read = co_await OutsideFileReader::read(filePath, maxFileBytes);
+    if (!read.ok())
+        co_return QList<RelayTaskItem>();
+    const QByteArray bytes = read.bytes;
+    co_return co_await QtConcurrent::run([bytes] { return decode(bytes); });
 }
 
 } // namespace LocalTaskFile

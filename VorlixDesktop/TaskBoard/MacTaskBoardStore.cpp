@@ -15,7 +15,6 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -242,8 +241,10 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
     refreshLocalPanes();
 
     if (!m_client.isAuthenticated()) {
-        // Signed out: this computer's own task file, read off the GUI thread.
-        const QList<RelayTaskItem> local = co_await QtConcurrent::run([] { return LocalTaskFile::read(); });
+        // Signed out: this computer's own task file, read off the GUI thread
+        // on the outside-file reader's pool (a pipe or a hung file system
+        // there never takes a thread the app needs).
+        const QList<RelayTaskItem> local = co_await LocalTaskFile::readAsync();
         if (!self || generation != m_loadGeneration)
             co_return;
         setTasks(local);

@@ -1,3 +1,4 @@
+#include "support/RealUserHome.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -40,7 +41,8 @@ QImage solid(QColor color)
 } // namespace
 
 // The one wallpaper model over its files: what the last run left, the
-// first-launch default, and which of several quick changes wins.
+// first-launch default, which of several quick changes wins, and a named
+// pipe or a huge file where a file of its own is expected.
 class MacTerminalWallpaperSettingsTest : public QObject {
     Q_OBJECT
 
@@ -157,6 +159,34 @@ private Q_SLOTS:
         QVERIFY(fileGoneWhenPublished);
         QVERIFY(!settings->hasImage());
         QVERIFY(settings->imageUrl().isEmpty());
+    }
+
+    // Something else at the wallpaper's files: the load ends without it and
+    // every later change still reaches the files.
+    void aPipeOrAHugeFileAtTheWallpapersPathHoldsNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a named pipe for the wallpaper") << QString::fromLatin1(Storage::wallpaperFileName) << true;
+        QTest::newRow("a named pipe for the gallery choice") << QString::fromLatin1(Storage::selectionFileName) << true;
+        QTest::newRow("100 MB for the wallpaper") << QString::fromLatin1(Storage::wallpaperFileName) << false;
+    }
+    void aPipeOrAHugeFileAtTheWallpapersPathHoldsNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, pipe);
+        const QString path = modelStateFile(name.toLatin1().constData());
+        pipe ? RealUserHome::placeFifo(path) : RealUserHome::placeHugeFile(path);
+        const auto settings = loaded();
+        QVERIFY(settings);
+        settings->setWallpaper(solid(Qt::white));
+        settings->selectGalleryOption(QStringLiteral("canyon"));
+        settings->waitForStorage();
+        QTRY_COMPARE(settings->selectedGalleryId(), std::optional<QString>(QStringLiteral("canyon")));
+        settings->waitForStorage();
+        QCOMPARE(fileBytes(Storage::selectionFileName), QByteArray("canyon"));
+        QVERIFY(QFileInfo(modelStateFile(Storage::wallpaperFileName)).isFile());
+        QVERIFY(Storage::loadStoredImage());
     }
 
     void pickedFileSetsTheWallpaper()

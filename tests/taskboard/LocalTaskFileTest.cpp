@@ -1,5 +1,8 @@
 // The task file local tools keep: where it is (the user's home directory,
-// whatever the app's home folder) and what of it the board shows.
+// whatever the app's home folder), what of it the board shows, and that a
+// named pipe or a huge file in its place is an empty list at once.
+#include "support/AsyncWait.h"
+#include "support/RealUserHome.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -62,6 +65,20 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(LocalTaskFile::path()));
         QVERIFY(QDir().mkpath(LocalTaskFile::path()));
         QVERIFY(LocalTaskFile::read().isEmpty());
+    }
+
+    void somethingElseInItsPlaceIsNothing_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a named pipe") << true;
+        QTest::newRow("100 MB") << false;
+    }
+    void somethingElseInItsPlaceIsNothing()
+    {
+        QFETCH(bool, pipe);
+        pipe ? RealUserHome::placeFifo(LocalTaskFile::path()) : RealUserHome::placeHugeFile(LocalTaskFile::path());
+        QVERIFY(LocalTaskFile::read().isEmpty());
+        QVERIFY(AsyncWait::wait(LocalTaskFile::readAsync()).isEmpty());
     }
 };
 
