@@ -2,9 +2,10 @@
 
 #include "RelayErrorRemedies.h"
 
-#include <DeviceApprovalCore/RelayErrorExplainer.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <DeviceApprovalCore/RelayErrorExplainer.h>
 #include <Foundation/LanguageManager.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -24,11 +25,12 @@ QString localized(const QString &key, const QString &english)
 
 bool thisMacIsRegistered()
 {
-    QFile file(VorlixIdentity::resolveHome() + QStringLiteral("/daemon/.env"));
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(
+        VorlixIdentity::resolveHome() + QStringLiteral("/daemon/.env"), 64 * 1024, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(read.bytes);
     if (decoder.hasError())
         return false;
     static const QRegularExpression newline(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\x{0085}\\x{000B}\\x{000C}]"));

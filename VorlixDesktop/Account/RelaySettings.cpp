@@ -10,6 +10,7 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -24,10 +25,10 @@ namespace {
 
 std::optional<QString> readUtf8File(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 1024 * 1024);
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = read.bytes;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())

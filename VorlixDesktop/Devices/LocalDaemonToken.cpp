@@ -1,6 +1,7 @@
 #include "LocalDaemonToken.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QFile>
 #include <QStringDecoder>
@@ -60,11 +61,11 @@ QString filePath()
 
 std::optional<QString> read()
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(filePath(), kMaxEnvBytes, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(file.read(kMaxEnvBytes));
+    const QString text = decoder(read.bytes);
     if (decoder.hasError())
         return std::nullopt;
     return parse(text);

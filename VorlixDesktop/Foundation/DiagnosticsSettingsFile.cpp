@@ -2,6 +2,7 @@
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,18 @@ QMutex &fileLock()
 
 } // namespace
 
+QString path();
+
+namespace {
+
+// The daemon reads and writes the file too: only a regular file, never a wait.
+OutsideFileReader::Result readFile()
+{
+    return OutsideFileReader::readNow(path(), 1024 * 1024, OutsideFileReader::Links::Refuse);
+}
+
+} // namespace
+
 QString path()
 {
     return VorlixIdentity::resolveHome() + QStringLiteral("/diagnostics.json");
@@ -29,10 +42,10 @@ QString path()
 std::optional<bool> boolValue(const QString &key)
 {
     QMutexLocker lock(&fileLock());
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = readFile();
+    if (!read.ok())
         return std::nullopt;
-    const auto object = JsonReader::parseObject(file.readAll());
+    const auto object = JsonReader::parseObject(read.bytes);
     if (!object)
         return std::nullopt;
     JsonReader reader(*object, JsonReader::Mode::Lenient);
@@ -42,10 +55,10 @@ std::optional<bool> boolValue(const QString &key)
 std::optional<bool> switchValue(const QString &key)
 {
     QMutexLocker lock(&fileLock());
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = readFile();
+    if (!read.ok())
         return std::nullopt;
-    const auto object = JsonReader::parseObject(file.readAll());
+    const auto object = JsonReader::parseObject(read.bytes);
     if (!object)
         return std::nullopt;
     const auto it = object->find(key.toStdString());
@@ -63,22 +76,16 @@ bool setBool(const QString &key, bool value, QString *error)
     QMutexLocker lock(&fileLock());
     const QString filePath = path();
     nlohmann::json object = nlohmann::json::object();
-    QFile file(filePath);
-    if (file.exists()) {
+    const OutsideFileReader::Result read = readFile();
+    if (!read.missing()) {
         // A file that exists but cannot be read may hold other switches: leave it alone.
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!read.ok()) {
             if (error)
-                *error = QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString());
-            return false;
-        }
-        const QByteArray existing = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            if (error)
-                *error = QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString());
+                *error = QStringLiteral("Could not read %1: %2").arg(filePath, read.describe());
             return false;
         }
         // Anything but a JSON object is replaced.
-        if (auto parsed = JsonReader::parseObject(existing))
+        if (auto parsed = JsonReader::parseObject(read.bytes))
             object = std::move(*parsed);
     }
     object[key.toStdString()] = value;

@@ -1,5 +1,7 @@
 #include "MacMachineIdentity.h"
 
+#include <Platform/OutsideFileReader.h>
+
 #include <QCoro/QCoroFuture>
 
 #include <QFile>
@@ -37,10 +39,10 @@ std::optional<QString> identifierFromMachineId(const QByteArray &machineIdText)
 std::optional<QString> currentBlocking()
 {
     for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        QFile file(QString::fromLatin1(path));
-        if (!file.open(QIODevice::ReadOnly))
+        const OutsideFileReader::Result read = OutsideFileReader::readNow(QString::fromLatin1(path), 256);
+        if (!read.ok())
             continue;
-        if (auto id = identifierFromMachineId(file.read(256)))
+        if (auto id = identifierFromMachineId(read.bytes))
             return id;
     }
     return std::nullopt;

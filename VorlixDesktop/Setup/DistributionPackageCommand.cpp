@@ -1,5 +1,7 @@
 #include "DistributionPackageCommand.h"
 
+#include <Platform/OutsideFileReader.h>
+
 #include <QFile>
 #include <QStringList>
 
@@ -49,9 +51,9 @@ QString installCommand(const QString &osReleaseText, const QString &package)
 QString installCommand(const QString &package)
 {
     for (const char *path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        QFile file(QString::fromLatin1(path));
-        if (file.open(QIODevice::ReadOnly))
-            return installCommand(QString::fromUtf8(file.read(64 * 1024)), package);
+        // /etc/os-release is a link to /usr/lib/os-release on most systems.
+        if (const OutsideFileReader::Result read = OutsideFileReader::readNow(QString::fromLatin1(path), 64 * 1024); read.ok())
+            return installCommand(QString::fromUtf8(read.bytes), package);
     }
     return installCommand(QString(), package);
 }

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <Foundation/LanguageManager.h>
+#include <Platform/OutsideFileReader.h>
 #include <RelayClientCore/RelayClient.h>
 
 #include <QDir>
@@ -114,13 +115,13 @@ bool AgentSetup::saveCustomAgentBinaryPath(const QString &path, QString *error)
 {
     const QString file = agentListPath();
     std::optional<QByteArray> existing;
-    if (QFile f(file); f.exists()) {
-        if (!f.open(QIODevice::ReadOnly)) {
+    if (const OutsideFileReader::Result read = OutsideFileReader::readNow(file, 1024 * 1024); !read.missing()) {
+        if (!read.ok()) {
             if (error)
-                *error = f.errorString();
+                *error = read.describe();
             return false;
         }
-        existing = f.readAll();
+        existing = read.bytes;
     }
     const auto merged = mergingCustomAgentBinaryPath(path, existing);
     if (!merged) {
@@ -136,9 +137,8 @@ bool AgentSetup::saveCustomAgentBinaryPath(const QString &path, QString *error)
 
 bool AgentSetup::detectAgentBinary(const QString &home)
 {
-    QFile list(agentListPath());
-    if (list.open(QIODevice::ReadOnly)) {
-        const auto custom = parseCustomAgentBinaryPath(list.readAll());
+    if (const OutsideFileReader::Result list = OutsideFileReader::readNow(agentListPath(), 1024 * 1024); list.ok()) {
+        const auto custom = parseCustomAgentBinaryPath(list.bytes);
         if (custom && QFileInfo(*custom).isFile() && SafePathProbe::isExecutable(*custom))
             return true;
     }
@@ -230,11 +230,11 @@ QString AgentSetup::agentRootFilePath()
 
 std::optional<QString> AgentSetup::readAgentRoot()
 {
-    QFile file(agentRootFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(agentRootFilePath(), 64 * 1024);
+    if (!read.ok())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = QString(decoder(file.readAll())).trimmed();
+    const QString text = QString(decoder(read.bytes)).trimmed();
     if (decoder.hasError() || text.isEmpty())
         return std::nullopt;
     return text;

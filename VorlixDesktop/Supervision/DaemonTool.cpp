@@ -7,6 +7,7 @@
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <MacReadinessCore/SafePathProbe.h>
+#include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 #include <Platform/XdgPaths.h>
 
@@ -241,11 +242,12 @@ std::optional<QByteArray> DaemonTool::tailLog(const QString &path, uint64_t maxB
 
 std::optional<QString> DaemonTool::localDaemonToken()
 {
-    QFile file(VorlixIdentity::resolveHome() + QStringLiteral("/daemon/.env"));
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(
+        VorlixIdentity::resolveHome() + QStringLiteral("/daemon/.env"), 64 * 1024, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(read.bytes);
     if (decoder.hasError())
         return std::nullopt;
     static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}\\x{0085}\\v\\f]+"));

@@ -13,6 +13,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 
 #include <QDir>
@@ -88,9 +89,8 @@ struct InstalledPair {
     {
         InstalledPair pair;
         pair.digest = DaemonProvision::sha256Hex(path);
-        QFile file(sig(path));
-        if (file.open(QIODevice::ReadOnly))
-            pair.signature = file.readAll();
+        if (const OutsideFileReader::Result read = OutsideFileReader::readNow(sig(path), 4096); read.ok())
+            pair.signature = read.bytes;
         return pair;
     }
     bool operator==(const InstalledPair &) const = default;

@@ -5,6 +5,7 @@
 #include "CrewRules.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Platform/OutsideFileReader.h>
 #include <TerminalViewerCore/PaneAgentKind.h>
 #include <TerminalViewerCore/TextRules.h>
 
@@ -208,10 +209,10 @@ QMap<QString, CrewPaneStatus> loadStatusFiles(const QString &folder)
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1String("status-")) || !name.endsWith(QLatin1String(".json")))
             continue;
-        QFile file(folder + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        const OutsideFileReader::Result read = OutsideFileReader::readNow(folder + QLatin1Char('/') + name, kMaxFileBytes);
+        if (!read.ok())
             continue;
-        if (auto status = CrewPaneStatus::fromJson(file.readAll()))
+        if (auto status = CrewPaneStatus::fromJson(read.bytes))
             statuses.insert(status->paneId, std::move(*status));
     }
     return statuses;
@@ -222,10 +223,11 @@ QMap<QString, TagKey> loadTagByPane(const QString &crewId, const QString &folder
     // The id names one file of the folder, never a path.
     if (crewId.isEmpty() || crewId.contains(QLatin1Char('/')) || crewId == QLatin1String("..") || crewId.contains(QChar(0)))
         return {};
-    QFile file(folder + QStringLiteral("/router-") + crewId + QStringLiteral(".json"));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(folder + QStringLiteral("/router-") + crewId + QStringLiteral(".json"), kMaxFileBytes);
+    if (!read.ok())
         return {};
-    return CrewRouterTags::fromJson(file.readAll()).value_or(QMap<QString, TagKey>());
+    return CrewRouterTags::fromJson(read.bytes).value_or(QMap<QString, TagKey>());
 }
 
 } // namespace CrewLocalRoster

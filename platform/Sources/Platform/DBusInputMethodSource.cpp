@@ -1,5 +1,6 @@
 #include "DBusInputMethodSource.h"
 
+#include "OutsideFileReader.h"
 #include "XdgPaths.h"
 
 #include <QDBusArgument>
@@ -118,10 +119,10 @@ QString DBusInputMethodSource::ibusAddress()
     const QString fromEnvironment = qEnvironmentVariable("IBUS_ADDRESS");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    QFile machineId(QStringLiteral("/etc/machine-id"));
-    if (!machineId.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result machineId = OutsideFileReader::readNow(QStringLiteral("/etc/machine-id"), 256);
+    if (!machineId.ok())
         return {};
-    const QString id = QString::fromLatin1(machineId.readAll()).trimmed();
+    const QString id = QString::fromLatin1(machineId.bytes).trimmed();
     QString host = QStringLiteral("unix");
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty()) {
@@ -132,11 +133,12 @@ QString DBusInputMethodSource::ibusAddress()
             host = display.left(colon);
         display = display.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
     }
-    QFile file(XdgPaths::configHome() + QStringLiteral("/ibus/bus/") + id + QLatin1Char('-') + host + QLatin1Char('-')
-               + display);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result file = OutsideFileReader::readNow(
+        XdgPaths::configHome() + QStringLiteral("/ibus/bus/") + id + QLatin1Char('-') + host + QLatin1Char('-') + display,
+        64 * 1024);
+    if (!file.ok())
         return {};
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : file.bytes.split('\n')) {
         if (line.startsWith("IBUS_ADDRESS="))
             return QString::fromUtf8(line.mid(int(qstrlen("IBUS_ADDRESS="))));
     }

@@ -1,6 +1,7 @@
 #include "FileSecretStore.h"
 
 #include "AtomicFileWriter.h"
+#include "OutsideFileReader.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,16 +23,14 @@ QString FileSecretStore::pathFor(const QString &service, const QString &account)
 SecretStore::Status FileSecretStore::read(const QString &service, const QString &account, QByteArray *data)
 {
     QMutexLocker lock(&m_mutex);
-    QFile file(pathFor(service, account));
-    if (!file.exists())
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(pathFor(service, account), 1024 * 1024, OutsideFileReader::Links::Refuse);
+    if (read.missing())
         return Status::NotFound;
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::Failed;
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (!read.ok())
         return Status::Failed;
     if (data)
-        *data = contents;
+        *data = read.bytes;
     return Status::Ok;
 }
 

@@ -1,6 +1,7 @@
 #include "DaemonProvision.h"
 #include "ToolText.h"
 
+#include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 
 #include <QCryptographicHash>
@@ -138,10 +139,11 @@ std::optional<QString> shortDigestHex(const QString &path)
 
 std::optional<QString> activeRollbackPinDigest(const QString &vorlixHome, const QString &installedPath)
 {
-    QFile pin(QDir(vorlixHome).filePath(QString::fromLatin1(rollbackPinRelativePath)));
-    if (!pin.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result pin = OutsideFileReader::readNow(
+        QDir(vorlixHome).filePath(QString::fromLatin1(rollbackPinRelativePath)), 4096, OutsideFileReader::Links::Refuse);
+    if (!pin.ok())
         return std::nullopt;
-    auto text = ToolText::decodeUtf8(pin.readAll());
+    auto text = ToolText::decodeUtf8(pin.bytes);
     if (!text)
         return std::nullopt;
     const QString trimmed = text->trimmed();

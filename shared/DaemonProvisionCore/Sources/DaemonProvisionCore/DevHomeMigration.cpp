@@ -3,6 +3,7 @@
 #include "ServiceDefinition.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/OutsideFileReader.h>
 #include <Platform/XdgPaths.h>
 
 #include <QDir>
@@ -19,11 +20,11 @@ namespace {
 
 std::optional<QString> readUtf8(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 1024 * 1024);
+    if (!read.ok())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.read(1024 * 1024));
+    const QString text = decoder(read.bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;

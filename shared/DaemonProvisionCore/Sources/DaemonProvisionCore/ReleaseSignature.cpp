@@ -1,6 +1,7 @@
 #include "ReleaseSignature.h"
 
 #include <DaemonProvisionCore/ReleaseKey.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,16 +17,8 @@ namespace {
 
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > limit)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    OutsideFileReader::Result read = OutsideFileReader::readNow(path, limit);
+    return read.ok() ? std::optional<QByteArray>(std::move(read.bytes)) : std::nullopt;
 }
 
 } // namespace

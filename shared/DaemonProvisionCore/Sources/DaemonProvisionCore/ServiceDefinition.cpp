@@ -1,5 +1,7 @@
 #include "ServiceDefinition.h"
 
+#include <Platform/OutsideFileReader.h>
+
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
@@ -147,11 +149,11 @@ bool unitTextMatchesInstall(const QString &unitText, const QString &binaryPath, 
 
 bool plistMatchesInstall(const QString &path, const QString &binaryPath, const QString &vorlixHome)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, maxUnitFileSize);
+    if (!read.ok())
         return false;
-    const QByteArray bytes = file.read(maxUnitFileSize + 1);
-    if (bytes.isEmpty() || bytes.size() > maxUnitFileSize)
+    const QByteArray &bytes = read.bytes;
+    if (bytes.isEmpty())
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);

@@ -1,6 +1,7 @@
 #include "IsolatedKeychain.h"
 
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QFile>
 #include <QHash>
@@ -64,9 +65,9 @@ QString isolatedDeviceID(const DesktopIsolation::Context &context)
     // someone else) is neither trusted nor written to.
     const bool folderIsOurs = DesktopIsolation::ensurePrivateFolder(context.stateDirectory);
     if (folderIsOurs) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QString stored = QString::fromUtf8(file.read(4096)).trimmed();
+        const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 4096, OutsideFileReader::Links::Refuse);
+        if (read.ok()) {
+            const QString stored = QString::fromUtf8(read.bytes).trimmed();
             if (!stored.isEmpty())
                 return stored;
         }

@@ -1,6 +1,7 @@
 #include "VorlixIdentity.h"
 #include "StandardError.h"
 
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -105,12 +106,12 @@ std::optional<Record> parseRecord(const QByteArray &json)
 
 std::optional<Record> readRecord()
 {
-    QFile file(recordPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     // The record is a few hundred bytes; anything far larger is not one.
-    const QByteArray data = file.read(1024 * 1024);
-    return parseRecord(data);
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(recordPath(), 1024 * 1024, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
+        return std::nullopt;
+    return parseRecord(read.bytes);
 }
 
 QString resolveHome()

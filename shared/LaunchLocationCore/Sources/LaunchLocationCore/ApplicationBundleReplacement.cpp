@@ -1,5 +1,7 @@
 #include "ApplicationBundleReplacement.h"
 
+#include <Platform/OutsideFileReader.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -71,12 +73,12 @@ Prepared prepare(const QString &source, const QString &destination, const QStrin
         prepared.error = refusal(source);
         return prepared;
     }
-    QFile signature(DaemonProvision::signaturePath(source));
-    if (!signature.open(QIODevice::ReadOnly)) {
+    const OutsideFileReader::Result signature = OutsideFileReader::readNow(DaemonProvision::signaturePath(source), 4096);
+    if (!signature.ok()) {
         prepared.error = refusal(source);
         return prepared;
     }
-    prepared.signature = signature.readAll();
+    prepared.signature = signature.bytes;
     if (!QFileInfo::exists(destination) && !QFileInfo(destination).isSymLink()) {
         if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
             prepared.error = QStringLiteral("The folder %1 could not be created.").arg(QFileInfo(destination).absolutePath());

@@ -3,6 +3,8 @@
 #include "CredentialAccessGuard.h"
 #include "RelayAuthTokenStore.h"
 
+#include <Platform/OutsideFileReader.h>
+
 #include <WireCore/StrictUtf8.h>
 #include <QFile>
 #include <QStringConverter>
@@ -17,10 +19,10 @@ std::optional<QString> read()
     const QString path = envFilePath();
     if (!CredentialAccessGuard::permits(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 64 * 1024, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return std::nullopt;
-    const auto decoded = strictUtf8(file.readAll());
+    const auto decoded = strictUtf8(read.bytes);
     if (!decoded)
         return std::nullopt;
     const QString &text = *decoded;

@@ -6,6 +6,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/IsolatedKeychain.h>
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <QFile>
 #include <QMutex>
@@ -23,10 +24,10 @@ std::optional<QString> readKept(const QString &path)
 {
     if (!CredentialAccessGuard::permits(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 4096, OutsideFileReader::Links::Refuse);
+    if (!read.ok())
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.read(256)).trimmed();
+    const QString text = QString::fromUtf8(read.bytes.left(256)).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;

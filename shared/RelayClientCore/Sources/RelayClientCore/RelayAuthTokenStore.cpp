@@ -7,6 +7,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/IsolatedKeychain.h>
 #include <Platform/AtomicFileWriter.h>
+#include <Platform/OutsideFileReader.h>
 
 #include <nlohmann/json.hpp>
 
@@ -61,9 +62,9 @@ std::optional<QString> read()
     const QString path = filePath();
     if (!CredentialAccessGuard::permits(path))
         return std::nullopt;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const auto text = strictUtf8(file.readAll()); text && !text->isEmpty())
+    if (const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 64 * 1024, OutsideFileReader::Links::Refuse);
+        read.ok()) {
+        if (const auto text = strictUtf8(read.bytes); text && !text->isEmpty())
             return text;
     }
     if (DesktopIsolation::isIsolated())

@@ -1,6 +1,7 @@
 #include "SkillInstaller.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 #include <TrackedMutationCore/TrackedMutation.h>
 
@@ -18,11 +19,12 @@ QString resolvedBase(const std::optional<QString> &base) { return base ? *base :
 
 std::optional<QString> readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A skill's file in the agent's folder: links allowed, a few megabytes at most.
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, 4 * 1024 * 1024);
+    if (!read.ok())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
+    const QString text = decoder.decode(read.bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;

@@ -2,6 +2,7 @@
 
 #include "UpdateMarkerFolder.h"
 
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -15,10 +16,10 @@ QString FdaNeededMarker::markerPath()
 
 std::optional<FdaNeededMarker> FdaNeededMarker::read()
 {
-    QFile file(markerPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(markerPath(), 64 * 1024);
+    if (!read.ok())
         return std::nullopt;
-    return decode(file.readAll());
+    return decode(read.bytes);
 }
 
 std::optional<FdaNeededMarker> FdaNeededMarker::decode(const QByteArray &bytes)

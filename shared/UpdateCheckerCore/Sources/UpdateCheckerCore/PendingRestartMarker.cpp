@@ -2,6 +2,8 @@
 
 #include "UpdateMarkerFolder.h"
 
+#include <Platform/OutsideFileReader.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,11 +23,11 @@ bool exists()
 
 std::optional<int64_t> targetBuild()
 {
-    QFile file(path());
-    if (!QFileInfo(path()).isFile() || !file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path(), 64 * 1024);
+    if (!read.ok())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(read.bytes);
     if (decoder.hasError())
         return std::nullopt;
     return parseTargetBuild(text);

@@ -2,6 +2,7 @@
 
 #include "UpdateMarkerFolder.h"
 
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -17,10 +18,10 @@ QString path()
 
 QStringList read()
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path(), 64 * 1024);
+    if (!read.ok())
         return {};
-    return decode(file.readAll());
+    return decode(read.bytes);
 }
 
 QStringList decode(const QByteArray &bytes)
