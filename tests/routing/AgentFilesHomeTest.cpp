@@ -17,6 +17,14 @@
 class AgentFilesHomeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init()
+    {
+        TempHome &temp = *TempHome::current();
+        for (const QString &folder : {temp.home() + QStringLiteral("/.claude"), temp.home() + QStringLiteral("/.codex"),
+                                      temp.vorlixHome(), temp.path(QStringLiteral("isolated-account")),
+                                      temp.path(QStringLiteral("isolated-vorlix"))})
+            QDir(folder).removeRecursively();
+    }
     void cleanup() { DesktopIsolation::clearContextForTesting(); }
 
     void anEditIsRecordedInTheManifestOfTheHomeItChanged_data()

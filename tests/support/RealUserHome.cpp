@@ -46,6 +46,15 @@ const QByteArray RealUserHome::tmuxConfigText = "# my own tmux\nset -g prefix C-
 
 namespace {
 
+// Whatever is at `path` goes (a folder too); its folder is made.
+void clearPlace(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        QDir(path).removeRecursively();
+    QFile::remove(path);
+}
+
 void writePrivate(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -93,16 +102,14 @@ void RealUserHome::link(const QString &relativeLink, const QString &dotfileName)
 
 void RealUserHome::placeFifo(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
+    clearPlace(path);
     if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
         qFatal("RealUserHome: cannot make a named pipe at %s", qPrintable(path));
 }
 
 void RealUserHome::placeHugeFile(const QString &path, qint64 bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
+    clearPlace(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.write("{") || !file.resize(bytes))
         qFatal("RealUserHome: cannot make %s", qPrintable(path));
