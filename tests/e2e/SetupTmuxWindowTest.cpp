@@ -2,6 +2,7 @@
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
 #include "support/EnvironmentSkip.h"
+#include "support/RealUserHome.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -42,7 +43,10 @@ std::optional<QString> git(const QStringList &arguments, const QString &folder =
 // accessibility bus, asks for the terminal tools; its action installs tmux
 // through the package installer, writes the tmux configuration into the
 // temporary home, clones the plugin manager at its pinned commit, turns the
-// agents' permission mode on, and the row turns complete.
+// agents' permission mode on, and the row turns complete. The home is as a
+// real user's looks (private agent files linked from a dotfiles repository):
+// they stay private links, and the setup's undo keeps the user's later edit
+// of the configuration it wrote.
 class SetupTmuxWindowTest : public QObject {
     Q_OBJECT
 
@@ -59,6 +63,7 @@ class SetupTmuxWindowTest : public QObject {
         }
     };
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<RealUserHome> m_user;
     QString m_commit;
     QString m_installed;
 
@@ -120,6 +125,10 @@ private Q_SLOTS:
         m_commit = git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, work).value_or(QString());
         QVERIFY(git({QStringLiteral("push"), QStringLiteral("--quiet"), repository, QStringLiteral("HEAD:refs/heads/main")},
                     work));
+
+        // No tmux configuration of the user's own: the setup writes one.
+        m_user = std::make_unique<RealUserHome>();
+        QVERIFY(QFile::remove(m_user->tmuxConfig()));
 
         m_session = std::make_unique<Session>();
         Session &s = *m_session;
@@ -195,6 +204,45 @@ private Q_SLOTS:
                      return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("bypassPermissions");
                  }, 20s),
                  qPrintable(report()));
+        QCOMPARE(m_user->secretsReadableByOthers(), QStringList());
+        QCOMPARE(m_user->brokenLinks(), QStringList());
+    }
+
+    // The user edits the configuration the setup wrote; the undo keeps
+    // that edit in place, says so, and takes the rest back.
+    void theUndoKeepsTheUsersLaterEdit()
+    {
+        Session &s = *m_session;
+        const QString config = m_user->tmuxConfig();
+        const QString script = m_user->path(QStringLiteral(".config/tmux/scripts/agent-status.sh"));
+        QVERIFY(QFileInfo::exists(script));
+        RealUserHome::editLater(config, "\nset -g status-position top\n");
+        const QByteArray edited = RealUserHome::contents(config);
+
+        std::optional<AccessibleReader::Node> undo;
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     const auto found = reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
+                         return reader().name(node) == QLatin1String("Undo")
+                             && reader().actions(node).contains(QStringLiteral("Press"));
+                     });
+                     if (!found.isEmpty())
+                         undo = found.constFirst();
+                     return undo.has_value();
+                 }, 20s),
+                 qPrintable(report()));
+        QVERIFY(reader().press(*undo));
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     return !reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
+                                         return reader().name(node).contains(config);
+                                     }).isEmpty();
+                 }, 20s),
+                 qPrintable(report()));
+        QCOMPARE(RealUserHome::contents(config), edited);
+        QVERIFY(!QFileInfo::exists(script));
+        QVERIFY(!QFileInfo::exists(QFileInfo(script).absolutePath()));
+        QVERIFY(!QFileInfo(m_user->path(QStringLiteral(".tmux.conf"))).isSymLink());
+        QCOMPARE(m_user->secretsReadableByOthers(), QStringList());
+        QCOMPARE(m_user->brokenLinks(), QStringList());
     }
 };
 
