@@ -318,12 +318,21 @@ private Q_SLOTS:
     void aPrivateFileStaysPrivate_data()
     {
         QTest::addColumn<bool>("olderCopyThere");
-        QTest::newRow("a new copy") << false;
-        QTest::newRow("over an older, shared copy") << true;
+        QTest::addColumn<bool>("homeOpenBefore");
+        QTest::newRow("a new copy") << false << false;
+        QTest::newRow("over an older, shared copy") << true << false;
+        QTest::newRow("the home made open to others before") << false << true;
     }
     void aPrivateFileStaysPrivate()
     {
         QFETCH(bool, olderCopyThere);
+        QFETCH(bool, homeOpenBefore);
+        if (homeOpenBefore) {
+            QVERIFY(QDir().mkpath(base() + QStringLiteral("/.vorlix")));
+            QVERIFY(QFile::setPermissions(base() + QStringLiteral("/.vorlix"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        }
         const QString settings = target(".claude/settings.json");
         const QString backup = target(".claude/settings.json.vorlix-backup");
         writeFile(settings, R"({"env":{"ANTHROPIC_API_KEY":"sk-ant-secret"}})");

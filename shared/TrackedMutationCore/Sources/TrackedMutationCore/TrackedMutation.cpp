@@ -226,9 +226,12 @@ void TrackedMutation::observe(const QString &target, const QList<MutationObserva
 
 void TrackedMutation::record(const QString &target, const QList<MutationObservation> &observations)
 {
-    // The home holds the manifest and the tokens: the owner's alone.
+    // The home holds the manifest and the tokens: the owner's alone, also
+    // when another part of the app made it first with the usual mode (a
+    // home that cannot be narrowed still takes the record).
     if (const auto made = AtomicFileWriter::ensureFolder(m_vorlixHome, 0700); !made)
         throw MutationFileError(QStringLiteral("Cannot create the folder %1: %2").arg(m_vorlixHome, made.errorText));
+    ::chmod(QFile::encodeName(m_vorlixHome).constData(), 0700);
     withLock([&] {
         InstallManifest manifest;
         const OutsideFileReader::Result read =

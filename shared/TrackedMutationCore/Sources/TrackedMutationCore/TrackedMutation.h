@@ -24,7 +24,7 @@
 // Files are written through HomeFileWriter: through a link at the target, an
 // existing file keeping its mode and owner. A copy is never readable by more
 // than its source, and the manifest keeps a copy's hash, never its text. The
-// home folder is made 0700 and the manifest written 0600.
+// home folder is kept 0700 and the manifest written 0600.
 //
 // In a test host (VORLIX_TEST_HOST) a recorder must be given a throwaway base
 // that is not the account's real home, and only edits files inside it.
