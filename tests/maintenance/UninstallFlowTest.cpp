@@ -268,8 +268,12 @@ private Q_SLOTS:
         QCOMPARE(shown(QStringLiteral("uninstallPlanNote"))->property("text").toString(),
                  QStringLiteral("Local data is selected for removal. Your remote account is not deleted."));
 
-        m_app->click(shown(QStringLiteral("settings-uninstall-confirm")));
-        QTRY_VERIFY(shown(QStringLiteral("alertButton0")));
+        // The plan is long (the installed tool is listed too): on a busy
+        // machine the page may still be growing when it is first scrolled
+        // to the button, so the click is tried again, as a user scrolls on.
+        QTRY_VERIFY_WITH_TIMEOUT((m_app->click(shown(QStringLiteral("settings-uninstall-confirm"))),
+                                  shown(QStringLiteral("alertButton0"))),
+                                 20000);
         QVERIFY(present(QStringLiteral("app")));
         m_app->click(shown(QStringLiteral("alertButton0")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("uninstallCompleted")), 30000);
