@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -227,17 +229,9 @@ QString DaemonTool::logPath()
 
 std::optional<QByteArray> DaemonTool::tailLog(const QString &path, uint64_t maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    const qint64 start = uint64_t(size) > maxBytes ? size - qint64(maxBytes) : 0;
-    if (!file.seek(start))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    // The daemon writes the log: only a regular file is read, and only its end.
+    OutsideFileReader::Result read = OutsideFileReader::readTailNow(path, int64_t(std::min<uint64_t>(maxBytes, INT64_MAX)));
+    return read.ok() ? std::optional<QByteArray>(std::move(read.bytes)) : std::nullopt;
 }
 
 std::optional<QString> DaemonTool::localDaemonToken()

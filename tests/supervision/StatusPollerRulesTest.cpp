@@ -1,4 +1,5 @@
 #include "support/DaemonFixture.h"
+#include "support/FedPipe.h"
 #include "support/TestMain.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
@@ -294,6 +295,14 @@ void StatusPollerRulesTest::commandRuns()
     writeFile(script + QStringLiteral(".ten"), "0123456789");
     QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 65536), std::optional<QByteArray>("0123456789"));
     QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".ten"), 3), std::optional<QByteArray>("789"));
+    // The daemon's log is a file another program writes: a named pipe in its
+    // place is never opened, and a huge one is read only at its end.
+    FedPipe pipe(script + QStringLiteral(".pipe"), "not a log");
+    QVERIFY(pipe.isValid());
+    QCOMPARE(DaemonTool::tailLog(pipe.path(), 65536), std::nullopt);
+    QVERIFY(!pipe.wasOpened());
+    writeFile(script + QStringLiteral(".huge"), QByteArray(300000, 'h') + "end");
+    QCOMPARE(DaemonTool::tailLog(script + QStringLiteral(".huge"), 5), std::optional<QByteArray>("hhend"));
 }
 
 void StatusPollerRulesTest::toolRunsCarryTheControlToken_data()

@@ -96,34 +96,60 @@ QString OutsideFileReader::Result::describe() const
     return error.isEmpty() ? QStringLiteral("could not be read") : error;
 }
 
-OutsideFileReader::Result OutsideFileReader::readNow(const QString &path, int64_t limitBytes, Links links)
+namespace {
+
+// Opens `encoded` for reading when it is a regular file of at most
+// `limitBytes` (any size when negative): looked at first, so a named pipe or
+// a device is never even opened; then opened without blocking, so one
+// swapped in after the look cannot hold the open, and the descriptor itself
+// is checked. Reads on the descriptor then block as usual. A descriptor below
+// zero comes with the refusal.
+int openRegular(const QByteArray &encoded, OutsideFileReader::Links links, int64_t limitBytes, struct stat *opened,
+                Result *refusal)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    using Links = OutsideFileReader::Links;
+    const auto refuse = [refusal](Result why) {
+        *refusal = std::move(why);
+        return -1;
+    };
     if (encoded.isEmpty())
-        return of(Result::Kind::Missing);
-    // Looked at first, so a named pipe or a device is never even opened; then
-    // opened without blocking, so one swapped in after the look cannot hold
-    // the open, and the descriptor itself is checked.
+        return refuse(of(Result::Kind::Missing));
     struct stat before {};
     const int looked = links == Links::Refuse ? ::lstat(encoded.constData(), &before) : ::stat(encoded.constData(), &before);
     if (looked != 0)
-        return failure(errno, links);
+        return refuse(failure(errno, links));
     if (!S_ISREG(before.st_mode))
-        return of(Result::Kind::NotRegularFile);
-    if (before.st_size > limitBytes)
-        return of(Result::Kind::TooLarge, before.st_size);
+        return refuse(of(Result::Kind::NotRegularFile));
+    if (limitBytes >= 0 && before.st_size > limitBytes)
+        return refuse(of(Result::Kind::TooLarge, before.st_size));
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
-    const Descriptor file(::open(encoded.constData(), flags));
-    if (file.get() < 0)
-        return failure(errno, links);
+    const int fd = ::open(encoded.constData(), flags);
+    if (fd < 0)
+        return refuse(failure(errno, links));
+    Result why;
+    if (::fstat(fd, opened) != 0)
+        why = failure(errno, links);
+    else if (!S_ISREG(opened->st_mode))
+        why = of(Result::Kind::NotRegularFile);
+    else if (limitBytes >= 0 && opened->st_size > limitBytes)
+        why = of(Result::Kind::TooLarge, opened->st_size);
+    else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    ::close(fd);
+    return refuse(std::move(why));
+}
+
+} // namespace
+
+OutsideFileReader::Result OutsideFileReader::readNow(const QString &path, int64_t limitBytes, Links links)
+{
     struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0)
-        return failure(errno, links);
-    if (!S_ISREG(opened.st_mode))
-        return of(Result::Kind::NotRegularFile);
-    if (opened.st_size > limitBytes)
-        return of(Result::Kind::TooLarge, opened.st_size);
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    Result refusal;
+    const Descriptor file(openRegular(QFile::encodeName(path), links, limitBytes, &opened, &refusal));
+    if (file.get() < 0)
+        return refusal;
 
     // The limit holds whatever the size said: a file that grows, or one whose
     // size tells nothing, stops being read one chunk past it.
@@ -147,6 +173,37 @@ OutsideFileReader::Result OutsideFileReader::readNow(const QString &path, int64_
         if (got == 0)
             break;
     }
+    Result result;
+    result.kind = Result::Kind::Read;
+    result.bytes = std::move(bytes);
+    result.mode = opened.st_mode & 07777;
+    return result;
+}
+
+OutsideFileReader::Result OutsideFileReader::readTailNow(const QString &path, int64_t lastBytes, Links links)
+{
+    struct stat opened {};
+    Result refusal;
+    const Descriptor file(openRegular(QFile::encodeName(path), links, -1, &opened, &refusal));
+    if (file.get() < 0)
+        return refusal;
+    if (opened.st_size > lastBytes && ::lseek(file.get(), off_t(opened.st_size - lastBytes), SEEK_SET) < 0)
+        return failure(errno, links);
+    // Never more than asked, also when the file grew since it was looked at.
+    QByteArray bytes(static_cast<qsizetype>(std::min<int64_t>(std::max<int64_t>(lastBytes, 0), opened.st_size)),
+                     Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failure(errno, links);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
     Result result;
     result.kind = Result::Kind::Read;
     result.bytes = std::move(bytes);

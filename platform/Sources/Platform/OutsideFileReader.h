@@ -48,6 +48,9 @@ public:
     static constexpr std::chrono::milliseconds defaultBound{15000};
 
     static Result readNow(const QString &path, int64_t limitBytes, Links links = Links::Follow);
+    // The last `lastBytes` of a file of any size (a log another program
+    // writes), under the same checks.
+    static Result readTailNow(const QString &path, int64_t lastBytes, Links links = Links::Follow);
     // readNow() on the reader's own pool; resumes on the calling thread
     // (which needs an event loop), with TimedOut once `bound` has passed.
     static QCoro::Task<Result> read(QString path, int64_t limitBytes, Links links = Links::Follow,

@@ -1,6 +1,7 @@
 #include <CrashReportCore/CrashReportCore.h>
 
 #include "CrashTestSupport.h"
+#include "support/FedPipe.h"
 #include "support/TestMain.h"
 
 #include <nlohmann/json.hpp>
@@ -85,9 +86,14 @@ private slots:
         writeReport(dir.path(), "i.txt", ips({{"name", "VorlixDesktop"}}, body), m_base.addSecs(5));
         writeReport(dir.path(), "j.ips", ips({{"name", 7}, {"app_name", "VorlixDesktop"}}, body), m_base.addSecs(30));
         QDir(dir.path()).mkdir("k.ips");
+        // A named pipe where a report belongs is never opened, though a
+        // report waits behind it.
+        FedPipe pipe(dir.filePath("p.ips"), ips({{"name", "VorlixDesktop"}}, body));
+        QVERIFY(pipe.isValid());
 
         const QSet<QString> app{"VorlixDesktop", "VorlixStatus"};
         const auto all = scanForNewIPSFiles(dir.path(), app, std::nullopt);
+        QVERIFY(!pipe.wasOpened());
         QCOMPARE(all.size(), size_t(3));
         QCOMPARE(all[0], (DiagnosticReportRef{dir.filePath("d.ips"), "VorlixStatus", m_base.addSecs(10)}));
         QCOMPARE(all[1], (DiagnosticReportRef{dir.filePath("a.ips"), "VorlixDesktop", m_base.addSecs(20)}));

@@ -1,5 +1,6 @@
 #include "CrashReportCore.h"
 
+#include <Platform/OutsideFileReader.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr QChar kGrave(u'`');
 constexpr int kMaxStackCharacters = 4000;
+// A crash report is tens of kilobytes; a file far larger is not one.
+constexpr int64_t kMaxReportBytes = 16 * 1024 * 1024;
 constexpr int kTopFrames = 10;
 constexpr int kMaxRenderedFrames = 200;
 constexpr int kLeafFrames = 5;
@@ -215,12 +218,11 @@ QStringList homeFolders()
 
 std::optional<std::pair<nlohmann::json, nlohmann::json>> parseIPS(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Another program's report: a regular file of a sensible size, or none.
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(path, kMaxReportBytes);
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray &data = read.bytes;
     QStringDecoder decoder(QStringDecoder::Utf8);
     [[maybe_unused]] const QString text = decoder.decode(data);
     if (decoder.hasError())
