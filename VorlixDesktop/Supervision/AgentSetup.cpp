@@ -329,7 +329,7 @@ void AgentSetup::completeFileChoice(const QUrl &picked)
 void AgentSetup::applyFileChoice(FileChoice kind, const QString &path)
 {
     if (kind == FileChoice::ProjectFolder) {
-        QDir().mkpath(VorlixIdentity::resolveHome());
+        AtomicFileWriter::ensureFolder(VorlixIdentity::resolveHome(), 0700);
         AtomicFileWriter::write(agentRootFilePath(), path.toUtf8() + '\n', 0644, 0700);
         setAgentRootPath(path);
         publishAgentRootIfNeeded();
@@ -341,7 +341,7 @@ void AgentSetup::applyFileChoice(FileChoice kind, const QString &path)
         Q_EMIT errorRaised(LanguageManager::shared().L(QStringLiteral("checklist.row.agent.detail.locateNotExecutable")));
         return;
     }
-    QDir().mkpath(VorlixIdentity::resolveHome());
+    AtomicFileWriter::ensureFolder(VorlixIdentity::resolveHome(), 0700);
     QString error;
     // An agents file that is not an agent list is kept as it is, and the user told.
     if (!saveCustomAgentBinaryPath(path, &error))

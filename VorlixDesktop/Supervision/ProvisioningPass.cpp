@@ -13,6 +13,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/AtomicFileWriter.h>
 #include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 
@@ -316,7 +317,9 @@ ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const 
         qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded: %s", qPrintable(*notice));
         migrates = true;
     }
-    if (!QDir().mkpath(binDir))
+    // The home (made here on a first start) holds tokens and the install
+    // manifest: the owner's alone.
+    if (!AtomicFileWriter::ensureFolder(binDir, 0700))
         return failedClosed(QStringLiteral("cannot create ") + binDir);
 
     bool daemonRunning = false;

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -209,6 +210,12 @@ void ProvisioningPassTest::installsKeepsRollsBackAndReplaces()
     QCOMPARE(readAll(m_installed), m_original);
     QCOMPARE(readAll(DaemonProvision::signaturePath(m_installed)), readAll(DaemonProvision::signaturePath(m_embedded)));
     QVERIFY(QFileInfo(m_installed).isExecutable());
+    // The home it made holds tokens and the install manifest: the owner's alone.
+    for (const QString &folder : {m_home, m_home + QStringLiteral("/bin")}) {
+        struct stat made {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &made), 0);
+        QCOMPARE(made.st_mode & 07777, mode_t(0700));
+    }
     QVERIFY(log().contains(QLatin1String("phase=inventory.begin elapsedMs=")));
     QVERIFY(log().contains(QLatin1String("phase=restart-render.end elapsedMs=")));
     QVERIFY(!log().contains(QLatin1String("phase=binary-swap.end")));
