@@ -2,6 +2,7 @@
 
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
+#include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 #include <Platform/UrlOpener.h>
 #include <RelayClientCore/RelayDecodingError.h>
@@ -397,7 +398,7 @@ QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
     const PortAllowlistStore allowlist = m_deps.allowlist;
     const QString trimmed = trimmedLabel(label);
     const PortAllowlistStore::Change change =
-        co_await QtConcurrent::run([allowlist, port, trimmed] { return allowlist.add(port, trimmed); });
+        co_await QtConcurrent::run(OutsideFileReader::pool(), [allowlist, port, trimmed] { return allowlist.add(port, trimmed); });
     if (!self)
         co_return;
     if (!change.ok()) {
@@ -424,7 +425,7 @@ QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
     }
     const PortAllowlistStore allowlist = m_deps.allowlist;
     const PortAllowlistStore::Change change =
-        co_await QtConcurrent::run([allowlist, port] { return allowlist.remove(port); });
+        co_await QtConcurrent::run(OutsideFileReader::pool(), [allowlist, port] { return allowlist.remove(port); });
     if (!self)
         co_return;
     if (!change.ok()) {

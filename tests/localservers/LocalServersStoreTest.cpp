@@ -24,7 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QTest>
 
 using nlohmann::json;
@@ -289,6 +292,38 @@ private Q_SLOTS:
         AsyncWait::wait(m_store->addPort(3002, QString()));
         QCOMPARE(m_store->mutationError(), t("macos.local_servers.add_remote_blocked"));
         QCOMPARE(PortAllowlistStore(m_allowlistPath).entries().size(), 2);
+    }
+
+    // Qt's shared pool busy to its last thread (the renderer and every
+    // QtConcurrent job share it): an added port still reaches the file,
+    // which another program or a stuck network home may hold.
+    void anAddNeedsNoneOfQtsSharedPool()
+    {
+        seedAccount();
+        refresh();
+        QThreadPool *shared = QThreadPool::globalInstance();
+        const int threads = shared->maxThreadCount();
+        QSemaphore started;
+        QSemaphore release;
+        std::optional<QCoro::Task<>> adding;
+        {
+            const auto freed = qScopeGuard([&] {
+                release.release(threads);
+                shared->waitForDone();
+            });
+            for (int i = 0; i < threads; ++i) {
+                shared->start([&] {
+                    started.release();
+                    release.acquire();
+                });
+            }
+            QVERIFY(started.tryAcquire(threads, 30000));
+            adding.emplace(m_store->addPort(3000, QStringLiteral("api")));
+            QTRY_COMPARE_WITH_TIMEOUT(PortAllowlistStore(m_allowlistPath).entries(),
+                                      (QList<PortAllowlistStore::Entry>{{3000, "api"}}), 20000);
+        }
+        AsyncWait::wait(std::move(*adding));
+        QCOMPARE(m_store->mutationError(), QString());
     }
 
     void anAddOverAnUnreadableAllowlistSaysWhereItWent()

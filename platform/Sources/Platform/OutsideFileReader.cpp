@@ -211,6 +211,8 @@ OutsideFileReader::Result OutsideFileReader::readTailNow(const QString &path, in
     return result;
 }
 
+QThreadPool *OutsideFileReader::pool() { return &readerPool(); }
+
 QCoro::Task<OutsideFileReader::Result> OutsideFileReader::read(QString path, int64_t limitBytes, Links links,
                                                                std::chrono::milliseconds bound)
 {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+class QThreadPool;
+
 // The one way to read a file that another program or the user controls: the
 // local task file, the port allowlist, the wallpaper, the daemon's .env,
 // agents' configurations, manifests and plans, catalogue files, dropped and
@@ -55,4 +57,7 @@ public:
     // (which needs an event loop), with TimedOut once `bound` has passed.
     static QCoro::Task<Result> read(QString path, int64_t limitBytes, Links links = Links::Follow,
                                     std::chrono::milliseconds bound = defaultBound);
+    // The reader's pool, also for a change of such a file that reads it and
+    // writes it back (QtConcurrent::run(OutsideFileReader::pool(), …)).
+    static QThreadPool *pool();
 };
