@@ -230,7 +230,7 @@ private Q_SLOTS:
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
         QCOMPARE(recordIds(manager().willRemove()), QStringList{});
-        QCOMPARE(recordIds(manager().retained()), QStringList{"b"});
+        QCOMPARE(recordIds(manager().retained()), (QStringList{"b", "runtime:tool"}));
         manager().executeConfirmed();
         waitWhileBusy();
         QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
