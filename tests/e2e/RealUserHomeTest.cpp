@@ -122,6 +122,9 @@ class RealUserHomeTest : public QObject {
     // on a machine this busy may stall on its own; what counts is the work
     // under test).
     bool stayedResponsive(const QString &before) { return m_session->rig.appRunning() && hangRecords() == before; }
+    // The main thread's stalls, one short line each with its frames (a whole
+    // record is longer than a test's message keeps).
+    QString stalls() const { return hangRecords().section(QStringLiteral("\n=== stalls\n"), 1); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -188,7 +191,7 @@ private Q_SLOTS:
         QTest::qWait(3000);
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Account Board"), 20s), qPrintable(report()));
         QTest::qWait(2000);
-        QVERIFY2(stayedResponsive(before), qPrintable(hangRecords().right(4000)));
+        QVERIFY2(stayedResponsive(before), qPrintable(stalls()));
     }
 
     // The user adds a setting after the app's edit; the uninstall puts the
@@ -231,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(!codex.contains("danger-full-access"));
         QVERIFY(codex.contains("[profiles] are for work, not for play\n"));
         checkPrivacyAndLinks();
-        QVERIFY2(stayedResponsive(before), qPrintable(hangRecords().right(4000)));
+        QVERIFY2(stayedResponsive(before), qPrintable(stalls()));
     }
 };
 
