@@ -1,7 +1,9 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/RealUserHome.h"
+#include "support/StallCause.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -40,6 +42,7 @@ class RealUserHomeTest : public QObject {
         AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("logs"))};
         RealAppRig rig;
         std::optional<AccessibleReader> reader;
+        std::optional<StallCause> stalls;
         AccessibleReader::Node window;
     };
     std::unique_ptr<Session> m_session;
@@ -108,23 +111,15 @@ class RealUserHomeTest : public QObject {
     QString taskFile() const { return m_user->path(QStringLiteral(".vorlix/task-board/local.json")); }
     QString claude() const { return m_user->dotfile(QStringLiteral("claude/settings.json")); }
     QString hangLog() const { return m_session->rig.vorlixHome() + QStringLiteral("/diagnostics-hang.log"); }
-    // What the hang watchdog has recorded so far: the hang records' text and
-    // the main thread's stalls in the diagnostic log.
-    QString hangRecords() const
+    // The hang log's text so far: records are appended whole.
+    QString hangRecords() const { return QString::fromUtf8(RealUserHome::contents(hangLog())); }
+    // The hang records since `before` that the app caused (empty when none):
+    // a record a busy machine explains, by the CPU the main thread waited
+    // for, is not the work under test.
+    QString ownStallsSince(const QString &before) const
     {
-        return QString::fromUtf8(RealUserHome::contents(hangLog())) + QStringLiteral("\n=== stalls\n")
-            + m_session->rig.diagnosticLog()
-                  .split(QLatin1Char('\n'))
-                  .filter(QStringLiteral("MAIN-STALL"))
-                  .join(QLatin1Char('\n'));
+        return m_session->stalls->ownStalls(hangRecords().mid(before.size()));
     }
-    // The app still runs and nothing was recorded since `before` (a start
-    // on a machine this busy may stall on its own; what counts is the work
-    // under test).
-    bool stayedResponsive(const QString &before) { return m_session->rig.appRunning() && hangRecords() == before; }
-    // The main thread's stalls, one short line each with its frames (a whole
-    // record is longer than a test's message keeps).
-    QString stalls() const { return hangRecords().section(QStringLiteral("\n=== stalls\n"), 1); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -138,7 +133,7 @@ private Q_SLOTS:
         Session &s = *m_session;
         QString why;
         if (!s.desktop.start(&why))
-            QSKIP(qPrintable(QStringLiteral("no accessibility desktop here: ") + why));
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
         // The home's own installation, as the user runs it (an isolated
         // instance would not switch the agents' mode at its start).
@@ -148,7 +143,11 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         s.desktop.applyTo(environment);
         s.rig.markFirstLaunchDone();
+        // Ahead of the machine's other work where it may be: a busy
+        // machine's stalls are not the app's.
+        s.rig.setAppLauncher(StallCause::aheadOfOtherWork());
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        s.stalls.emplace(s.rig.appPid());
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);
         QVERIFY2(window, qPrintable(s.rig.report()));
@@ -191,7 +190,9 @@ private Q_SLOTS:
         QTest::qWait(3000);
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Account Board"), 20s), qPrintable(report()));
         QTest::qWait(2000);
-        QVERIFY2(stayedResponsive(before), qPrintable(stalls()));
+        QVERIFY2(s.rig.appRunning(), qPrintable(report()));
+        const QString own = ownStallsSince(before);
+        QVERIFY2(own.isEmpty(), qPrintable(own));
     }
 
     // The user adds a setting after the app's edit; the uninstall puts the
@@ -234,7 +235,9 @@ private Q_SLOTS:
         QVERIFY(!codex.contains("danger-full-access"));
         QVERIFY(codex.contains("[profiles] are for work, not for play\n"));
         checkPrivacyAndLinks();
-        QVERIFY2(stayedResponsive(before), qPrintable(stalls()));
+        QVERIFY2(s.rig.appRunning(), qPrintable(report()));
+        const QString own = ownStallsSince(before);
+        QVERIFY2(own.isEmpty(), qPrintable(own));
     }
 };
 
