@@ -371,7 +371,7 @@ std::optional<QString> HangWatchdog::sampleOwnProcess(ProcessRunner &runner)
     request.environment = TerminalEnvironment::forChildProcess();
     request.timeout = kSamplerTimeLimit;
     const ProcessResult result = runner.run(request);
-    if (result.outcome == ProcessResult::Outcome::FailedToStart || result.outcome == ProcessResult::Outcome::TimedOut)
+    if (result.outcome == ProcessResult::Outcome::FailedToStart || result.endedByRunner())
         return std::nullopt;
 
     const std::optional<QString> shaped = EuStackSampleText::shape(result.standardOutput, pid, processName());

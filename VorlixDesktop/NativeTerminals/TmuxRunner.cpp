@@ -45,6 +45,10 @@ QString TmuxRunner::run(const QStringList &args) const
     case ProcessResult::Outcome::Crashed:
     case ProcessResult::Outcome::TimedOut:
     case ProcessResult::Outcome::FailedToStart:
+    case ProcessResult::Outcome::WentSilent:
+    case ProcessResult::Outcome::OutputTooLarge:
+    case ProcessResult::Outcome::LineTooLong:
+    case ProcessResult::Outcome::Stopped:
         break;
     }
     throw EmulatorError::launchFailed(result.errorText);

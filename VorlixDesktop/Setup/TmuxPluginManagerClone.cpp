@@ -34,7 +34,7 @@ std::optional<QString> TmuxPluginManagerClone::cloneInto(const QString &target) 
         const QString said = QString::fromUtf8(result.standardError).trimmed().section(QLatin1Char('\n'), -1);
         if (result.outcome == ProcessResult::Outcome::TimedOut)
             return QStringLiteral("git did not finish in time");
-        if (result.outcome == ProcessResult::Outcome::FailedToStart)
+        if (result.outcome == ProcessResult::Outcome::FailedToStart || result.endedByRunner())
             return result.errorText;
         return said.isEmpty() ? QStringLiteral("git exited with status %1").arg(result.exitCode) : said;
     };

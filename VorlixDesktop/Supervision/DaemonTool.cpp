@@ -72,7 +72,7 @@ std::optional<QString> DaemonTool::status(std::chrono::milliseconds timeLimit)
     request.environment = environment();
     request.timeout = timeLimit;
     const ProcessResult result = m_runner.run(request);
-    if (result.outcome == ProcessResult::Outcome::FailedToStart || result.outcome == ProcessResult::Outcome::TimedOut)
+    if (result.outcome == ProcessResult::Outcome::FailedToStart || result.endedByRunner())
         return std::nullopt;
     return utf8OrEmpty(result.standardOutput);
 }

@@ -82,6 +82,10 @@ QCoro::Task<> ActivityStore::run(QString tool)
     ActivityLoadPhase phase;
     switch (result.outcome) {
     case ProcessResult::Outcome::FailedToStart:
+    case ProcessResult::Outcome::WentSilent:
+    case ProcessResult::Outcome::OutputTooLarge:
+    case ProcessResult::Outcome::LineTooLong:
+    case ProcessResult::Outcome::Stopped:
         phase = ActivityLoadPhase::error(
             LanguageManager::text(QStringLiteral("taskboard.activity.failed_to_run"), {result.errorText}));
         break;

@@ -98,6 +98,12 @@ QCoro::Task<CrewRunResult> CrewCommandRunner::run(std::optional<QString> bash, s
         if (out.stderrText.trimmed().isEmpty())
             out.stderrText = result.errorText;
         break;
+    case ProcessResult::Outcome::WentSilent:
+    case ProcessResult::Outcome::OutputTooLarge:
+    case ProcessResult::Outcome::LineTooLong:
+    case ProcessResult::Outcome::Stopped:
+        out.stderrText = result.errorText;
+        break;
     }
     co_return out;
 }

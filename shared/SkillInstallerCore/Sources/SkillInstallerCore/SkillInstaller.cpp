@@ -193,6 +193,10 @@ SkillSyncOutcome syncDaemonSkillsDetailed(ProcessRunner &runner, std::chrono::mi
     case ProcessResult::Outcome::FailedToStart: return SkillSyncOutcome::launchFailed(result.errorText);
     case ProcessResult::Outcome::TimedOut: return SkillSyncOutcome::timedOut();
     case ProcessResult::Outcome::Crashed: return SkillSyncOutcome::nonZeroExit(result.exitCode);
+    case ProcessResult::Outcome::WentSilent:
+    case ProcessResult::Outcome::OutputTooLarge:
+    case ProcessResult::Outcome::LineTooLong:
+    case ProcessResult::Outcome::Stopped: return SkillSyncOutcome::launchFailed(result.errorText);
     case ProcessResult::Outcome::Exited: break;
     }
     return result.exitCode == 0 ? SkillSyncOutcome::success() : SkillSyncOutcome::nonZeroExit(result.exitCode);
