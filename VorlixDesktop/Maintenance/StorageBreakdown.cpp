@@ -9,7 +9,14 @@ std::optional<StorageBreakdown> StorageBreakdown::fromJson(const QByteArray &tex
     const std::optional<nlohmann::json> object = JsonReader::parseObject(text);
     if (!object)
         return std::nullopt;
-    JsonReader reader(*object);
+    return fromJson(*object);
+}
+
+std::optional<StorageBreakdown> StorageBreakdown::fromJson(const nlohmann::json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    JsonReader reader(value);
     StorageBreakdown b;
     b.totalBytes = reader.requiredInt("totalBytes");
     if (const nlohmann::json *categories = reader.requiredObject("categories")) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QMap>
 #include <QString>
 
@@ -43,6 +45,8 @@ struct StorageBreakdown {
     // A breakdown from one JSON text: none when a required key is missing or
     // any listed key holds the wrong type (other keys are ignored).
     static std::optional<StorageBreakdown> fromJson(const QByteArray &text);
+    // The same from a JSON value already parsed.
+    static std::optional<StorageBreakdown> fromJson(const nlohmann::json &value);
 
     bool operator==(const StorageBreakdown &) const = default;
 };

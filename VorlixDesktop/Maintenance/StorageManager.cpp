@@ -1,5 +1,7 @@
 #include "StorageManager.h"
 
+#include "StorageScanReader.h"
+
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/LanguageManager.h>
@@ -7,6 +9,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,9 +24,27 @@ QString seconds(std::chrono::milliseconds limit)
     return QString::number(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
 }
 
+QString megabytes(qsizetype bytes)
+{
+    return QString::number(std::max<qsizetype>(1, bytes / (1024 * 1024)));
+}
+
+QString kilobytes(qsizetype bytes)
+{
+    return QString::number(std::max<qsizetype>(1, bytes / 1024));
+}
+
 } // namespace
 
-StorageManager::StorageManager(Options options, QObject *parent) : QObject(parent), m_options(options) {}
+StorageManager::StorageManager(ProcessRunner &runner, Options options, QObject *parent)
+    : QObject(parent), m_runner(runner), m_options(options)
+{
+}
+
+StorageManager::~StorageManager()
+{
+    m_stop->store(true);
+}
 
 StorageManager *StorageManager::create(QQmlEngine *engine, QJSEngine *)
 {
@@ -86,25 +108,26 @@ QCoro::Task<> StorageManager::refresh()
         clearScanProgress();
         co_return;
     }
-    StorageScanReader reader;
-    auto *run = new StorageToolRun(tool, {QStringLiteral("clean"), QStringLiteral("--json"), QStringLiteral("--progress")},
-                                   {m_options.scanLimit, m_options.scanLimit}, this);
-    connect(run, &StorageToolRun::lineRead, this, [this, &reader](const QString &line) { handleScanLine(line, reader); });
-    const StorageToolRun::Result result = co_await run->run();
+    // Progress shows only for a scan the user started; the quiet one after a
+    // clean-up keeps the breakdown on screen (one run at a time, so this
+    // holds for the whole run).
+    const bool showsProgress = m_loadState == LoadState::Loading;
+    auto running = StorageToolRun::run(
+        m_runner, tool, {QStringLiteral("clean"), QStringLiteral("--json"), QStringLiteral("--progress")},
+        limits(std::chrono::milliseconds(0), m_options.scanLimit), m_stop, this,
+        [this](const StorageToolOutput::Progress &progress) { showProgress(progress); });
+    const StorageToolRun::Result result = co_await running;
     if (!self)
         co_return;
-    run->disconnect(this);
-    run->deleteLater();
-    if (result.timedOut()) {
-        setLoad(LoadState::Failed, text("storage.error.timed_out", {seconds(m_options.scanLimit)}));
+    if (result.endedBy != StorageToolRun::Limit::None) {
+        setLoad(LoadState::Failed, endedText(result.endedBy));
     } else if (result.exitCode != 0) {
         setLoad(LoadState::Failed, StorageScanReader::firstLine(result.standardError)
-                                       .value_or(StorageScanReader::firstLine(result.standardOutput)
-                                                     .value_or(text("storage.error.scan_failed"))));
+                                       .value_or(result.output.firstLine().value_or(text("storage.error.scan_failed"))));
     } else {
-        std::optional<StorageBreakdown> breakdown = reader.breakdown();
+        std::optional<StorageBreakdown> breakdown = showsProgress ? result.output.lineBreakdown() : std::nullopt;
         if (!breakdown)
-            breakdown = StorageScanReader::finalBreakdown(result.standardOutput);
+            breakdown = result.output.finalBreakdown();
         if (breakdown) {
             m_lastScanCompletedAt = QDateTime::currentDateTimeUtc();
             setLoad(LoadState::Loaded, {}, breakdown);
@@ -125,14 +148,13 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
         co_return;
     }
     setBusy(true);
-    auto *run = new StorageToolRun(toolPath(), arguments, {m_options.cleanIdleLimit, m_options.cleanCeiling}, this);
-    const StorageToolRun::Result result = co_await run->run();
+    auto running = StorageToolRun::run(m_runner, toolPath(), arguments,
+                                       limits(m_options.cleanIdleLimit, m_options.cleanCeiling), m_stop);
+    const StorageToolRun::Result result = co_await running;
     if (!self)
         co_return;
-    run->deleteLater();
-    if (result.exitCode == 0 && !result.timedOut()) {
-        setClear(ClearState::Done, kind,
-                 StorageScanReader::freedSummary(result.standardOutput).value_or(text("storage.clean.done")));
+    if (result.exitCode == 0 && result.endedBy == StorageToolRun::Limit::None) {
+        setClear(ClearState::Done, kind, result.output.freedSummary().value_or(text("storage.clean.done")));
         // Measured again without the progress view: the breakdown stays on screen.
         co_await refresh();
         if (self)
@@ -145,41 +167,48 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
     else if (result.endedBy == StorageToolRun::Limit::Total)
         message = text("storage.error.clean_ceiling",
                        {QString::number(std::chrono::duration_cast<std::chrono::minutes>(m_options.cleanCeiling).count())});
+    else if (result.endedBy != StorageToolRun::Limit::None)
+        message = endedText(result.endedBy);
     else
         message = StorageScanReader::firstLine(result.standardError)
-                      .value_or(StorageScanReader::firstLine(result.standardOutput).value_or(text("storage.error.clean_failed")));
+                      .value_or(result.output.firstLine().value_or(text("storage.error.clean_failed")));
     setClear(ClearState::Failed, kind, message);
     setBusy(false);
 }
 
-void StorageManager::handleScanLine(const QString &line, StorageScanReader &reader)
+StorageToolRun::Limits StorageManager::limits(std::chrono::milliseconds idle, std::chrono::milliseconds total) const
 {
-    // Lines of the quiet scan after a clean-up are not progress.
+    StorageToolRun::Limits limits;
+    limits.idle = idle;
+    limits.total = total;
+    limits.outputCap = m_options.outputCap;
+    limits.lineCap = m_options.lineCap;
+    return limits;
+}
+
+QString StorageManager::endedText(StorageToolRun::Limit limit) const
+{
+    switch (limit) {
+    case StorageToolRun::Limit::Output: return text("storage.error.output_too_large", {megabytes(m_options.outputCap)});
+    case StorageToolRun::Limit::Line: return text("storage.error.line_too_long", {kilobytes(m_options.lineCap)});
+    case StorageToolRun::Limit::Total:
+    case StorageToolRun::Limit::Idle:
+    case StorageToolRun::Limit::Stopped:
+    case StorageToolRun::Limit::None: break;
+    }
+    return text("storage.error.timed_out", {seconds(m_options.scanLimit)});
+}
+
+void StorageManager::showProgress(const StorageToolOutput::Progress &progress)
+{
+    // Progress is for the scan the user started, while it runs.
     if (m_loadState != LoadState::Loading)
         return;
-    const StorageScanReader::Event event = reader.read(line);
-    switch (event.kind) {
-    case StorageScanReader::Event::Kind::Scanning:
-        m_scanCurrentItem = event.name;
-        Q_EMIT scanProgressChanged();
-        break;
-    case StorageScanReader::Event::Kind::Category: {
-        const bool known = std::any_of(m_scanCompleted.cbegin(), m_scanCompleted.cend(),
-                                       [&](const ScannedCategory &c) { return c.name == *event.name; });
-        if (!known) {
-            m_scanCompleted << ScannedCategory{*event.name, event.bytes};
-            Q_EMIT scanProgressChanged();
-        }
-        break;
-    }
-    case StorageScanReader::Event::Kind::Done:
-        m_scanCurrentItem.reset();
-        Q_EMIT scanProgressChanged();
-        break;
-    case StorageScanReader::Event::Kind::Breakdown:
-    case StorageScanReader::Event::Kind::None:
-        break;
-    }
+    if (progress.currentItem == m_scanCurrentItem && progress.completed == m_scanCompleted)
+        return;
+    m_scanCurrentItem = progress.currentItem;
+    m_scanCompleted = progress.completed;
+    Q_EMIT scanProgressChanged();
 }
 
 void StorageManager::clearScanProgress()

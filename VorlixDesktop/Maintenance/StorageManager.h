@@ -1,7 +1,6 @@
 #pragma once
 
 #include "StorageBreakdown.h"
-#include "StorageScanReader.h"
 #include "StorageToolRun.h"
 
 #include <QCoro/QCoroTask>
@@ -12,9 +11,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 
+class ProcessRunner;
 class QJSEngine;
 class QQmlEngine;
 
@@ -27,7 +29,10 @@ class QQmlEngine;
 // refused in an isolated instance. A scan is ended after `scanLimit`; a
 // clean-up only when it prints nothing for `cleanIdleLimit` (it reports every
 // removal) or passes `cleanCeiling`, so a long deletion that is progressing
-// is never cut halfway by a fixed limit. Failures are texts in the state.
+// is never cut halfway by a fixed limit. Every run goes through the app's
+// process runner, which reads the tool's output off this thread and within
+// its caps (a tool that prints without end is stopped with a clear message);
+// only the latest progress comes here. Failures are texts in the state.
 // One instance for the app's run; main thread.
 class StorageManager : public QObject {
     Q_OBJECT
@@ -53,20 +58,21 @@ public:
     enum class ClearState { Idle, Running, Done, Failed };
     Q_ENUM(ClearState)
 
-    struct ScannedCategory {
-        QString name;
-        int64_t bytes = 0;
-        bool operator==(const ScannedCategory &) const = default;
-    };
+    using ScannedCategory = StorageToolOutput::Category;
     struct Options {
         std::chrono::milliseconds scanLimit{std::chrono::seconds(120)};
         std::chrono::milliseconds cleanIdleLimit{std::chrono::seconds(120)};
         std::chrono::milliseconds cleanCeiling{std::chrono::minutes(30)};
+        // What the tool may print in one run, and the longest line.
+        qsizetype outputCap = StorageToolRun::Limits().outputCap;
+        qsizetype lineCap = StorageToolRun::Limits().lineCap;
     };
 
     // No default constructor: QML takes the app's instance from create().
-    explicit StorageManager(QObject *parent) : StorageManager(Options(), parent) {}
-    StorageManager(Options options, QObject *parent);
+    explicit StorageManager(ProcessRunner &runner, QObject *parent) : StorageManager(runner, Options(), parent) {}
+    StorageManager(ProcessRunner &runner, Options options, QObject *parent);
+    // A run still going is stopped.
+    ~StorageManager() override;
     static StorageManager *create(QQmlEngine *engine, QJSEngine *);
 
     LoadState loadState() const { return m_loadState; }
@@ -104,13 +110,18 @@ private:
     QCoro::Task<> scan();
     QCoro::Task<> refresh();
     QCoro::Task<> clean(ClearKind kind, QStringList arguments);
-    void handleScanLine(const QString &line, StorageScanReader &reader);
+    StorageToolRun::Limits limits(std::chrono::milliseconds idle, std::chrono::milliseconds total) const;
+    // The message for a run a limit or a cap ended.
+    QString endedText(StorageToolRun::Limit limit) const;
+    void showProgress(const StorageToolOutput::Progress &progress);
     void clearScanProgress();
     void setLoad(LoadState state, const QString &failure = {}, std::optional<StorageBreakdown> breakdown = {});
     void setClear(ClearState state, ClearKind kind, const QString &message = {});
     void setBusy(bool busy);
 
+    ProcessRunner &m_runner;
     Options m_options;
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
     LoadState m_loadState = LoadState::Idle;
     QString m_loadFailure;
     std::optional<StorageBreakdown> m_breakdown;

@@ -30,14 +30,10 @@ struct Tag {
     std::optional<int64_t> bytes;
 };
 
-// The progress keys of a line; none when it is not an object or one of them
-// has the wrong type.
-std::optional<Tag> readTag(const QByteArray &text)
+// The progress keys of an object; none when one of them has the wrong type.
+std::optional<Tag> readTag(const nlohmann::json &object)
 {
-    const std::optional<nlohmann::json> object = JsonReader::parseObject(text);
-    if (!object)
-        return std::nullopt;
-    JsonReader reader(*object);
+    JsonReader reader(object);
     Tag tag;
     tag.event = reader.optionalString("event");
     tag.name = reader.optionalString("name");
@@ -54,8 +50,18 @@ StorageScanReader::Event StorageScanReader::read(const QString &line)
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const QByteArray text = trimmed.toUtf8();
-    const std::optional<Tag> tag = readTag(text);
+    const std::optional<nlohmann::json> object = JsonReader::parseObject(trimmed.toUtf8());
+    if (!object)
+        return {};
+    return read(&*object, StorageBreakdown::fromJson(*object));
+}
+
+StorageScanReader::Event StorageScanReader::read(const nlohmann::json *object,
+                                                 const std::optional<StorageBreakdown> &asBreakdown)
+{
+    if (!object)
+        return {};
+    const std::optional<Tag> tag = readTag(*object);
     const QString event = tag && tag->event ? *tag->event : QString();
     if (event == QLatin1String("scanning"))
         return Event{Event::Kind::Scanning, tag->name, 0};
@@ -65,11 +71,11 @@ StorageScanReader::Event StorageScanReader::read(const QString &line)
         return Event{Event::Kind::Category, tag->name, *tag->bytes};
     }
     if (event == QLatin1String("done")) {
-        m_breakdown = StorageBreakdown::fromJson(text);
+        m_breakdown = asBreakdown;
         return Event{Event::Kind::Done, std::nullopt, 0};
     }
-    if (std::optional<StorageBreakdown> breakdown = StorageBreakdown::fromJson(text)) {
-        m_breakdown = std::move(breakdown);
+    if (asBreakdown) {
+        m_breakdown = asBreakdown;
         return Event{Event::Kind::Breakdown, std::nullopt, 0};
     }
     return {};

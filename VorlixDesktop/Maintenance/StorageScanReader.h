@@ -2,6 +2,8 @@
 
 #include "StorageBreakdown.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,9 @@ public:
     };
 
     Event read(const QString &line);
+    // The same for a line already read: its JSON object (null when it is
+    // not one) and the breakdown that object reads as.
+    Event read(const nlohmann::json *object, const std::optional<StorageBreakdown> &asBreakdown);
     const std::optional<StorageBreakdown> &breakdown() const { return m_breakdown; }
 
     // The whole output's breakdown: its lines tried from the last to the first.

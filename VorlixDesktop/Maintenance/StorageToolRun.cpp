@@ -2,53 +2,47 @@
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/TerminalEnvironment.h>
-#include <Platform/SignalWait.h>
-
-#include <QPointer>
-#include <QStringDecoder>
+#include <Platform/LatestValueHandOff.h>
+#include <Platform/ProcessRunner.h>
+#include <WireCore/StrictUtf8.h>
 
 namespace {
 
-constexpr int kGraceMs = 5000;
+constexpr std::chrono::seconds kGrace{5};
 
-std::optional<QString> strictUtf8(const QByteArray &bytes)
+StorageToolRun::Limit limitOf(ProcessResult::Outcome outcome)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    using Outcome = ProcessResult::Outcome;
+    using Limit = StorageToolRun::Limit;
+    switch (outcome) {
+    case Outcome::TimedOut: return Limit::Total;
+    case Outcome::WentSilent: return Limit::Idle;
+    case Outcome::OutputTooLarge: return Limit::Output;
+    case Outcome::LineTooLong: return Limit::Line;
+    case Outcome::Stopped: return Limit::Stopped;
+    case Outcome::Exited:
+    case Outcome::Crashed:
+    case Outcome::FailedToStart: break;
+    }
+    return Limit::None;
+}
+
+// The kept first bytes of standard error as text.
+QString errorText(const QByteArray &bytes)
+{
+    if (const auto text = strictUtf8(bytes))
+        return *text;
+    // Kept only in part: the cut may have split its last character.
+    if (bytes.size() >= ProcessRequest::defaultKeptErrorBytes) {
+        for (qsizetype drop = 1; drop <= 3; ++drop) {
+            if (const auto text = strictUtf8(bytes.chopped(drop)))
+                return *text;
+        }
+    }
+    return {};
 }
 
 } // namespace
-
-StorageToolRun::StorageToolRun(QString program, QStringList arguments, Limits limits, QObject *parent)
-    : QObject(parent), m_program(std::move(program)), m_arguments(std::move(arguments)), m_limits(limits)
-{
-    m_idle.setSingleShot(true);
-    m_total.setSingleShot(true);
-    m_grace.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, [this] { expire(Limit::Idle); });
-    connect(&m_total, &QTimer::timeout, this, [this] { expire(Limit::Total); });
-    connect(&m_grace, &QTimer::timeout, &m_process, &QProcess::kill);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &StorageToolRun::readOutput);
-    connect(&m_process, &QProcess::readyReadStandardError, this, &StorageToolRun::readErrors);
-    connect(&m_process, &QProcess::finished, this, &StorageToolRun::finish);
-    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        m_launchError = m_process.errorString();
-        finish();
-    });
-}
-
-StorageToolRun::~StorageToolRun()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-}
 
 QProcessEnvironment StorageToolRun::environment()
 {
@@ -59,93 +53,41 @@ QProcessEnvironment StorageToolRun::environment()
     return DesktopIsolation::childEnvironment(env);
 }
 
-QCoro::Task<StorageToolRun::Result> StorageToolRun::run()
+QCoro::Task<StorageToolRun::Result> StorageToolRun::run(ProcessRunner &runner, QString program, QStringList arguments,
+                                                        Limits limits, std::shared_ptr<std::atomic_bool> stop,
+                                                        QObject *receiver, ProgressHandler onProgress)
 {
-    QPointer<StorageToolRun> self(this);
-    m_process.setProgram(m_program);
-    m_process.setArguments(m_arguments);
-    m_process.setProcessEnvironment(environment());
-    m_process.setStandardInputFile(QProcess::nullDevice());
-    m_idle.start(m_limits.idle);
-    m_total.start(m_limits.total);
-    m_process.start();
-    if (!m_ended)
-        co_await SignalWait(this, &StorageToolRun::ended);
+    // Owned by this frame, which outlives the run; used on the runner's thread only until it ends.
+    auto output = std::make_shared<StorageToolOutput>();
+    std::optional<LatestValueHandOff<StorageToolOutput::Progress>> progress;
+    if (receiver && onProgress)
+        progress.emplace(receiver, std::move(onProgress));
+
+    ProcessRequest request;
+    request.program = std::move(program);
+    request.arguments = std::move(arguments);
+    request.environment = environment().toStringList();
+    request.timeout = limits.total;
+    request.silenceLimit = limits.idle;
+    request.terminateGrace = kGrace;
+    request.maxOutputBytes = limits.outputCap;
+    request.maxLineBytes = limits.lineCap;
+    request.stop = std::move(stop);
+    request.onOutputLine = [output, progress](const QByteArray &line) {
+        if (output->take(line) && progress)
+            progress->publish(output->progress());
+    };
+    const ProcessResult ran = co_await runner.start(std::move(request));
+
     Result result;
-    if (!self)
-        co_return result;
-    if (!m_launchError.isEmpty()) {
-        result.standardError = QStringLiteral("launch failed: ") + m_launchError;
+    result.output = std::move(*output);
+    if (ran.outcome == ProcessResult::Outcome::FailedToStart) {
+        result.standardError = QStringLiteral("launch failed: ") + ran.errorText;
         co_return result;
     }
-    result.standardOutput = strictUtf8(m_output).value_or(QString());
-    result.endedBy = m_endedBy;
-    if (result.timedOut())
-        co_return result;
-    result.standardError = strictUtf8(m_errors).value_or(QString());
-    result.exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    result.endedBy = limitOf(ran.outcome);
+    result.standardError = errorText(ran.standardError);
+    if (ran.outcome == ProcessResult::Outcome::Exited)
+        result.exitCode = ran.exitCode;
     co_return result;
-}
-
-void StorageToolRun::readOutput()
-{
-    const QByteArray chunk = m_process.readAllStandardOutput();
-    if (chunk.isEmpty())
-        return;
-    m_idle.start(m_limits.idle);
-    m_output += chunk;
-    m_pending += chunk;
-    takeLines(false);
-}
-
-void StorageToolRun::readErrors()
-{
-    const QByteArray chunk = m_process.readAllStandardError();
-    if (chunk.isEmpty())
-        return;
-    m_idle.start(m_limits.idle);
-    m_errors += chunk;
-}
-
-void StorageToolRun::takeLines(bool atEnd)
-{
-    qsizetype newline;
-    while ((newline = m_pending.indexOf('\n')) >= 0) {
-        const QByteArray line = m_pending.left(newline);
-        m_pending.remove(0, newline + 1);
-        if (const auto text = strictUtf8(line))
-            Q_EMIT lineRead(*text);
-    }
-    if (atEnd && !m_pending.isEmpty()) {
-        const auto text = strictUtf8(m_pending);
-        if (text && !text->trimmed().isEmpty())
-            Q_EMIT lineRead(*text);
-        m_pending.clear();
-    }
-}
-
-void StorageToolRun::expire(Limit limit)
-{
-    if (m_ended || m_process.state() == QProcess::NotRunning)
-        return;
-    m_endedBy = limit;
-    m_idle.stop();
-    m_total.stop();
-    m_process.terminate();
-    m_grace.start(kGraceMs);
-}
-
-void StorageToolRun::finish()
-{
-    if (m_ended)
-        return;
-    m_idle.stop();
-    m_total.stop();
-    m_grace.stop();
-    // What is still in the pipes comes before the end.
-    readOutput();
-    readErrors();
-    takeLines(true);
-    m_ended = true;
-    Q_EMIT ended();
 }

@@ -1,75 +1,58 @@
 #pragma once
 
+#include "StorageToolOutput.h"
+
 #include <QCoro/QCoroTask>
 
-#include <QByteArray>
-#include <QObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 
-// One run of the daemon's tool for the storage manager: the program started
-// directly with its arguments (no shell), in the app's environment made fit
-// for children, both pipes read as output arrives. Each complete line of
-// standard output that is UTF-8 is announced as it comes, all of them before
-// the run ends. The run is ended (SIGTERM, then SIGKILL after a grace) when it
-// goes `idle` without printing anything, or when it passes `total`.
-class StorageToolRun : public QObject {
-    Q_OBJECT
+class ProcessRunner;
+class QObject;
+
+// One run of the daemon's tool for the storage manager, through the app's
+// process runner: the program started directly with its arguments (no
+// shell), in the app's environment made fit for children. Its output is read
+// on the runner's thread as it is printed and kept only as the manager needs
+// it (StorageToolOutput); the scan's progress reaches the manager's thread as
+// its latest value. The run is ended (SIGTERM, then SIGKILL after a grace)
+// when it passes `total`, goes `idle` without printing anything, prints more
+// than `outputCap` or a line longer than `lineCap`, or is stopped.
+class StorageToolRun {
 public:
     struct Limits {
-        // Longest silence allowed: any output, on either pipe, starts it anew.
-        std::chrono::milliseconds idle{std::chrono::seconds(120)};
+        // Longest silence allowed (any output starts it anew); zero: none.
+        std::chrono::milliseconds idle{0};
         // Longest run allowed, output or not.
         std::chrono::milliseconds total{std::chrono::seconds(120)};
+        // The most the tool may print, both pipes together.
+        qsizetype outputCap = 64 * 1024 * 1024;
+        // The longest line of its standard output.
+        qsizetype lineCap = 1024 * 1024;
     };
-    enum class Limit { None, Idle, Total };
+    enum class Limit { None, Idle, Total, Output, Line, Stopped };
     struct Result {
         int exitCode = -1;
-        QString standardOutput;
+        // Standard error as text (its first bytes), or "launch failed: …".
         QString standardError;
+        StorageToolOutput output;
         // Which limit ended the run (None: it ended by itself, or never started).
         Limit endedBy = Limit::None;
-        bool timedOut() const { return endedBy != Limit::None; }
     };
+    using ProgressHandler = std::function<void(StorageToolOutput::Progress)>;
 
-    StorageToolRun(QString program, QStringList arguments, Limits limits, QObject *parent = nullptr);
-    ~StorageToolRun() override;
-
-    // Runs to the end (bounded by the limits). A program that cannot start
-    // gives exit code -1 and "launch failed: …" on standard error; a run
-    // that was ended gives -1, the output read so far and the limit.
-    QCoro::Task<Result> run();
+    // `onProgress` runs on `receiver`'s thread while the receiver lives.
+    static QCoro::Task<Result> run(ProcessRunner &runner, QString program, QStringList arguments, Limits limits,
+                                   std::shared_ptr<std::atomic_bool> stop, QObject *receiver = nullptr,
+                                   ProgressHandler onProgress = {});
 
     // The environment of every run: this app's, sanitized for children, with
     // /usr/local/bin before its PATH, adapted to the current instance.
     static QProcessEnvironment environment();
-
-Q_SIGNALS:
-    void lineRead(const QString &line);
-    void ended();
-
-private:
-    void readOutput();
-    void readErrors();
-    void takeLines(bool atEnd);
-    void expire(Limit limit);
-    void finish();
-
-    QString m_program;
-    QStringList m_arguments;
-    Limits m_limits;
-    QProcess m_process;
-    QTimer m_idle;
-    QTimer m_total;
-    QTimer m_grace;
-    QByteArray m_output;
-    QByteArray m_errors;
-    QByteArray m_pending;
-    QString m_launchError;
-    Limit m_endedBy = Limit::None;
-    bool m_ended = false;
 };

@@ -4,15 +4,13 @@
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <UpdateCheckerCore/UpdateMarkerFolder.h>
 
+#include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <Platform/ProcessRunner.h>
 
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 namespace {
 
@@ -35,7 +33,7 @@ QString utf8OrEmpty(const QByteArray &bytes)
 
 } // namespace
 
-UninstallManager::UninstallManager(QObject *parent) : QObject(parent) {}
+UninstallManager::UninstallManager(ProcessRunner &runner, QObject *parent) : QObject(parent), m_runner(runner) {}
 
 UninstallManager *UninstallManager::create(QQmlEngine *engine, QJSEngine *)
 {
@@ -179,12 +177,18 @@ QCoro::Task<UninstallManager::RunResult> UninstallManager::runTool(QStringList a
             .toStringList();
     request.timeout = toolLimit;
     // The runner reads both pipes as the tool writes, so neither can fill up.
-    const ProcessResult result = co_await QtConcurrent::run([request] { return SystemProcessRunner::shared().run(request); });
+    auto running = m_runner.start(std::move(request));
+    const ProcessResult result = co_await running;
     switch (result.outcome) {
     case ProcessResult::Outcome::FailedToStart:
         co_return RunResult{-1, {}, QStringLiteral("Unable to launch the Vorlix uninstaller: ") + result.errorText};
     case ProcessResult::Outcome::TimedOut:
+    case ProcessResult::Outcome::WentSilent:
+    case ProcessResult::Outcome::Stopped:
         co_return RunResult{-1, {}, QStringLiteral("The Vorlix uninstaller did not finish and was stopped.")};
+    case ProcessResult::Outcome::OutputTooLarge:
+    case ProcessResult::Outcome::LineTooLong:
+        co_return RunResult{-1, {}, LanguageManager::text(QStringLiteral("uninstall.error.output_too_large"))};
     case ProcessResult::Outcome::Crashed:
         co_return RunResult{-1, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError)};
     case ProcessResult::Outcome::Exited: break;

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class ProcessRunner;
 class QJSEngine;
 class QQmlEngine;
 
@@ -20,7 +21,8 @@ class QQmlEngine;
 // computes a plan of exactly what goes and what stays, the user confirms it,
 // and the tool executes that plan by its id under a journal, so executing it
 // again resumes a stopped run. Nothing is removed here. The app keeps one for
-// its whole run, so the flow survives leaving the settings page.
+// its whole run, so the flow survives leaving the settings page. The tool
+// runs through the app's process runner.
 class UninstallManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,7 +73,7 @@ public:
     };
 
     // No default constructor: QML takes the app's instance from create().
-    explicit UninstallManager(QObject *parent);
+    UninstallManager(ProcessRunner &runner, QObject *parent);
     static UninstallManager *create(QQmlEngine *engine, QJSEngine *);
 
     const State &state() const { return m_state; }
@@ -109,6 +111,7 @@ private:
     QCoro::Task<> runPreview(QStringList arguments);
     QCoro::Task<> runExecution(UninstallPlan plan, QStringList arguments);
 
+    ProcessRunner &m_runner;
     State m_state;
     bool m_removeLocalData = false;
     UninstallItemModel m_willRemove;

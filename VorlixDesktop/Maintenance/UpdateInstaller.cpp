@@ -6,6 +6,9 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <LaunchLocationCore/LaunchLocationCore.h>
+#include <Platform/LatestValueHandOff.h>
+#include <Platform/ProcessRunner.h>
+#include <UpdateCheckerCore/InstallOutputReader.h>
 #include <UpdateCheckerCore/InstallProgress.h>
 #include <UpdateCheckerCore/InstallWatchdog.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
@@ -15,26 +18,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+
+namespace {
+
+// A run ends at the watchdog's hang limit; the runner's own limit only backs it up.
+constexpr std::chrono::seconds kRunnerMargin{60};
+
+// The lines of a text as the installer reads them (trimmed, blanks dropped).
+QStringList installLines(const QByteArray &bytes)
+{
+    InstallOutputReader reader;
+    return reader.feed(bytes) + reader.finish();
+}
+
+} // namespace
 
 UpdateInstaller::Limits UpdateInstaller::Limits::standard()
 {
     return {InstallWatchdog::timeoutSeconds, InstallWatchdog::hangLimitSeconds, InstallWatchdog::pollIntervalMs};
 }
 
-UpdateInstaller::UpdateInstaller(QObject *parent) : QObject(parent)
+UpdateInstaller::UpdateInstaller(ProcessRunner &runner, QObject *parent) : QObject(parent), m_runner(runner)
 {
     connect(&m_watchdog, &QTimer::timeout, this, &UpdateInstaller::watchdogTick);
-}
-
-UpdateInstaller::~UpdateInstaller()
-{
-    // A run still going is left to finish on its own.
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->setParent(nullptr);
-        QObject::connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
-    }
 }
 
 UpdateInstaller *UpdateInstaller::create(QQmlEngine *engine, QJSEngine *)
@@ -127,81 +136,89 @@ void UpdateInstaller::install(bool skipConfirm)
     const uint64_t run = ++m_run;
     m_collectedOutput.clear();
     m_collectedError.clear();
-    m_outReader = {};
-    m_errReader = {};
+    m_saysUpToDate = false;
     m_stopped = false;
     setProgressFraction(std::nullopt);
     setState(State::installing(QStringLiteral("starting…")));
-
-    auto *process = new QProcess(this);
-    m_process = process;
-    process->setProgram(tool);
-    process->setArguments({QStringLiteral("update")});
-    process->setProcessEnvironment(
-        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment())));
-    process->setStandardInputFile(QProcess::nullDevice());
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            [this, run, process] { readOutput(run, process, QProcess::StandardOutput); });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this, run, process] { readOutput(run, process, QProcess::StandardError); });
-    connect(process, &QProcess::finished, this,
-            [this, run, process](int code, QProcess::ExitStatus status) { finished(run, process, code, status); });
-    connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || run != m_run)
-            return;
-        stopWatchdog();
-        setState(State::failed(QStringLiteral("Failed to launch updater: ") + process->errorString()));
-        process->deleteLater();
-    });
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
     startWatchdog();
-    process->start();
+    runTool(run, tool);
 }
 
-void UpdateInstaller::readOutput(uint64_t run, QProcess *process, QProcess::ProcessChannel channel)
+QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
 {
-    process->setReadChannel(channel);
-    const QByteArray bytes = process->readAll();
-    if (run != m_run || bytes.isEmpty())
-        return;
-    InstallOutputReader &reader = channel == QProcess::StandardOutput ? m_outReader : m_errReader;
-    takeLines(reader.feed(bytes), channel);
+    QPointer<UpdateInstaller> self(this);
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stop = stop;
+    m_running = true;
+
+    // Read on the runner's thread; only the latest lines come to this one.
+    auto output = std::make_shared<Output>();
+    const LatestValueHandOff<Output> progress(this, [this, run](const Output &latest) { showOutput(run, latest); });
+    ProcessRequest request;
+    request.program = tool;
+    request.arguments = {QStringLiteral("update")};
+    request.environment =
+        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment()))
+            .toStringList();
+    request.timeout = std::chrono::seconds(qint64(m_limits.hangSeconds)) + kRunnerMargin;
+    request.stop = stop;
+    request.onOutputLine = [output, progress, reader = std::make_shared<InstallOutputReader>()](const QByteArray &line) {
+        const QStringList lines = reader->feed(line + '\n');
+        if (lines.isEmpty())
+            return;
+        for (const QString &text : lines) {
+            output->saysUpToDate = output->saysUpToDate || InstallWatchdog::saysUpToDate(text);
+            output->lines << text.left(keptLineLength);
+        }
+        if (output->lines.size() > keptLines)
+            output->lines.remove(0, output->lines.size() - keptLines);
+        progress.publish(*output);
+    };
+    auto running = m_runner.start(std::move(request));
+    const ProcessResult result = co_await running;
+    if (!self)
+        co_return;
+    m_running = false;
+    if (run != m_run)
+        co_return;
+    if (result.outcome == ProcessResult::Outcome::FailedToStart) {
+        stopWatchdog();
+        setState(State::failed(QStringLiteral("Failed to launch updater: ") + result.errorText));
+        co_return;
+    }
+    showOutput(run, *output);
+    const int status = result.outcome == ProcessResult::Outcome::Exited ? result.exitCode : -1;
+    finished(run, status, installLines(result.standardError));
 }
 
-void UpdateInstaller::takeLines(const QStringList &lines, QProcess::ProcessChannel channel)
+void UpdateInstaller::showOutput(uint64_t run, const Output &output)
 {
-    if (lines.isEmpty())
+    if (run != m_run || output.lines == m_collectedOutput)
         return;
-    if (channel == QProcess::StandardError) {
-        m_collectedError += lines;
-        return;
-    }
-    m_collectedOutput += lines;
-    if (m_state.kind == Kind::Installing) {
-        setState(State::installing(lines.constLast()));
-        setProgressFraction(InstallProgress::parsePercent(lines.constLast()));
+    m_collectedOutput = output.lines;
+    m_saysUpToDate = output.saysUpToDate;
+    if (m_state.kind == Kind::Installing && !m_collectedOutput.isEmpty()) {
+        setState(State::installing(m_collectedOutput.constLast()));
+        setProgressFraction(InstallProgress::parsePercent(m_collectedOutput.constLast()));
     }
 }
 
-void UpdateInstaller::finished(uint64_t run, QProcess *process, int exitCode, QProcess::ExitStatus exitStatus)
+void UpdateInstaller::finished(uint64_t run, int status, const QStringList &errors)
 {
     if (run != m_run)
         return;
-    {
-        process->setReadChannel(QProcess::StandardOutput);
-        takeLines(m_outReader.feed(process->readAll()) + m_outReader.finish(), QProcess::StandardOutput);
-        process->setReadChannel(QProcess::StandardError);
-        takeLines(m_errReader.feed(process->readAll()) + m_errReader.finish(), QProcess::StandardError);
-    }
+    m_collectedError = errors.mid(std::max<qsizetype>(0, errors.size() - keptLines));
     stopWatchdog();
-    m_process = nullptr;
     if (m_stopped) {
         setState(State::failed(LanguageManager::text(QStringLiteral("update.installer_hung"))));
         return;
     }
-    const int status = exitStatus == QProcess::NormalExit ? exitCode : -1;
     const QString output = m_collectedOutput.join(QLatin1Char('\n'));
-    switch (InstallWatchdog::onExit(status, output, PendingRestartMarker::exists())) {
+    // "Up to date" was looked for in every line as it came: only the last lines are kept.
+    const InstallExitVerdict verdict = status == 0 && m_saysUpToDate
+                                           ? InstallExitVerdict::upToDate
+                                           : InstallWatchdog::onExit(status, output, PendingRestartMarker::exists());
+    switch (verdict) {
     case InstallExitVerdict::upToDate: setState(State::upToDate()); return;
     case InstallExitVerdict::pendingRestart: setState(State::pendingRestart()); return;
     case InstallExitVerdict::noMarker:
@@ -252,9 +269,9 @@ void UpdateInstaller::watchdogTick()
         return;
     case InstallWatchdogVerdict::hung:
         stopWatchdog();
-        if (m_process) {
+        if (m_running && m_stop) {
             m_stopped = true;
-            m_process->kill();
+            m_stop->store(true);
         }
         return;
     }
@@ -264,11 +281,10 @@ void UpdateInstaller::reset()
 {
     // One installation at a time: a run still going is never forgotten, or
     // the next install would start a second tool beside it.
-    if (m_process && m_process->state() != QProcess::NotRunning)
+    if (m_running)
         return;
     ++m_run;
     stopWatchdog();
-    m_process = nullptr;
     m_collectedOutput.clear();
     m_collectedError.clear();
     setState(State::idle());

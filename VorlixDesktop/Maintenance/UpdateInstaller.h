@@ -1,19 +1,20 @@
 #pragma once
 
-#include <UpdateCheckerCore/InstallOutputReader.h>
+#include <QCoro/QCoroTask>
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class ProcessRunner;
 class QJSEngine;
 class QQmlEngine;
 
@@ -24,7 +25,9 @@ class QQmlEngine;
 // pending restart: an installation past its usual time shows as still
 // installing while the tool runs, a tool that exits without the marker has
 // failed, and a tool that hangs is stopped. One tool runs at a time: reset()
-// leaves a running installation alone.
+// leaves a running installation alone. The tool runs through the app's
+// process runner, which reads its output off this thread: only the latest
+// progress comes here, and of its output the last lines are kept.
 class UpdateInstaller : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -64,9 +67,12 @@ public:
         static Limits standard();
     };
 
+    // The most of the tool's output kept: its last lines, each cut to a length.
+    static constexpr qsizetype keptLines = 100;
+    static constexpr qsizetype keptLineLength = 4096;
+
     // No default constructor: QML takes the app's instance from create().
-    explicit UpdateInstaller(QObject *parent);
-    ~UpdateInstaller() override;
+    UpdateInstaller(ProcessRunner &runner, QObject *parent);
     static UpdateInstaller *create(QQmlEngine *engine, QJSEngine *);
 
     const State &state() const { return m_state; }
@@ -76,10 +82,13 @@ public:
     std::optional<double> progressFraction() const { return m_progressFraction; }
     bool hasProgressFraction() const { return m_progressFraction.has_value(); }
     double progressFractionValue() const { return m_progressFraction.value_or(0.0); }
+    // The last lines of the tool's standard output and standard error in the current run.
     const QStringList &collectedOutput() const { return m_collectedOutput; }
     const QStringList &collectedError() const { return m_collectedError; }
     // A failed installation whose output names a write-permission problem.
     bool isPermsError() const;
+    // The tool is running (at most one run at a time).
+    bool toolRunning() const { return m_running; }
 
     void setState(const State &state);
     void setProgressFraction(std::optional<double> fraction);
@@ -113,19 +122,26 @@ private:
     void startWatchdog();
     void stopWatchdog();
     void watchdogTick();
-    void readOutput(uint64_t run, QProcess *process, QProcess::ProcessChannel channel);
-    void finished(uint64_t run, QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
-    void takeLines(const QStringList &lines, QProcess::ProcessChannel channel);
+    // What is kept of the tool's standard output, read on the runner's thread.
+    struct Output {
+        QStringList lines;
+        bool saysUpToDate = false;
+    };
+    QCoro::Task<> runTool(uint64_t run, QString tool);
+    void showOutput(uint64_t run, const Output &output);
+    void finished(uint64_t run, int status, const QStringList &errors);
 
+    ProcessRunner &m_runner;
     State m_state;
     std::optional<double> m_progressFraction;
     QStringList m_collectedOutput;
     QStringList m_collectedError;
     Limits m_limits = Limits::standard();
     uint64_t m_run = 0;
-    QPointer<QProcess> m_process;
-    InstallOutputReader m_outReader;
-    InstallOutputReader m_errReader;
+    // Set to stop the current run.
+    std::shared_ptr<std::atomic_bool> m_stop;
+    bool m_running = false;
+    bool m_saysUpToDate = false;
     QTimer m_watchdog;
     QElapsedTimer m_started;
     bool m_stopped = false;

@@ -10,10 +10,14 @@
 #include <EnvProvisionerCore/EnvProvisionerCore.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <Platform/LatestValueHandOff.h>
+#include <Platform/ProcessRunner.h>
+#include <WireCore/StrictUtf8.h>
 
 #include <QDir>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -33,17 +37,10 @@ EnvProvisionerManager::Dependencies EnvProvisionerManager::Dependencies::standar
     return deps;
 }
 
-EnvProvisionerManager::EnvProvisionerManager(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies))
+EnvProvisionerManager::EnvProvisionerManager(ProcessRunner &runner, Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_runner(runner), m_deps(std::move(dependencies))
 {
     m_steps.setSteps(m_progress.steps());
-    m_runLimit.setSingleShot(true);
-    connect(&m_runLimit, &QTimer::timeout, this, [this] {
-        if (!m_process)
-            return;
-        m_runTimedOut = true;
-        m_process->kill();
-    });
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
         m_steps.retranslate();
         Q_EMIT phaseChanged();
@@ -52,11 +49,7 @@ EnvProvisionerManager::EnvProvisionerManager(Dependencies dependencies, QObject 
 
 EnvProvisionerManager::~EnvProvisionerManager()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
-    }
+    m_stop->store(true);
 }
 
 EnvProvisionerManager *EnvProvisionerManager::create(QQmlEngine *engine, QJSEngine *)
@@ -236,7 +229,7 @@ QCoro::Task<std::optional<EnvProvisionerManager::Message>> EnvProvisionerManager
 
 void EnvProvisionerManager::runInstall()
 {
-    if (m_phase != Phase::Confirming || m_process)
+    if (m_phase != Phase::Confirming || m_running)
         return;
     if (!m_deps.mayInstall()) {
         setPhase(Phase::Failed, Message{QStringLiteral("setup.kestrine.error.isolated"), {}});
@@ -268,67 +261,67 @@ void EnvProvisionerManager::runInstall()
     if (m_installGhostty)
         arguments << QStringLiteral("--with-ghostty");
     setPhase(Phase::Running);
+    runScript(*script, arguments);
+}
 
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(m_deps.bash);
-    m_process->setArguments(arguments);
-    m_process->setProcessEnvironment(
-        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment())));
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_decoder.resetState();
-    m_runTimedOut = false;
-    connect(m_process.get(), &QProcess::readyReadStandardOutput, this,
-            [this] { appendOutput(m_process->readAllStandardOutput()); });
-    connect(m_process.get(), &QProcess::finished, this, &EnvProvisionerManager::installerFinished);
-    connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || !m_process)
+QCoro::Task<> EnvProvisionerManager::runScript(QByteArray script, QStringList arguments)
+{
+    QPointer<EnvProvisionerManager> self(this);
+    m_running = true;
+    m_progress.reset();
+    // Read on the runner's thread; only the latest progress comes to this one.
+    auto progress = std::make_shared<InstallerProgress>();
+    const LatestValueHandOff<InstallerProgress> publish(this, [this](InstallerProgress latest) {
+        if (!m_running)
             return;
-        const QString reason = m_process->errorString();
-        m_process.release()->deleteLater();
-        m_runLimit.stop();
-        setPhase(Phase::Failed, Message{QStringLiteral("setup.kestrine.error.launch"), {reason}});
+        m_progress = std::move(latest);
+        publishProgress();
     });
-    m_process->start();
-    if (!m_process)
-        return;
-    m_process->write(*script);
-    m_process->closeWriteChannel();
-    m_runLimit.start(m_deps.runTimeLimit);
-}
-
-void EnvProvisionerManager::appendOutput(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return;
-    const QString text = m_decoder.decode(bytes);
-    // A chunk that is not UTF-8 is dropped whole.
-    if (m_decoder.hasError()) {
-        m_decoder.resetState();
-        return;
+    ProcessRequest request;
+    request.program = m_deps.bash;
+    request.arguments = arguments;
+    request.environment =
+        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment()))
+            .toStringList();
+    request.standardInput = std::move(script);
+    request.mergeErrorIntoOutput = true;
+    request.timeout = m_deps.runTimeLimit;
+    request.stop = m_stop;
+    request.onOutputLine = [progress, publish](const QByteArray &line) {
+        // A line that is not UTF-8 is dropped.
+        const std::optional<QString> text = strictUtf8(line);
+        if (!text)
+            return;
+        progress->appendOutput(*text + QLatin1Char('\n'));
+        publish.publish(*progress);
+    };
+    auto running = m_runner.start(std::move(request));
+    const ProcessResult result = co_await running;
+    if (!self)
+        co_return;
+    m_running = false;
+    if (result.outcome == ProcessResult::Outcome::FailedToStart) {
+        setPhase(Phase::Failed, Message{QStringLiteral("setup.kestrine.error.launch"), {result.errorText}});
+        co_return;
     }
-    m_progress.appendOutput(text);
-    publishProgress();
-}
-
-void EnvProvisionerManager::installerFinished(int exitCode, QProcess::ExitStatus status)
-{
-    if (!m_process)
-        return;
-    m_runLimit.stop();
-    // What is still unread holds the last lines of a failing step.
-    appendOutput(m_process->readAllStandardOutput());
+    // What came last holds the last lines of a failing step.
+    m_progress = *progress;
     m_progress.finish();
     publishProgress();
-    m_process.release()->deleteLater();
-    if (m_runTimedOut) {
+    if (result.outcome == ProcessResult::Outcome::TimedOut) {
         const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(m_deps.runTimeLimit).count();
         setPhase(Phase::Failed, Message{QStringLiteral("setup.kestrine.error.timeout"), {QString::number(minutes)}});
-        return;
+        co_return;
     }
-    if (status != QProcess::NormalExit || exitCode != 0) {
-        const QString shown = status == QProcess::NormalExit ? QString::number(exitCode) : QStringLiteral("signal");
+    if (result.endedByRunner()) {
+        setPhase(Phase::Failed, Message{QStringLiteral("setup.kestrine.error.output"), {}});
+        co_return;
+    }
+    if (result.outcome != ProcessResult::Outcome::Exited || result.exitCode != 0) {
+        const QString shown = result.outcome == ProcessResult::Outcome::Exited ? QString::number(result.exitCode)
+                                                                               : QStringLiteral("signal");
         setPhase(Phase::Failed, Message{QStringLiteral("setup.kestrine.error.exit"), {shown}});
-        return;
+        co_return;
     }
     m_progress.markAllDone();
     publishProgress();

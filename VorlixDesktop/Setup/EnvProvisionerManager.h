@@ -9,21 +9,20 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <QProcess>
-#include <QStringDecoder>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class ProcessRunner;
 class QJSEngine;
 class QQmlEngine;
 class UserDefaults;
@@ -35,7 +34,9 @@ class UserDefaults;
 // (read back from the private stage and checked again just before; bash reads
 // them on its standard input). Its output drives a five-step progress list and
 // a rolling log that keeps the last lines when the installer fails. One pass
-// and one run at a time; the run has a time limit.
+// and one run at a time; the run has a time limit. The script runs through the
+// app's process runner, whose thread reads its output; only the latest
+// progress comes to this one.
 class EnvProvisionerManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -90,7 +91,7 @@ public:
         static Dependencies standard();
     };
 
-    explicit EnvProvisionerManager(Dependencies dependencies, QObject *parent = nullptr);
+    EnvProvisionerManager(ProcessRunner &runner, Dependencies dependencies, QObject *parent = nullptr);
     ~EnvProvisionerManager() override;
     static EnvProvisionerManager *create(QQmlEngine *engine, QJSEngine *);
 
@@ -148,9 +149,9 @@ private:
     void publishProgress();
     QCoro::Task<> runVerification(quint64 generation);
     QCoro::Task<std::optional<Message>> verifyAndStagePinnedScript();
-    void appendOutput(const QByteArray &bytes);
-    void installerFinished(int exitCode, QProcess::ExitStatus status);
+    QCoro::Task<> runScript(QByteArray script, QStringList arguments);
 
+    ProcessRunner &m_runner;
     Dependencies m_deps;
     Phase m_phase = Phase::Idle;
     std::optional<Message> m_message;
@@ -162,8 +163,7 @@ private:
     DetectedComponents m_components;
     quint64 m_generation = 0;
     QNetworkAccessManager m_network;
-    std::unique_ptr<QProcess> m_process;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QTimer m_runLimit;
-    bool m_runTimedOut = false;
+    bool m_running = false;
+    // Set to stop a run still going when the manager goes.
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
 };

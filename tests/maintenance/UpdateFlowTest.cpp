@@ -13,7 +13,6 @@
 #include <Foundation/LanguageManager.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -211,12 +210,12 @@ private Q_SLOTS:
         if (installAgain)
             installer().install(true);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Installing);
-        QCOMPARE(installer().findChildren<QProcess *>().size(), 1);
+        QVERIFY(installer().toolRunning());
         // The one run ends (stopped as hung) and says so.
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
         QCOMPARE(installer().output(), LanguageManager::text(QStringLiteral("update.installer_hung")));
-        QTRY_VERIFY_WITH_TIMEOUT(installer().findChildren<QProcess *>().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!installer().toolRunning(), 30000);
 
         installer().reset();
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Idle);

@@ -7,6 +7,7 @@
 
 #include "support/TestMain.h"
 
+#include <Platform/ProcessRunner.h>
 #include <Setup/EnvProvisionerManager.h>
 #include <Setup/InstallerStaging.h>
 #include <relay/RelayPeer.h>
@@ -47,6 +48,7 @@ QString sha256(const QByteArray &bytes)
 class EnvProvisionerInstallTest : public QObject {
     Q_OBJECT
 
+    SystemProcessRunner m_runner;
     RelayPeer m_server;
     QString m_mark;
     QString m_stage;
@@ -65,7 +67,7 @@ class EnvProvisionerInstallTest : public QObject {
             nullptr,
             [] { return DetectedComponents{}; },
             [] { return true; }};
-        return std::make_unique<EnvProvisionerManager>(std::move(deps));
+        return std::make_unique<EnvProvisionerManager>(m_runner, std::move(deps));
     }
 
     static bool settle(EnvProvisionerManager &installer)

@@ -14,6 +14,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/LanguageManager.h>
 #include <Maintenance/StorageManager.h>
+#include <Platform/ProcessRunner.h>
 
 #include <QDirIterator>
 #include <QFile>
@@ -41,11 +42,15 @@ QStringList without(QStringList all, const QStringList &gone)
 class StorageManagerTest : public QObject {
     Q_OBJECT
 
+    SystemProcessRunner m_runner;
     QString m_home;
     QString m_gate;
     std::unique_ptr<StorageManager> m_manager;
 
-    void open(StorageManager::Options options = {}) { m_manager = std::make_unique<StorageManager>(options, nullptr); }
+    void open(StorageManager::Options options = {})
+    {
+        m_manager = std::make_unique<StorageManager>(m_runner, options, nullptr);
+    }
     void hold() { TempHome::current()->setEnv("VORLIX_CLEAN_GATE", m_gate); }
     void release()
     {
