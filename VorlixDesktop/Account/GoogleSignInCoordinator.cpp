@@ -177,8 +177,11 @@ QCoro::Task<QString> GoogleSignInCoordinator::exchange(QString code, QString ver
                                       {QStringLiteral("code_verifier"), verifier}});
     QNetworkAccessManager *session = m_session ? m_session : RelayClient::sharedSession();
     QNetworkReply *reply = session->post(request, body);
+    ReplyBodyCap::watch(reply, ReplyBodyCap::jsonReply);
     co_await reply;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    if (ReplyBodyCap::passed(reply))
+        throw RelayDecodingError(ReplyBodyCap::tooLargeText(ReplyBodyCap::jsonReply));
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw RelayTransportError(reply->error(), reply->errorString());
     // The status is not examined: an error reply has no "id_token".

@@ -1,5 +1,7 @@
 #include "RelayHealthProbe.h"
 
+#include <RelayClientCore/ReplyBodyCap.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -33,6 +35,8 @@ RelayHealthProbe::Result RelayHealthProbe::getBlocking(const QUrl &url, std::chr
     QElapsedTimer elapsed;
     elapsed.start();
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The body is not read; a huge one is not kept either.
+    ReplyBodyCap::watch(reply.get(), ReplyBodyCap::jsonReply);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, [&] {
         result.elapsedMs = double(elapsed.nsecsElapsed()) / 1e6;
         loop.quit();

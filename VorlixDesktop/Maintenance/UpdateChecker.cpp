@@ -6,6 +6,8 @@
 #include <Foundation/QmlStores.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 #include <UpdateCheckerCore/PendingRestartVerification.h>
+#include <RelayClientCore/RelayClient.h>
+#include <RelayClientCore/ReplyBodyCap.h>
 #include <UpdateCheckerCore/UpdateParser.h>
 
 #include <QNetworkReply>
@@ -103,19 +105,29 @@ QCoro::Task<> UpdateChecker::checkNow()
     request.setTransferTimeout(catalogTimeoutMs);
     QPointer<UpdateChecker> self(this);
     QNetworkReply *reply = m_network.get(request);
+    ReplyBodyCap::watch(reply, ReplyBodyCap::jsonReply);
     co_await reply;
     reply->deleteLater();
     if (!self)
         co_return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     UpdateResult verdict;
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
+    if (ReplyBodyCap::passed(reply)) {
+        verdict = UpdateResult::failed(LanguageManager::text(QStringLiteral("update.catalog_too_large"),
+                                                             {ReplyBodyCap::jsonReply / (1024 * 1024)}));
+    } else if (reply->error() != QNetworkReply::NoError && status == 0) {
         verdict = UpdateResult::failed(reply->errorString());
     } else if (status < 200 || status > 299) {
         // An error page is no catalogue: the check failed, nothing is up to date.
         verdict = UpdateResult::failed(LanguageManager::text(QStringLiteral("update.catalog_http_failed"), {status}));
     } else {
-        verdict = UpdateParser::parse(reply->readAll(), ownBuild(), host);
+        // A large catalogue is read off this thread.
+        auto parsing = RelayClient::readAside(reply->readAll(), [build = ownBuild(), host](const QByteArray &bytes) {
+            return UpdateParser::parse(bytes, build, host);
+        });
+        verdict = co_await parsing;
+        if (!self)
+            co_return;
     }
     if (unreadableMarker && verdict.kind != UpdateResult::Kind::Failed)
         PendingRestartMarker::clear();

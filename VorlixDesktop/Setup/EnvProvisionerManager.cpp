@@ -12,6 +12,7 @@
 #include <Foundation/QmlStores.h>
 #include <Platform/LatestValueHandOff.h>
 #include <Platform/ProcessRunner.h>
+#include <RelayClientCore/ReplyBodyCap.h>
 #include <WireCore/StrictUtf8.h>
 
 #include <QDir>
@@ -208,9 +209,12 @@ QCoro::Task<std::optional<EnvProvisionerManager::Message>> EnvProvisionerManager
     request.setTransferTimeout(int(m_deps.downloadTimeLimit.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    ReplyBodyCap::watch(reply.get(), InstallerStaging::maxScriptBytes);
     co_await reply.get();
     if (!self)
         co_return Message{};
+    if (ReplyBodyCap::passed(reply.get()))
+        co_return Message{QStringLiteral("setup.kestrine.error.too_large"), {}};
     if (reply->error() != QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
         co_return Message{QStringLiteral("setup.kestrine.error.download"), {reply->errorString()}};

@@ -2,6 +2,7 @@
 
 #include "PairQRErrorBody.h"
 
+#include <RelayClientCore/ReplyBodyCap.h>
 #include <nlohmann/json.hpp>
 
 #include <QNetworkAccessManager>
@@ -59,9 +60,14 @@ QCoro::Task<PairQRExchange::InitOutcome> PairQRExchange::init(QUrl url, InitBody
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(int(std::chrono::milliseconds(initTimeout).count()));
     std::unique_ptr<QNetworkReply> reply(m_network.post(request, body.toJson()));
+    ReplyBodyCap::watch(reply.get(), ReplyBodyCap::jsonReply);
     co_await reply.get();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     InitOutcome outcome;
+    if (ReplyBodyCap::passed(reply.get())) {
+        outcome.detail = ReplyBodyCap::tooLargeText(ReplyBodyCap::jsonReply);
+        co_return outcome;
+    }
     if (statusAttribute.isNull()) {
         outcome.detail = reply->errorString();
         co_return outcome;
@@ -94,8 +100,9 @@ QCoro::Task<PairQRLogic::QrStatusResp> PairQRExchange::status(QUrl url)
     QNetworkRequest request(url);
     request.setTransferTimeout(int(std::chrono::milliseconds(statusTimeout).count()));
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    ReplyBodyCap::watch(reply.get(), ReplyBodyCap::jsonReply);
     co_await reply.get();
-    // The status code is not looked at: the body decides.
+    // The status code is not looked at: the body decides (a body past its cap is none).
     const std::optional<PairQRLogic::QrStatusResp> resp = PairQRLogic::QrStatusResp::decode(reply->readAll());
     co_return resp.value_or(PairQRLogic::QrStatusResp{});
 }

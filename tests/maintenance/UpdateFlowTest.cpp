@@ -112,6 +112,19 @@ private Q_SLOTS:
         QVERIFY(!PendingRestartMarker::exists());
     }
 
+    // A catalogue past the size of a JSON reply is not read: the check fails
+    // saying so, and nothing is taken from the part that came.
+    void anOversizedCatalogueIsNotRead()
+    {
+        QByteArray huge = catalogue(UpdateChecker::ownBuild() + 1);
+        huge.insert(1, "{\"padding\":\"" + QByteArray(17 * 1024 * 1024, 'x') + "\"},");
+        m_app->relay().on("GET", "/downloads/releases.json", RelayPeerReply::jsonText(200, huge));
+        UpdateChecker &checker = m_app->context().updateChecker;
+        AsyncWait::wait(checker.checkNow(), std::chrono::seconds(60));
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
+        QCOMPARE(checker.message(), LanguageManager::text(QStringLiteral("update.catalog_too_large"), {16}));
+    }
+
     // An address given as empty is no address.
     void emptyCatalogueAddressIsInvalid()
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyBodyCap.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@
 // more lines, and its owner fails the stream.
 class EventStreamLineSplitter {
 public:
-    static constexpr qsizetype kDefaultMaxLineBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kDefaultMaxLineBytes = ReplyBodyCap::eventStreamLine;
 
     explicit EventStreamLineSplitter(qsizetype maxLineBytes = kDefaultMaxLineBytes);
 

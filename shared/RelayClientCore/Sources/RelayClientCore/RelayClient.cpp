@@ -93,6 +93,25 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
         throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("network session is gone"));
     QPointer<QNetworkReply> reply =
         OneShotBody::send(session, request.request, request.method, request.body.value_or(QByteArray()));
+    ReplyBodyCap::watch(reply.data(), request.maxReplyBytes);
+    // The body is taken as it arrives: a large one is never copied out whole
+    // (and its memory first touched) in one go at the end.
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(),
+                     [received = reply.data(), body, cap = request.maxReplyBytes] {
+                         const qint64 length = received->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                         if (length > 0 && length <= cap)
+                             body->reserve(length);
+                     });
+    QObject::connect(reply.data(), &QIODevice::readyRead, reply.data(), [received = reply.data(), body] {
+        // Straight into the body: no copy in between.
+        const qint64 available = received->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qsizetype at = body->size();
+        body->resize(at + available);
+        body->resize(at + std::max<qint64>(0, received->read(body->data() + at, available)));
+    });
     if (onUploadProgress)
         QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), std::move(onUploadProgress));
     if (!reply->isFinished())
@@ -101,6 +120,8 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
         throw RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("request was cancelled"));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply.data(),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    if (ReplyBodyCap::passed(reply.data()))
+        throw RelayDecodingError(ReplyBodyCap::tooLargeText(request.maxReplyBytes));
     RelayResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -112,13 +133,15 @@ QCoro::Task<RelayResponse> sendOn(QPointer<QNetworkAccessManager> session, Relay
                                       QStringLiteral("Connection closed before the reply"));
         if (reply->error() != QNetworkReply::NoError)
             throw RelayTransportError(reply->error(), reply->errorString());
-        response.body = reply->readAll();
+        body->append(reply->readAll());
+        response.body = std::move(*body);
         co_return response;
     }
     response.isHttp = true;
     response.status = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    body->append(reply->readAll());
+    response.body = std::move(*body);
     co_return response;
 }
 

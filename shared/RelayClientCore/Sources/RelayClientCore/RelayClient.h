@@ -10,6 +10,7 @@
 #include "RelayUserTokenStore.h"
 #include "RelayEndpointRecords.h"
 
+#include <Platform/WorkAside.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json_fwd.hpp>
@@ -30,6 +31,7 @@ class MachineName;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class QNetworkAccessManager;
 struct RelayPairInit;
@@ -155,6 +157,14 @@ public:
     template <typename T>
     static T decode(const QByteArray &body, const std::function<std::optional<T>(JsonReader &)> &read);
     static nlohmann::json decodeObject(const QByteArray &body);  // throws RelayDecodingError
+
+    // Reads a reply body with `read` (a decode above, say): a body larger
+    // than `readInlineBytes` on a worker thread, so the thread that awaits
+    // the reply (the GUI thread) never stalls on a large one. What `read`
+    // throws is thrown here.
+    static constexpr qsizetype readInlineBytes = 256 * 1024;
+    template <typename Read>
+    static auto readAside(QByteArray body, Read read) -> QCoro::Task<std::invoke_result_t<Read, const QByteArray &>>;
 
     // A reply body as a message for the user: its UTF-8 text as it is (views
     // show it as plain text), cut to a readable length, or "HTTP <status>" when
@@ -353,6 +363,15 @@ T RelayClient::decode(const QByteArray &body, const std::function<std::optional<
         return value.has_value();
     });
     return std::move(*value);
+}
+
+template <typename Read>
+auto RelayClient::readAside(QByteArray body, Read read) -> QCoro::Task<std::invoke_result_t<Read, const QByteArray &>>
+{
+    if (body.size() <= readInlineBytes)
+        co_return read(body);
+    auto reading = runAside([body = std::move(body), read = std::move(read)] { return read(body); });
+    co_return co_await reading;
 }
 
 template <typename T>

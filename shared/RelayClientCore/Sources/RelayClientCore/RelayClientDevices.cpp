@@ -47,13 +47,16 @@ QCoro::Task<QList<DeviceApprovalPendingRequest>> RelayClient::fetchPendingDevice
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices/pending"));
-    QList<DeviceApprovalPendingRequest> known;
-    for (std::optional<DeviceApprovalPendingRequest> &request :
-         envelopeList<std::optional<DeviceApprovalPendingRequest>>(body, "pending", &readPendingRequest)) {
-        if (request)
-            known.append(std::move(*request));
-    }
-    co_return known;
+    auto reading = readAside(body, [](const QByteArray &bytes) {
+        QList<DeviceApprovalPendingRequest> known;
+        for (std::optional<DeviceApprovalPendingRequest> &request :
+             envelopeList<std::optional<DeviceApprovalPendingRequest>>(bytes, "pending", &readPendingRequest)) {
+            if (request)
+                known.append(std::move(*request));
+        }
+        return known;
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<void> RelayClient::approveDeviceRequest(const QString &requestId) const
@@ -72,7 +75,9 @@ QCoro::Task<QList<UserDevice>> RelayClient::fetchUserDevices() const
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices"));
-    co_return envelopeList<UserDevice>(body, "devices", &UserDevice::read);
+    auto reading = readAside(
+        body, [](const QByteArray &bytes) { return envelopeList<UserDevice>(bytes, "devices", &UserDevice::read); });
+    co_return co_await reading;
 }
 
 QCoro::Task<void> RelayClient::revokeDevice(const QString &deviceId) const

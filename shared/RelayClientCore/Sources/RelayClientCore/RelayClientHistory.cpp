@@ -35,6 +35,15 @@ std::optional<QList<ConversationTurn>> historyTurns(const QString &line)
     return std::move(frame->turns);
 }
 
+// The same, a long line read on a worker thread.
+QCoro::Task<std::optional<QList<ConversationTurn>>> readHistoryTurns(QString line)
+{
+    if (line.size() <= RelayClient::readInlineBytes)
+        co_return historyTurns(line);
+    auto reading = runAside([line = std::move(line)] { return historyTurns(line); });
+    co_return co_await reading;
+}
+
 // Closes the connection when the read ends, however it ends.
 struct ReplyCloser {
     QPointer<QNetworkReply> reply;
@@ -89,7 +98,8 @@ QCoro::Task<QList<ConversationTurn>> RelayClient::fetchConversationHistoryTurnsS
             if (finished && reply->bytesAvailable() == 0)
                 lines += splitter.finish();
             for (const QString &line : lines) {
-                if (auto turns = historyTurns(line))
+                auto reading = readHistoryTurns(line);
+                if (auto turns = co_await reading)
                     co_return std::move(*turns);  // the first history frame wins; the rest is not read
             }
             if (splitter.overflowed())
@@ -98,7 +108,8 @@ QCoro::Task<QList<ConversationTurn>> RelayClient::fetchConversationHistoryTurnsS
         }
         if (finished) {
             for (const QString &line : splitter.finish()) {
-                if (auto turns = historyTurns(line))
+                auto reading = readHistoryTurns(line);
+                if (auto turns = co_await reading)
                     co_return std::move(*turns);
             }
             if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)

@@ -60,7 +60,9 @@ QCoro::Task<QList<InboxThread>> RelayClient::fetchInboxThreads(const std::option
         path += QStringLiteral("?scope=") + RelayPath::queryValue(*scope);
     const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
     assertOK(response);
-    co_return decodeList<InboxThread>(response.body, readInboxThread);
+    auto reading =
+        readAside(response.body, [](const QByteArray &bytes) { return decodeList<InboxThread>(bytes, readInboxThread); });
+    co_return co_await reading;
 }
 
 QCoro::Task<QList<InboxMessage>> RelayClient::fetchInboxMessages(const QString &slug, std::optional<double> before,
@@ -72,7 +74,9 @@ QCoro::Task<QList<InboxMessage>> RelayClient::fetchInboxMessages(const QString &
         path += QStringLiteral("&before=") + RelayPath::queryValue(doubleText(*before));
     const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
     assertOK(response);
-    co_return decodeList<InboxMessage>(response.body, readInboxMessage);
+    auto reading = readAside(response.body,
+                             [](const QByteArray &bytes) { return decodeList<InboxMessage>(bytes, readInboxMessage); });
+    co_return co_await reading;
 }
 
 QCoro::Task<InboxMessage> RelayClient::answerInboxDecision(const QString &slug, double messageId,
@@ -122,7 +126,10 @@ QCoro::Task<QList<PlatformNotification>> RelayClient::fetchNotifications() const
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/notifications"));
-    co_return decode<NotificationsEnvelope>(body, readNotificationsEnvelope).notifications;
+    auto reading = readAside(body, [](const QByteArray &bytes) {
+        return decode<NotificationsEnvelope>(bytes, readNotificationsEnvelope).notifications;
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<void> RelayClient::markNotificationRead(const QString &id) const
@@ -143,6 +150,7 @@ QCoro::Task<RelayFileDownload> RelayClient::downloadFile(const QString &token) c
 {
     const RelayClient self = *this;
     RelayRequest request = self.authed(QStringLiteral("/api/files/") + RelayPath::segment(token), "GET");
+    request.maxReplyBytes = ReplyBodyCap::download;
     const RelayResponse response = co_await self.performRequest(std::move(request));
     assertOK(response);
     RelayFileDownload download;

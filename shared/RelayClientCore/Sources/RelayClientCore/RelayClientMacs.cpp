@@ -21,7 +21,8 @@ QCoro::Task<QList<RelayDaemon>> RelayClient::fetchDaemons() const
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/daemons"));
-    co_return decodeList<RelayDaemon>(body, readRelayDaemon);
+    auto reading = readAside(body, [](const QByteArray &bytes) { return decodeList<RelayDaemon>(bytes, readRelayDaemon); });
+    co_return co_await reading;
 }
 
 QCoro::Task<DaemonPortsResponse> RelayClient::fetchDaemonPorts(int64_t daemonId) const
@@ -59,5 +60,6 @@ QCoro::Task<QList<TunnelEntry>> RelayClient::listTunnels() const
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/tunnels"));
-    co_return decodeList<TunnelEntry>(body, readTunnelEntry);
+    auto reading = readAside(body, [](const QByteArray &bytes) { return decodeList<TunnelEntry>(bytes, readTunnelEntry); });
+    co_return co_await reading;
 }

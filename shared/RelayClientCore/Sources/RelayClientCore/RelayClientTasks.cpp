@@ -27,7 +27,9 @@ QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTasks() const
 {
     const RelayClient self = *this;
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/tasks?scope=active&type=demand"));
-    RelayTasksEnvelope envelope = decode<RelayTasksEnvelope>(body, readRelayTasksEnvelope);
+    auto reading =
+        readAside(body, [](const QByteArray &bytes) { return decode<RelayTasksEnvelope>(bytes, readRelayTasksEnvelope); });
+    RelayTasksEnvelope envelope = co_await reading;
     self.setLastTasksFeedTruncated(envelope.meta && envelope.meta->truncated);
     co_return std::move(envelope.tasks);
 }
@@ -37,7 +39,10 @@ QCoro::Task<QList<RelayTaskEvent>> RelayClient::fetchTaskEvents(const QString &i
     const RelayClient self = *this;
     const QString path = taskPath(id) + QStringLiteral("/events");
     const QByteArray body = co_await self.call("GET", path);
-    co_return decode<RelayTaskEventsEnvelope>(body, readRelayTaskEventsEnvelope).events;
+    auto reading = readAside(body, [](const QByteArray &bytes) {
+        return decode<RelayTaskEventsEnvelope>(bytes, readRelayTaskEventsEnvelope).events;
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTaskDetail(const QString &id) const
@@ -107,7 +112,11 @@ QCoro::Task<QByteArray> RelayClient::fetchImageData(const QString &path) const
     if (!path.startsWith(QLatin1Char('/')) || pathPart.contains(QLatin1Char('\\'))
         || segments.contains(QStringLiteral("..")) || segments.contains(QStringLiteral(".")))
         throw RelayError(-1, QStringLiteral("invalid path segment"));
-    co_return co_await self.call("GET", path);
+    RelayRequest request = self.authed(path, "GET");
+    request.maxReplyBytes = ReplyBodyCap::download;
+    const RelayResponse response = co_await self.performRequest(std::move(request));
+    assertOK(response);
+    co_return response.body;
 }
 
 QCoro::Task<void> RelayClient::deleteTask(const QString &id) const

@@ -114,12 +114,15 @@ QCoro::Task<QList<RemoteSessionRow>> RelayClient::fetchCrewSessions(int64_t daem
         throw RelayError(-1, QStringLiteral("no HTTP response"));
     if (!response.isSuccess())
         throw RelayError(response.status, crewErrorMessage(response.status, response.body));
-    co_return decode<QList<RemoteSessionRow>>(response.body, [](JsonReader &reader) -> std::optional<QList<RemoteSessionRow>> {
-        auto rows = reader.requiredList<RemoteSessionRow>("board", readRemoteSessionRow);
-        if (!reader.ok())
-            return std::nullopt;
-        return QList<RemoteSessionRow>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    auto reading = readAside(response.body, [](const QByteArray &bytes) {
+        return decode<QList<RemoteSessionRow>>(bytes, [](JsonReader &reader) -> std::optional<QList<RemoteSessionRow>> {
+            auto rows = reader.requiredList<RemoteSessionRow>("board", readRemoteSessionRow);
+            if (!reader.ok())
+                return std::nullopt;
+            return QList<RemoteSessionRow>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        });
     });
+    co_return co_await reading;
 }
 
 QCoro::Task<CrewCreateResult> RelayClient::createCrew(std::optional<int64_t> daemonId, const QString &project,
