@@ -1,7 +1,9 @@
 #include "DecisionDeadline.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcDecisionDeadline, "com.quindarvel.vorlix.decision-deadline")
 
@@ -24,6 +26,22 @@ QString trimmed(const QString &text)
     while (end > start && isTrimmed(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+// A card's deadline is read on every redraw: its problem is logged the first
+// time only. The values remembered are bounded; past that they start over.
+bool firstTimeUnreadable(const QString &value)
+{
+    static QMutex mutex;
+    static QSet<QString> logged;
+    constexpr qsizetype kRemembered = 1024;
+    QMutexLocker lock(&mutex);
+    if (logged.contains(value))
+        return false;
+    if (logged.size() >= kRemembered)
+        logged.clear();
+    logged.insert(value);
+    return true;
 }
 
 int number(const QRegularExpressionMatch &match, int group)
@@ -231,7 +249,8 @@ std::optional<QDateTime> parse(const std::optional<QString> &text, const QTimeZo
         return local;
     if (auto legacy = parseLegacy(value, zone))
         return legacy;
-    qCCritical(lcDecisionDeadline, "Ignoring unparseable decision deadline: %s", qUtf8Printable(value));
+    if (firstTimeUnreadable(value))
+        qCCritical(lcDecisionDeadline, "Ignoring unparseable decision deadline: %s", qUtf8Printable(value));
     return std::nullopt;
 }
 

@@ -82,8 +82,29 @@ private Q_SLOTS:
         QVERIFY(!DecisionDeadline::isUnparseable(std::nullopt));
         QVERIFY(!DecisionDeadline::isUnparseable(QStringLiteral("   ")));
         QVERIFY(!DecisionDeadline::isUnparseable(QStringLiteral("2025-03-14")));
-        QTest::ignoreMessage(QtCriticalMsg, "Ignoring unparseable decision deadline: next Friday");
-        QVERIFY(DecisionDeadline::isUnparseable(QStringLiteral("  next Friday ")));
+        QTest::ignoreMessage(QtCriticalMsg, "Ignoring unparseable decision deadline: next Monday");
+        QVERIFY(DecisionDeadline::isUnparseable(QStringLiteral("  next Monday ")));
+    }
+
+    // A card is read again on every redraw: its unreadable deadline is
+    // logged once, not once per redraw.
+    void anUnreadableDeadlineIsLoggedOnce()
+    {
+        static int logged = 0;
+        logged = 0;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text == QLatin1String("Ignoring unparseable decision deadline: every other Tuesday"))
+                ++logged;
+        });
+        const ConversationCard card = decisionCard(QStringLiteral("every other Tuesday"));
+        const QDateTime now = utc("2025-03-14T10:00:00Z");
+        for (int redraw = 0; redraw < 45; ++redraw) {
+            QVERIFY(DecisionBlockRules::canAnswer(card, true, std::nullopt, now, berlin));
+            QCOMPARE(DecisionBlockRules::serverLine(card, std::nullopt, now, berlin).line,
+                     DecisionBlockRules::ServerLine::DueUnreadable);
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged, 1);
     }
 
     void cardKeys()
