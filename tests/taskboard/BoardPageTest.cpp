@@ -11,6 +11,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 
+#include <Account/RelayAccountStore.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <TaskBoard/LocalTaskFile.h>
 #include <TaskBoard/MacTaskBoardStore.h>
@@ -143,6 +144,24 @@ private Q_SLOTS:
         m_board.reset();
         RelayAuthTokenStore::clear();
         QFile::remove(LocalTaskFile::path());
+    }
+
+    // Opened, the page confirms the stored session (which loads the
+    // account's tasks) and shows the board (which loads them too): the
+    // relay is asked for the feed once.
+    void openingTheBoardFetchesItsFeedOnce()
+    {
+        signIn();
+        m_board->setTasks(json::array({boardTask("todo", "new")}));
+        QVERIFY(showBoard());
+        QQuickItem *page = m_app->item(QStringLiteral("relayBoardView"));
+        QVERIFY(page);
+        const auto *account = page->property("store").value<RelayAccountStore *>();
+        QVERIFY(account);
+        QTRY_VERIFY(account->tasksKind() == RelayAccountStore::TasksKind::Loaded);
+        QCOMPARE(account->taskCount(), 1);
+        QCOMPARE(boardStore()->topLevelCount(), 1);
+        QCOMPARE(m_app->relay().count("GET", "/api/tasks"), 1);
     }
 
     void accountTasksInTheirColumns()

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void taskFeedAndTruncation();
+    void feedsAskedTogetherShareOneRequest();
     void taskDetailAndEvents();
     void taskChanges();
     void taskIdsAreOneSegment();
@@ -64,6 +65,24 @@ void RelayBoardEndpointsTest::taskFeedAndTruncation()
     QVERIFY(c.lastTasksFeedTruncated());
     AsyncWait::wait(c.fetchTasks());
     QVERIFY(!c.lastTasksFeedTruncated());
+}
+
+// Two callers asking for the same feed at the same moment (the board page's
+// sign-in and its board) share one request; another credential asks anew.
+void RelayBoardEndpointsTest::feedsAskedTogetherShareOneRequest()
+{
+    m_peer->on("GET", "/api/tasks", RelayPeerReply::json(200, nlohmann::json::parse(R"({"tasks":[{"id":"a"}]})")));
+    const auto first = startTask(client().fetchTasks());
+    const auto second = startTask(client().fetchTasks());
+    const auto other = startTask(client(RelayClient::Credential::withToken(QStringLiteral("other"))).fetchTasks());
+    QVERIFY(waitForTask(first) && waitForTask(second) && waitForTask(other));
+    QCOMPARE(first->value->size(), 1);
+    QCOMPARE(second->value->size(), 1);
+    QCOMPARE(other->value->size(), 1);
+    QCOMPARE(m_peer->count("GET", "/api/tasks"), 2);
+    // Once it has ended, the next caller asks again.
+    AsyncWait::wait(client().fetchTasks());
+    QCOMPARE(m_peer->count("GET", "/api/tasks"), 3);
 }
 
 void RelayBoardEndpointsTest::taskDetailAndEvents()

@@ -5,6 +5,7 @@
 #include "RelayPath.h"
 #include "RelayTaskEventsEnvelope.h"
 #include "RelayTasksEnvelope.h"
+#include "SingleFlight.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,10 +16,50 @@ QString taskPath(const QString &id)
     return QStringLiteral("/api/tasks/") + RelayPath::segment(id);
 }
 
+QCoro::Task<RelayTasksEnvelope> fetchTaskFeed(RelayClient client)
+{
+    const QByteArray body = co_await client.call("GET", QStringLiteral("/api/tasks?scope=active&type=demand"));
+    auto reading = RelayClient::readAside(
+        body, [](const QByteArray &bytes) { return RelayClient::decode<RelayTasksEnvelope>(bytes, readRelayTasksEnvelope); });
+    co_return co_await reading;
+}
+
+// Callers that ask for the same feed at the same moment (the board page's
+// sign-in and its board) share one request.
+SingleFlight<RelayTasksEnvelope> &taskFeedFlights()
+{
+    static SingleFlight<RelayTasksEnvelope> flights;
+    return flights;
+}
+
+QString taskFeedKey(const RelayClient &client)
+{
+    return client.baseURL().toString() + QLatin1Char('\n') + client.bearer().value_or(QString());
+}
+
+// A change to the account's tasks: a feed request sent before it ends is
+// never shared with a load that comes after it.
+QCoro::Task<QByteArray> changeTasks(RelayClient client, QByteArray method, QString path,
+                                    std::optional<QByteArray> body = std::nullopt)
+{
+    const QString key = taskFeedKey(client);
+    taskFeedFlights().forget(key);
+    std::exception_ptr failure;
+    QByteArray reply;
+    try {
+        reply = co_await client.call(method, path, std::move(body));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    taskFeedFlights().forget(key);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return reply;
+}
+
 QCoro::Task<void> patchTask(RelayClient client, QString id, nlohmann::json body)
 {
-    const QString path = taskPath(id);
-    co_await client.call("PATCH", path, RelayClient::jsonBody(body));
+    co_await changeTasks(client, "PATCH", taskPath(id), RelayClient::jsonBody(body));
 }
 
 }  // namespace
@@ -26,10 +67,8 @@ QCoro::Task<void> patchTask(RelayClient client, QString id, nlohmann::json body)
 QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTasks() const
 {
     const RelayClient self = *this;
-    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/tasks?scope=active&type=demand"));
-    auto reading =
-        readAside(body, [](const QByteArray &bytes) { return decode<RelayTasksEnvelope>(bytes, readRelayTasksEnvelope); });
-    RelayTasksEnvelope envelope = co_await reading;
+    auto flying = taskFeedFlights().run(taskFeedKey(self), [self] { return fetchTaskFeed(self); });
+    RelayTasksEnvelope envelope = co_await flying;
     self.setLastTasksFeedTruncated(envelope.meta && envelope.meta->truncated);
     co_return std::move(envelope.tasks);
 }
@@ -70,7 +109,7 @@ QCoro::Task<RelayTaskItem> RelayClient::createTask(const QString &title, const Q
     nlohmann::json body = {{"title", title.toStdString()}, {"agentTeam", agentTeam.toStdString()}};
     if (priority)
         body["priority"] = priority->toStdString();
-    const QByteArray reply = co_await self.call("POST", QStringLiteral("/api/tasks"), jsonBody(body));
+    const QByteArray reply = co_await changeTasks(self, "POST", QStringLiteral("/api/tasks"), jsonBody(body));
     co_return decode<RelayTaskItem>(reply, readRelayTaskItem);
 }
 
@@ -122,6 +161,5 @@ QCoro::Task<QByteArray> RelayClient::fetchImageData(const QString &path) const
 QCoro::Task<void> RelayClient::deleteTask(const QString &id) const
 {
     const RelayClient self = *this;
-    const QString path = taskPath(id);
-    co_await self.call("DELETE", path);
+    co_await changeTasks(self, "DELETE", taskPath(id));
 }
