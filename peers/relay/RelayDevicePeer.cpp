@@ -69,6 +69,23 @@ nlohmann::json RelayDevicePeer::pendingRequest(const QString &requestId, const Q
     return request;
 }
 
+QByteArray RelayDevicePeer::pendingReplyOfSize(qsizetype bytes, int *count)
+{
+    QByteArray body = R"({"pending":[)";
+    body.reserve(bytes + 1024);
+    int made = 0;
+    while (body.size() < bytes) {
+        if (made)
+            body += ',';
+        body += QByteArray::fromStdString(
+            pendingRequest(QStringLiteral("r%1").arg(made), QStringLiteral("Phone of someone far away"), 500).dump());
+        ++made;
+    }
+    if (count)
+        *count = made;
+    return body + "]}";
+}
+
 nlohmann::json RelayDevicePeer::approvedDevice(const QString &deviceId, const QString &deviceName,
                                                const nlohmann::json &overrides)
 {

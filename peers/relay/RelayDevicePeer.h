@@ -53,6 +53,10 @@ public:
     // plain values (platform "ios", first seen, asked once, from 203.0.113.7).
     static nlohmann::json pendingRequest(const QString &requestId, const QString &deviceName, int64_t requestedAtMs,
                                          const nlohmann::json &overrides = nlohmann::json::object());
+    // A whole pending reply ({"pending": [...]}) of at least `bytes` bytes:
+    // requests "r0", "r1", … as pendingRequest() makes them. Returns the
+    // body and sets `count` to the number of requests in it.
+    static QByteArray pendingReplyOfSize(qsizetype bytes, int *count);
     // An approved device of the account as the relay sends it.
     static nlohmann::json approvedDevice(const QString &deviceId, const QString &deviceName,
                                          const nlohmann::json &overrides = nlohmann::json::object());

@@ -28,7 +28,7 @@ namespace boundedScan {
 constexpr int kWaitMs = 120000;
 // Sized for a loaded two-core machine; the faults stalled for seconds.
 constexpr qint64 kWorstStallMs = 250;
-constexpr qint64 kMemoryCapBytes = 48 * 1024 * 1024;
+constexpr qint64 kMemoryCapBytes = 16 * 1024 * 1024;
 
 // A line of progress text of about 4 KB, so 135 MB is some 35,000 lines.
 const QByteArray kLongLine = "measuring " + QByteArray(4000, 'x');
@@ -81,8 +81,8 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8 without end") << QByteArray(R"sh(exec yes "$(printf '\377\376 not text')")sh") << 120
                                                << 8 * MiB << text("storage.error.output_too_large", QStringLiteral("8"));
         QTest::newRow("lines without end until the limit")
-            << QByteArray(R"(exec yes '{"event":"scanning","name":"logs"}')") << 3 << 1024 * MiB
-            << text("storage.error.timed_out", QStringLiteral("3"));
+            << QByteArray(R"(exec yes '{"event":"scanning","name":"logs"}')") << 6 << 1024 * MiB
+            << text("storage.error.timed_out", QStringLiteral("6"));
     }
     void aToolThatPrintsWithoutBoundIsEnded()
     {

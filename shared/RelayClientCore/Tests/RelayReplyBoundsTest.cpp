@@ -14,9 +14,8 @@
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayFileDownload.h>
 #include <RelayClientCore/ReplyBodyCap.h>
-#include <relay/RelayPeer.h>
-
-#include <QThread>
+#include <relay/RelayDevicePeer.h>
+#include <relay/RelayPeerThread.h>
 
 namespace {
 
@@ -24,78 +23,29 @@ namespace {
 // bytes from the network layer; parsing it there stalled it for seconds.
 constexpr qint64 kWorstStallMs = 500;
 
-// A pending-approvals reply of `count` requests, each about 300 bytes.
-QByteArray pendingReply(int count)
-{
-    QByteArray body = R"({"pending":[)";
-    body.reserve(qsizetype(count) * 320);
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            body += ',';
-        body += R"({"requestId":"r)" + QByteArray::number(i)
-            + R"(","deviceId":"d1","fingerprint":"f","platform":"ios","deviceName":"Phone of someone with a long name",)"
-              R"("appVersion":"1.0","requestedAt":500,"ip":"1.2.3.4","ipLocation":"Somewhere far away",)"
-              R"("priorStatus":"first_seen","requestCount":1})";
-    }
-    return body + "]}";
-}
-
-// The relay peer on a thread of its own, so what the probe measures is the
-// client's work on the GUI thread, not the peer's sending. Routes are set
-// before it starts.
-class PeerThread {
-public:
-    PeerThread() = default;
-    ~PeerThread()
-    {
-        if (m_thread.isRunning())
-            QMetaObject::invokeMethod(m_peer.get(), [this] { m_peer.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    RelayPeer &peer() { return *m_peer; }
-    bool start()
-    {
-        m_peer->moveToThread(&m_thread);
-        m_thread.start();
-        bool started = false;
-        QMetaObject::invokeMethod(
-            m_peer.get(), [&] { started = m_peer->start(); }, Qt::BlockingQueuedConnection);
-        m_url = m_peer->baseUrl();
-        return started;
-    }
-    QUrl url() const { return m_url; }
-
-private:
-    QThread m_thread;
-    std::unique_ptr<RelayPeer> m_peer = std::make_unique<RelayPeer>();
-    QUrl m_url;
-};
-
 } // namespace
 
 class RelayReplyBoundsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PeerThread> m_relay;
+    std::unique_ptr<RelayPeerThread> m_relay;
 
     RelayClient client() const
     {
-        return RelayClient(m_relay->url(), RelayClient::Credential::withToken(QStringLiteral("tok")), nullptr,
+        return RelayClient(m_relay->baseUrl(), RelayClient::Credential::withToken(QStringLiteral("tok")), nullptr,
                            std::make_shared<InMemoryRelayUserTokenStore>(),
                            std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("device-1")));
     }
 
 private Q_SLOTS:
-    void init() { m_relay = std::make_unique<PeerThread>(); }
+    // The peer sends on a thread of its own: what the probe measures is the client.
+    void init() { m_relay = std::make_unique<RelayPeerThread>(); }
     void cleanup() { m_relay.reset(); }
 
     void aLargePendingPollIsReadOffTheGuiThread()
     {
-        constexpr int count = 45000;  // about 12 MB, under the cap
-        const QByteArray body = pendingReply(count);
-        QVERIFY2(body.size() > 10 * 1024 * 1024 && body.size() < ReplyBodyCap::jsonReply,
-                 qPrintable(QString::number(body.size())));
+        int count = 0;
+        const QByteArray body = RelayDevicePeer::pendingReplyOfSize(12 * 1024 * 1024, &count);  // under the cap
         m_relay->peer().on("GET", "/api/devices/pending", RelayPeerReply::jsonText(200, body));
         QVERIFY(m_relay->start());
         GuiStallProbe probe;
@@ -123,7 +73,7 @@ private Q_SLOTS:
         QFETCH(bool, download);
         QFETCH(qint64, bytes);
         QFETCH(QString, error);
-        const QByteArray body = download ? QByteArray(bytes, 'x') : pendingReply(int(bytes / 300));
+        const QByteArray body = download ? QByteArray(bytes, 'x') : RelayDevicePeer::pendingReplyOfSize(bytes, nullptr);
         m_relay->peer().on("GET", "/api/devices/pending", RelayPeerReply::jsonText(200, body));
         m_relay->peer().on("GET", "/api/files/*", RelayPeerReply::bytes(200, body));
         QVERIFY(m_relay->start());
