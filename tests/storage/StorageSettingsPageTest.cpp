@@ -8,6 +8,7 @@
 #include "StorageFixtureHome.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/GuiStallProbe.h"
 #include "support/QmlRenderer.h"
 #include "support/TempHome.h"
 
@@ -143,6 +144,32 @@ private Q_SLOTS:
         TempHome::current()->unsetEnv("VORLIX_CLEAN_FAIL");
         m_app->click(shown(QStringLiteral("storage-retry")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-loaded")), 20000);
+    }
+
+    // A tool that prints one line without end, in the app's own
+    // composition: while the app's runner reads the line off the GUI thread
+    // the window keeps serving its events and its memory stays put, and the
+    // tab says why the scan was stopped.
+    void aToolPrintingWithoutEndIsStoppedWithItsReason()
+    {
+        const auto install = [this](const QByteArray &script) {
+            QFile tool(m_home + QStringLiteral("/bin/vorlix"));
+            QVERIFY(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            tool.write("#!/bin/sh\n" + script + "\n");
+        };
+        install("echo 'not yet' >&2; exit 1");
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-failed")), 20000);
+        install("exec tr '\\000' x < /dev/zero");
+        GuiStallProbe probe;
+        m_app->click(shown(QStringLiteral("storage-retry")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("storage-failure")),
+                                  QStringLiteral("the storage tool printed a line longer than 1024 KB and was stopped; try again"),
+                                  60000);
+        probe.finish();
+        QVERIFY2(probe.worstDelayMs() < 250, qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
+        QVERIFY2(probe.rssGrowthBytes() < 16 * 1024 * 1024,
+                 qPrintable(QStringLiteral("memory grew %1 MB").arg(probe.rssGrowthBytes() / (1024 * 1024))));
     }
 };
 
