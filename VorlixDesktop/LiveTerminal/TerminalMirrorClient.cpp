@@ -4,6 +4,7 @@
 
 #include <Account/RelayEndpoint.h>
 #include <RelayClientCore/RelayClient.h>
+#include <RelayClientCore/ReplyBodyCap.h>
 
 #include <QLoggingCategory>
 #include <QNetworkRequest>
@@ -186,6 +187,8 @@ void TerminalMirrorClient::open()
 
     const quint64 epoch = ++m_epoch;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A message past the cap closes the socket instead of being taken in.
+    socket->setMaxAllowedIncomingMessageSize(quint64(ReplyBodyCap::eventStreamLine));
     m_socket = socket;
     QObject::connect(socket, &QWebSocket::connected, this, [this, epoch] {
         if (epoch == m_epoch && m_socket) {

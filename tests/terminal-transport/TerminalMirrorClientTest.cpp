@@ -7,6 +7,7 @@
 #include <LiveTerminal/TerminalMirrorClient.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <RelayClientCore/RelayClient.h>
+#include <RelayClientCore/ReplyBodyCap.h>
 #include <relay/RelayPeer.h>
 #include <relay/RelayPeerTerminal.h>
 
@@ -218,6 +219,21 @@ private Q_SLOTS:
         chatter.start(60);
         QTest::qWait(900);
         QCOMPARE(m_terminal->attachCount(), 1);
+    }
+
+    // A message past the cap of a relay body is never taken in whole: the
+    // socket is closed and the client reconnects as after any drop.
+    void aMessagePastItsCapIsNotRead()
+    {
+        auto c = client();
+        c->connect();
+        QVERIFY(waitForGreeting());
+        const qsizetype before = m_listener->output.size();
+        QByteArray frame(ReplyBodyCap::eventStreamLine + 1, 'x');
+        frame[0] = char(TerminalProtocol::Op::output);
+        m_terminal->sendFrame(m_terminal->lastAttach(), frame);
+        QVERIFY(waitForGreeting(2));
+        QVERIFY(m_listener->output.size() - before < frame.size() - 1);
     }
 
     void dropsReconnectAndReadyResetsTheAttempt()

@@ -14,7 +14,8 @@ namespace ReplyBodyCap {
 
 // A JSON reply (every relay endpoint, the release catalogue, sign-in).
 inline constexpr qint64 jsonReply = 16 * 1024 * 1024;
-// One line of an event stream (the Inbox's changes, a pane's history frame).
+// One line of an event stream (the Inbox's changes, a pane's history frame),
+// or one message of the terminal's WebSocket.
 inline constexpr qint64 eventStreamLine = 16 * 1024 * 1024;
 // A file the user downloads (an Inbox attachment, a task's screenshot).
 inline constexpr qint64 download = 64 * 1024 * 1024;
