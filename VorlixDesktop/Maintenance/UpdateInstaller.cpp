@@ -19,7 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 
 namespace {
@@ -305,15 +305,12 @@ void UpdateInstaller::restartToFinishUpdate()
     static const QString script = QStringLiteral(
         "i=0; while kill -0 \"$1\" 2>/dev/null; do "
         "i=$((i+1)); if [ \"$i\" -gt 600 ]; then exit 1; fi; sleep 0.1; done; exec \"$2\"");
-    QProcess starter;
-    starter.setProgram(QStringLiteral("/bin/sh"));
-    starter.setArguments({QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
-                          QString::number(QCoreApplication::applicationPid()), *target});
-    starter.setStandardOutputFile(QProcess::nullDevice());
-    starter.setStandardErrorFile(QProcess::nullDevice());
-    starter.setStandardInputFile(QProcess::nullDevice());
-    if (!starter.startDetached()) {
-        setState(State::failed(QStringLiteral("Could not restart Vorlix: ") + starter.errorString()));
+    ProcessRequest starter;
+    starter.program = QStringLiteral("/bin/sh");
+    starter.arguments = {QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
+                         QString::number(QCoreApplication::applicationPid()), *target};
+    if (const QString error = m_runner.startDetached(starter); !error.isEmpty()) {
+        setState(State::failed(QStringLiteral("Could not restart Vorlix: ") + error));
         return;
     }
     Q_EMIT quitForRelaunch();

@@ -6,13 +6,13 @@
 #include <Foundation/ZavDiagFile.h>
 #include <LaunchLocationCore/ApplicationBundleReplacement.h>
 #include <LaunchLocationCore/LaunchLocationCore.h>
+#include <Platform/ProcessRunner.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -68,9 +68,11 @@ QCoro::Task<QString> LaunchLocationGuard::move(QString appImagePath, QString des
         "i=0; while [ \"$i\" -lt 100 ]; do "
         "if ! kill -0 \"$1\" 2>/dev/null; then exec \"$2\"; fi; "
         "i=$((i+1)); sleep 0.1; done; exit 1");
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                 {QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
-                                  QString::number(QCoreApplication::applicationPid()), destination}))
+    ProcessRequest starter;
+    starter.program = QStringLiteral("/bin/sh");
+    starter.arguments = {QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
+                         QString::number(QCoreApplication::applicationPid()), destination};
+    if (!SystemProcessRunner::shared().startDetached(starter).isEmpty())
         co_return QStringLiteral("The installed copy could not be started.");
     QCoreApplication::quit();
     co_return QString();

@@ -11,8 +11,12 @@
 #include "support/TempHome.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Platform/ProcessRunner.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -195,6 +199,40 @@ private Q_SLOTS:
         QCOMPARE(installer().output(),
                  QStringLiteral("Updated Vorlix app was not found at %1.").arg(UpdateInstaller::installedAppPath()));
         QCOMPARE(quits.count(), 0);
+    }
+
+    // The restart goes through the app's runner: a helper that starts the
+    // installed copy once this app has quit, and the app quits; a helper
+    // that cannot start leaves the app as it is, saying why.
+    void restartStartsItsHelperThroughTheRunner_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("the helper starts") << true;
+        QTest::newRow("the helper cannot start") << false;
+    }
+    void restartStartsItsHelperThroughTheRunner()
+    {
+        QFETCH(bool, starts);
+        QFile installed(UpdateInstaller::installedAppPath());
+        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+        QVERIFY(installed.open(QIODevice::WriteOnly));
+        installed.close();
+        FakeProcessRunner runner([starts](const ProcessRequest &) {
+            if (starts)
+                return FakeProcessRunner::exited(0);
+            ProcessResult failed;
+            failed.errorText = QStringLiteral("no shell");
+            return failed;
+        });
+        UpdateInstaller restarting(runner, nullptr);
+        QSignalSpy quits(&restarting, &UpdateInstaller::quitForRelaunch);
+        restarting.restartToFinishUpdate();
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(runner.requests().first().program, QStringLiteral("/bin/sh"));
+        QCOMPARE(runner.requests().first().arguments.last(), UpdateInstaller::installedAppPath());
+        QCOMPARE(quits.count(), starts ? 1 : 0);
+        if (!starts)
+            QCOMPARE(restarting.output(), QStringLiteral("Could not restart Vorlix: no shell"));
     }
 
     // One installation at a time: while the tool runs, a reset (what

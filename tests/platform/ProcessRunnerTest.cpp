@@ -29,6 +29,7 @@ private Q_SLOTS:
     void terminateGraceLetsTheChildFinish();
     void startRunsOffTheCallingThreadAndCanBeStopped();
     void closingTheRunnerEndsItsRuns();
+    void detachedChildRunsInASessionOfItsOwn();
 };
 
 namespace runnerTest {
@@ -310,6 +311,31 @@ void ProcessRunnerTest::closingTheRunnerEndsItsRuns()
     QVERIFY(timer.elapsed() < 20000);
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
     QCOMPARE(result->outcome, ProcessResult::Outcome::Stopped);
+}
+
+// A helper meant to outlive the app: a session of its own, nothing of the
+// app's pipes, its environment as asked; reaped once it ends, a zombie never.
+void ProcessRunnerTest::detachedChildRunsInASessionOfItsOwn()
+{
+    const QString marker = TempHome::current()->path(QStringLiteral("detached"));
+    ProcessRequest request = shellRequest(
+        QStringLiteral("printf '%s %s %s %s' $$ \"$(cut -d' ' -f6 /proc/$$/stat)\" \"$(readlink /proc/$$/fd/1)\" "
+                       "\"$VORLIX_X\" > '%1.part' && mv '%1.part' '%1'")
+            .arg(marker));
+    request.environment = {QStringLiteral("VORLIX_X=detached"), QStringLiteral("PATH=/usr/bin:/bin")};
+    QCOMPARE(SystemProcessRunner::shared().startDetached(request), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    QFile file(marker);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> seen = file.readAll().split(' ');
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(seen.at(1), seen.at(0));
+    QCOMPARE(seen.at(2), QByteArray("/dev/null"));
+    QCOMPARE(seen.at(3), QByteArray("detached"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(seen.at(0))), 20000);
+
+    request.program = QStringLiteral("/nonexistent/program");
+    QVERIFY(!SystemProcessRunner::shared().startDetached(request).isEmpty());
 }
 
 VORLIX_TEST_MAIN_CORE(ProcessRunnerTest)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -113,6 +114,94 @@ QByteArray resolvedProgram(const QString &program)
     return QFile::encodeName(program);
 }
 
+// A request's program, arguments and environment as exec takes them.
+class ExecArguments {
+public:
+    explicit ExecArguments(const ProcessRequest &request) : m_program(resolvedProgram(request.program))
+    {
+        m_argumentBytes.push_back(m_program);
+        for (const QString &argument : request.arguments)
+            m_argumentBytes.push_back(argument.toLocal8Bit());
+        for (QByteArray &bytes : m_argumentBytes)
+            m_argv.push_back(bytes.data());
+        m_argv.push_back(nullptr);
+        if (request.environment.isEmpty())
+            return;
+        for (const QString &entry : request.environment) {
+            if (entry.indexOf(QLatin1Char('=')) > 0)
+                m_environmentBytes.push_back(entry.toLocal8Bit());
+        }
+        for (QByteArray &bytes : m_environmentBytes)
+            m_envp.push_back(bytes.data());
+        m_envp.push_back(nullptr);
+    }
+    ExecArguments(const ExecArguments &) = delete;
+    ExecArguments &operator=(const ExecArguments &) = delete;
+
+    const char *program() const { return m_program.constData(); }
+    char *const *argv() const { return m_argv.data(); }
+    // Empty in the request: this process's own.
+    char *const *environment() const { return m_envp.empty() ? environ : m_envp.data(); }
+
+private:
+    QByteArray m_program;
+    std::vector<QByteArray> m_argumentBytes;
+    std::vector<char *> m_argv;
+    std::vector<QByteArray> m_environmentBytes;
+    std::vector<char *> m_envp;
+};
+
+// The spawn settings every child gets: the signals' defaults and an empty
+// mask (this process's own are not the child's), nothing else of this
+// process's open files, and `flags` (a group or a session of its own).
+class SpawnSettings {
+public:
+    SpawnSettings(const ProcessRequest &request, short flags)
+    {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawnattr_init(&m_attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&m_attributes, &none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&m_attributes, &all);
+        posix_spawnattr_setflags(&m_attributes, short(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        m_folder = QFile::encodeName(request.workingDirectory);
+    }
+    ~SpawnSettings()
+    {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attributes);
+    }
+    SpawnSettings(const SpawnSettings &) = delete;
+    SpawnSettings &operator=(const SpawnSettings &) = delete;
+
+    posix_spawn_file_actions_t *actions() { return &m_actions; }
+    posix_spawnattr_t *attributes() { return &m_attributes; }
+
+    // Returns the error number, zero when the child started.
+    int spawn(pid_t *pid, const ExecArguments &exec)
+    {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
+#endif
+        if (!m_folder.isEmpty())
+            posix_spawn_file_actions_addchdir_np(&m_actions, m_folder.constData());
+        return ::posix_spawn(pid, exec.program(), &m_actions, &m_attributes, exec.argv(), exec.environment());
+    }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+    QByteArray m_folder;
+};
+
+QString startErrorText(const QString &program, int error)
+{
+    return QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 QString sizeText(qsizetype bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
@@ -168,63 +257,19 @@ private:
             return false;
         }
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (inRead.isOpen())
-            posix_spawn_file_actions_adddup2(&actions, inRead.get(), STDIN_FILENO);
-        else
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, m_request.mergeErrorIntoOutput ? outWrite.get() : errWrite.get(),
-                                         STDERR_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-        // Nothing else of this process's open files reaches the child.
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-#endif
-        const QByteArray folder = QFile::encodeName(m_request.workingDirectory);
-        if (!folder.isEmpty())
-            posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
         // A group of its own, so ending the child ends what it started too.
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t all;
-        sigfillset(&all);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-        const QByteArray program = resolvedProgram(m_request.program);
-        std::vector<QByteArray> argumentBytes{program};
-        for (const QString &argument : m_request.arguments)
-            argumentBytes.push_back(argument.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &bytes : argumentBytes)
-            argv.push_back(bytes.data());
-        argv.push_back(nullptr);
-
-        std::vector<QByteArray> environmentBytes;
-        std::vector<char *> envp;
-        char **environment = environ;
-        if (!m_request.environment.isEmpty()) {
-            for (const QString &entry : m_request.environment) {
-                if (entry.indexOf(QLatin1Char('=')) > 0)
-                    environmentBytes.push_back(entry.toLocal8Bit());
-            }
-            for (QByteArray &bytes : environmentBytes)
-                envp.push_back(bytes.data());
-            envp.push_back(nullptr);
-            environment = envp.data();
-        }
-
+        SpawnSettings settings(m_request, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(settings.attributes(), 0);
+        if (inRead.isOpen())
+            posix_spawn_file_actions_adddup2(settings.actions(), inRead.get(), STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(settings.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(settings.actions(), outWrite.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(settings.actions(),
+                                         m_request.mergeErrorIntoOutput ? outWrite.get() : errWrite.get(), STDERR_FILENO);
+        const ExecArguments exec(m_request);
         pid_t pid = -1;
-        const int error = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environment);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        if (error != 0) {
+        if (const int error = settings.spawn(&pid, exec); error != 0) {
             failToStart(error);
             return false;
         }
@@ -249,7 +294,7 @@ private:
     void failToStart(int error)
     {
         m_result.outcome = ProcessResult::Outcome::FailedToStart;
-        m_result.errorText = QStringLiteral("%1: %2").arg(m_request.program, QString::fromLocal8Bit(std::strerror(error)));
+        m_result.errorText = startErrorText(m_request.program, error);
     }
 
     // Looks, without reaping: a child that exited stays a zombie (its
@@ -575,6 +620,24 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest &request)
     return ChildRun(request, closing()).run();
 }
 
+QString SystemProcessRunner::startDetached(const ProcessRequest &request)
+{
+    SpawnSettings settings(request, POSIX_SPAWN_SETSID);
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(settings.actions(), stream, "/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    const ExecArguments exec(request);
+    pid_t pid = -1;
+    if (const int error = settings.spawn(&pid, exec); error != 0)
+        return startErrorText(request.program, error);
+    // Reaped should it end while this process runs; this process never waits for it.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
 SystemProcessRunner &SystemProcessRunner::shared()
 {
     static SystemProcessRunner runner;
@@ -621,6 +684,12 @@ ProcessResult FakeProcessRunner::run(const ProcessRequest &request)
         result.standardOutput.clear();
     }
     return result;
+}
+
+QString FakeProcessRunner::startDetached(const ProcessRequest &request)
+{
+    const ProcessResult result = run(request);
+    return result.outcome == ProcessResult::Outcome::FailedToStart ? result.errorText : QString();
 }
 
 void FakeProcessRunner::setHandler(Handler handler)

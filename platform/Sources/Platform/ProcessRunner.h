@@ -93,6 +93,13 @@ public:
     // Blocks the calling thread; safe on worker threads without an event loop.
     virtual ProcessResult run(const ProcessRequest &request) = 0;
 
+    // Starts a child meant to outlive this process (a helper that starts the
+    // app again once it has quit): in a session of its own, its standard
+    // streams on /dev/null, never waited for but reaped should it end first.
+    // Only the program, arguments, environment and working folder apply; the
+    // child bounds its own wait. Empty when it started, else why not.
+    virtual QString startDetached(const ProcessRequest &request) = 0;
+
     // Runs the request on a thread of the runner's own, so neither the
     // waiting nor a streamed run's line handler touches the calling thread;
     // the calling coroutine resumes on its own thread with the result.
@@ -117,17 +124,20 @@ public:
     SystemProcessRunner() = default;
     ~SystemProcessRunner() override;
     ProcessResult run(const ProcessRequest &request) override;
+    QString startDetached(const ProcessRequest &request) override;
     static SystemProcessRunner &shared();
 };
 
 // In-memory double: answers each request through a handler and records it.
-// A streamed request gets the answer's standard output line by line.
+// A streamed request gets the answer's standard output line by line; a
+// detached start fails with the answer's error text when it failed to start.
 class FakeProcessRunner final : public ProcessRunner {
 public:
     using Handler = std::function<ProcessResult(const ProcessRequest &)>;
     explicit FakeProcessRunner(Handler handler = {});
     ~FakeProcessRunner() override;
     ProcessResult run(const ProcessRequest &request) override;
+    QString startDetached(const ProcessRequest &request) override;
     void setHandler(Handler handler);
     QList<ProcessRequest> requests() const;
 
