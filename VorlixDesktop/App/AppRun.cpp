@@ -173,7 +173,11 @@ int runApp(int argc, char **argv)
             return 0;
     }
 
-    // Launch safety comes first: the home folder, the isolation seal and the
+    // A development build runs only where the environment isolates it: the
+    // desktop state scope is decided on the environment the app was started
+    // with, before launch safety picks a home and anything is written there.
+    static_cast<void>(MacTerminalWallpaperStorage::startingScope());
+    // Then launch safety: the home folder, the isolation seal and the
     // single-instance claim. A start that may not run ends here.
     DesktopLaunchSafety::prepareAndClaim();
     // From here on the diagnostic log says why the app ended.

@@ -54,7 +54,7 @@ QVariantMap infoDictionary()
 
 QString version(const QVariantMap &info) { return stringOr(info, "CFBundleShortVersionString"); }
 QString build(const QVariantMap &info) { return stringOr(info, "CFBundleVersion"); }
-QString buildChannel(const QVariantMap &info) { return stringOr(info, "VorlixBuildChannel", QStringLiteral("release")); }
+QString buildChannel(const QVariantMap &info) { return stringOr(info, "VorlixBuildChannel"); }
 QString buildSHA(const QVariantMap &info) { return stringOr(info, "VorlixBuildSHA"); }
 QString buildTime(const QVariantMap &info) { return stringOr(info, "VorlixBuildTime"); }
 

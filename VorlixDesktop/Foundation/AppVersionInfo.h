@@ -19,7 +19,7 @@ QVariantMap infoDictionary();
 
 QString version();
 QString build();
-QString buildChannel();   // "release" unless the build states one
+QString buildChannel();   // empty unless the build states one
 QString buildSHA();
 QString buildTime();
 QString versionLabel();   // "2.1 (57)", or empty without a version

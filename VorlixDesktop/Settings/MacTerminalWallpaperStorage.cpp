@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -78,6 +79,21 @@ MacTerminalWallpaperStorage::Scope MacTerminalWallpaperStorage::scope()
 MacTerminalWallpaperStorage::Scope MacTerminalWallpaperStorage::scope(const QProcessEnvironment &environment,
                                                                       bool isTest, qint64 pid, bool isProductionBuild)
 {
+    return resolveOrRefuse(environment, isTest, pid, isProductionBuild, true);
+}
+
+MacTerminalWallpaperStorage::Scope MacTerminalWallpaperStorage::startingScope()
+{
+    const bool isTest = VorlixIdentity::isRunningInTestHost();
+    return resolveOrRefuse(QProcessEnvironment::systemEnvironment(), isTest, ::getpid(), !isTest && isProductionBuild(),
+                           false);
+}
+
+MacTerminalWallpaperStorage::Scope MacTerminalWallpaperStorage::resolveOrRefuse(const QProcessEnvironment &environment,
+                                                                                bool isTest, qint64 pid,
+                                                                                bool isProductionBuild,
+                                                                                bool diagnosticLog)
+{
     const Scope::Resolution resolution =
         Scope::resolve(environment, isTest, pid, isProductionBuild, isTest ? temporaryFolder() : QString());
     if (resolution.allowed)
@@ -85,12 +101,33 @@ MacTerminalWallpaperStorage::Scope MacTerminalWallpaperStorage::scope(const QPro
     const QString &message = resolution.blocked;
     qCCritical(wallpaperLog, "%s", qPrintable(message));
     writeToStandardError((QLatin1Char('\n') + message + QLatin1Char('\n')).toUtf8());
-    ZavDiagFile::logNow(QStringLiteral("MacTerminalWallpaperStorage BLOCKED: ") + message);
+    if (diagnosticLog)
+        ZavDiagFile::logNow(QStringLiteral("MacTerminalWallpaperStorage BLOCKED: ") + message);
     presentBlockedScopeFailureAndExit(message);
 }
 
+namespace {
+
+// A display someone looks at: not the offscreen or minimal platform.
+bool hasVisibleDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 void MacTerminalWallpaperStorage::presentBlockedScopeFailureAndExit(const QString &message)
 {
+    // Before the app's own application object, one is made for the alert.
+    static int argc = 1;
+    static char name[] = "VorlixDesktop";
+    static char *argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> forAlert;
+    if (!QCoreApplication::instance() && hasVisibleDisplay())
+        forAlert = std::make_unique<QApplication>(argc, argv);
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (application && QThread::currentThread() == application->thread()) {
         QMessageBox alert;

@@ -58,6 +58,10 @@ public:
     static Scope scope();
     // The same for given process facts: the allowed scope, or the refusal.
     static Scope scope(const QProcessEnvironment &environment, bool isTest, qint64 pid, bool isProductionBuild);
+    // The scope for the environment the process was started with, read before
+    // launch safety picks a home: a refusal writes nothing under the home (no
+    // diagnostic log) and shows its alert only where a display is.
+    static Scope startingScope();
     // The installed-copy rule of launch safety, for this copy.
     static bool isProductionBuild();
     [[noreturn]] static void presentBlockedScopeFailureAndExit(const QString &message);
@@ -101,4 +105,8 @@ public:
     // Where a shipped picture is read from: the resource bundle on disk when
     // it holds the picture, else the app's built-in resources.
     static QString resourcePath(const QString &resourceName);
+
+private:
+    static Scope resolveOrRefuse(const QProcessEnvironment &environment, bool isTest, qint64 pid,
+                                 bool isProductionBuild, bool diagnosticLog);
 };

@@ -5,8 +5,10 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -18,7 +20,44 @@ using namespace std::chrono_literals;
 class AppShellTest : public QObject {
     Q_OBJECT
 
+    // Every file and folder under the user's home and XDG folders.
+    static QStringList filesOf(const RealAppRig &rig)
+    {
+        QStringList found;
+        for (const char *folder : {"home", "xdg/config", "xdg/data", "xdg/state", "xdg/cache", "xdg/runtime"}) {
+            QDirIterator it(rig.path(QLatin1String(folder)), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                             | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+        }
+        found.sort();
+        return found;
+    }
+
 private Q_SLOTS:
+    // This build is a development build: started as a user starts an app,
+    // with no isolated home or state folder, it refuses with its message and
+    // leaves the home as it found it.
+    void aDevelopmentBuildOutsideIsolationRefuses()
+    {
+        RealAppRig rig;
+        QProcessEnvironment environment = rig.appEnvironment();
+        for (const char *key : {"VORLIX_TEST_HOST", "VORLIX_DESKTOP_ISOLATED", "VORLIX_HOME", "VORLIX_DESKTOP_STATE_DIR",
+                                "MOSSY_LANTERN_HOME", "VORLIX_DEBUG_DIR", "SMOKE_HOME"})
+            environment.remove(QLatin1String(key));
+        const QStringList before = filesOf(rig);
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(VORLIX_APP_BIN), {});
+        QVERIFY(app.waitForFinished(60000));
+        const QString error = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        QVERIFY2(error.contains(QStringLiteral("VorlixDesktop refuses to start: this is a non-production instance")),
+                 qPrintable(error));
+        QCOMPARE(filesOf(rig), before);
+    }
+
     void secondStartRaisesTheRunningApp()
     {
         RealAppRig rig;

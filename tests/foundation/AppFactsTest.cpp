@@ -24,20 +24,20 @@ private slots:
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QVariant>("marker");
-        QTest::newRow("empty") << QVariantMap{} << QStringLiteral("release") << QString() << QVariant();
+        QTest::newRow("no channel is no release") << QVariantMap{} << QString() << QString() << QVariant();
         QTest::newRow("full") << QVariantMap{{"CFBundleShortVersionString", "2.1"}, {"CFBundleVersion", "57"},
                                              {"VorlixBuildChannel", "beta"}, {"VorlixBuildSHA", "abc123"},
                                              {"VorlixBuildTime", "2026-01-05T09:14:03Z"}}
                               << QStringLiteral("beta") << QStringLiteral("2.1 (57)")
                               << QVariant(QStringLiteral("abc123 2026-01-05T09:14:03Z"));
         QTest::newRow("empty channel kept") << QVariantMap{{"VorlixBuildChannel", ""}} << QString() << QString() << QVariant();
-        QTest::newRow("channel not text") << QVariantMap{{"VorlixBuildChannel", 3}} << QStringLiteral("release")
+        QTest::newRow("channel not text") << QVariantMap{{"VorlixBuildChannel", 3}} << QString()
                                           << QString() << QVariant();
-        QTest::newRow("build without version") << QVariantMap{{"CFBundleVersion", "57"}} << QStringLiteral("release")
+        QTest::newRow("build without version") << QVariantMap{{"CFBundleVersion", "57"}} << QString()
                                                << QString() << QVariant();
-        QTest::newRow("sha without time") << QVariantMap{{"VorlixBuildSHA", "abc"}} << QStringLiteral("release")
+        QTest::newRow("sha without time") << QVariantMap{{"VorlixBuildSHA", "abc"}} << QString()
                                           << QString() << QVariant(QStringLiteral("abc"));
-        QTest::newRow("time without sha") << QVariantMap{{"VorlixBuildTime", "t"}} << QStringLiteral("release")
+        QTest::newRow("time without sha") << QVariantMap{{"VorlixBuildTime", "t"}} << QString()
                                           << QString() << QVariant();
     }
     void versionFacts()
@@ -59,6 +59,8 @@ private slots:
         QVERIFY(!AppVersionInfo::version().isEmpty());
         QVERIFY(AppVersionInfo::versionLabel().startsWith(AppVersionInfo::version() + QStringLiteral(" (")));
         QVERIFY(AppVersionInfo::bundleIdentifier().has_value());
+        // Only the packaged build is a release.
+        QCOMPARE(AppVersionInfo::buildChannel(), QStringLiteral("dev"));
     }
 
     // The app carries the revision it was built from and the time it was
