@@ -83,12 +83,12 @@ QString UpdateInstaller::toolPath()
 
 QString UpdateInstaller::installedAppPath()
 {
-    return VorlixIdentity::userHome() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+    return LaunchLocationCore::canonicalInstallPath(VorlixIdentity::userHome());
 }
 
 QString UpdateInstaller::legacyAppPath()
 {
-    return VorlixIdentity::userHome() + QStringLiteral("/Applications/VorlixStatus.AppImage");
+    return LaunchLocationCore::legacyInstallPath(VorlixIdentity::userHome());
 }
 
 void UpdateInstaller::askToInstall()

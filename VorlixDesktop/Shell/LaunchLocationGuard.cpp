@@ -29,8 +29,7 @@ std::optional<QString> LaunchLocationGuard::moveDestination(const QString &appIm
         return std::nullopt;
     if (LaunchLocationCore::classify(path, QDir::cleanPath(home), std::nullopt) == LaunchLocation::installed)
         return std::nullopt;
-    const QString name = QFileInfo(path).fileName();
-    return QDir::cleanPath(home) + QStringLiteral("/Applications/") + name;
+    return LaunchLocationCore::canonicalInstallPath(QDir::cleanPath(home));
 }
 
 QCoro::Task<QString> LaunchLocationGuard::move(QString appImagePath, QString destination)

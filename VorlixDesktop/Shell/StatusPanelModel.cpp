@@ -14,10 +14,12 @@
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Maintenance/UpdateChecker.h>
+#include <Maintenance/UpdateInstaller.h>
 #include <Platform/UrlOpener.h>
 #include <Supervision/DaemonPairing.h>
 #include <Supervision/DaemonProvisioning.h>
 #include <Supervision/DaemonTool.h>
+#include <Supervision/DesktopLaunchSafety.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QClipboard>
@@ -63,12 +65,16 @@ void StatusPanelModel::openPairChecklistIfAsked()
 QString StatusPanelModel::version() const { return AppVersionInfo::version(); }
 QString StatusPanelModel::versionLabel() const { return AppVersionInfo::versionLabel(); }
 bool StatusPanelModel::isLocalBuild() const { return AppVersionInfo::buildChannel() == QLatin1String("local"); }
+bool StatusPanelModel::updatesThroughPackageManager() const
+{
+    return DesktopLaunchSafety::isSystemInstallPath(DesktopLaunchSafety::bundlePath());
+}
 QString StatusPanelModel::buildSHA() const { return AppVersionInfo::buildSHA(); }
 QString StatusPanelModel::buildTime() const { return AppVersionInfo::buildTime(); }
 
 QString StatusPanelModel::installedAppPath() const
 {
-    return QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+    return UpdateInstaller::installedAppPath();
 }
 
 QString StatusPanelModel::formattedBuildTime(const QString &buildTime)

@@ -47,6 +47,8 @@ class StatusPanelModel : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString versionLabel READ versionLabel CONSTANT)
     Q_PROPERTY(bool isLocalBuild READ isLocalBuild CONSTANT)
+    // A copy a package manager installed (under /usr or /opt) is updated there.
+    Q_PROPERTY(bool updatesThroughPackageManager READ updatesThroughPackageManager CONSTANT)
     Q_PROPERTY(QString buildSHA READ buildSHA CONSTANT)
     Q_PROPERTY(QString buildTime READ buildTime CONSTANT)
     Q_PROPERTY(QString formattedBuildTime READ formattedBuildTimeText CONSTANT)
@@ -113,6 +115,7 @@ public:
     QString version() const;
     QString versionLabel() const;
     bool isLocalBuild() const;
+    bool updatesThroughPackageManager() const;
     QString buildSHA() const;
     QString buildTime() const;
     QString formattedBuildTimeText() const { return formattedBuildTime(buildTime()); }

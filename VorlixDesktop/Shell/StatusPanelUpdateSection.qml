@@ -63,9 +63,17 @@ ColumnLayout {
         Layout.topMargin: 4
         Layout.bottomMargin: 4
         spacing: 4
-        MenuRowButton {
+        MenuPopoverRow {
+            objectName: "updatePackageManagerRow"
             Layout.fillWidth: true
-            visible: section.installKind === UpdateInstaller.Idle
+            visible: section.model.updatesThroughPackageManager
+            icon: "shippingbox"
+            title: section.t("update.use_package_manager")
+        }
+        MenuRowButton {
+            objectName: "updateDownloadInstallRow"
+            Layout.fillWidth: true
+            visible: section.installKind === UpdateInstaller.Idle && !section.model.updatesThroughPackageManager
             symbol: "arrow.down.circle.fill"; tint: VovevTheme.accent
             title: "Download & Install " + section.checker.version
             onClicked: section.installer.install(false)

@@ -178,10 +178,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("appImage");
         QTest::addColumn<QString>("destination");
+        // Whatever the download was called, it is installed under the one name
+        // the update and the relaunch use.
         QTest::newRow("Downloads") << "/home/u/Downloads/Vorlix-1.2.AppImage"
-                                   << "/home/u/Applications/Vorlix-1.2.AppImage";
+                                   << "/home/u/Applications/VorlixDesktop.AppImage";
         QTest::newRow("Downloads subfolder") << "/home/u/Downloads/x/Vorlix.AppImage"
-                                             << "/home/u/Applications/Vorlix.AppImage";
+                                             << "/home/u/Applications/VorlixDesktop.AppImage";
         QTest::newRow("already installed") << "/home/u/Applications/Vorlix.AppImage" << "";
         QTest::newRow("elsewhere") << "/home/u/Desktop/Vorlix.AppImage" << "";
         QTest::newRow("not an AppImage") << "/home/u/Downloads/VorlixDesktop" << "";

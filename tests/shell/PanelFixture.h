@@ -109,7 +109,11 @@ public:
         m_tmux.setState({});
         m_tmux.calls.clear();
         setDaemon({});
+        qunsetenv("APPIMAGE");
     }
+
+    // Where the app's AppImage runtime says the app lives, as it says it at start.
+    Q_INVOKABLE void setAppImage(const QString &path) { qputenv("APPIMAGE", path.toUtf8()); }
 
     // The daemon's status and the preflight, by name: fresh (true), running,
     // paired, pid, accessibility ("granted", "denied", absent), and the

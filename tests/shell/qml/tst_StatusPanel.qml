@@ -184,6 +184,26 @@ TestCase {
         compare(Fixture.updateChecker.checks, 1)
     }
 
+    // A copy a package manager installed is updated there: no "Download & Install".
+    function test_packageManagerCopyIsUpdatedThere_data() {
+        return [
+            { tag: "under /opt", path: "/opt/vorlix/VorlixDesktop.AppImage", packaged: true },
+            { tag: "under /usr", path: "/usr/lib/vorlix/VorlixDesktop.AppImage", packaged: true },
+            { tag: "the user's copy", path: "/home/u/Applications/VorlixDesktop.AppImage", packaged: false },
+        ]
+    }
+    function test_packageManagerCopyIsUpdatedThere(data) {
+        const panel = makePanel({}, () => {
+            Fixture.setAppImage(data.path)
+            Fixture.setUpdate({ kind: "updateAvailable", version: "1.2", build: 43 })
+        })
+        compare(shown(panel, "updatePackageManagerRow"), data.packaged)
+        compare(shown(panel, "updateDownloadInstallRow"), !data.packaged)
+        if (data.packaged)
+            compare(findChild(panel, "updatePackageManagerRow").title,
+                    "Installed by your package manager: update Vorlix there.")
+    }
+
     function test_failedInstallOffersTheFixOnlyForPermissions() {
         const panel = makePanel({}, () => {
             Fixture.setUpdate({ kind: "updateAvailable", version: "1.2", build: 43 })

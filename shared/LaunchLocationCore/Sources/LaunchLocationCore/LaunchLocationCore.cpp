@@ -62,6 +62,16 @@ bool shouldRedirectToCanonicalInstall(const QString &bundlePath, const QString &
     return runningBuild && canonicalBuild && *runningBuild < *canonicalBuild;
 }
 
+QString canonicalInstallPath(const QString &homeDirectory)
+{
+    return homeDirectory + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+}
+
+QString legacyInstallPath(const QString &homeDirectory)
+{
+    return homeDirectory + QStringLiteral("/Applications/VorlixStatus.AppImage");
+}
+
 std::optional<QString> updateRelaunchTarget(const QString &canonicalPath, const QString &legacyPath,
                                             const std::function<bool(const QString &)> &fileExists)
 {

@@ -13,6 +13,12 @@
 // plain, case-sensitive string comparisons without path normalisation.
 namespace LaunchLocationCore {
 
+// The one name of the installed copy, which the move offer, the update and
+// the relaunch agree on: "<home>/Applications/VorlixDesktop.AppImage"; and
+// the older name a relaunch still accepts.
+QString canonicalInstallPath(const QString &homeDirectory);
+QString legacyInstallPath(const QString &homeDirectory);
+
 // `originalBundlePath`: the AppImage file behind a runtime mount, when known.
 LaunchLocation classify(const QString &bundlePath, const QString &homeDirectory,
                         const std::optional<QString> &originalBundlePath);
