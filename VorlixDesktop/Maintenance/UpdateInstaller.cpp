@@ -1,5 +1,8 @@
 #include "UpdateInstaller.h"
 
+#include "UpdateChecker.h"
+
+#include <DaemonProvisionCore/ReleaseSignature.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
@@ -21,6 +24,9 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace {
 
@@ -157,9 +163,11 @@ QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
     ProcessRequest request;
     request.program = tool;
     request.arguments = {QStringLiteral("update")};
-    request.environment =
-        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment()))
-            .toStringList();
+    QProcessEnvironment environment =
+        DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment()));
+    // The tool installs only a build newer than this one.
+    environment.insert(QStringLiteral("VORLIX_APP_BUILD"), QString::number(UpdateChecker::ownBuild()));
+    request.environment = environment.toStringList();
     request.timeout = std::chrono::seconds(qint64(m_limits.hangSeconds)) + kRunnerMargin;
     request.stop = stop;
     request.onOutputLine = [output, progress, reader = std::make_shared<InstallOutputReader>()](const QByteArray &line) {
@@ -293,12 +301,32 @@ void UpdateInstaller::reset()
 
 void UpdateInstaller::restartToFinishUpdate()
 {
+    relaunchVerified();
+}
+
+QCoro::Task<> UpdateInstaller::relaunchVerified()
+{
+    if (m_relaunching)
+        co_return;
     const std::optional<QString> target = LaunchLocationCore::updateRelaunchTarget(
         installedAppPath(), legacyAppPath(), [](const QString &path) { return QFileInfo::exists(path); });
     if (!target) {
         setState(State::failed(QStringLiteral("Updated Vorlix app was not found at ") + installedAppPath()
                                + QLatin1Char('.')));
-        return;
+        co_return;
+    }
+    // Only a release build runs: its signature is checked off the GUI thread
+    // (the copy may be large), and a copy that fails it is never started.
+    m_relaunching = true;
+    QPointer<UpdateInstaller> self(this);
+    const QString path = *target;
+    const bool trusted = co_await QtConcurrent::run([path] { return DaemonProvision::hasTrustedReleaseSignature(path); });
+    if (!self)
+        co_return;
+    m_relaunching = false;
+    if (!trusted) {
+        setState(State::failed(LanguageManager::text(QStringLiteral("update.relaunch_untrusted"), {path})));
+        co_return;
     }
     // The path is an argument of the script, never part of its text. The
     // wait is bounded: a process still alive after a minute is left alone.
@@ -308,10 +336,10 @@ void UpdateInstaller::restartToFinishUpdate()
     ProcessRequest starter;
     starter.program = QStringLiteral("/bin/sh");
     starter.arguments = {QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
-                         QString::number(QCoreApplication::applicationPid()), *target};
+                         QString::number(QCoreApplication::applicationPid()), path};
     if (const QString error = m_runner.startDetached(starter); !error.isEmpty()) {
         setState(State::failed(QStringLiteral("Could not restart Vorlix: ") + error));
-        return;
+        co_return;
     }
     Q_EMIT quitForRelaunch();
 }

@@ -10,6 +10,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
+#include <QCoroTask>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,7 +101,8 @@ public:
     Q_INVOKABLE void install(bool skipConfirm);
     // Back to idle, output and progress cleared; nothing while the tool runs.
     Q_INVOKABLE void reset();
-    // Starts the installed app once this process has ended, then asks the app to quit.
+    // Starts the installed app once this process has ended, then asks the app
+    // to quit; only a copy whose release signature verifies is started.
     Q_INVOKABLE void restartToFinishUpdate();
 
     // The daemon's tool that installs updates.
@@ -119,6 +122,7 @@ protected:
     virtual void askToInstall();
 
 private:
+    QCoro::Task<> relaunchVerified();
     void startWatchdog();
     void stopWatchdog();
     void watchdogTick();
@@ -143,6 +147,7 @@ private:
     bool m_running = false;
     bool m_saysUpToDate = false;
     QTimer m_watchdog;
+    bool m_relaunching = false;
     QElapsedTimer m_started;
     bool m_stopped = false;
 };

@@ -110,6 +110,8 @@ ColumnLayout {
             visible: section.installKind === UpdateInstaller.Failed
             icon: "exclamationmark.triangle"
             title: "Update failed"
+            // Why: the tool's own words, or the restart's.
+            subtitle: section.installer.output
         }
         MenuRowButton {
             objectName: "copyFixRow"

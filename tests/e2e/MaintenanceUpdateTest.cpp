@@ -2,6 +2,7 @@
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
 #include "support/EnvironmentSkip.h"
+#include "support/ReleaseSigning.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -15,8 +16,9 @@ using namespace std::chrono_literals;
 // a screen reader reads it: "Check for Updates" in the status panel asks the
 // relay peer's release catalogue and shows its verdict; "Download & Install"
 // runs the reference tool's `update`, and the restart is offered only once
-// the tool wrote its restart marker — a run that ends without it fails; the
-// restart quits the app and starts the installed copy once it has gone.
+// the tool wrote its restart marker — a run that ends without it fails, and
+// an unsigned, changed or older release is refused; the restart quits the app
+// and starts the installed, signed copy once it has gone.
 class MaintenanceUpdateTest : public QObject {
     Q_OBJECT
 
@@ -43,25 +45,43 @@ class MaintenanceUpdateTest : public QObject {
 
     QString home(const QString &name) const { return m_rig->vorlixHome() + QLatin1Char('/') + name; }
 
-    // The release the tool's `update` installs next, in `mode`.
-    // The new "app" is a stand-in that notes it was started.
+    // The release the tool's `update` installs next: its app signed as a
+    // release, or not, or changed after signing, at `build`. The new "app" is
+    // a stand-in that notes it was started; the old one notes nothing.
+    enum class Release { Signed, Unsigned, Tampered };
     static QByteArray newApp() { return "#!/bin/sh\necho started > \"$HOME/relaunched\"\n"; }
+    static QByteArray oldApp() { return "#!/bin/sh\nexit 0\n"; }
+    static QString installedApp() { return QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage"); }
 
-    bool stage(const QString &mode)
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+    bool stage(const QString &mode, Release release = Release::Signed, qint64 build = newBuild,
+               const QByteArray &bytes = newApp())
     {
         const QString app = home(QStringLiteral("update-staging/VorlixDesktop.AppImage"));
-        QDir().mkpath(QFileInfo(app).absolutePath());
-        QFile appFile(app);
-        if (!appFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || appFile.write(newApp()) != newApp().size())
-            return false;
-        appFile.close();
-        QFile release(home(QStringLiteral("update-staging/release.json")));
-        return release.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && release.write(QStringLiteral(R"({"build":%1,"app":"%2","daemon":"%3","mode":"%4"})")
-                                 .arg(newBuild)
-                                 .arg(app, QStringLiteral(VORLIX_DAEMON_BIN), mode)
-                                 .toUtf8())
-            > 0;
+        QFile::remove(app + QStringLiteral(".sig"));
+        bool ok = writeFile(app, bytes);
+        if (release != Release::Unsigned)
+            ok = ok && ReleaseSigning::sign(app);
+        if (release == Release::Tampered)
+            ok = ok && writeFile(app, bytes + "#");
+        return ok
+            && writeFile(home(QStringLiteral("update-staging/release.json")),
+                         QStringLiteral(R"({"build":%1,"app":"%2","daemon":"%3","mode":"%4"})")
+                             .arg(build)
+                             .arg(app, QStringLiteral(VORLIX_DAEMON_BIN), mode)
+                             .toUtf8());
+    }
+
+    static QByteArray installedBytes()
+    {
+        QFile file(installedApp());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     std::optional<AccessibleReader::Node> row(const QString &name, std::chrono::milliseconds bound = 30s)
@@ -90,6 +110,9 @@ private Q_SLOTS:
         QCOMPARE(m_rig->vorlixHome(), QDir::homePath() + QStringLiteral("/.vorlix"));
         m_rig->appEnvironment().remove(QStringLiteral("VORLIX_DESKTOP_ISOLATED"));
         m_rig->appEnvironment().remove(QStringLiteral("VORLIX_HOME"));
+        // It runs as the installed copy, a signed release in ~/Applications.
+        QVERIFY(writeFile(installedApp(), oldApp()) && ReleaseSigning::sign(installedApp()));
+        m_rig->appEnvironment().insert(QStringLiteral("APPIMAGE"), installedApp());
         QVERIFY2(m_rig->startApp(), qPrintable(report()));
         m_reader.emplace(m_desktop->accessibilityBus());
         const auto root = reader().application(m_rig->appPid(), 30s);
@@ -124,8 +147,10 @@ private Q_SLOTS:
         const auto install = row(QStringLiteral("Download & Install 9.9"));
         QVERIFY2(install, qPrintable(report()));
 
-        // A tool run that ends without its marker is no restart.
-        QVERIFY(stage(QStringLiteral("no-marker")));
+        // A tool run that ends without its marker is no restart (what it
+        // installed is a build in between).
+        const QByteArray between = "#!/bin/sh\necho between\n";
+        QVERIFY(stage(QStringLiteral("no-marker"), Release::Signed, newBuild, between));
         QVERIFY(reader().press(*install));
         const auto confirm = reader().waitFor(m_root, QStringLiteral("push button"), QStringLiteral("Install"), 30s);
         QVERIFY2(confirm, qPrintable(report()));
@@ -137,7 +162,38 @@ private Q_SLOTS:
                                 QStringLiteral("Restart to finish updating Vorlix Desktop")),
                  qPrintable(report()));
 
-        // Again, with a tool that writes the marker: now the restart is offered.
+        // An unsigned, a changed or an older release is refused, says why, and
+        // leaves the installed app as it was.
+        const struct {
+            Release release;
+            qint64 build;
+            const char *why;
+        } refused[] = {
+            {Release::Unsigned, newBuild, "is not signed"},
+            {Release::Tampered, newBuild, "has no valid release signature"},
+            {Release::Signed, 0, "is not newer than the installed build"},
+        };
+        for (const auto &refusal : refused) {
+            QVERIFY(stage(QStringLiteral("install"), refusal.release, refusal.build));
+            const auto tryAgain = row(QStringLiteral("Try Again"));
+            QVERIFY2(tryAgain, qPrintable(report()));
+            QVERIFY(reader().press(*tryAgain));
+            const QString why = QString::fromLatin1(refusal.why);
+            QVERIFY2(RealAppRig::waitUntil(
+                         [&] {
+                             return !reader()
+                                         .findAll(m_root, [&](const AccessibleReader::Node &node) {
+                                             return reader().name(node).contains(why) || reader().text(node).contains(why);
+                                         })
+                                         .isEmpty();
+                         },
+                         60s),
+                     qPrintable(report()));
+            QCOMPARE(installedBytes(), between);
+            QVERIFY(!QFile::exists(home(QStringLiteral("update-needs-restart"))));
+        }
+
+        // Again, with a signed, newer release: now the restart is offered.
         QVERIFY(stage(QStringLiteral("install")));
         const auto again = row(QStringLiteral("Try Again"));
         QVERIFY2(again, qPrintable(report()));
@@ -147,9 +203,9 @@ private Q_SLOTS:
         QFile marker(home(QStringLiteral("update-needs-restart")));
         QVERIFY(marker.open(QIODevice::ReadOnly));
         QCOMPARE(marker.readAll().trimmed(), QByteArray::number(newBuild));
-        QFile installed(QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage"));
-        QVERIFY(installed.open(QIODevice::ReadOnly));
-        QCOMPARE(installed.readAll(), newApp());
+        QCOMPARE(installedBytes(), newApp());
+        // The signature came with it.
+        QVERIFY(QFile::exists(installedApp() + QStringLiteral(".sig")));
 
         // Restarting quits this app; the installed copy starts once it has gone.
         QVERIFY(reader().press(*restart));

@@ -8,10 +8,12 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
+#include "support/ReleaseSigning.h"
 #include "support/TempHome.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Platform/ProcessRunner.h>
+#include <DaemonProvisionCore/ReleaseSignature.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 
 #include <QDir>
@@ -33,16 +35,43 @@ class UpdateFlowTest : public QObject {
             + ",\"channel\":\"stable\",\"artifacts\":[{\"name\":\"app\",\"filename\":\"VorlixDesktop.AppImage\"}]}]";
     }
 
-    // Stages the release the tool's `update` installs, in `mode`.
-    static bool stage(const QString &mode)
+    // The release the tool's `update` installs next: its app signed as a
+    // release (or not, or changed after signing, or empty), in `mode`, one
+    // build above this app's unless `buildStep` says otherwise.
+    enum class Release { Signed, Unsigned, Tampered, Empty };
+    static bool stage(const QString &mode, Release release = Release::Signed, qint64 buildStep = 1)
     {
         const QString app = MaintenanceHome::file(QStringLiteral("update-staging/VorlixDesktop.AppImage"));
-        return MaintenanceHome::write(QStringLiteral("update-staging/VorlixDesktop.AppImage"), "new app")
+        QFile::remove(app + QStringLiteral(".sig"));
+        bool ok = MaintenanceHome::write(QStringLiteral("update-staging/VorlixDesktop.AppImage"), newApp());
+        if (release != Release::Unsigned)
+            ok = ok && ReleaseSigning::sign(app);
+        if (release == Release::Tampered || release == Release::Empty)
+            ok = ok && MaintenanceHome::write(QStringLiteral("update-staging/VorlixDesktop.AppImage"),
+                                              release == Release::Empty ? QByteArray() : newApp() + "#");
+        return ok
             && MaintenanceHome::write(QStringLiteral("update-staging/release.json"),
                                       QStringLiteral(R"({"build":%1,"app":"%2","daemon":"%3","mode":"%4"})")
-                                          .arg(UpdateChecker::ownBuild() + 1)
+                                          .arg(UpdateChecker::ownBuild() + buildStep)
                                           .arg(app, qEnvironmentVariable("VORLIX_DAEMON_BIN"), mode)
                                           .toUtf8());
+    }
+    static QByteArray newApp() { return "#!/bin/sh\necho new app\n"; }
+    static QByteArray oldApp() { return "#!/bin/sh\necho old app\n"; }
+
+    // The installed copy before an update: a signed release.
+    static bool installOldApp()
+    {
+        const QString installed = UpdateInstaller::installedAppPath();
+        QDir().mkpath(QFileInfo(installed).absolutePath());
+        QFile file(installed);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(oldApp()) == oldApp().size()
+            && (file.close(), ReleaseSigning::sign(installed));
+    }
+    static QByteArray installedApp()
+    {
+        QFile file(UpdateInstaller::installedAppPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private Q_SLOTS:
@@ -143,26 +172,44 @@ private Q_SLOTS:
     void installEndsAsTheToolSays_data()
     {
         QTest::addColumn<QString>("mode");  // empty: nothing staged
+        QTest::addColumn<int>("release");
+        QTest::addColumn<qint64>("buildStep");
         QTest::addColumn<UpdateInstaller::Kind>("kind");
         QTest::addColumn<bool>("marker");
-        QTest::newRow("installed with the marker") << "install" << UpdateInstaller::Kind::PendingRestart << true;
-        QTest::newRow("no marker is no restart") << "no-marker" << UpdateInstaller::Kind::Failed << false;
-        QTest::newRow("write failure") << "fail" << UpdateInstaller::Kind::Failed << false;
-        QTest::newRow("nothing to install") << "" << UpdateInstaller::Kind::UpToDate << false;
+        QTest::addColumn<QString>("why");  // in the failure's text
+        const int sig = int(Release::Signed);
+        QTest::newRow("installed with the marker") << "install" << sig << qint64(1) << UpdateInstaller::Kind::PendingRestart << true << QString();
+        QTest::newRow("no marker is no restart") << "no-marker" << sig << qint64(1) << UpdateInstaller::Kind::Failed << false << QString();
+        QTest::newRow("write failure") << "fail" << sig << qint64(1) << UpdateInstaller::Kind::Failed << false << QString();
+        QTest::newRow("nothing staged is no verdict") << "" << sig << qint64(1) << UpdateInstaller::Kind::Failed << false
+                                                      << QStringLiteral("No release is staged");
+        QTest::newRow("unsigned app refused") << "install" << int(Release::Unsigned) << qint64(1)
+                                              << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not signed");
+        QTest::newRow("tampered app refused") << "install" << int(Release::Tampered) << qint64(1)
+                                              << UpdateInstaller::Kind::Failed << false << QStringLiteral("has no valid release signature");
+        QTest::newRow("empty app refused") << "install" << int(Release::Empty) << qint64(1)
+                                           << UpdateInstaller::Kind::Failed << false << QStringLiteral("is missing or empty");
+        QTest::newRow("same build refused") << "install" << sig << qint64(0) << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not newer than the installed build");
+        QTest::newRow("lower build refused") << "install" << sig << qint64(-1) << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not newer than the installed build");
     }
 
     void installEndsAsTheToolSays()
     {
         QFETCH(QString, mode);
+        QFETCH(int, release);
+        QFETCH(qint64, buildStep);
         QFETCH(UpdateInstaller::Kind, kind);
         QFETCH(bool, marker);
+        QFETCH(QString, why);
+        QVERIFY(installOldApp());
         if (!mode.isEmpty())
-            QVERIFY(stage(mode));
+            QVERIFY(stage(mode, Release(release), buildStep));
         QList<UpdateInstaller::Kind> seen;
         connect(&installer(), &UpdateInstaller::stateChanged, this, [&] { seen << installer().kind(); });
         installer().install(true);
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
         QCOMPARE(installer().kind(), kind);
+        QVERIFY2(installer().output().contains(why), qPrintable(installer().output()));
         QCOMPARE(PendingRestartMarker::exists(), marker);
         // The restart is offered once, at the end, never while the tool ran without its marker.
         QCOMPARE(seen.count(UpdateInstaller::Kind::PendingRestart), marker ? 1 : 0);
@@ -174,6 +221,10 @@ private Q_SLOTS:
                          || mode == QLatin1String("fail"),
                      qPrintable(installer().collectedOutput().join(QLatin1Char('|'))));
         }
+        // What is installed is the new release with its own signature, or the old one, whole.
+        const bool installed = kind != UpdateInstaller::Kind::Failed || mode == QLatin1String("no-marker");
+        QCOMPARE(installedApp(), installed && !mode.isEmpty() ? newApp() : oldApp());
+        QVERIFY(DaemonProvision::hasTrustedReleaseSignature(UpdateInstaller::installedAppPath()));
     }
 
     // A tool that never ends is stopped past the hang limit, and the
@@ -213,10 +264,7 @@ private Q_SLOTS:
     void restartStartsItsHelperThroughTheRunner()
     {
         QFETCH(bool, starts);
-        QFile installed(UpdateInstaller::installedAppPath());
-        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
-        QVERIFY(installed.open(QIODevice::WriteOnly));
-        installed.close();
+        QVERIFY(installOldApp());
         FakeProcessRunner runner([starts](const ProcessRequest &) {
             if (starts)
                 return FakeProcessRunner::exited(0);
@@ -227,12 +275,45 @@ private Q_SLOTS:
         UpdateInstaller restarting(runner, nullptr);
         QSignalSpy quits(&restarting, &UpdateInstaller::quitForRelaunch);
         restarting.restartToFinishUpdate();
-        QCOMPARE(runner.requests().size(), 1);
+        // The copy's signature is checked first, off the GUI thread.
+        QTRY_COMPARE_WITH_TIMEOUT(runner.requests().size(), 1, 30000);
         QCOMPARE(runner.requests().first().program, QStringLiteral("/bin/sh"));
         QCOMPARE(runner.requests().first().arguments.last(), UpdateInstaller::installedAppPath());
-        QCOMPARE(quits.count(), starts ? 1 : 0);
+        QTRY_COMPARE(quits.count(), starts ? 1 : 0);
         if (!starts)
             QCOMPARE(restarting.output(), QStringLiteral("Could not restart Vorlix: no shell"));
+    }
+
+    // Only a copy whose release signature verifies is started: an unsigned
+    // or changed one leaves this app running and says why.
+    void restartRunsOnlyASignedCopy_data()
+    {
+        QTest::addColumn<int>("release");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("signed") << int(Release::Signed) << true;
+        QTest::newRow("unsigned") << int(Release::Unsigned) << false;
+        QTest::newRow("changed after signing") << int(Release::Tampered) << false;
+    }
+    void restartRunsOnlyASignedCopy()
+    {
+        QFETCH(int, release);
+        QFETCH(bool, starts);
+        QVERIFY(installOldApp());
+        const QString installed = UpdateInstaller::installedAppPath();
+        if (Release(release) == Release::Unsigned)
+            QVERIFY(QFile::remove(installed + QStringLiteral(".sig")));
+        if (Release(release) == Release::Tampered) {
+            QFile file(installed);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write("#") == 1);
+        }
+        QSignalSpy quits(&installer(), &UpdateInstaller::quitForRelaunch);
+        installer().restartToFinishUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(quits.count() == 1 || installer().kind() == UpdateInstaller::Kind::Failed, 30000);
+        QCOMPARE(quits.count(), starts ? 1 : 0);
+        if (!starts)
+            QCOMPARE(installer().output(),
+                     LanguageManager::text(QStringLiteral("update.relaunch_untrusted"), {installed}));
     }
 
     // One installation at a time: while the tool runs, a reset (what
