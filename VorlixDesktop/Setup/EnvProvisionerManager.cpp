@@ -16,6 +16,7 @@
 #include <WireCore/StrictUtf8.h>
 
 #include <QDir>
+#include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -35,6 +36,7 @@ EnvProvisionerManager::Dependencies EnvProvisionerManager::Dependencies::standar
                       &DesktopIsolation::defaults(),
                       [] { return ToolchainDetection::detect(QDir::homePath()); },
                       [] { return DesktopIsolation::permits(DesktopIsolation::HostAction::packageInstall); }};
+    deps.bundledScript = SetupBuildSettings::kestrineBundledInstaller();
     return deps;
 }
 
@@ -205,6 +207,15 @@ QCoro::Task<std::optional<EnvProvisionerManager::Message>> EnvProvisionerManager
     if (!self)
         co_return Message{};
 
+    if (!m_deps.bundledScript.isEmpty()) {
+        // The script that ships with the app: checked the same way, then staged.
+        QFile shipped(m_deps.bundledScript);
+        if (!shipped.open(QIODevice::ReadOnly))
+            co_return Message{QStringLiteral("setup.kestrine.error.download"), {shipped.errorString()}};
+        const QByteArray bytes = shipped.read(InstallerStaging::maxScriptBytes + 1);
+        co_return verifyAndStage(bytes);
+    }
+
     QNetworkRequest request(m_deps.installerUrl);
     request.setTransferTimeout(int(m_deps.downloadTimeLimit.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -220,15 +231,19 @@ QCoro::Task<std::optional<EnvProvisionerManager::Message>> EnvProvisionerManager
         co_return Message{QStringLiteral("setup.kestrine.error.download"), {reply->errorString()}};
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return Message{QStringLiteral("setup.kestrine.error.bad_response"), {}};
-    const QByteArray bytes = reply->read(InstallerStaging::maxScriptBytes + 1);
+    co_return verifyAndStage(reply->read(InstallerStaging::maxScriptBytes + 1));
+}
+
+std::optional<EnvProvisionerManager::Message> EnvProvisionerManager::verifyAndStage(const QByteArray &bytes) const
+{
     if (bytes.size() > InstallerStaging::maxScriptBytes)
-        co_return Message{QStringLiteral("setup.kestrine.error.too_large"), {}};
-    const VerificationResult verdict = EnvProvisionerCore::verifyChecksum(bytes, pinned);
+        return Message{QStringLiteral("setup.kestrine.error.too_large"), {}};
+    const VerificationResult verdict = EnvProvisionerCore::verifyChecksum(bytes, m_deps.pinnedSha256);
     if (!verdict.isVerified())
-        co_return Message{QStringLiteral("setup.kestrine.error.checksum"), {verdict.computedPrefix, verdict.pinnedPrefix}};
-    if (const std::optional<QString> error = staging.stage(bytes))
-        co_return Message{QStringLiteral("setup.kestrine.error.download"), {*error}};
-    co_return std::nullopt;
+        return Message{QStringLiteral("setup.kestrine.error.checksum"), {verdict.computedPrefix, verdict.pinnedPrefix}};
+    if (const std::optional<QString> error = m_deps.staging.stage(bytes))
+        return Message{QStringLiteral("setup.kestrine.error.download"), {*error}};
+    return std::nullopt;
 }
 
 void EnvProvisionerManager::runInstall()

@@ -86,6 +86,9 @@ public:
         std::chrono::milliseconds downloadTimeLimit{std::chrono::seconds(60)};
         std::chrono::milliseconds runTimeLimit{std::chrono::minutes(45)};
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        // The script shipped inside the app (a resource path), checked against
+        // the pinned digest like a download; empty: downloaded from installerUrl.
+        QString bundledScript = {};
 
         // The build's pins, this computer's detection, the instance's preferences.
         static Dependencies standard();
@@ -150,6 +153,8 @@ private:
     QCoro::Task<> runVerification(quint64 generation);
     QCoro::Task<std::optional<Message>> verifyAndStagePinnedScript();
     QCoro::Task<> runScript(QByteArray script, QStringList arguments);
+    // Checks a script's bytes against the pinned digest and stages them; why not, or none.
+    std::optional<Message> verifyAndStage(const QByteArray &bytes) const;
 
     ProcessRunner &m_runner;
     Dependencies m_deps;

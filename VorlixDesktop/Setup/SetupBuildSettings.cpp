@@ -27,6 +27,11 @@ QUrl kestrineInstallerUrl()
     return QUrl(url);
 }
 
+QString kestrineBundledInstaller()
+{
+    return VORLIX_KESTRINE_DOWNLOAD ? QString() : QStringLiteral(":/vorlix/setup/kestrine-install.sh");
+}
+
 QString kestrineInstallerSha256()
 {
     return setting("VORLIX_KESTRINE_INSTALLER_SHA256", VORLIX_KESTRINE_INSTALLER_SHA256);

@@ -13,6 +13,9 @@ namespace SetupBuildSettings {
 QString kestrineCommit();
 // VORLIX_KESTRINE_INSTALLER_URL: the commit-pinned address of the script.
 QUrl kestrineInstallerUrl();
+// The installer script shipped inside the app, or empty when this build
+// downloads it from kestrineInstallerUrl (VORLIX_KESTRINE_DOWNLOAD).
+QString kestrineBundledInstaller();
 // VORLIX_KESTRINE_INSTALLER_SHA256: the script's SHA-256 at that commit.
 QString kestrineInstallerSha256();
 // VORLIX_KESTRINE_REPOSITORY: the toolchain's public source repository.

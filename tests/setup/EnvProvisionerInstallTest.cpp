@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -88,6 +89,53 @@ private Q_SLOTS:
     {
         QFile::remove(m_mark);
         QDir(m_stage).removeRecursively();
+    }
+
+    // The app carries its installer: the build's own dependencies check the
+    // shipped script against its digest and stage it, with no download (the
+    // address here serves nothing).
+    void theShippedScriptIsStagedWithoutADownload()
+    {
+        m_server.clearRoutes();
+        EnvProvisionerManager::Dependencies deps = EnvProvisionerManager::Dependencies::standard();
+        deps.installerUrl = QUrl(m_server.baseUrl().toString() + QStringLiteral("/kestrine/install.sh"));
+        deps.staging = InstallerStaging(m_stage, QStringLiteral("kestrine-install-verified-0123456789.sh"));
+        deps.cacheDefaults = nullptr;
+        deps.detect = [] { return DetectedComponents{}; };
+        deps.mayInstall = [] { return true; };
+        EnvProvisionerManager installer(std::move(deps));
+        installer.startVerification(true);
+        QVERIFY(settle(installer));
+        QCOMPARE(installer.phase(), Phase::Confirming);
+        QFile staged(m_stage + QStringLiteral("/kestrine-install-verified-0123456789.sh"));
+        QFile source(qEnvironmentVariable("VORLIX_SOURCE_DIR")
+                     + QStringLiteral("/VorlixDesktop/Setup/installer/kestrine-install.sh"));
+        QVERIFY(staged.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+        QCOMPARE(staged.readAll(), source.readAll());
+    }
+
+    // The prompt's step installs the font it names, with each package manager.
+    void theFontStepInstallsTheFontItNames_data()
+    {
+        QTest::addColumn<QString>("manager");
+        for (const char *manager : {"apt-get", "dnf", "pacman", "zypper", "apk"})
+            QTest::newRow(manager) << QString::fromLatin1(manager);
+    }
+    void theFontStepInstallsTheFontItNames()
+    {
+        QFETCH(QString, manager);
+        QFile shipped(QStringLiteral(":/vorlix/setup/kestrine-install.sh"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QByteArray text = shipped.readAll();
+        QVERIFY(text.contains("echo \"==> Step 2/5: Starship prompt + emoji font\""));
+        // The script's functions without its last line, which runs it.
+        text.truncate(text.lastIndexOf("\nmain "));
+        QProcess bash;
+        bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromUtf8(text) + QStringLiteral("\nfont_package \"$1\""),
+                                                 QStringLiteral("kestrine"), manager});
+        QVERIFY(bash.waitForFinished(30000));
+        const QString package = QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
+        QVERIFY2(package.contains(QLatin1String("emoji")), qPrintable(package));
     }
 
     void aScriptThatIsNotThePinnedOneIsRefused()

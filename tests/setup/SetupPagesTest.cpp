@@ -210,7 +210,8 @@ private Q_SLOTS:
         QTRY_VERIFY(store.showKestrineDialog());
         EnvProvisionerManager &installer = m_app->context().envProvisioner;
         QTRY_COMPARE_WITH_TIMEOUT(installer.phase(), EnvProvisionerManager::Phase::Confirming, 30000);
-        QCOMPARE(m_downloads.count("GET", "/kestrine/install.sh"), 1);
+        // The script ships with the app: nothing is downloaded.
+        QCOMPARE(m_downloads.count("GET", "/kestrine/install.sh"), 0);
         QTRY_VERIFY(m_app->item(QStringLiteral("kestrineConfirmation")) && m_app->item(QStringLiteral("kestrineConfirmation"))->isVisible());
         QVERIFY(m_app->render(QStringLiteral("setup-toolchain")));
         m_app->click(m_app->item(QStringLiteral("kestrineDialogClose")));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kestrine: the terminal toolchain for agent teams on Linux.
 #   kestrine-install.sh --yes [--with-fish] [--with-ghostty]
-# Installs tmux with its plugin manager, the Starship prompt with a Nerd Font,
+# Installs tmux with its plugin manager, the Starship prompt with an emoji font,
 # and optionally the fish shell and the Ghostty terminal, with this
 # distribution's own package manager (apt, dnf, pacman, zypper or apk). Each
 # part announces itself on a "==> Step" line. Administrator rights come from
@@ -43,9 +43,9 @@ main() {
   install_packages "$manager" tmux git
   install_plugin_manager "$tpm_repository" "$tpm_commit"
 
-  echo "==> Step 2/5: Starship prompt + Nerd Font"
+  echo "==> Step 2/5: Starship prompt + emoji font"
   install_optional "$manager" starship || echo "kestrine: Starship is not packaged here; skipped."
-  install_optional "$manager" "$(font_package "$manager")" || echo "kestrine: no Nerd Font package here; skipped."
+  install_optional "$manager" "$(font_package "$manager")" || echo "kestrine: no emoji font package here; skipped."
   if [[ -f "$HOME/.config/starship.toml" ]]; then
     cp -p "$HOME/.config/starship.toml" "$HOME/.config/starship.toml.kestrine-backup"
     echo "kestrine: your starship.toml is kept; a copy is in starship.toml.kestrine-backup."
@@ -87,11 +87,14 @@ package_manager() {
   return 1
 }
 
+# The colour emoji font of each distribution.
 font_package() {
   case "$1" in
-    pacman) echo ttf-nerd-fonts-symbols ;;
-    dnf) echo nerd-fonts ;;
-    *) echo fonts-noto-color-emoji ;;
+    apt-get) echo fonts-noto-color-emoji ;;
+    dnf) echo google-noto-color-emoji-fonts ;;
+    pacman) echo noto-fonts-emoji ;;
+    zypper) echo noto-coloremoji-fonts ;;
+    apk) echo font-noto-emoji ;;
   esac
 }
 
