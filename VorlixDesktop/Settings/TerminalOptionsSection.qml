@@ -36,7 +36,7 @@ ColumnLayout {
         Layout.fillWidth: true
         identifier: "copyOnSelectToggle"
         title: section.t("Copy on select")
-        help: section.t("Selecting text in the terminal with the mouse copies it to the clipboard immediately. Copy on select only fires when you finish a drag selection — Zav-C still works the same as always.")
+        help: section.t("Selecting text in the terminal with the mouse copies it to the clipboard immediately. Copy on select only fires when you finish a drag selection — Ctrl+Shift+C still works the same as always.")
         on: AppearanceSettings.copyOnSelect
         onChangeRequested: (on) => AppearanceSettings.copyOnSelect = on
     }

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void shippedStringTablesAreComplete();
     void everyLookedUpKeyHasItsText();
     void textsCallThisComputerAComputer();
+    void textsNameThisSystemsFacilities();
     void filesNamedInTextsAreInTheRepository();
 };
 
@@ -264,6 +265,25 @@ void LocalizedCopyTest::textsCallThisComputerAComputer()
             if (mac.match(literal).hasMatch())
                 found << QDir(source).relativeFilePath(path) + QStringLiteral(": ") + literal;
         }
+    }
+    found.sort();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// Nor do texts, in any language, send the user to the other system's
+// facilities (its privacy grants) or keys (its command key); the copy key
+// here is Ctrl+Shift+C.
+void LocalizedCopyTest::textsNameThisSystemsFacilities()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    const QRegularExpression other(QStringLiteral("macOS|\u2318|(?<![A-Za-z])Zav-"));
+    QStringList found;
+    const QHash<QString, QString> texts = everyText(source);
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        if (other.match(it.key()).hasMatch() || other.match(it.value()).hasMatch())
+            found << it.key() + QStringLiteral(": ") + it.value();
     }
     found.sort();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
