@@ -2,6 +2,8 @@
 
 #include "DecisionDeadline.h"
 
+#include <RelayClientCore/RelayClient.h>
+
 namespace DecisionBlockRules {
 
 namespace {
@@ -27,6 +29,9 @@ Server serverLine(const ConversationCard &card, std::optional<DecisionAnswerFail
 {
     if (card.decisionAnsweredAtMs && !card.decisionAnsweredDevice)
         return {ServerLine::AnsweredAt, *card.decisionAnsweredAtMs, {}};
+    // This computer sends its answers under one fixed device name.
+    if (card.decisionAnsweredAtMs && card.decisionAnsweredDevice == RelayClient::decisionDeviceName)
+        return {ServerLine::AnsweredHere, *card.decisionAnsweredAtMs, {}};
     if (card.decisionAnsweredAtMs && card.decisionAnsweredDevice)
         return {ServerLine::AnsweredAtDevice, *card.decisionAnsweredAtMs, *card.decisionAnsweredDevice};
     if (card.decisionWithdrawnWhy)

@@ -14,11 +14,11 @@
 // cannot be read. Pure; any thread.
 namespace DecisionBlockRules {
 
-enum class ServerLine { None, AnsweredAt, AnsweredAtDevice, WithdrawnWhy, Expired, Due, DueUnreadable };
+enum class ServerLine { None, AnsweredAt, AnsweredAtDevice, AnsweredHere, WithdrawnWhy, Expired, Due, DueUnreadable };
 
 struct Server {
     ServerLine line = ServerLine::None;
-    double timeMs = 0;      // AnsweredAt, AnsweredAtDevice, Due
+    double timeMs = 0;      // AnsweredAt, AnsweredAtDevice, AnsweredHere, Due
     QString text;           // the device, the reason, or the raw deadline
     bool operator==(const Server &) const = default;
 };

@@ -23,6 +23,10 @@ DecisionBlockState DecisionBlockState::make(const ConversationCard &card, bool c
         state.m_serverKey = QStringLiteral("macos.inbox_view.decision_answered_at_device");
         state.m_serverArguments = {CardTimeText::text(server.timeMs, now), server.text};
         break;
+    case Line::AnsweredHere:
+        state.m_serverKey = QStringLiteral("inbox.decision.answered_here");
+        state.m_serverArguments = {CardTimeText::text(server.timeMs, now)};
+        break;
     case Line::WithdrawnWhy:
         state.m_serverKey = QStringLiteral("macos.inbox_view.decision_withdrawn_why");
         state.m_serverArguments = {server.text};

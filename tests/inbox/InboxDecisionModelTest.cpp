@@ -160,6 +160,10 @@ private Q_SLOTS:
         const auto line = DecisionBlockRules::serverLine(card, std::nullopt, QDateTime::currentDateTimeUtc());
         QCOMPARE(line.line, DecisionBlockRules::ServerLine::AnsweredAtDevice);
         QCOMPARE(line.text, QStringLiteral("iPhone"));
+        // This computer's own answer is named as this computer, whatever the wire calls it.
+        card.decisionAnsweredDevice = QStringLiteral("Mac");
+        QCOMPARE(DecisionBlockRules::serverLine(card, std::nullopt, QDateTime::currentDateTimeUtc()),
+                 (DecisionBlockRules::Server{DecisionBlockRules::ServerLine::AnsweredHere, 1000, {}}));
         QVERIFY(!DecisionBlockRules::canAnswer(card, true, std::nullopt, QDateTime::currentDateTimeUtc()));
         ConversationCard withdrawn = decisionCard(std::nullopt, ConversationCard::DecisionState::Withdrawn);
         withdrawn.decisionWithdrawnWhy = QStringLiteral("obsolete");
