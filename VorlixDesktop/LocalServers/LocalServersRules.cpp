@@ -4,6 +4,8 @@
 
 #include <Foundation/LanguageManager.h>
 
+#include <QHostAddress>
+
 #include <limits>
 
 namespace LocalServersRules {
@@ -102,6 +104,25 @@ QString scopeText(bool listening, const QString &bindAddr)
         return text("macos.local_servers.not_running");
     return ListeningSocketScan::isLoopback(bindAddr) ? text("macos.local_servers.listening_localhost")
                                                      : text("macos.local_servers.listening_all");
+}
+
+QUrl localOpenURL(int64_t port, const QString &bindAddr)
+{
+    QString bare = bindAddr.trimmed();
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    const QHostAddress address(bare);
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setPath(QStringLiteral("/"));
+    url.setPort(int(port));
+    if (address == QHostAddress(QHostAddress::AnyIPv4))
+        url.setHost(QStringLiteral("127.0.0.1"));
+    else if (address.isNull() || address == QHostAddress(QHostAddress::AnyIPv6))
+        url.setHost(QStringLiteral("localhost"));
+    else
+        url.setHost(address.toString());
+    return url;
 }
 
 RowActions actions(RowKind kind, bool machineIsLocal, bool listening)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,11 @@ QString portTitle(int64_t port, const QString &process);
 // and ::1 (bracketed or not), every interface otherwise; "not running" when
 // nothing listens.
 QString scopeText(bool listening, const QString &bindAddr);
+// Where a port of this computer is opened: the address it is bound to; for a
+// socket bound to every IPv4 interface the IPv4 loopback, and "localhost"
+// when the address says nothing more (every interface of either family, or
+// none given).
+QUrl localOpenURL(int64_t port, const QString &bindAddr);
 RowActions actions(RowKind kind, bool machineIsLocal, bool listening);
 // "<daemonId>:<port>": a row's action in flight.
 QString rowKey(int64_t daemonId, int64_t port);

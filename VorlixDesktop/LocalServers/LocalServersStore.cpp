@@ -1,5 +1,7 @@
 #include "LocalServersStore.h"
 
+#include "LocalServersRules.h"
+
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/OutsideFileReader.h>
@@ -479,7 +481,7 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     if (!port.listening)
         co_return;
     if (machine->isLocal) {
-        const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(port.port));
+        const QUrl address = LocalServersRules::localOpenURL(port.port, port.bindAddr);
         if (!m_deps.urlOpener.open(address))
             setMutationError(text("local_servers.open_failed", {address.toString()}));
         co_return;

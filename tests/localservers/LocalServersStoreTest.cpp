@@ -383,6 +383,33 @@ private Q_SLOTS:
         QCOMPARE(m_macs->daemonRequests(), before);
     }
 
+    // A port of this computer opens where its socket listens.
+    void aPortOfThisComputerOpensWhereItListens_data()
+    {
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("IPv6 loopback") << "[::1]" << "http://[::1]:3000/";
+        QTest::newRow("IPv6 loopback, bare") << "::1" << "http://[::1]:3000/";
+        QTest::newRow("IPv4 loopback") << "127.0.0.1" << "http://127.0.0.1:3000/";
+        QTest::newRow("another IPv4 loopback") << "127.0.0.2" << "http://127.0.0.2:3000/";
+        QTest::newRow("every IPv4 interface") << "0.0.0.0" << "http://127.0.0.1:3000/";
+        QTest::newRow("every interface") << "[::]" << "http://localhost:3000/";
+        QTest::newRow("a LAN address") << "192.168.1.5" << "http://192.168.1.5:3000/";
+        QTest::newRow("none given") << "" << "http://localhost:3000/";
+        QTest::newRow("not an address") << "*" << "http://localhost:3000/";
+    }
+    void aPortOfThisComputerOpensWhereItListens()
+    {
+        QFETCH(QString, bind);
+        QFETCH(QString, opened);
+        m_macs->putMac(mac(4, "Studio.local", false));
+        m_macs->setPorts(4, {{"ports", {port(3000, "node", "discovered", true, bind.toUtf8().constData())}}});
+        refresh();
+        AsyncWait::wait(m_store->openPort(group(4).ports.constFirst(), 4));
+        QCOMPARE(m_browser.opened(), (QList<QUrl>{QUrl(opened)}));
+        QCOMPARE(m_store->mutationError(), QString());
+    }
+
     void openingAPortOfThisComputer()
     {
         seedAccount();
