@@ -97,5 +97,14 @@ Button {
             border.color: control.borderColor
             Behavior on border.color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
         }
+        // Keyboard focus: a ring inside the edge, in a colour that reads on the fill.
+        Rectangle {
+            objectName: "glassButtonFocusRing"
+            anchors.fill: parent
+            visible: control.visualFocus
+            color: "transparent"
+            border.width: 2
+            border.color: control.fillRole === GlassButtonStyle.AccentFill ? VovevTheme.textPrimary : VovevTheme.accent
+        }
     }
 }

@@ -38,6 +38,34 @@ TestCase {
         tryVerify(() => sameColor(fillOf(button), button.VovevTheme.hoverFill))
     }
 
+    // Tab onto a button changes what it draws; a pointer press does not.
+    function test_keyboardFocusShows_data() {
+        return [
+            { tag: "quiet", props: {} },
+            { tag: "prominent", props: { kind: GlassButtonStyle.Prominent } },
+            { tag: "compact", props: { compact: true } },
+            { tag: "icon row control", props: { rowControl: GlassButtonStyle.IconRowControl, iconName: "trash" } },
+        ]
+    }
+    function test_keyboardFocusShows(data) {
+        const button = createTemporaryObject(buttonComponent, testCase, data.props)
+        const settled = () => !button.hovered && !button.pressed && sameColor(fillOf(button), button.fillColor)
+        outside()
+        tryVerify(settled)
+        const rest = grabImage(button)
+        mouseClick(button, 10, 5)
+        outside()
+        tryVerify(settled)
+        verify(!button.visualFocus)
+        verify(rest.equals(grabImage(button)), "a pointer press left a mark")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        tryVerify(() => button.visualFocus)
+        verify(!rest.equals(grabImage(button)), "no change on keyboard focus")
+        button.focus = false
+        tryVerify(() => !button.visualFocus)
+        verify(rest.equals(grabImage(button)), "focus left a mark")
+    }
+
     function test_disabledProminentNeverChanges() {
         const button = createTemporaryObject(buttonComponent, testCase,
                                              { kind: GlassButtonStyle.Prominent, enabled: false })
