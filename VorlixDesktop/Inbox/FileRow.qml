@@ -15,7 +15,8 @@ AbstractButton {
     required property bool read
     required property bool hasFile
     required property string filename
-    required property int size
+    // Bytes; a double, as sizes pass 2 GiB.
+    required property double size
     required property string mimeType
     required property double createdAtMs
     property bool isOpening: false
@@ -63,6 +64,7 @@ AbstractButton {
             }
             Text {
                 id: meta
+                objectName: "inbox-file-meta"
                 visible: row.hasFile
                 Layout.fillWidth: true
                 text: (LanguageManager.language, InboxStyle.size(row.size)) + "  \u00B7  " + row.mimeType

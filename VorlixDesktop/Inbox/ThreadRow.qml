@@ -70,7 +70,11 @@ AbstractButton {
                 spacing: 6
                 Layout.fillWidth: true
                 Text {
-                    Layout.maximumWidth: implicitWidth
+                    objectName: "inbox-thread-name"
+                    // Whole pixels: a layout that rounds a fractional width
+                    // down would elide a name that fits.
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.fillWidth: true
                     text: row.agentDisplay
                     textFormat: Text.PlainText

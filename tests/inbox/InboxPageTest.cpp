@@ -81,6 +81,10 @@ class InboxPageTest : public QObject {
         json ended = InboxRecords::threadJson("nightly", "Nightly", now - 5 * 86400 * 1000.0);
         ended["ended"] = true;
         m_inbox->putThread(ended);
+        json opsShort = InboxRecords::threadJson("ops-short", "Ops", now - 240000, 1, 0);
+        opsShort["waitingCount"] = 2;
+        m_inbox->putThread(opsShort);
+        m_inbox->putThread(InboxRecords::threadJson("long-thread", "Long Thread Agent", now - 260000, 3, 0));
 
         json decision = InboxRecords::decisionMessage(7, "Ship 2.4.1 to the App Store today?", "", now - 600000);
         decision["payload"]["summary"] = "The release passed every check; one flaky test was retried.";
@@ -104,6 +108,8 @@ class InboxPageTest : public QObject {
         m_inbox->setNotifications(json::array(
             {{{"id", "f1"}, {"title", "release-notes.pdf"}, {"kind", "file"}, {"createdAtMs", int64_t(now - 60000)},
               {"payload", {{"token", "tok-1"}, {"filename", "release-notes.pdf"}, {"size", 248000}, {"mimeType", "application/pdf"}}}},
+             {{"id", "f2"}, {"title", "disk.img"}, {"kind", "file"}, {"createdAtMs", int64_t(now - 70000)},
+              {"payload", {{"token", "tok-2"}, {"filename", "disk.img"}, {"size", int64_t(5) << 30}, {"mimeType", "application/zip"}}}},
              {{"id", "n1"}, {"title", "Build finished"}, {"body", "ci/2417 passed in 14 min"}, {"kind", "task_done"},
               {"createdAtMs", int64_t(now - 90000)}, {"payload", {{"paneId", "%12"}, {"paneLabel", "ops · main"}}}}}));
         m_inbox->putFile(QStringLiteral("tok-1"), "%PDF-1.4\n", "application/pdf",
@@ -346,6 +352,24 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(QStringLiteral("inbox-notification-n1")));
         QVERIFY(shown(QStringLiteral("inbox-mark-all-read")));
         render(QStringLiteral("notifications"));
+    }
+
+    // Names that fit are shown whole, and sizes past 32 bits read right.
+    void shortNamesAndLargeSizesShowWhole()
+    {
+        for (const char *slug : {"ops-short", "long-thread", "ops", "release-bot", "nightly"}) {
+            const QString row = QStringLiteral("inbox-thread-") + QString::fromLatin1(slug);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(row), 10000);
+            QQuickItem *name = visibleNamed(shown(row), QStringLiteral("inbox-thread-name"));
+            QVERIFY2(name, slug);
+            QVERIFY2(!name->property("truncated").toBool(), slug);
+            QVERIFY2(name->width() >= name->implicitWidth(), slug);
+        }
+        m_app->click(shown(QStringLiteral("inbox-segment-files")));
+        QTRY_VERIFY(shown(QStringLiteral("inbox-file-f2")));
+        QQuickItem *meta = visibleNamed(shown(QStringLiteral("inbox-file-f2")), QStringLiteral("inbox-file-meta"));
+        QVERIFY(meta);
+        QCOMPARE(meta->property("text").toString(), QStringLiteral("5120.0 MB  \u00B7  application/zip"));
     }
 
     void signedOutShowsWhereToSignIn()
