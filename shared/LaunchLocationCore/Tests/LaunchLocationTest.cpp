@@ -154,13 +154,16 @@ private Q_SLOTS:
             };
         };
         bool finished = false;
-        [&]() -> QCoro::Task<> {
+        // The coroutine reads its captures after it first suspends, so the
+        // lambda that holds them lives until the end of the test.
+        const auto offer = [&]() -> QCoro::Task<> {
             co_await LaunchLocationStartup::offerAfterDaemonReadyIfNeeded(
                 path, QStringLiteral("/home/a"), std::nullopt,
                 channel.isEmpty() ? std::nullopt : std::optional<QString>(channel), step(QStringLiteral("provision")),
                 step(QStringLiteral("offer")));
             finished = true;
-        }();
+        };
+        offer();
         QTRY_VERIFY(finished);
         QCOMPARE(done, steps);
     }
