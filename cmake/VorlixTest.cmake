@@ -44,6 +44,9 @@ function(vorlix_test_program program)
     # The shared precompiled header is built without the sanitizer.
     target_compile_options(${program} PRIVATE -fsanitize=${ARG_SANITIZE} -fno-omit-frame-pointer -g)
     target_link_options(${program} PRIVATE -fsanitize=${ARG_SANITIZE})
+    if(ARG_SANITIZE STREQUAL "thread")
+      target_link_libraries(${program} PRIVATE VorlixThreadSanitizerQtHandOff ${CMAKE_DL_LIBS})
+    endif()
     list(APPEND ARG_ENV
       "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/ThreadSanitizerSuppressions.txt"
       "ASAN_OPTIONS=detect_leaks=0")

@@ -1,0 +1,142 @@
+// Data races planted on purpose, the way threaded code of ours could get one
+// wrong: one counter written by two threads that nothing orders. Built with
+// ThreadSanitizer; ThreadSanitizerSuppressionsTest runs it under the
+// project's suppressions, which must let each race be reported.
+//   planted_race concurrent-run   two QtConcurrent::run tasks
+//   planted_race pool-start       two tasks given to QThreadPool::start
+//   planted_race thread           a QThread::create thread and the main thread
+//   planted_race ordered          two QtConcurrent::run tasks on threads that
+//                                 already ran one, ordered by a mutex, their
+//                                 captures and results handed over by Qt: no race
+#include <QCoreApplication>
+#include <QFuture>
+#include <QString>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+int plantedCounter = 0;
+
+__attribute__((noinline)) void plantedBumpFromTask()
+{
+    ++plantedCounter;
+}
+
+__attribute__((noinline)) void plantedBumpFromPoolTask()
+{
+    ++plantedCounter;
+}
+
+__attribute__((noinline)) void plantedBumpFromThread()
+{
+    ++plantedCounter;
+}
+
+__attribute__((noinline)) void plantedBumpFromMain()
+{
+    ++plantedCounter;
+}
+
+// Two tasks on two threads of a pool: each waits until both run, so they
+// overlap, then writes the counter.
+void runTwoTasks()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    std::latch bothRunning(2);
+    const auto task = [&bothRunning] {
+        bothRunning.arrive_and_wait();
+        plantedBumpFromTask();
+    };
+    QFuture<void> first = QtConcurrent::run(&pool, task);
+    QFuture<void> second = QtConcurrent::run(&pool, task);
+    first.waitForFinished();
+    second.waitForFinished();
+}
+
+void startTwoTasks()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    std::latch bothRunning(2);
+    const auto task = [&bothRunning] {
+        bothRunning.arrive_and_wait();
+        plantedBumpFromPoolTask();
+    };
+    pool.start(task);
+    pool.start(task);
+    pool.waitForDone();
+}
+
+// As runTwoTasks, on threads that wait for work (as a long-lived pool's do),
+// with the writes ordered by a mutex; each task reads what it captured and
+// returns a text the main thread reads.
+void runTwoOrderedTasks()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    pool.setExpiryTimeout(-1);
+    {
+        std::latch warm(2);
+        const auto arrive = [&warm] { warm.arrive_and_wait(); };
+        QFuture<void> first = QtConcurrent::run(&pool, arrive);
+        QFuture<void> second = QtConcurrent::run(&pool, arrive);
+        first.waitForFinished();
+        second.waitForFinished();
+    }
+    std::mutex lock;
+    std::latch bothRunning(2);
+    const std::string captured(64, 'c');
+    const auto task = [&bothRunning, &lock, captured] {
+        bothRunning.arrive_and_wait();
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            plantedBumpFromTask();
+        }
+        return QString::fromStdString(captured);
+    };
+    QFuture<QString> first = QtConcurrent::run(&pool, task);
+    QFuture<QString> second = QtConcurrent::run(&pool, task);
+    if (first.result().size() + second.result().size() != 128)
+        std::abort();
+}
+
+// A thread writes the counter while the main thread does.
+void runThreadAndMain()
+{
+    std::unique_ptr<QThread> thread(QThread::create(plantedBumpFromThread));
+    thread->start();
+    plantedBumpFromMain();
+    thread->wait();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const char *which = argc > 1 ? argv[1] : "";
+    if (std::strcmp(which, "concurrent-run") == 0) {
+        runTwoTasks();
+    } else if (std::strcmp(which, "pool-start") == 0) {
+        startTwoTasks();
+    } else if (std::strcmp(which, "thread") == 0) {
+        runThreadAndMain();
+    } else if (std::strcmp(which, "ordered") == 0) {
+        runTwoOrderedTasks();
+    } else {
+        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered\n");
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "support/TestMain.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+// The project's ThreadSanitizer suppressions (cmake/ThreadSanitizerSuppressions.txt)
+// leave Qt's own doings to Qt, never a race of ours: data races planted in
+// work that Qt runs for us (a QtConcurrent::run task, a pool task, a
+// QThread::create thread) are reported under them, and work that Qt hands
+// over correctly (captures, results, pool threads that waited) is not: the
+// program carries the hand-off marks of cmake/ThreadSanitizerQtHandOff.cpp,
+// as every program built with ThreadSanitizer does.
+class ThreadSanitizerSuppressionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plantedRace_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("racingFunction");  // empty: no race
+        QTest::newRow("QtConcurrent::run tasks") << "concurrent-run" << "plantedBumpFromTask";
+        QTest::newRow("QThreadPool::start tasks") << "pool-start" << "plantedBumpFromPoolTask";
+        QTest::newRow("QThread::create thread and main thread") << "thread" << "plantedBumpFromThread";
+        QTest::newRow("tasks ordered by a mutex") << "ordered" << "";
+    }
+
+    void plantedRace()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, racingFunction);
+        const QString suppressions = qEnvironmentVariable("VORLIX_SOURCE_DIR")
+                                     + QStringLiteral("/cmake/ThreadSanitizerSuppressions.txt");
+        QVERIFY(QFile::exists(suppressions));
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TSAN_OPTIONS"),
+                           QStringLiteral("halt_on_error=0:exitcode=66:suppressions=") + suppressions);
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("VORLIX_BINARY_DIR") + QStringLiteral("/tests/bin/planted_race"), {scenario});
+        QVERIFY2(program.waitForFinished(120000), qPrintable(program.errorString()));
+        const QString report = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        if (racingFunction.isEmpty()) {
+            QVERIFY2(!report.contains(QLatin1String("ThreadSanitizer")), qPrintable(report));
+            QCOMPARE(program.exitCode(), 0);
+        } else {
+            QVERIFY2(report.contains(QLatin1String("WARNING: ThreadSanitizer: data race")), qPrintable(report));
+            QVERIFY2(report.contains(racingFunction), qPrintable(report));
+            QCOMPARE(program.exitCode(), 66);
+        }
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(ThreadSanitizerSuppressionsTest)
+#include "ThreadSanitizerSuppressionsTest.moc"
