@@ -13,18 +13,32 @@
 //   QFutureInterfaceBase::reportFinished (a task's last call)              release
 //   QFutureInterfaceBase::waitForResult / waitForFinished (reading a result,
 //                                        a continuation taking it)         acquire
+//   QFutureInterfaceBase::derefT       (dropping a future or a task's own
+//                                        reference to its results)         release;
+//                                        the last one, which frees them,   acquire
+//   QFutureInterfaceBase::setContinuation (a .then() set up)            release;
+//                                        reportFinished, which runs it on
+//                                        the finishing thread,             acquire
+//   QThread::start / QThread::wait     (a thread's end, seen by whoever
+//                                        waited for it: released by the
+//                                        thread as it finishes)             acquire
 // One key per kind of hand-off, as in WireCore/ThreadHandOff.h: what a thread
 // did before any start is ordered before every task that begins after it.
 // Work a task does after it began stays unordered with other threads, so a
 // race between two tasks, or a task and the thread that started it, is still
 // reported (tests/sanitized/ThreadSanitizerSuppressionsTest).
+#include <QDeadlineTimer>
 #include <QFutureInterfaceBase>
+#include <QObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 extern "C" void __tsan_acquire(void *addr);
 extern "C" void __tsan_release(void *addr);
@@ -33,6 +47,8 @@ namespace {
 
 char startKey = 0;
 char resultKey = 0;
+char lastReferenceKey = 0;
+char continuationKey = 0;
 
 // Qt's own definition of a function this file stands in for.
 template <typename Function>
@@ -76,6 +92,7 @@ void QFutureInterfaceBase::reportFinished()
     static const auto qt =
         qtDefinition<void (*)(QFutureInterfaceBase *)>("_ZN20QFutureInterfaceBase14reportFinishedEv");
     __tsan_release(&resultKey);
+    __tsan_acquire(&continuationKey);
     qt(this);
 }
 
@@ -93,4 +110,52 @@ void QFutureInterfaceBase::waitForFinished()
         qtDefinition<void (*)(QFutureInterfaceBase *)>("_ZN20QFutureInterfaceBase15waitForFinishedEv");
     qt(this);
     __tsan_acquire(&resultKey);
+}
+
+bool QFutureInterfaceBase::derefT() const noexcept
+{
+    static const auto qt = qtDefinition<bool (*)(const QFutureInterfaceBase *)>("_ZNK20QFutureInterfaceBase6derefTEv");
+    __tsan_release(&lastReferenceKey);
+    const bool stillShared = qt(this);
+    if (!stillShared)
+        __tsan_acquire(&lastReferenceKey);
+    return stillShared;
+}
+
+// The thread releases its own key as it finishes (QThread::finished runs on
+// it); whoever saw it end through wait() acquires that key.
+void QThread::start(Priority priority)
+{
+    static const auto qt = qtDefinition<void (*)(QThread *, Priority)>("_ZN7QThread5startENS_8PriorityE");
+    QObject::connect(
+        this, &QThread::finished, this, [this] { __tsan_release(this); },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    qt(this, priority);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    static const auto qt = qtDefinition<bool (*)(QThread *, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    const bool ended = qt(this, deadline);
+    if (ended)
+        __tsan_acquire(this);
+    return ended;
+}
+
+using Continuation = std::function<void(const QFutureInterfaceBase &)>;
+
+void QFutureInterfaceBase::setContinuation(Continuation func)
+{
+    static const auto qt = qtDefinition<void (*)(QFutureInterfaceBase *, Continuation)>(
+        "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EE");
+    __tsan_release(&continuationKey);
+    qt(this, std::move(func));
+}
+
+void QFutureInterfaceBase::setContinuation(Continuation func, QFutureInterfaceBasePrivate *continuationFutureData)
+{
+    static const auto qt = qtDefinition<void (*)(QFutureInterfaceBase *, Continuation, QFutureInterfaceBasePrivate *)>(
+        "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EEP27QFutureInterfaceBasePrivate");
+    __tsan_release(&continuationKey);
+    qt(this, std::move(func), continuationFutureData);
 }

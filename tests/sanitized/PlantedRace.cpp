@@ -8,13 +8,19 @@
 //   planted_race ordered          two QtConcurrent::run tasks on threads that
 //                                 already ran one, ordered by a mutex, their
 //                                 captures and results handed over by Qt: no race
+//   planted_race last-reference   a task's result read, then freed by the task
+//                                 as it drops the last reference: no race
+//   planted_race joined           a QThread::create thread's write read after
+//                                 QThread::wait: no race
 #include <QCoreApplication>
 #include <QFuture>
+#include <QPromise>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -120,6 +127,37 @@ void runThreadAndMain()
     thread->wait();
 }
 
+// The task adds its result, then waits until the main thread has read it
+// and dropped its future, so the task's own reference is the last and the
+// pool thread frees the result as the task is destroyed. The flag is
+// relaxed, so it orders nothing itself.
+void readResultThenDropFirst()
+{
+    QThreadPool pool;
+    std::atomic<bool> dropped = false;
+    std::string copy;
+    {
+        QFuture<std::string> future = QtConcurrent::run(&pool, [&dropped](QPromise<std::string> &promise) {
+            promise.addResult(std::string(64, 'r'));
+            while (!dropped.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        });
+        copy = future.resultAt(0);
+    }
+    dropped.store(true, std::memory_order_relaxed);
+    pool.waitForDone();
+    if (copy.size() != 64)
+        std::abort();
+}
+
+void readAfterJoin()
+{
+    std::unique_ptr<QThread> thread(QThread::create(plantedBumpFromThread));
+    thread->start();
+    thread->wait();
+    plantedBumpFromMain();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -134,8 +172,12 @@ int main(int argc, char **argv)
         runThreadAndMain();
     } else if (std::strcmp(which, "ordered") == 0) {
         runTwoOrderedTasks();
+    } else if (std::strcmp(which, "last-reference") == 0) {
+        readResultThenDropFirst();
+    } else if (std::strcmp(which, "joined") == 0) {
+        readAfterJoin();
     } else {
-        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered\n");
+        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined\n");
         return 2;
     }
     return 0;

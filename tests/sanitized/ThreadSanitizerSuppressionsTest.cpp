@@ -8,7 +8,8 @@
 // leave Qt's own doings to Qt, never a race of ours: data races planted in
 // work that Qt runs for us (a QtConcurrent::run task, a pool task, a
 // QThread::create thread) are reported under them, and work that Qt hands
-// over correctly (captures, results, pool threads that waited) is not: the
+// over correctly (captures, results and their last reference, pool threads
+// that waited, a thread's end seen through QThread::wait) is not: the
 // program carries the hand-off marks of cmake/ThreadSanitizerQtHandOff.cpp,
 // as every program built with ThreadSanitizer does.
 class ThreadSanitizerSuppressionsTest : public QObject {
@@ -23,6 +24,8 @@ private slots:
         QTest::newRow("QThreadPool::start tasks") << "pool-start" << "plantedBumpFromPoolTask";
         QTest::newRow("QThread::create thread and main thread") << "thread" << "plantedBumpFromThread";
         QTest::newRow("tasks ordered by a mutex") << "ordered" << "";
+        QTest::newRow("result freed by the task after it was read") << "last-reference" << "";
+        QTest::newRow("thread's write read after QThread::wait") << "joined" << "";
     }
 
     void plantedRace()
