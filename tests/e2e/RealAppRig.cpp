@@ -27,7 +27,9 @@ TempHome &currentHome()
 
 } // namespace
 
-RealAppRig::RealAppRig() : m_home(currentHome())
+RealAppRig::RealAppRig()
+    : m_appProgram(QStringLiteral(VORLIX_APP_BIN)), m_daemonProgram(QStringLiteral(VORLIX_DAEMON_BIN)),
+      m_home(currentHome())
 {
     if (!m_relay.start())
         qFatal("RealAppRig: the relay peer could not listen");
@@ -78,7 +80,7 @@ bool RealAppRig::startDaemon()
     const QString bin = m_home.vorlixHome() + QStringLiteral("/bin/vorlix");
     QDir().mkpath(QFileInfo(bin).absolutePath());
     QFile::remove(bin);
-    if (!QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), bin)
+    if (!QFile::copy(m_daemonProgram, bin)
         || !QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
     startLogged(m_daemon, bin, {QStringLiteral("daemon"), QStringLiteral("run")}, m_appEnvironment,
@@ -140,10 +142,10 @@ bool RealAppRig::startApp(const QStringList &arguments)
 {
     ++m_appStarts;
     if (m_appLauncher.isEmpty())
-        startLogged(m_app, QStringLiteral(VORLIX_APP_BIN), arguments, m_appEnvironment, QStringLiteral("app.log"));
+        startLogged(m_app, m_appProgram, arguments, m_appEnvironment, QStringLiteral("app.log"));
     else
         startLogged(m_app, m_appLauncher.constFirst(),
-                    m_appLauncher.mid(1) + QStringList{QStringLiteral(VORLIX_APP_BIN)} + arguments, m_appEnvironment,
+                    m_appLauncher.mid(1) + QStringList{m_appProgram} + arguments, m_appEnvironment,
                     QStringLiteral("app.log"));
     return m_app.waitForStarted(int(processEndBound.count()));
 }
@@ -177,7 +179,7 @@ void RealAppRig::setPreference(const QString &key, const QVariant &value)
 std::optional<int> RealAppRig::runAnotherApp(const QStringList &arguments, std::chrono::milliseconds bound)
 {
     QProcess other;
-    startLogged(other, QStringLiteral(VORLIX_APP_BIN), arguments, m_appEnvironment,
+    startLogged(other, m_appProgram, arguments, m_appEnvironment,
                 QStringLiteral("app-%1.log").arg(++m_appStarts));
     const bool ended = waitUntil([&] { return other.state() == QProcess::NotRunning; }, bound);
     if (!ended) {

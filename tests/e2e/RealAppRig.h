@@ -56,6 +56,13 @@ public:
     // command line appended: it must end by executing the app, so the app
     // keeps its process id (a namespace tool, for example). Empty: none.
     void setAppLauncher(const QStringList &launcher) { m_appLauncher = launcher; }
+    // The app and the daemon's tool to start: the built ones unless set (an
+    // installed copy, for example).
+    void setPrograms(const QString &app, const QString &daemon)
+    {
+        m_appProgram = app;
+        m_daemonProgram = daemon;
+    }
     // Starts the app; false when it did not start.
     bool startApp(const QStringList &arguments = {});
     // Stores that this installation's first launch already happened, so the
@@ -93,6 +100,8 @@ public:
 
 private:
     QStringList m_appLauncher;
+    QString m_appProgram;
+    QString m_daemonProgram;
     void startLogged(QProcess &process, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment, const QString &logName);
     static void endProcess(QProcess &process);
