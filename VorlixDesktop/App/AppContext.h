@@ -167,7 +167,7 @@ public:
     AgentSetup agentSetup;
     StatusPoller poller;
 
-    // Settings and the work of areas still to come.
+    // Settings, updates, the home folder's storage and the uninstall.
     CrashReportingSettings crashReporting;
     ActivityRecordingSettings activityRecording;
     UpdateChecker updateChecker;

@@ -28,7 +28,7 @@ GlassWindowRoot {
 
     SettingsTabModel { id: tabs }
 
-    // A section not part of this build yet is loaded by address when it is.
+    // Sections another area owns, loaded by address from its module.
     readonly property var sectionSources: ({
         "tmux-source": "qrc:/Vorlix/Setup/TerminalSourceSettingsSection.qml"
     })

@@ -3,8 +3,9 @@ import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Shell
 
-// The page of one surface id. Pages that are not built yet show the shared
-// empty state with the surface's title; an id no row names shows nothing.
+// The page of one surface id, loaded from its area's module. Until it has
+// loaded (or when it cannot) the shared empty state shows the surface's title;
+// an id no row names shows nothing.
 Item {
     id: page
     required property string surfaceID
@@ -20,7 +21,7 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: pageTitle
 
-    // The pages built so far, loaded by address from their areas' modules.
+    // Each page, loaded by address from its area's module.
     readonly property var pageSources: ({
         "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
         "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
