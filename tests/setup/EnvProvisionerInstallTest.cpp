@@ -103,7 +103,7 @@ private Q_SLOTS:
         deps.cacheDefaults = nullptr;
         deps.detect = [] { return DetectedComponents{}; };
         deps.mayInstall = [] { return true; };
-        EnvProvisionerManager installer(std::move(deps));
+        EnvProvisionerManager installer(m_runner, std::move(deps));
         installer.startVerification(true);
         QVERIFY(settle(installer));
         QCOMPARE(installer.phase(), Phase::Confirming);
