@@ -64,6 +64,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("program");
         QTest::newRow("app") << QStringLiteral("bin/VorlixDesktop") << true;
         QTest::newRow("daemon tool") << QStringLiteral("bin/vorlix") << true;
+        QTest::newRow("daemon tool's library") << QStringLiteral(VORLIX_TOOL_LIBRARY_FOLDER "/libvorlix-tool.so") << false;
         QTest::newRow("menu entry") << QStringLiteral("share/applications/vorlix-desktop.desktop") << false;
         QTest::newRow("AppStream data") << QStringLiteral("share/metainfo/com.quindarvel.VorlixDesktop.metainfo.xml") << false;
         QTest::newRow("scalable icon") << QStringLiteral("share/icons/hicolor/scalable/apps/vorlix-desktop.svg") << false;
@@ -109,6 +110,23 @@ private Q_SLOTS:
         QVERIFY2(result->first == 0, qPrintable(result->second));
         if (program == QLatin1String("desktop-file-validate"))
             QVERIFY2(result->second.trimmed().isEmpty(), qPrintable(result->second));
+    }
+
+    // The installed tool runs its commands from the installed library, not
+    // from the build folder.
+    void theToolLoadsItsInstalledLibrary()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        environment.insert(QStringLiteral("VORLIX_HOME"), m_root + QStringLiteral("/tool-home"));
+        const auto result = run(installed(QStringLiteral("bin/vorlix")), {QStringLiteral("no-such-command")}, environment);
+        QVERIFY(result);
+        const QString library = QFileInfo(installed(QStringLiteral(VORLIX_TOOL_LIBRARY_FOLDER "/libvorlix-tool.so")))
+                                    .canonicalFilePath();
+        QVERIFY2(result->second.contains(QStringLiteral("file=") + library)
+                     || result->second.contains(installed(QStringLiteral("bin/../") + QStringLiteral(VORLIX_TOOL_LIBRARY_FOLDER))),
+                 qPrintable(result->second.left(3000)));
+        QVERIFY2(result->second.contains(QStringLiteral("usage: vorlix")), qPrintable(result->second.left(3000)));
     }
 
     // The menu entry's command, found where the installed programs lie, starts

@@ -1,8 +1,10 @@
 // The `vorlix` executable: answers `daemon status` and `--version` itself,
 // linking no Qt, and runs every other command line in the tool library
 // (libvorlix-tool.so: the daemon and the rest of the tool), loaded only then.
-// The library is looked for beside the executable, then where the build that
-// made it put it, so a copy of the tool in a test's home keeps working.
+// The library is looked for beside the executable, in the library folder of
+// its install, where an install of this build puts it (for a copy of the
+// tool in the home folder), then where the build that made it put it, so a
+// copy of the tool in a test's home keeps working.
 
 #include "QuickStatus.h"
 
@@ -36,11 +38,17 @@ std::string ownFolder()
 
 std::string toolLibrary()
 {
+    std::vector<std::string> candidates;
     const std::string folder = ownFolder();
     if (!folder.empty()) {
-        const std::string beside = folder + '/' + kLibraryName;
-        if (::access(beside.c_str(), R_OK) == 0)
-            return beside;
+        candidates.push_back(folder + '/' + kLibraryName);
+        // An installed tool: <prefix>/bin/vorlix beside <prefix>/<libdir>/vorlix/.
+        candidates.push_back(folder + "/../" VORLIX_TOOL_LIBRARY_FOLDER "/" + kLibraryName);
+    }
+    candidates.emplace_back(VORLIX_TOOL_INSTALLED_LIBRARY);
+    for (const std::string &candidate : candidates) {
+        if (::access(candidate.c_str(), R_OK) == 0)
+            return candidate;
     }
     return VORLIX_TOOL_LIBRARY;
 }
