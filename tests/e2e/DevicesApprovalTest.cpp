@@ -55,8 +55,7 @@ private Q_SLOTS:
         // as the production instance of the temporary home (whose ~/.vorlix
         // is the rig's Vorlix home).
         QProcessEnvironment &environment = s.rig.appEnvironment();
-        for (const char *isolation : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME"})
-            environment.remove(QLatin1String(isolation));
+        s.rig.runAsInstalledCopy();
         environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         s.desktop.applyTo(environment);
 

@@ -132,8 +132,7 @@ class LiveTerminalWindowTest : public QObject {
         if (!controlToken.isEmpty()) {
             QProcessEnvironment &environment = s.rig.appEnvironment();
             environment.insert(QStringLiteral("CONTROL_TOKEN"), controlToken);
-            for (const char *isolation : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME"})
-                environment.remove(QLatin1String(isolation));
+            s.rig.runAsInstalledCopy();
         }
         s.desktop.applyTo(s.rig.appEnvironment());
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));

@@ -201,6 +201,14 @@ std::optional<int> RealAppRig::waitForAppExit(std::chrono::milliseconds bound)
 
 void RealAppRig::stopApp() { endProcess(m_app); }
 
+void RealAppRig::runAsInstalledCopy()
+{
+    for (const char *isolation : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME"})
+        m_appEnvironment.remove(QLatin1String(isolation));
+    m_appEnvironment.insert(QStringLiteral("APPIMAGE"),
+                            m_appEnvironment.value(QStringLiteral("HOME")) + QStringLiteral("/Applications/VorlixDesktop.AppImage"));
+}
+
 QString RealAppRig::appLog() const
 {
     QString all;

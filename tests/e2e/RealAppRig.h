@@ -56,6 +56,11 @@ public:
     // command line appended: it must end by executing the app, so the app
     // keeps its process id (a namespace tool, for example). Empty: none.
     void setAppLauncher(const QStringList &launcher) { m_appLauncher = launcher; }
+    // The app as the copy a user installed (the AppImage at
+    // ~/Applications/VorlixDesktop.AppImage, as its own variable says): a
+    // normal instance on the test's home instead of an isolated one. A
+    // development build run from elsewhere keeps a home of its own.
+    void runAsInstalledCopy();
     // The app and the daemon's tool to start: the built ones unless set (an
     // installed copy, for example).
     void setPrograms(const QString &app, const QString &daemon)

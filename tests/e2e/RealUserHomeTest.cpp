@@ -138,8 +138,7 @@ private Q_SLOTS:
         // The home's own installation, as the user runs it (an isolated
         // instance would not switch the agents' mode at its start).
         QProcessEnvironment &environment = s.rig.appEnvironment();
-        for (const char *isolation : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME"})
-            environment.remove(QLatin1String(isolation));
+        s.rig.runAsInstalledCopy();
         environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         s.desktop.applyTo(environment);
         s.rig.markFirstLaunchDone();

@@ -157,8 +157,7 @@ private Q_SLOTS:
         // The production instance of the temporary home (an isolated one may
         // not install packages), with the installed folder on its path.
         QProcessEnvironment &environment = s.rig.appEnvironment();
-        for (const char *isolation : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME"})
-            environment.remove(QLatin1String(isolation));
+        s.rig.runAsInstalledCopy();
         environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
         environment.insert(QStringLiteral("PATH"), installed + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
         environment.insert(QStringLiteral("VORLIX_TPM_REPOSITORY"), repository);
