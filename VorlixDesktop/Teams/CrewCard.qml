@@ -90,8 +90,11 @@ Item {
                     }
                     Text {
                         objectName: "crew-title-" + card.crewId
+                        // As wide as the name up to what the row can spare; shorter, it elides.
+                        Layout.fillWidth: true
                         Layout.minimumWidth: 40
-                        Layout.preferredWidth: implicitWidth
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
                         text: card.shownName
                         textFormat: Text.PlainText
                         font: FontScale.subtitle

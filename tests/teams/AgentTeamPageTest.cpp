@@ -397,6 +397,31 @@ private Q_SLOTS:
         QVERIFY(!m_app->item(QStringLiteral("crew-stop-") + team.managerPaneId));
     }
 
+    // A long team name is shortened with an ellipsis in its card's header and
+    // leaves room for what follows it (the kind's icon, the chip, the buttons).
+    void aLongTeamNameIsShortenedInItsCard()
+    {
+        QVERIFY(start());
+        const QString name = QStringLiteral("Quarterly infrastructure migration and observability overhaul squad");
+        const QString crewId = toolTeam(name, 1);
+        QVERIFY(!crewId.isEmpty());
+        QVERIFY(showPage());
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((title = m_app->item(QStringLiteral("crew-title-") + crewId)) && title->isVisible(), 15000);
+        QQuickItem *row = title->parentItem();
+        QTRY_VERIFY(title->property("truncated").toBool());
+        // The row's other items lie beside the title, none under it.
+        const QRectF shown = title->mapRectToItem(row, QRectF(0, 0, title->width(), title->height()));
+        QVERIFY2(shown.right() <= row->width(), qPrintable(QStringLiteral("%1 > %2").arg(shown.right()).arg(row->width())));
+        for (QQuickItem *other : row->childItems()) {
+            if (other == title || !other->isVisible() || other->width() <= 0)
+                continue;
+            const QRectF place(other->x(), other->y(), other->width(), other->height());
+            QVERIFY2(!place.intersects(shown.adjusted(0.5, 0, -0.5, 0)),
+                     qPrintable(QStringLiteral("%1 overlaps the title").arg(QString::fromUtf8(other->metaObject()->className()))));
+        }
+    }
+
     // Removal takes the teams its confirmation named, once, whatever the
     // user does around it. The daemon removes teams by project: the
     // confirmation names every team of it, and Cancel removes none.
