@@ -111,7 +111,13 @@ QString LanguageManager::L(const QString &key) const
 QString LanguageManager::text(const QString &key, const QVariantList &values)
 {
     const LanguageManager &language = shared();
-    return values.isEmpty() ? language.L(key) : language.format(key, values);
+    if (!values.isEmpty())
+        return language.format(key, values);
+    // The tables write a percent sign as "%%" everywhere; a text shown as it
+    // stands reads it as one.
+    QString shown = language.L(key);
+    shown.replace(QLatin1String("%%"), QLatin1String("%"));
+    return shown;
 }
 
 QString LanguageManager::format(const QString &key, const QVariantList &values) const

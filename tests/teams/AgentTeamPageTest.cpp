@@ -525,6 +525,8 @@ private Q_SLOTS:
         m_app->click(waitItem(QStringLiteral("crew-spawn-create")));
         QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Failed, 5000);
         QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("window.name.characters_error")));
+        // The characters it names read as typed: "%", not the tables' escaped "%%".
+        QVERIFY2(manager().spawnState().message().contains(QStringLiteral(" # % ")), qPrintable(manager().spawnState().message()));
         QTest::qWait(1000);
         QVERIFY(registryTeams().isEmpty());
         QCOMPARE(AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a")}), QString());
