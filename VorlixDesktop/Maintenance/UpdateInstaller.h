@@ -10,7 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
-#include <QCoroTask>
 
 #include <cstdint>
 #include <memory>
