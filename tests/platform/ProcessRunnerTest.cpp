@@ -261,9 +261,11 @@ void ProcessRunnerTest::terminateGraceLetsTheChildFinish()
 {
     const QString marker = TempHome::current()->path(QStringLiteral("terminated"));
     ProcessRequest request =
-        shellRequest(QStringLiteral("trap \"touch '%1'; exit 0\" TERM; echo ready; while :; do sleep 0.05; done").arg(marker));
+        shellRequest(QStringLiteral("trap \"echo leaving; echo leaving >&2; touch '%1'; exit 0\" TERM; "
+                                    "echo ready; while :; do sleep 0.05; done")
+                         .arg(marker));
     request.terminateGrace = 20s;
-    // Ended once its handler is in place.
+    // Ended once its handler is in place; what it prints while it ends must not kill it.
     request.stop = std::make_shared<std::atomic_bool>(false);
     request.onOutputLine = [stop = request.stop](const QByteArray &line) {
         if (line == "ready")

@@ -496,14 +496,16 @@ private:
     }
 
     // Ends the child and its group: SIGTERM and the grace first when asked,
-    // then SIGKILL. The pipes are closed first, so a child blocked on a full
-    // pipe wakes up to its end.
+    // then SIGKILL. During the grace the pipes stay open and what comes is
+    // read and dropped: a child that reports its end (a shell prints
+    // "Terminated" for a job the signal ended) must not die of SIGPIPE
+    // before its handler has run. Without a grace the pipes are closed
+    // first, so a child blocked on a full pipe wakes up to its end.
     void endChild()
     {
-        m_out.reset();
-        m_err.reset();
         m_in.reset();
         if (childHasExited()) {
+            closeOutputs();
             ::kill(-m_pid, SIGKILL);  // what it left behind in its group
             return;
         }
@@ -511,20 +513,48 @@ private:
             ::kill(-m_pid, SIGTERM);
             const Clock::time_point until = Clock::now() + m_request.terminateGrace;
             while (!childHasExited() && Clock::now() < until)
-                waitForExit(std::min(kPollSlice, std::chrono::ceil<milliseconds>(until - Clock::now())));
+                discardWhileWaiting(std::min(kPollSlice, std::chrono::ceil<milliseconds>(until - Clock::now())));
         }
+        closeOutputs();
         ::kill(-m_pid, SIGKILL);
     }
 
-    void waitForExit(milliseconds limit)
+    void closeOutputs()
+    {
+        m_out.reset();
+        m_err.reset();
+    }
+
+    // Waits up to limit for the exit, reading and dropping what the pipes bring.
+    void discardWhileWaiting(milliseconds limit)
     {
         if (limit.count() <= 0)
             return;
-        if (m_pidFd.isOpen()) {
-            pollfd fd{m_pidFd.get(), POLLIN, 0};
-            ::poll(&fd, 1, int(limit.count()));
-        } else {
-            sleepFor(std::min(limit, kExitLookSlice));
+        pollfd fds[3];
+        nfds_t count = 0;
+        for (Fd *fd : {&m_out, &m_err, &m_pidFd}) {
+            if (fd->isOpen())
+                fds[count++] = pollfd{fd->get(), POLLIN, 0};
+        }
+        if (!m_pidFd.isOpen() || count == 0) {
+            // No pidfd to wake on: look again in short slices.
+            limit = std::min(limit, kExitLookSlice);
+        }
+        if (count == 0) {
+            sleepFor(limit);
+            return;
+        }
+        ::poll(fds, count, int(limit.count()));
+        for (Fd *fd : {&m_out, &m_err}) {
+            char buffer[kReadChunk];
+            for (int i = 0; fd->isOpen() && i < 16; ++i) {
+                const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
+                if (n > 0)
+                    continue;
+                if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    fd->reset();
+                break;
+            }
         }
     }
 
