@@ -630,24 +630,28 @@ private Q_SLOTS:
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
 
-        // Once everything the pane sent is drawn.
+        // Once everything the pane sent is drawn; a drawn cursor sits on the
+        // prompt's row (the prompt may come after the mark).
+        const QRegularExpression prompt(QStringLiteral("[$#]\\s*$"));
         QJsonObject state;
+        QString cursorLine;
         const bool settled = QTest::qWaitFor(
             [&] {
                 state = screenState(*store);
-                return state.value(QLatin1String("drawnText")).toString().contains(QLatin1String("mark-42"))
-                    && pageValue(*store, "__termBacklog").toInt() == 0
-                    && state.value(QLatin1String("cursorDrawn")).toBool() == drawn;
+                if (!state.value(QLatin1String("drawnText")).toString().contains(QLatin1String("mark-42"))
+                    || pageValue(*store, "__termBacklog").toInt() != 0
+                    || state.value(QLatin1String("cursorDrawn")).toBool() != drawn)
+                    return false;
+                if (!drawn)
+                    return true;
+                const QStringList lines = pageValue(*store, "__termScreenText").toString().split(QLatin1Char('\n'));
+                const int row = state.value(QLatin1String("cursorY")).toInt();
+                cursorLine = row < lines.size() ? lines.at(row) : QString();
+                return cursorLine.contains(prompt);
             },
             10000);
-        QVERIFY2(settled, QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
-        if (drawn) {
-            // On the prompt's row.
-            const QStringList lines = pageValue(*store, "__termScreenText").toString().split(QLatin1Char('\n'));
-            const int row = state.value(QLatin1String("cursorY")).toInt();
-            QVERIFY(row < lines.size());
-            QVERIFY2(lines.at(row).contains(QRegularExpression(QStringLiteral("[$#]\\s*$"))), qPrintable(lines.at(row)));
-        }
+        QVERIFY2(settled, qPrintable(QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact))
+                                     + QStringLiteral(" cursor line: ") + cursorLine));
     }
 
     // A full-screen program on the alternate screen that redraws when its

@@ -181,12 +181,13 @@ private Q_SLOTS:
         QTRY_VERIFY(field->hasActiveFocus());
         m_app->type(QStringLiteral("GAM"));
         QCOMPARE(surface().sidebar()->searchText(), QStringLiteral("GAM"));
-        QCOMPARE(m_app->sidebarGroupIds(), QStringList{*gammaGroup});
+        QTRY_COMPARE(m_app->sidebarGroupIds(), QStringList{*gammaGroup});
         QTRY_VERIFY(m_app->paneRow(gamma));
         m_app->type(QStringLiteral("zzz"));
-        QCOMPARE(surface().sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
+        QTRY_COMPARE(surface().sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
         QQuickItem *empty = m_app->item(QStringLiteral("sidebarEmptyState"));
-        QVERIFY(empty && empty->isVisible());
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->isVisible());
         QCOMPARE(QmlRenderer::findItem(empty, QStringLiteral("sidebarStateTitle"))->property("text").toString(),
                  QStringLiteral("No matching panes"));
         QVERIFY(!m_app->item(QStringLiteral("sidebarCreateAgentTeam"))->isVisible());
@@ -194,7 +195,7 @@ private Q_SLOTS:
         // does so yet: the store stands in for it).
         surface().sidebar()->setSearchText(QString());
         QCOMPARE(field->property("text").toString(), QString());
-        QCOMPARE(m_app->sidebarGroupIds(), groupIds);
+        QTRY_COMPARE(m_app->sidebarGroupIds(), groupIds);
 
         // A pane that goes leaves its group; a later roster never re-applies the default.
         settle();
@@ -428,9 +429,10 @@ private Q_SLOTS:
 
         // No panes at all: the empty state offers the agent team page.
         QTRY_COMPARE_WITH_TIMEOUT(model().state().kind(), ViewerState::Kind::NoPanes, 15000);
-        QCOMPARE(surface().sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
+        QTRY_COMPARE(surface().sidebarContent(), TerminalViewerWindowStore::SidebarContent::Empty);
         QQuickItem *empty = m_app->item(QStringLiteral("sidebarEmptyState"));
-        QVERIFY(empty && empty->isVisible());
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->isVisible());
         QCOMPARE(QmlRenderer::findItem(empty, QStringLiteral("sidebarStateTitle"))->property("text").toString(),
                  QStringLiteral("No sessions yet"));
         m_app->click(m_app->item(QStringLiteral("sidebarCreateAgentTeam")));
