@@ -5,7 +5,9 @@
 #include "AppContext.h"
 #include "ScreenshotCapture.h"
 
+#include <DaemonProvisionCore/ReleaseSignature.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Routing/AgentFilesHome.h>
 #include <SkillInstallerCore/SkillInstaller.h>
 #include <Foundation/AppVersionInfo.h>
@@ -23,7 +25,9 @@
 #include <Shell/FirstLaunchRouting.h>
 #include <Shell/KeyDownLogger.h>
 #include <Shell/LaunchLocationGuard.h>
+#include <LaunchLocationCore/LaunchLocationCore.h>
 #include <LaunchLocationCore/LaunchLocationStartup.h>
+#include <Maintenance/UpdateChecker.h>
 #include <Shell/MainWindowRouter.h>
 #include <Shell/StatusTray.h>
 #include <Supervision/DesktopLaunchSafety.h>
@@ -35,6 +39,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -44,7 +49,9 @@
 
 #include <QCoroTask>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <unistd.h>
@@ -155,6 +162,33 @@ QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
         [appImage]() -> QCoro::Task<> { co_await LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath()); });
 }
 
+// A release build started from elsewhere than the installed copy, while
+// that copy holds a newer signed build, starts that copy in its place
+// before it claims anything. Returns only when this copy runs on.
+void handOverToANewerInstalledCopy(char **argv)
+{
+    const QString channel = AppVersionInfo::buildChannel();
+    const QString installed = LaunchLocationCore::canonicalInstallPath(VorlixIdentity::userHome());
+    const std::optional<QString> target = LaunchLocationStartup::canonicalHandoff(
+        DesktopLaunchSafety::bundlePath(), installed, channel.isEmpty() ? std::nullopt : std::optional<QString>(channel),
+        UpdateChecker::ownBuild(), DaemonProvision::ed25519Verifier(DaemonProvision::releasePublicKey()));
+    if (!target)
+        return;
+    const QByteArray program = QFile::encodeName(*target);
+    const std::optional<QByteArray> appImage =
+        qEnvironmentVariableIsSet("APPIMAGE") ? std::optional<QByteArray>(qgetenv("APPIMAGE")) : std::nullopt;
+    // The installed copy is the AppImage now running.
+    ::setenv("APPIMAGE", program.constData(), 1);
+    argv[0] = const_cast<char *>(program.constData());
+    ::execv(program.constData(), argv);
+    std::fprintf(stderr, "vorlix-desktop: could not start the installed copy %s: %s\n", program.constData(),
+                 std::strerror(errno));
+    if (appImage)
+        ::setenv("APPIMAGE", appImage->constData(), 1);
+    else
+        ::unsetenv("APPIMAGE");
+}
+
 } // namespace
 
 int runApp(int argc, char **argv)
@@ -172,6 +206,8 @@ int runApp(int argc, char **argv)
         if (opened.isValid() && OpenUrlHandoff::forward(opened, DesktopLaunchSafety::openUrlServerPath()))
             return 0;
     }
+
+    handOverToANewerInstalledCopy(argv);
 
     // A development build runs only where the environment isolates it: the
     // desktop state scope is decided on the environment the app was started

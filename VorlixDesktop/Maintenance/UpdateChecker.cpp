@@ -1,6 +1,7 @@
 #include "UpdateChecker.h"
 
 #include <Account/RelaySettings.h>
+#include <DaemonProvisionCore/ReleaseBuildRecord.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
@@ -10,6 +11,7 @@
 #include <RelayClientCore/ReplyBodyCap.h>
 #include <UpdateCheckerCore/UpdateParser.h>
 
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -54,9 +56,18 @@ void UpdateChecker::setResult(const Result &result)
 
 int64_t UpdateChecker::ownBuild()
 {
-    bool ok = false;
-    const qlonglong build = AppVersionInfo::build().toLongLong(&ok, 10);
-    return ok ? build : 0;
+    // A packaged copy carries its build at its end: the same program with
+    // another record is another build.
+    static const int64_t build = [] {
+        const QString appImage = qEnvironmentVariable("APPIMAGE");
+        const QString self = appImage.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : appImage;
+        if (const std::optional<int64_t> recorded = ReleaseBuildRecord::read(self))
+            return *recorded;
+        bool ok = false;
+        const qlonglong built = AppVersionInfo::build().toLongLong(&ok, 10);
+        return ok ? int64_t(built) : int64_t(0);
+    }();
+    return build;
 }
 
 std::optional<QString> UpdateChecker::catalogHost() const

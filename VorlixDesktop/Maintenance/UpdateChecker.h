@@ -74,7 +74,10 @@ public:
     // One check, finished when its outcome is published.
     QCoro::Task<> checkNow();
 
-    // This app's build number ("0" and anything not a decimal number: 0).
+    // This app's build number: the build record at the end of the file it
+    // runs from ($APPIMAGE, else its executable) when there is one, else the
+    // number it was built with ("0" and anything not a decimal number: 0).
+    // Read once per process.
     static int64_t ownBuild();
     // The host handed to the catalogue's rules: the relay's origin with its
     // scheme and port; none without a relay.

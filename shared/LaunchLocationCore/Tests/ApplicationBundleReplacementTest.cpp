@@ -1,6 +1,8 @@
 #include "support/TestMain.h"
 
+#include <DaemonProvisionCore/ReleaseBuildRecord.h>
 #include <LaunchLocationCore/ApplicationBundleReplacement.h>
+#include <LaunchLocationCore/LaunchLocationStartup.h>
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +157,52 @@ private Q_SLOTS:
         QVERIFY(m_verify(read(destination()), read(DaemonProvision::signaturePath(destination()))));
         QVERIFY(QDir(trash() + QStringLiteral("/files")).isEmpty());
         QVERIFY(QDir(trash() + QStringLiteral("/info")).isEmpty());
+    }
+
+    // The early start-up check, over real files: a release build running from
+    // elsewhere hands over to the installed copy only when the record at that
+    // copy's end names a newer build and its signature covers the record.
+    void handsOverOnlyToANewerSignedInstalledCopy_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QByteArray>("record");  // appended to the installed copy
+        QTest::addColumn<int>("signing");        // 0 unsigned, 1 signed, 2 record added after signing
+        QTest::addColumn<bool>("fromInstalled"); // this copy is the installed one
+        QTest::addColumn<bool>("handsOver");
+        const QByteArray newer = ReleaseBuildRecord::line(101);
+        QTest::newRow("newer, signed") << "release" << newer << 1 << false << true;
+        QTest::newRow("same build") << "release" << ReleaseBuildRecord::line(100) << 1 << false << false;
+        QTest::newRow("older build") << "release" << ReleaseBuildRecord::line(99) << 1 << false << false;
+        QTest::newRow("no record") << "release" << QByteArray() << 1 << false << false;
+        QTest::newRow("record not at the end") << "release" << newer + "x" << 1 << false << false;
+        QTest::newRow("unsigned") << "release" << newer << 0 << false << false;
+        QTest::newRow("record added after signing") << "release" << newer << 2 << false << false;
+        QTest::newRow("a development build") << "dev" << newer << 1 << false << false;
+        QTest::newRow("already the installed copy") << "release" << newer << 1 << true << false;
+    }
+
+    void handsOverOnlyToANewerSignedInstalledCopy()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QByteArray, record);
+        QFETCH(int, signing);
+        QFETCH(bool, fromInstalled);
+        QFETCH(bool, handsOver);
+        const QByteArray body("\x7f" "ELF runtime and image");
+        if (signing == 2) {
+            put(destination(), body, true);
+            put(destination() + QStringLiteral(".unsigned"), body + record, false);
+            QVERIFY(QFile::remove(destination()));
+            QVERIFY(QFile::rename(destination() + QStringLiteral(".unsigned"), destination()));
+        } else {
+            put(destination(), body + record, signing == 1);
+        }
+        const QString running = fromInstalled ? destination() : at(QStringLiteral("Desktop/VorlixDesktop.AppImage"));
+        const std::optional<QString> target =
+            LaunchLocationStartup::canonicalHandoff(running, destination(), channel, 100, m_verify);
+        QCOMPARE(target.has_value(), handsOver);
+        if (handsOver)
+            QCOMPARE(*target, destination());
     }
 };
 
