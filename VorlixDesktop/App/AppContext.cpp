@@ -211,6 +211,7 @@ void AppContext::connectReactions()
 {
     // Maintenance → app: the relaunch after an update waits for this process to end.
     connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    updateInstaller.setCatalogue(&updateChecker);
     // Account → supervision: every change of account re-arms registration;
     // relay promotions re-measure; the pages' and relay errors' requests.
     connect(&accountSession, &AccountSession::accountChanged, &poller, &StatusPoller::accountDidSignIn,

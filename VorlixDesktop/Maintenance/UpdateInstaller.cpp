@@ -167,6 +167,9 @@ QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
         DesktopIsolation::childEnvironment(TerminalEnvironment::sanitized(QProcessEnvironment::systemEnvironment()));
     // The tool installs only a build newer than this one.
     environment.insert(QStringLiteral("VORLIX_APP_BUILD"), QString::number(UpdateChecker::ownBuild()));
+    // It installs what the catalogue the app checked offers.
+    if (m_catalogue)
+        environment.insert(QStringLiteral("VORLIX_UPDATE_CATALOG_URL"), m_catalogue->catalogAddress());
     request.environment = environment.toStringList();
     request.timeout = std::chrono::seconds(qint64(m_limits.hangSeconds)) + kRunnerMargin;
     request.stop = stop;

@@ -18,6 +18,7 @@
 class ProcessRunner;
 class QJSEngine;
 class QQmlEngine;
+class UpdateChecker;
 
 // Installs an offered update through the daemon's tool (`bin/vorlix update` in
 // the tool's home), which downloads and replaces the app and the daemon. Its
@@ -93,6 +94,8 @@ public:
 
     void setState(const State &state);
     void setProgressFraction(std::optional<double> fraction);
+    // The catalogue the tool installs from: the one the checker reads.
+    void setCatalogue(const UpdateChecker *checker) { m_catalogue = checker; }
     void setLimits(const Limits &limits) { m_limits = limits; }
 
     // Downloads and installs the available update (asking first unless
@@ -135,6 +138,7 @@ private:
     void finished(uint64_t run, int status, const QStringList &errors);
 
     ProcessRunner &m_runner;
+    const UpdateChecker *m_catalogue = nullptr;
     State m_state;
     std::optional<double> m_progressFraction;
     QStringList m_collectedOutput;

@@ -8,6 +8,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
+#include "support/ReleaseOffer.h"
 #include "support/ReleaseSigning.h"
 #include "support/TempHome.h"
 
@@ -35,28 +36,23 @@ class UpdateFlowTest : public QObject {
             + ",\"channel\":\"stable\",\"artifacts\":[{\"name\":\"app\",\"filename\":\"VorlixDesktop.AppImage\"}]}]";
     }
 
-    // The release the tool's `update` installs next: its app signed as a
-    // release (or not, or changed after signing, or empty), in `mode`, one
-    // build above this app's unless `buildStep` says otherwise.
-    enum class Release { Signed, Unsigned, Tampered, Empty };
-    static bool stage(const QString &mode, Release release = Release::Signed, qint64 buildStep = 1)
+    // The release the catalogue offers next, one build above this app's
+    // unless `buildStep` says otherwise, faulty as `fault` says; `mode` is the
+    // tool's test hook for how the run ends (empty: no catalogue at all).
+    using Release = ReleaseOffer::Fault;
+    bool stage(const QString &mode, Release fault = Release::None, qint64 buildStep = 1)
     {
-        const QString app = MaintenanceHome::file(QStringLiteral("update-staging/VorlixDesktop.AppImage"));
-        QFile::remove(app + QStringLiteral(".sig"));
-        bool ok = MaintenanceHome::write(QStringLiteral("update-staging/VorlixDesktop.AppImage"), newApp());
-        if (release != Release::Unsigned)
-            ok = ok && ReleaseSigning::sign(app);
-        if (release == Release::Tampered || release == Release::Empty)
-            ok = ok && MaintenanceHome::write(QStringLiteral("update-staging/VorlixDesktop.AppImage"),
-                                              release == Release::Empty ? QByteArray() : newApp() + "#");
-        return ok
+        if (mode.isEmpty()) {
+            m_app->relay().on("GET", "/downloads/releases.json", RelayPeerReply::bytes(404, "not here"));
+            return true;
+        }
+        return ReleaseOffer::serve(m_app->relay(), MaintenanceHome::file(QStringLiteral("offered")),
+                                   UpdateChecker::ownBuild() + buildStep, newBody(), fault)
             && MaintenanceHome::write(QStringLiteral("update-staging/release.json"),
-                                      QStringLiteral(R"({"build":%1,"app":"%2","daemon":"%3","mode":"%4"})")
-                                          .arg(UpdateChecker::ownBuild() + buildStep)
-                                          .arg(app, qEnvironmentVariable("VORLIX_DAEMON_BIN"), mode)
-                                          .toUtf8());
+                                      QStringLiteral(R"({"mode":"%1"})").arg(mode).toUtf8());
     }
-    static QByteArray newApp() { return "#!/bin/sh\necho new app\n"; }
+    static QByteArray newBody() { return "#!/bin/sh\necho new app\n"; }
+    static QByteArray newApp() { return ReleaseOffer::app(newBody(), UpdateChecker::ownBuild() + 1); }
     static QByteArray oldApp() { return "#!/bin/sh\necho old app\n"; }
 
     // The installed copy before an update: a signed release.
@@ -86,6 +82,9 @@ private Q_SLOTS:
         QVERIFY(MaintenanceHome::installTool());
         QFile::remove(PendingRestartMarker::path());
         QFile::remove(MaintenanceHome::file(QStringLiteral("update-staging/release.json")));
+        const QString library = QFileInfo(UpdateInstaller::toolPath()).absolutePath() + QStringLiteral("/libvorlix-tool.so");
+        QFile::remove(library);
+        QFile::remove(library + QStringLiteral(".sig"));
     }
 
     void cleanup() { m_app.reset(); }
@@ -171,26 +170,30 @@ private Q_SLOTS:
 
     void installEndsAsTheToolSays_data()
     {
-        QTest::addColumn<QString>("mode");  // empty: nothing staged
+        QTest::addColumn<QString>("mode");  // empty: no catalogue
         QTest::addColumn<int>("release");
         QTest::addColumn<qint64>("buildStep");
         QTest::addColumn<UpdateInstaller::Kind>("kind");
         QTest::addColumn<bool>("marker");
         QTest::addColumn<QString>("why");  // in the failure's text
-        const int sig = int(Release::Signed);
-        QTest::newRow("installed with the marker") << "install" << sig << qint64(1) << UpdateInstaller::Kind::PendingRestart << true << QString();
-        QTest::newRow("no marker is no restart") << "no-marker" << sig << qint64(1) << UpdateInstaller::Kind::Failed << false << QString();
-        QTest::newRow("write failure") << "fail" << sig << qint64(1) << UpdateInstaller::Kind::Failed << false << QString();
-        QTest::newRow("nothing staged is no verdict") << "" << sig << qint64(1) << UpdateInstaller::Kind::Failed << false
-                                                      << QStringLiteral("No release is staged");
+        const int fine = int(Release::None);
+        QTest::newRow("installed with the marker") << "install" << fine << qint64(1) << UpdateInstaller::Kind::PendingRestart << true << QString();
+        QTest::newRow("no marker is no restart") << "no-marker" << fine << qint64(1) << UpdateInstaller::Kind::Failed << false << QString();
+        QTest::newRow("write failure") << "fail" << fine << qint64(1) << UpdateInstaller::Kind::Failed << false << QString();
+        QTest::newRow("no catalogue is no verdict") << "" << fine << qint64(1) << UpdateInstaller::Kind::Failed << false
+                                                    << QStringLiteral("The release catalogue could not be read");
         QTest::newRow("unsigned app refused") << "install" << int(Release::Unsigned) << qint64(1)
                                               << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not signed");
         QTest::newRow("tampered app refused") << "install" << int(Release::Tampered) << qint64(1)
-                                              << UpdateInstaller::Kind::Failed << false << QStringLiteral("has no valid release signature");
+                                              << UpdateInstaller::Kind::Failed << false << QStringLiteral("does not match the catalogue's digest");
+        QTest::newRow("wrong signature refused") << "install" << int(Release::WrongSignature) << qint64(1)
+                                                 << UpdateInstaller::Kind::Failed << false << QStringLiteral("has no valid release signature");
         QTest::newRow("empty app refused") << "install" << int(Release::Empty) << qint64(1)
                                            << UpdateInstaller::Kind::Failed << false << QStringLiteral("is missing or empty");
-        QTest::newRow("same build refused") << "install" << sig << qint64(0) << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not newer than the installed build");
-        QTest::newRow("lower build refused") << "install" << sig << qint64(-1) << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not newer than the installed build");
+        QTest::newRow("older build offered as newer refused") << "install" << int(Release::OlderRecord) << qint64(1)
+                                                              << UpdateInstaller::Kind::Failed << false << QStringLiteral("is not newer than the installed build");
+        QTest::newRow("same build is up to date") << "install" << fine << qint64(0) << UpdateInstaller::Kind::UpToDate << false << QString();
+        QTest::newRow("lower build is up to date") << "install" << fine << qint64(-1) << UpdateInstaller::Kind::UpToDate << false << QString();
     }
 
     void installEndsAsTheToolSays()
@@ -202,12 +205,11 @@ private Q_SLOTS:
         QFETCH(bool, marker);
         QFETCH(QString, why);
         QVERIFY(installOldApp());
-        if (!mode.isEmpty())
-            QVERIFY(stage(mode, Release(release), buildStep));
+        QVERIFY(stage(mode, Release(release), buildStep));
         QList<UpdateInstaller::Kind> seen;
         connect(&installer(), &UpdateInstaller::stateChanged, this, [&] { seen << installer().kind(); });
         installer().install(true);
-        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 60000);
         QCOMPARE(installer().kind(), kind);
         QVERIFY2(installer().output().contains(why), qPrintable(installer().output()));
         QCOMPARE(PendingRestartMarker::exists(), marker);
@@ -215,16 +217,26 @@ private Q_SLOTS:
         QCOMPARE(seen.count(UpdateInstaller::Kind::PendingRestart), marker ? 1 : 0);
         if (mode == QLatin1String("fail"))
             QVERIFY(installer().isPermsError());
-        if (!mode.isEmpty()) {
+        if (!mode.isEmpty() && mode != QLatin1String("fail") && buildStep > 0) {
             // The progress line the tool wrote in two pieces, cut inside "…", is read once, whole.
-            QVERIFY2(installer().collectedOutput().contains(QStringLiteral("Downloading Vorlix Desktop … (10%)"))
-                         || mode == QLatin1String("fail"),
+            QVERIFY2(installer().collectedOutput().contains(QStringLiteral("Downloading Vorlix Desktop … (10%)")),
                      qPrintable(installer().collectedOutput().join(QLatin1Char('|'))));
         }
-        // What is installed is the new release with its own signature, or the old one, whole.
-        const bool installed = kind != UpdateInstaller::Kind::Failed || mode == QLatin1String("no-marker");
-        QCOMPARE(installedApp(), installed && !mode.isEmpty() ? newApp() : oldApp());
+        // What is installed is the whole new release, each file with its own
+        // signature, or the old app alone, as it was; nothing half-way stays.
+        const bool installed = kind == UpdateInstaller::Kind::PendingRestart || mode == QLatin1String("no-marker");
+        QCOMPARE(installedApp(), installed ? newApp() : oldApp());
         QVERIFY(DaemonProvision::hasTrustedReleaseSignature(UpdateInstaller::installedAppPath()));
+        const QString library = QFileInfo(UpdateInstaller::toolPath()).absolutePath() + QStringLiteral("/libvorlix-tool.so");
+        QCOMPARE(QFileInfo::exists(library), installed);
+        if (installed) {
+            QVERIFY(DaemonProvision::hasTrustedReleaseSignature(library));
+            QVERIFY(DaemonProvision::hasTrustedReleaseSignature(UpdateInstaller::toolPath()));
+        }
+        const QStringList leftovers = QDir(QFileInfo(UpdateInstaller::installedAppPath()).absolutePath())
+                                          .entryList({QStringLiteral("*.incoming*"), QStringLiteral("*.previous*")})
+            + QDir(QFileInfo(library).absolutePath()).entryList({QStringLiteral("*.incoming*"), QStringLiteral("*.previous*")});
+        QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
     }
 
     // A tool that never ends is stopped past the hang limit, and the
@@ -290,7 +302,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("release");
         QTest::addColumn<bool>("starts");
-        QTest::newRow("signed") << int(Release::Signed) << true;
+        QTest::newRow("signed") << int(Release::None) << true;
         QTest::newRow("unsigned") << int(Release::Unsigned) << false;
         QTest::newRow("changed after signing") << int(Release::Tampered) << false;
     }

@@ -1,8 +1,11 @@
 #include "MaintenanceCommands.h"
 
 #include "DaemonPaths.h"
+#include "ReleaseDownload.h"
 
+#include <DaemonProvisionCore/ReleaseBuildRecord.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
+#include <UpdateCheckerCore/UpdateParser.h>
 #include <Platform/AtomicFileWriter.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <optional>
@@ -19,6 +23,9 @@
 
 namespace MaintenanceCommands {
 namespace {
+
+// The catalogue is a short list of releases.
+constexpr qint64 kCatalogueCap = qint64(16) * 1024 * 1024;
 
 void out(const QByteArray &text)
 {
@@ -68,32 +75,56 @@ bool renameOver(const QString &from, const QString &to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// One file of a release on its way in: `from` is copied with its signature
-// beside `to` as "<to>.incoming", and only a copy whose release signature
-// verifies is kept. `label` names the file in messages.
-bool stageCopy(const QString &label, const QString &from, const QString &to, QString *why)
+// One file of a release on its way in: downloaded with its signature beside
+// `to` as "<to>.incoming", and kept only when its digest is the one the
+// catalogue names and its release signature verifies. `label` names the
+// file in messages.
+bool fetchVerified(const QString &label, const QUrl &catalogue, const ReleaseArtifact &artifact, const QString &to,
+                   QString *why)
 {
     if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
         *why = QStringLiteral("No write access to %1").arg(QFileInfo(to).absolutePath());
         return false;
     }
-    const QFileInfo source(from);
-    if (!source.isFile() || source.size() == 0) {
-        *why = QStringLiteral("The %1 of this release is missing or empty: %2").arg(label, from);
+    const std::optional<QByteArray> digest = artifact.sha256 && artifact.sha256->size() == 64
+                                                 ? std::optional<QByteArray>(QByteArray::fromHex(artifact.sha256->toLatin1()))
+                                                 : std::nullopt;
+    if (!digest || digest->size() != 32) {
+        *why = QStringLiteral("The catalogue names no SHA-256 digest for the %1 of this release (%2).")
+                   .arg(label, artifact.filename);
+        return false;
+    }
+    const std::optional<QUrl> address = ReleaseDownload::beside(catalogue, artifact.filename);
+    const std::optional<QUrl> signatureAddress = ReleaseDownload::beside(catalogue, signatureOf(artifact.filename));
+    if (!address || !signatureAddress) {
+        *why = QStringLiteral("The catalogue's file name for the %1 is not usable: %2").arg(label, artifact.filename);
         return false;
     }
     const QString staged = to + QStringLiteral(".incoming");
     removeWithSignature(staged);
-    if (!QFile::copy(from, staged) || !QFile::copy(signatureOf(from), signatureOf(staged))) {
-        const bool unsigned_ = !QFileInfo::exists(signatureOf(from));
-        removeWithSignature(staged);
-        *why = unsigned_ ? QStringLiteral("The %1 of this release is not signed: %2").arg(label, from)
-                         : QStringLiteral("Could not copy %1 to %2").arg(from, staged);
+    const ReleaseDownload::Fetched file = ReleaseDownload::toFile(*address, staged, DaemonProvision::maxSignedExecutableSize);
+    if (!file.ok) {
+        *why = QStringLiteral("The %1 of this release could not be downloaded: %2").arg(label, file.error);
+        return false;
+    }
+    if (QFileInfo(staged).size() == 0) {
+        *why = QStringLiteral("The %1 of this release is missing or empty: %2").arg(label, address->toDisplayString());
+        return false;
+    }
+    if (file.bytes != *digest) {
+        *why = QStringLiteral("The %1 of this release does not match the catalogue's digest: %2")
+                   .arg(label, address->toDisplayString());
+        return false;
+    }
+    const ReleaseDownload::Fetched signature =
+        ReleaseDownload::toFile(*signatureAddress, signatureOf(staged), DaemonProvision::ed25519SignatureSize);
+    if (!signature.ok) {
+        *why = QStringLiteral("The %1 of this release is not signed: %2").arg(label, signature.error);
         return false;
     }
     if (!DaemonProvision::hasTrustedReleaseSignature(staged)) {
-        removeWithSignature(staged);
-        *why = QStringLiteral("The %1 of this release has no valid release signature: %2").arg(label, from);
+        *why = QStringLiteral("The %1 of this release has no valid release signature: %2")
+                   .arg(label, address->toDisplayString());
         return false;
     }
     QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -135,13 +166,47 @@ bool putInPlace(const QString &to, QString *why)
     return false;
 }
 
-// The build this computer runs now: the app states it when it runs the tool.
-std::optional<qint64> runningBuild()
+// The build this computer runs now: the app states it when it runs the
+// tool; else the record of the installed app; else none is installed.
+qint64 runningBuild(const QString &installedApp)
 {
     bool ok = false;
     const qint64 build = qEnvironmentVariable("VORLIX_APP_BUILD").toLongLong(&ok);
-    return ok ? std::optional<qint64>(build) : std::nullopt;
+    if (ok)
+        return build;
+    return ReleaseBuildRecord::read(installedApp).value_or(0);
 }
+
+// The catalogue the app checked (it says which when it runs the tool), else
+// the one it would check.
+QUrl catalogueAddress()
+{
+    for (const char *variable : {"VORLIX_UPDATE_CATALOG_URL", "VORLIX_UPDATE_URL_OVERRIDE"}) {
+        if (qEnvironmentVariableIsSet(variable))
+            return QUrl(qEnvironmentVariable(variable), QUrl::StrictMode);
+    }
+    return QUrl(UpdateParser::releasesURLString(std::nullopt), QUrl::StrictMode);
+}
+
+// The file of a release whose name (its last path piece) is `name`, or
+// that ends with `suffix`.
+std::optional<ReleaseArtifact> artifactNamed(const ReleaseEntry &release, const QString &name, const QString &suffix = {})
+{
+    for (const ReleaseArtifact &artifact : release.artifacts) {
+        const QString last = artifact.filename.section(QLatin1Char('/'), -1);
+        if (last == name || (!suffix.isEmpty() && last.endsWith(suffix)))
+            return artifact;
+    }
+    return std::nullopt;
+}
+
+// One file a release installs: what it is called in messages, which file of
+// the catalogue it is, where it goes.
+struct ReleaseFile {
+    QString label;
+    std::optional<ReleaseArtifact> artifact;
+    QString target;
+};
 
 } // namespace
 
@@ -152,22 +217,41 @@ int update(const QStringList &arguments)
         return 64;
     }
     const QString home = DaemonPaths::home();
+    // Test hooks: a staged mode changes how the run ends, never what it installs.
     const std::optional<nlohmann::json> staged = readJson(home + QStringLiteral("/update-staging/release.json"));
-    if (!staged || !staged->is_object()) {
-        // Nothing known to install is no proof of being current: say so.
-        err(QStringLiteral("No release is staged for installation (%1/update-staging/release.json is missing or "
-                           "unreadable); this tool installs only a staged release. Nothing was changed.\n")
-                .arg(home));
-        return 1;
-    }
-    const QString mode = text(*staged, "mode").isEmpty() ? QStringLiteral("install") : text(*staged, "mode");
-    const auto buildField = staged->find("build");
-    const qint64 build = buildField != staged->end() && buildField->is_number_integer() ? buildField->get<qint64>() : 0;
+    const QString mode = staged && staged->is_object() && !text(*staged, "mode").isEmpty() ? text(*staged, "mode")
+                                                                                           : QStringLiteral("install");
+    out("Checking the release catalogue (5%)\n");
     if (mode == QLatin1String("fail")) {
-        out("Checking the release (5%)\n");
         QThread::msleep(300);
         err(QStringLiteral("No write access to %1/Applications\n").arg(QDir::homePath()));
         return 1;
+    }
+    const QString app = QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+    const QUrl catalogue = catalogueAddress();
+    if (!catalogue.isValid() || catalogue.host().isEmpty()) {
+        err(QStringLiteral("The release catalogue's address is not usable: %1\nNothing was changed.\n")
+                .arg(catalogue.toString()));
+        return 1;
+    }
+    const ReleaseDownload::Fetched listing = ReleaseDownload::fetch(catalogue, kCatalogueCap);
+    if (!listing.ok) {
+        err(QStringLiteral("The release catalogue could not be read: %1\nNothing was changed.\n").arg(listing.error));
+        return 1;
+    }
+    const std::optional<ReleaseEntry> release = UpdateParser::newestStable(UpdateParser::decodeCatalog(listing.bytes));
+    if (!release) {
+        err(QStringLiteral("The release catalogue at %1 offers no stable release.\nNothing was changed.\n")
+                .arg(catalogue.toDisplayString()));
+        return 1;
+    }
+    const qint64 running = runningBuild(app);
+    if (release->build <= running) {
+        out(QStringLiteral("Already on build %1: the newest stable release the catalogue offers is build %2.\n")
+                .arg(running)
+                .arg(release->build)
+                .toUtf8());
+        return 0;
     }
     // A line cut in the middle of "…", as a pipe may deliver it.
     out("Downloading Vorlix Desktop \xE2\x80");
@@ -178,50 +262,71 @@ int update(const QStringList &arguments)
             QThread::msleep(100);
         return 1;
     }
-    const std::optional<qint64> running = runningBuild();
-    if (build <= 0 || (running && build <= *running)) {
-        err(QStringLiteral("Refusing build %1: it is not newer than the installed build %2.\n")
-                .arg(build)
-                .arg(running ? QString::number(*running) : QStringLiteral("0")));
-        return 1;
-    }
-    // Both files are staged and verified before either is replaced, and
-    // either both are in place at the end or neither.
-    const QString app = QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
+    // Every file is downloaded and verified before any is replaced, and
+    // either all are in place at the end or none.
     const QString daemon = DaemonPaths::installedBinary();
+    const QList<ReleaseFile> files{
+        {QStringLiteral("app"), artifactNamed(*release, QString(), QStringLiteral(".AppImage")), app},
+        {QStringLiteral("daemon"), artifactNamed(*release, QStringLiteral("vorlix")), daemon},
+        {QStringLiteral("tool library"), artifactNamed(*release, QStringLiteral("libvorlix-tool.so")),
+         QFileInfo(daemon).absolutePath() + QStringLiteral("/libvorlix-tool.so")},
+    };
+    const auto dropIncoming = [&files] {
+        for (const ReleaseFile &file : files)
+            removeWithSignature(file.target + QStringLiteral(".incoming"));
+    };
     QString why;
-    if (!stageCopy(QStringLiteral("app"), text(*staged, "app"), app, &why)
-        || !stageCopy(QStringLiteral("daemon"), text(*staged, "daemon"), daemon, &why)) {
-        removeWithSignature(app + QStringLiteral(".incoming"));
-        removeWithSignature(daemon + QStringLiteral(".incoming"));
+    int percent = 10;
+    for (const ReleaseFile &file : files) {
+        if (!file.artifact) {
+            why = QStringLiteral("Release %1 in the catalogue has no %2 file.").arg(release->version, file.label);
+            break;
+        }
+        if (!fetchVerified(file.label, catalogue, *file.artifact, file.target, &why))
+            break;
+        percent += 10;
+        out(QStringLiteral("Downloaded and verified the %1 (%2%)\n").arg(file.label).arg(percent).toUtf8());
+    }
+    // The app must be the build the catalogue names: a signed older build
+    // offered as a newer one is a downgrade.
+    if (why.isEmpty()) {
+        const std::optional<qint64> recorded = ReleaseBuildRecord::read(app + QStringLiteral(".incoming"));
+        if (!recorded || *recorded != release->build)
+            why = QStringLiteral("Refusing the app of this release: it is build %1, not build %2 as the catalogue "
+                                 "says, so it is not newer than the installed build %3.")
+                      .arg(recorded ? QString::number(*recorded) : QStringLiteral("unknown"))
+                      .arg(release->build)
+                      .arg(running);
+    }
+    if (!why.isEmpty()) {
+        dropIncoming();
         err(why + QStringLiteral("\nNothing was changed.\n"));
         return 1;
     }
-    out("Verified the release signatures (40%)\n");
-    if (!putInPlace(app, &why)) {
-        removeWithSignature(daemon + QStringLiteral(".incoming"));
-        err(why + QStringLiteral("\nNothing was changed.\n"));
+    QList<QString> placed;
+    for (const ReleaseFile &file : files) {
+        if (putInPlace(file.target, &why)) {
+            placed << file.target;
+            continue;
+        }
+        for (const QString &target : placed)
+            putBack(target);
+        dropIncoming();
+        err(why + QStringLiteral("\nThe previous app, daemon and tool library were kept.\n"));
         return 1;
     }
-    out("Installing the app (50%)\n");
-    if (!putInPlace(daemon, &why)) {
-        putBack(app);
-        err(why + QStringLiteral("\nThe previous app and daemon were put back.\n"));
-        return 1;
-    }
-    removeWithSignature(app + QStringLiteral(".previous"));
-    removeWithSignature(daemon + QStringLiteral(".previous"));
-    out("Installing the daemon (90%)\n");
+    for (const ReleaseFile &file : files)
+        removeWithSignature(file.target + QStringLiteral(".previous"));
+    out("Installed the app, the daemon and the tool library (90%)\n");
     if (mode == QLatin1String("no-marker")) {
         out("Done (100%)\n");
         return 0;
     }
-    if (!writeFile(home + QStringLiteral("/update-needs-restart"), QByteArray::number(build) + '\n', 0644)) {
+    if (!writeFile(home + QStringLiteral("/update-needs-restart"), QByteArray::number(release->build) + '\n', 0644)) {
         err(QStringLiteral("No write access to %1\n").arg(home));
         return 1;
     }
-    QFile::remove(home + QStringLiteral("/update-staging/release.json"));
-    out("Installed build " + QByteArray::number(build) + ". Restart Vorlix Desktop to finish (100%)\n");
+    out("Installed build " + QByteArray::number(release->build) + ". Restart Vorlix Desktop to finish (100%)\n");
     return 0;
 }
 

@@ -12,6 +12,7 @@ std::optional<ReleaseArtifact> ReleaseArtifact::decode(const nlohmann::json &obj
     ReleaseArtifact artifact;
     artifact.name = reader.requiredString("name");
     artifact.filename = reader.requiredString("filename");
+    artifact.sha256 = reader.optionalString("sha256");
     if (!reader.ok())
         return std::nullopt;
     return artifact;

@@ -65,11 +65,8 @@ QList<ReleaseEntry> decodeCatalog(const QByteArray &bytes)
     return entries;
 }
 
-UpdateResult parse(const QByteArray &data, int64_t ownBuild, const std::optional<QString> &host)
+std::optional<ReleaseEntry> newestStable(const QList<ReleaseEntry> &entries)
 {
-    const QList<ReleaseEntry> entries = decodeCatalog(data);
-    if (entries.isEmpty())
-        return UpdateResult::failed(QStringLiteral("Could not read the release catalog."));
     const ReleaseEntry *newest = nullptr;
     for (const ReleaseEntry &entry : entries) {
         if (entry.channel != QLatin1String("stable"))
@@ -77,6 +74,15 @@ UpdateResult parse(const QByteArray &data, int64_t ownBuild, const std::optional
         if (!newest || entry.build > newest->build)
             newest = &entry;
     }
+    return newest ? std::optional<ReleaseEntry>(*newest) : std::nullopt;
+}
+
+UpdateResult parse(const QByteArray &data, int64_t ownBuild, const std::optional<QString> &host)
+{
+    const QList<ReleaseEntry> entries = decodeCatalog(data);
+    if (entries.isEmpty())
+        return UpdateResult::failed(QStringLiteral("Could not read the release catalog."));
+    const std::optional<ReleaseEntry> newest = newestStable(entries);
     if (!newest)
         return UpdateResult::failed(QStringLiteral("No stable release found in the catalog."));
 

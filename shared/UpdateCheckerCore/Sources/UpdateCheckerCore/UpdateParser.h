@@ -31,6 +31,10 @@ QString downloadsBase(const std::optional<QString> &host);
 // without discarding the others. Anything but a JSON array reads as none.
 QList<ReleaseEntry> decodeCatalog(const QByteArray &bytes);
 
+// The release offered: the "stable" entry with the greatest build, the
+// first of equal ones; none without a stable entry.
+std::optional<ReleaseEntry> newestStable(const QList<ReleaseEntry> &entries);
+
 // The verdict for this app's build: never Checking or PendingRestart. The
 // download is the newest release's first AppImage, else its first artifact,
 // else the downloads folder itself.
