@@ -239,6 +239,21 @@ private Q_SLOTS:
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
     }
 
+    // The tool reads no more of the catalogue than a catalogue holds: an
+    // oversized one fails the update, saying so, and the old app stays.
+    void anOversizedCatalogueInstallsNothing()
+    {
+        QVERIFY(installOldApp());
+        QVERIFY(stage(QStringLiteral("install")));
+        m_app->relay().on("GET", "/downloads/releases.json",
+                          RelayPeerReply::jsonText(200, "[" + QByteArray(17 * 1024 * 1024, ' ') + "]"));
+        installer().install(true);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 60000);
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
+        QVERIFY2(installer().output().contains(QStringLiteral("is larger than 16777216 bytes")), qPrintable(installer().output()));
+        QCOMPARE(installedApp(), oldApp());
+    }
+
     // A tool that never ends is stopped past the hang limit, and the
     // installation fails; it is never taken for a pending restart.
     void hungToolIsStopped()
