@@ -1,5 +1,7 @@
 #include "BoardCardListModel.h"
 
+#include "TaskStatusLook.h"
+
 int BoardCardListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_cards.size());
@@ -40,6 +42,12 @@ QVariant BoardCardListModel::data(const QModelIndex &index, int role) const
         return card.paneIsLocal;
     case TaskRole:
         return QVariant::fromValue(BoardTask(task));
+    case StatusWordKeyRole:
+        return TaskStatusLook::of(card.isParent ? task.effectiveStatus() : task.status).wordKey;
+    case StatusToneRole:
+        return int(TaskStatusLook::of(card.isParent ? task.effectiveStatus() : task.status).tone);
+    case OffersVerifyRole:
+        return card.offersVerify;
     default:
         return {};
     }
@@ -60,7 +68,10 @@ QHash<int, QByteArray> BoardCardListModel::roleNames() const
             {NoteRole, "note"},
             {WorkingPaneRole, "workingPane"},
             {PaneIsLocalRole, "paneIsLocal"},
-            {TaskRole, "task"}};
+            {TaskRole, "task"},
+            {StatusWordKeyRole, "statusWordKey"},
+            {StatusToneRole, "statusTone"},
+            {OffersVerifyRole, "offersVerify"}};
 }
 
 int BoardCardListModel::rowOf(const QString &taskId, int from) const

@@ -24,6 +24,9 @@ public:
         int reviewCount = 0;
         // The task's working pane is one of this computer's panes.
         bool paneIsLocal = false;
+        // The card offers Verify: a parent whose group waits for review, or a
+        // childless card waiting for review in Needs Review; never read-only.
+        bool offersVerify = false;
         bool operator==(const Card &) const = default;
     };
     enum Role {
@@ -41,6 +44,10 @@ public:
         WorkingPaneRole,
         PaneIsLocalRole,
         TaskRole,
+        // The shown status (a parent's effective one) as a text key and a tone.
+        StatusWordKeyRole,
+        StatusToneRole,
+        OffersVerifyRole,
     };
 
     explicit BoardCardListModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}

@@ -18,6 +18,7 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "chipLabel"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, chip.width - 12 * chip.chipScale)
         text: chip.text

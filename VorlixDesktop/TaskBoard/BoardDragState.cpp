@@ -77,13 +77,20 @@ bool BoardDragState::handleDrop(int column)
     const int source = sourceColumn();
     if (source < 0 || (source - column != 1 && column - source != 1))
         return false;
+    // The move starts once the drop has been delivered: the card it takes
+    // away is still handling the release that dropped it.
     QPointer<BoardDragState> self(this);
-    [](QPointer<BoardDragState> state, QPointer<MacTaskBoardStore> store, QString taskId,
-       BoardColumn to) -> QCoro::Task<> {
-        if (store)
-            co_await store->handleDrag(taskId, to);
-        if (state)
-            state->setDraggedTaskId({});
-    }(self, m_store, m_draggedTaskId, *target);
+    QMetaObject::invokeMethod(
+        this,
+        [self, store = QPointer<MacTaskBoardStore>(m_store), taskId = m_draggedTaskId, to = *target] {
+            [](QPointer<BoardDragState> state, QPointer<MacTaskBoardStore> store, QString taskId,
+               BoardColumn to) -> QCoro::Task<> {
+                if (store)
+                    co_await store->handleDrag(taskId, to);
+                if (state)
+                    state->setDraggedTaskId({});
+            }(self, store, taskId, to);
+        },
+        Qt::QueuedConnection);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "BoardTask.h"
 
+#include "TaskStatusLook.h"
 #include "TaskTimestamp.h"
 
 QString BoardTask::status() const
@@ -20,4 +21,14 @@ QString BoardTask::createdText() const
 QString BoardTask::updatedText() const
 {
     return TaskTimestamp::displayTime(m_task.updatedAt).value_or(QString());
+}
+
+QString BoardTask::statusWordKey() const
+{
+    return TaskStatusLook::of(m_task.effectiveStatus()).wordKey;
+}
+
+int BoardTask::statusTone() const
+{
+    return int(TaskStatusLook::of(m_task.effectiveStatus()).tone);
 }

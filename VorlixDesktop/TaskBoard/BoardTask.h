@@ -28,6 +28,9 @@ class BoardTask {
     Q_PROPERTY(bool hasRollup READ hasRollup)
     // The Created and Updated lines' dates; "" when the time does not read.
     Q_PROPERTY(QString createdText READ createdText)
+    // The effective status as a text key and a TaskStatusTone.
+    Q_PROPERTY(QString statusWordKey READ statusWordKey)
+    Q_PROPERTY(int statusTone READ statusTone)
     Q_PROPERTY(QString updatedText READ updatedText)
 public:
     BoardTask() = default;
@@ -48,6 +51,8 @@ public:
     bool hasRollup() const { return m_task.rollup.has_value(); }
     QString createdText() const;
     QString updatedText() const;
+    QString statusWordKey() const;
+    int statusTone() const;
 
     bool operator==(const BoardTask &) const = default;
 

@@ -22,8 +22,6 @@ Item {
     required property string symbol
     required property color tint
     required property BoardCardListModel cards
-    // Only the Needs Review column offers Verify on its childless cards.
-    required property bool actionable
     required property bool readOnly
     required property bool wallpaperActive
     required property color idleFill
@@ -99,41 +97,48 @@ Item {
             }
         }
 
-        ListView {
+        // The cards stand one under the other by their real heights: a card
+        // whose title wraps pushes the next one down at once.
+        Flickable {
             id: list
             objectName: "columnCards"
             visible: column.cards.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
-            bottomMargin: 4
+            contentWidth: width
+            contentHeight: stack.height + 4
             boundsBehavior: Flickable.StopAtBounds
-            model: column.cards
-            delegate: TaskCard {
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            Column {
+                id: stack
                 width: list.width
-                store: column.store
-                dragState: column.dragState
-                actionable: column.actionable
-                readOnly: column.readOnly
-                wallpaperActive: column.wallpaperActive
-                cardFill: column.cardFill
-                reopenedTint: column.reopenedTint
-                columnWidth: column.width
-                onOpenRequested: (task, paneIsLocal) => column.openRequested(task, paneIsLocal)
-            }
-            // A short move stands in for a card gliding from one column to the next.
-            add: Transition {
-                ParallelAnimation {
-                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
-                    NumberAnimation { property: "x"; from: -24; to: 0; duration: 260; easing.type: Easing.OutBack }
+                spacing: 8
+                Repeater {
+                    model: column.cards
+                    delegate: TaskCard {
+                        width: stack.width
+                        store: column.store
+                        dragState: column.dragState
+                        readOnly: column.readOnly
+                        wallpaperActive: column.wallpaperActive
+                        cardFill: column.cardFill
+                        reopenedTint: column.reopenedTint
+                        columnWidth: column.width
+                        onOpenRequested: (task, paneIsLocal) => column.openRequested(task, paneIsLocal)
+                    }
                 }
-            }
-            displaced: Transition {
-                NumberAnimation { properties: "x,y"; duration: 260; easing.type: Easing.OutCubic }
-            }
-            move: Transition {
-                NumberAnimation { properties: "x,y"; duration: 260; easing.type: Easing.OutCubic }
+                // A short move stands in for a card gliding from one column to the next.
+                add: Transition {
+                    ParallelAnimation {
+                        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+                        NumberAnimation { property: "x"; from: -24; to: 0; duration: 260; easing.type: Easing.OutBack }
+                    }
+                }
+                move: Transition {
+                    NumberAnimation { properties: "x,y"; duration: 260; easing.type: Easing.OutCubic }
+                }
             }
         }
 

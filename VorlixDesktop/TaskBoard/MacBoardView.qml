@@ -206,6 +206,7 @@ Item {
                     spacing: 8
                     SymbolIcon { name: "iphone.slash"; color: VovevTheme.textMuted }
                     Text {
+                        objectName: "localOnlyNoticeText"
                         Layout.fillWidth: true
                         text: page.t("macos.board.local_only_notice")
                         textFormat: Text.PlainText
@@ -295,10 +296,10 @@ Item {
                         spacing: 12
                         Repeater {
                             model: [
-                                { column: 0, title: page.t("taskboard.column.to_do"), symbol: "tray.full.fill", cards: page.store.toDoCards, actionable: false },
-                                { column: 1, title: page.t("taskboard.column.in_progress"), symbol: "hammer.fill", cards: page.store.inProgressCards, actionable: false },
-                                { column: 2, title: page.t("taskboard.column.needs_review"), symbol: "eye.fill", cards: page.store.needsReviewCards, actionable: true },
-                                { column: 3, title: page.t("taskboard.column.done"), symbol: "checkmark.seal.fill", cards: page.store.doneCards, actionable: false }
+                                { column: 0, title: page.t("taskboard.column.to_do"), symbol: "tray.full.fill", cards: page.store.toDoCards },
+                                { column: 1, title: page.t("taskboard.column.in_progress"), symbol: "hammer.fill", cards: page.store.inProgressCards },
+                                { column: 2, title: page.t("taskboard.column.needs_review"), symbol: "eye.fill", cards: page.store.needsReviewCards },
+                                { column: 3, title: page.t("taskboard.column.done"), symbol: "checkmark.seal.fill", cards: page.store.doneCards }
                             ]
                             delegate: KanbanColumn {
                                 required property var modelData
@@ -315,7 +316,6 @@ Item {
                                 tint: modelData.column === 0 ? VovevTheme.textMuted
                                     : modelData.column === 2 ? VovevTheme.reconnecting : VovevTheme.accent
                                 cards: modelData.cards
-                                actionable: modelData.actionable
                                 width: strip.columnWidth
                                 height: row.height
                                 onOpenRequested: (task, paneIsLocal) => page.openTask(task, paneIsLocal)

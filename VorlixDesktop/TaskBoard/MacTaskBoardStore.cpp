@@ -90,6 +90,7 @@ void MacTaskBoardStore::setLocalOnly(bool localOnly)
     if (m_isLocalOnly == localOnly)
         return;
     m_isLocalOnly = localOnly;
+    publishColumns();
     Q_EMIT isLocalOnlyChanged();
 }
 
@@ -149,6 +150,9 @@ void MacTaskBoardStore::publishColumns()
             card.rollupText = m_rollupText.value(task.id, boardText("taskboard.card.no_rollup"));
             card.reviewCount = m_childrenNeedingReview.value(task.id);
             card.paneIsLocal = task.workingPane && isLocalPane(*task.workingPane);
+            card.offersVerify = !m_isLocalOnly
+                && (card.isParent ? task.effectiveStatus() == RelayTaskStatus::WorkerDone
+                                  : BoardColumn(column) == BoardColumn::NeedsReview && task.status == RelayTaskStatus::WorkerDone);
             cards.append(card);
         }
         m_columns[column]->setCards(cards);

@@ -34,10 +34,12 @@ Item {
     required property string workingPane
     required property bool paneIsLocal
     required property var task
+    required property string statusWordKey
+    required property int statusTone
+    required property bool offersVerify
 
     property MacTaskBoardStore store
     property BoardDragState dragState
-    property bool actionable: false
     property bool readOnly: false
     property bool wallpaperActive: false
     property color cardFill: "transparent"
@@ -45,10 +47,6 @@ Item {
     property real columnWidth: width
     signal openRequested(var task, bool paneIsLocal)
 
-    readonly property color orange: Qt.rgba(1.0, 0.584, 0.0, 1)
-    readonly property string shownStatus: isParent ? effectiveStatus : status
-    readonly property bool offersVerify: !readOnly && (isParent ? effectiveStatus === "worker_done"
-                                                                : actionable && status === "worker_done")
     readonly property string verifyLabel: isParent ? t("taskboard.verify_all") : t("taskboard.verify")
     readonly property string highLabel: t("taskboard.chip.high")
     readonly property string reviewLabel: reviewCount > 0 ? format("macos.board.to_review", [reviewCount]) : ""
@@ -74,23 +72,8 @@ Item {
     // column) takes no press of the same double click.
     HeldPlace { id: place; item: card }
     function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
-    function statusColor(value) {
-        switch (value) {
-        case "in_progress":
-        case "verified": return VovevTheme.accent
-        case "worker_done": return VovevTheme.reconnecting
-        case "needs_fix": return orange
-        default: return VovevTheme.textMuted
-        }
-    }
-    function statusWord(value) {
-        switch (value) {
-        case "in_progress": return t("taskboard.status.in_progress")
-        case "worker_done": return t("taskboard.status.worker_done")
-        case "verified": return t("taskboard.status.verified")
-        default: return t("taskboard.status.new")
-        }
-    }
+
+    StatusTint { id: tint; tone: card.statusTone }
 
     implicitHeight: body.implicitHeight + (isParent ? 24 : 16)
     opacity: dragged ? 0.4 : 1
@@ -147,7 +130,7 @@ Item {
                 width: 8
                 height: 8
                 radius: 4
-                color: card.statusColor(card.shownStatus)
+                color: tint.color
             }
             Text {
                 objectName: "cardTitle"
@@ -172,14 +155,14 @@ Item {
             Text {
                 objectName: "cardStatus"
                 Layout.fillWidth: card.status === "needs_fix"
-                text: card.status !== "needs_fix" ? card.statusWord(card.status)
+                text: card.status !== "needs_fix" ? card.t(card.statusWordKey)
                     : card.note !== "" ? card.note : card.t("macos.mac_board_view.needs_another_pass")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font: FontScale.footnote
-                color: card.status === "needs_fix" ? VovevTheme.textMuted : card.statusColor(card.status)
+                color: card.status === "needs_fix" ? VovevTheme.textMuted : tint.color
             }
             Text {
                 objectName: "cardResult"
@@ -251,6 +234,7 @@ Item {
             }
             Text {
                 objectName: "cardPane"
+                Layout.minimumWidth: implicitWidth
                 visible: !card.isParent && card.workingPane !== ""
                 text: card.workingPane
                 textFormat: Text.PlainText
@@ -265,6 +249,7 @@ Item {
             }
             Rectangle {
                 objectName: "cardReopened"
+                Layout.minimumWidth: implicitWidth
                 visible: !card.isParent && card.status === "needs_fix"
                 implicitWidth: reopenedText.implicitWidth + 12
                 implicitHeight: reopenedText.implicitHeight + 4
@@ -300,6 +285,7 @@ Item {
             }
             BoardChip {
                 objectName: "cardPriority"
+                Layout.minimumWidth: implicitWidth
                 visible: !card.isParent && card.highPriority
                 text: card.highLabel
                 chipScale: card.plan.scale
@@ -309,11 +295,15 @@ Item {
                 visible: card.agentTeam !== ""
                 text: card.agentTeam
                 chipScale: card.plan.scale
-                Layout.maximumWidth: Math.max(40, card.columnWidth - 120)
+                // The one piece that gives way: a long team name elides.
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                Layout.minimumWidth: Math.min(implicitWidth, 28)
             }
             Item { Layout.fillWidth: true }
             GlassButton {
                 objectName: "cardVerify"
+                Layout.minimumWidth: implicitWidth
                 visible: card.offersVerify
                 kind: GlassButtonStyle.Prominent
                 compact: true
@@ -330,6 +320,9 @@ Item {
     Item {
         id: ghost
         objectName: "cardGhost"
+        // Laid over the window, it keeps the card's scheme, not the window's.
+        VovevTheme.scheme: card.VovevTheme.dark ? VovevTheme.Dark : VovevTheme.Light
+        opacity: 0.92
         width: card.width
         height: card.height
         visible: Drag.active
@@ -358,12 +351,13 @@ Item {
         }
 
         Rectangle {
+            objectName: "cardGhostFill"
             anchors.fill: parent
-            opacity: 0.85
-            color: card.cardFill.a > 0.2 ? card.cardFill : VovevTheme.panel
+            color: VovevTheme.panel
             border.width: 1
             border.color: VovevTheme.accent
             Text {
+                objectName: "cardGhostTitle"
                 anchors.fill: parent
                 anchors.margins: 10
                 text: card.title

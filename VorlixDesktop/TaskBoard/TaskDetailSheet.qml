@@ -25,21 +25,12 @@ FocusScope {
     property bool reopening: false
     property bool confirmingDelete: false
     readonly property string effectiveStatus: task ? task.effectiveStatus : ""
-    readonly property color orange: Qt.rgba(1.0, 0.584, 0.0, 1)
     readonly property real maximumHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight * 0.82 : 738
     readonly property bool timelineShown: store.timeline.count > 0 && store.timeline.taskId === (task ? task.id : "")
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
-    function statusChip(value) {
-        switch (value) {
-        case "in_progress": return { text: t("taskboard.status.in_progress"), color: VovevTheme.accent }
-        case "worker_done": return { text: t("taskboard.status.worker_done"), color: VovevTheme.reconnecting }
-        case "verified": return { text: t("taskboard.status.verified"), color: VovevTheme.accent }
-        case "needs_fix": return { text: t("taskboard.status.needs_fix"), color: orange }
-        default: return { text: t("taskboard.status.new"), color: VovevTheme.textMuted }
-        }
-    }
+    StatusTint { id: statusTint; tone: sheet.task ? sheet.task.statusTone : TaskStatusTone.Muted }
 
     implicitWidth: 640
     // 640 wide where the window allows, never under 560 nor over 760.
@@ -123,10 +114,10 @@ FocusScope {
                             const chips = []
                             if (sheet.task && sheet.task.agentTeam !== "")
                                 chips.push({ name: "sheetTeamChip", text: sheet.task.agentTeam, color: VovevTheme.accent })
-                            const status = sheet.statusChip(sheet.effectiveStatus)
-                            chips.push({ name: "sheetStatusChip", text: status.text, color: status.color })
+                            chips.push({ name: "sheetStatusChip", text: sheet.task ? sheet.t(sheet.task.statusWordKey) : "",
+                                         color: statusTint.color })
                             if (sheet.task && sheet.task.highPriority)
-                                chips.push({ name: "sheetPriorityChip", text: sheet.t("taskboard.chip.high"), color: sheet.orange })
+                                chips.push({ name: "sheetPriorityChip", text: sheet.t("taskboard.chip.high"), color: VovevTheme.systemOrange })
                             return chips
                         }
                         delegate: Rectangle {

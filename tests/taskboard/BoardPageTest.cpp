@@ -10,6 +10,7 @@
 #include "account/AccountTestSupport.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/Contrast.h"
 
 #include <Account/RelayAccountStore.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -238,6 +239,67 @@ private Q_SLOTS:
         QTRY_COMPARE(columnOf(QStringLiteral("review")), 0);
     }
 
+    // A Needs Review card with "High", a long team and a title that wraps:
+    // Verify stays whole inside the card while the team and the title elide;
+    // the card below starts under it without a scroll; the dragged ghost's
+    // title reads on its fill whatever lies under it.
+    void crowdedCardsFitTheirColumn()
+    {
+        signIn();
+        const std::string longTitle(160, 'w');
+        m_board->setTasks(json::array({
+            boardTask("crowded", "worker_done", {{"priority", "high"}, {"agentTeam", std::string(80, 't')},
+                                                 {"title", "Make the header say 1.0 " + longTitle + " and more"}}),
+            boardTask("below", "worker_done", {{"updatedAt", "2025-03-04T15:07:09Z"}}),
+        }));
+        QVERIFY(showBoard());
+        QTRY_COMPARE(columnOf(QStringLiteral("crowded")), 2);
+        QTRY_COMPARE(columnOf(QStringLiteral("below")), 2);
+        QQuickItem *card = m_app->item(QStringLiteral("taskCard-crowded"));
+        QQuickItem *below = m_app->item(QStringLiteral("taskCard-below"));
+        QVERIFY(settled(card) && settled(below));
+        QVERIFY(m_app->render(QStringLiteral("taskboard-crowded")));
+
+        auto *verify = card->findChild<QQuickItem *>(QStringLiteral("cardVerify"));
+        QVERIFY(verify && verify->isVisible());
+        const QRectF verifyInCard = verify->mapRectToItem(card, QRectF(0, 0, verify->width(), verify->height()));
+        QVERIFY2(verifyInCard.right() <= card->width() && verify->width() >= verify->implicitWidth(),
+                 qPrintable(QStringLiteral("Verify at %1..%2 of %3, %4 of %5 wide").arg(verifyInCard.left()).arg(verifyInCard.right())
+                                .arg(card->width()).arg(verify->width()).arg(verify->implicitWidth())));
+        QVERIFY(card->findChild<QQuickItem *>(QStringLiteral("cardTitle"))->property("truncated").toBool());
+        QVERIFY(card->findChild<QQuickItem *>(QStringLiteral("cardTeam"))->findChild<QQuickItem *>(QStringLiteral("chipLabel"))
+                    ->property("truncated").toBool());
+
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF belowRect = below->mapRectToScene(QRectF(0, 0, below->width(), below->height()));
+        QVERIFY2(!cardRect.intersects(belowRect),
+                 qPrintable(QStringLiteral("cards overlap: %1+%2 and %3").arg(cardRect.top()).arg(cardRect.height()).arg(belowRect.top())));
+
+        drag(below, m_app->item(QStringLiteral("kanbanColumn-0")), [&] {
+            QQuickItem *ghost = nullptr;
+            // Lifted, it lies over the window's content.
+            for (QQuickItem *found : m_app->window()->contentItem()->childItems()) {
+                if (found->objectName() == QLatin1String("cardGhost") && found->isVisible())
+                    ghost = found;
+            }
+            QVERIFY(ghost);
+            const auto *fill = ghost->findChild<QQuickItem *>(QStringLiteral("cardGhostFill"));
+            const auto *title = ghost->findChild<QQuickItem *>(QStringLiteral("cardGhostTitle"));
+            QVERIFY(fill && title);
+            const QColor ink = title->property("color").value<QColor>();
+            const QColor paint = fill->property("color").value<QColor>();
+            for (const QColor under : {QColor(Qt::black), QColor(Qt::white)}) {
+                const QColor shown = Contrast::over(paint, under, fill->opacity());
+                const double ratio = Contrast::ratio(Contrast::over(ink, shown, fill->opacity() * title->opacity()), shown);
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("ghost title %1 on %2: %3:1").arg(ink.name(), shown.name()).arg(ratio)));
+            }
+        });
+
+        // Verified from its own button, the card leaves for Done.
+        m_app->click(verify);
+        QTRY_COMPARE_WITH_TIMEOUT(columnOf(QStringLiteral("crowded")), 3, 10000);
+    }
+
     // Dragged to the next column: the relay is asked, the board reloads and
     // shows the card where the relay now has it.
     void aDraggedCardMoves()
@@ -337,6 +399,7 @@ private Q_SLOTS:
         QTRY_COMPARE(columnOf(QStringLiteral("l1")), 2);
         QVERIFY(!m_app->item(QStringLiteral("taskCard-l1"))->findChild<QQuickItem *>(QStringLiteral("cardVerify"))->isVisible());
         QCOMPARE(m_app->item(QStringLiteral("board-account-identity"))->property("text").toString(), QStringLiteral("This computer"));
+        QVERIFY(m_app->item(QStringLiteral("localOnlyNoticeText"))->property("text").toString().contains(QLatin1String("Sign in")));
         QVERIFY(m_app->render(QStringLiteral("taskboard-local")));
 
         drag(m_app->item(QStringLiteral("taskCard-l2")), m_app->item(QStringLiteral("kanbanColumn-2")));

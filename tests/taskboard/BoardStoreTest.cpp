@@ -13,6 +13,7 @@
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <TaskBoard/LocalTaskFile.h>
 #include <TaskBoard/MacTaskBoardStore.h>
+#include <TaskBoard/TaskStatusLook.h>
 #include <relay/RelayPeer.h>
 #include <relay/RelayTaskPeer.h>
 
@@ -64,6 +65,17 @@ class BoardStoreTest : public QObject {
         return {};
     }
     int feedRequests() const { return m_peer->count("GET", "/api/tasks"); }
+    // A card's role value, from whichever column holds it.
+    static QVariant cardRole(const MacTaskBoardStore &board, const QString &id, int role)
+    {
+        for (BoardCardListModel *column : {board.toDoCards(), board.inProgressCards(), board.needsReviewCards(), board.doneCards()}) {
+            for (int row = 0; row < column->rowCount(); ++row) {
+                if (column->cards().at(row).task.id == id)
+                    return column->data(column->index(row), role);
+            }
+        }
+        return {};
+    }
 
 private Q_SLOTS:
     void init()
@@ -104,6 +116,49 @@ private Q_SLOTS:
         QCOMPARE(board->toDoCards()->count(), 1);
         QVERIFY(board->toDoCards()->cards().constFirst().isParent);
         QCOMPARE(m_peer->requests().last().header("Authorization"), QByteArray("Bearer account-token"));
+    }
+
+    // What a card shows of its status (a parent's is its group's) and
+    // whether it offers Verify: only while it waits for review, a childless
+    // card only in Needs Review.
+    void cardRoles_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("rollupStatus");
+        QTest::addColumn<QString>("wordKey");
+        QTest::addColumn<TaskStatusTone::Tone>("tone");
+        QTest::addColumn<bool>("offersVerify");
+        using TaskStatusTone::Tone;
+        QTest::newRow("new") << QByteArray("new") << QByteArray() << "taskboard.status.new" << Tone::Muted << false;
+        QTest::newRow("in progress") << QByteArray("in_progress") << QByteArray() << "taskboard.status.in_progress" << Tone::Accent << false;
+        QTest::newRow("waiting for review") << QByteArray("worker_done") << QByteArray() << "taskboard.status.worker_done" << Tone::Review << true;
+        QTest::newRow("verified") << QByteArray("verified") << QByteArray() << "taskboard.status.verified" << Tone::Accent << false;
+        QTest::newRow("sent back") << QByteArray("needs_fix") << QByteArray() << "taskboard.status.needs_fix" << Tone::Attention << false;
+        QTest::newRow("group waiting for review") << QByteArray("in_progress") << QByteArray("worker_done")
+                                                  << "taskboard.status.worker_done" << Tone::Review << true;
+        QTest::newRow("group at work") << QByteArray("worker_done") << QByteArray("in_progress")
+                                       << "taskboard.status.in_progress" << Tone::Accent << false;
+    }
+    void cardRoles()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, rollupStatus);
+        QFETCH(QString, wordKey);
+        QFETCH(TaskStatusTone::Tone, tone);
+        QFETCH(bool, offersVerify);
+        json shown = task("t", status.constData());
+        if (!rollupStatus.isEmpty())
+            shown["rollup"] = {{"status", rollupStatus.constData()}, {"done", 1}, {"total", 2}};
+        m_board->setTasks(json::array({shown}));
+        auto board = store();
+        load(*board);
+        const QString id = QStringLiteral("t");
+        QCOMPARE(cardRole(*board, id, BoardCardListModel::StatusWordKeyRole).toString(), wordKey);
+        QCOMPARE(cardRole(*board, id, BoardCardListModel::StatusToneRole).toInt(), int(tone));
+        QCOMPARE(cardRole(*board, id, BoardCardListModel::OffersVerifyRole).toBool(), offersVerify);
+        const auto sheetTask = cardRole(*board, id, BoardCardListModel::TaskRole).value<BoardTask>();
+        QCOMPARE(sheetTask.statusWordKey(), wordKey);
+        QCOMPARE(sheetTask.statusTone(), int(tone));
     }
 
     // A first load that fails replaces the board; a refresh that fails keeps
@@ -396,6 +451,7 @@ private Q_SLOTS:
         QVERIFY(board->isLocalOnly());
         QCOMPARE(board->loadKind(), Kind::Loaded);
         QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QVERIFY(!cardRole(*board, QStringLiteral("l2"), BoardCardListModel::OffersVerifyRole).toBool());
         QVERIFY(!AsyncWait::wait(board->handleDrag(QStringLiteral("l1"), BoardColumn::NeedsReview)));
         AsyncWait::wait(board->verify(taskOf(*board, QStringLiteral("l2"))));
         AsyncWait::wait(board->remove(taskOf(*board, QStringLiteral("l2"))));

@@ -1,0 +1,19 @@
+#include "TaskStatusLook.h"
+
+TaskStatusLook TaskStatusLook::of(RelayTaskStatus status)
+{
+    using TaskStatusTone::Tone;
+    switch (status) {
+    case RelayTaskStatus::InProgress:
+        return {QStringLiteral("taskboard.status.in_progress"), Tone::Accent};
+    case RelayTaskStatus::WorkerDone:
+        return {QStringLiteral("taskboard.status.worker_done"), Tone::Review};
+    case RelayTaskStatus::Verified:
+        return {QStringLiteral("taskboard.status.verified"), Tone::Accent};
+    case RelayTaskStatus::NeedsFix:
+        return {QStringLiteral("taskboard.status.needs_fix"), Tone::Attention};
+    case RelayTaskStatus::New:
+        break;
+    }
+    return {QStringLiteral("taskboard.status.new"), Tone::Muted};
+}
