@@ -96,7 +96,7 @@ ColumnLayout {
                         color: VovevTheme.textMuted
                     }
                 }
-                Switch {
+                GlassSwitch {
                     id: localData
                     objectName: "uninstallRemoveLocalData"
                     checked: card.manager.removeLocalData

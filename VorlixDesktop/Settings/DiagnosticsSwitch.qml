@@ -26,7 +26,7 @@ ColumnLayout {
             font: FontScale.paragraph
             color: VovevTheme.textPrimary
         }
-        Switch {
+        GlassSwitch {
             id: toggle
             objectName: row.objectName + "Toggle"
             Accessible.name: row.title

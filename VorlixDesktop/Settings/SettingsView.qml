@@ -23,6 +23,8 @@ GlassWindowRoot {
     WallpaperEnvironment.pageGlassTintOverride: 0
     readonly property string tab: MainWindowRouter.settingsTab
     readonly property var sections: tabs.sections(tab)
+    // A tab opens at its top.
+    onTabChanged: scroller.contentItem.contentY = 0
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 

@@ -37,7 +37,7 @@ RowLayout {
             color: VovevTheme.textMuted
         }
     }
-    Switch {
+    GlassSwitch {
         id: toggle
         objectName: option.identifier
         Layout.alignment: Qt.AlignTop

@@ -16,6 +16,7 @@
 #include <Settings/AppearanceSettings.h>
 #include <UiKit/SharedWallpaper.h>
 #include <UiKit/ThemeManager.h>
+#include <UiKit/VovevTheme.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -216,6 +217,76 @@ private Q_SLOTS:
         QVERIFY(defaults.contains(QLatin1String(AppearanceSettings::copyOnSelectKey)));
         QCOMPARE(defaults.value(QLatin1String(AppearanceSettings::copyOnSelectKey)).toBool(), false);
         QTRY_COMPARE(copy->property("checked").toBool(), false);
+    }
+
+    // Switches read the right way round: "on" fills its track with the
+    // theme's accent and, on the dark card, is plainly brighter than "off".
+    void switchesShowOnInTheAccent()
+    {
+        m_app->showSurface(QStringLiteral("settings"));
+        QQuickItem *copy = nullptr;
+        QTRY_VERIFY((copy = item(QStringLiteral("copyOnSelectToggle"))));
+        reveal(copy);
+        const auto track = [&] {
+            auto *indicator = copy->property("indicator").value<QQuickItem *>();
+            const QRectF area = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+            const QImage shot = m_app->window()->grabWindow();
+            const qreal scale = shot.devicePixelRatio();
+            return shot.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
+        };
+        const auto meanLuminance = [](const QImage &image) {
+            double sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    sum += QColor(image.pixel(x, y)).lightnessF();
+            }
+            return sum / (image.width() * image.height());
+        };
+        const auto accentShare = [](const QImage &image, const QColor &accent) {
+            int near = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    near += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                                + std::abs(c.blue() - accent.blue()) < 40;
+                }
+            }
+            return double(near) / (image.width() * image.height());
+        };
+        for (const bool dark : {false, true}) {
+            AppFixture::setDarkAppearance(dark);
+            QTRY_COMPARE(qmlAttachedPropertiesObject<VovevTheme>(copy)->property("dark").toBool(), dark);
+            if (!copy->property("checked").toBool())
+                m_app->click(copy);
+            QTRY_VERIFY(copy->property("checked").toBool());
+            const QColor accent = qmlAttachedPropertiesObject<VovevTheme>(copy)->property("accent").value<QColor>();
+            const QImage on = track();
+            m_app->click(copy);
+            QTRY_VERIFY(!copy->property("checked").toBool());
+            const QImage off = track();
+            QVERIFY2(accentShare(on, accent) > 0.3, qPrintable(QStringLiteral("on: %1 of the track in the accent").arg(accentShare(on, accent))));
+            QVERIFY(accentShare(off, accent) < 0.05);
+            if (dark)
+                QVERIFY2(meanLuminance(on) > meanLuminance(off) + 0.1,
+                         qPrintable(QStringLiteral("on %1, off %2").arg(meanLuminance(on)).arg(meanLuminance(off))));
+        }
+        AppFixture::setDarkAppearance(false);
+    }
+
+    // A tab opens at its top, whatever the last one was scrolled to.
+    void aTabOpensAtItsTop()
+    {
+        m_app->showSurface(QStringLiteral("settings"));
+        QTRY_COMPARE(shownSections(), (QStringList{"appearance", "launch-at-login", "language", "version", "updates"}));
+        auto *flickable = item(QStringLiteral("settingsScroller"))->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        settled(item(QStringLiteral("settingsSection-updates")));
+        const double most = flickable->property("contentHeight").toDouble() - flickable->height();
+        QVERIFY(most > 100);
+        flickable->setProperty("contentY", most);
+        QVERIFY(pickTab(QStringLiteral("advanced")));
+        QTRY_COMPARE(shownSections(), (QStringList{"tmux-source", "diagnostics", "uninstall"}));
+        QTRY_COMPARE(flickable->property("contentY").toDouble(), 0.0);
     }
 
     void wallpaperGalleryAndNone()

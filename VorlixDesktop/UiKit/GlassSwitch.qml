@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vorlix.UiKit
+
+// The kit's switch: "on" fills its track with the theme's accent and is
+// plainly brighter than "off", a dim track with a hairline; the knob is
+// white either way. Keyboard focus rings the track in the accent.
+Switch {
+    id: control
+
+    readonly property color onTrack: VovevTheme.accent
+    readonly property color offTrack: VovevColor.opacity(VovevTheme.textMuted, 0.25)
+
+    indicator: Rectangle {
+        objectName: "switchTrack"
+        implicitWidth: 40
+        implicitHeight: 22
+        x: control.leftPadding + (control.availableWidth - width) / 2
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: control.checked ? control.onTrack : control.offTrack
+        opacity: control.enabled ? 1 : 0.45
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? VovevTheme.accent
+            : control.checked ? control.onTrack : VovevTheme.hairline
+
+        Rectangle {
+            x: control.checked ? parent.width - width - 3 : 3
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.height - 6
+            height: width
+            radius: width / 2
+            color: "white"
+            border.width: 1
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
+    }
+    contentItem: Item {}
+}
