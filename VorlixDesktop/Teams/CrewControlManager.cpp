@@ -168,9 +168,12 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
         setSpawnState(CrewSpawnState::failed(text("crew.message.worker_count_range")));
         return;
     }
-    // The page refuses what the name rule refuses; so does the manager.
+    // The page refuses what the name rule refuses; so does the manager, in
+    // the words of the project field.
     if (const auto problem = CrewRules::windowNameError(name)) {
-        setSpawnState(CrewSpawnState::failed(text(problem->toLatin1().constData())));
+        setSpawnState(CrewSpawnState::failed(text(*problem == QLatin1String("window.name.length_error")
+                                                      ? "crew.message.project_length"
+                                                      : "crew.message.project_characters")));
         return;
     }
     if (m_spawnState.isSpawning())

@@ -524,9 +524,16 @@ private Q_SLOTS:
         typeInto(waitItem(QStringLiteral("crew-spawn-project")), QStringLiteral("shop; rm -rf ~"));
         m_app->click(waitItem(QStringLiteral("crew-spawn-create")));
         QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Failed, 5000);
-        QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("window.name.characters_error")));
+        QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("crew.message.project_characters")));
         // The characters it names read as typed: "%", not the tables' escaped "%%".
         QVERIFY2(manager().spawnState().message().contains(QStringLiteral(" # % ")), qPrintable(manager().spawnState().message()));
+        // What the project field takes is what the refusal says.
+        for (const QString &name : {QStringLiteral("shop.v2"), QStringLiteral("api:8080"), QStringLiteral("team#1")}) {
+            manager().spawn(name, 1, QStringLiteral("sonnet"), std::nullopt, QStringLiteral("codex"));
+            QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("crew.message.project_characters")));
+        }
+        manager().spawn(QString(41, QLatin1Char('p')), 1, QStringLiteral("sonnet"), std::nullopt, QStringLiteral("codex"));
+        QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("crew.message.project_length")));
         QTest::qWait(1000);
         QVERIFY(registryTeams().isEmpty());
         QCOMPARE(AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a")}), QString());
