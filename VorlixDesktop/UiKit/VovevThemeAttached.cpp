@@ -1,5 +1,6 @@
 #include "VovevThemeAttached.h"
 
+#include "ReadableAccent.h"
 #include "ThemeAccentBridge.h"
 #include "ThemeManager.h"
 
@@ -63,7 +64,11 @@ void VovevThemeAttached::resetForegroundToken()
     invalidateFromHere();
 }
 
-QColor VovevThemeAttached::accent() const { return colorThemeAccent(ThemeAccentBridge::theme()); }
+QColor VovevThemeAttached::accent() const
+{
+    const QColor accent = colorThemeAccent(ThemeAccentBridge::theme());
+    return m_dark ? ReadableAccent::onDarkGlass(accent) : accent;
+}
 
 void VovevThemeAttached::resolve()
 {
@@ -97,6 +102,7 @@ void VovevThemeAttached::resolve()
     if (resolvedDark != m_dark) {
         m_dark = resolvedDark;
         Q_EMIT paletteChanged();
+        Q_EMIT accentChanged();
     }
     if (resolvedForeground != m_foreground) {
         m_foreground = resolvedForeground;

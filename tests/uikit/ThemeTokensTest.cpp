@@ -1,10 +1,14 @@
+#include "support/Contrast.h"
 #include "support/TestMain.h"
 
 #include <UiKit/GlassButtonStyle.h>
+#include <UiKit/ThemeAccentBridge.h>
+#include <UiKit/VovevTheme.h>
 #include <UiKit/VovevPalette.h>
 #include <UiKit/WallpaperComposeLog.h>
 
 #include <QMutex>
+#include <QQuickItem>
 #include <QStringList>
 #include <QThread>
 
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void buttonFill_data();
     void buttonFill();
     void buttonBorderAndForeground();
+    void accentReadsOnTheDarkGlass();
     void composeLogWritesEachCombinationOnce();
 };
 
@@ -116,6 +121,34 @@ void ThemeTokensTest::buttonBorderAndForeground()
     QCOMPARE(S::foregroundFor(S::Prominent, true), S::BaseForeground);
 }
 
+// The accent as the dark scheme draws it: its text ("Waiting on you",
+// "APPROVAL NEEDED", a waiting count) reads at 4.5:1 on every dark glass and
+// on its own 14 % badge fill there, and so a switch's "on" track stands out
+// at more than 3:1; in every accent theme.
+void ThemeTokensTest::accentReadsOnTheDarkGlass()
+{
+    QQuickItem item;
+    auto *theme = VovevTheme::qmlAttachedProperties(&item);
+    QVERIFY(theme);
+    theme->setScheme(VovevThemeAttached::Dark);
+    QVERIFY(theme->isDark());
+    const ColorTheme before = ThemeAccentBridge::theme();
+    for (const ColorTheme each : allColorThemes()) {
+        ThemeAccentBridge::setTheme(each);
+        const QColor accent = theme->accent();
+        for (const char *surface : {"base", "panel", "panelLight", "controlChipFill"}) {
+            const QColor glass = VovevPalette::token(QLatin1String(surface)).resolve(true);
+            for (const QColor &under : {glass, Contrast::over(accent, glass, 0.14)}) {
+                const double ratio = Contrast::ratio(accent, under);
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 accent %2 on %3 (%4): %5:1")
+                                                      .arg(colorThemeRawValue(each), accent.name(), QLatin1String(surface), under.name())
+                                                      .arg(ratio)));
+            }
+        }
+    }
+    ThemeAccentBridge::setTheme(before);
+}
+
 namespace {
 QMutex g_logLock;
 QStringList g_lines;
@@ -160,5 +193,5 @@ void ThemeTokensTest::composeLogWritesEachCombinationOnce()
     QCOMPARE(QSet<QString>(g_lines.begin(), g_lines.end()).size(), g_lines.size());
 }
 
-VORLIX_TEST_MAIN_CORE(ThemeTokensTest)
+VORLIX_TEST_MAIN_GUI(ThemeTokensTest)
 #include "ThemeTokensTest.moc"

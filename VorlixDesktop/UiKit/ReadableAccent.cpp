@@ -1,0 +1,53 @@
+#include "ReadableAccent.h"
+
+#include "VovevPalette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double ratio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor mix(const QColor &top, const QColor &under, double amount)
+{
+    return QColor::fromRgbF(float(top.redF() * amount + under.redF() * (1 - amount)),
+                            float(top.greenF() * amount + under.greenF() * (1 - amount)),
+                            float(top.blueF() * amount + under.blueF() * (1 - amount)));
+}
+
+} // namespace
+
+namespace ReadableAccent {
+
+QColor onDarkGlass(const QColor &accent)
+{
+    constexpr double wanted = 4.5;
+    constexpr double badgeFill = 0.14;
+    // The lightest surfaces of the dark scheme.
+    const QColor glasses[] = {VovevPalette::panelLight().dark, VovevPalette::controlChipFill().dark};
+    const auto reads = [&](const QColor &color) {
+        return std::all_of(std::begin(glasses), std::end(glasses), [&](const QColor &glass) {
+            return ratio(color, glass) >= wanted && ratio(color, mix(color, glass, badgeFill)) >= wanted;
+        });
+    };
+    for (int step = 0; step <= 50; ++step) {
+        const QColor lifted = mix(QColor(Qt::white), accent, step / 50.0);
+        if (reads(lifted))
+            return lifted;
+    }
+    return QColor(Qt::white);
+}
+
+} // namespace ReadableAccent

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+
+// The accent as the dark scheme draws it: lifted toward white until its text
+// reads at 4.5:1 on the lightest dark glass, also over its own 14 % badge
+// fill there. The theme's colour stands as it is in the light scheme.
+namespace ReadableAccent {
+
+QColor onDarkGlass(const QColor &accent);
+
+} // namespace ReadableAccent
