@@ -295,10 +295,11 @@ Item {
                 visible: card.agentTeam !== ""
                 text: card.agentTeam
                 chipScale: card.plan.scale
-                // The one piece that gives way: a long team name elides.
+                // The one piece that gives way: a long team name elides (a
+                // short one stays whole).
                 Layout.fillWidth: true
                 Layout.maximumWidth: implicitWidth
-                Layout.minimumWidth: Math.min(implicitWidth, 28)
+                Layout.minimumWidth: Math.min(implicitWidth, 60)
             }
             Item { Layout.fillWidth: true }
             GlassButton {

@@ -267,8 +267,12 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("Verify at %1..%2 of %3, %4 of %5 wide").arg(verifyInCard.left()).arg(verifyInCard.right())
                                 .arg(card->width()).arg(verify->width()).arg(verify->implicitWidth())));
         QVERIFY(card->findChild<QQuickItem *>(QStringLiteral("cardTitle"))->property("truncated").toBool());
-        QVERIFY(card->findChild<QQuickItem *>(QStringLiteral("cardTeam"))->findChild<QQuickItem *>(QStringLiteral("chipLabel"))
-                    ->property("truncated").toBool());
+        const auto teamTruncated = [](QQuickItem *of) {
+            return of->findChild<QQuickItem *>(QStringLiteral("cardTeam"))->findChild<QQuickItem *>(QStringLiteral("chipLabel"))
+                ->property("truncated").toBool();
+        };
+        QVERIFY(teamTruncated(card));
+        QVERIFY(!teamTruncated(below));  // a short team keeps its whole name
 
         const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
         const QRectF belowRect = below->mapRectToScene(QRectF(0, 0, below->width(), below->height()));
