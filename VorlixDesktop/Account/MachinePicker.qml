@@ -101,6 +101,7 @@ ColumnLayout {
                     border.width: 1
                     border.color: VovevColor.opacity(VovevTheme.accent, 0.4)
                 }
+                FocusRing { shown: row.visualFocus }
             }
             contentItem: RowLayout {
                 spacing: 10

@@ -9,6 +9,8 @@ Item {
     property bool unread: false
     // The change of fill eases with the kit's motion.
     property bool animated: false
+    // The row has keyboard focus.
+    property bool focused: false
 
     VovevCard { anchors.fill: parent }
     Rectangle {
@@ -21,4 +23,5 @@ Item {
             ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
         }
     }
+    FocusRing { shown: background.focused }
 }

@@ -31,6 +31,7 @@ AbstractButton {
             border.width: chip.selected ? 1 : 0
             border.color: VovevColor.opacity(VovevTheme.accent, 0.5)
         }
+        FocusRing { shown: chip.visualFocus }
     }
 
     contentItem: RowLayout {

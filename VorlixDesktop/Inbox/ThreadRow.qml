@@ -46,6 +46,7 @@ AbstractButton {
         hovered: row.pointerInside
         unread: row.unreadCount > 0
         animated: true
+        focused: row.visualFocus
     }
 
     HoverHandler { id: hoverArea }

@@ -42,6 +42,7 @@ AbstractButton {
     background: Rectangle {
         radius: 0
         color: VovevColor.opacity(VovevTheme.hoverFill, row.listening ? (row.hovered ? 0.55 : 0.35) : 0.18)
+        FocusRing { shown: row.visualFocus }
     }
 
     contentItem: RowLayout {

@@ -101,6 +101,7 @@ Item {
             background: Rectangle {
                 radius: 4
                 color: actions.hovered ? VovevTheme.hoverFill : "transparent"
+                FocusRing { shown: actions.visualFocus }
             }
             contentItem: SymbolIcon {
                 name: "ellipsis"
