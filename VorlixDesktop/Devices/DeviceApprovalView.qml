@@ -45,6 +45,7 @@ GlassWindowRoot {
         function onFocusedRequestChanged() { Qt.callLater(page.revealFocusedCard) }
     }
 
+    FocusFollow { flickable: scroller }
     Flickable {
         id: scroller
         objectName: "devicesScroller"
@@ -340,6 +341,8 @@ GlassWindowRoot {
         id: approvalConfirmation
         objectName: "notificationApprovalConfirmation"
         parent: T.Overlay.overlay
+        // Keys go to its buttons while it is open.
+        focus: true
         anchors.centerIn: parent
         modal: true
         padding: 0

@@ -154,6 +154,8 @@ Item {
         id: confirmation
         objectName: "revokeConfirmation"
         parent: T.Overlay.overlay
+        // Keys go to its buttons while it is open.
+        focus: true
         anchors.centerIn: parent
         modal: true
         padding: 0

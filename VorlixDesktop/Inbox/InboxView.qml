@@ -350,6 +350,7 @@ GlassWindowRoot {
                 model: page.store.threadList
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 ThinScrollerProbe { }
+                FocusFollow { flickable: threadList }
                 Accessible.role: Accessible.List
                 Accessible.name: page.t("inbox.segment.messages")
                 header: Item {
@@ -392,6 +393,7 @@ GlassWindowRoot {
                 model: page.store.notificationList
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 ThinScrollerProbe { }
+                FocusFollow { flickable: notificationList }
                 Accessible.role: Accessible.List
                 Accessible.name: page.t("inbox.segment.notifications")
                 delegate: NotifRow {
@@ -438,6 +440,7 @@ GlassWindowRoot {
                     model: page.store.fileList
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     ThinScrollerProbe { }
+                    FocusFollow { flickable: fileList }
                     Accessible.role: Accessible.List
                     Accessible.name: page.t("inbox.segment.files")
                     delegate: FileRow {

@@ -99,18 +99,29 @@ GlassWindowRoot {
 
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
-                MachinePicker {
-                    id: picker
+                // Many computers scroll in a list of their own and leave the page room for the servers.
+                ScrollView {
+                    id: pickerScroll
+                    objectName: "local-servers-picker-scroll"
                     Layout.fillWidth: true
-                    machines: view.page.pickerItems
-                    sectionTitle: view.t("macos.my_macs_view.my_macs")
-                    isLoading: view.page.pickerLoading
-                    loadingLabel: view.t("macos.my_macs_view.loading_your_macs")
-                    accessibilityPrefix: "local-servers"
-                    onPicked: id => view.page.pick(id)
-                    Binding on hasSelection { value: view.page.pickerHasSelection }
-                    Binding on selectedId { value: view.page.pickerSelectedId }
+                    Layout.preferredHeight: Math.min(picker.implicitHeight, Math.max(120, view.height * 0.3))
+                    contentWidth: availableWidth
+                    clip: true
+                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                    MachinePicker {
+                        id: picker
+                        width: pickerScroll.availableWidth
+                        machines: view.page.pickerItems
+                        sectionTitle: view.t("macos.my_macs_view.my_macs")
+                        isLoading: view.page.pickerLoading
+                        loadingLabel: view.t("macos.my_macs_view.loading_your_macs")
+                        accessibilityPrefix: "local-servers"
+                        onPicked: id => view.page.pick(id)
+                        Binding on hasSelection { value: view.page.pickerHasSelection }
+                        Binding on selectedId { value: view.page.pickerSelectedId }
+                    }
                 }
+                FocusFollow { flickable: pickerScroll.contentItem }
 
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
@@ -150,6 +161,7 @@ GlassWindowRoot {
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
                 // ---- content -----------------------------------------------------------
+                FocusFollow { flickable: scroller.contentItem }
                 ScrollView {
                     id: scroller
                     objectName: "local-servers-selected-" + view.page.selectedDaemonId
