@@ -1,0 +1,406 @@
+// The layout check: every surface of the main window, the dialogs each
+// declares and the status panel, drawn in the app's own composition over the
+// relay peer's long and hostile data (80-character names, 40 of each thing,
+// right-to-left marks, emoji, tags, very long words), at the window's
+// smallest size and at 1440×900, light and dark, in the language
+// VORLIX_LAYOUT_LANGUAGE names ("pseudo": English made 40 % longer). The
+// pictures checked go to $VORLIX_LAYOUT_OUTPUT/<language>/.
+//
+// Findings that belong to work under way elsewhere are listed in `known`
+// with their reason; every other finding fails the check.
+
+#include "LayoutRules.h"
+#include "PseudoLanguage.h"
+
+#include "support/AccountToken.h"
+#include "support/AppFixture.h"
+#include "support/AppTestMain.h"
+#include "support/QmlRenderer.h"
+
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Shell/VorlixSurface.h>
+#include <UiKit/ThemeManager.h>
+#include <relay/RelayDevicePeer.h>
+#include <relay/RelayInboxPeer.h>
+#include <relay/RelayMacsPeer.h>
+#include <relay/RelayTaskPeer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSysInfo>
+#include <QTest>
+
+using nlohmann::json;
+using LayoutRules::Finding;
+using LayoutRules::Rule;
+
+namespace {
+
+// Findings fixed on other branches, by surface ("" for any), the QML file
+// declaring the item, and the rule; "languages" limits a row to those.
+struct KnownFinding {
+    const char *surface;
+    const char *file;
+    Rule rule;
+    const char *reason;
+    const char *languages = "";
+};
+
+const KnownFinding known[] = {
+    {"", "", Rule::Glyph, "the tests' fonts carry no CJK face: glyph fonts, visual branch", "zh-Hans ja ko"},
+    // The theme's muted text, accent and glass tints read too faint: contrast colours, visual branch.
+    {"", "/qt-project.org/imports/QtQuick/Controls/Basic/TextField.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Account/MachinePicker.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Account/RelayBoardView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Devices/DeviceApprovalView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Devices/DeviceRow.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Devices/DeviceSectionState.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Inbox/DecisionCountCapsule.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Inbox/InboxSegmentChip.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Inbox/InboxView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Inbox/ThreadRow.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "LocalServers/LocalServersAddBar.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "LocalServers/LocalServersSection.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "LocalServers/LocalServersView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Routing/SkillCardView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Routing/SkillsView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Settings/AppearanceSettingsView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Settings/GalleryThumbnail.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Settings/SettingsView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Settings/ThemeSwatch.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Setup/SetupChecklistView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Setup/SetupOptionalFeaturesView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Setup/TerminalSourceSettingsSection.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Setup/TmuxSourceRow.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Shell/RailLogoutButton.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Shell/SurfaceLauncherButton.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "TaskBoard/ActivityView.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Teams/CrewControlsRow.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Teams/CrewDialog.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Teams/CrewPageHeader.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "TerminalViewer/ViewerEmptyState.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "TerminalViewer/ViewerSymbolTile.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "UiKit/GlassButton.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "UiKit/StatusBanner.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "UiKit/SurfaceEmptyState.qml", Rule::Contrast, "contrast colours: visual branch"},
+    {"", "Shell/SurfaceLauncherRail.qml", Rule::Outside, "the rail's last button lies below a 480-pixel window: Shell rail, keyboard branch"},
+    {"settings", "", Rule::TabOffScreen, "Settings does not scroll to the focused control: keyboard branch"},
+    {"settings", "Settings/AppearanceSettingsView.qml", Rule::FocusUnseen, "appearance choices show no focus: Settings, visual branch"},
+    {"settings", "Settings/WallpaperSection.qml", Rule::FocusUnseen, "wallpaper choices show no focus: Settings, visual branch"},
+    {"setup-status", "Setup/TerminalSourceSettingsSection.qml", Rule::TabOffScreen, "Setup pages: visual branch"},
+    {"setup-status", "Setup/TerminalSourceSettingsSection.qml", Rule::FocusUnseen, "Setup pages: visual branch"},
+    {"setup-status", "Setup/SetupOptionalFeaturesView.qml", Rule::FocusUnseen, "Setup pages: visual branch"},
+};
+
+bool isKnown(const QString &surface, const Finding &finding, const QString &language)
+{
+    return std::any_of(std::begin(known), std::end(known), [&](const KnownFinding &row) {
+        const QStringList languages = QString::fromLatin1(row.languages).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return row.rule == finding.rule && (!*row.surface || surface == QLatin1String(row.surface))
+            && (!*row.file || finding.file == QLatin1String(row.file))
+            && (languages.isEmpty() || languages.contains(language));
+    });
+}
+
+// Long and hostile names: 80 characters, right-to-left text between marks,
+// emoji, markup that must show as typed, and a word too long for any line.
+QString hostile(int i)
+{
+    static const QStringList names{
+        QStringLiteral("Quarterly infrastructure migration for the western data centre cluster forty-two"),
+        QStringLiteral("\u200F\u0641\u0631\u064A\u0642 \u0627\u0644\u0625\u0635\u062F\u0627\u0631\u200F release crew"),
+        QStringLiteral("\U0001F680 Launch crew \U0001F389 night shift \u2728"),
+        QStringLiteral("<b>bold</b> &amp; <i>tags</i> <script>alert(1)</script>"),
+        QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis_supercalifragilisticexpialidocious_x"),
+    };
+    return names.at(i % names.size()) + (i >= names.size() ? QStringLiteral(" %1").arg(i) : QString());
+}
+
+// The item each page over the relay's data shows once it has its data.
+const QHash<QString, QString> readyItems{
+    {QStringLiteral("inbox"), QStringLiteral("inbox-thread-agent-0")},
+    {QStringLiteral("local-servers"), QStringLiteral("local-servers-row-4-3000")},
+    {QStringLiteral("devices"), QStringLiteral("approved-device-D0")},
+};
+
+std::string hostileStd(int i)
+{
+    return hostile(i).toStdString();
+}
+
+QString language()
+{
+    const QString chosen = qEnvironmentVariable("VORLIX_LAYOUT_LANGUAGE");
+    return chosen.isEmpty() ? QStringLiteral("en") : chosen;
+}
+
+} // namespace
+
+class LayoutCheck : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<RelayMacsPeer> m_macs;
+    std::unique_ptr<RelayInboxPeer> m_inbox;
+    std::unique_ptr<RelayTaskPeer> m_tasks;
+    std::unique_ptr<RelayDevicePeer> m_devices;
+    QSet<QString> m_glyphsChecked;
+    QString m_output;
+
+    static constexpr char kDaemonToken[] = "layout-daemon-token";
+
+    void seed()
+    {
+        const QString token = TestAccount::token();
+        RelayAuthTokenStore::save(token);
+        const QByteArray bearer = token.toUtf8();
+        m_app->relay().on("GET", "/api/auth/me",
+                          RelayPeerReply::json(200, {{"id", 7}, {"username", hostileStd(0)}, {"email", "ann@example.org"}}));
+
+        m_app->relay().on("POST", "/api/devices/enroll",
+                          RelayPeerReply::json(200, {{"status", "approved"}, {"token", bearer.toStdString()}, {"requestId", "r"}}));
+
+        m_macs = std::make_unique<RelayMacsPeer>(m_app->relay());
+        m_macs->setBearerToken(bearer);
+        m_macs->putMac({{"id", 4}, {"machineName", QSysInfo::machineHostName().toStdString()}, {"connected", true}});
+        json ports = json::array();
+        for (int i = 0; i < 40; ++i) {
+            m_macs->putMac({{"id", 100 + i}, {"machineName", hostileStd(i)}, {"connected", i % 3 != 0}});
+            ports.push_back({{"port", 3000 + i}, {"process", hostileStd(i)}, {"bindAddr", i % 2 ? "127.0.0.1" : "[::1]"},
+                             {"reachable", false}, {"listening", i % 4 != 0}, {"origin", i % 2 ? "pinned" : "discovered"}});
+        }
+        m_macs->setPorts(4, {{"ports", ports}});
+
+        m_inbox = std::make_unique<RelayInboxPeer>(m_app->relay());
+        m_inbox->setBearerToken(bearer);
+        const double now = double(QDateTime::currentMSecsSinceEpoch());
+        for (int i = 0; i < 40; ++i) {
+            const std::string slug = "agent-" + std::to_string(i);
+            m_inbox->putThread({{"agentSlug", slug}, {"agentDisplay", hostileStd(i)}, {"lastPreview", hostileStd(i + 1)},
+                                {"lastAtMs", now - i * 600000.0}, {"unreadCount", i % 3 ? 0 : 120}, {"decisionCount", i % 4 ? 0 : 2}});
+        }
+        json messages = json::array();
+        for (int i = 0; i < 40; ++i)
+            messages.push_back({{"id", i + 1}, {"body", hostileStd(i)}, {"kind", "message"}, {"direction", i % 2 ? "in" : "out"},
+                                {"createdAtMs", now - (40 - i) * 60000.0}});
+        m_inbox->setMessages(QStringLiteral("agent-0"), messages);
+
+        m_tasks = std::make_unique<RelayTaskPeer>(m_app->relay());
+        m_tasks->setBearerToken(bearer);
+        static const char *const statuses[] = {"new", "in_progress", "worker_done", "needs_fix", "done"};
+        json tasks = json::array();
+        for (int i = 0; i < 40; ++i)
+            tasks.push_back({{"id", "t" + std::to_string(i)}, {"title", hostileStd(i)}, {"status", statuses[i % 5]},
+                             {"agentTeam", hostileStd(i + 2)}, {"priority", i % 2 ? "high" : "normal"},
+                             {"createdAt", "2025-03-05T15:07:09Z"}, {"updatedAt", "2025-03-05T15:07:09.123Z"}});
+        m_tasks->setTasks(tasks);
+
+        m_devices = std::make_unique<RelayDevicePeer>(m_app->relay());
+        m_devices->setDaemonToken(kDaemonToken);
+        m_devices->setAccountToken(bearer);
+        json approved = json::array();
+        for (int i = 0; i < 40; ++i) {
+            approved.push_back(RelayDevicePeer::approvedDevice(QStringLiteral("D%1").arg(i), hostile(i),
+                                                               {{"platform", i % 2 ? "ios" : "android"}}));
+            if (i < 6)
+                m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P%1").arg(i), hostile(i),
+                                                                      qint64(now) - i * 60000,
+                                                                      {{"fingerprint", "<b>4F2A</b>"}, {"ipLocation", hostileStd(i)}}));
+        }
+        m_devices->setDevices(approved);
+    }
+
+    QString picture(const QString &name) const
+    {
+        return m_output + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
+
+    // Grabs the window once what it draws holds still (a spinner never does: then the last look).
+    static QImage settled(QQuickWindow *window)
+    {
+        QImage last = QmlRenderer::grab(window);
+        for (int look = 0; look < 3; ++look) {
+            QTest::qWait(50);  // animations step between looks
+            const QImage now = window->grabWindow();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
+    static QString report(const QString &where, const QList<Finding> &findings)
+    {
+        QString text;
+        for (const Finding &f : findings)
+            text += QStringLiteral("\n  %1: %2 — %3 [%4] %5").arg(where, LayoutRules::ruleName(f.rule), f.file, f.object, f.detail);
+        return text;
+    }
+
+    // Checks what `root` shows now in `window` under the name `where`,
+    // adding what is found to `found` (by rule, file and object, once).
+    void check(QQuickWindow *window, QQuickItem *root, const QString &name, bool dark, QHash<QString, Finding> &found)
+    {
+        const QImage image = settled(window);
+        image.save(picture(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))), "PNG");
+        const QList<QQuickItem *> shown = LayoutRules::shownItems(root);
+        QList<Finding> findings = LayoutRules::checkContrast(shown, image);
+        if (!dark) {
+            findings += LayoutRules::checkGeometry(shown);
+            findings += LayoutRules::checkGlyphs(shown, m_glyphsChecked);
+        }
+        for (const Finding &f : findings)
+            found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
+    }
+
+    static void setDark(bool dark)
+    {
+        ThemeManager::shared()->setPreferenceName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
+
+    // Fails with every finding not in the table of known ones.
+    void verdict(const QString &surface, const QHash<QString, Finding> &found)
+    {
+        QList<Finding> open;
+        QList<Finding> listed;
+        for (const Finding &f : found)
+            (isKnown(surface, f, language()) ? listed : open).append(f);
+        if (!listed.isEmpty())
+            qInfo("%d known findings on %s:%s", int(listed.size()), qPrintable(surface), qPrintable(report(surface, listed)));
+        if (!open.isEmpty())
+            qWarning("%d findings on %s:%s", int(open.size()), qPrintable(surface), qPrintable(report(surface, open)));
+        QVERIFY2(open.isEmpty(), "findings above");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (language() == QLatin1String("pseudo")) {
+            QString why;
+            QVERIFY2(PseudoLanguage::installOverEnglish(&why), qPrintable(why));
+            QVERIFY(LanguageManager::text(QStringLiteral("activity.title")) != QStringLiteral("Activity"));
+        }
+        LanguageManager::shared().setLanguage(language() == QLatin1String("pseudo") ? QStringLiteral("en") : language());
+        m_output = qEnvironmentVariable("VORLIX_LAYOUT_OUTPUT", QDir::tempPath() + QStringLiteral("/vorlix-layout"))
+                   + QLatin1Char('/') + language();
+        QDir(m_output).removeRecursively();
+        QVERIFY(QDir().mkpath(m_output));
+
+        // This computer is paired (its daemon's token) and signed in.
+        QDir().mkpath(TempHome::current()->vorlixHome() + QStringLiteral("/daemon"));
+        QFile env(TempHome::current()->vorlixHome() + QStringLiteral("/daemon/.env"));
+        QVERIFY(env.open(QIODevice::WriteOnly));
+        env.write(QByteArray("RELAY_URL=ws://127.0.0.1/daemon\nDAEMON_TOKEN=") + kDaemonToken + "\n");
+        env.close();
+
+        AppFixture::Options options;
+        options.startDaemon = false;
+        options.relay = true;
+        options.windowSize = QSize(1440, 900);
+        m_app = std::make_unique<AppFixture>(options);
+        QString why;
+        QVERIFY2(m_app->start(&why), qPrintable(why));
+        seed();
+        QVERIFY(m_app->showMainWindow());
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+    }
+
+    void surfaces_data()
+    {
+        QTest::addColumn<QString>("surface");
+        for (const VorlixSurface &surface : VorlixSurface::all())
+            QTest::newRow(qPrintable(surface.id)) << surface.id;
+    }
+
+    void surfaces()
+    {
+        QFETCH(QString, surface);
+        QQuickWindow *window = m_app->window();
+        QHash<QString, Finding> found;
+        for (const QSize size : {window->minimumSize(), QSize(1440, 900)}) {
+            window->resize(size);
+            m_app->showSurface(surface);
+            QQuickItem *layer = m_app->item(surface == QLatin1String("terminal-viewer") ? QStringLiteral("liveTerminalLayer")
+                                                                                        : QStringLiteral("pageLayer"));
+            QTRY_VERIFY(layer && layer->opacity() == 1.0);
+            // Pages over the relay's data are checked once it has come.
+            const QString ready = readyItems.value(surface);
+            if (!ready.isEmpty())
+                QVERIFY2(QTest::qWaitFor([&] { return m_app->item(ready) != nullptr; }, 15000), qPrintable(ready));
+            QQuickItem *page = m_app->item(QStringLiteral("contentArea"));
+            const QString name = QStringLiteral("%1-%2x%3").arg(surface).arg(size.width()).arg(size.height());
+            // Colours do not change with the language: the dark look at the
+            // smallest size is drawn in English alone.
+            for (const bool dark : {false, true}) {
+                if (dark && size == window->minimumSize() && language() != QLatin1String("en"))
+                    continue;
+                setDark(dark);
+                check(window, window->contentItem(), name, dark, found);
+            }
+            setDark(false);
+            // Within the time the check may take: keys and dialogs where room is
+            // scarcest (the smallest window), focus shown at the large one in one language.
+            const bool smallest = size == window->minimumSize();
+            QList<Finding> keys;
+            if (smallest)
+                keys = LayoutRules::checkTabOrder(window, page, LayoutRules::allTabStops(page));
+            else if (language() == QLatin1String("en"))
+                keys = LayoutRules::checkFocusShown(window, LayoutRules::tabStops(LayoutRules::shownItems(page)),
+                                                    [window] { return QmlRenderer::grab(window); });
+            for (const Finding &f : keys)
+                found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
+            if (smallest)
+                checkDialogs(page, name, found);
+        }
+        verdict(surface, found);
+    }
+
+    // The status panel as the window offers it, and the window's other dialogs.
+    void statusPanel()
+    {
+        QHash<QString, Finding> found;
+        checkDialogs(m_app->item(QStringLiteral("mainWindowView")), QStringLiteral("window"), found,
+                     Qt::FindDirectChildrenOnly);
+        verdict(QStringLiteral("status-panel"), found);
+    }
+
+private:
+    // Opens each dialog the page declares, checks it, and closes it.
+    void checkDialogs(QQuickItem *page, const QString &name, QHash<QString, Finding> &found,
+                      Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+    {
+        QQuickWindow *window = m_app->window();
+        int n = 0;
+        for (QObject *popup : page->findChildren<QObject *>(QString(), options)) {
+            if (!popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip"))
+                continue;
+            QMetaObject::invokeMethod(popup, "open");
+            if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000))
+                continue;
+            auto *content = popup->property("contentItem").value<QQuickItem *>();
+            QQuickItem *root = content && content->parentItem() ? content->parentItem() : content;
+            const QString dialog = name + QStringLiteral("-dialog%1").arg(++n);
+            for (const bool dark : {false, true}) {
+                setDark(dark);
+                check(window, root, dialog, dark, found);
+            }
+            setDark(false);
+            const QList<QQuickItem *> keys = LayoutRules::allTabStops(root);
+            for (const Finding &f : LayoutRules::checkTabOrder(window, root, keys))
+                found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
+            QMetaObject::invokeMethod(popup, "close");
+            (void)QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 3000);
+        }
+    }
+};
+
+VORLIX_TEST_MAIN_APP(LayoutCheck)
+#include "LayoutCheck.moc"
