@@ -9,6 +9,7 @@
 // where Qt's own exported functions are called from the code Qt's templates
 // compile into ours, and then calls Qt's function itself:
 //   QThreadPool::start / tryStart      (QtConcurrent::run, a pool start)  release
+//   QThreadPool::start / tryStart of a function (the function's first step) acquire
 //   QFutureInterfaceBase::isCanceled   (the first call of a task's run)    acquire
 //   QFutureInterfaceBase::reportFinished (a task's last call)              release
 //   QFutureInterfaceBase::waitForResult / waitForFinished (reading a result,
@@ -77,6 +78,32 @@ bool QThreadPool::tryStart(QRunnable *runnable)
     static const auto qt = qtDefinition<bool (*)(QThreadPool *, QRunnable *)>("_ZN11QThreadPool8tryStartEP9QRunnable");
     __tsan_release(&startKey);
     return qt(this, runnable);
+}
+
+// A function started on a pool is wrapped so that it acquires first thing on
+// its thread: nothing of Qt's runs it through a call this file marks.
+void QThreadPool::start(std::function<void()> functionToRun, int priority)
+{
+    static const auto qt = qtDefinition<void (*)(QThreadPool *, std::function<void()>, int)>(
+        "_ZN11QThreadPool5startESt8functionIFvvEEi");
+    std::function<void()> task = [run = std::move(functionToRun)] {
+        __tsan_acquire(&startKey);
+        run();
+    };
+    __tsan_release(&startKey);
+    qt(this, std::move(task), priority);
+}
+
+bool QThreadPool::tryStart(std::function<void()> functionToRun)
+{
+    static const auto qt = qtDefinition<bool (*)(QThreadPool *, std::function<void()>)>(
+        "_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+    std::function<void()> task = [run = std::move(functionToRun)] {
+        __tsan_acquire(&startKey);
+        run();
+    };
+    __tsan_release(&startKey);
+    return qt(this, std::move(task));
 }
 
 bool QFutureInterfaceBase::isCanceled() const

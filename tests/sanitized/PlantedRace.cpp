@@ -12,6 +12,9 @@
 //                                 as it drops the last reference: no race
 //   planted_race joined           a QThread::create thread's write read after
 //                                 QThread::wait: no race
+//   planted_race function-start   a function given to QThreadPool::start, on a
+//                                 thread that already ran one, reads what the
+//                                 starting thread wrote before: no race
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
@@ -53,6 +56,8 @@ __attribute__((noinline)) void plantedBumpFromMain()
 {
     ++plantedCounter;
 }
+
+int plantedHandedValue = 0;
 
 // Two tasks on two threads of a pool: each waits until both run, so they
 // overlap, then writes the counter.
@@ -150,6 +155,23 @@ void readResultThenDropFirst()
         std::abort();
 }
 
+void startFunctionAfterWrite()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    QtConcurrent::run(&pool, [] {}).waitForFinished();
+    std::atomic<bool> checked = false;
+    plantedHandedValue = 42;
+    pool.start([&checked] {
+        if (plantedHandedValue != 42)
+            std::abort();
+        checked.store(true);
+    });
+    while (!checked.load())
+        std::this_thread::yield();
+}
+
 void readAfterJoin()
 {
     std::unique_ptr<QThread> thread(QThread::create(plantedBumpFromThread));
@@ -176,8 +198,10 @@ int main(int argc, char **argv)
         readResultThenDropFirst();
     } else if (std::strcmp(which, "joined") == 0) {
         readAfterJoin();
+    } else if (std::strcmp(which, "function-start") == 0) {
+        startFunctionAfterWrite();
     } else {
-        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined\n");
+        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined|function-start\n");
         return 2;
     }
     return 0;
