@@ -9,7 +9,9 @@
 // where Qt's own exported functions are called from the code Qt's templates
 // compile into ours, and then calls Qt's function itself:
 //   QThreadPool::start / tryStart      (QtConcurrent::run, a pool start)  release
-//   QThreadPool::start / tryStart of a function (the function's first step) acquire
+//   QThreadPool::start / tryStart of a function (the function's first step) acquire;
+//                                        its last step                     release
+//   QThreadPool::waitForDone           (a pool's work seen ended)         acquire
 //   QFutureInterfaceBase::isCanceled   (the first call of a task's run)    acquire
 //   QFutureInterfaceBase::reportFinished (a task's last call)              release
 //   QFutureInterfaceBase::waitForResult / waitForFinished (reading a result,
@@ -80,16 +82,30 @@ bool QThreadPool::tryStart(QRunnable *runnable)
     return qt(this, runnable);
 }
 
+namespace {
+
 // A function started on a pool is wrapped so that it acquires first thing on
-// its thread: nothing of Qt's runs it through a call this file marks.
+// its thread (nothing of Qt's runs it through a call this file marks) and,
+// once it and its captures are gone, releases what it did for waitForDone.
+std::function<void()> markedPoolFunction(std::function<void()> functionToRun)
+{
+    return [run = std::move(functionToRun)]() mutable {
+        __tsan_acquire(&startKey);
+        {
+            const std::function<void()> work = std::move(run);
+            work();
+        }
+        __tsan_release(&resultKey);
+    };
+}
+
+}  // namespace
+
 void QThreadPool::start(std::function<void()> functionToRun, int priority)
 {
     static const auto qt = qtDefinition<void (*)(QThreadPool *, std::function<void()>, int)>(
         "_ZN11QThreadPool5startESt8functionIFvvEEi");
-    std::function<void()> task = [run = std::move(functionToRun)] {
-        __tsan_acquire(&startKey);
-        run();
-    };
+    std::function<void()> task = markedPoolFunction(std::move(functionToRun));
     __tsan_release(&startKey);
     qt(this, std::move(task), priority);
 }
@@ -98,12 +114,21 @@ bool QThreadPool::tryStart(std::function<void()> functionToRun)
 {
     static const auto qt = qtDefinition<bool (*)(QThreadPool *, std::function<void()>)>(
         "_ZN11QThreadPool8tryStartESt8functionIFvvEE");
-    std::function<void()> task = [run = std::move(functionToRun)] {
-        __tsan_acquire(&startKey);
-        run();
-    };
+    std::function<void()> task = markedPoolFunction(std::move(functionToRun));
     __tsan_release(&startKey);
     return qt(this, std::move(task));
+}
+
+// Every task released the result key as it ended (a QtConcurrent task in
+// reportFinished, a function in its wrapper): whoever saw the pool's work
+// end acquires it.
+bool QThreadPool::waitForDone(int msecs)
+{
+    static const auto qt = qtDefinition<bool (*)(QThreadPool *, int)>("_ZN11QThreadPool11waitForDoneEi");
+    const bool done = qt(this, msecs);
+    if (done)
+        __tsan_acquire(&resultKey);
+    return done;
 }
 
 bool QFutureInterfaceBase::isCanceled() const

@@ -15,6 +15,9 @@
 //   planted_race function-start   a function given to QThreadPool::start, on a
 //                                 thread that already ran one, reads what the
 //                                 starting thread wrote before: no race
+//   planted_race waited-pool      what a pool's function and a QtConcurrent
+//                                 task wrote, read after QThreadPool::waitForDone
+//                                 on the pool: no race
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
@@ -172,6 +175,25 @@ void startFunctionAfterWrite()
         std::this_thread::yield();
 }
 
+void readAfterPoolDone()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    pool.setExpiryTimeout(-1);
+    std::latch warm(2);
+    const auto arrive = [&warm] { warm.arrive_and_wait(); };
+    QFuture<void> first = QtConcurrent::run(&pool, arrive);
+    QFuture<void> second = QtConcurrent::run(&pool, arrive);
+    pool.waitForDone();
+    std::string written;
+    pool.start([&written] { written = std::string(64, 'w'); });
+    QFuture<void> bump = QtConcurrent::run(&pool, plantedBumpFromPoolTask);
+    pool.waitForDone();
+    plantedBumpFromMain();
+    if (written.size() != 64)
+        std::abort();
+}
+
 void readAfterJoin()
 {
     std::unique_ptr<QThread> thread(QThread::create(plantedBumpFromThread));
@@ -200,8 +222,10 @@ int main(int argc, char **argv)
         readAfterJoin();
     } else if (std::strcmp(which, "function-start") == 0) {
         startFunctionAfterWrite();
+    } else if (std::strcmp(which, "waited-pool") == 0) {
+        readAfterPoolDone();
     } else {
-        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined|function-start\n");
+        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined|function-start|waited-pool\n");
         return 2;
     }
     return 0;

@@ -9,8 +9,9 @@
 // work that Qt runs for us (a QtConcurrent::run task, a pool task, a
 // QThread::create thread) are reported under them, and work that Qt hands
 // over correctly (captures, results and their last reference, pool threads
-// that waited, a function given to a pool, a thread's end seen through
-// QThread::wait) is not: the program carries the hand-off marks of
+// that waited, a function given to a pool, a pool's work seen through
+// QThreadPool::waitForDone, a thread's end seen through QThread::wait) is
+// not: the program carries the hand-off marks of
 // cmake/ThreadSanitizerQtHandOff.cpp, as every program built with
 // ThreadSanitizer does.
 class ThreadSanitizerSuppressionsTest : public QObject {
@@ -28,6 +29,7 @@ private slots:
         QTest::newRow("result freed by the task after it was read") << "last-reference" << "";
         QTest::newRow("thread's write read after QThread::wait") << "joined" << "";
         QTest::newRow("a pool's function reads what was written before its start") << "function-start" << "";
+        QTest::newRow("a pool's work read after QThreadPool::waitForDone") << "waited-pool" << "";
     }
 
     void plantedRace()
