@@ -1,11 +1,25 @@
 #include "RelayPeerThread.h"
 
+#include <WireCore/ThreadHandOff.h>
+
 RelayPeerThread::RelayPeerThread() : m_peer(std::make_unique<RelayPeer>()) {}
 
 RelayPeerThread::~RelayPeerThread()
 {
-    if (m_thread.isRunning())
-        QMetaObject::invokeMethod(m_peer.get(), [this] { m_peer.reset(); }, Qt::BlockingQueuedConnection);
+    if (m_thread.isRunning()) {
+        // The peer goes on its thread, after what this thread last did with it.
+        RelayPeer *peer = m_peer.get();
+        ThreadHandOff::release(this);
+        QMetaObject::invokeMethod(
+            peer,
+            [this] {
+                ThreadHandOff::acquire(this);
+                m_peer.reset();
+                ThreadHandOff::release(this);
+            },
+            Qt::BlockingQueuedConnection);
+        ThreadHandOff::acquire(this);
+    }
     m_thread.quit();
     m_thread.wait();
 }
@@ -14,9 +28,20 @@ bool RelayPeerThread::start()
 {
     m_peer->moveToThread(&m_thread);
     m_thread.start();
+    // The peer and its routes, set up on this thread, are used on the peer's
+    // from here on; what it did there is read here after the blocking call.
     bool started = false;
+    RelayPeer *peer = m_peer.get();
+    ThreadHandOff::release(this);
     QMetaObject::invokeMethod(
-        m_peer.get(), [&] { started = m_peer->start(); }, Qt::BlockingQueuedConnection);
+        peer,
+        [&] {
+            ThreadHandOff::acquire(this);
+            started = m_peer->start();
+            ThreadHandOff::release(this);
+        },
+        Qt::BlockingQueuedConnection);
+    ThreadHandOff::acquire(this);
     m_url = m_peer->baseUrl();
     return started;
 }
