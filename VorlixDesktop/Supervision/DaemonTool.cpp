@@ -50,6 +50,11 @@ QString DaemonTool::bin() const
 
 DaemonTool::~DaemonTool()
 {
+    waitForRuns();
+}
+
+void DaemonTool::waitForRuns()
+{
     // Every run has a time limit: the wait is bounded.
     m_workPool.waitForDone();
     m_statusPool.waitForDone();

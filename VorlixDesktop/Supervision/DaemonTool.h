@@ -100,6 +100,12 @@ public:
     // among the last 50 and a log written in the last minute.
     static bool computeActiveServing(const QString &logPath);
 
+protected:
+    // Waits for every run on the tool's pools. A subclass calls it first in its
+    // destructor, so that no run still under way calls into a part of it that
+    // is already gone (its overrides, its members).
+    void waitForRuns();
+
 private:
     ProcessRunner &m_runner;
     QString m_binary;

@@ -11,6 +11,7 @@
 class FakeDaemonTool : public DaemonTool {
 public:
     using DaemonTool::DaemonTool;
+    ~FakeDaemonTool() override { waitForRuns(); }
 
     std::function<bool()> ping;                       // unset: the real ping
     std::function<std::optional<double>()> processAge;  // unset: the real age

@@ -50,6 +50,7 @@ namespace {
 class ServiceStandIn : public DaemonTool {
 public:
     using DaemonTool::DaemonTool;
+    ~ServiceStandIn() override { waitForRuns(); }
 
     std::optional<QString> status(std::chrono::milliseconds) override
     {
