@@ -6,8 +6,42 @@
 # The tests see only the fonts scripts/install-deps installs.
 set(VORLIX_FONT_CACHE "${CMAKE_BINARY_DIR}/test-fontconfig-cache")
 configure_file("${CMAKE_SOURCE_DIR}/tests/support/fonts.conf.in" "${CMAKE_BINARY_DIR}/test-fonts.conf" @ONLY)
+# A build under a sanitizer runs the tests several times slower: their time
+# limits, CTest's and the waits the tests bound through tests/support/TestTime.h,
+# are scaled by VORLIX_TEST_TIME_SCALE (in the tests' environment).
+if(VORLIX_SANITIZE STREQUAL "thread")
+  set(VORLIX_TEST_TIME_SCALE 5)
+elseif(VORLIX_SANITIZE STREQUAL "address")
+  set(VORLIX_TEST_TIME_SCALE 2)
+else()
+  set(VORLIX_TEST_TIME_SCALE 1)
+endif()
 set(_vorlix_test_env
-  "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR};VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE}")
+
+# Scales the CTest time limits of the current folder's tests once the folder
+# is read, so limits its CMakeLists sets after registering a test count too.
+function(_vorlix_scale_time_limits_later)
+  if(VORLIX_TEST_TIME_SCALE EQUAL 1)
+    return()
+  endif()
+  get_directory_property(scheduled _VORLIX_TIME_LIMITS_SCALED)
+  if(NOT scheduled)
+    set_directory_properties(PROPERTIES _VORLIX_TIME_LIMITS_SCALED ON)
+    cmake_language(DEFER CALL _vorlix_scale_time_limits)
+  endif()
+endfunction()
+
+function(_vorlix_scale_time_limits)
+  get_directory_property(tests TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT limit)
+    if(limit)
+      math(EXPR limit "${limit} * ${VORLIX_TEST_TIME_SCALE}")
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${limit})
+    endif()
+  endforeach()
+endfunction()
 
 # vorlix_test_program(<program> LABEL <label> SOURCES <files>... [LIBS <targets>...]
 #                     [PREFIX <prefix> | NO_PREFIX] [QML_AREAS] [TIMEOUT <seconds>]
@@ -102,6 +136,7 @@ function(_vorlix_register_test program test_name class)
     LABELS "${label}"
     TIMEOUT ${timeout}
     ENVIRONMENT "${_vorlix_test_env};${env}")
+  _vorlix_scale_time_limits_later()
 endfunction()
 
 # vorlix_add_command_test(<name> LABEL <labels> COMMAND <cmd>... [TIMEOUT s] [ENV KEY=VALUE...])
@@ -118,5 +153,6 @@ function(vorlix_add_command_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;${ARG_ENV}")
+    ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE};${ARG_ENV}")
+  _vorlix_scale_time_limits_later()
 endfunction()

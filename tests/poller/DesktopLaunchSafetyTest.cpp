@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/TestTime.h"
 
 #include <DaemonProvisionCore/DevHomeMigration.h>
 #include <Platform/OpenUrlHandoff.h>
@@ -88,7 +89,7 @@ bool DesktopLaunchSafetyTest::waitForLine(QProcess &process, const QByteArray &l
             seen += process.readAllStandardOutput();
             return seen.split('\n').contains(line);
         },
-        timeoutMs);
+        TestTime::ms(timeoutMs));
 }
 
 int DesktopLaunchSafetyTest::lockHolder() const
@@ -187,7 +188,7 @@ void DesktopLaunchSafetyTest::secondStartRaisesTheFirst()
     QCOMPARE(lockHolder(), int(first->processId()));
 
     auto second = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
-    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(!second->readAllStandardOutput().contains("ready"));
@@ -239,7 +240,7 @@ void DesktopLaunchSafetyTest::instanceOfAReplacedExecutableIsEnded()
 
     auto updated = start(program);
     QVERIFY(waitForLine(*updated, "ready"));
-    QVERIFY(QTest::qWaitFor([&] { return old->state() == QProcess::NotRunning; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return old->state() == QProcess::NotRunning; }, TestTime::ms(10000)));
     QCOMPARE(lockHolder(), int(updated->processId()));
     m_started.push_back(std::move(old));
     m_started.push_back(std::move(updated));
@@ -260,7 +261,7 @@ void DesktopLaunchSafetyTest::startsOfOneAppImageShareTheInstance()
     auto first = start(folder + QStringLiteral("/mount-a/probe"), {appImage});
     QVERIFY(waitForLine(*first, "ready"));
     auto second = start(folder + QStringLiteral("/mount-b/probe"), {appImage});
-    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(waitForLine(*first, "raised"));
     QCOMPARE(lockHolder(), int(first->processId()));
@@ -271,7 +272,7 @@ void DesktopLaunchSafetyTest::brokenSealEnds78()
 {
     auto process = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE),
                          {QStringLiteral("VORLIX_DESKTOP_REQUIRE_SEALED=1")});
-    QVERIFY(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(process->exitCode(), 78);
     QVERIFY(process->readAllStandardError().startsWith("[desktop-isolation] refusing to launch: "));
     QVERIFY(!QFile::exists(m_home + QStringLiteral("/app-single-instance.lock")));
@@ -288,7 +289,7 @@ void DesktopLaunchSafetyTest::refusedBesideALiveInstanceSaysWhy()
                   m_home + QStringLiteral("/app-single-instance.lock")});
     QVERIFY(holder.waitForReadyRead(10000));
     auto refused = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
-    QVERIFY(QTest::qWaitFor([&] { return refused->state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return refused->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(refused->exitCode(), 1);
     QCOMPARE(QString::fromUtf8(refused->readAllStandardError()).trimmed(),
              DesktopLaunchSafety::refusedBesideMessage(int32_t(holder.processId())));

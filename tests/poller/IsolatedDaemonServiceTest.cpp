@@ -1,4 +1,5 @@
 #include "support/PollerDaemonHome.h"
+#include "support/TestTime.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
@@ -27,7 +28,7 @@ class IsolatedDaemonServiceTest : public QObject {
                     poller.poll();
                 return condition();
             },
-            60000);
+            TestTime::ms(60000));
     }
 
 private Q_SLOTS:
@@ -83,7 +84,7 @@ private Q_SLOTS:
         SupervisorRig rig;
         StatusPoller &poller = rig.poller;
         poller.startDaemon();
-        QVERIFY(QTest::qWaitFor([&] { return !rig.errors.isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.errors.isEmpty(); }, TestTime::ms(60000)));
         QVERIFY2(rig.errors.constFirst().contains(QLatin1String("no room on the disk for the daemon")),
                  qPrintable(rig.errors.constFirst()));
         QVERIFY(tool.remove());

@@ -1,4 +1,5 @@
 #include "support/AsyncWait.h"
+#include "support/TestTime.h"
 #include "support/FakeDaemonTool.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
@@ -56,7 +57,7 @@ private:
     void writeTool(const QByteArray &body);
     static bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
     {
-        return QTest::qWaitFor(condition, int(limit.count()));
+        return QTest::qWaitFor(condition, int(TestTime::limit(limit).count()));
     }
     QString m_home;
 };
@@ -394,7 +395,7 @@ void StatusPollerCycleTest::fullDiskAccessGrantRestartsOnce()
     QVERIFY(!poller.expectingStop());
     poller.applyDaemonStatus(status("granted"));
     QVERIFY(poller.expectingStop());  // the clean restart is under way
-    QVERIFY(QTest::qWaitFor([&] { return !poller.expectingStop(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !poller.expectingStop(); }, TestTime::ms(30000)));
     poller.applyDaemonStatus(status("denied"));
     poller.applyDaemonStatus(status("granted"));
     QVERIFY(!poller.expectingStop());  // once per run
@@ -426,7 +427,7 @@ void StatusPollerCycleTest::autoAttachRunsOnce()
     poller.attemptAutoAttach();
     poller.attemptAutoAttach();
     QVERIFY(poller.autoAttachAttempted());
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(runs); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(runs); }, TestTime::ms(20000)));
     QTest::qWait(500);
     QFile file(runs);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -451,7 +452,8 @@ void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
     clock.start();
     bool polled = false;
     poller.poll([&] { polled = true; });
-    QVERIFY(waitFor([&] { return polled; }, 3500ms));
+    // Unscaled: the poll must end before the long runs do.
+    QVERIFY(QTest::qWaitFor([&] { return polled; }, 3500));
     QCOMPARE(*finished, 0);  // the long runs are still under way
     QVERIFY(poller.isRunning());
     QVERIFY(clock.elapsed() < 3500);
@@ -466,7 +468,7 @@ void StatusPollerCycleTest::pollWaitEndsWithItsCycle()
     // The owner goes while its status run is under way; the wait must end with
     // it, not at its own bound.
     rig.reset();
-    AsyncWait::wait(std::move(waiting), 2s);
+    AsyncWait::wait(std::move(waiting), TestTime::limit(2s));
 }
 
 void StatusPollerCycleTest::forcedReloadGivesUpAfterThreeRepairPasses()

@@ -1,4 +1,5 @@
 #include "support/PollerDaemonHome.h"
+#include "support/TestTime.h"
 #include "support/AsyncWait.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
@@ -39,7 +40,7 @@ private:
     {
         bool done = false;
         poller.poll([&] { done = true; });
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, TestTime::ms(30000)));
     }
     QString m_home;
     QString m_bin;
@@ -95,12 +96,12 @@ void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
 
     std::optional<DaemonQuitWork> work;
     poller.inspectQuitWork([&](DaemonQuitWork w) { work = w; });
-    QVERIFY(QTest::qWaitFor([&] { return work.has_value(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return work.has_value(); }, TestTime::ms(30000)));
     QVERIFY(work->kind == DaemonQuitWork::Kind::livePanes || work->kind == DaemonQuitWork::Kind::noLiveWork);
 
     std::optional<bool> stopped;
     poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
-    QVERIFY(QTest::qWaitFor([&] { return stopped.has_value(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return stopped.has_value(); }, TestTime::ms(60000)));
     QVERIFY2(*stopped, qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(!poller.isRunning());
     QVERIFY(!poller.expectingStop());
@@ -116,8 +117,8 @@ void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
     QVERIFY(!AsyncWait::wait(poller.tool().pingControlSocket()));
 
     poller.startDaemon();  // polls by itself 2 s later
-    QVERIFY(QTest::qWaitFor([&] { return poller.isRunning(); }, 60000));
-    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), 40s));
+    QVERIFY(QTest::qWaitFor([&] { return poller.isRunning(); }, TestTime::ms(60000)));
+    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), TestTime::limit(40s)));
     const auto age = AsyncWait::wait(poller.currentPidAgeSeconds());
     QVERIFY(age.has_value());
     QVERIFY(*age >= 0 && *age < 600);
@@ -146,9 +147,9 @@ void StatusPollerDaemonTest::readinessAndConvergence()
     // A forced reload brings the daemon back through its service.
     poller.forceReloadDaemon();
     QVERIFY(poller.reloadInFlight());
-    QVERIFY(QTest::qWaitFor([&] { return !poller.reloadInFlight() && poller.isRunning(); }, 90000));
+    QVERIFY(QTest::qWaitFor([&] { return !poller.reloadInFlight() && poller.isRunning(); }, TestTime::ms(90000)));
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);  // the running daemon clears it
-    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), 40s));
+    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), TestTime::limit(40s)));
 }
 
 void StatusPollerDaemonTest::panelStopIsExpected()
@@ -164,7 +165,7 @@ void StatusPollerDaemonTest::panelStopIsExpected()
         if (!poller.pollInFlight())
             poller.poll();
         return !poller.isRunning();
-    }, 60000));
+    }, TestTime::ms(60000)));
     QVERIFY(!poller.expectingStop());  // consumed by the status that shows the daemon gone
 }
 

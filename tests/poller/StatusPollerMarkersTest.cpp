@@ -1,4 +1,5 @@
 #include "support/AccountToken.h"
+#include "support/TestTime.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
 
@@ -87,7 +88,7 @@ bool StatusPollerMarkersTest::pollOnce(StatusPoller &poller)
 {
     bool done = false;
     poller.poll([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 20000);
+    return QTest::qWaitFor([&] { return done; }, TestTime::ms(20000));
 }
 
 DaemonStatusSnapshot StatusPollerMarkersTest::snapshot(bool running)
@@ -243,7 +244,7 @@ void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
         return QDir(CrashReportManager::queueFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
     };
     if (collected) {
-        QVERIFY(QTest::qWaitFor([&] { return !queued().isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !queued().isEmpty(); }, TestTime::ms(10000)));
         QFile record(CrashReportManager::queueFolder() + QLatin1Char('/') + queued().first());
         QVERIFY(record.open(QIODevice::ReadOnly));
         QVERIFY(record.readAll().contains("daemon-hard"));
@@ -278,7 +279,7 @@ void StatusPollerMarkersTest::provisionAlertWhileTheDaemonIsDown()
 
     // The monitor's polls see the daemon come back: the alert goes, the polling stops.
     writeTool("echo 'launchd loaded : yes'; echo 'pid : 9'\n");
-    QVERIFY(QTest::qWaitFor([&] { return !poller.provisioning().alert().isShown(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !poller.provisioning().alert().isShown(); }, TestTime::ms(10000)));
     QVERIFY(!poller.provisioning().isAlertMonitorActive());
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
     QCOMPARE(poller.provisioning().alert(), ProvisionAlert::hidden());
@@ -436,12 +437,12 @@ void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
     QVERIFY(FileRelayUserTokenStore().read().has_value());
     // A refused publication is tried again at the next refresh.
     poller.agents().refreshAgentRootPath();
-    QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 1, 10000));
+    QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 1, TestTime::ms(10000)));
     QTest::qWait(200);
     QCOMPARE(poller.agents().lastPublishedAgentRoot(), std::nullopt);
     poller.agents().refreshAgentRootPath();
-    QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 2, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return poller.agents().lastPublishedAgentRoot().has_value(); }, 10000));
+    QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 2, TestTime::ms(10000)));
+    QVERIFY(QTest::qWaitFor([&] { return poller.agents().lastPublishedAgentRoot().has_value(); }, TestTime::ms(10000)));
     const RelayPeerRequest put = relay.requests("PUT", "/api/account/prefs").last();
     QVERIFY(nlohmann::json::parse(put.body.toStdString()) == nlohmann::json({{"agentRoot", "/home/u/code"}}));
     QCOMPARE(put.header("Authorization"), QByteArray("Bearer ") + token.toUtf8());

@@ -1,4 +1,5 @@
 #include "support/PollerDaemonHome.h"
+#include "support/TestTime.h"
 #include "account/AccountTestSupport.h"
 #include "support/AsyncWait.h"
 #include "support/SupervisorRig.h"
@@ -189,7 +190,7 @@ void StatusPollerPairingTest::pairsByCodeThroughTheTool()
     m_relay.on("POST", "/api/daemons/pair", RelayPeerReply::json(200, {{"daemon_token", "tok-from-code"}}));
     auto poller = makePoller();
     QSignalSpy activation(poller, &StatusPoller::activationRequested);
-    QVERIFY(AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), true, false), 90s));
+    QVERIFY(AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), true, false), TestTime::limit(90s)));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair"), 1);
     QCOMPARE(codeSent(), QStringLiteral("ABCD2345"));
@@ -215,7 +216,7 @@ void StatusPollerPairingTest::dialogPairsWithTheTypedCodeAndShowsTheChecklist()
 
     m_answers.pairCode = std::optional<QString>(QStringLiteral("  wxyz 9876 "));
     poller->pairing().showPairDialog();
-    QVERIFY(QTest::qWaitFor([&] { return poller->shouldShowPairChecklist(); }, 90000));
+    QVERIFY(QTest::qWaitFor([&] { return poller->shouldShowPairChecklist(); }, TestTime::ms(90000)));
     QCOMPARE(codeSent(), QStringLiteral("WXYZ9876"));
     QCOMPARE(activation.size(), 1);
     QVERIFY(m_errors.isEmpty());
@@ -236,7 +237,7 @@ void StatusPollerPairingTest::refusedCodeRaisesTheToolsReason()
     m_relay.on("POST", "/api/daemons/pair",
                RelayPeerReply::json(403, {{"error", "pairing code expired (old-daemon-token)"}}));
     auto poller = makePoller();
-    QVERIFY(!AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), true, true), 90s));
+    QVERIFY(!AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), true, true), TestTime::limit(90s)));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first(), QStringLiteral("Pairing failed.\n\nExit 1\n\nvorlix: the relay refused the pairing code "
                                               "(HTTP 403): pairing code expired ([redacted])"));
@@ -244,14 +245,14 @@ void StatusPollerPairingTest::refusedCodeRaisesTheToolsReason()
 
     // Without errors shown, only the result tells.
     m_errors.clear();
-    QVERIFY(!AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), false, true), 90s));
+    QVERIFY(!AsyncWait::wait(poller->pairing().pairWithToken(QStringLiteral("ABCD2345"), false, true), TestTime::limit(90s)));
     QVERIFY(m_errors.isEmpty());
 }
 
 void StatusPollerPairingTest::qrTokenIsAppliedFromTheEnvironment()
 {
     auto poller = makePoller();
-    QVERIFY(AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("qr-daemon-token")), 90s));
+    QVERIFY(AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("qr-daemon-token")), TestTime::limit(90s)));
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>(QStringLiteral("qr-daemon-token")));
     QVERIFY(poller->shouldShowPairChecklist());
@@ -265,7 +266,7 @@ void StatusPollerPairingTest::qrTokenIsAppliedFromTheEnvironment()
 void StatusPollerPairingTest::unusableQrTokenRaisesTheExit()
 {
     auto poller = makePoller();
-    QVERIFY(!AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("two words")), 90s));
+    QVERIFY(!AsyncWait::wait(poller->pairing().completeQRPairing(QStringLiteral("two words")), TestTime::limit(90s)));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first(),
              QStringLiteral("QR pairing completed on your account, but this computer couldn't apply it locally.\n\nExit 64\n"
@@ -344,7 +345,7 @@ void StatusPollerPairingTest::resetToAutomaticMeasuresAgain()
     auto poller = makePoller();
     m_answers.relayButton = RelayButton::reset;
     poller->pairing().showCustomURLDialog();
-    QVERIFY(QTest::qWaitFor([&] { return poller->latencyMonitor()->latencyMs().has_value(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return poller->latencyMonitor()->latencyMs().has_value(); }, TestTime::ms(20000)));
     QVERIFY(!relaySettings().isCustom());
     QCOMPARE(relaySettings().baseURLString(), global.baseUrl().toString());
     relaySettings().stopPeriodicReselect();

@@ -1,4 +1,5 @@
 #include "support/PollerDaemonHome.h"
+#include "support/TestTime.h"
 #include "account/AccountTestSupport.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
@@ -112,7 +113,7 @@ void StatusPollerRegistrationTest::refusedRegistrationOffersReplacement()
     auto poller = makePoller();
     poller->registration().autoRegisterIfNeeded();  // signed in, no daemon credential
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     QCOMPARE(poller->accountRegistrationState().candidates().size(), 4);
     QCOMPARE(poller->accountRegistrationState().candidates().at(1).machineName, std::optional<QString>("old-1"));
@@ -135,7 +136,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
     refusePairInit(2);
     auto poller = makePoller();
     poller->registration().autoRegisterIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
 
     // A Mac that is not among the candidates is not replaced.
@@ -147,7 +148,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
                RelayPeerReply::json(403, {{"error", "recent_authentication_required"}}));
     poller->registration().replaceMac(12, QStringLiteral("secret-pw"));
     QVERIFY(poller->registration().macReplacementInFlight());
-    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, TestTime::ms(20000)));
     QCOMPARE(poller->registration().macReplacementError(),
              std::optional<QString>("Sign in again, or enter your account password to replace this computer."));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
@@ -158,7 +159,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
     m_relay.on("POST", "/api/daemons/replace", RelayPeerReply::json(200, {{"daemon_token", "tok-replaced"}}));
     poller->registration().replaceMac(12, QString());
     QCOMPARE(poller->registration().macReplacementError(), std::nullopt);
-    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, 90000));
+    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, TestTime::ms(90000)));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::active);
     QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>("tok-replaced"));
@@ -175,7 +176,7 @@ void StatusPollerRegistrationTest::registrationPairsThroughTheTool()
     m_relay.on("POST", "/api/daemons/pair", RelayPeerReply::json(200, {{"daemon_token", "tok-registered"}}));
     auto poller = makePoller();
     poller->registration().autoRegisterIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 90000));
+    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(90000)));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::active);
     QCOMPARE(m_relay.requests("POST", "/api/daemons/pair").first().json().value("code", std::string()), "PAIRTOKEN1");
@@ -213,7 +214,7 @@ void StatusPollerRegistrationTest::probe()
     m_relay.on("GET", "/api/daemons/whoami", RelayPeerReply::jsonText(status, body));
     auto poller = makePoller();
     poller->registration().probeExistingIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return poller->accountRegistrationState().kind() != Kind::idle; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return poller->accountRegistrationState().kind() != Kind::idle; }, TestTime::ms(20000)));
     QCOMPARE(int(poller->accountRegistrationState().kind()), kind);
     QCOMPARE(poller->accountRegistrationState().message(), message);
     QCOMPARE(m_relay.requests("GET", "/api/daemons/whoami").first().header("Authorization"),
@@ -243,8 +244,8 @@ void StatusPollerRegistrationTest::bootstrapOfferRegistersOnce()
     refusePairInit(1);
     auto poller = makePoller();
     poller->registration().probeExistingIfNeeded();
-    QVERIFY(m_relay.waitForRequests("POST", "/api/daemons/pair-init", 1, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
+    QVERIFY(m_relay.waitForRequests("POST", "/api/daemons/pair-init", 1, TestTime::ms(20000)));
+    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     // Once an automatic registration ran, the same answer means revoked.
     poller->registration().applyProbe(AccountRegistrationProbe::revoked);
@@ -257,7 +258,7 @@ void StatusPollerRegistrationTest::retriesAndNotificationsStartOneRegistration()
     m_relay.hold("POST", "/api/daemons/pair-init");
     auto poller = makePoller();
     m_rig->context.relayErrorRemedies.registerThisMac();
-    QVERIFY(m_relay.waitForHeld(1, 20000));
+    QVERIFY(m_relay.waitForHeld(1, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
     poller->registration().retry();
     m_rig->context.relayErrorRemedies.registerThisMac();
@@ -270,7 +271,7 @@ void StatusPollerRegistrationTest::retriesAndNotificationsStartOneRegistration()
 
     m_relay.heldExchanges().first()->reply(
         RelayPeerReply::json(403, {{"error", "machine_registered_to_another_account"}}));
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().message(),
              QStringLiteral("This computer is registered to a different account. Sign in to its original account; it "
                             "cannot be claimed by this account."));
@@ -284,10 +285,10 @@ void StatusPollerRegistrationTest::signInRearmsTheSteps()
     poller->registration().probeExistingIfNeeded();
     QVERIFY(poller->registration().probeAttempted());
     Q_EMIT session().accountChanged();
-    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().probeAttempted(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().probeAttempted(); }, TestTime::ms(5000)));
     QVERIFY(!poller->registration().registrationAttempted());
     // The poll it starts runs the relay check again for the paired daemon.
-    QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 2, 30000));
+    QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 2, TestTime::ms(30000)));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerRegistrationTest)

@@ -1,4 +1,5 @@
 #include "account/AccountTestSupport.h"
+#include "support/TestTime.h"
 #include "support/AsyncWait.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
@@ -149,7 +150,7 @@ void StatusPollerRelayHealthTest::promotionClearsLatencyThenMeasures()
     QVERIFY(!poller.latencyMonitor()->latencyMs());
     QVERIFY(m_relay.waitForHeld(1));
     m_relay.heldExchanges().first()->reply(RelayPeerReply::json(200, {}));
-    QVERIFY(QTest::qWaitFor([&] { return poller.latencyMonitor()->latencyMs().has_value(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return poller.latencyMonitor()->latencyMs().has_value(); }, TestTime::ms(10000)));
     QVERIFY(!poller.latencyMonitor()->hasError());
 }
 
@@ -161,7 +162,7 @@ void StatusPollerRelayHealthTest::presenceFromTheAccountsMacs()
     StatusPoller &poller = m_rig->poller;
     QSignalSpy lastSeen(&poller, &StatusPoller::relayPhoneLastSeenAtChanged);
     poller.relayHealth().refreshPhonePresenceIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return poller.relayPhoneConnected(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return poller.relayPhoneConnected(); }, TestTime::ms(10000)));
     QCOMPARE(poller.relayPhoneLastSeenAt(), std::optional<QDateTime>(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)));
     QCOMPARE(poller.relayPhoneLastSeenAtValue(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
     QCOMPARE(lastSeen.size(), 1);
