@@ -2,33 +2,25 @@
 
 #include "MachinePickerItem.h"
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
 // The machines a picker or the switcher's menu offers, one row per machine,
-// its value under the role "machine".
-class MachinePickerListModel : public QAbstractListModel {
+// its value under the role "machine", keyed by the machine's id.
+class MachinePickerListModel : public KeyedListModel<MachinePickerItem> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { MachineRole = Qt::UserRole + 1 };
 
     explicit MachinePickerListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    Q_INVOKABLE MachinePickerItem at(int row) const { return rows().value(row); }
 
-    int count() const { return int(m_rows.size()); }
-    const QList<MachinePickerItem> &rows() const { return m_rows; }
-    void setRows(const QList<MachinePickerItem> &rows);
-    Q_INVOKABLE MachinePickerItem at(int row) const { return m_rows.value(row); }
-
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<MachinePickerItem> m_rows;
+protected:
+    QString keyOf(const MachinePickerItem &row) const override { return QString::number(row.id); }
+    QVariant rowData(const MachinePickerItem &row, int role) const override;
 };

@@ -2,22 +2,32 @@
 
 #include <DeviceApprovalCore/UserDevice.h>
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
+// One approved device's row: the device, whether its revocation runs, and why
+// the last one failed.
+struct ApprovedDeviceRow {
+    UserDevice device;
+    bool revoking = false;
+    QString revokeFailure;  // the relay's words; empty when the last revocation did not fail
+    bool operator==(const ApprovedDeviceRow &) const = default;
+};
+
 // The account's approved devices as the Devices page lists them, in the
-// relay's order: one row per device with its lines, whether its revocation
-// runs, and why the last one failed.
-class ApprovedDeviceListModel : public QAbstractListModel {
+// relay's order, keyed by device id, each with its lines.
+class ApprovedDeviceListModel : public KeyedListModel<ApprovedDeviceRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The device approval store owns its lists.")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
+    using Row = ApprovedDeviceRow;
+
     enum Role {
         DeviceIdRole = Qt::UserRole + 1,
         DeviceNameRole,
@@ -29,29 +39,16 @@ public:
         RevokeFailureRole,
     };
 
-    struct Row {
-        UserDevice device;
-        bool revoking = false;
-        QString revokeFailure;  // the relay's words; empty when the last revocation did not fail
-        bool operator==(const Row &) const = default;
-    };
-
     explicit ApprovedDeviceListModel(std::function<int64_t()> now = {}, QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // The row of a device, or -1.
+    Q_INVOKABLE int indexOf(const QString &deviceId) const { return indexOfKey(deviceId); }
 
-    int count() const { return int(m_rows.size()); }
-    const QList<Row> &rows() const { return m_rows; }
-    void setRows(const QList<Row> &rows);
-    void refreshTexts();
-    Q_INVOKABLE int indexOf(const QString &deviceId) const;
-
-Q_SIGNALS:
-    void countChanged();
+protected:
+    QString keyOf(const Row &row) const override { return row.device.deviceId; }
+    QVariant rowData(const Row &row, int role) const override;
 
 private:
     std::function<int64_t()> m_now;
-    QList<Row> m_rows;
 };

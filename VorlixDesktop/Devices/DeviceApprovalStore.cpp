@@ -70,8 +70,8 @@ DeviceApprovalStore::DeviceApprovalStore(RelaySettings &relaySettings, Actionabl
                 [this](const QString &requestId, const QString &action) { notificationActionAsync(requestId, action); });
     }
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
-        m_pendingModel.refreshTexts();
-        m_devicesModel.refreshTexts();
+        m_pendingModel.refreshAll();
+        m_devicesModel.refreshAll();
     });
 }
 
@@ -341,6 +341,7 @@ void DeviceApprovalStore::publishPending()
         rows.append(row);
     }
     m_pendingModel.setRows(rows);
+    m_pendingModel.refreshAll();  // their times read the clock again
 }
 
 // ---- approved devices ----------------------------------------------------------
@@ -448,6 +449,7 @@ void DeviceApprovalStore::publishDevices()
         rows.append(row);
     }
     m_devicesModel.setRows(rows);
+    m_devicesModel.refreshAll();  // their times read the clock again
 }
 
 // ---- pairing code --------------------------------------------------------------

@@ -6,21 +6,13 @@
 #include <QDateTime>
 
 PendingRequestListModel::PendingRequestListModel(std::function<int64_t()> now, QObject *parent)
-    : QAbstractListModel(parent),
+    : KeyedListModel(parent),
       m_now(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); })
 {
 }
 
-int PendingRequestListModel::rowCount(const QModelIndex &parent) const
+QVariant PendingRequestListModel::rowData(const Row &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant PendingRequestListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row &row = m_rows.at(index.row());
     const DeviceApprovalPendingRequest &r = row.request;
     switch (role) {
     case RequestIdRole:
@@ -67,43 +59,4 @@ QHash<int, QByteArray> PendingRequestListModel::roleNames() const
             {FingerprintRole, "fingerprint"},     {ResultLineRole, "resultLine"},
             {ResultIsWarningRole, "resultIsWarning"}, {BusyRole, "busy"},
             {FocusedRole, "focused"}};
-}
-
-void PendingRequestListModel::setRows(const QList<Row> &rows)
-{
-    const auto sameRequests = [&] {
-        if (rows.size() != m_rows.size())
-            return false;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i).request.requestId != m_rows.at(i).request.requestId)
-                return false;
-        }
-        return true;
-    };
-    if (sameRequests()) {
-        m_rows = rows;
-        refreshTexts();
-        return;
-    }
-    const bool countChanges = rows.size() != m_rows.size();
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
-    if (countChanges)
-        Q_EMIT countChanged();
-}
-
-void PendingRequestListModel::refreshTexts()
-{
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-}
-
-int PendingRequestListModel::indexOf(const QString &requestId) const
-{
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).request.requestId == requestId)
-            return int(i);
-    }
-    return -1;
 }

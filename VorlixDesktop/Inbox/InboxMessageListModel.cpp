@@ -2,10 +2,8 @@
 
 #include <QLocale>
 
-InboxMessageListModel::InboxMessageListModel(QObject *parent) : InboxRowsModel<InboxMessageItem>(parent)
+InboxMessageListModel::InboxMessageListModel(QObject *parent) : KeyedListModel(parent)
 {
-    connect(this, &QAbstractItemModel::rowsInserted, this, &InboxMessageListModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &InboxMessageListModel::countChanged);
 }
 
 QString InboxMessageListModel::keyOf(const InboxMessageItem &row) const
@@ -13,11 +11,8 @@ QString InboxMessageListModel::keyOf(const InboxMessageItem &row) const
     return QString::number(row.messageId(), 'g', QLocale::FloatingPointShortest);
 }
 
-QVariant InboxMessageListModel::data(const QModelIndex &index, int role) const
+QVariant InboxMessageListModel::rowData(const InboxMessageItem &item, int role) const
 {
-    if (!index.isValid() || index.row() >= rows().size())
-        return {};
-    const InboxMessageItem &item = rows().at(index.row());
     switch (role) {
     case MessageIdRole:
         return item.messageId();

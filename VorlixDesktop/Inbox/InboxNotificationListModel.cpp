@@ -1,16 +1,11 @@
 #include "InboxNotificationListModel.h"
 
-InboxNotificationListModel::InboxNotificationListModel(QObject *parent) : InboxRowsModel<PlatformNotification>(parent)
+InboxNotificationListModel::InboxNotificationListModel(QObject *parent) : KeyedListModel(parent)
 {
-    connect(this, &QAbstractItemModel::rowsInserted, this, &InboxNotificationListModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &InboxNotificationListModel::countChanged);
 }
 
-QVariant InboxNotificationListModel::data(const QModelIndex &index, int role) const
+QVariant InboxNotificationListModel::rowData(const PlatformNotification &notification, int role) const
 {
-    if (!index.isValid() || index.row() >= rows().size())
-        return {};
-    const PlatformNotification &notification = rows().at(index.row());
     switch (role) {
     case NotificationIdRole:
         return notification.id;

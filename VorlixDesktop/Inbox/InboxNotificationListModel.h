@@ -1,7 +1,6 @@
 #pragma once
 
-#include "InboxRowsModel.h"
-
+#include <Foundation/KeyedListModel.h>
 #include <RelayClientCore/PlatformNotification.h>
 
 #include <QHash>
@@ -10,11 +9,10 @@
 
 // Notifications for the Inbox page's rows: the files agents sent, or the
 // other notifications, newest first.
-class InboxNotificationListModel : public InboxRowsModel<PlatformNotification> {
+class InboxNotificationListModel : public KeyedListModel<PlatformNotification> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Published by the Inbox store")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
         NotificationIdRole = Qt::UserRole + 1,
@@ -33,13 +31,9 @@ public:
 
     explicit InboxNotificationListModel(QObject *parent = nullptr);
 
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return rowCount(); }
-
-Q_SIGNALS:
-    void countChanged();
 
 protected:
+    QVariant rowData(const PlatformNotification &row, int role) const override;
     QString keyOf(const PlatformNotification &row) const override { return row.id; }
 };

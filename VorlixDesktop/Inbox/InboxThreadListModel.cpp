@@ -2,17 +2,12 @@
 
 #include <RelayClientCore/InboxAnswerMarker.h>
 
-InboxThreadListModel::InboxThreadListModel(QObject *parent) : InboxRowsModel<InboxThread>(parent)
+InboxThreadListModel::InboxThreadListModel(QObject *parent) : KeyedListModel(parent)
 {
-    connect(this, &QAbstractItemModel::rowsInserted, this, &InboxThreadListModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &InboxThreadListModel::countChanged);
 }
 
-QVariant InboxThreadListModel::data(const QModelIndex &index, int role) const
+QVariant InboxThreadListModel::rowData(const InboxThread &thread, int role) const
 {
-    if (!index.isValid() || index.row() >= rows().size())
-        return {};
-    const InboxThread &thread = rows().at(index.row());
     switch (role) {
     case SlugRole:
         return thread.agentSlug;

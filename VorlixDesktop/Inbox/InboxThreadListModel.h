@@ -1,7 +1,6 @@
 #pragma once
 
-#include "InboxRowsModel.h"
-
+#include <Foundation/KeyedListModel.h>
 #include <RelayClientCore/InboxThread.h>
 
 #include <QHash>
@@ -9,11 +8,10 @@
 #include <QtQml/qqmlregistration.h>
 
 // The account's agent threads, in display order, for the Inbox page's rows.
-class InboxThreadListModel : public InboxRowsModel<InboxThread> {
+class InboxThreadListModel : public KeyedListModel<InboxThread> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Published by the Inbox store")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
         SlugRole = Qt::UserRole + 1,
@@ -31,13 +29,9 @@ public:
 
     explicit InboxThreadListModel(QObject *parent = nullptr);
 
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return rowCount(); }
-
-Q_SIGNALS:
-    void countChanged();
 
 protected:
+    QVariant rowData(const InboxThread &row, int role) const override;
     QString keyOf(const InboxThread &row) const override { return row.agentSlug; }
 };

@@ -1,9 +1,7 @@
 #include "OpenDecisionListModel.h"
 
-OpenDecisionListModel::OpenDecisionListModel(QObject *parent) : InboxRowsModel<OpenInboxDecision>(parent)
+OpenDecisionListModel::OpenDecisionListModel(QObject *parent) : KeyedListModel(parent)
 {
-    connect(this, &QAbstractItemModel::rowsInserted, this, &OpenDecisionListModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &OpenDecisionListModel::countChanged);
 }
 
 QString OpenDecisionListModel::headline(const InboxMessage &message)
@@ -15,11 +13,8 @@ QString OpenDecisionListModel::headline(const InboxMessage &message)
     return message.body;
 }
 
-QVariant OpenDecisionListModel::data(const QModelIndex &index, int role) const
+QVariant OpenDecisionListModel::rowData(const OpenInboxDecision &decision, int role) const
 {
-    if (!index.isValid() || index.row() >= rows().size())
-        return {};
-    const OpenInboxDecision &decision = rows().at(index.row());
     switch (role) {
     case DecisionIdRole:
         return decision.id();

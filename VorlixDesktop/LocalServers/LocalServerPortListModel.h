@@ -2,31 +2,33 @@
 
 #include <RelayClientCore/LocalServerPort.h>
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The port rows of one section of the Local Servers page, each with what the
-// row shows and offers. Rows are keyed by port: a change of their state
-// updates them in place.
-class LocalServerPortListModel : public QAbstractListModel {
+// One port row of a Local Servers section: the port and what its row shows
+// and offers.
+struct LocalServerPortRow {
+    LocalServerPort port;
+    QString title;
+    QString scope;
+    QString key;
+    bool busy = false;
+    bool showsOpen = false;
+    bool showsShare = false;
+    bool showsRemove = false;
+    bool operator==(const LocalServerPortRow &) const = default;
+};
+
+// The port rows of one section of the Local Servers page, keyed by their key.
+class LocalServerPortListModel : public KeyedListModel<LocalServerPortRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Part of a Local Servers page.")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    struct Row {
-        LocalServerPort port;
-        QString title;
-        QString scope;
-        QString key;
-        bool busy = false;
-        bool showsOpen = false;
-        bool showsShare = false;
-        bool showsRemove = false;
-        bool operator==(const Row &) const = default;
-    };
+    using Row = LocalServerPortRow;
     enum Role {
         PortRole = Qt::UserRole + 1,
         ProcessRole,
@@ -43,19 +45,11 @@ public:
 
     explicit LocalServerPortListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    int count() const { return int(m_rows.size()); }
-    const QList<Row> &rows() const { return m_rows; }
-    void setRows(const QList<Row> &rows);
     // The row of a port, or null.
     const Row *find(int64_t port) const;
 
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<Row> m_rows;
+protected:
+    QString keyOf(const Row &row) const override { return row.key; }
+    QVariant rowData(const Row &row, int role) const override;
 };

@@ -150,16 +150,16 @@ void StorageTab::rebuild()
     const QLocale here = locale();
     for (const StorageTabRules::CategoryRow &row : StorageTabRules::progressRows()) {
         StorageRowListModel::Row out{row.key, row.label, row.symbol, QStringLiteral("\u2014"), {}, 0,
-                                     StorageRowListModel::Progress::Pending, false};
+                                     StorageRowProgress::Pending, false};
         if (m_manager) {
             const auto &done = m_manager->scanCompleted();
             const auto found = std::find_if(done.cbegin(), done.cend(),
                                             [&](const StorageManager::ScannedCategory &c) { return c.name == row.key; });
             if (found != done.cend()) {
-                out.progress = StorageRowListModel::Progress::Done;
+                out.progress = StorageRowProgress::Done;
                 out.sizeText = StorageTabRules::sizeText(found->bytes, here);
             } else if (m_manager->scanCurrentItem() == row.key) {
-                out.progress = StorageRowListModel::Progress::Current;
+                out.progress = StorageRowProgress::Current;
             }
         }
         progress << out;
@@ -176,7 +176,7 @@ void StorageTab::rebuild()
                                                              {StorageTabRules::sizeText(row.reclaimable, here)})
                                      : QString(),
                 StorageTabRules::fraction(row.bytes, b.totalBytes),
-                StorageRowListModel::Progress::Done,
+                StorageRowProgress::Done,
                 row.key == QLatin1String("precious")};
         }
     }

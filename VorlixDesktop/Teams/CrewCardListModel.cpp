@@ -3,47 +3,31 @@
 #include "CrewMemberListModel.h"
 #include "CrewPageRules.h"
 
-CrewCardListModel::CrewCardListModel(QObject *parent) : QAbstractListModel(parent) {}
+CrewCardListModel::CrewCardListModel(QObject *parent) : KeyedListModel(parent) {}
 
 void CrewCardListModel::setEntries(const QList<CrewInfo> &entries, const QSet<QString> &expanded)
 {
-    const bool sameCards = entries.size() == m_entries.size()
-        && std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(),
-                      [](const CrewInfo &a, const CrewInfo &b) { return a.crewId == b.crewId; });
-    if (sameCards) {
-        if (entries == m_entries && expanded == m_expanded)
-            return;
-        m_entries = entries;
-        m_expanded = expanded;
-        for (qsizetype i = 0; i < m_entries.size(); ++i)
-            m_members.at(i)->setMembers(CrewPageRules::workers(m_entries.at(i)));
-        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1));
-        return;
+    QList<CrewCardRow> cards;
+    cards.reserve(entries.size());
+    QHash<QString, CrewMemberListModel *> gone = m_members;
+    for (const CrewInfo &entry : entries) {
+        cards.append({entry, expanded.contains(entry.crewId)});
+        CrewMemberListModel *&members = m_members[entry.crewId];
+        if (!members)
+            members = new CrewMemberListModel(this);
+        members->setRows(CrewPageRules::workers(entry));
+        gone.remove(entry.crewId);
     }
-    beginResetModel();
-    qDeleteAll(m_members);
-    m_members.clear();
-    m_entries = entries;
-    m_expanded = expanded;
-    for (const CrewInfo &entry : std::as_const(m_entries)) {
-        auto *members = new CrewMemberListModel(this);
-        members->setMembers(CrewPageRules::workers(entry));
-        m_members.append(members);
+    setRows(cards);
+    for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
+        m_members.remove(it.key());
+        it.value()->deleteLater();
     }
-    endResetModel();
-    Q_EMIT countChanged();
 }
 
-int CrewCardListModel::rowCount(const QModelIndex &parent) const
+QVariant CrewCardListModel::rowData(const CrewCardRow &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant CrewCardListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_entries.size())
-        return {};
-    const CrewInfo &e = m_entries.at(index.row());
+    const CrewInfo &e = row.crew;
     switch (role) {
     case CrewIdRole: return e.crewId;
     case ShownNameRole: return e.shownName();
@@ -51,14 +35,14 @@ QVariant CrewCardListModel::data(const QModelIndex &index, int role) const
     case IsAgentGroupRole: return e.isAgentGroup;
     case ManagerPaneIdRole: return e.managerPaneId;
     case ManagerModelRole: return e.managerModel;
-    case MembersRole: return QVariant::fromValue(m_members.at(index.row()));
+    case MembersRole: return QVariant::fromValue(m_members.value(e.crewId));
     case MemberCountRole: return int(e.members.size());
     case WorkerCountRole: return int(CrewPageRules::workers(e).size());
     case WorkingCountRole: return CrewPageRules::workingCount(e.members);
     case IdleCountRole: return CrewPageRules::idleCount(e.members);
     case AtWorkRole: return CrewPageRules::workingCount(e.members) > 0;
     case CreatedTextRole: return CrewPageRules::createdText(e.createdAt).value_or(QString());
-    case ExpandedRole: return m_expanded.contains(e.crewId);
+    case ExpandedRole: return row.expanded;
     default: return {};
     }
 }

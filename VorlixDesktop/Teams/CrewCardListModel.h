@@ -2,21 +2,29 @@
 
 #include "CrewInfo.h"
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 class CrewMemberListModel;
 
+// One card of the roster: the crew and whether it is shown expanded.
+struct CrewCardRow {
+    CrewInfo crew;
+    bool expanded = false;
+    bool operator==(const CrewCardRow &) const = default;
+};
+
 // The cards of one block of the roster (teams, or groups), in the page's
-// order, each with its header facts and its members' rows. A card keeps its
-// delegate (and what the user typed in it) while the same entries come back.
-class CrewCardListModel : public QAbstractListModel {
+// order, keyed by crew, each with its header facts and its members' rows. A
+// card keeps its delegate (and what the user typed in it) while its crew stays.
+class CrewCardListModel : public KeyedListModel<CrewCardRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the page")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
         CrewIdRole = Qt::UserRole + 1,
@@ -39,18 +47,13 @@ public:
 
     // `expanded`: the crew ids shown expanded.
     void setEntries(const QList<CrewInfo> &entries, const QSet<QString> &expanded);
-    const QList<CrewInfo> &entries() const { return m_entries; }
-    int count() const { return int(m_entries.size()); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    QString keyOf(const CrewCardRow &row) const override { return row.crew.crewId; }
+    QVariant rowData(const CrewCardRow &row, int role) const override;
 
 private:
-    QList<CrewInfo> m_entries;
-    QSet<QString> m_expanded;
-    QList<CrewMemberListModel *> m_members;
+    QHash<QString, CrewMemberListModel *> m_members;  // by crew id
 };

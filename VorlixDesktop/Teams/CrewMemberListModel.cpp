@@ -4,36 +4,10 @@
 
 #include <RelayClientCore/TagPoolRegistry.h>
 
-CrewMemberListModel::CrewMemberListModel(QObject *parent) : QAbstractListModel(parent) {}
+CrewMemberListModel::CrewMemberListModel(QObject *parent) : KeyedListModel(parent) {}
 
-void CrewMemberListModel::setMembers(const QList<CrewMember> &members)
+QVariant CrewMemberListModel::rowData(const CrewMember &m, int role) const
 {
-    if (members == m_members)
-        return;
-    const bool samePanes = members.size() == m_members.size()
-        && std::equal(members.cbegin(), members.cend(), m_members.cbegin(),
-                      [](const CrewMember &a, const CrewMember &b) { return a.paneId == b.paneId; });
-    if (samePanes) {
-        m_members = members;
-        Q_EMIT dataChanged(index(0), index(int(m_members.size()) - 1));
-        return;
-    }
-    beginResetModel();
-    m_members = members;
-    endResetModel();
-    Q_EMIT countChanged();
-}
-
-int CrewMemberListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_members.size());
-}
-
-QVariant CrewMemberListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_members.size())
-        return {};
-    const CrewMember &m = m_members.at(index.row());
     switch (role) {
     case PaneIdRole: return m.paneId;
     case RoleRole: return m.role;
