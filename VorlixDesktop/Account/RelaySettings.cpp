@@ -56,9 +56,11 @@ std::optional<Origin> originOf(const QString &text)
 
 } // namespace
 
-RelaySettings::RelaySettings(QObject *parent) : QObject(parent)
+RelaySettings::RelaySettings(QObject *parent) : RelaySettings(DesktopIsolation::defaults(), parent) {}
+
+RelaySettings::RelaySettings(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
-    UserDefaults &ud = DesktopIsolation::defaults();
+    UserDefaults &ud = m_defaults;
     const QVariant label = ud.value(QString::fromLatin1(labelKey));
     if (label.isValid() && !label.isNull()) {
         if (const auto kind = RelayEndpoint::kindFromLabel(label.toString())) {
@@ -127,7 +129,7 @@ void RelaySettings::setSelectionReason(const QString &reason)
 
 void RelaySettings::persistToUserDefaults()
 {
-    UserDefaults &ud = DesktopIsolation::defaults();
+    UserDefaults &ud = m_defaults;
     ud.setValue(QString::fromLatin1(labelKey), m_endpoint.label());
     if (m_endpoint.isCustom())
         ud.setValue(QString::fromLatin1(customURLKey), m_endpoint.customText());
@@ -150,7 +152,7 @@ bool RelaySettings::applyCustomEndpoint(const QString &url, QString *error)
 QCoro::Task<> RelaySettings::clearCustomAndReselect()
 {
     QPointer<RelaySettings> self(this);
-    UserDefaults &ud = DesktopIsolation::defaults();
+    UserDefaults &ud = m_defaults;
     ud.remove(QString::fromLatin1(customURLKey));
     const QVariant winner = ud.value(QString::fromLatin1(RelayLatencyRacer::winnerKey));
     const QString base = (winner.isValid() && !winner.isNull() && RelayLatencyRacer::countsAsBuiltIn(winner.toString()))
@@ -244,7 +246,7 @@ QCoro::Task<RelayEndpoint> RelaySettings::selectFastestBeforeConnect()
         pinned = m_endpoint.baseURLString();
     const RelayEndpoint before = m_endpoint;
     const RelayLatencyRacer::Selection selection =
-        co_await RelayLatencyRacer::selectBeforeConnect(pinned, &DesktopIsolation::defaults(), std::nullopt);
+        co_await RelayLatencyRacer::selectBeforeConnect(pinned, &m_defaults, std::nullopt);
     if (!self)
         co_return before;
     const RelayEndpoint chosen = RelayLatencyRacer::endpointForBase(selection.base);
@@ -296,7 +298,7 @@ QCoro::Task<RelayEndpoint> RelaySettings::reprobeAndMaybePromote()
     qCInfo(lcRelaySelect).noquote() << "[relay-select] macOS promote:" << RelayEndpoint::hostOf(current) << "->"
                                     << RelayEndpoint::hostOf(*promoted)
                                     << "probes:" << RelayLatencyRacer::probeSummary(result.probes);
-    UserDefaults &ud = DesktopIsolation::defaults();
+    UserDefaults &ud = m_defaults;
     ud.setValue(QString::fromLatin1(RelayLatencyRacer::winnerKey), *promoted);
     ud.setValue(QString::fromLatin1(RelayLatencyRacer::winnerAtKey),
                 double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);

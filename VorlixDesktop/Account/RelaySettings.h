@@ -34,7 +34,9 @@ public:
 
     // Seeds a new instance from the stored choice.
     // No default constructor: QML takes the app's instance from create().
+    // Over the app's preferences.
     explicit RelaySettings(QObject *parent);
+    RelaySettings(UserDefaults &defaults, QObject *parent);
     ~RelaySettings() override;
 
     static RelaySettings *create(QQmlEngine *, QJSEngine *);
@@ -83,6 +85,7 @@ private:
     void setSelectionReason(const QString &reason);
     void persistToUserDefaults();
 
+    UserDefaults &m_defaults;
     QString m_selectionReason = QStringLiteral("seed");
     RelayEndpoint m_endpoint = RelayEndpoint::global();
     QTimer *m_reprobeTimer = nullptr;

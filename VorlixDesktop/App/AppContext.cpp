@@ -44,15 +44,16 @@ AppContext::AppContext(Options options, QObject *parent)
       urlOpener(options.urlOpener ? *options.urlOpener : m_desktopUrlOpener),
       fileOpener(options.fileOpener ? *options.fileOpener : DesktopFileOpener::shared()),
       fileRevealer(options.fileRevealer ? *options.fileRevealer : FreedesktopFileRevealer::shared()),
+      defaults(options.defaults ? *options.defaults : DesktopIsolation::defaults()),
       m_systemDaemonTool(processRunner),
-      relaySettings(nullptr),
-      activeMachine(true, &DesktopIsolation::defaults()),
+      relaySettings(defaults, nullptr),
+      activeMachine(true, &defaults),
       accountSession(relaySettings, activeMachine),
       accountPages(relaySettings, accountSession, activeMachine, urlOpener),
       localHostName(std::make_shared<HostnamedMachineName>()),
       inboxPages({relaySettings, accountSession, fileOpener, fileRevealer, InboxDownloads(),
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
-      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, DesktopIsolation::defaults(),
+      localServersPages({relaySettings, activeMachine, urlOpener, processRunner, defaults,
                          std::make_shared<HostnamedMachineName>()}),
       failureResolver(
           [this](const QString &raw, bool hasRetry) {
@@ -100,9 +101,9 @@ AppContext::AppContext(Options options, QObject *parent)
       router(nullptr),
       mainWindow(activation),
       foregroundTracker(nullptr),
-      windowLaunchSettings(DesktopIsolation::defaults()),
+      windowLaunchSettings(defaults),
       launchAtLogin(std::make_unique<AutostartLoginItemService>(LaunchAtLoginSettings::runningBundlePath()),
-                    DesktopIsolation::defaults(),
+                    defaults,
                     QUrl::fromLocalFile(LaunchAtLoginSettings::runningBundlePath()).toString()),
       navigator(activation, mainWindow, router),
       firstLaunch(accountSession),
@@ -123,10 +124,10 @@ AppContext::AppContext(Options options, QObject *parent)
                                                                  ControlPlaneClient::environmentToken(),
                                                                  ControlPlaneClient::kStandardRequestTimeout),
                             activeMachine, accountSession, relaySettings, LanguageManager::shared(),
-                            DesktopIsolation::defaults(), nullptr, {}}),
+                            defaults, nullptr, {}}),
                         {}),
       liveTerminalImages(imageClient),
-      liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, DesktopIsolation::defaults()),
+      liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, defaults),
       liveTerminalSurfaces(liveTerminalDependencies()),
       terminalCommands(nullptr),
       emulatorClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
@@ -135,7 +136,7 @@ AppContext::AppContext(Options options, QObject *parent)
       floatingClient(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
                      ControlPlaneClient::kStandardRequestTimeout),
       floatingPanelFactory(FloatingPanelServices{activeMachine, accountSession, relaySettings, LanguageManager::shared(),
-                                                 DesktopIsolation::defaults(), urlOpener,
+                                                 defaults, urlOpener,
                                                  ControlPlaneClient::defaultSocketPath(),
                                                  ControlPlaneClient::environmentToken(), nullptr}),
       floatingPanels(floatingClient, floatingPanelFactory),
@@ -153,8 +154,8 @@ AppContext::AppContext(Options options, QObject *parent)
                                                      RelayClient::Credential::keychain());
                               }),
                   [] { return RelayAuthTokenStore::read().has_value(); }),
-      wallpaper(DesktopIsolation::defaults()),
-      appearance(DesktopIsolation::defaults()),
+      wallpaper(defaults),
+      appearance(defaults),
       versionCard(relaySettings)
 {
     // The install manifest's records name this build.
@@ -183,7 +184,7 @@ QCoro::Task<DaemonReadinessOutcome> ensureDaemonReady(QPointer<StatusPoller> sup
 MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
 {
     MacRealTerminalSurfaceStore::Dependencies deps;
-    deps.environment = TerminalAttachEnvironment::standard(&relaySettings, &DesktopIsolation::defaults(),
+    deps.environment = TerminalAttachEnvironment::standard(&relaySettings, &defaults,
                                                            &LanguageManager::shared());
     // A local attach first makes sure the daemon runs.
     QPointer<StatusPoller> supervisor(&poller);
@@ -204,6 +205,7 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
     TerminalEmulatorPanelManager::Dependencies deps;
     deps.control = &emulatorClient;
     deps.panels = &emulatorPanelFactory;
+    deps.processes = &processRunner;
     return deps;
 }
 

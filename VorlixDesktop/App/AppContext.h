@@ -104,6 +104,8 @@ public:
         // Replace how files the user opens are handed to the desktop (tests).
         FileOpener *fileOpener = nullptr;
         FileRevealer *fileRevealer = nullptr;
+        // Replace the app's preferences (tests).
+        UserDefaults *defaults = nullptr;
         // Replace how the Inbox follows the relay's changes (tests).
         std::optional<InboxLiveUpdates::Options> inboxLive = std::nullopt;
         // Replace the session's package installer (tests).
@@ -134,6 +136,8 @@ public:
     UrlOpener &urlOpener;
     FileOpener &fileOpener;
     FileRevealer &fileRevealer;
+    // The preferences every store reads and writes.
+    UserDefaults &defaults;
 
 private:
     DaemonTool m_systemDaemonTool;

@@ -4,12 +4,6 @@
 
 #include <cmath>
 
-DecisionAnswerFlights &DecisionAnswerFlights::shared()
-{
-    static DecisionAnswerFlights flights;
-    return flights;
-}
-
 QString DecisionAnswerFlights::key(const QUrl &baseURL, const std::optional<QString> &bearer, const QString &slug,
                                    double messageId)
 {

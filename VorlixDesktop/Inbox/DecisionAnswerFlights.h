@@ -6,14 +6,12 @@
 
 #include <optional>
 
-// The decision answers being posted in this process, by flight key, shared
-// by every Inbox store: the same card is never posted twice at once, through
-// any store. A key names the relay, the account's bearer token, the thread
+// The decision answers being posted, by flight key, shared by every Inbox
+// store of the app: the same card is never posted twice at once, through any
+// store. A key names the relay, the account's bearer token, the thread
 // and the message, so it holds a secret: it is never logged. Main thread only.
 class DecisionAnswerFlights {
 public:
-    static DecisionAnswerFlights &shared();
-
     // "<base URL>|<bearer or nothing>|<slug>|<message id as shortest text, a
     // whole number with ".0">".
     static QString key(const QUrl &baseURL, const std::optional<QString> &bearer, const QString &slug,

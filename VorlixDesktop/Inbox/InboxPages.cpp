@@ -37,6 +37,7 @@ InboxStore *InboxPages::createStore(QObject *owner)
     deps.fileOpener = &m_deps.fileOpener;
     deps.fileRevealer = &m_deps.fileRevealer;
     deps.live = m_deps.live;
+    deps.flights = &m_flights;
     auto *store = new InboxStore(deps, owner);
     QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
     m_stores.append(store);

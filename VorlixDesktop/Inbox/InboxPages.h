@@ -44,6 +44,7 @@ public:
     QList<InboxStore *> stores() const;
 
     const InboxDownloads &downloads() const { return m_deps.downloads; }
+    const DecisionAnswerFlights &flights() const { return m_flights; }
 
 public Q_SLOTS:
     // The signed-in account changed: every store reads its session again.
@@ -55,5 +56,6 @@ private:
     void reconcileAll();
 
     Dependencies m_deps;
+    DecisionAnswerFlights m_flights;
     QList<QPointer<InboxStore>> m_stores;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecisionAnswerFailure.h"
+#include "DecisionAnswerFlights.h"
 #include "InboxDecisionRef.h"
 #include "InboxLiveUpdates.h"
 #include "InboxLoadState.h"
@@ -114,6 +115,9 @@ public:
         FileOpener *fileOpener = nullptr;
         FileRevealer *fileRevealer = nullptr;
         InboxLiveUpdates::Options live;
+        // The decision answers posted now by every store of this run; the
+        // store's own when null.
+        DecisionAnswerFlights *flights = nullptr;
     };
 
     // Sends nothing, reads no file, starts nothing: the page loads it and
@@ -319,6 +323,8 @@ private:
     void handOver(const QString &path, const QString &mimeType);
 
     Dependencies m_deps;
+    DecisionAnswerFlights m_ownFlights;
+    DecisionAnswerFlights *m_flights = m_deps.flights ? m_deps.flights : &m_ownFlights;
     Segment m_segment = Segment::Messages;
     QList<InboxThread> m_threads;
     InboxLoadState m_threadsState = InboxLoadState::idle();

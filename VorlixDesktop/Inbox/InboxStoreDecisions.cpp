@@ -139,7 +139,7 @@ QCoro::Task<> InboxStore::answerDecision(QString slug, double messageId, QString
 
     const RelayClient relay = client();
     const QString flight = DecisionAnswerFlights::key(m_deps.baseURL, relay.bearer(), slug, messageId);
-    if (!DecisionAnswerFlights::shared().begin(flight))
+    if (!m_flights->begin(flight))
         co_return;  // this or another store is posting it
     m_answering.insert(ref);
     m_failures.remove(ref);
@@ -156,7 +156,7 @@ QCoro::Task<> InboxStore::answerDecision(QString slug, double messageId, QString
         error = std::current_exception();
     }
     if (!self) {
-        DecisionAnswerFlights::shared().end(flight);
+        m_flights->end(flight);
         co_return;
     }
     ++m_answerEpoch;
@@ -182,7 +182,7 @@ QCoro::Task<> InboxStore::answerDecision(QString slug, double messageId, QString
         if (self && fromReread)
             m_failures.insert(ref, DecisionAnswerFailure::afterReread(state));
     }
-    DecisionAnswerFlights::shared().end(flight);
+    m_flights->end(flight);
     if (!self)
         co_return;
     m_answering.remove(ref);

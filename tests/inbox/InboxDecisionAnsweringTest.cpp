@@ -74,9 +74,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pages.clear();
+        QVERIFY(m_app->context().inboxPages.flights().isEmpty());
         m_inbox.reset();
         m_app.reset();
-        QVERIFY(DecisionAnswerFlights::shared().isEmpty());
     }
 
     void aDecisionAnsweredTwiceSendsOneAnswer()
