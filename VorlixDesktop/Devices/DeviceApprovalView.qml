@@ -113,7 +113,7 @@ GlassWindowRoot {
                         spacing: 8
                         RowLayout {
                             Layout.fillWidth: true
-                            DeviceSectionLabel { text: page.tr("macos.device_approval_view.waiting_for_your_decision") }
+                            SectionHeading { text: page.tr("macos.device_approval_view.waiting_for_your_decision") }
                             Item { Layout.fillWidth: true }
                             Rectangle {
                                 objectName: "pendingCountBadge"
@@ -191,7 +191,7 @@ GlassWindowRoot {
                         objectName: "addAnotherComputerSection"
                         Layout.fillWidth: true
                         spacing: 8
-                        DeviceSectionLabel { text: page.tr("macos.device_approval_view.add_another_mac") }
+                        SectionHeading { text: page.tr("macos.device_approval_view.add_another_mac") }
                         DeviceSectionState {
                             objectName: "pairCodeIdle"
                             Layout.fillWidth: true
@@ -272,7 +272,7 @@ GlassWindowRoot {
                         spacing: 8
                         RowLayout {
                             Layout.fillWidth: true
-                            DeviceSectionLabel { text: page.tr("macos.device_approval_view.approved_devices") }
+                            SectionHeading { text: page.tr("macos.device_approval_view.approved_devices") }
                             Item { Layout.fillWidth: true }
                             GlassButton {
                                 objectName: "devices-refresh"

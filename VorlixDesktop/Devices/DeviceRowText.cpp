@@ -1,8 +1,7 @@
 #include "DeviceRowText.h"
 
-#include "RelativeTimeText.h"
-
 #include <Foundation/LanguageManager.h>
+#include <Foundation/RelativeTimeText.h>
 
 #include <limits>
 

@@ -1,7 +1,8 @@
 #include "PendingRequestListModel.h"
 
 #include "DeviceRowText.h"
-#include "RelativeTimeText.h"
+
+#include <Foundation/RelativeTimeText.h>
 
 #include <QDateTime>
 

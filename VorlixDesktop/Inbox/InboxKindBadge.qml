@@ -16,8 +16,6 @@ Item {
         anchors.centerIn: parent
         name: InboxStyle.kindSymbol(badge.kind)
         size: 13
-        color: badge.tone === InboxStyle.Accent ? VovevTheme.accent
-            : badge.tone === InboxStyle.Running ? VovevTheme.running
-            : badge.tone === InboxStyle.Orange ? VovevTheme.systemOrange : VovevTheme.textMuted
+        color: VovevTheme.tone(badge.tone)
     }
 }

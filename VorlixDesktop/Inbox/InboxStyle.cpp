@@ -95,14 +95,14 @@ InboxStyle::Badge InboxStyle::kindBadge(const QString &kind)
 {
     const QString k = kind.toLower();
     if (k == QLatin1String("approval") || k == QLatin1String("permission") || k == QLatin1String("awaiting"))
-        return {QStringLiteral("hand.raised.fill"), BadgeTone::Accent};
+        return {QStringLiteral("hand.raised.fill"), Tone::Accent};
     if (k == QLatin1String("task_done") || k == QLatin1String("done") || k == QLatin1String("complete"))
-        return {QStringLiteral("checkmark.seal.fill"), BadgeTone::Running};
+        return {QStringLiteral("checkmark.seal.fill"), Tone::Running};
     if (k == QLatin1String("error") || k == QLatin1String("failed"))
-        return {QStringLiteral("exclamationmark.octagon.fill"), BadgeTone::Orange};
+        return {QStringLiteral("exclamationmark.octagon.fill"), Tone::Orange};
     if (k == QLatin1String("file"))
-        return {QStringLiteral("doc.fill"), BadgeTone::Accent};
-    return {QStringLiteral("bell.fill"), BadgeTone::Muted};
+        return {QStringLiteral("doc.fill"), Tone::Accent};
+    return {QStringLiteral("bell.fill"), Tone::Muted};
 }
 
 QString InboxStyle::relativeAge(double ms) const

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <UiKit/Tone.h>
 
 #include <optional>
 
@@ -20,13 +21,9 @@ class InboxStyle : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    // The colour a badge is drawn in.
-    enum class BadgeTone { Accent, Running, Orange, Muted };
-    Q_ENUM(BadgeTone)
-
     struct Badge {
         QString symbol;
-        BadgeTone tone = BadgeTone::Muted;
+        Tone::Value tone = Tone::Muted;
         bool operator==(const Badge &) const = default;
     };
 
@@ -56,7 +53,7 @@ public:
     // The colour of `hex`, or `fallback` when it does not read.
     Q_INVOKABLE QColor agentColor(const QString &hex, const QColor &fallback) const;
     Q_INVOKABLE QString kindSymbol(const QString &kind) const { return kindBadge(kind).symbol; }
-    Q_INVOKABLE BadgeTone kindTone(const QString &kind) const { return kindBadge(kind).tone; }
+    Q_INVOKABLE Tone::Value kindTone(const QString &kind) const { return kindBadge(kind).tone; }
     // The decision count text in the app language.
     Q_INVOKABLE QString decisionCount(qint64 count) const;
     // A card's time text for `ms` at `now`.

@@ -145,7 +145,7 @@ GlassWindowRoot {
                     spacing: 8
                     StatusBanner {
                         Layout.fillWidth: true
-                        tone: "error"
+                        tone: Tone.Error
                         message: page.store.actionError
                     }
                     GlassButton {

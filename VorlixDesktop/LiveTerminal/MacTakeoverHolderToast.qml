@@ -6,5 +6,5 @@ import Vorlix.UiKit
 VorlixToast {
     objectName: "takeover-holder-toast"
     text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.you_have_control")
-    kind: "success"
+    tone: Tone.Ok
 }

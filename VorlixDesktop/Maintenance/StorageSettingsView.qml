@@ -329,10 +329,16 @@ ColumnLayout {
         }
     }
 
-    StorageResultBanner {
-        visible: view.clearState === StorageManager.ClearState.Done || view.clearState === StorageManager.ClearState.Failed
+    // The result of the last clean-up, kept until dismissed.
+    StatusBanner {
+        objectName: "storage-result-banner"
+        readonly property bool isError: view.clearState === StorageManager.ClearState.Failed
+        visible: view.clearState === StorageManager.ClearState.Done || isError
+        tone: isError ? Tone.Error : Tone.Ok
+        icon: isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
         message: view.manager ? view.manager.clearMessage : ""
-        isError: view.clearState === StorageManager.ClearState.Failed
+        dismissName: view.t("storage.result.dismiss")
+        dismissButton.objectName: "storage-result-dismiss"
         onDismissed: view.manager.dismissResult()
     }
 

@@ -45,7 +45,7 @@ ColumnLayout {
         }
     }
 
-    RoutingSectionLabel { title: section.t("Routing") }
+    SectionHeading { text: section.t("Routing") }
 
     // ---- read-only ---------------------------------------------------------------
     Rectangle {

@@ -181,7 +181,7 @@ GlassWindowRoot {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 6
-                                RoutingSectionLabel { title: page.t("Main agent") }
+                                SectionHeading { text: page.t("Main agent") }
                                 RowLayout {
                                     spacing: 10
                                     ComboBox {
@@ -274,7 +274,7 @@ GlassWindowRoot {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 8
-                                RoutingSectionLabel { title: page.t("routing.section.agents") }
+                                SectionHeading { text: page.t("routing.section.agents") }
                                 Repeater {
                                     model: page.store.agents
                                     delegate: RoutingAgentRow {
@@ -292,7 +292,7 @@ GlassWindowRoot {
                                 Layout.fillWidth: true
                                 Layout.bottomMargin: 20
                                 spacing: 6
-                                RoutingSectionLabel { title: page.t("How a task gets routed") }
+                                SectionHeading { text: page.t("How a task gets routed") }
                                 Text {
                                     Layout.fillWidth: true
                                     text: page.t("macos.routing_settings_view.every_task_is_tagged_automatically_from_what_kind")

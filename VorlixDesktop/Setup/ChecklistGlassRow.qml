@@ -55,9 +55,7 @@ Rectangle {
                 visible: row.status !== "active"
                 name: SetupLook.rowSymbol(row.status)
                 size: FontScale.iconStatus.pixelSize
-                color: SetupLook.rowTone(row.status) === "ok" ? VovevTheme.statusOk
-                     : SetupLook.rowTone(row.status) === "warn" ? VovevTheme.statusWarn
-                     : SetupLook.rowTone(row.status) === "accent" ? VovevTheme.accent : VovevTheme.textMuted
+                color: VovevTheme.tone(SetupLook.rowTone(row.status))
             }
         }
         ColumnLayout {

@@ -208,7 +208,7 @@ ColumnLayout {
         StatusBanner {
             objectName: "kestrineFailureBanner"
             Layout.fillWidth: true
-            tone: "error"
+            tone: Tone.Error
             icon: "exclamationmark.triangle.fill"
             message: detail.installer.failureMessage
         }

@@ -24,7 +24,7 @@ QVariant SetupChecklistRowModel::data(const QModelIndex &index, int role) const
     case DetailRole: return language.L(detailKey(row, rowState));
     case StateRole: return SetupChecklistStates::rawValue(rowState);
     case SymbolRole: return symbol(rowState);
-    case ToneRole: return tone(rowState);
+    case ToneRole: return int(tone(rowState));
     case ActionTitleRole: {
         const std::optional<QString> key = actionTitleKey(row.actionKey, rowState);
         return key ? language.L(*key) : QString();
@@ -97,16 +97,16 @@ QString SetupChecklistRowModel::symbol(SetupChecklistState state)
     return {};
 }
 
-QString SetupChecklistRowModel::tone(SetupChecklistState state)
+Tone::Value SetupChecklistRowModel::tone(SetupChecklistState state)
 {
     switch (state) {
     case SetupChecklistState::unknown:
-    case SetupChecklistState::blocked: return QStringLiteral("muted");
+    case SetupChecklistState::blocked: return Tone::Muted;
     case SetupChecklistState::actionRequired:
     case SetupChecklistState::inProgress:
-    case SetupChecklistState::waitingExternal: return QStringLiteral("accent");
-    case SetupChecklistState::complete: return QStringLiteral("ok");
-    case SetupChecklistState::error: return QStringLiteral("warn");
+    case SetupChecklistState::waitingExternal: return Tone::Accent;
+    case SetupChecklistState::complete: return Tone::Ok;
+    case SetupChecklistState::error: return Tone::Warn;
     }
-    return QStringLiteral("muted");
+    return Tone::Muted;
 }

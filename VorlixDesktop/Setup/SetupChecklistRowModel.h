@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
+#include <UiKit/Tone.h>
 
 // The desktop checklist's four rows in contract order, as the page draws
 // them: title, detail and action in the user's language, the state with its
@@ -20,7 +21,7 @@ public:
         DetailRole,
         StateRole,     // the state's raw value
         SymbolRole,
-        ToneRole,      // "muted", "accent", "ok" or "warn"
+        ToneRole,      // muted, accent, ok or warn
         ActionTitleRole,  // "" when the row offers no action in its state
     };
 
@@ -41,7 +42,7 @@ public:
     // The row's detail key in its state.
     static QString detailKey(const SetupChecklistRowDescriptor &row, SetupChecklistState state);
     static QString symbol(SetupChecklistState state);
-    static QString tone(SetupChecklistState state);
+    static Tone::Value tone(SetupChecklistState state);
 
 private:
     SetupChecklistDesktopFacts m_facts = SetupChecklistDesktopFacts::unknown();

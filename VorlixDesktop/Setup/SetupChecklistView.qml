@@ -19,10 +19,6 @@ SetupPageScaffold {
     readonly property SetupChecklistStore store: SetupChecklistStore
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function toneColor(tone) {
-        return tone === "ok" ? VovevTheme.statusOk : tone === "warn" ? VovevTheme.statusWarn
-             : tone === "accent" ? VovevTheme.accent : VovevTheme.textMuted
-    }
 
     Component.onCompleted: store.appeared()
     Component.onDestruction: store.disappeared()
@@ -86,7 +82,7 @@ SetupPageScaffold {
                     required property string detail
                     required property string state
                     required property string symbol
-                    required property string tone
+                    required property int tone
                     required property string actionTitle
                     objectName: "checklistRow-" + rowId
                     Layout.fillWidth: true
@@ -111,7 +107,7 @@ SetupPageScaffold {
                             Layout.preferredHeight: 24
                             name: checklistRow.symbol
                             size: FontScale.iconStatus.pixelSize
-                            color: page.toneColor(checklistRow.tone)
+                            color: VovevTheme.tone(checklistRow.tone)
                         }
                         ColumnLayout {
                             Layout.fillWidth: true

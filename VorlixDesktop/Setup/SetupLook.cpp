@@ -21,13 +21,13 @@ QString SetupLook::rowSymbol(const QString &status)
     return QStringLiteral("circle.dashed");
 }
 
-QString SetupLook::rowTone(const QString &status)
+Tone::Value SetupLook::rowTone(const QString &status)
 {
     if (status == QLatin1String("waiting"))
-        return QStringLiteral("accent");
+        return Tone::Accent;
     if (status == QLatin1String("done"))
-        return QStringLiteral("ok");
+        return Tone::Ok;
     if (status == QLatin1String("failed"))
-        return QStringLiteral("warn");
-    return QStringLiteral("muted");
+        return Tone::Warn;
+    return Tone::Muted;
 }

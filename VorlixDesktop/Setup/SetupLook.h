@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <UiKit/Tone.h>
 
 class QJSEngine;
 class QQmlEngine;
@@ -19,8 +20,8 @@ public:
     // "circle.dashed", a spinner's stand-in, "iphone.slash",
     // "checkmark.circle.fill", "exclamationmark.triangle.fill".
     Q_INVOKABLE static QString rowSymbol(const QString &status);
-    // "muted", "accent", "ok" or "warn".
-    Q_INVOKABLE static QString rowTone(const QString &status);
+    // Muted, accent, ok or warn.
+    Q_INVOKABLE static Tone::Value rowTone(const QString &status);
 
 private:
     SetupLook() = default;

@@ -45,24 +45,24 @@ bool settled(const Facts &facts, int ticksSinceLastRefresh)
 Footnote footnote(const Facts &facts, const std::optional<QDateTime> &connectedWaitStartedAt)
 {
     if (!facts.isRunning)
-        return {true, {}, QStringLiteral("muted"), {QStringLiteral("checklist.row.daemon.detail.starting"), {}}, false};
+        return {true, {}, Tone::Muted, {QStringLiteral("checklist.row.daemon.detail.starting"), {}}, false};
     if (!pipeReady(facts))
-        return {true, {}, QStringLiteral("muted"), {QStringLiteral("checklist.row.tmux.detail.needed"), {}}, false};
+        return {true, {}, Tone::Muted, {QStringLiteral("checklist.row.tmux.detail.needed"), {}}, false};
     if (!isConnected(facts)) {
         if (facts.relayPhoneLastSeenAt)
-            return {false, QStringLiteral("iphone.slash"), QStringLiteral("muted"),
+            return {false, QStringLiteral("iphone.slash"), Tone::Muted,
                     {QStringLiteral("macos.setup.phone_last_seen"), {*facts.relayPhoneLastSeenAt}}, false};
         if (connectedWaitStartedAt && connectedWaitStartedAt->secsTo(facts.now) >= 20)
-            return {false, QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warn"),
+            return {false, QStringLiteral("exclamationmark.triangle.fill"), Tone::Warn,
                     {QStringLiteral("checklist.row.connected.detail.timedOut"), {}}, true};
-        return {true, {}, QStringLiteral("muted"), {QStringLiteral("checklist.row.connected.detail.waiting"), {}}, false};
+        return {true, {}, Tone::Muted, {QStringLiteral("checklist.row.connected.detail.waiting"), {}}, false};
     }
     const int total = int(rowReadyFlags(facts).size());
     const int ready = readyCount(facts);
     if (ready >= total)
-        return {false, QStringLiteral("checkmark.circle.fill"), QStringLiteral("ok"),
+        return {false, QStringLiteral("checkmark.circle.fill"), Tone::Ok,
                 {QStringLiteral("setup.footnote.ready"), {}}, false};
-    return {false, QStringLiteral("circle.dashed"), QStringLiteral("muted"),
+    return {false, QStringLiteral("circle.dashed"), Tone::Muted,
             {QStringLiteral("setup.footnote.remaining"), {total - ready}}, false};
 }
 

@@ -2,6 +2,7 @@
 
 #include <PairFlowCore/PairFlowStepStatus.h>
 #include <Supervision/AccountRegistrationState.h>
+#include <UiKit/Tone.h>
 
 #include <QDateTime>
 #include <QList>
@@ -57,7 +58,7 @@ struct Text {
 struct Footnote {
     bool spinner = false;
     QString symbol;
-    QString tone;  // "muted", "warn", "ok"
+    Tone::Value tone = Tone::Muted;  // muted, warn or ok
     Text text;
     bool offersRefresh = false;
     bool operator==(const Footnote &) const = default;

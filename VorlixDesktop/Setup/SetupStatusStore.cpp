@@ -1,12 +1,12 @@
 #include "SetupStatusStore.h"
 
 #include "EnvProvisionerManager.h"
-#include "RelativeTimeText.h"
 #include "TmuxSetupManager.h"
 
 #include <Account/AccountSession.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <Foundation/RelativeTimeText.h>
 #include <PairFlowCore/PairFlowFormat.h>
 #include <Platform/UrlOpener.h>
 #include <Supervision/StatusPoller.h>
@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +35,13 @@ SetupRowValues row(const char *icon, const QString &title, PairFlowStepStatus st
 QString L(const char *key)
 {
     return LanguageManager::shared().L(QString::fromLatin1(key));
+}
+
+// How long ago `moment` was, in the app's language; a moment ahead reads as now.
+QString agoText(const QDateTime &moment, const QDateTime &now)
+{
+    return RelativeTimeText::format(std::min(moment, now).toMSecsSinceEpoch(), now.toMSecsSinceEpoch(),
+                                    LanguageManager::shared().locale());
 }
 
 } // namespace
@@ -132,7 +141,7 @@ QString SetupStatusStore::resolve(const SetupReadiness::Text &text) const
     QVariantList values;
     for (const QVariant &value : text.values)
         values << (value.metaType() == QMetaType::fromType<QDateTime>()
-                       ? QVariant(RelativeTimeText::ago(value.toDateTime(), m_clock()))
+                       ? QVariant(agoText(value.toDateTime(), m_clock()))
                        : value);
     return LanguageManager::shared().format(text.key, values);
 }

@@ -50,7 +50,7 @@ class SetupStatusStore : public QObject {
     Q_PROPERTY(bool showsRecovery READ showsRecovery NOTIFY rowsChanged)
     Q_PROPERTY(bool footnoteSpinner READ footnoteSpinner NOTIFY rowsChanged)
     Q_PROPERTY(QString footnoteSymbol READ footnoteSymbol NOTIFY rowsChanged)
-    Q_PROPERTY(QString footnoteTone READ footnoteTone NOTIFY rowsChanged)
+    Q_PROPERTY(int footnoteTone READ footnoteTone NOTIFY rowsChanged)
     Q_PROPERTY(QString footnoteText READ footnoteText NOTIFY rowsChanged)
     Q_PROPERTY(bool footnoteOffersRefresh READ footnoteOffersRefresh NOTIFY rowsChanged)
     Q_PROPERTY(bool isPaired READ isPaired NOTIFY rowsChanged)
@@ -105,7 +105,7 @@ public:
     bool showsRecovery() const;
     bool footnoteSpinner() const { return footnote().spinner; }
     QString footnoteSymbol() const { return footnote().symbol; }
-    QString footnoteTone() const { return footnote().tone; }
+    int footnoteTone() const { return footnote().tone; }
     QString footnoteText() const;
     bool footnoteOffersRefresh() const { return footnote().offersRefresh; }
     bool isPaired() const;

@@ -21,9 +21,6 @@ SetupPageScaffold {
     property bool openPairingQR: true
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function toneColor(tone) {
-        return tone === "ok" ? VovevTheme.statusOk : tone === "warn" ? VovevTheme.statusWarn : VovevTheme.textMuted
-    }
 
     Component.onCompleted: store.appeared(openPairingQR)
     Component.onDestruction: store.disappeared()
@@ -223,7 +220,7 @@ SetupPageScaffold {
                 visible: !page.store.footnoteSpinner
                 name: page.store.footnoteSymbol
                 size: 12
-                color: page.toneColor(page.store.footnoteTone)
+                color: VovevTheme.tone(page.store.footnoteTone)
             }
             Text {
                 objectName: "setupFootnoteText"

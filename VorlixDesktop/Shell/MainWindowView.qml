@@ -54,7 +54,7 @@ GlassWindowRoot {
             Layout.preferredWidth: 56
             selectedSurfaceID: view.selected
             offersStatusPanel: view.offersStatusPanel
-            statusTone: view.statusPanel ? view.statusPanel.status.tone : StatusTone.Reconnecting
+            statusTone: view.statusPanel ? view.statusPanel.status.tone : Tone.Reconnecting
             statusPanelOpen: statusPanelPopup.opened
             onSelected: surface => MainWindowRouter.present(surface.id)
             onStatusPanelRequested: statusPanelPopup.opened ? statusPanelPopup.close() : statusPanelPopup.open()

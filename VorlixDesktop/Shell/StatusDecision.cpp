@@ -15,13 +15,13 @@ StatusDecision StatusDecision::decide(const Flags &f)
         return {QStringLiteral("status.stopped"), QStringLiteral("status.detail.stopped_not_paired"), Tone::Error};
     // The check ended without an answer: say so, and why.
     if (!f.preflightProblem.isEmpty())
-        return {QStringLiteral("status.check_failed"), QStringLiteral("status.detail.check_failed"), Tone::Amber,
+        return {QStringLiteral("status.check_failed"), QStringLiteral("status.detail.check_failed"), Tone::Warn,
                 f.preflightProblem};
     if (!f.hasTmux)
-        return {QStringLiteral("status.label.paired_no_tmux"), QStringLiteral("status.detail.no_tmux"), Tone::Amber};
+        return {QStringLiteral("status.label.paired_no_tmux"), QStringLiteral("status.detail.no_tmux"), Tone::Warn};
     if (!f.hasAgentBinary)
-        return {QStringLiteral("status.label.paired_no_agent"), QStringLiteral("status.detail.no_agent"), Tone::Amber};
-    return {QStringLiteral("status.label.paired_start_agent"), QString(), Tone::Amber};
+        return {QStringLiteral("status.label.paired_no_agent"), QStringLiteral("status.detail.no_agent"), Tone::Warn};
+    return {QStringLiteral("status.label.paired_start_agent"), QString(), Tone::Warn};
 }
 
 bool StatusDecision::isPreflightBlocked(const Flags &f)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusTone.h"
+#include <UiKit/Tone.h>
 
 #include <QMetaType>
 #include <QString>
@@ -16,11 +16,9 @@ struct StatusDecision {
     Q_PROPERTY(QString detail MEMBER detailKey)
     // The value the detail's text is formatted with ("" when it takes none).
     Q_PROPERTY(QString detailArgument MEMBER detailArgument)
-    Q_PROPERTY(StatusTone::Tone tone MEMBER tone)
+    Q_PROPERTY(Tone::Value tone MEMBER tone)
 
 public:
-    using Tone = StatusTone::Tone;
-
     struct Flags {
         bool fresh = false;
         bool running = false;
@@ -36,7 +34,7 @@ public:
 
     QString labelKey;
     QString detailKey;  // empty: no detail line
-    Tone tone = Tone::Reconnecting;
+    Tone::Value tone = Tone::Reconnecting;
     QString detailArgument;
 
     bool operator==(const StatusDecision &) const = default;

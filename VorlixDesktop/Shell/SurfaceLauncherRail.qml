@@ -16,7 +16,7 @@ Item {
     // The status panel's entry: shown when the window offers the panel, with
     // the daemon's status tone, and whether the panel is open.
     property bool offersStatusPanel: false
-    property int statusTone: StatusTone.Reconnecting
+    property int statusTone: Tone.Reconnecting
     property bool statusPanelOpen: false
     signal selected(vorlixSurface surface)
     signal statusPanelRequested()

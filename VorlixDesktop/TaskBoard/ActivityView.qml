@@ -128,7 +128,7 @@ Item {
                 objectName: "activityWarning"
                 visible: page.phase === ActivityStore.DaemonNotInstalled || page.phase === ActivityStore.CommandUnavailable
                     || page.phase === ActivityStore.Error
-                tone: "warning"
+                tone: Tone.Warn
                 icon: page.phase === ActivityStore.CommandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
                 message: page.phase === ActivityStore.DaemonNotInstalled ? page.t("taskboard.activity.daemon_not_installed")
                     : page.phase === ActivityStore.CommandUnavailable ? page.t("taskboard.activity.command_unavailable")
@@ -139,7 +139,7 @@ Item {
                 objectName: "activityRecordingOff"
                 visible: page.phase === ActivityStore.Loaded && !page.store.recordingEnabled
                 Layout.bottomMargin: 12
-                tone: "warning"
+                tone: Tone.Warn
                 icon: "chart.bar"
                 message: page.t("taskboard.activity.recording_off")
             }

@@ -6,7 +6,8 @@ import Vorlix.UiKit
 Row {
     id: bar
     property bool available: false
-    property string tone
+    property int tone: Tone.Muted
+    readonly property color toneColor: VovevTheme.tone(tone)
     property string figure
     property real fill: 0
     property string tooltip
@@ -15,7 +16,6 @@ Row {
     Accessible.name: figure
     Accessible.description: tooltip
 
-    CrewTone { id: tint; tone: bar.tone }
     Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 28
@@ -30,7 +30,7 @@ Row {
             width: bar.fill
             height: 4
             radius: 2
-            color: VovevColor.opacity(tint.color, 0.85)
+            color: VovevColor.opacity(bar.toneColor, 0.85)
         }
     }
     Text {
@@ -40,7 +40,7 @@ Row {
         text: bar.figure
         textFormat: Text.PlainText
         font: FontScale.metric
-        color: bar.available ? tint.color : VovevTheme.textMuted
+        color: bar.available ? bar.toneColor : VovevTheme.textMuted
         Accessible.ignored: true
     }
     HoverHandler { id: hover }

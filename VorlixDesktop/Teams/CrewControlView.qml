@@ -107,11 +107,18 @@ GlassWindowRoot {
                     }
                 }
             }
-            CrewActionBanner {
+            // The outcome of the last command, until the user dismisses it
+            // or the next one replaces it.
+            StatusBanner {
+                objectName: "crewActionBanner"
                 visible: pageState.manager !== null && pageState.manager.hasActionMessage
                 Layout.fillWidth: true
                 Layout.topMargin: 12
+                tone: Tone.Accent
+                icon: "info.circle.fill"
                 message: pageState.manager ? pageState.manager.actionMessage : ""
+                dismissName: view.t("crew.dismiss")
+                dismissButton.objectName: "crewActionBannerDismiss"
                 onDismissed: pageState.manager.dismissActionMessage()
             }
         }

@@ -12,7 +12,7 @@ RowLayout {
     required property string title
     required property bool showsPill
     required property string pillLabel
-    required property string pillTone
+    required property int pillTone
     required property string pillTooltip
     required property string model
     required property bool hasModel

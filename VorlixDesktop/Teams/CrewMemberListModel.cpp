@@ -19,10 +19,10 @@ QVariant CrewMemberListModel::rowData(const CrewMember &m, int role) const
     case TagLabelRole: return m.tag ? TagPoolRegistry::record(*m.tag).label : QString();
     case ShowsPillRole: return CrewPageRules::statePill(m.state, m.statusReason).shown;
     case PillLabelRole: return CrewPageRules::statePill(m.state, m.statusReason).label;
-    case PillToneRole: return CrewPageRules::statePill(m.state, m.statusReason).tone;
+    case PillToneRole: return int(CrewPageRules::statePill(m.state, m.statusReason).tone);
     case PillTooltipRole: return CrewPageRules::statePill(m.state, m.statusReason).tooltip;
     case ContextAvailableRole: return CrewPageRules::contextBar(m.contextPct).available;
-    case ContextToneRole: return CrewPageRules::contextBar(m.contextPct).tone;
+    case ContextToneRole: return int(CrewPageRules::contextBar(m.contextPct).tone);
     case ContextFigureRole: return CrewPageRules::contextBar(m.contextPct).figure;
     case ContextFillRole: return CrewPageRules::contextBar(m.contextPct).fillWidth;
     case ContextTooltipRole: return CrewPageRules::contextBar(m.contextPct).tooltip;

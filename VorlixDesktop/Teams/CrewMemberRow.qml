@@ -14,7 +14,7 @@ RowLayout {
     required property string paneId
     required property bool showsPill
     required property string pillLabel
-    required property string pillTone
+    required property int pillTone
     required property string pillTooltip
     required property string model
     required property bool hasModel
@@ -22,7 +22,7 @@ RowLayout {
     required property string task
     required property bool hasTask
     required property bool contextAvailable
-    required property string contextTone
+    required property int contextTone
     required property string contextFigure
     required property real contextFill
     required property string contextTooltip

@@ -196,24 +196,24 @@ Pill statePill(const std::optional<QString> &state, const std::optional<QString>
         pill.shown = false;
         return pill;
     }
-    pill.tone = QStringLiteral("info");
+    pill.tone = Tone::Info;
     if (!state) {
         pill.label = text("crew.state.unknown");
     } else if (*state == QLatin1String("idle")) {
         pill.label = text("crew.state.idle");
-        pill.tone = QStringLiteral("muted");
+        pill.tone = Tone::Muted;
     } else if (*state == QLatin1String("working")) {
         pill.label = text("crew.state.working");
-        pill.tone = QStringLiteral("ok");
+        pill.tone = Tone::Ok;
     } else if (*state == QLatin1String("busy")) {
         pill.label = text("crew.state.busy");
-        pill.tone = QStringLiteral("ok");
+        pill.tone = Tone::Ok;
     } else if (*state == QLatin1String("error")) {
         pill.label = text("crew.state.error");
-        pill.tone = QStringLiteral("err");
+        pill.tone = Tone::Error;
     } else if (*state == QLatin1String("failed")) {
         pill.label = text("crew.state.failed");
-        pill.tone = QStringLiteral("err");
+        pill.tone = Tone::Error;
     } else if (pageCapitalised(*state) == QLatin1String("Unknown")) {
         pill.label = text("crew.state.unknown");
     } else {
@@ -235,7 +235,7 @@ ContextBar contextBar(const std::optional<double> &fraction)
     }
     bar.available = true;
     const double f = *fraction;
-    bar.tone = f >= 0.85 ? QStringLiteral("err") : f >= 0.5 ? QStringLiteral("warn") : QStringLiteral("ok");
+    bar.tone = f >= 0.85 ? Tone::Error : f >= 0.5 ? Tone::Warn : Tone::Ok;
     bar.figure = QString::number(qint64(std::trunc(f * 100.0))) + QLatin1Char('%');
     // Longer than the track past 1.0, as far as four tracks.
     bar.fillWidth = std::clamp(f * 28.0, 2.0, 112.0);

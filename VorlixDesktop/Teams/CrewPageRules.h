@@ -2,6 +2,7 @@
 
 #include "CrewInfo.h"
 
+#include <UiKit/Tone.h>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -56,11 +57,11 @@ Density headerDensity(double width);
 // Member rows: 760 / 670 / 560.
 Density memberRowDensity(double width);
 
-// A state pill: its label, its tone ("ok", "muted", "err", "info") and tooltip.
+// A state pill: its label, its tone (ok, muted, error, info) and tooltip.
 struct Pill {
     bool shown = true;  // never for "blocked" and "needs-you"
     QString label;
-    QString tone;
+    Tone::Value tone = Tone::Info;
     QString tooltip;
     bool operator==(const Pill &) const = default;
 };
@@ -70,7 +71,7 @@ Pill statePill(const std::optional<QString> &state, const std::optional<QString>
 // or one that is not a finite number of a sane size, reads as unavailable.
 struct ContextBar {
     bool available = false;
-    QString tone;    // "ok", "warn", "err", or "" when unavailable
+    Tone::Value tone = Tone::Muted;  // ok, warn or error; muted when unavailable
     QString figure;  // "49%", or "n/a"
     double fillWidth = 0;
     QString tooltip;

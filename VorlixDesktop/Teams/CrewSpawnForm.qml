@@ -22,7 +22,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        CrewSectionLabel { text: form.t("crew.form.create_team_title") }
+        SectionHeading { text: form.t("crew.form.create_team_title") }
         Item { Layout.fillWidth: true }
         GlassButton {
             objectName: "crew-spawn-form-close"

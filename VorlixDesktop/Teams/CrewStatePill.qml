@@ -5,9 +5,9 @@ import Vorlix.UiKit
 Item {
     id: pill
     property string label
-    property string tone
+    property int tone: Tone.Muted
     property string tooltip
-    readonly property color toneColor: tint.color
+    readonly property color toneColor: VovevTheme.tone(tone)
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4
@@ -15,7 +15,6 @@ Item {
     Accessible.name: label
     Accessible.description: tooltip
 
-    CrewTone { id: tint; tone: pill.tone }
     Rectangle {
         anchors.fill: parent
         radius: height / 2

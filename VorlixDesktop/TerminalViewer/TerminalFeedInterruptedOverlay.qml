@@ -26,7 +26,7 @@ Item {
         x: 12
         y: 12
         width: Math.max(0, overlay.width - 24)
-        tone: "warning"
+        tone: Tone.Warn
         icon: "exclamationmark.triangle.fill"
         // Fixed English, as the product has it.
         message: "Live updates were interrupted. Showing the last received output while Vorlix retries."

@@ -11,17 +11,16 @@ Control {
     objectName: "vorlix-toast"
 
     property string text
-    // "success", "info" or "error"
-    property string kind: "info"
+    // Ok, Muted (for information) or Error.
+    property int tone: Tone.Muted
     property var actionTitle: undefined
     property var action: undefined
 
     readonly property bool hasAction: typeof action === "function"
         && actionTitle !== undefined && actionTitle !== null && actionTitle !== ""
-    readonly property color tone: kind === "success" ? VovevTheme.statusOk
-        : kind === "error" ? VovevTheme.statusErr : VovevTheme.textMuted
-    readonly property string symbol: kind === "success" ? "checkmark"
-        : kind === "error" ? "exclamationmark.triangle" : "info.circle"
+    readonly property color toneColor: VovevTheme.tone(tone)
+    readonly property string symbol: tone === Tone.Ok ? "checkmark"
+        : tone === Tone.Error ? "exclamationmark.triangle" : "info.circle"
 
     leftPadding: 12
     rightPadding: 12
@@ -44,7 +43,7 @@ Control {
             anchors.verticalCenter: parent.verticalCenter
             name: toast.symbol
             size: 12
-            color: toast.tone
+            color: toast.toneColor
         }
         Text {
             objectName: "toastText"
@@ -53,7 +52,7 @@ Control {
             textFormat: Text.PlainText
             Accessible.ignored: true
             font: toast.font
-            color: toast.tone
+            color: toast.toneColor
         }
         GlassLinkButton {
             objectName: "toastAction"

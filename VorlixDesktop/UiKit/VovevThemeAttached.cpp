@@ -70,6 +70,22 @@ QColor VovevThemeAttached::accent() const
     return m_dark ? ReadableAccent::onDarkGlass(accent) : accent;
 }
 
+QColor VovevThemeAttached::tone(int tone) const
+{
+    switch (Tone::Value(tone)) {
+    case Tone::Muted: return textMuted();
+    case Tone::Accent: return accent();
+    case Tone::Ok: return statusOk();
+    case Tone::Warn: return statusWarn();
+    case Tone::Error: return statusErr();
+    case Tone::Info: return statusInfo();
+    case Tone::Running: return running();
+    case Tone::Reconnecting: return reconnecting();
+    case Tone::Orange: return systemOrange();
+    }
+    return textMuted();
+}
+
 void VovevThemeAttached::resolve()
 {
     std::optional<bool> dark;

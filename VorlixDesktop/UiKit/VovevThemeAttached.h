@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InheritedAttached.h"
+#include "Tone.h"
 #include "VovevPalette.h"
 
 #include <QColor>
@@ -133,6 +134,8 @@ public:
     QColor textMutedTitleOnWallpaperDark() const { return VovevPalette::textMutedTitleOnWallpaperDark().resolve(m_dark); }
     QColor systemGreen() const { return VovevPalette::systemGreen().resolve(m_dark); }
     QColor systemOrange() const { return VovevPalette::systemOrange().resolve(m_dark); }
+    // The colour of a tone here.
+    Q_INVOKABLE QColor tone(int tone) const;
 
 Q_SIGNALS:
     void schemeChanged();

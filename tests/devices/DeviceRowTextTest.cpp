@@ -2,7 +2,7 @@
 
 #include <Devices/DeviceFailurePresentation.h>
 #include <Devices/DeviceRowText.h>
-#include <Devices/RelativeTimeText.h>
+#include <Foundation/RelativeTimeText.h>
 
 #include <limits>
 

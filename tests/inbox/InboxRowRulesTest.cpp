@@ -94,11 +94,11 @@ private Q_SLOTS:
 
     void badges()
     {
-        QCOMPARE(InboxStyle::kindBadge(QStringLiteral("APPROVAL")).tone, InboxStyle::BadgeTone::Accent);
-        QCOMPARE(InboxStyle::kindBadge(QStringLiteral("Task_Done")).tone, InboxStyle::BadgeTone::Running);
+        QCOMPARE(InboxStyle::kindBadge(QStringLiteral("APPROVAL")).tone, Tone::Accent);
+        QCOMPARE(InboxStyle::kindBadge(QStringLiteral("Task_Done")).tone, Tone::Running);
         QCOMPARE(InboxStyle::kindBadge(QStringLiteral("failed")).symbol, QStringLiteral("exclamationmark.octagon.fill"));
         QCOMPARE(InboxStyle::kindBadge(QStringLiteral("approved")).symbol, QStringLiteral("bell.fill"));
-        QCOMPARE(InboxStyle::kindBadge(QStringLiteral("file_ready")).tone, InboxStyle::BadgeTone::Muted);
+        QCOMPARE(InboxStyle::kindBadge(QStringLiteral("file_ready")).tone, Tone::Muted);
     }
 
     void decisionCountKeys()

@@ -7,9 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using Tone = StatusDecision::Tone;
 Q_DECLARE_METATYPE(StatusDecision::Flags)
-Q_DECLARE_METATYPE(StatusDecision::Tone)
+Q_DECLARE_METATYPE(Tone::Value)
 
 namespace {
 StatusDecision::Flags flags(const char *set)
@@ -43,7 +42,7 @@ private slots:
         QTest::addColumn<StatusDecision::Flags>("input");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("detail");
-        QTest::addColumn<StatusDecision::Tone>("tone");
+        QTest::addColumn<Tone::Value>("tone");
         QTest::newRow("stale wins over everything") << flags("rsapPtb") << "checking…" << "checking…" << Tone::Reconnecting;
         QTest::newRow("serving") << flags("frspPtb") << "status.active" << "status.detail.active" << Tone::Running;
         QTest::newRow("agent running, preflight pending") << flags("fra") << "status.active" << "status.detail.active"
@@ -57,20 +56,20 @@ private slots:
         QTest::newRow("stopped, not paired: stopped, Start offered") << flags("ftb") << "status.stopped"
                                                                      << "status.detail.stopped_not_paired" << Tone::Error;
         QTest::newRow("running, the check could not find out") << flags("frpPtbx") << "status.check_failed"
-                                                               << "status.detail.check_failed" << Tone::Amber;
+                                                               << "status.detail.check_failed" << Tone::Warn;
         QTest::newRow("no tmux") << flags("frpPb") << "status.label.paired_no_tmux" << "status.detail.no_tmux"
-                                 << Tone::Amber;
+                                 << Tone::Warn;
         QTest::newRow("no agent binary") << flags("frpPt") << "status.label.paired_no_agent" << "status.detail.no_agent"
-                                         << Tone::Amber;
+                                         << Tone::Warn;
         QTest::newRow("ready, nothing running: no detail") << flags("frpPtb") << "status.label.paired_start_agent" << ""
-                                                           << Tone::Amber;
+                                                           << Tone::Warn;
     }
     void decide()
     {
         QFETCH(StatusDecision::Flags, input);
         QFETCH(QString, label);
         QFETCH(QString, detail);
-        QFETCH(StatusDecision::Tone, tone);
+        QFETCH(Tone::Value, tone);
         const StatusDecision decision = StatusDecision::decide(input);
         QCOMPARE(decision.labelKey, label);
         QCOMPARE(decision.detailKey, detail);
@@ -107,7 +106,7 @@ private slots:
                            {QStringLiteral("hasAgentBinary"), false}});
         const StatusDecision status = fixture.model()->property("status").value<StatusDecision>();
         QCOMPARE(status.labelKey, QStringLiteral("status.label.paired_no_agent"));
-        QCOMPARE(status.tone, StatusTone::Tone::Amber);
+        QCOMPARE(status.tone, Tone::Warn);
         QVERIFY(fixture.model()->preflightBlocked());
         QSignalSpy changed(fixture.model(), &StatusPanelModel::changed);
         fixture.setDaemon({{QStringLiteral("fresh"), false}, {QStringLiteral("running"), true}});

@@ -284,9 +284,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && !manager().mutationInFlight(), 15000);
         QCOMPARE(*manager().actionMessage(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
         QVERIFY(!manager().mutationSucceeded());
-        QQuickItem *banner = waitItem(QStringLiteral("crewActionMessage"));
+        QQuickItem *banner = waitItem(QStringLiteral("crewActionBanner"));
         QVERIFY(banner);
-        QCOMPARE(banner->property("text").toString(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
+        QCOMPARE(banner->property("message").toString(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
     }
 
     // A double click on Stop completes the worker's task, not also the task

@@ -118,17 +118,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("tone");
+        QTest::addColumn<Tone::Value>("tone");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("none") << "<none>" << "" << true << "Unknown" << "info" << "The daemon has no reliable live status for this pane.";
-        QTest::newRow("working") << "working" << "" << true << "Working" << "ok" << "Working";
-        QTest::newRow("Idle capitalised") << "Idle" << "" << true << "Idle" << "info" << "Idle";
-        QTest::newRow("unknown with a reason") << "unknown" << "stale" << true << "Unknown" << "info" << "stale";
-        QTest::newRow("blocked") << "blocked" << "" << false << "" << "" << "";
-        QTest::newRow("needs-you") << "needs-you" << "" << false << "" << "" << "";
-        QTest::newRow("Blocked capitalised") << "Blocked" << "" << true << "Blocked" << "info" << "Blocked";
-        QTest::newRow("failed") << "failed" << "" << true << "Failed" << "err" << "Failed";
-        QTest::newRow("empty") << "" << "" << true << "" << "info" << "";
+        QTest::newRow("none") << "<none>" << "" << true << "Unknown" << Tone::Info << "The daemon has no reliable live status for this pane.";
+        QTest::newRow("working") << "working" << "" << true << "Working" << Tone::Ok << "Working";
+        QTest::newRow("Idle capitalised") << "Idle" << "" << true << "Idle" << Tone::Info << "Idle";
+        QTest::newRow("unknown with a reason") << "unknown" << "stale" << true << "Unknown" << Tone::Info << "stale";
+        QTest::newRow("blocked") << "blocked" << "" << false << "" << Tone::Muted << "";
+        QTest::newRow("needs-you") << "needs-you" << "" << false << "" << Tone::Muted << "";
+        QTest::newRow("Blocked capitalised") << "Blocked" << "" << true << "Blocked" << Tone::Info << "Blocked";
+        QTest::newRow("failed") << "failed" << "" << true << "Failed" << Tone::Error << "Failed";
+        QTest::newRow("empty") << "" << "" << true << "" << Tone::Info << "";
     }
     void statePills()
     {
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(bool, shown);
         QFETCH(QString, label);
-        QFETCH(QString, tone);
+        QFETCH(Tone::Value, tone);
         QFETCH(QString, tooltip);
         const CrewPageRules::Pill pill = CrewPageRules::statePill(
             state == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(state),
@@ -154,28 +154,28 @@ private Q_SLOTS:
     void contextBars_data()
     {
         QTest::addColumn<double>("fraction");
-        QTest::addColumn<QString>("tone");
+        QTest::addColumn<Tone::Value>("tone");
         QTest::addColumn<QString>("figure");
         QTest::addColumn<double>("fill");
-        QTest::newRow("0") << 0.0 << "ok" << "0%" << 2.0;
-        QTest::newRow("0.4999") << 0.4999 << "ok" << "49%" << 0.4999 * 28;
-        QTest::newRow("0.5") << 0.5 << "warn" << "50%" << 14.0;
-        QTest::newRow("0.849") << 0.849 << "warn" << "84%" << 0.849 * 28;
-        QTest::newRow("0.85") << 0.85 << "err" << "85%" << 0.85 * 28;
-        QTest::newRow("1.2") << 1.2 << "err" << "120%" << 1.2 * 28;
-        QTest::newRow("not a number") << std::nan("") << "" << "n/a" << 0.0;
-        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "" << "n/a" << 0.0;
-        QTest::newRow("beyond 64 bits") << 1.0e300 << "" << "n/a" << 0.0;
-        QTest::newRow("negative huge") << -1.0e19 << "" << "n/a" << 0.0;
+        QTest::newRow("0") << 0.0 << Tone::Ok << "0%" << 2.0;
+        QTest::newRow("0.4999") << 0.4999 << Tone::Ok << "49%" << 0.4999 * 28;
+        QTest::newRow("0.5") << 0.5 << Tone::Warn << "50%" << 14.0;
+        QTest::newRow("0.849") << 0.849 << Tone::Warn << "84%" << 0.849 * 28;
+        QTest::newRow("0.85") << 0.85 << Tone::Error << "85%" << 0.85 * 28;
+        QTest::newRow("1.2") << 1.2 << Tone::Error << "120%" << 1.2 * 28;
+        QTest::newRow("not a number") << std::nan("") << Tone::Muted << "n/a" << 0.0;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << Tone::Muted << "n/a" << 0.0;
+        QTest::newRow("beyond 64 bits") << 1.0e300 << Tone::Muted << "n/a" << 0.0;
+        QTest::newRow("negative huge") << -1.0e19 << Tone::Muted << "n/a" << 0.0;
     }
     void contextBars()
     {
         QFETCH(double, fraction);
-        QFETCH(QString, tone);
+        QFETCH(Tone::Value, tone);
         QFETCH(QString, figure);
         QFETCH(double, fill);
         const CrewPageRules::ContextBar bar = CrewPageRules::contextBar(fraction);
-        QCOMPARE(bar.available, !tone.isEmpty());
+        QCOMPARE(bar.available, tone != Tone::Muted);
         QCOMPARE(bar.tone, tone);
         QCOMPARE(bar.figure, figure);
         QVERIFY(qFuzzyCompare(bar.fillWidth + 1, fill + 1));

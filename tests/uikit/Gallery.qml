@@ -142,11 +142,11 @@ Item {
 
                 Section {
                     title: "Notices"
-                    VorlixToast { text: "Settings saved"; kind: "success" }
-                    VorlixToast { text: "Daemon is starting"; kind: "info" }
+                    VorlixToast { text: "Settings saved"; tone: Tone.Ok }
+                    VorlixToast { text: "Daemon is starting"; tone: Tone.Muted }
                     VorlixToast {
                         text: "Could not reach the relay"
-                        kind: "error"
+                        tone: Tone.Error
                         actionTitle: "Retry"
                         action: function() {}
                     }

@@ -15,6 +15,7 @@ TestCase {
     Component { id: bannerComponent; StatusBanner { width: 300; message: "One line" } }
     Component { id: rowComponent; ActionableFailureRow { width: 400; raw: "relay returned 502" } }
     SignalSpy { id: announced; target: AccessibilityAnnouncer; signalName: "announced" }
+    SignalSpy { id: dismissedSpy; signalName: "dismissed" }
 
     function child(root, name) {
         if (root.objectName === name)
@@ -52,7 +53,7 @@ TestCase {
 
     function test_errorToastColoursAndLinkAction() {
         const toast = createTemporaryObject(toastComponent, testCase,
-                                            { kind: "error", actionTitle: "Retry", action: function() {} })
+                                            { tone: Tone.Error, actionTitle: "Retry", action: function() {} })
         verify(Qt.colorEqual(child(toast, "toastText").color, toast.VovevTheme.statusErr))
         verify(Qt.colorEqual(child(toast, "toastAction").textColor, toast.VovevTheme.accent))
         compare(toast.objectName, "vorlix-toast")
@@ -70,7 +71,7 @@ TestCase {
     }
 
     function test_bannerToneAndGrowth() {
-        const warning = createTemporaryObject(bannerComponent, testCase, { tone: "warning" })
+        const warning = createTemporaryObject(bannerComponent, testCase, { tone: Tone.Warn })
         const tone = warning.VovevTheme.statusWarn
         verify(Qt.colorEqual(child(warning, "bannerIcon").color, tone))
         verify(Math.abs(warning.color.a - 0.1) < 0.01)
@@ -84,8 +85,21 @@ TestCase {
         const icon = child(warning, "bannerIcon")
         const message = child(warning, "bannerMessage")
         compare(icon.y, message.y)
-        const error = createTemporaryObject(bannerComponent, testCase, { tone: "error" })
+        const error = createTemporaryObject(bannerComponent, testCase, { tone: Tone.Error })
         verify(Qt.colorEqual(child(error, "bannerIcon").color, error.VovevTheme.statusErr))
+    }
+
+    function test_bannerDismissesOnlyWhenNamed() {
+        const plain = createTemporaryObject(bannerComponent, testCase, { tone: Tone.Ok })
+        verify(!child(plain, "bannerDismiss").visible)
+        const closable = createTemporaryObject(bannerComponent, testCase, { tone: Tone.Ok, dismissName: "Dismiss" })
+        const button = child(closable, "bannerDismiss")
+        verify(button.visible)
+        const message = child(closable, "bannerMessage")
+        verify(message.x + message.width <= button.x)
+        dismissedSpy.target = closable
+        mouseClick(button)
+        compare(dismissedSpy.count, 1)
     }
 
     function test_failureRowRetryAndNoRemedy() {
