@@ -2,18 +2,10 @@
 
 #include <Foundation/LanguageManager.h>
 
-InstallerStepModel::InstallerStepModel(QObject *parent) : QAbstractListModel(parent) {}
+InstallerStepModel::InstallerStepModel(QObject *parent) : KeyedListModel(parent) {}
 
-int InstallerStepModel::rowCount(const QModelIndex &parent) const
+QVariant InstallerStepModel::rowData(const StepStatus &step, int role) const
 {
-    return parent.isValid() ? 0 : int(m_steps.size());
-}
-
-QVariant InstallerStepModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_steps.size())
-        return {};
-    const StepStatus &step = m_steps.at(index.row());
     switch (role) {
     case StepIdRole: return step.id;
     case LabelRole: return LanguageManager::shared().L(step.labelKey);
@@ -27,22 +19,8 @@ QHash<int, QByteArray> InstallerStepModel::roleNames() const
     return {{StepIdRole, "stepId"}, {LabelRole, "label"}, {DoneRole, "done"}};
 }
 
-void InstallerStepModel::setSteps(const QList<StepStatus> &steps)
-{
-    if (steps == m_steps)
-        return;
-    if (steps.size() != m_steps.size()) {
-        beginResetModel();
-        m_steps = steps;
-        endResetModel();
-        return;
-    }
-    m_steps = steps;
-    Q_EMIT dataChanged(index(0), index(int(m_steps.size()) - 1));
-}
-
 void InstallerStepModel::retranslate()
 {
-    if (!m_steps.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_steps.size()) - 1), {LabelRole});
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {LabelRole});
 }

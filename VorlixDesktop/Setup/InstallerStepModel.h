@@ -2,12 +2,12 @@
 
 #include <EnvProvisionerCore/StepStatus.h>
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
 #include <QtQml/qqmlregistration.h>
 
 // The installer's five steps as the toolchain dialog lists them: id, label
-// in the user's language, done.
-class InstallerStepModel : public QAbstractListModel {
+// in the user's language, done. Rows are keyed by step id.
+class InstallerStepModel : public KeyedListModel<StepStatus> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The installer owns its steps.")
@@ -16,14 +16,13 @@ public:
 
     explicit InstallerStepModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<StepStatus> &steps() const { return m_steps; }
-    void setSteps(const QList<StepStatus> &steps);
+    const QList<StepStatus> &steps() const { return rows(); }
+    void setSteps(const QList<StepStatus> &steps) { setRows(steps); }
     void retranslate();
 
-private:
-    QList<StepStatus> m_steps;
+protected:
+    QString keyOf(const StepStatus &step) const override { return step.id; }
+    QVariant rowData(const StepStatus &step, int role) const override;
 };

@@ -4,18 +4,11 @@
 
 #include <Foundation/LanguageManager.h>
 
-TmuxSourceRowModel::TmuxSourceRowModel(QObject *parent) : QAbstractListModel(parent) {}
+TmuxSourceRowModel::TmuxSourceRowModel(QObject *parent) : KeyedListModel(parent) {}
 
-int TmuxSourceRowModel::rowCount(const QModelIndex &parent) const
+QVariant TmuxSourceRowModel::rowData(const TmuxSourceRow &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_options.size());
-}
-
-QVariant TmuxSourceRowModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_options.size())
-        return {};
-    const TmuxSourceCandidate &candidate = m_options.at(index.row());
+    const TmuxSourceCandidate &candidate = row.candidate;
     switch (role) {
     case SourceRole: return candidate.source;
     case LabelRole: return TmuxSourcePicker::label(candidate.source);
@@ -23,8 +16,8 @@ QVariant TmuxSourceRowModel::data(const QModelIndex &index, int role) const
         return LanguageManager::shared().format(candidate.sessionCount == 1 ? QStringLiteral("macos.tmux.session_count.one")
                                                                             : QStringLiteral("macos.tmux.session_count.many"),
                                                 {candidate.sessionCount});
-    case SelectedRole: return candidate.source == m_current;
-    case RecommendedRole: return candidate.source == m_recommended;
+    case SelectedRole: return row.selected;
+    case RecommendedRole: return row.recommended;
     default: return {};
     }
 }
@@ -39,17 +32,9 @@ void TmuxSourceRowModel::setRows(const QList<TmuxSourceCandidate> &candidates, c
 {
     const QList<TmuxSourceCandidate> options = TmuxSourcePicker::pickerOptions(candidates, currentSource);
     const QString recommended = TmuxSourcePicker::recommendedSource(options).value_or(QString());
-    if (options == m_options && currentSource == m_current && recommended == m_recommended)
-        return;
-    beginResetModel();
-    m_options = options;
-    m_current = currentSource;
-    m_recommended = recommended;
-    endResetModel();
-}
-
-void TmuxSourceRowModel::retranslate()
-{
-    if (!m_options.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_options.size()) - 1));
+    QList<TmuxSourceRow> rows;
+    rows.reserve(options.size());
+    for (const TmuxSourceCandidate &option : options)
+        rows.append({option, option.source == currentSource, option.source == recommended});
+    KeyedListModel::setRows(rows);
 }

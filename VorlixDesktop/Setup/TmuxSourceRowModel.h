@@ -2,13 +2,22 @@
 
 #include "TmuxSourceCandidate.h"
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
 #include <QtQml/qqmlregistration.h>
+
+// One row of the terminal source section: a source, whether it is the one in
+// use and whether it is the recommended one.
+struct TmuxSourceRow {
+    TmuxSourceCandidate candidate;
+    bool selected = false;
+    bool recommended = false;
+    bool operator==(const TmuxSourceRow &) const = default;
+};
 
 // The terminal source section's rows: each source the daemon could mirror
 // (and the one in use), its name, its session count in words, whether it is
-// the one in use and whether it is the recommended one.
-class TmuxSourceRowModel : public QAbstractListModel {
+// the one in use and whether it is the recommended one. Keyed by source.
+class TmuxSourceRowModel : public KeyedListModel<TmuxSourceRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The tmux source settings own their rows.")
@@ -17,16 +26,12 @@ public:
 
     explicit TmuxSourceRowModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     void setRows(const QList<TmuxSourceCandidate> &candidates, const QString &currentSource);
-    void retranslate();
-    const QList<TmuxSourceCandidate> &options() const { return m_options; }
+    void retranslate() { refreshAll(); }
 
-private:
-    QList<TmuxSourceCandidate> m_options;
-    QString m_current;
-    QString m_recommended;
+protected:
+    QString keyOf(const TmuxSourceRow &row) const override { return row.candidate.source; }
+    QVariant rowData(const TmuxSourceRow &row, int role) const override;
 };
