@@ -141,10 +141,10 @@ void KeyedListModelTest::viewKeepsItsCurrentRow()
         model.setRows(letterRows(spec));
         QMetaObject::invokeMethod(view.get(), "forceLayout");
     };
-    reload(QStringLiteral("x a c=seen d"));
-    QCOMPARE(view->property("currentIndex").toInt(), 2);
-    reload(QStringLiteral("d y c a"));
-    QCOMPARE(view->property("currentIndex").toInt(), 2);
+    reload(QStringLiteral("x y a c=seen d"));
+    QCOMPARE(view->property("currentIndex").toInt(), 3);
+    reload(QStringLiteral("d c a"));
+    QCOMPARE(view->property("currentIndex").toInt(), 1);
     reload(QStringLiteral("c"));
     QCOMPARE(view->property("currentIndex").toInt(), 0);
 }
