@@ -151,12 +151,12 @@ Item {
                         action: function() {}
                     }
                     StatusBanner {
-                        tone: "warning"
+                        tone: Tone.Warn
                         icon: "exclamationmark.triangle"
                         message: "tmux is older than 3.2. Live panes still work, but resizing may lag until it is updated."
                     }
                     StatusBanner {
-                        tone: "error"
+                        tone: Tone.Error
                         icon: "xmark.circle"
                         message: "The daemon stopped unexpectedly."
                     }

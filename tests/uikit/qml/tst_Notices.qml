@@ -89,6 +89,20 @@ TestCase {
         verify(Qt.colorEqual(child(error, "bannerIcon").color, error.VovevTheme.statusErr))
     }
 
+    // A tone added without its colour would fall back to another tone's.
+    function test_everyToneHasAColourOfItsOwn() {
+        const tones = [Tone.Muted, Tone.Accent, Tone.Ok, Tone.Warn, Tone.Error, Tone.Info, Tone.Running,
+                       Tone.Reconnecting, Tone.Orange]
+        const seen = []
+        for (const tone of tones) {
+            const colour = testCase.VovevTheme.tone(tone)
+            verify(colour.a > 0, "tone " + tone)
+            for (const other of seen)
+                verify(testCase.VovevTheme.dark || !Qt.colorEqual(other, colour), "tone " + tone)
+            seen.push(colour)
+        }
+    }
+
     function test_bannerDismissesOnlyWhenNamed() {
         const plain = createTemporaryObject(bannerComponent, testCase, { tone: Tone.Ok })
         verify(!child(plain, "bannerDismiss").visible)
