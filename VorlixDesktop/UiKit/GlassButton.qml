@@ -55,6 +55,15 @@ Button {
 
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
+    // Return and Enter press a focused button as Space does, unless the place
+    // that uses the button gives them a meaning of its own (onReturnPressed).
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        event.accepted = true
+        if (enabled)
+            clicked()
+    }
 
     contentItem: Row {
         spacing: 5

@@ -66,6 +66,43 @@ TestCase {
         verify(rest.equals(grabImage(button)), "focus left a mark")
     }
 
+    // Return and Enter press a focused button as Space does; never a disabled one.
+    function test_keysPressAFocusedButton_data() {
+        return [
+            { tag: "space", key: Qt.Key_Space, enabled: true, clicks: 1 },
+            { tag: "return", key: Qt.Key_Return, enabled: true, clicks: 1 },
+            { tag: "enter", key: Qt.Key_Enter, enabled: true, clicks: 1 },
+            { tag: "return on a disabled button", key: Qt.Key_Return, enabled: false, clicks: 0 },
+        ]
+    }
+    function test_keysPressAFocusedButton(data) {
+        const button = createTemporaryObject(buttonComponent, testCase, { enabled: data.enabled })
+        let clicks = 0
+        button.clicked.connect(() => ++clicks)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        compare(clicks, data.clicks)
+    }
+
+    Component {
+        id: ownReturnComponent
+        GlassButton {
+            property int own: 0
+            text: "Send"
+            Keys.onReturnPressed: ++own
+        }
+    }
+    // A place that gives Return its own meaning keeps it, with no press besides.
+    function test_ownReturnMeaningWins() {
+        const button = createTemporaryObject(ownReturnComponent, testCase)
+        let clicks = 0
+        button.clicked.connect(() => ++clicks)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(button.own, 1)
+        compare(clicks, 0)
+    }
+
     function test_disabledProminentNeverChanges() {
         const button = createTemporaryObject(buttonComponent, testCase,
                                              { kind: GlassButtonStyle.Prominent, enabled: false })

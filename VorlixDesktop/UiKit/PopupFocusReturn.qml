@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// Gives the keyboard back to the control that had it when `popup` opened, once
+// the popup closes (Escape, a click outside) and leaves it nowhere. A popup
+// whose action moved the keyboard on (a dialog, a field) keeps that.
+QtObject {
+    id: focusReturn
+    required property T.Popup popup
+    property Item before: null
+
+    readonly property Connections watcher: Connections {
+        target: focusReturn.popup
+        function onAboutToShow() {
+            const anchor = focusReturn.popup.parent
+            focusReturn.before = anchor ? anchor.Window.activeFocusItem : null
+        }
+        function onClosed() {
+            const before = focusReturn.before
+            focusReturn.before = null
+            if (!before || !before.visible || !before.enabled)
+                return
+            const window = before.Window.window
+            const now = before.Window.activeFocusItem
+            if (now && now !== (window ? window.contentItem : null) && now.visible && !focusReturn.inPopup(now))
+                return
+            before.forceActiveFocus(Qt.PopupFocusReason)
+        }
+    }
+
+    function inPopup(item) {
+        for (let each = item; each; each = each.parent) {
+            if (each === popup.contentItem || each === popup.background)
+                return true
+        }
+        return false
+    }
+}
