@@ -176,7 +176,10 @@ bool TerminalKeyCapture::isTerminalKeyEquivalent(const TerminalKeyPress &press)
 
 bool TerminalKeyCapture::isAppShortcut(const TerminalKeyPress &press)
 {
-    return press.has(Qt::MetaModifier) || (press.has(Qt::ControlModifier) && press.has(Qt::ShiftModifier));
+    if (press.has(Qt::MetaModifier) || (press.has(Qt::ControlModifier) && press.has(Qt::ShiftModifier)))
+        return true;
+    // Ctrl+Alt+digit picks a pane; a shell has no use for it.
+    return press.has(Qt::ControlModifier) && press.has(Qt::AltModifier) && press.key >= Qt::Key_1 && press.key <= Qt::Key_9;
 }
 
 // Copy needs only the page; a paste goes out when there is a transport to

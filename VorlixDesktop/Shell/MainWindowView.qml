@@ -26,8 +26,6 @@ GlassWindowRoot {
     // The Live Terminal surface's store, handed over by the app.
     property TerminalViewerWindowStore liveTerminal: null
     property LiveTerminalSurfaceMaker liveTerminalSurfaces: null
-    // The Live Terminal with its terminal column is shown: its pane shortcuts own Ctrl+Shift+digit.
-    readonly property bool terminalTakesDigits: showsTerminal && liveTerminal !== null && liveTerminalSurfaces !== null
     readonly property bool offersStatusPanel: statusPanel !== null && statusPanel.offeredInMainWindow
     readonly property alias statusPanelPopup: statusPanelPopup
     // While set, the window draws its frame and rail without a page: its
@@ -148,6 +146,8 @@ GlassWindowRoot {
             }
         }
         onOpened: if (contentItem.item) contentItem.item.shown()
+        // Closed with Escape, it gives the keyboard back to the rail's button.
+        readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: statusPanelPopup }
     }
 
     // One command per surface: Ctrl+Shift+key, never a bare Ctrl combination
@@ -158,8 +158,7 @@ GlassWindowRoot {
             required property vorlixSurface surface
             objectName: "command-" + surface.id
             sequence: surface.shortcut
-            // On the Live Terminal, Ctrl+Shift+digit picks a pane instead.
-            enabled: surface.shortcut !== "" && !(view.terminalTakesDigits && /\+[0-9]$/.test(surface.shortcut))
+            enabled: surface.shortcut !== ""
             context: Qt.ApplicationShortcut
             onActivated: MainWindowRouter.present(surface.id)
         }

@@ -40,9 +40,11 @@ AbstractButton {
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     Accessible.name: label
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: label
@@ -50,6 +52,7 @@ AbstractButton {
     background: Rectangle {
         color: button.fillColor
         Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
+        FocusRing { shown: button.visualFocus }
     }
     contentItem: SymbolIcon {
         name: "rectangle.portrait.and.arrow.right"

@@ -16,10 +16,12 @@ AbstractButton {
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: label
@@ -29,6 +31,7 @@ AbstractButton {
             : button.pressed ? VovevTheme.pressedFill
             : button.hovered ? VovevTheme.hoverFill : "transparent"
         Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
+        FocusRing { shown: button.visualFocus }
     }
     contentItem: Item {
         StatusToneDot {

@@ -43,14 +43,18 @@ AbstractButton {
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     // The current surface reads as checked; a click only asks for the
     // surface, so the check follows `isCurrent` again after it.
     checkable: true
     checked: isCurrent
     onToggled: checked = Qt.binding(() => button.isCurrent)
     Accessible.name: title
+    // The shortcut, for readers that never see the tooltip.
+    Accessible.description: surface.shortcut
     Accessible.onPressAction: clicked()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.onToggleAction: clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
@@ -62,6 +66,7 @@ AbstractButton {
         border.color: VovevColor.opacity(VovevTheme.accent, button.wallpaperActive ? 0.75 : 0.45)
         Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
 
+        FocusRing { shown: button.visualFocus }
         Rectangle {
             objectName: "currentMarker"
             visible: button.isCurrent

@@ -15,7 +15,7 @@ const QList<VorlixSurface> &VorlixSurface::all()
 {
     using S = VorlixSurface::Section;
     static const QList<VorlixSurface> table{
-        row("terminal-viewer", "Live Terminal", "terminal", S::surfaces),
+        row("terminal-viewer", "Live Terminal", "terminal", S::surfaces, QChar(u'0'), command),
         row("crew-control", "Agent Team", "person.3", S::surfaces, QChar(u'1'), command),
         row("account-board", "Account Board", "square.grid.2x2", S::surfaces, QChar(u'2'), command),
         row("inbox", "Inbox", "tray", S::surfaces, QChar(u'3'), command),
@@ -24,7 +24,7 @@ const QList<VorlixSurface> &VorlixSurface::all()
         row("devices", "Devices", "checkmark.shield", S::surfaces, QChar(u'6'), command),
         row("skills", "Skills", "wrench.and.screwdriver", S::surfaces, QChar(u'k'), shift | command),
         row("settings", "Settings", "gearshape", S::surfaces, QChar(u','), command),
-        row("setup-status", "Get this computer ready", "checklist", S::setup),
+        row("setup-status", "Get this computer ready", "checklist", S::setup, QChar(u'g'), command),
     };
     return table;
 }

@@ -13,8 +13,8 @@ import Vorlix.TerminalViewer
 // canvas stack — the pane header, the terminal area (the live terminal in raw
 // mode, the transcript canvas in chat mode) with its overlays, the awaiting
 // card, the error pill and the drop target, and in chat mode the composer.
-// It also carries the window's pane shortcuts (Ctrl+Shift: plain Ctrl keys
-// belong to the terminal).
+// It also carries the window's pane shortcuts (Ctrl+Shift or Ctrl+Alt: plain
+// Ctrl keys belong to the terminal) and the key that leaves the terminal.
 //
 // It owns no store: everything follows the viewer model. Dropped files and
 // images go to the file-drop handler, which asks before copying a large
@@ -374,6 +374,36 @@ Item {
         }
     }
 
+    // Ctrl+Shift+Tab leaves the terminal, which keeps Tab for the shell: the
+    // keyboard goes to the next control in Tab order (the awaiting card's
+    // first button when one shows).
+    Shortcut {
+        objectName: "shortcutLeaveTerminal"
+        sequences: ["Ctrl+Shift+Tab", "Ctrl+Shift+Backtab"]
+        enabled: column.surfaceIsActive
+        onActivated: {
+            const focused = column.Window.activeFocusItem
+            if (!column.holdsTerminal(focused))
+                return
+            // The first control after it that is not part of it.
+            let next = focused.nextItemInFocusChain(true)
+            for (let step = 0; next && next !== focused && column.holdsTerminal(next) && step < 64; ++step)
+                next = next.nextItemInFocusChain(true)
+            if (next && next !== focused && !column.holdsTerminal(next))
+                next.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    // Whether `item` is the terminal or lies inside it (the live terminal or the transcript canvas).
+    function holdsTerminal(item) {
+        for (let each = item; each; each = each.parent) {
+            if (each.objectName === "liveTerminalSlot" || each.objectName === "transcriptCanvasLayer")
+                return true
+            if (each === column)
+                return false
+        }
+        return false
+    }
+
     // The window's pane shortcuts, while the surface is shown.
     Shortcut {
         objectName: "shortcutJumpToLive"
@@ -393,12 +423,13 @@ Item {
         enabled: column.surfaceIsActive
         onActivated: column.viewerModel.selectRelative(1)
     }
+    // Ctrl+Alt+digit: Ctrl+Shift+digit belongs to the window's surfaces.
     Instantiator {
         model: 9
         delegate: Shortcut {
             required property int index
             objectName: "shortcutPane" + (index + 1)
-            sequence: "Ctrl+Shift+" + (index + 1)
+            sequence: "Ctrl+Alt+" + (index + 1)
             enabled: column.surfaceIsActive
             onActivated: column.viewerModel.selectByIndex(index + 1)
         }

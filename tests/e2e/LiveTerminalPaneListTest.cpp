@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         Session &s = *m_session;
         QVERIFY(!rowOf(s.ticker));
-        pressKeys(QStringLiteral("ctrl+shift+3"));
+        pressKeys(QStringLiteral("ctrl+alt+3"));
         QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(s.ticker); }, 20s), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return !rowOf(s.agent); }, 10s), qPrintable(report()));
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
                      30s),
                  qPrintable(report()));
 
-        pressKeys(QStringLiteral("ctrl+shift+1"));
+        pressKeys(QStringLiteral("ctrl+alt+1"));
         QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(s.agent); }, 20s), qPrintable(report()));
         const auto badge = [&] {
             const auto row = rowOf(s.agent);

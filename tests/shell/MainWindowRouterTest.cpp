@@ -28,8 +28,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("linux");
-        QTest::newRow("live terminal") << "terminal-viewer" << QString() << QString();
-        QTest::newRow("setup") << "setup-status" << QString() << QString();
+        // Every surface has one, so the keyboard can always come back.
+        QTest::newRow("live terminal") << "terminal-viewer" << QString::fromUtf8("\u23180") << "Ctrl+Shift+0";
+        QTest::newRow("setup") << "setup-status" << QString::fromUtf8("\u2318G") << "Ctrl+Shift+G";
         QTest::newRow("agent team") << "crew-control" << QString::fromUtf8("\u23181") << "Ctrl+Shift+1";
         QTest::newRow("devices") << "devices" << QString::fromUtf8("\u23186") << "Ctrl+Shift+6";
         QTest::newRow("skills") << "skills" << QString::fromUtf8("\u21E7\u2318K") << "Ctrl+Shift+K";

@@ -104,6 +104,13 @@ TestCase {
         // A bare Ctrl combination stays with the terminal.
         keyClick(Qt.Key_2, Qt.ControlModifier)
         compare(MainWindowRouter.selectedSurface, "skills")
+        // The Live Terminal and the setup page have theirs, so the keyboard can always come back.
+        keyClick(Qt.Key_G, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(MainWindowRouter.selectedSurface, "setup-status")
+        keyClick(Qt.Key_0, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(MainWindowRouter.selectedSurface, "terminal-viewer")
+        keyClick(Qt.Key_1, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(MainWindowRouter.selectedSurface, "crew-control")
     }
 
     SignalSpy {
@@ -121,5 +128,18 @@ TestCase {
         compare(newTerminalRequests.count, 1)
         keyClick(Qt.Key_T, Qt.ControlModifier)
         compare(newTerminalRequests.count, 1)
+    }
+
+    // The status panel closed with Escape gives the keyboard back to where it was.
+    function test_statusPanelEscapeReturnsFocus() {
+        const view = createTemporaryObject(viewComponent, testCase)
+        const opener = findChild(view, "railButton-inbox")
+        opener.forceActiveFocus(Qt.TabFocusReason)
+        view.statusPanelPopup.open()
+        tryVerify(() => view.statusPanelPopup.opened)
+        verify(!opener.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !view.statusPanelPopup.visible)
+        tryVerify(() => opener.activeFocus)
     }
 }

@@ -86,7 +86,7 @@ TestCase {
         const rail = createTemporaryObject(railComponent, testCase)
         waitForItemPolished(rail.children[2])
         compare(findChild(rail, "railButton-crew-control").tooltipText, "Agent Team  (Ctrl+Shift+1)")
-        compare(findChild(rail, "railButton-terminal-viewer").tooltipText, "Live Terminal")
+        compare(findChild(rail, "railButton-terminal-viewer").tooltipText, "Live Terminal  (Ctrl+Shift+0)")
     }
 
     function test_fillsFollowWallpaperMode() {
@@ -123,5 +123,39 @@ TestCase {
         verify(findChild(rail, "railSignOutDivider").visible)
         const setup = findChild(rail, "railButton-setup-status")
         verify(button.mapToItem(rail, 0, 0).y > setup.mapToItem(rail, 0, 0).y)
+    }
+
+    // Tab walks every button of the rail in order, each shows that it has the
+    // keyboard (a pointer press does not), reads its shortcut to assistive
+    // technologies, and Return presses it as Space does.
+    function test_keyboardWalksTheRail() {
+        Fixture.signIn()
+        const rail = createTemporaryObject(sessionRail, testCase, { offersStatusPanel: true })
+        waitForItemPolished(rail.children[2])
+        const expected = buttons(rail).map(b => b.objectName).concat(["railSignOutButton", "railStatusPanelButton"])
+        const first = findChild(rail, expected[0])
+        mouseClick(first)
+        verify(!findChild(first, "focusRing").visible, "a pointer press left a ring")
+        first.forceActiveFocus(Qt.TabFocusReason)
+        const walked = []
+        for (const name of expected) {
+            const focused = first.Window.activeFocusItem
+            walked.push(focused ? focused.objectName : "")
+            if (focused && focused.objectName === name)
+                verify(findChild(focused, "focusRing").visible, name)
+            keyClick(Qt.Key_Tab)
+        }
+        compare(walked, expected)
+
+        compare(findChild(rail, "railButton-crew-control").Accessible.description, "Ctrl+Shift+1")
+        compare(findChild(rail, "railButton-terminal-viewer").Accessible.description, "Ctrl+Shift+0")
+        selectedSpy.target = rail
+        selectedSpy.clear()
+        const devices = findChild(rail, "railButton-devices")
+        devices.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        compare(selectedSpy.count, 2)
+        compare(selectedSpy.signalArguments[0][0].id, "devices")
     }
 }
