@@ -85,8 +85,12 @@ Item {
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
                 AbstractButton {
+                    id: dismissButton
                     objectName: "approvalDismiss"
                     padding: 5
+                    focusPolicy: Qt.TabFocus
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     ToolTip.visible: hovered
                     ToolTip.text: card.t("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
                     Accessible.name: ToolTip.text
@@ -97,7 +101,7 @@ Item {
                         font.weight: Font.Bold
                         color: VovevTheme.textMuted
                     }
-                    background: Item {}
+                    background: FocusRing { shown: dismissButton.visualFocus }
                     onClicked: card.dismiss()
                 }
             }
@@ -135,8 +139,11 @@ Item {
                         rightPadding: 10
                         topPadding: 8
                         bottomPadding: 8
+                        focusPolicy: Qt.TabFocus
                         Accessible.name: modelData.label
                         Accessible.onPressAction: if (enabled) clicked()
+                        Keys.onReturnPressed: if (enabled) clicked()
+                        Keys.onEnterPressed: if (enabled) clicked()
                         contentItem: RowLayout {
                             spacing: 8
                             Text {
@@ -163,6 +170,7 @@ Item {
                             color: VovevColor.opacity(optionButton.tint, 0.16)
                             border.width: 1
                             border.color: VovevColor.opacity(optionButton.tint, 0.45)
+                            FocusRing { shown: optionButton.visualFocus }
                         }
                         onClicked: card.answer(modelData)
                     }
@@ -207,7 +215,11 @@ Item {
                         onAccepted: card.sendReply()
                     }
                     AbstractButton {
+                        id: sendButton
                         objectName: "approvalSend"
+                        focusPolicy: Qt.TabFocus
+                        Keys.onReturnPressed: if (enabled) clicked()
+                        Keys.onEnterPressed: if (enabled) clicked()
                         enabled: card.canSendFreeText
                         ToolTip.visible: hovered
                         ToolTip.text: card.t("macos.approval_card_view.send_return")
@@ -218,7 +230,7 @@ Item {
                             size: 22
                             color: card.canSendFreeText ? VovevTheme.accent : VovevColor.opacity(VovevTheme.textMuted, 0.5)
                         }
-                        background: Item {}
+                        background: FocusRing { shown: sendButton.visualFocus }
                         onClicked: card.sendReply()
                     }
                 }

@@ -31,7 +31,7 @@ Item {
     }
     Keys.onMenuPressed: area.open(width / 2, height / 2)
 
-    Menu {
+    VorlixMenu {
         id: menu
         objectName: "copyPaneIdMenuPopup"
         MenuItem {

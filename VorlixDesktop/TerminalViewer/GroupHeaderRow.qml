@@ -27,7 +27,9 @@ AbstractButton {
     implicitHeight: row.implicitHeight + 12
     opacity: isStale ? 0.5 : 1.0
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: (LanguageManager.language, LanguageManager.format(
@@ -52,6 +54,7 @@ AbstractButton {
             visible: !header.hasWallpaper
             color: VovevTheme.flatChromeFill
         }
+        FocusRing { shown: header.visualFocus }
     }
 
     contentItem: Item {

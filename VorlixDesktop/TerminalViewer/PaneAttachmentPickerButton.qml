@@ -27,13 +27,15 @@ AbstractButton {
     implicitHeight: 24
     enabled: hasPane
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     Accessible.name: tip
     ToolTip.visible: hovered
     ToolTip.text: tip
     ToolTip.delay: 500
 
-    background: null
+    background: FocusRing { shown: button.visualFocus }
     contentItem: Item {
         SymbolIcon {
             objectName: "paneAttachmentSymbol"
@@ -73,7 +75,7 @@ AbstractButton {
 
     onClicked: imagesOnly ? picker.presentImages() : menu.popup(0, height)
 
-    Menu {
+    VorlixMenu {
         id: menu
         MenuItem {
             objectName: "pickFilesEntry"

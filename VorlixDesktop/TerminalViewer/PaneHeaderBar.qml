@@ -183,9 +183,11 @@ Item {
             implicitWidth: 24
             implicitHeight: 24
             hoverEnabled: true
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             Accessible.name: bar.t("macos.terminal_drop.attach_file")
-            background: null
+            Keys.onReturnPressed: if (enabled) clicked()
+            Keys.onEnterPressed: if (enabled) clicked()
+            background: FocusRing { shown: attachmentMenuButton.visualFocus }
             contentItem: SymbolIcon {
                 name: "paperclip"
                 size: 12
@@ -198,7 +200,7 @@ Item {
             }
             onClicked: attachmentMenu.popup(attachmentMenuButton, 0, attachmentMenuButton.height)
 
-            Menu {
+            VorlixMenu {
                 id: attachmentMenu
                 objectName: "paneHeaderAttachmentMenuPopup"
                 // Files and a folder need two dialogs: one portal dialog

@@ -50,7 +50,9 @@ AbstractButton {
     bottomPadding: 2
     opacity: isStale ? 0.45 : 1.0
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     checkable: false
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) clicked()
@@ -78,6 +80,7 @@ AbstractButton {
             radius: 1.5
             color: VovevTheme.accent
         }
+        FocusRing { shown: rowView.visualFocus }
     }
 
     contentItem: Column {

@@ -1,7 +1,8 @@
 // The awaiting-you card on its own: options or the reply field, chosen by the
 // options alone; a reply is sent trimmed and the field empties at once;
 // nothing answers while an answer is in flight, but dismiss still does; the
-// error line; and the card's width in narrow and wide spaces.
+// error line; the card answered by keyboard; and the card's width in narrow
+// and wide spaces.
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
@@ -67,6 +68,13 @@ ApprovalCardView {
     QStringList list(const char *name) const { return m_card->property(name).toStringList(); }
     void click(const char *name) { QMetaObject::invokeMethod(item(name), "clicked"); }
     void typeReply(const QString &text) { item("approvalReplyField")->setProperty("text", text); }
+    void key(Qt::Key key) { QTest::keyClick(&m_window, key); }
+    QString focused() const { return m_window.activeFocusItem() ? m_window.activeFocusItem()->objectName() : QString(); }
+    bool ringShows(const char *name) const
+    {
+        QQuickItem *ring = QmlRenderer::findItem(item(name), QStringLiteral("focusRing"));
+        return ring && ring->isVisible();
+    }
     void pressReturn()
     {
         item("approvalReplyField")->forceActiveFocus();
@@ -141,6 +149,26 @@ private slots:
         view.typeReply(QStringLiteral("again"));
         view.pressReturn();
         QCOMPARE(view.list("sent"), (QStringList{QStringLiteral("fix it"), QStringLiteral("again")}));
+    }
+
+    // Answered by keyboard: Tab walks the card's buttons, the one that has the
+    // keyboard shows it, and Return presses it.
+    void answeredByKeyboard()
+    {
+        CardWindow view(promptWith(QStringLiteral("Proceed?"), {QStringLiteral("Ship it"), QStringLiteral("Not now")}));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        view.item("approvalDismiss")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int i = 0; i < 3; ++i) {
+            walked << view.focused();
+            QVERIFY2(view.ringShows(qPrintable(view.focused())), qPrintable(view.focused()));
+            if (i < 2)
+                view.key(Qt::Key_Tab);
+        }
+        QCOMPARE(walked, (QStringList{QStringLiteral("approvalDismiss"), QStringLiteral("approvalOption1"),
+                                      QStringLiteral("approvalOption2")}));
+        view.key(Qt::Key_Return);
+        QCOMPARE(view.list("answered"), QStringList{QStringLiteral("2")});
     }
 
     void nothingAnswersWhileAnAnswerIsInFlight()

@@ -8,3 +8,5 @@ Q_IMPORT_QML_PLUGIN(VorlixPanesPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixLiveTerminalPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixNativeTerminalsPlugin)
 Q_IMPORT_QML_PLUGIN(VorlixTerminalViewerPlugin)
+// The sidebar rows draw the agents' avatars.
+Q_IMPORT_QML_PLUGIN(VorlixRoutingPlugin)

@@ -1,0 +1,94 @@
+// The Live Terminal's sidebar by keyboard: Tab walks its group headers and
+// pane rows in order, the one that has the keyboard shows it (a pointer
+// press does not), and Return or Enter presses it as a click does.
+
+#include "support/QmlRenderer.h"
+#include "support/TestMain.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+const char *sidebarScene = R"(
+import QtQuick
+import Vorlix.TerminalViewer
+Column {
+    property var pressed: []
+    width: 260
+    GroupHeaderRow {
+        objectName: "header-alpha"; width: 260; title: "alpha"; count: 1; runningCount: 1
+        isStale: false; isCollapsed: false
+        onClicked: parent.pressed = parent.pressed.concat([objectName])
+    }
+    PaneRowView {
+        width: 260; paneId: "%1"; label: "api server"; parentChip: ""; isRunning: true; isStale: false
+        statusCaption: "running"; agentKind: "shell"; avatarKind: "shell"; modelLabel: ""; modelReason: ""
+        paneLocation: "alpha:1.0"; isManager: false; isTakeoverParked: false; isSelected: true
+        onClicked: parent.pressed = parent.pressed.concat([objectName])
+    }
+    GroupHeaderRow {
+        objectName: "header-beta"; width: 260; title: "beta"; count: 2; runningCount: 0
+        isStale: false; isCollapsed: true
+        onClicked: parent.pressed = parent.pressed.concat([objectName])
+    }
+}
+)";
+
+} // namespace
+
+class SidebarKeyboardTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QQuickItem> m_sidebar;
+
+    QQuickItem *item(const QString &name) const { return QmlRenderer::findItem(m_sidebar.get(), name); }
+    QString focused() const { return m_window.activeFocusItem() ? m_window.activeFocusItem()->objectName() : QString(); }
+    bool ringShows(const QString &name) const
+    {
+        QQuickItem *ring = QmlRenderer::findItem(item(name), QStringLiteral("focusRing"));
+        return ring && ring->isVisible();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine);
+        component.setData(sidebarScene, QUrl(QStringLiteral("qrc:/sidebar-keyboard-test.qml")));
+        m_sidebar.reset(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(m_sidebar, qPrintable(component.errorString()));
+        m_window.resize(260, 200);
+        m_sidebar->setParentItem(m_window.contentItem());
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+
+    void tabWalksTheSidebarAndKeysPress()
+    {
+        const QStringList order{QStringLiteral("header-alpha"), QStringLiteral("paneRow-%1"), QStringLiteral("header-beta")};
+        QQuickItem *first = item(order.constFirst());
+        QVERIFY(first);
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, first->mapToScene(QPointF(20, 10)).toPoint());
+        QVERIFY2(!ringShows(order.constFirst()), "a pointer press left a ring");
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (const QString &name : order) {
+            walked << focused();
+            QVERIFY2(ringShows(focused()), qPrintable(focused()));
+            QTest::keyClick(&m_window, name == order.at(1) ? Qt::Key_Enter : Qt::Key_Return);
+            QTest::keyClick(&m_window, Qt::Key_Tab);
+        }
+        QCOMPARE(walked, order);
+        // The pointer's press, then one per key.
+        QCOMPARE(m_sidebar->property("pressed").toStringList(), QStringList{order.constFirst()} + order);
+    }
+};
+
+VORLIX_TEST_MAIN_GUI(SidebarKeyboardTest)
+#include "SidebarKeyboardTest.moc"
