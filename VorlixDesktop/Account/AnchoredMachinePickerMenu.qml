@@ -72,7 +72,7 @@ Item {
 
     Component {
         id: menuComponent
-        Menu {
+        VorlixMenu {
             objectName: "machineMenu"
             onClosed: {
                 if (host.openMenu === this)

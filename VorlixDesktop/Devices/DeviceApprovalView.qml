@@ -187,78 +187,106 @@ GlassWindowRoot {
                     GlassHairlineDivider { Layout.topMargin: 16; Layout.bottomMargin: 16 }
 
                     // ---- another computer --------------------------------------
-                    ColumnLayout {
-                        objectName: "addAnotherComputerSection"
+                    // A scope, so the keyboard stays here when the state that had it
+                    // goes, and moves on to the control of the state that replaces it.
+                    FocusScope {
+                        id: pairingScope
                         Layout.fillWidth: true
-                        spacing: 8
-                        SectionHeading { text: page.tr("macos.device_approval_view.add_another_mac") }
-                        DeviceSectionState {
-                            objectName: "pairCodeIdle"
-                            Layout.fillWidth: true
-                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Idle
-                            icon: "plus.rectangle.on.rectangle"
-                            title: page.tr("macos.device_approval_view.add_another_mac_title")
-                            message: page.tr("macos.device_approval_view.add_another_mac_message")
-                            actionTitle: page.tr("macos.device_approval_view.get_pairing_code")
-                            actionIdentifier: "devices-get-pairing-code"
-                            onActionTriggered: DeviceApprovalStore.requestPairCode()
-                        }
-                        DeviceSectionState {
-                            objectName: "pairCodeLoading"
-                            Layout.fillWidth: true
-                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Loading
-                            tone: DeviceSectionState.Tone.Loading
-                            title: page.tr("macos.device_approval_view.getting_pairing_code")
-                        }
-                        DeviceFailureState {
-                            objectName: "pairCodeFailed"
-                            Layout.fillWidth: true
-                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Failed
-                            title: page.tr("macos.device_approval_view.pairing_code_failed")
-                            raw: DeviceApprovalStore.pairCodeFailure
-                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.requestPairCode())
-                        }
-                        Item {
-                            objectName: "pairCodePanel"
-                            Layout.fillWidth: true
-                            visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Ready
-                            implicitHeight: codeColumn.implicitHeight + 32
-                            VovevCard { anchors.fill: parent }
-                            ColumnLayout {
-                                id: codeColumn
-                                anchors.fill: parent
-                                anchors.margins: 16
-                                spacing: 8
-                                TextEdit {
-                                    objectName: "add-mac-pairing-code"
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: text
-                                    Accessible.description: AccessibleIdentifiers.describe(objectName)
-                                    readOnly: true
-                                    selectByMouse: true
-                                    text: DeviceApprovalStore.pairCode
-                                    textFormat: TextEdit.PlainText
-                                    font.family: FontScale.mono.family
-                                    font.pixelSize: 30
-                                    font.bold: true
-                                    color: VovevTheme.textPrimary
-                                    selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                        implicitHeight: pairingSection.implicitHeight
+                        readonly property int pairState: page.pairCodeState
+                        onPairStateChanged: Qt.callLater(handOn)
+                        function handOn() {
+                            // The keyboard is here, on the scope or on a control that went.
+                            const focused = Window.activeFocusItem
+                            if (!focused || (focused !== pairingScope && focused.visible))
+                                return
+                            let inside = false
+                            for (let each = focused; each && !inside; each = each.parent)
+                                inside = each === pairingScope
+                            if (!inside)
+                                return
+                            const next = pairingScope.nextItemInFocusChain(true)
+                            for (let each = next; each; each = each.parent) {
+                                if (each === pairingScope) {
+                                    next.forceActiveFocus(Qt.TabFocusReason)
+                                    return
                                 }
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: page.tr("macos.device_approval_view.pairing_code_instructions")
-                                    textFormat: Text.PlainText
-                                    Accessible.name: text
-                                    wrapMode: Text.Wrap
-                                    font: FontScale.caption
-                                    color: VovevTheme.textMuted
-                                }
-                                GlassButton {
-                                    objectName: "devices-pairing-code-done"
-                                    Accessible.description: AccessibleIdentifiers.describe(objectName)
-                                    kind: GlassButtonStyle.Quiet
-                                    text: page.tr("macos.device_approval_view.done")
-                                    onClicked: DeviceApprovalStore.dismissPairCode()
+                            }
+                        }
+                        ColumnLayout {
+                            id: pairingSection
+                            objectName: "addAnotherComputerSection"
+                            width: parent.width
+                            spacing: 8
+                            SectionHeading { text: page.tr("macos.device_approval_view.add_another_mac") }
+                            DeviceSectionState {
+                                objectName: "pairCodeIdle"
+                                Layout.fillWidth: true
+                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Idle
+                                icon: "plus.rectangle.on.rectangle"
+                                title: page.tr("macos.device_approval_view.add_another_mac_title")
+                                message: page.tr("macos.device_approval_view.add_another_mac_message")
+                                actionTitle: page.tr("macos.device_approval_view.get_pairing_code")
+                                actionIdentifier: "devices-get-pairing-code"
+                                onActionTriggered: DeviceApprovalStore.requestPairCode()
+                            }
+                            DeviceSectionState {
+                                objectName: "pairCodeLoading"
+                                Layout.fillWidth: true
+                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Loading
+                                tone: DeviceSectionState.Tone.Loading
+                                title: page.tr("macos.device_approval_view.getting_pairing_code")
+                            }
+                            DeviceFailureState {
+                                objectName: "pairCodeFailed"
+                                Layout.fillWidth: true
+                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Failed
+                                title: page.tr("macos.device_approval_view.pairing_code_failed")
+                                raw: DeviceApprovalStore.pairCodeFailure
+                                onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.requestPairCode())
+                            }
+                            Item {
+                                objectName: "pairCodePanel"
+                                Layout.fillWidth: true
+                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Ready
+                                implicitHeight: codeColumn.implicitHeight + 32
+                                VovevCard { anchors.fill: parent }
+                                ColumnLayout {
+                                    id: codeColumn
+                                    anchors.fill: parent
+                                    anchors.margins: 16
+                                    spacing: 8
+                                    TextEdit {
+                                        objectName: "add-mac-pairing-code"
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: text
+                                        Accessible.description: AccessibleIdentifiers.describe(objectName)
+                                        readOnly: true
+                                        selectByMouse: true
+                                        text: DeviceApprovalStore.pairCode
+                                        textFormat: TextEdit.PlainText
+                                        font.family: FontScale.mono.family
+                                        font.pixelSize: 30
+                                        font.bold: true
+                                        color: VovevTheme.textPrimary
+                                        selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                                    }
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: page.tr("macos.device_approval_view.pairing_code_instructions")
+                                        textFormat: Text.PlainText
+                                        Accessible.name: text
+                                        wrapMode: Text.Wrap
+                                        font: FontScale.caption
+                                        color: VovevTheme.textMuted
+                                    }
+                                    GlassButton {
+                                        objectName: "devices-pairing-code-done"
+                                        Accessible.description: AccessibleIdentifiers.describe(objectName)
+                                        kind: GlassButtonStyle.Quiet
+                                        text: page.tr("macos.device_approval_view.done")
+                                        onClicked: DeviceApprovalStore.dismissPairCode()
+                                    }
                                 }
                             }
                         }

@@ -15,4 +15,8 @@ DeviceSectionState {
     detail: failure.detail
     actionTitle: failure.actionTitle
     actionIdentifier: "failure-action-" + (failure.code !== "" ? failure.code : "retry")
+    // It takes the place of what failed: read as an alert.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: title
+    Accessible.description: message
 }

@@ -93,7 +93,7 @@ FloatingPanelWindow {
                         acceptedButtons: Qt.RightButton
                         onTapped: chipMenu.popup()
                     }
-                    Menu {
+                    VorlixMenu {
                         id: chipMenu
                         MenuItem {
                             text: panel.t("macos.mac_pane_identity.copy_pane_id")

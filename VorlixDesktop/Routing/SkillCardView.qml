@@ -112,7 +112,7 @@ Item {
                 visible: actions.hovered && !menu.visible
                 text: actions.text
             }
-            Menu {
+            VorlixMenu {
                 id: menu
                 objectName: "skill-menu-" + card.skillId
                 y: actions.height

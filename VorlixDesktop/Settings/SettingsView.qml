@@ -151,6 +151,7 @@ GlassWindowRoot {
             Layout.fillHeight: true
             contentWidth: availableWidth
             clip: true
+            readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: scroller.contentItem }
 
             PageReadingColumn {
                 width: scroller.availableWidth

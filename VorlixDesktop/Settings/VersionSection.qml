@@ -159,7 +159,7 @@ ColumnLayout {
                 text: section.t("macos.settings_view.click_for_custom_relay_debug")
             }
         }
-        Menu {
+        VorlixMenu {
             id: menu
             objectName: "versionCardMenu"
             MenuItem {

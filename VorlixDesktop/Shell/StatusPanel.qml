@@ -59,6 +59,7 @@ GlassWindowRoot {
             Accessible.name: panel.t("tray.status_panel")
             policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
+        readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: scroller }
 
         ColumnLayout {
             id: column
@@ -534,7 +535,7 @@ GlassWindowRoot {
                             panel.poller.pairing.showCustomURLDialog()
                     }
                 }
-                Menu {
+                VorlixMenu {
                     id: relayMenu
                     MenuItem {
                         objectName: "customRelayMenuItem"

@@ -215,7 +215,7 @@ Item {
                     onTapped: terminalMenu.popup()
                 }
                 Keys.onMenuPressed: terminalMenu.popup()
-                Menu {
+                VorlixMenu {
                     id: terminalMenu
                     objectName: "cardTerminalMenu"
                     MenuItem {

@@ -179,12 +179,13 @@ Item {
                 iconName: "ellipsis"
                 text: card.t("crew.more")
                 onClicked: moreMenu.popup(more, 0, more.height)
-                Menu {
+                VorlixMenu {
                     id: moreMenu
                     MenuItem {
                         objectName: "crew-rename-" + card.crewId
                         text: card.isAgentGroup ? card.t("Rename group") : card.t("Rename team")
                         Accessible.name: text
+                        Accessible.onPressAction: triggered()
                         onTriggered: card.page.askRename(card.crewId)
                     }
                 }

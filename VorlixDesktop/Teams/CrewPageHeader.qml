@@ -75,7 +75,7 @@ RowLayout {
         iconName: "plus"
         text: header.t("crew.create_menu")
         onClicked: createMenu.popup(create, 0, create.height)
-        Menu {
+        VorlixMenu {
             id: createMenu
             objectName: "crew-create-menu"
             MenuItem {

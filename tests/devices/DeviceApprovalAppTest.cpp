@@ -4,7 +4,7 @@
 // the notification opens the page while the session is locked and asks for a
 // confirmation while it is not; a failed revocation shows on its row; a
 // refused list is explained; a press acts on the request it was meant for,
-// once; the page with waiting and approved devices and a pairing code,
+// once; a pairing state that replaces its button takes the keyboard; the page with waiting and approved devices and a pairing code,
 // light and dark.
 
 #include "support/AppFixture.h"
@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -352,6 +353,40 @@ private Q_SLOTS:
 
     // For review: the page with two waiting requests (one denied before, one
     // that asked three times) and the approved devices, light and dark.
+    // "Get pairing code" pressed by keyboard: the state that takes its place
+    // takes the keyboard too (a failure, read as an alert, gives it to its
+    // retry; the code to its Done), and so does the button when it comes back.
+    void theStateThatReplacesTheButtonTakesTheKeyboard()
+    {
+        m_app->showSurface(QStringLiteral("devices"));
+        const auto focused = [&](const QString &name) {
+            QQuickItem *now = m_app->window()->activeFocusItem();
+            return now && now->objectName() == name;
+        };
+        m_devices->setFailure(RelayDevicePeer::Endpoint::PairCode, RelayPeerReply::json(502, {{"error", "pairing is down"}}));
+        QQuickItem *get = child(item(QStringLiteral("pairCodeIdle")), QStringLiteral("devices-get-pairing-code"));
+        QTRY_VERIFY(shows(get));
+        get->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_app->window(), Qt::Key_Return);
+        QQuickItem *failed = item(QStringLiteral("pairCodeFailed"));
+        QTRY_VERIFY(shows(failed));
+        QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(failed);
+        QVERIFY(alert);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Couldn't get a pairing code"));
+        QTRY_VERIFY2(focused(QStringLiteral("failure-action-retry")), qPrintable(m_app->window()->activeFocusItem()
+                                                                                  ? m_app->window()->activeFocusItem()->objectName()
+                                                                                  : QStringLiteral("nothing")));
+
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::PairCode);
+        QTest::keyClick(m_app->window(), Qt::Key_Return);
+        QTRY_VERIFY(shows(item(QStringLiteral("pairCodePanel"))));
+        QTRY_VERIFY(focused(QStringLiteral("devices-pairing-code-done")));
+        QTest::keyClick(m_app->window(), Qt::Key_Return);
+        QTRY_VERIFY(shows(get));
+        QTRY_VERIFY(focused(QStringLiteral("devices-get-pairing-code")));
+    }
+
     void screenshots()
     {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();

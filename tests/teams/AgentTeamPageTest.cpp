@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QQmlProperty>
@@ -271,7 +272,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
 
         m_app->click(waitItem(QStringLiteral("crew-more-") + crewId));
-        m_app->click(waitItem(QStringLiteral("crew-rename-") + crewId));
+        // "Rename team" does on its Press action what a click does, as a screen reader presses it.
+        QAccessibleInterface *rename = QAccessible::queryAccessibleInterface(waitItem(QStringLiteral("crew-rename-") + crewId));
+        QVERIFY(rename && rename->actionInterface());
+        QVERIFY(rename->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        rename->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QQuickItem *field = waitItem(QStringLiteral("crewDialogField"));
         QVERIFY(field);
         // Meanwhile the daemon forgets the team, behind the page's back.
