@@ -349,6 +349,8 @@ QString AccessibleReader::describe(const Node &node) const
     };
     flag(State::Checkable, "checkable");
     flag(State::Checked, "checked");
+    flag(State::Focused, "focused");
+    flag(State::Selected, "selected");
     if (!((bits >> int(State::Enabled)) & 1))
         line += QStringLiteral(" disabled");
     const QString about = description(node);

@@ -237,7 +237,9 @@ private Q_SLOTS:
         QTRY_VERIFY(m_app->paneRow(alpha));
         settle();
 
-        QTest::keyClick(m_app->window(), key, Qt::ControlModifier | Qt::ShiftModifier);
+        // A pane by its number takes Ctrl+Alt; previous and next Ctrl+Shift.
+        const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
+        QTest::keyClick(m_app->window(), key, Qt::ControlModifier | (digit ? Qt::AltModifier : Qt::ShiftModifier));
         const QString picked = order.at(expected);
         QTRY_COMPARE(model().selectedPaneId(), std::optional(picked));
         QCOMPARE(surface().sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, picked));

@@ -273,9 +273,11 @@ private Q_SLOTS:
             QTRY_VERIFY(window->activeFocusItem()
                         && (window->activeFocusItem() == web || web->isAncestorOf(window->activeFocusItem())));
         };
+        // Ctrl+Shift for the previous and next pane, Ctrl+Alt for a pane by its number.
         const auto press = [&](Qt::Key key) {
             focusTerminal();
-            QTest::keyClick(window, key, Qt::ControlModifier | Qt::ShiftModifier);
+            const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
+            QTest::keyClick(window, key, Qt::ControlModifier | (digit ? Qt::AltModifier : Qt::ShiftModifier));
         };
 
         // Previous from the first wraps to the last; next from the last wraps to the first.
