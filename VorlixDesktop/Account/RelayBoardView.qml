@@ -92,6 +92,7 @@ Item {
                             Layout.fillWidth: true
                             text: page.tr("macos.relay_board_view.account_board")
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.Heading
                             Accessible.name: text
                             font: FontScale.title
                             color: VovevTheme.textPrimary

@@ -89,6 +89,7 @@ GlassWindowRoot {
                                 objectName: "devicesTitle"
                                 text: page.tr("macos.device_approval_view.devices")
                                 textFormat: Text.PlainText
+                                Accessible.role: Accessible.Heading
                                 Accessible.name: text
                                 font: FontScale.title
                                 color: VovevTheme.textPrimary

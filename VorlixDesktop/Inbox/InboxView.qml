@@ -72,6 +72,7 @@ GlassWindowRoot {
                                 textFormat: Text.PlainText
                                 font: FontScale.title
                                 color: VovevTheme.textPrimary
+                                Accessible.role: Accessible.Heading
                                 Accessible.name: text
                             }
                             InboxCountBadge {

@@ -111,6 +111,7 @@ GlassWindowRoot {
                         objectName: "settingsTitle"
                         text: page.t("macos.settings_view.settings")
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.Heading
                         Accessible.name: text
                         font: FontScale.sectionTitle
                         color: VovevTheme.textPrimary

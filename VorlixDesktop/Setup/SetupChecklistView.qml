@@ -38,6 +38,7 @@ SetupPageScaffold {
                     Layout.fillWidth: true
                     text: page.t("macos.setup_checklist_view.get_this_mac_ready")
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font: FontScale.title
                     color: VovevTheme.textPrimary

@@ -41,6 +41,7 @@ SetupPageScaffold {
                     Layout.fillWidth: true
                     text: page.t("getMacReady.title")
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font: FontScale.title
                     color: VovevTheme.textPrimary

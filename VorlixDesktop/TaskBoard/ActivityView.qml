@@ -75,6 +75,7 @@ Item {
                         Layout.fillWidth: true
                         text: page.t("activity.title")
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.Heading
                         Accessible.name: text
                         font: FontScale.title
                         color: VovevTheme.textPrimary

@@ -97,6 +97,7 @@ Item {
                             objectName: "boardTitle"
                             text: page.t("macos.mac_board_view.board")
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.Heading
                             Accessible.name: text
                             font: FontScale.title
                             color: VovevTheme.textPrimary

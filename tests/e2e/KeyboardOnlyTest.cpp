@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 
 // The built app used with the keyboard alone (keys typed on the X server),
 // read over the accessibility bus: from launch every surface comes by its
-// shortcut, also from inside the terminal; the terminal is left by its key;
+// shortcut, also from inside the terminal, its title a heading; the terminal
+// is left by its key;
 // Tab reaches the rail's status panel button, Return opens the panel and
 // Escape closes it with the keyboard back on the button; the awaiting card
 // of an agent is answered with Tab and Return and the answer reaches the
@@ -193,6 +194,13 @@ private Q_SLOTS:
         QVERIFY2(pageShows(QStringLiteral("Live Terminal"), 15s), qPrintable(report()));
         pressKeys(keys);
         QVERIFY2(pageShows(page, 15s), qPrintable(report()));
+        // Its title is a heading, as a screen reader's heading keys find it.
+        const auto headings = [&] {
+            return reader().findAll(m_session->window, [&](const AccessibleReader::Node &node) {
+                return reader().role(node) == QLatin1String("heading");
+            });
+        };
+        QVERIFY2(RealAppRig::waitUntil([&] { return !headings().isEmpty(); }, 10s), qPrintable(report()));
         QVERIFY2(!reader().find(m_session->window, QStringLiteral("panel"), QStringLiteral("Live Terminal")), qPrintable(report()));
     }
 
