@@ -40,14 +40,6 @@ class KeyboardOnlyTest : public QObject {
     AccessibleReader &reader() { return *m_session->reader; }
     QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
 
-    QString newSession(const QString &name, const QStringList &command = {})
-    {
-        return tmux(QStringList{QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("80"),
-                                QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("-s"), name, QStringLiteral("-n"),
-                                name, QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")}
-                    + command);
-    }
-
     // Presses keys (xdotool's names) in the app's window.
     void pressKeys(const QString &keys)
     {
@@ -117,12 +109,12 @@ private Q_SLOTS:
         s.desktop.applyTo(s.rig.appEnvironment());
         QVERIFY2(s.rig.startDaemon(), qPrintable(s.rig.report()));
         const QString stub = qEnvironmentVariable("VORLIX_SOURCE_DIR") + QStringLiteral("/peers/daemon/agent-stub/vorlix-agent-stub");
-        s.agent = newSession(QStringLiteral("agent"),
+        s.agent = s.rig.newSession(QStringLiteral("agent"),
                              {QStringLiteral("/bin/sh"), stub, QStringLiteral("--id"), QStringLiteral("keys-1"),
                               QStringLiteral("--question"), QStringLiteral("Merge the branch?"), QStringLiteral("--options"),
                               QStringLiteral(R"(["1: Merge it","2: Hold"])"), QStringLiteral("--transcript"),
                               TempHome::current()->path(QStringLiteral("agent-conversation.jsonl"))});
-        s.shell = newSession(QStringLiteral("shell"));
+        s.shell = s.rig.newSession(QStringLiteral("shell"));
         QVERIFY2(s.agent.startsWith('%') && s.shell.startsWith('%'), qPrintable(s.rig.report()));
 
         s.rig.markFirstLaunchDone();

@@ -44,15 +44,6 @@ class LiveTerminalPaneListTest : public QObject {
     AccessibleReader &reader() { return *m_session->reader; }
     QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
 
-    // A new session whose one window bears its name, running `command` (a shell when empty).
-    QString newSession(const QString &name, const QStringList &command = {})
-    {
-        return tmux(QStringList{QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("80"),
-                                QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("-s"), name, QStringLiteral("-n"),
-                                name, QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")}
-                    + command);
-    }
-
     // Presses keys on the test's X server, in the app's window.
     void pressKeys(const QString &keys)
     {
@@ -118,13 +109,13 @@ private Q_SLOTS:
         // The agent keeps its conversation, so the app renders its pane from
         // that history (the default), while its prompt is on its screen.
         const QString stub = qEnvironmentVariable("VORLIX_SOURCE_DIR") + QStringLiteral("/peers/daemon/agent-stub/vorlix-agent-stub");
-        s.agent = newSession(QStringLiteral("agent"),
+        s.agent = s.rig.newSession(QStringLiteral("agent"),
                              {QStringLiteral("/bin/sh"), stub, QStringLiteral("--id"), QStringLiteral("e2e-1"),
                               QStringLiteral("--question"), QStringLiteral("Ship the roster fix?"), QStringLiteral("--options"),
                               QStringLiteral(R"(["1: Ship it","2: Wait"])"), QStringLiteral("--transcript"),
                               TempHome::current()->path(QStringLiteral("agent-conversation.jsonl"))});
-        s.quiet = newSession(QStringLiteral("quiet"));
-        s.ticker = newSession(QStringLiteral("ticker"), {QStringLiteral("while :; do date; sleep 1; done")});
+        s.quiet = s.rig.newSession(QStringLiteral("quiet"));
+        s.ticker = s.rig.newSession(QStringLiteral("ticker"), {QStringLiteral("while :; do date; sleep 1; done")});
         QVERIFY2(s.agent.startsWith('%') && s.quiet.startsWith('%') && s.ticker.startsWith('%'), qPrintable(report()));
 
         s.rig.markFirstLaunchDone();

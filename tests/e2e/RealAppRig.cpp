@@ -72,6 +72,14 @@ QString RealAppRig::tmux(const QStringList &arguments) const
     return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
 }
 
+QString RealAppRig::newSession(const QString &name, const QStringList &command) const
+{
+    return tmux(QStringList{QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("80"),
+                            QStringLiteral("-y"), QStringLiteral("24"), QStringLiteral("-s"), name, QStringLiteral("-n"), name,
+                            QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")}
+                + command);
+}
+
 QString RealAppRig::path(const QString &relative) const { return m_home.path(relative); }
 QString RealAppRig::vorlixHome() const { return m_home.vorlixHome(); }
 

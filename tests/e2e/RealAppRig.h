@@ -96,6 +96,9 @@ public:
 
     // tmux against the daemon's private server, bounded; its output, or "" on failure.
     QString tmux(const QStringList &arguments) const;
+    // A new 80x24 session whose one window bears its name, running `command`
+    // (a shell when empty); its pane id, or "" on failure.
+    QString newSession(const QString &name, const QStringList &command = {}) const;
 
     // A file's text, or "" when it cannot be read.
     static QString readText(const QString &path);
