@@ -14,8 +14,12 @@ Item {
     // The pane's name, for assistive technologies.
     property string paneName: ""
 
-    Component.onCompleted: store.appeared()
+    // On screen; a surface kept while another pane shows is not.
+    property bool shown: true
+
+    Component.onCompleted: if (shown) store.appeared()
     Component.onDestruction: store.disappeared()
+    onShownChanged: shown ? store.appeared() : store.disappeared()
 
     // The canvas under the page. A backdrop beneath that draws it into its own
     // picture (`canvasColor`) takes it over: each frame of the page then

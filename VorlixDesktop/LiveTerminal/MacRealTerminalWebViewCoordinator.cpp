@@ -200,8 +200,10 @@ void MacRealTerminalWebViewCoordinator::pageDidLoad()
 
 void MacRealTerminalWebViewCoordinator::reconcile(bool isActive)
 {
-    if (isActive && !m_isActive)
+    if (isActive && !m_isActive) {
         m_surfaceReselectPending = true;
+        adoptReopenSample();
+    }
     m_isActive = isActive;
     if (!m_pageLoaded || m_torndown)
         return;
@@ -217,6 +219,23 @@ void MacRealTerminalWebViewCoordinator::reconcile(bool isActive)
         Q_EMIT inputStateReset();
         setState(MacRealTermState::ended(QStringLiteral("paused")));
     }
+}
+
+void MacRealTerminalWebViewCoordinator::adoptReopenSample()
+{
+    TerminalOpenSelection *selection = m_env.openSelection;
+    if (!selection || selection->selectedPane() != m_config.paneId)
+        return;
+    const std::optional<TerminalOpenSample> &sample = selection->selectedSample();
+    const auto openId = [](const std::optional<TerminalOpenSample> &s) { return s ? s->openId : QString(); };
+    if (openId(sample) == openId(m_openLatency))
+        return;
+    m_openLatency = sample;
+    m_latencyAttachCount = 0;
+    m_attachRequestedAtMs.reset();
+    m_attachToFirstFrameMs.reset();
+    m_measureStartedAtMs.reset();
+    m_firstBytesAtMs.reset();
 }
 
 void MacRealTerminalWebViewCoordinator::updateGeometryDrivers(bool expandWidth, bool terminalMode)
@@ -282,6 +301,8 @@ void MacRealTerminalWebViewCoordinator::openSession()
     // size left from an earlier attach (or 80 x 24) would resize the pane's
     // window for every other client and leave the view half empty.
     if (m_pageProbe && viewport.width() > 0 && viewport.height() > 0) {
+        if (m_openLatency && !m_measureStartedAtMs)
+            m_measureStartedAtMs = TerminalOpenSample::monotonicNowMs();
         measureAndConnect(generation, viewport, isOpen);
         return;
     }
@@ -537,6 +558,8 @@ void MacRealTerminalWebViewCoordinator::handleReady(const TerminalProtocol::Read
     }
     m_lastAttachFontSignature = std::make_pair(m_config.fontSize, m_config.fixedFontSize);
     Q_EMIT traceEvent(QStringLiteral("NATIVE_TRACE_STATE"), generation, QStringLiteral("reason=mac-ready"), true);
+    if (m_openLatency && !m_firstBytesAtMs)
+        m_firstBytesAtMs = TerminalOpenSample::monotonicNowMs();
     Q_EMIT pageInitRequested(int(payload.cols), int(payload.rows), payload.mode, generation);
     if (m_openLatency)
         Q_EMIT firstReadableFrameArmRequested();
@@ -770,6 +793,15 @@ void MacRealTerminalWebViewCoordinator::reportFirstReadableFrame()
                                                  m_attachToFirstFrameMs ? QString::number(*m_attachToFirstFrameMs, 'f', 1)
                                                                         : QStringLiteral("nil"),
                                                  QString::number(paintedAt - m_openLatency->tapAtMonotonicMs, 'f', 1));
+    // Each step of the open, from the user's choice to the painted frame.
+    const auto step = [](std::optional<double> from, std::optional<double> to) {
+        return from && to ? QString::number(*to - *from, 'f', 1) : QStringLiteral("nil");
+    };
+    const std::optional<double> tap = m_openLatency->tapAtMonotonicMs;
+    qCInfo(lcRealTerminal).noquote()
+        << QStringLiteral("OPEN_STEPS openId=%1 tapToMeasureMs=%2 measureToAttachMs=%3 attachToReadyMs=%4 readyToFrameMs=%5")
+               .arg(m_openLatency->openId, step(tap, m_measureStartedAtMs), step(m_measureStartedAtMs, m_attachRequestedAtMs),
+                    step(m_attachRequestedAtMs, m_firstBytesAtMs), step(m_firstBytesAtMs, paintedAt));
     if (m_env.openSelection)
         m_env.openSelection->markReported(m_openLatency->openId);
     if (m_client)

@@ -189,6 +189,8 @@ private:
     // A new attach generation; the previous attach's work in flight is dropped.
     void advanceGeneration();
     void setAttached(bool attached);
+    // A kept view shown again for a new open of its pane measures that open.
+    void adoptReopenSample();
     void replaceClient(std::shared_ptr<TerminalTransportClient> client);
     bool decideExplicitOpen();
     QCoro::Task<> measureAndConnect(int64_t generation, QSizeF viewport, bool isOpen);
@@ -242,6 +244,9 @@ private:
     int64_t m_latencyAttachCount = 0;
     std::optional<double> m_attachRequestedAtMs;  // monotonic, the sample's first attach request
     std::optional<double> m_attachToFirstFrameMs;
+    // Monotonic, the sample's steps: the page measured for its first attach, the first frame received.
+    std::optional<double> m_measureStartedAtMs;
+    std::optional<double> m_firstBytesAtMs;
     std::optional<QString> m_initialSelectionReason;
 
     // Attach.

@@ -15,8 +15,9 @@
 
 // Holds the live terminal surface of the pane the viewer model shows when the
 // holder is made; the terminal column makes a new holder for each pane (and
-// machine), so a surface never changes its pane. The window facts follow the
-// holder's properties for the surface's life.
+// machine), so a surface never changes its pane, and keeps it inactive while
+// another pane shows. The window facts follow the holder's properties for the
+// surface's life.
 class LiveTerminalSurfaceHolder : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

@@ -71,15 +71,34 @@ Item {
 
     // Each empty state is a view of its own, and so is the stack of a pane
     // that ended; the reconnecting and streaming states share one stack, so
-    // the terminal stays across them.
+    // the terminal stays across them. An empty state shown over the streaming
+    // stack (the daemon restarting) hides it without ending it: its live
+    // terminals keep their pages for when the pane shows again.
+    readonly property int content: presenter.content
+    property bool keepsLiveStack: false
+    function followContent() {
+        if (content === TerminalColumnPresenter.CanvasStack)
+            keepsLiveStack = true
+        else if (content === TerminalColumnPresenter.PaneEndedStack)
+            keepsLiveStack = false
+    }
+    onContentChanged: followContent()
+    Component.onCompleted: followContent()
+
     KeyedLoader {
         id: detail
         objectName: "terminalColumnDetail"
         anchors.fill: parent
-        key: presenter.content === TerminalColumnPresenter.EmptyState ? "empty:" + presenter.emptyState.systemImage
-            + ":" + presenter.emptyState.title
-            : presenter.content === TerminalColumnPresenter.PaneEndedStack ? "ended" : "live"
-        sourceComponent: key.startsWith("empty:") ? emptyState : canvasStack
+        visible: column.content !== TerminalColumnPresenter.EmptyState
+        key: column.content === TerminalColumnPresenter.PaneEndedStack ? "ended"
+            : column.content === TerminalColumnPresenter.CanvasStack || column.keepsLiveStack ? "live" : ""
+        sourceComponent: canvasStack
+    }
+    KeyedLoader {
+        anchors.fill: parent
+        key: column.content === TerminalColumnPresenter.EmptyState ? "empty:" + presenter.emptyState.systemImage
+            + ":" + presenter.emptyState.title : ""
+        sourceComponent: emptyState
     }
 
     Component {
@@ -101,6 +120,8 @@ Item {
             id: stack
             readonly property bool paneEnded: detail.key === "ended"
             readonly property bool showsComposer: !paneEnded && !column.rawMode
+            // The selected pane's live terminal is on screen.
+            readonly property bool liveShown: column.content === TerminalColumnPresenter.CanvasStack && presenter.useWebTerminal
             objectName: paneEnded ? "paneEndedStack" : "canvasStack"
             spacing: 0
 
@@ -133,11 +154,21 @@ Item {
                 Layout.fillHeight: true
 
                 // 1. The terminal: the live terminal of the selected pane, made
-                // anew for each pane and machine; else the transcript canvas.
-                KeyedLoader {
-                    anchors.fill: parent
-                    key: presenter.useWebTerminal ? presenter.terminalKey : ""
-                    sourceComponent: Item {
+                // for each pane and machine and kept for a while after another
+                // is shown (paused, detached), so a switch back shows its last
+                // frame at once while it attaches again; else the transcript canvas.
+                Repeater {
+                    model: KeptTerminalKeys {
+                        current: stack.liveShown ? presenter.terminalKey : ""
+                    }
+                    delegate: Item {
+                        id: kept
+                        required property string terminalKey
+                        readonly property bool isCurrent: stack.liveShown && terminalKey === presenter.terminalKey
+                        width: area.width
+                        height: area.height
+                        visible: isCurrent
+
                         Loader {
                             id: liveBackdrop
                             anchors.fill: parent
@@ -154,20 +185,21 @@ Item {
                             maker: column.surfaceMaker
                             viewerModel: column.viewerModel
                             fileDropHandler: dropHandler
-                            isActive: column.surfaceIsActive
+                            isActive: column.surfaceIsActive && kept.isCurrent
                             appForeground: column.viewerModel.isWindowVisibleForRendering
                             wallpaperActive: column.wallpaperActive
                         }
                         Loader {
                             id: liveSlot
-                            objectName: "liveTerminalSlot"
+                            objectName: kept.isCurrent ? "liveTerminalSlot" : "keptTerminalSlot"
                             anchors.fill: parent
                             active: holder.store !== null
                             sourceComponent: MacRealTerminalSurface {
-                                objectName: "liveTerminal"
+                                objectName: kept.isCurrent ? "liveTerminal" : "keptLiveTerminal"
                                 drawsCanvas: liveBackdrop.item === null
                                 store: holder.store
-                                paneName: column.viewerModel.selectedPaneLabel
+                                shown: kept.isCurrent
+                                paneName: kept.isCurrent ? column.viewerModel.selectedPaneLabel : ""
                             }
                         }
                     }

@@ -27,7 +27,7 @@ class TerminalColumnPresenter : public QObject {
     Q_PROPERTY(Content content READ content NOTIFY changed)
     Q_PROPERTY(ViewerEmptyStateContent emptyState READ emptyState NOTIFY changed)
     Q_PROPERTY(bool useWebTerminal READ useWebTerminal NOTIFY changed)
-    // Changes with the pane or machine shown: the live terminal is made anew.
+    // Changes with the pane or machine shown: each has a live terminal of its own.
     Q_PROPERTY(QString terminalKey READ terminalKey NOTIFY changed)
     Q_PROPERTY(bool showsAwaitingCard READ showsAwaitingCard NOTIFY changed)
     Q_PROPERTY(QString errorPillText READ errorPillText NOTIFY changed)

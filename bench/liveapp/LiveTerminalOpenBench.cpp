@@ -4,14 +4,17 @@
 //   click does), until its page reports the first readable frame (every open
 //   is sampled, so the page reports it);
 // - floor: a "terminal-attach" of the same pane on a plain control client,
-//   until its first frame arrives.
+//   until its first frame arrives;
+// - switch back: the same, back and forth between two panes (each shows the
+//   page it kept while it attaches again), beside the same floor;
 // - output: 50 MB of `cat` in the shown pane, from the key that starts it
 //   until the page has parsed every byte (the page's flow control engaged),
 //   each byte checked against the file's (FNV-1a over what the page
 //   received);
 // - floor: the same `cat` in a pane of its own, read by a plain tmux control
 //   client (tmux alone), each byte checked alike.
-// Ends with "ratio open_first_frame_vs_attach VALUE" (goal: at most 1.5) and
+// Ends with "ratio open_first_frame_vs_attach VALUE" (goal: at most 1.5),
+// "ratio switch_back_first_frame_vs_attach VALUE" and
 // "ratio cat_50mb_parsed_vs_tmux VALUE", then
 // "count idle_hidden_control_connections N": the control connections the
 // app made in 10 s with eight idle panes listed and its main window closed to
@@ -137,6 +140,30 @@ void BM_OpenToFirstFrame(benchmark::State &state)
     AppContext &context = g_app->context();
     for (auto _ : state) {
         const QString pane = nextPane();
+        QElapsedTimer timer;
+        timer.start();
+        context.liveTerminalModel.selectPane(pane, true);
+        const bool painted = waitUntil(
+            [&] {
+                const auto &sample = context.openSelection.selectedSample();
+                return context.openSelection.selectedPane() == pane && sample && sample->reported;
+            },
+            20000);
+        if (!painted) {
+            state.SkipWithError("the page never reported its first frame");
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
+// Back and forth between two panes: each shows a page it kept, attaching again.
+void BM_SwitchBackToFirstFrame(benchmark::State &state)
+{
+    AppContext &context = g_app->context();
+    for (auto _ : state) {
+        const QString shown = context.liveTerminalModel.selectedPaneIdText();
+        const QString pane = shown == g_panes.at(0) ? g_panes.at(1) : g_panes.at(0);
         QElapsedTimer timer;
         timer.start();
         context.liveTerminalModel.selectPane(pane, true);
@@ -311,6 +338,7 @@ void BM_CatThroughTmux(benchmark::State &state)
 
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareAttach)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchBackToFirstFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatParsedByPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatThroughTmux)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -373,6 +401,7 @@ int main(int argc, char **argv)
               20000);
 
     const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"},
+                     {"switch_back_first_frame_vs_attach", "BM_SwitchBackToFirstFrame", "BM_BareAttach"},
                      {"cat_50mb_parsed_vs_tmux", "BM_CatParsedByPage", "BM_CatThroughTmux"}},
         5);
     std::printf("count idle_hidden_control_connections %d\n", idleHiddenConnections(10));

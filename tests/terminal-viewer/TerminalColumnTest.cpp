@@ -42,6 +42,8 @@
 #include <atomic>
 #include <memory>
 
+#include <csignal>
+
 namespace {
 
 // The daemon's tool as the supervisor runs it, standing in for the service:
@@ -193,11 +195,12 @@ private Q_SLOTS:
         QVERIFY(!item("terminalComposer"));
         QVERIFY(m_app->render(QStringLiteral("terminal-column-live-pane")));
 
-        // Another pane: a new live terminal for it, the old one gone.
+        // Another pane: a new live terminal for it; the old one is kept, detached.
         QPointer<MacRealTerminalSurfaceStore> first = liveStore();
         QVERIFY(m_app->clickPaneRow(right));
         QTRY_COMPARE_WITH_TIMEOUT(livePane(), right, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!first, 5000);
+        QVERIFY(first && first != liveStore());
+        QTRY_VERIFY_WITH_TIMEOUT(!first->view()->coordinator()->attached() && !first->view()->coordinator()->transport(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("right-22")), 20000);
 
         // The live terminal is where attachment paths for its pane are typed.
@@ -224,6 +227,78 @@ private Q_SLOTS:
         m_app->click(item("errorPill"));
         QVERIFY(!images.hasError());
         QTRY_VERIFY(!item("errorPill")->isVisible());
+    }
+
+    // A pane shown again soon after shows its last frame at once, while it
+    // attaches again (here the daemon is held stopped meanwhile); the
+    // terminals kept are bounded, the least recently shown going first.
+    void aSwitchBackShowsTheLastFrameBeforeTheAttach()
+    {
+        QVERIFY(start());
+        QStringList panes;
+        for (int i = 0; i < 4; ++i) {
+            const QString pane = m_app->newShellSession(QStringLiteral("back-%1").arg(i));
+            QVERIFY(pane.startsWith('%'));
+            AgentStubPane::answer(pane, QStringLiteral("echo frame-%1-$((40+%1))").arg(i));
+            panes << pane;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 4, 15000);
+        QList<QPointer<MacRealTerminalSurfaceStore>> stores;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(m_app->clickPaneRow(panes[i]));
+            QTRY_COMPARE_WITH_TIMEOUT(livePane(), panes[i], 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("frame-%1-%2").arg(i).arg(40 + i)), 20000);
+            stores << QPointer<MacRealTerminalSurfaceStore>(liveStore());
+        }
+        // The daemon saw the first pane's session left.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->daemon().detachRequests().isEmpty(), 10000);
+
+        const qint64 daemon = m_app->daemon().fixture().pid();
+        QVERIFY(daemon > 0);
+        ::kill(pid_t(daemon), SIGSTOP);
+        auto resume = qScopeGuard([daemon] { ::kill(pid_t(daemon), SIGCONT); });
+        QVERIFY(m_app->clickPaneRow(panes[0]));
+        QTRY_COMPARE(livePane(), panes[0]);
+        QVERIFY2(screenText().contains(QStringLiteral("frame-0-40")), qPrintable(screenText()));
+        QVERIFY(liveStore()->state().kind() != MacRealTermState::Kind::Ready);
+        QVERIFY(stores[0] && liveStore() == stores[0]);
+        resume.dismiss();
+        ::kill(pid_t(daemon), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(liveStore()->state().kind() == MacRealTermState::Kind::Ready, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("frame-0-40")), 20000);
+
+        // Two more panes: the one shown least recently (the second) is let go.
+        for (int i = 2; i < 4; ++i) {
+            QVERIFY(m_app->clickPaneRow(panes[i]));
+            QTRY_COMPARE_WITH_TIMEOUT(livePane(), panes[i], 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!stores[1], 5000);
+        QVERIFY(stores[0]);
+    }
+
+    // The daemon restarts under a shown pane: the pane's page stays (hidden
+    // while the column says the daemon is not running) and attaches again.
+    void aDaemonRestartKeepsThePage()
+    {
+        QVERIFY(start());
+        const QString pane = m_app->newShellSession(QStringLiteral("restarts"));
+        AgentStubPane::answer(pane, QStringLiteral("echo before-$((50+1))"));
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 1, 15000);
+        QVERIFY(m_app->clickPaneRow(pane));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("before-51")), 20000);
+        QPointer<MacRealTerminalSurfaceStore> store = liveStore();
+        QPointer<QQuickItem> page = item("terminalWebView");
+        QVERIFY(store && page);
+
+        // The viewer sees the daemon gone before it comes back.
+        QVERIFY(m_app->daemon().fixture().stop());
+        QTRY_COMPARE_WITH_TIMEOUT(model().state(), ViewerState::daemonNotRunning(), 20000);
+        QVERIFY(m_app->startDaemon());
+        AgentStubPane::answer(pane, QStringLiteral("echo after-$((50+2))"));
+        QTRY_VERIFY_WITH_TIMEOUT(store && liveStore() == store && store->state().kind() == MacRealTermState::Kind::Ready
+                                     && screenText().contains(QStringLiteral("after-52")),
+                                 30000);
+        QVERIFY(page);
     }
 
     void anEndedPaneKeepsItsLastOutputAndAttachesNothing()
