@@ -37,6 +37,7 @@ Item {
         id: terminal
         anchors.fill: parent
         host: surface.store.view.host
+        shown: surface.shown
         accessibleName: surface.paneName
         onWidthChanged: surface.store.view.setViewportSize(Qt.size(width, height))
         onHeightChanged: surface.store.view.setViewportSize(Qt.size(width, height))

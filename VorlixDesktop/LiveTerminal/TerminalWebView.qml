@@ -15,6 +15,8 @@ Item {
     required property TerminalPageHost host
     // What assistive technologies call the terminal (its pane's name).
     property string accessibleName: ""
+    // On screen; a page kept while another pane shows is not.
+    property bool shown: true
     onAccessibleNameChanged: host.setAccessibleName(accessibleName)
     Component.onCompleted: host.setAccessibleName(accessibleName)
 
@@ -26,7 +28,7 @@ Item {
     WebEngineView {
         id: web
 
-        objectName: "terminalWebView"
+        objectName: root.shown ? "terminalWebView" : "keptTerminalWebView"
         anchors.fill: parent
         backgroundColor: "transparent"
         enabled: root.host.pageAlive

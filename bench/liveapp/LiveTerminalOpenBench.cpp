@@ -49,6 +49,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -135,11 +136,12 @@ QString nextPane()
     return pane;
 }
 
-void BM_OpenToFirstFrame(benchmark::State &state)
+// Times the user's pick of each pane `next` names until its page reports the first readable frame.
+void timeOpens(benchmark::State &state, const std::function<QString()> &next)
 {
     AppContext &context = g_app->context();
     for (auto _ : state) {
-        const QString pane = nextPane();
+        const QString pane = next();
         QElapsedTimer timer;
         timer.start();
         context.liveTerminalModel.selectPane(pane, true);
@@ -157,28 +159,17 @@ void BM_OpenToFirstFrame(benchmark::State &state)
     }
 }
 
+void BM_OpenToFirstFrame(benchmark::State &state)
+{
+    timeOpens(state, nextPane);
+}
+
 // Back and forth between two panes: each shows a page it kept, attaching again.
 void BM_SwitchBackToFirstFrame(benchmark::State &state)
 {
-    AppContext &context = g_app->context();
-    for (auto _ : state) {
-        const QString shown = context.liveTerminalModel.selectedPaneIdText();
-        const QString pane = shown == g_panes.at(0) ? g_panes.at(1) : g_panes.at(0);
-        QElapsedTimer timer;
-        timer.start();
-        context.liveTerminalModel.selectPane(pane, true);
-        const bool painted = waitUntil(
-            [&] {
-                const auto &sample = context.openSelection.selectedSample();
-                return context.openSelection.selectedPane() == pane && sample && sample->reported;
-            },
-            20000);
-        if (!painted) {
-            state.SkipWithError("the page never reported its first frame");
-            break;
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
+    timeOpens(state, [] {
+        return g_app->context().liveTerminalModel.selectedPaneIdText() == g_panes.at(0) ? g_panes.at(1) : g_panes.at(0);
+    });
 }
 
 void BM_BareAttach(benchmark::State &state)
