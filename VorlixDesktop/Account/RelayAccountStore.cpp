@@ -7,7 +7,7 @@
 #include "GoogleSignInCoordinator.h"
 #include "GoogleSignInError.h"
 #include "LocalMachineIdentity.h"
-#include "RelayErrorPresentation.h"
+#include "RelayFailure.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
@@ -255,7 +255,7 @@ QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
         setAuth(AuthState::failed(e.status() == 401 ? LanguageManager::text(QStringLiteral("account.error.wrong_credentials"))
-                                                    : RelayErrorPresentation::explainedText(e.message())));
+                                                    : RelayFailure::refusal(e.message()).text()));
     } catch (...) {
         setAuth(AuthState::failed(describe(error)));
     }
@@ -356,7 +356,7 @@ QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
         else
             setAuth(AuthState::failed(e.userMessage(LanguageManager::shared())));
     } catch (const RelayError &e) {
-        setAuth(AuthState::failed(RelayErrorPresentation::explainedText(e.message())));
+        setAuth(AuthState::failed(RelayFailure::refusal(e.message()).text()));
     } catch (...) {
         setAuth(AuthState::failed(describe(error)));
     }
@@ -445,7 +445,7 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
                 setAuth(AuthState::failed(enrollmentRateLimitMessage(e.message())));
             else
                 setAuth(AuthState::failed(LanguageManager::text(
-                    QStringLiteral("account.error.enroll_failed"), {RelayErrorPresentation::explainedText(e.message())})));
+                    QStringLiteral("account.error.enroll_failed"), {RelayFailure::refusal(e.message()).text()})));
         } catch (...) {
             setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.enroll_retry"))));
         }
@@ -560,7 +560,7 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
         setTasksState({TasksKind::Failed, e.status() == 401 ? LanguageManager::text(QStringLiteral("account.tasks.session_expired"))
-                                                            : RelayErrorPresentation::explainedText(e.message())});
+                                                            : RelayFailure::refusal(e.message()).text()});
     } catch (...) {
         setTasksState({TasksKind::Failed, describe(error)});
     }

@@ -46,14 +46,17 @@ QString actionTitleKey(RelayErrorAction action)
     return QStringLiteral("relay_error.action.") + relayErrorActionRawValue(action);
 }
 
-QString explainedText(const QString &errorText, std::optional<bool> registered)
+std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool registered)
 {
-    const auto explanation =
-        RelayErrorExplainer::explain(errorText, registered ? *registered : thisMacIsRegistered());
-    if (!explanation)
-        return errorText;
-    return RelayErrorExplainer::fill(localized(explanation->messageKey, explanation->englishMessage),
-                                     explanation->arguments);
+    if (status == 401)
+        return RelayErrorExplainer::explain(QStringLiteral("session expired"), registered);
+    return RelayErrorExplainer::explain(errorText, registered);
+}
+
+QString sentence(const RelayErrorExplanation &explanation)
+{
+    return RelayErrorExplainer::fill(localized(explanation.messageKey, explanation.englishMessage),
+                                     explanation.arguments);
 }
 
 Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::function<void()> retry,
@@ -69,8 +72,7 @@ Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::functio
             resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(RelayErrorAction::TryAgain));
         return resolved;
     }
-    resolved.message = RelayErrorExplainer::fill(localized(explanation->messageKey, explanation->englishMessage),
-                                                 explanation->arguments);
+    resolved.message = sentence(*explanation);
     switch (explanation->action) {
     case RelayErrorAction::FinishMacSetup:
         resolved.action = [r = &remedies] { r->present(QStringLiteral("setup-status")); };

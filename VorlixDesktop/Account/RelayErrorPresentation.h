@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DeviceApprovalCore/RelayErrorAction.h>
+#include <DeviceApprovalCore/RelayErrorExplanation.h>
 
 #include <QString>
 
@@ -26,9 +27,11 @@ struct Resolved {
 bool thisMacIsRegistered();
 // "relay_error.action." + the action's name.
 QString actionTitleKey(RelayErrorAction action);
-// The explained, localised text of a relay error message (the text unchanged
-// when no rule matches).
-QString explainedText(const QString &errorText, std::optional<bool> registered = std::nullopt);
+// The rule that explains a refusal: any 401 is an expired session, whatever
+// its text; otherwise the first rule whose needle the text holds.
+std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool thisMacIsRegistered);
+// The explanation's sentence in the app's language now.
+QString sentence(const RelayErrorExplanation &explanation);
 // The remedies (pages, registration) go to `remedies`, which must outlive the
 // returned action.
 Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::function<void()> retry = {},

@@ -1,6 +1,6 @@
 #include "DecisionAnswerFailure.h"
 
-#include "InboxFailure.h"
+#include <Account/RelayFailure.h>
 
 namespace DecisionAnswerFailure {
 
@@ -23,15 +23,15 @@ QString textKey(Kind kind)
     return QStringLiteral("macos.inbox_view.decision_failure_unavailable");
 }
 
-std::optional<Kind> classify(const InboxFailure &failure)
+std::optional<Kind> classify(const RelayFailure &failure)
 {
-    const QString reason = failure.reason.value_or(QString());
-    if (failure.isRelay()) {
+    const QString reason = failure.reason().value_or(QString());
+    if (failure.isRefused()) {
         if (reason == QLatin1String("decision_expired"))
             return Kind::Expired;
         if (reason == QLatin1String("decision_already_decided") || reason == QLatin1String("decision_withdrawn")
             || reason == QLatin1String("decision_not_open")
-            || (failure.status == 400 && failure.message.contains(QLatin1String("not open"))))
+            || (failure.isStatus(400) && failure.message().contains(QLatin1String("not open"))))
             return std::nullopt;
         return Kind::Unavailable;
     }

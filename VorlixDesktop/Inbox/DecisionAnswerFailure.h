@@ -8,7 +8,7 @@
 
 #include <optional>
 
-struct InboxFailure;
+class RelayFailure;
 
 // Why an attempt to answer a decision card failed; the card words each kind.
 namespace DecisionAnswerFailure {
@@ -24,7 +24,7 @@ QString textKey(Kind kind);
 // What a refused or failed answer post records: its kind, or none when the
 // card is to be read again first (the relay says it is no longer open) and
 // the card's state then decides.
-std::optional<Kind> classify(const InboxFailure &failure);
+std::optional<Kind> classify(const RelayFailure &failure);
 // The kind after that re-read: decided, withdrawn, else unavailable.
 Kind afterReread(std::optional<InboxDecision::State> state);
 

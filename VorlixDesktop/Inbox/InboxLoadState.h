@@ -1,12 +1,15 @@
 #pragma once
 
+#include <Account/RelayFailure.h>
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // The load state of one Inbox list: never read, being read, read with at
-// least one item, read empty, or failed with the text to show.
+// least one item, read empty, or failed with the failure to show (worded
+// when read, in the language of the moment).
 class InboxLoadState {
     Q_GADGET
     QML_VALUE_TYPE(inboxLoadState)
@@ -25,12 +28,13 @@ public:
     static InboxLoadState loading() { return InboxLoadState(Kind::Loading, {}); }
     static InboxLoadState loaded() { return InboxLoadState(Kind::Loaded, {}); }
     static InboxLoadState empty() { return InboxLoadState(Kind::Empty, {}); }
-    static InboxLoadState failed(const QString &message) { return InboxLoadState(Kind::Failed, message); }
+    static InboxLoadState failed(const RelayFailure &failure) { return InboxLoadState(Kind::Failed, failure); }
     // Loaded for at least one item, else empty.
     static InboxLoadState forCount(qsizetype count) { return count > 0 ? loaded() : empty(); }
 
     Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
+    QString message() const { return m_failure.text(); }
+    const RelayFailure &failure() const { return m_failure; }
     // Idle or loading: the views show the loading row.
     bool isBusy() const { return m_kind == Kind::Idle || m_kind == Kind::Loading; }
     bool isLoaded() const { return m_kind == Kind::Loaded; }
@@ -40,10 +44,10 @@ public:
     bool operator==(const InboxLoadState &) const = default;
 
 private:
-    InboxLoadState(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    InboxLoadState(Kind kind, RelayFailure failure) : m_kind(kind), m_failure(std::move(failure)) {}
 
     Kind m_kind = Kind::Idle;
-    QString m_message;
+    RelayFailure m_failure;
 };
 
 Q_DECLARE_METATYPE(InboxLoadState)

@@ -1,8 +1,8 @@
 #include "InboxStore.h"
 
-#include "InboxFailure.h"
 
 #include <Account/AccountSession.h>
+#include <Account/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 
@@ -12,14 +12,9 @@
 
 namespace {
 
-QString notSignedInText()
+RelayFailure notSignedIn()
 {
-    return LanguageManager::text(QStringLiteral("inbox.store.not_signed_in"));
-}
-
-QString sessionExpiredText()
-{
-    return LanguageManager::text(QStringLiteral("inbox.store.session_expired"));
+    return RelayFailure::notice(QStringLiteral("inbox.store.not_signed_in"));
 }
 
 // Refreshes the store once it is gone no more (the live updates' reconcile step).
@@ -37,6 +32,12 @@ InboxStore::InboxStore(Dependencies dependencies, QObject *parent)
     QPointer<InboxStore> self(this);
     m_live = std::make_unique<InboxLiveUpdates>([self] { return self ? self->client() : RelayClient(QUrl(), {}); },
                                                 [self] { return reconcileStore(self); }, m_deps.live);
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        Q_EMIT threadsStateChanged();
+        Q_EMIT notificationsStateChanged();
+        Q_EMIT messagesStateChanged();
+    });
 }
 
 InboxStore::~InboxStore() = default;
@@ -265,8 +266,8 @@ qint64 InboxStore::unreadFileCount() const
 void InboxStore::load()
 {
     if (!isAuthenticated()) {
-        setThreadsState(InboxLoadState::failed(notSignedInText()));
-        setNotificationsState(InboxLoadState::failed(notSignedInText()));
+        setThreadsState(InboxLoadState::failed(notSignedIn()));
+        setNotificationsState(InboxLoadState::failed(notSignedIn()));
         return;
     }
     refreshThreads();
@@ -302,7 +303,7 @@ QCoro::Task<> InboxStore::refreshThreads()
         setThreadsState(InboxLoadState::forCount(count));
         co_return;
     }
-    co_await applyListFailure(InboxFailure::from(error), requestToken, true);
+    co_await applyListFailure(RelayFailure::from(error), requestToken, true);
 }
 
 QCoro::Task<> InboxStore::refreshNotifications()
@@ -333,10 +334,10 @@ QCoro::Task<> InboxStore::refreshNotifications()
         setNotificationsState(InboxLoadState::forCount(count));
         co_return;
     }
-    co_await applyListFailure(InboxFailure::from(error), requestToken, false);
+    co_await applyListFailure(RelayFailure::from(error), requestToken, false);
 }
 
-QCoro::Task<> InboxStore::applyListFailure(InboxFailure failure, std::optional<QString> requestToken, bool threadsList)
+QCoro::Task<> InboxStore::applyListFailure(RelayFailure failure, std::optional<QString> requestToken, bool threadsList)
 {
     QPointer<InboxStore> self(this);
     const auto setState = [this, threadsList](const InboxLoadState &state) {
@@ -345,20 +346,20 @@ QCoro::Task<> InboxStore::applyListFailure(InboxFailure failure, std::optional<Q
         else
             setNotificationsState(state);
     };
-    if (!failure.isRelay()) {
-        setState(InboxLoadState::failed(failure.userText()));
+    if (!failure.isRefused()) {
+        setState(InboxLoadState::failed(failure));
         co_return;
     }
     if (storedToken() != requestToken) {
         listReplyDropped(threadsList);
         co_return;
     }
-    if (failure.status == 401) {
+    if (failure.isStatus(401)) {
         handleAuthExpiry(requestToken);
-        setState(InboxLoadState::failed(sessionExpiredText()));
+        setState(InboxLoadState::failed(failure));
         co_return;
     }
-    if (failure.status == 403 && failure.message.contains(QLatin1String("device_not_approved"))) {
+    if (failure.isStatus(403) && failure.message().contains(QLatin1String("device_not_approved"))) {
         std::optional<RelayDeviceApproval> approval;
         try {
             const RelayClient relay = client();
@@ -370,7 +371,7 @@ QCoro::Task<> InboxStore::applyListFailure(InboxFailure failure, std::optional<Q
             co_return;
         setDeviceApproval(approval);
     }
-    setState(InboxLoadState::failed(failure.userText()));
+    setState(InboxLoadState::failed(failure));
 }
 
 void InboxStore::listReplyDropped(bool threadsList)
@@ -380,9 +381,9 @@ void InboxStore::listReplyDropped(bool threadsList)
         return;
     if (!isAuthenticated()) {
         if (threadsList)
-            setThreadsState(InboxLoadState::failed(notSignedInText()));
+            setThreadsState(InboxLoadState::failed(notSignedIn()));
         else
-            setNotificationsState(InboxLoadState::failed(notSignedInText()));
+            setNotificationsState(InboxLoadState::failed(notSignedIn()));
         return;
     }
     // The reply was the previous account's: read the list for this one.

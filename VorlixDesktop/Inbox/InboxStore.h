@@ -37,7 +37,7 @@ class FileOpener;
 class FileRevealer;
 class InboxDownloads;
 class QNetworkAccessManager;
-struct InboxFailure;
+class RelayFailure;
 
 // The store of one Inbox page: the account's agent threads, its
 // notifications (files that agents sent are notifications with a file), the
@@ -280,7 +280,7 @@ private:
     std::optional<QString> storedToken() const;
     void handleAuthExpiry(const std::optional<QString> &requestToken);
     // The shared failure handling of the two list refreshes.
-    QCoro::Task<> applyListFailure(InboxFailure failure, std::optional<QString> requestToken, bool threadsList);
+    QCoro::Task<> applyListFailure(RelayFailure failure, std::optional<QString> requestToken, bool threadsList);
     // A reply dropped by the token check: the list is read again for the
     // current account, or shown as not signed in.
     void listReplyDropped(bool threadsList);

@@ -2,8 +2,8 @@
 #include "InboxStore.h"
 
 #include "InboxDownloads.h"
-#include "InboxFailure.h"
 
+#include <Account/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/FileOpener.h>
 #include <Platform/FileRevealer.h>
@@ -115,7 +115,7 @@ QCoro::Task<> InboxStore::deleteThreadAsync(QString slug, qsizetype position, In
             setThreadsState(InboxLoadState::loaded());
     }
     setActionError(
-        LanguageManager::text(QStringLiteral("inbox.error.delete_failed"), {InboxFailure::from(error).userText()}));
+        RelayFailure::from(error).during(QStringLiteral("inbox.error.delete_failed")).text());
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -176,11 +176,11 @@ QCoro::Task<> InboxStore::openFileAsync(PlatformNotification notification)
     if (!self)
         co_return;
     if (!download) {
-        const InboxFailure failure = InboxFailure::from(error);
+        const RelayFailure failure = RelayFailure::from(error);
         if (failure.isStatus(404))
             setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.expired")));
         else
-            setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.open_failed"), {failure.message}));
+            setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.open_failed"), {failure.message()}));
         setOpeningFileId(std::nullopt);
         co_return;
     }
@@ -265,7 +265,7 @@ QCoro::Task<> InboxStore::markNotificationReadAsync(QString id, bool wasUnread)
         setNotifications(std::move(changed));
     }
     setActionError(
-        LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {InboxFailure::from(error).userText()}));
+        RelayFailure::from(error).during(QStringLiteral("inbox.error.mark_read_failed")).text());
 }
 
 void InboxStore::markAllNotificationsRead()
@@ -301,5 +301,5 @@ QCoro::Task<> InboxStore::markAllNotificationsReadAsync(QSet<QString> wereUnread
     }
     setNotifications(std::move(changed));
     setActionError(
-        LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {InboxFailure::from(error).userText()}));
+        RelayFailure::from(error).during(QStringLiteral("inbox.error.mark_read_failed")).text());
 }

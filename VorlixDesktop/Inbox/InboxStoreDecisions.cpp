@@ -3,8 +3,8 @@
 
 #include "DecisionAnswerFlights.h"
 #include "DecisionDeadline.h"
-#include "InboxFailure.h"
 
+#include <Account/RelayFailure.h>
 #include <QPointer>
 
 #include <algorithm>
@@ -171,7 +171,7 @@ QCoro::Task<> InboxStore::answerDecision(QString slug, double messageId, QString
             co_await refreshOpenDecisions();
     } else {
         const std::optional<DecisionAnswerFailure::Kind> recorded =
-            DecisionAnswerFailure::classify(InboxFailure::from(error));
+            DecisionAnswerFailure::classify(RelayFailure::from(error));
         const bool fromReread = !recorded;
         m_answering.remove(ref);
         if (recorded)

@@ -1,7 +1,7 @@
 // InboxStore: the open thread, its pages, read marks and decision jumps.
 #include "InboxStore.h"
 
-#include "InboxFailure.h"
+#include <Account/RelayFailure.h>
 
 #include <Foundation/LanguageManager.h>
 
@@ -217,7 +217,7 @@ QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
     }
     if (!page) {
         if (m_messages.isEmpty())
-            setMessagesState(InboxLoadState::failed(InboxFailure::from(error).userText()));
+            setMessagesState(InboxLoadState::failed(RelayFailure::from(error)));
         co_return;
     }
     const qsizetype count = page->size();
@@ -323,7 +323,7 @@ QCoro::Task<> InboxStore::markThreadReadFromList(QString slug, qint64 unreadBefo
         if (!self)
             co_return;
         if (!page) {
-            readMarkRefused(slug, unreadBefore, InboxFailure::from(error).userText());
+            readMarkRefused(slug, unreadBefore, RelayFailure::from(error).text());
             co_return;
         }
         if (page->isEmpty())
@@ -362,7 +362,7 @@ QCoro::Task<> InboxStore::markThreadReadOnRelay(QString slug, double upToId, qin
     }
     if (!self || !error)
         co_return;
-    readMarkRefused(slug, unreadBefore, InboxFailure::from(error).userText());
+    readMarkRefused(slug, unreadBefore, RelayFailure::from(error).text());
 }
 
 void InboxStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason)

@@ -85,8 +85,8 @@ QString LocalServersPage::selectedMessage() const
     const MachinePortsGroup *selected = m_store->selectedMachine();
     if (!selected || selected->state != MachinePortsGroup::State::Failed)
         return {};
-    return selected->failure.isEmpty() ? LanguageManager::text(QStringLiteral("macos.local_servers.machine_unavailable"))
-                                       : selected->failure;
+    return selected->failure.isNone() ? LanguageManager::text(QStringLiteral("macos.local_servers.machine_unavailable"))
+                                      : selected->failure.text();
 }
 
 void LocalServersPage::appear()

@@ -7,9 +7,6 @@
 #include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 #include <Platform/UrlOpener.h>
-#include <RelayClientCore/RelayDecodingError.h>
-#include <RelayClientCore/RelayError.h>
-#include <RelayClientCore/RelayTransportError.h>
 
 #include <QCoro/QCoroFuture>
 
@@ -40,19 +37,16 @@ QString trimmedLabel(const QString &label)
     return label.mid(start, end - start);
 }
 
-// A refusal in the relay's own words, or its status when it gave none.
-QString relayRefusal(const RelayError &relay)
-{
-    if (relay.message().trimmed().isEmpty())
-        return QStringLiteral("HTTP ") + QString::number(relay.status());
-    return relay.message();
-}
-
 } // namespace
 
 LocalServersStore::LocalServersStore(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        Q_EMIT loadStateChanged();
+        Q_EMIT machinesChanged();
+    });
 }
 
 LocalServersStore::~LocalServersStore() = default;
@@ -101,13 +95,10 @@ QCoro::Task<> LocalServersStore::refresh()
     try {
         auto fetching = client.fetchDaemons();
         daemons = co_await std::move(fetching);
-    } catch (const RelayError &error) {
-        if (error.status() == 401)
-            fallback = Fallback{Fallback::Kind::SignedOut, {}};
-        else
-            fallback = Fallback{Fallback::Kind::Failed, failureText(std::current_exception())};
     } catch (...) {
-        fallback = Fallback{Fallback::Kind::Failed, failureText(std::current_exception())};
+        const RelayFailure failure = RelayFailure::from(std::current_exception());
+        fallback = failure.isStatus(401) ? Fallback{Fallback::Kind::SignedOut, {}}
+                                         : Fallback{Fallback::Kind::Failed, failure};
     }
     if (!self || !current(generation))
         co_return;
@@ -181,18 +172,18 @@ QCoro::Task<> LocalServersStore::loadPorts(int64_t daemonId, bool isLocal, quint
         g->lanIp = reply->lanIp;
         g->ports = reply->ports;
         g->state = g->ports.isEmpty() ? MachinePortsGroup::State::Empty : MachinePortsGroup::State::Loaded;
-        g->failure.clear();
+        g->failure = {};
         Q_EMIT machinesChanged();
         co_return;
     }
-    const QString message = failureText(error);
+    const RelayFailure failure = RelayFailure::from(error);
     if (!isLocal) {
         MachinePortsGroup *g = group(daemonId);
         if (!g)
             co_return;
         g->ports.clear();
         g->state = MachinePortsGroup::State::Failed;
-        g->failure = message;
+        g->failure = failure;
         Q_EMIT machinesChanged();
         co_return;
     }
@@ -208,7 +199,7 @@ QCoro::Task<> LocalServersStore::loadPorts(int64_t daemonId, bool isLocal, quint
     g->lanIp.reset();
     g->ports = local.ports;
     g->state = local.ports.isEmpty() ? MachinePortsGroup::State::Failed : MachinePortsGroup::State::Loaded;
-    g->failure = local.ports.isEmpty() ? message : QString();
+    g->failure = local.ports.isEmpty() ? failure : RelayFailure();
     Q_EMIT machinesChanged();
 }
 
@@ -236,7 +227,7 @@ QCoro::Task<> LocalServersStore::applyLocalFallback(Fallback reason, quint64 gen
     switch (reason.kind) {
     case Fallback::Kind::SignedOut: setLoadState(LoadState::NeedsSignIn); break;
     case Fallback::Kind::NoMachines: setLoadState(LoadState::Empty); break;
-    case Fallback::Kind::Failed: setLoadState(LoadState::Failed, reason.message); break;
+    case Fallback::Kind::Failed: setLoadState(LoadState::Failed, reason.failure); break;
     }
 }
 
@@ -308,8 +299,10 @@ void LocalServersStore::reconcileOverallLoadState()
     else if (!allFailed)
         setLoadState(allEmpty ? LoadState::Empty : LoadState::Loaded);
     else
-        setLoadState(LoadState::Failed, m_machines.constFirst().failure.isEmpty() ? text("local_servers.ports_failed")
-                                                                                  : m_machines.constFirst().failure);
+        setLoadState(LoadState::Failed,
+                     m_machines.constFirst().failure.isNone()
+                         ? RelayFailure::notice(QStringLiteral("local_servers.ports_failed"))
+                         : m_machines.constFirst().failure);
 }
 
 std::optional<int64_t> LocalServersStore::resolveSelection(const QList<MachinePortsGroup> &machines,
@@ -362,7 +355,7 @@ void LocalServersStore::setMachines(const QList<MachinePortsGroup> &machines)
     Q_EMIT machinesChanged();
 }
 
-void LocalServersStore::setLoadState(LoadState state, const QString &failure)
+void LocalServersStore::setLoadState(LoadState state, const RelayFailure &failure)
 {
     if (state == m_loadState && failure == m_loadFailure)
         return;
@@ -463,7 +456,7 @@ QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t dae
     if (!self)
         co_return;
     if (error) {
-        setMutationError(failureText(error));
+        setMutationError(RelayFailure::from(error).text());
         co_return;
     }
     co_await refresh();
@@ -498,7 +491,7 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     if (!self)
         co_return;
     if (error) {
-        setMutationError(friendlyTunnelError(error));
+        setMutationError(tunnelFailure(error).text());
         co_return;
     }
     // Only an http(s) address of somewhere else is opened: the text is the relay's.
@@ -513,36 +506,10 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
         setMutationError(text("local_servers.open_failed", {target->toString()}));
 }
 
-// ---- failure texts -----------------------------------------------------------------
+// ---- failures ----------------------------------------------------------------------
 
-QString LocalServersStore::failureText(const std::exception_ptr &error)
+RelayFailure LocalServersStore::tunnelFailure(const std::exception_ptr &error)
 {
-    if (!error)
-        return text("local_servers.request_failed");
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &relay) {
-        return relayRefusal(relay);
-    } catch (const RelayTransportError &transport) {
-        return transport.text();
-    } catch (const RelayDecodingError &decoding) {
-        return decoding.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return text("local_servers.request_failed");
-}
-
-QString LocalServersStore::friendlyTunnelError(const std::exception_ptr &error)
-{
-    if (!error)
-        return text("macos.local_servers.tunnel_failed");
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &relay) {
-        return relayRefusal(relay);
-    } catch (...) {
-    }
-    return text("macos.local_servers.tunnel_failed");
+    const RelayFailure failure = RelayFailure::from(error);
+    return failure.isRefused() ? failure : RelayFailure::notice(QStringLiteral("macos.local_servers.tunnel_failed"));
 }

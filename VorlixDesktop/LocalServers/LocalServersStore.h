@@ -32,8 +32,8 @@ class UserDefaults;
 // through a relay tunnel). When the relay lists no computer (signed out,
 // failing, none active) this computer is shown alone with its allowlisted
 // ports matched against the sockets listening now. Every refresh carries a
-// generation: what an older refresh brings back late is dropped. Failures show
-// the relay's own words, or "HTTP <status>". Main thread.
+// generation: what an older refresh brings back late is dropped. Failures are
+// worded when shown (RelayFailure). Main thread.
 class LocalServersStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,7 +68,7 @@ public:
 
     const QList<MachinePortsGroup> &machines() const { return m_machines; }
     LoadState loadState() const { return m_loadState; }
-    QString loadFailure() const { return m_loadFailure; }
+    QString loadFailure() const { return m_loadFailure.text(); }
     QString mutationError() const { return m_mutationError; }
     QString allowlistWarning() const { return m_allowlistWarning; }
     std::optional<int64_t> selectedDaemonId() const { return m_selectedDaemonId; }
@@ -87,12 +87,9 @@ public:
     QCoro::Task<> pinDiscovered(LocalServerPort port, int64_t daemonId);
     QCoro::Task<> openPort(LocalServerPort port, int64_t daemonId);
 
-    // What a failed tunnel shows: the relay's message, "HTTP <status>" for a
-    // refusal without one, the generic text for anything else.
-    static QString friendlyTunnelError(const std::exception_ptr &error);
-    // What a failed relay request shows: the relay's message, else "HTTP
-    // <status>"; a request without reply or a reply that does not read, its own words.
-    static QString failureText(const std::exception_ptr &error);
+    // What a failed tunnel shows: a refusal as the relay gave it, the generic
+    // text for anything else.
+    static RelayFailure tunnelFailure(const std::exception_ptr &error);
 
     // The remembered id when a group carries it, else this computer's, else the first.
     static std::optional<int64_t> resolveSelection(const QList<MachinePortsGroup> &machines,
@@ -123,7 +120,7 @@ private:
     struct Fallback {
         enum class Kind { NoMachines, SignedOut, Failed };
         Kind kind = Kind::NoMachines;
-        QString message;
+        RelayFailure failure;
     };
     struct LocalPorts {
         QList<LocalServerPort> ports;
@@ -141,14 +138,14 @@ private:
     void setMachines(const QList<MachinePortsGroup> &machines);
     MachinePortsGroup *group(int64_t daemonId);
     const MachinePortsGroup *group(int64_t daemonId) const;
-    void setLoadState(LoadState state, const QString &failure = {});
+    void setLoadState(LoadState state, const RelayFailure &failure = {});
     void setMutationError(const QString &message);
     void setSelected(std::optional<int64_t> id);
 
     Dependencies m_deps;
     QList<MachinePortsGroup> m_machines;
     LoadState m_loadState = LoadState::Idle;
-    QString m_loadFailure;
+    RelayFailure m_loadFailure;
     QString m_mutationError;
     QString m_allowlistWarning;
     std::optional<int64_t> m_selectedDaemonId;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Account/RelayFailure.h>
 #include <RelayClientCore/LocalServerPort.h>
 
 #include <QList>
@@ -20,7 +21,7 @@ struct MachinePortsGroup {
     bool isLocal = false;
     QList<LocalServerPort> ports;
     State state = State::Loading;
-    QString failure;  // State::Failed only
+    RelayFailure failure;  // State::Failed only
 
     // The ports of each origin, in the order of `ports`.
     QList<LocalServerPort> pinned() const;

@@ -1,6 +1,6 @@
 #include "RoutingConfigStore.h"
 
-#include "RoutingFailureText.h"
+#include <Foundation/LanguageManager.h>
 
 #include <QPointer>
 
@@ -9,6 +9,11 @@
 RoutingConfigStore::RoutingConfigStore(RelayClient client, const QString &project, QObject *parent)
     : QObject(parent), m_client(std::move(client)), m_project(project)
 {
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        Q_EMIT loadStateChanged();
+        Q_EMIT saveStateChanged();
+    });
 }
 
 bool RoutingConfigStore::isDirty() const
@@ -42,7 +47,7 @@ RoutingAgentConfig RoutingConfigStore::agentConfig(RoutingAgentKind kind) const
     return RoutingAgentListModel::agentConfig(m_config, kind);
 }
 
-void RoutingConfigStore::setLoadState(LoadState state, const QString &error)
+void RoutingConfigStore::setLoadState(LoadState state, const RelayFailure &error)
 {
     if (m_loadState == state && m_loadError == error)
         return;
@@ -54,7 +59,7 @@ void RoutingConfigStore::setLoadState(LoadState state, const QString &error)
         Q_EMIT configChanged();
 }
 
-void RoutingConfigStore::setSaveState(SaveState state, const QString &error)
+void RoutingConfigStore::setSaveState(SaveState state, const RelayFailure &error)
 {
     if (m_saveState == state && m_saveError == error)
         return;
@@ -100,7 +105,7 @@ QCoro::Task<> RoutingConfigStore::loadNow()
         self->setConfig(reply, true);
         self->setLoadState(LoadState::Loaded);
     } else {
-        self->setLoadState(LoadState::Failed, RoutingFailureText::from(error));
+        self->setLoadState(LoadState::Failed, RelayFailure::from(error));
     }
 }
 
@@ -150,7 +155,7 @@ QCoro::Task<> RoutingConfigStore::storeRules(RoutingConfig rules, bool reloadAft
     if (!self)
         co_return;
     if (!reply) {
-        self->setSaveState(SaveState::Failed, RoutingFailureText::from(error));
+        self->setSaveState(SaveState::Failed, RelayFailure::from(error));
         co_return;
     }
     if (self->m_project != project) {

@@ -2,6 +2,8 @@
 
 #include "RoutingAgentListModel.h"
 
+#include <Account/RelayFailure.h>
+
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RoutingConfig.h>
 
@@ -48,9 +50,9 @@ public:
     RoutingConfigStore(RelayClient client, const QString &project, QObject *parent = nullptr);
 
     LoadState loadState() const { return m_loadState; }
-    QString loadError() const { return m_loadError; }
+    QString loadError() const { return m_loadError.text(); }
     SaveState saveState() const { return m_saveState; }
-    QString saveError() const { return m_saveError; }
+    QString saveError() const { return m_saveError.text(); }
     QString project() const { return m_project; }
     const std::optional<RoutingConfig> &config() const { return m_config; }
     bool hasConfig() const { return m_config.has_value(); }
@@ -100,8 +102,8 @@ Q_SIGNALS:
     void configChanged();
 
 private:
-    void setLoadState(LoadState state, const QString &error = {});
-    void setSaveState(SaveState state, const QString &error = {});
+    void setLoadState(LoadState state, const RelayFailure &error = {});
+    void setSaveState(SaveState state, const RelayFailure &error = {});
     void setConfig(const std::optional<RoutingConfig> &config, bool persisted);
     void edited(RoutingConfig config);
     QCoro::Task<> storeRules(RoutingConfig rules, bool reloadAfter);
@@ -111,8 +113,8 @@ private:
     std::optional<RoutingConfig> m_config;
     std::optional<RoutingConfig> m_lastPersisted;
     LoadState m_loadState = LoadState::Idle;
-    QString m_loadError;
+    RelayFailure m_loadError;
     SaveState m_saveState = SaveState::Idle;
-    QString m_saveError;
+    RelayFailure m_saveError;
     RoutingAgentListModel m_agents;
 };

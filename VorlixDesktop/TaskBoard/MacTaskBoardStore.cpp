@@ -2,15 +2,11 @@
 
 #include "LocalTaskFile.h"
 
-#include <Account/RelayErrorPresentation.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/BoardDragOutcome.h>
 #include <RelayClientCore/KanbanLayout.h>
-#include <RelayClientCore/RelayDecodingError.h>
-#include <RelayClientCore/RelayError.h>
 #include <RelayClientCore/RelayTaskTree.h>
-#include <RelayClientCore/RelayTransportError.h>
 #include <RelayClientCore/TaskTimeline.h>
 
 #include <QCoroFuture>
@@ -55,6 +51,11 @@ MacTaskBoardStore::MacTaskBoardStore(RelayClient client, std::unique_ptr<Control
     for (auto &column : m_columns)
         column = new BoardCardListModel(this);
     m_timeline = new TaskTimelineModel(this);
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_loadState.kind == LoadKind::Failed)
+            Q_EMIT loadStateChanged();
+    });
 }
 
 MacTaskBoardStore::~MacTaskBoardStore() = default;
@@ -294,43 +295,21 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
         co_return;
     }
 
-    bool sessionExpired = false;
-    const QString message = failureText(failure, &sessionExpired);
-    if (sessionExpired && tokenBefore)
+    const RelayFailure refused = RelayFailure::from(failure);
+    if (refused.isStatus(401) && tokenBefore)
         Q_EMIT authExpired();
-    recordRefreshFailure(message);
+    recordRefreshFailure(refused);
 }
 
-QString MacTaskBoardStore::failureText(const std::exception_ptr &error, bool *sessionExpired)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &relayError) {
-        if (relayError.status() == 401) {
-            *sessionExpired = true;
-            return boardText("taskboard.error.session_expired");
-        }
-        return RelayErrorPresentation::explainedText(relayError.message());
-    } catch (const RelayTransportError &transport) {
-        return transport.text();
-    } catch (const RelayDecodingError &decoding) {
-        return decoding.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return boardText("taskboard.error.unknown");
-}
-
-void MacTaskBoardStore::recordRefreshFailure(const QString &message)
+void MacTaskBoardStore::recordRefreshFailure(const RelayFailure &failure)
 {
     if (!m_tasks.isEmpty()) {
-        const QString warning = boardText("taskboard.error.refresh_failed", {message});
+        const QString warning = failure.during(QStringLiteral("taskboard.error.refresh_failed")).text();
         m_refreshWarning = warning;
         setActionMessage(warning);
         return;
     }
-    setLoadState(LoadState::failed(message));
+    setLoadState(LoadState::failed(failure));
 }
 
 void MacTaskBoardStore::clearRefreshWarningAfterSuccess()

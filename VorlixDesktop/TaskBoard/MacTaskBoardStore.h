@@ -5,6 +5,7 @@
 #include "FooterPlan.h"
 #include "TaskTimelineModel.h"
 
+#include <Account/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <RelayClientCore/BoardColumn.h>
 #include <RelayClientCore/RelayClient.h>
@@ -64,9 +65,9 @@ public:
 
     struct LoadState {
         LoadKind kind = LoadKind::Idle;
-        QString message;  // Failed
+        RelayFailure failure;  // Failed
         static LoadState of(LoadKind kind) { return {kind, {}}; }
-        static LoadState failed(const QString &message) { return {LoadKind::Failed, message}; }
+        static LoadState failed(const RelayFailure &failure) { return {LoadKind::Failed, failure}; }
         bool operator==(const LoadState &) const = default;
     };
 
@@ -79,7 +80,7 @@ public:
     const QList<RelayTaskItem> &tasks() const { return m_tasks; }
     const LoadState &loadState() const { return m_loadState; }
     LoadKind loadKind() const { return m_loadState.kind; }
-    QString loadMessage() const { return m_loadState.message; }
+    QString loadMessage() const { return m_loadState.failure.text(); }
     bool feedTruncated() const { return m_feedTruncated; }
     bool isLocalOnly() const { return m_isLocalOnly; }
     const std::optional<QString> &actionMessage() const { return m_actionMessage; }
@@ -164,7 +165,7 @@ private:
     void applyOptimistic(const QString &taskId, RelayTaskStatus status);
     QCoro::Task<> advance(RelayTaskItem task, RelayTaskStatus status);
     QCoro::Task<> sendThenReload(QCoro::Task<> sending, const char *failureKey);
-    void recordRefreshFailure(const QString &message);
+    void recordRefreshFailure(const RelayFailure &failure);
     void clearRefreshWarningAfterSuccess();
     QCoro::Task<> refreshLocalPanes();
     std::optional<QString> storedAccountToken() const;
@@ -173,7 +174,6 @@ private:
     // before it becomes stale, so none undoes its change on the board.
     bool beginAction(const QString &taskId);
     void endAction(const QString &taskId);
-    static QString failureText(const std::exception_ptr &error, bool *sessionExpired);
 
     RelayClient m_client;
     ControlPlaneClient *m_localDaemon = nullptr;

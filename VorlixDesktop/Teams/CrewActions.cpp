@@ -1,10 +1,9 @@
 #include "CrewText.h"
 #include "CrewActions.h"
 
-#include "CrewErrorText.h"
 #include "CrewRules.h"
 
-#include <Account/RelayErrorPresentation.h>
+#include <Account/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
 #include <TerminalViewerCore/TextRules.h>
@@ -92,7 +91,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createTeam(MachineTarget target, 
             co_return Outcome{true, done};
         co_return Outcome{false, result.error.value_or(fallback)};
     } catch (...) {
-        co_return Outcome{false, CrewErrorText::describe(std::current_exception())};
+        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
 }
 
@@ -114,7 +113,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createGroup(MachineTarget target,
             co_return Outcome{true, done};
         co_return Outcome{false, result.error.value_or(fallback)};
     } catch (...) {
-        co_return Outcome{false, CrewErrorText::describe(std::current_exception())};
+        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
 }
 
@@ -138,7 +137,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::addToGroup(MachineTarget target, 
             co_return Outcome{true, text("window.name.mutation_succeeded")};
         co_return Outcome{false, result.error.value_or(fallback)};
     } catch (...) {
-        co_return Outcome{false, CrewErrorText::describe(std::current_exception())};
+        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
 }
 
@@ -157,12 +156,9 @@ QCoro::Task<CrewActions::Outcome> CrewActions::addWorkers(MachineTarget target, 
         const CrewCreateResult result = co_await self.m_relay().addCrewWorkers(target.remoteId(), crewId, count);
         if (result.ok)
             co_return Outcome{true, done};
-        co_return Outcome{false, RelayErrorPresentation::explainedText(result.error.value_or(fallback))};
+        co_return Outcome{false, RelayFailure::refusal(result.error.value_or(fallback)).text()};
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString described = CrewErrorText::describe(error);
-        co_return Outcome{false, CrewErrorText::isRelayError(error) ? RelayErrorPresentation::explainedText(described)
-                                                                    : described};
+        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
 }
 
@@ -176,7 +172,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::spawnPlainTerminal(MachineTarget 
         co_return Outcome{true, text("crew.message.terminal_created",
                                      {windowName.isEmpty() ? text("crew.message.terminal_default_name") : windowName, paneId})};
     } catch (...) {
-        co_return Outcome{false, CrewErrorText::describe(std::current_exception())};
+        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
 }
 
@@ -251,7 +247,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeGroup(MachineTarget target, 
             co_return Outcome{true, text("window.name.mutation_succeeded")};
         co_return Outcome{false, result.error.value_or(text("crew.message.close_group_failed"))};
     } catch (...) {
-        co_return Outcome{false, CrewErrorText::describe(std::current_exception())};
+        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
 }
 
@@ -263,7 +259,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeLooseWindow(QString windowId
                                                 JSONValue::Object{{QStringLiteral("windowId"), JSONValue(windowId)}});
         co_return Outcome{true, text("crew.message.terminal_closed")};
     } catch (...) {
-        co_return Outcome{false, text("crew.message.close_terminal_failed", {CrewErrorText::describe(std::current_exception())})};
+        co_return Outcome{false, text("crew.message.close_terminal_failed", {RelayFailure::from(std::current_exception()).text()})};
     }
 }
 
@@ -279,7 +275,7 @@ QCoro::Task<QString> CrewActions::removeTeam(QString project, int expected) cons
         }
         co_return result.error.value_or(text("crew.message.remove_failed"));
     } catch (...) {
-        co_return text("crew.message.remove_failed_detail", {CrewErrorText::describe(std::current_exception())});
+        co_return text("crew.message.remove_failed_detail", {RelayFailure::from(std::current_exception()).text()});
     }
 }
 

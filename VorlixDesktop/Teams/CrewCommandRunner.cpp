@@ -1,6 +1,6 @@
 #include "CrewCommandRunner.h"
 
-#include <Account/RelayErrorPresentation.h>
+#include <Account/RelayFailure.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
@@ -125,5 +125,5 @@ std::optional<QString> CrewCommandRunner::firstLine(const QString &text)
 QString CrewCommandRunner::shortError(const CrewRunResult &result, const QString &fallback)
 {
     const QString chosen = firstLine(result.stderrText).value_or(firstLine(result.stdoutText).value_or(fallback));
-    return RelayErrorPresentation::explainedText(chosen);
+    return RelayFailure::refusal(chosen).text();
 }

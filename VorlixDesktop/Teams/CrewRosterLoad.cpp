@@ -1,11 +1,11 @@
 #include "CrewText.h"
 #include "CrewRosterLoad.h"
 
-#include "CrewErrorText.h"
 #include "CrewLocalRoster.h"
 #include "CrewRegistryList.h"
 #include "CrewRemoteRoster.h"
 
+#include <Account/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>
@@ -93,7 +93,7 @@ QCoro::Task<Outcome> remote(CrewActions actions, int64_t daemonId)
             co_return Outcome{Outcome::Kind::NotApproved, {}, {}};
         co_return failed(error.message());
     } catch (...) {
-        co_return failed(CrewErrorText::describe(std::current_exception()));
+        co_return failed(RelayFailure::from(std::current_exception()).text());
     }
 }
 

@@ -11,9 +11,9 @@
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
 
+#include <Account/RelayFailure.h>
 #include <Inbox/DecisionAnswerFailure.h>
 #include <Inbox/DecisionAnswerFlights.h>
-#include <Inbox/InboxFailure.h>
 #include <Inbox/InboxStore.h>
 #include <relay/RelayInboxPeer.h>
 #include <RelayClientCore/RelayError.h>
@@ -211,10 +211,10 @@ private Q_SLOTS:
 
     void aTimedOutAnswerIsATimeout()
     {
-        const auto failure = InboxFailure::from(std::make_exception_ptr(
+        const auto failure = RelayFailure::from(std::make_exception_ptr(
             RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("timed out"))));
         QCOMPARE(DecisionAnswerFailure::classify(failure), DecisionAnswerFailure::Kind::Timeout);
-        const auto lost = InboxFailure::from(std::make_exception_ptr(
+        const auto lost = RelayFailure::from(std::make_exception_ptr(
             RelayTransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("closed"))));
         QCOMPARE(DecisionAnswerFailure::classify(lost), DecisionAnswerFailure::Kind::Offline);
     }

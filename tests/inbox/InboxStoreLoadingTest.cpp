@@ -112,8 +112,10 @@ private Q_SLOTS:
         RelayAuthTokenStore::clear();
         InboxStore *store = makeStore();
         store->load();
-        QCOMPARE(store->threadsState(), InboxLoadState::failed(QStringLiteral("Not signed in.")));
-        QCOMPARE(store->notificationsState(), InboxLoadState::failed(QStringLiteral("Not signed in.")));
+        QVERIFY(store->threadsState().isFailed());
+        QCOMPARE(store->threadsState().message(), QStringLiteral("Not signed in."));
+        QVERIFY(store->notificationsState().isFailed());
+        QCOMPARE(store->notificationsState().message(), QStringLiteral("Not signed in."));
         QCOMPARE(m_app->relay().requests().size(), 0);
     }
 
@@ -125,7 +127,8 @@ private Q_SLOTS:
         m_inbox->scriptNext(RelayInboxPeer::Route::Threads, {RelayPeerReply::json(401, {{"error", "unauthorized"}})});
         InboxStore *store = makeStore();
         AsyncWait::wait(store->refreshThreads());
-        QCOMPARE(store->threadsState(), InboxLoadState::failed(QStringLiteral("Session expired — sign in again.")));
+        QVERIFY(store->threadsState().isFailed());
+        QCOMPARE(store->threadsState().message(), QStringLiteral("Your sign-in has expired. Sign in again."));
         QVERIFY(store->sessionExpired());
         QVERIFY(!RelayAuthTokenStore::read());
         QVERIFY(!session.isSignedIn());

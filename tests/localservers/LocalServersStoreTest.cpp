@@ -187,7 +187,7 @@ private Q_SLOTS:
         m_macs->scriptNext(RelayMacsPeer::Route::Ports, {reply});
         refresh();
         QCOMPARE(group(9).state, State::Failed);
-        QCOMPARE(group(9).failure, message);
+        QCOMPARE(group(9).failure.text(), message);
         // Every computer failed and none has a port: the page-level failure, same words.
         QCOMPARE(m_store->loadState(), LoadState::Failed);
         QCOMPARE(m_store->loadFailure(), message);

@@ -8,7 +8,7 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
-#include <Account/RelayErrorPresentation.h>
+#include <Account/RelayFailure.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <TaskBoard/LocalTaskFile.h>
@@ -171,7 +171,7 @@ private Q_SLOTS:
         auto board = store();
         load(*board);
         QCOMPARE(board->loadKind(), Kind::Failed);
-        const QString explained = RelayErrorPresentation::explainedText(QStringLiteral("daemon_token_required"));
+        const QString explained = RelayFailure::refusal(QStringLiteral("daemon_token_required"), 500).text();
         QVERIFY(explained != QStringLiteral("daemon_token_required"));
         QCOMPARE(board->loadMessage(), explained);
 
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QSignalSpy expired(board.get(), &MacTaskBoardStore::authExpired);
         load(*board);
         QCOMPARE(board->loadKind(), Kind::Failed);
-        QCOMPARE(board->loadMessage(), QStringLiteral("Session expired — sign in again."));
+        QCOMPARE(board->loadMessage(), QStringLiteral("Your sign-in has expired. Sign in again."));
         QCOMPARE(expired.count(), accountToken ? 1 : 0);
     }
 

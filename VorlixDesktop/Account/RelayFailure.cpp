@@ -1,0 +1,136 @@
+#include "RelayFailure.h"
+
+#include "RelayErrorPresentation.h"
+
+#include <ControlPlaneCore/ControlPlaneError.h>
+#include <ControlPlaneCore/ControlSocketError.h>
+#include <ControlPlaneCore/DaemonUnavailable.h>
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayDecodingError.h>
+#include <RelayClientCore/RelayError.h>
+#include <RelayClientCore/RelayTransportError.h>
+
+RelayFailure RelayFailure::from(std::exception_ptr error)
+{
+    RelayFailure failure;
+    failure.m_kind = Kind::Other;
+    if (!error)
+        return failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const RelayError &e) {
+        failure.m_kind = Kind::Refused;
+        failure.m_status = e.status();
+        failure.m_message = e.message();
+        failure.m_reason = e.reason();
+        failure.m_registered = RelayErrorPresentation::thisMacIsRegistered();
+    } catch (const RelayTransportError &e) {
+        failure.m_kind = Kind::NoReply;
+        failure.m_networkError = e.code();
+        failure.m_message = e.text();
+    } catch (const RelayDecodingError &e) {
+        failure.m_kind = Kind::Unreadable;
+        failure.m_message = e.description();
+    } catch (const ControlPlaneError &e) {
+        failure.m_kind = Kind::Daemon;
+        failure.m_message = e.description();
+    } catch (const DaemonUnavailable &e) {
+        failure.m_kind = Kind::Daemon;
+        failure.m_message = e.description();
+    } catch (const ControlSocketError &e) {
+        failure.m_kind = Kind::Daemon;
+        failure.m_message = e.description();
+    } catch (const std::exception &e) {
+        failure.m_message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return failure;
+}
+
+RelayFailure RelayFailure::refusal(const QString &message, int status)
+{
+    RelayFailure failure;
+    failure.m_kind = Kind::Refused;
+    failure.m_status = status;
+    failure.m_message = message;
+    failure.m_registered = RelayErrorPresentation::thisMacIsRegistered();
+    return failure;
+}
+
+RelayFailure RelayFailure::notice(const QString &key, const QVariantList &values)
+{
+    RelayFailure failure;
+    failure.m_kind = Kind::Notice;
+    failure.m_key = key;
+    failure.m_values = values;
+    return failure;
+}
+
+RelayFailure RelayFailure::during(const QString &key, const QVariantList &values) const
+{
+    if (m_kind == Kind::Notice)
+        return notice(key, QVariantList(values) << LanguageManager::text(m_key, m_values));
+    RelayFailure failure = *this;
+    failure.m_key = key;
+    failure.m_values = values;
+    return failure;
+}
+
+bool RelayFailure::isOffline() const
+{
+    if (m_kind != Kind::NoReply)
+        return false;
+    switch (m_networkError) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RelayFailure::isTimeout() const
+{
+    return m_kind == Kind::NoReply
+           && (m_networkError == QNetworkReply::TimeoutError || m_networkError == QNetworkReply::OperationCanceledError);
+}
+
+QString RelayFailure::code() const
+{
+    if (m_kind != Kind::Refused)
+        return {};
+    const auto explanation = RelayErrorPresentation::explain(m_status, m_message, m_registered);
+    return explanation ? explanation->code : QString();
+}
+
+QString RelayFailure::causeText() const
+{
+    switch (m_kind) {
+    case Kind::None:
+        return {};
+    case Kind::Notice:
+        return LanguageManager::text(m_key, m_values);
+    case Kind::Refused:
+        if (const auto explanation = RelayErrorPresentation::explain(m_status, m_message, m_registered))
+            return RelayErrorPresentation::sentence(*explanation);
+        if (m_message.trimmed().isEmpty())
+            return QStringLiteral("HTTP ") + QString::number(m_status);
+        return m_message;
+    case Kind::NoReply:
+    case Kind::Unreadable:
+    case Kind::Daemon:
+    case Kind::Other:
+        break;
+    }
+    return m_message.isEmpty() ? LanguageManager::text(QStringLiteral("relay_failure.unknown")) : m_message;
+}
+
+QString RelayFailure::text() const
+{
+    if (m_kind == Kind::Notice || m_key.isEmpty())
+        return causeText();
+    return LanguageManager::text(m_key, QVariantList(m_values) << causeText());
+}

@@ -1,0 +1,110 @@
+// A failed call read once from what it threw, worded when shown: a refusal by
+// the relay error rules (any 401 as an expired session), else in the relay's
+// words or its status; no reply, a reply that does not read and a daemon
+// failure in their own words; what was tried around it; the wording follows
+// the app's language.
+
+#include "AccountTestSupport.h"
+#include "support/TestMain.h"
+
+#include <Account/RelayFailure.h>
+#include <ControlPlaneCore/DaemonUnavailable.h>
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayDecodingError.h>
+#include <RelayClientCore/RelayError.h>
+#include <RelayClientCore/RelayTransportError.h>
+
+#include <QTest>
+
+#include <stdexcept>
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+using Kind = RelayFailure::Kind;
+
+class RelayFailureTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        AccountTestSupport::writeDotEnv("DAEMON_TOKEN=x\n");
+    }
+    void cleanup() { LanguageManager::shared().setLanguage(QStringLiteral("en")); }
+
+    void readOnceWordedWhenShown_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        const QString expired = QStringLiteral("Your sign-in has expired. Sign in again.");
+        QTest::newRow("401 in any words") << std::make_exception_ptr(RelayError(401, QStringLiteral("nope")))
+                                          << int(Kind::Refused) << expired << "session_expired";
+        QTest::newRow("429 with a reason")
+            << std::make_exception_ptr(RelayError(429, QStringLiteral("rate_limited"), QStringLiteral("burst")))
+            << int(Kind::Refused) << "Too many attempts in a short time. Wait a minute, then try again."
+            << "rate_limited";
+        QTest::newRow("500 in the relay's words")
+            << std::make_exception_ptr(RelayError(500, QStringLiteral("relay overloaded"))) << int(Kind::Refused)
+            << "relay overloaded" << "";
+        QTest::newRow("refusal without words") << std::make_exception_ptr(RelayError(502, QStringLiteral(" ")))
+                                               << int(Kind::Refused) << "HTTP 502" << "";
+        QTest::newRow("no reply")
+            << std::make_exception_ptr(RelayTransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no host")))
+            << int(Kind::NoReply) << "no host" << "";
+        QTest::newRow("unreadable reply") << std::make_exception_ptr(RelayDecodingError(QStringLiteral("bad key")))
+                                          << int(Kind::Unreadable) << "bad key" << "";
+        QTest::newRow("daemon") << std::make_exception_ptr(DaemonUnavailable(QStringLiteral("not running")))
+                                << int(Kind::Daemon) << "not running" << "";
+        QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("odd")) << int(Kind::Other)
+                                       << "odd" << "";
+        QTest::newRow("nothing thrown") << std::exception_ptr() << int(Kind::Other) << "The request failed." << "";
+    }
+    void readOnceWordedWhenShown()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        const RelayFailure failure = RelayFailure::from(error);
+        QCOMPARE(int(failure.kind()), kind);
+        QCOMPARE(failure.text(), text);
+        QCOMPARE(failure.code(), code);
+    }
+
+    void theRefusalKeepsItsFacts()
+    {
+        const RelayFailure failure =
+            RelayFailure::from(std::make_exception_ptr(RelayError(429, QStringLiteral("rate_limited"), QStringLiteral("burst"))));
+        QVERIFY(failure.isStatus(429));
+        QCOMPARE(failure.message(), QStringLiteral("rate_limited"));
+        QCOMPARE(failure.reason(), std::optional<QString>(QStringLiteral("burst")));
+        const RelayFailure lost = RelayFailure::from(
+            std::make_exception_ptr(RelayTransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("closed"))));
+        QVERIFY(lost.isOffline());
+        QVERIFY(!lost.isTimeout());
+    }
+
+    // What was tried, and the language, are applied when the text is read.
+    void wordedInTheLanguageOfTheMoment()
+    {
+        const RelayFailure expired =
+            RelayFailure::from(std::make_exception_ptr(RelayError(401, QStringLiteral("unauthorized"))));
+        const RelayFailure during = RelayFailure::from(std::make_exception_ptr(RelayError(500, QStringLiteral("down"))))
+                                        .during(QStringLiteral("account.error.enroll_failed"));
+        const RelayFailure notice = RelayFailure::notice(QStringLiteral("relay_failure.unknown"));
+        QCOMPARE(during.text(), QStringLiteral("Couldn't enroll this computer. down"));
+        const QString englishExpired = expired.text();
+        const QString englishNotice = notice.text();
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        QVERIFY(expired.text() != englishExpired);
+        QCOMPARE(expired.text(), LanguageManager::text(QStringLiteral("relay_error.session_expired")));
+        QCOMPARE(notice.text(), QStringLiteral("Die Anfrage ist fehlgeschlagen."));
+        QVERIFY(notice.text() != englishNotice);
+        QCOMPARE(during.text(), LanguageManager::text(QStringLiteral("account.error.enroll_failed"), {QStringLiteral("down")}));
+    }
+};
+
+VORLIX_TEST_MAIN_CORE(RelayFailureTest)
+#include "RelayFailureTest.moc"
