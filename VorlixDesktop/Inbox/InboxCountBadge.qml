@@ -1,7 +1,7 @@
 import QtQuick
 import Vorlix.UiKit
 
-// A count in white on a capsule (the accent, or the colour given).
+// A count on a capsule (the accent, or the colour given), in the colour that reads on it.
 Rectangle {
     id: badge
     property int count: 0
@@ -22,7 +22,7 @@ Rectangle {
         text: String(badge.count)
         textFormat: Text.PlainText
         font: FontScale.micro
-        color: "white"
+        color: VovevColor.textOn(badge.fill)
         Accessible.ignored: true
     }
 }

@@ -58,7 +58,7 @@ RowLayout {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font: FontScale.bodyRegular
-                color: segment.selected ? "white" : VovevTheme.textPrimary
+                color: segment.selected ? VovevColor.textOn(picker.tint) : VovevTheme.textPrimary
                 Accessible.ignored: true
             }
         }

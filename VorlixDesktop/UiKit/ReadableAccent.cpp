@@ -1,5 +1,6 @@
 #include "ReadableAccent.h"
 
+#include "VovevColor.h"
 #include "VovevPalette.h"
 
 #include <algorithm>
@@ -50,4 +51,18 @@ QColor onDarkGlass(const QColor &accent)
     return QColor(Qt::white);
 }
 
+QColor textOn(const QColor &fill)
+{
+    const QColor white(Qt::white);
+    const QColor dark(0x1b, 0x24, 0x30);
+    if (ratio(white, fill) >= 4.5)
+        return white;
+    return ratio(dark, fill) > ratio(white, fill) ? dark : white;
+}
+
 } // namespace ReadableAccent
+
+QColor VovevColor::textOn(const QColor &fill) const
+{
+    return ReadableAccent::textOn(fill);
+}

@@ -9,4 +9,8 @@ namespace ReadableAccent {
 
 QColor onDarkGlass(const QColor &accent);
 
+// Text drawn on a fill (a badge, a selected segment): white where it reads
+// at 4.5:1, else the dark text colour, whichever reads better.
+QColor textOn(const QColor &fill);
+
 } // namespace ReadableAccent

@@ -9,7 +9,8 @@
 class QJSEngine;
 class QQmlEngine;
 
-// Colour arithmetic for views: a colour with its opacity multiplied.
+// Colour arithmetic for views: a colour with its opacity multiplied, the
+// text colour that reads on a fill.
 class VovevColor : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,5 +23,6 @@ public:
         return c;
     }
     Q_INVOKABLE QColor opacity(const QColor &color, double factor) const { return withOpacity(color, factor); }
+    Q_INVOKABLE QColor textOn(const QColor &fill) const;
     static VovevColor *create(QQmlEngine *, QJSEngine *) { return new VovevColor; }
 };

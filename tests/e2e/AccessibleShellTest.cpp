@@ -201,7 +201,14 @@ private Q_SLOTS:
         QVERIFY(!reader().has(*target, AccessibleReader::State::Checked));
         QVERIFY(reader().press(*target));
 
-        QVERIFY2(waitForLabel(pageText, 15s), qPrintable(report()));
+        // The page's text, or its title where the text is the title (a heading).
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         return reader().find(window(), QStringLiteral("label"), pageText)
+                             || reader().find(window(), QStringLiteral("heading"), pageText);
+                     },
+                     15s),
+                 qPrintable(report()));
         // The page itself is a pane named after its title.
         QVERIFY2(reader().find(window(), QStringLiteral("panel"), button), qPrintable(report()));
         QVERIFY2(checked(*target), qPrintable(report()));
