@@ -64,19 +64,22 @@ void SkillsStore::refresh()
     const int missingBefore = missingCount();
     m_cards.update(cards, daemon);
     const bool folder = QFileInfo(skillsFolder()).isDir();
-    if (daemon != m_daemonAvailable || folder != m_folderExists || missingBefore != missingCount()) {
+    int internalInstalled = 0;
+    for (const ManagedSkill &skill : SkillInstaller::managedSkills())
+        if (!skill.userFacing && SkillInstaller::isSkillInstalled(skill.id, m_deps.base))
+            ++internalInstalled;
+    if (daemon != m_daemonAvailable || folder != m_folderExists || missingBefore != missingCount()
+        || internalInstalled != m_internalInstalled) {
         m_daemonAvailable = daemon;
         m_folderExists = folder;
+        m_internalInstalled = internalInstalled;
         Q_EMIT stateChanged();
     }
 }
 
 int SkillsStore::visibleCount() const { return int(visibleSkills().size()); }
 
-int SkillsStore::internalCount() const
-{
-    return int(SkillInstaller::managedSkills().size()) - visibleCount();
-}
+int SkillsStore::internalCount() const { return m_internalInstalled; }
 
 int SkillsStore::missingCount() const
 {

@@ -33,7 +33,7 @@ class SkillsStore : public QObject {
     Q_PROPERTY(Feedback feedback READ feedback NOTIFY stateChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
     Q_PROPERTY(bool statusWarns READ statusWarns NOTIFY stateChanged)
-    Q_PROPERTY(int internalCount READ internalCount CONSTANT)
+    Q_PROPERTY(int internalCount READ internalCount NOTIFY stateChanged)
     // Whether ".claude/skills" is there to be opened.
     Q_PROPERTY(bool skillsFolderExists READ skillsFolderExists NOTIFY stateChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
@@ -105,6 +105,7 @@ private:
     QTimer m_refresh;
     bool m_daemonAvailable = false;
     bool m_folderExists = false;
+    int m_internalInstalled = 0;  // managed skills not shown here that are installed
     bool m_syncInFlight = false;
     Feedback m_feedback = Feedback::None;
     int m_feedbackMissing = 0;

@@ -64,6 +64,9 @@ private Q_SLOTS:
         QVERIFY(visible > 0);
         QVERIFY(!m_app->item(QStringLiteral("skills-sync-button"))->isEnabled());
         QCOMPARE(status(), QStringLiteral("%1 of %1 skills not installed yet.").arg(visible));
+        // Nothing is installed, the skills not shown here neither: no line counts them.
+        QCOMPARE(store()->property("internalCount").toInt(), 0);
+        QVERIFY(!m_app->item(QStringLiteral("skillsHidden"))->isVisible());
         QVERIFY(m_app->render(QStringLiteral("skills-missing")));
     }
 
