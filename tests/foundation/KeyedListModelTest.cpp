@@ -30,10 +30,10 @@ protected:
 };
 
 // "a b=2 c": rows a, b (text "2") and c.
-QList<LetterRow> letterRows(const QString &spec)
+QList<LetterRow> letterRows(const QString &layout)
 {
     QList<LetterRow> rows;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &word : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const auto parts = word.split(QLatin1Char('='));
         rows.append({parts.at(0), parts.value(1)});
     }
@@ -137,8 +137,8 @@ void KeyedListModelTest::viewKeepsItsCurrentRow()
     QVERIFY2(view, qPrintable(component.errorString()));
     view->setProperty("currentIndex", 2);
 
-    const auto reload = [&](const QString &spec) {
-        model.setRows(letterRows(spec));
+    const auto reload = [&](const QString &layout) {
+        model.setRows(letterRows(layout));
         QMetaObject::invokeMethod(view.get(), "forceLayout");
     };
     reload(QStringLiteral("x y a c=seen d"));
