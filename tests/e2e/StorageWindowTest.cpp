@@ -1,7 +1,7 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
-#include "storage/StorageFixtureHome.h"
+#include "maintenance/storage/StorageFixtureHome.h"
 #include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
