@@ -282,7 +282,7 @@ GlassWindowRoot {
                         objectName: "signInTitle"
                         Layout.fillWidth: true
                         text: page.createMode ? page.tr("macos.account_sign_in_page.create_your_account")
-                            : page.sessionExpired ? "Session expired" : "Sign in to your account"
+                            : page.sessionExpired ? page.tr("account.session_expired.title") : page.tr("account.sign_in_page.title")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
@@ -382,7 +382,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: !page.createMode
                     fieldName: "username"
-                    label: "Username"
+                    label: page.tr("account.sign_in.username")
                     text: page.username
                     onTextEdited: page.username = text
                     onAccepted: page.fieldReturned(fieldName)
@@ -394,7 +394,7 @@ GlassWindowRoot {
                     visible: !page.createMode
                     fieldName: "password"
                     secure: true
-                    label: "Password"
+                    label: page.tr("macos.account_sign_in_page.password")
                     text: page.password
                     onTextEdited: page.password = text
                     onAccepted: page.fieldReturned(fieldName)

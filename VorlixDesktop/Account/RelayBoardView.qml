@@ -127,21 +127,21 @@ Item {
                         : "exclamationmark.triangle"
                     title: checking ? page.tr("macos.relay_board_view.checking_your_account")
                         : unreachable ? page.tr("account.board.unreachable_title")
-                        : kind === RelayBoardContent.Expired ? "Session expired"
+                        : kind === RelayBoardContent.Expired ? page.tr("account.session_expired.title")
                         : kind === RelayBoardContent.Failed ? page.tr("account.board.failed_title")
-                        : "Sign in to unlock your account"
+                        : page.tr("account.board.signed_out.title")
                     // The store's own message where it says what went wrong.
                     message: checking
                         ? page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
                         : unreachable || kind === RelayBoardContent.Failed ? page.store.authMessage
                         : kind === RelayBoardContent.Expired
-                            ? "Your session expired (sessions last 7 days). Sign in again to restore your Board & Inbox."
+                            ? page.tr("account.board.expired.message")
                             : page.tr("account.board.signed_out.message")
-                    actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : "Sign in"
+                    actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : page.tr("account.sign_in")
                     action: checking ? undefined
                         : unreachable ? function() { page.store.restoreStoredSession() }
                         : function() { MainWindowRouter.present("sign-in") }
-                    secondaryTitle: unreachable ? "Sign in" : undefined
+                    secondaryTitle: unreachable ? page.tr("account.sign_in") : undefined
                     secondaryAction: unreachable ? function() { MainWindowRouter.present("sign-in") } : undefined
                 }
             }

@@ -33,6 +33,31 @@ namespace {
 // A run ends at the watchdog's hang limit; the runner's own limit only backs it up.
 constexpr std::chrono::seconds kRunnerMargin{60};
 
+// The string-table key of a code the tool reports ("not-newer" under
+// "update.failure." is "update.failure.not_newer").
+QString keyOf(const QString &prefix, QString code)
+{
+    return prefix + code.replace(QLatin1Char('-'), QLatin1Char('_'));
+}
+
+// A key's text with its values, a file the tool names by code worded as one.
+QString worded(const QString &key, const QVariantList &values)
+{
+    QVariantList shown;
+    for (const QVariant &value : values) {
+        const QString text = value.toString();
+        const bool file = text == QLatin1String("app") || text == QLatin1String("daemon")
+                       || text == QLatin1String("tool-library");
+        shown << (file ? LanguageManager::text(keyOf(QStringLiteral("update.file."), text)) : value);
+    }
+    return LanguageManager::text(key, shown);
+}
+
+QVariantList variants(const QStringList &values)
+{
+    return QVariantList(values.begin(), values.end());
+}
+
 // The lines of a text as the installer reads them (trimmed, blanks dropped).
 QStringList installLines(const QByteArray &bytes)
 {
@@ -50,6 +75,23 @@ UpdateInstaller::Limits UpdateInstaller::Limits::standard()
 UpdateInstaller::UpdateInstaller(ProcessRunner &runner, QObject *parent) : QObject(parent), m_runner(runner)
 {
     connect(&m_watchdog, &QTimer::timeout, this, &UpdateInstaller::watchdogTick);
+    // A text shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_state.key.isEmpty())
+            Q_EMIT stateChanged();
+    });
+}
+
+QString UpdateInstaller::progress() const
+{
+    return m_state.kind == Kind::Installing && !m_state.key.isEmpty() ? worded(m_state.key, m_state.values)
+                                                                       : m_state.progress;
+}
+
+QString UpdateInstaller::output() const
+{
+    return m_state.kind == Kind::Failed && !m_state.key.isEmpty() ? worded(m_state.key, m_state.values)
+                                                                   : m_state.output;
 }
 
 UpdateInstaller *UpdateInstaller::create(QQmlEngine *engine, QJSEngine *)
@@ -61,6 +103,8 @@ bool UpdateInstaller::isPermsError() const
 {
     if (m_state.kind != Kind::Failed)
         return false;
+    if (m_failure)
+        return m_failure->code == QLatin1String("no-write-access") || m_failure->code == QLatin1String("kept-previous");
     const QString &output = m_state.output;
     return output.contains(QLatin1String("write access")) || output.contains(QLatin1String("chown"))
         || output.contains(QLatin1String("No write"));
@@ -124,7 +168,7 @@ void UpdateInstaller::install(bool skipConfirm)
     if (m_state.kind != Kind::Idle)
         return;
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::appUpdateInstall)) {
-        setState(State::failed(QStringLiteral("Updates are disabled: this is an isolated instance.")));
+        setState(State::failedWith(QStringLiteral("update.failure.isolated")));
         return;
     }
     if (!skipConfirm) {
@@ -134,8 +178,7 @@ void UpdateInstaller::install(bool skipConfirm)
     const QString tool = toolPath();
     const QFileInfo info(tool);
     if (!info.isFile() || !info.isExecutable()) {
-        setState(State::failed(QStringLiteral("vorlix binary not executable at ") + tool
-                               + QStringLiteral("\nReinstall the app to recover.")));
+        setState(State::failedWith(QStringLiteral("update.failure.tool_missing"), {tool}));
         return;
     }
 
@@ -144,8 +187,10 @@ void UpdateInstaller::install(bool skipConfirm)
     m_collectedError.clear();
     m_saysUpToDate = false;
     m_stopped = false;
+    m_step.reset();
+    m_failure.reset();
     setProgressFraction(std::nullopt);
-    setState(State::installing(QStringLiteral("starting…")));
+    setState(State::installingStep(QStringLiteral("update.step.starting")));
     startWatchdog();
     runTool(run, tool);
 }
@@ -170,6 +215,8 @@ QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
     // It installs what the catalogue the app checked offers.
     if (m_catalogue)
         environment.insert(QStringLiteral("VORLIX_UPDATE_CATALOG_URL"), m_catalogue->catalogAddress());
+    // Its steps and refusals come as codes too, to be worded in the user's language.
+    environment.insert(QString::fromLatin1(InstallReport::environmentVariable), QStringLiteral("1"));
     request.environment = environment.toStringList();
     request.timeout = std::chrono::seconds(qint64(m_limits.hangSeconds)) + kRunnerMargin;
     request.stop = stop;
@@ -178,6 +225,16 @@ QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
         if (lines.isEmpty())
             return;
         for (const QString &text : lines) {
+            if (const std::optional<InstallReport::Line> report = InstallReport::read(text)) {
+                using Event = InstallReport::Event;
+                if (report->event == Event::Step)
+                    output->step = report;
+                else if (report->event == Event::Failure)
+                    output->failure = report;
+                else if (report->event == Event::UpToDate)
+                    output->saysUpToDate = true;
+                continue;
+            }
             output->saysUpToDate = output->saysUpToDate || InstallWatchdog::saysUpToDate(text);
             output->lines << text.left(keptLineLength);
         }
@@ -194,7 +251,7 @@ QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
         co_return;
     if (result.outcome == ProcessResult::Outcome::FailedToStart) {
         stopWatchdog();
-        setState(State::failed(QStringLiteral("Failed to launch updater: ") + result.errorText));
+        setState(State::failedWith(QStringLiteral("update.failure.tool_start"), {result.errorText}));
         co_return;
     }
     showOutput(run, *output);
@@ -204,11 +261,19 @@ QCoro::Task<> UpdateInstaller::runTool(uint64_t run, QString tool)
 
 void UpdateInstaller::showOutput(uint64_t run, const Output &output)
 {
-    if (run != m_run || output.lines == m_collectedOutput)
+    if (run != m_run
+        || (output.lines == m_collectedOutput && output.step == m_step && output.failure == m_failure))
         return;
     m_collectedOutput = output.lines;
     m_saysUpToDate = output.saysUpToDate;
-    if (m_state.kind == Kind::Installing && !m_collectedOutput.isEmpty()) {
+    m_step = output.step;
+    m_failure = output.failure;
+    if (m_state.kind != Kind::Installing)
+        return;
+    if (m_step) {
+        setState(State::installingStep(keyOf(QStringLiteral("update.step."), m_step->code), variants(m_step->values)));
+        setProgressFraction(m_step->fraction);
+    } else if (!m_collectedOutput.isEmpty()) {
         setState(State::installing(m_collectedOutput.constLast()));
         setProgressFraction(InstallProgress::parsePercent(m_collectedOutput.constLast()));
     }
@@ -221,7 +286,7 @@ void UpdateInstaller::finished(uint64_t run, int status, const QStringList &erro
     m_collectedError = errors.mid(std::max<qsizetype>(0, errors.size() - keptLines));
     stopWatchdog();
     if (m_stopped) {
-        setState(State::failed(LanguageManager::text(QStringLiteral("update.installer_hung"))));
+        setState(State::failedWith(QStringLiteral("update.installer_hung")));
         return;
     }
     const QString output = m_collectedOutput.join(QLatin1Char('\n'));
@@ -233,9 +298,13 @@ void UpdateInstaller::finished(uint64_t run, int status, const QStringList &erro
     case InstallExitVerdict::upToDate: setState(State::upToDate()); return;
     case InstallExitVerdict::pendingRestart: setState(State::pendingRestart()); return;
     case InstallExitVerdict::noMarker:
-        setState(State::failed(LanguageManager::text(QStringLiteral("update.finished_without_marker"))));
+        setState(State::failedWith(QStringLiteral("update.finished_without_marker")));
         return;
     case InstallExitVerdict::failed: break;
+    }
+    if (m_failure) {
+        setState(State::failedWith(keyOf(QStringLiteral("update.failure."), m_failure->code), variants(m_failure->values)));
+        return;
     }
     QStringList parts;
     const QString error = m_collectedError.join(QLatin1Char('\n'));
@@ -243,8 +312,10 @@ void UpdateInstaller::finished(uint64_t run, int status, const QStringList &erro
         parts << error;
     if (!output.isEmpty())
         parts << output;
-    setState(State::failed(parts.isEmpty() ? QStringLiteral("Update failed (exit %1)").arg(status)
-                                           : parts.join(QLatin1Char('\n'))));
+    if (parts.isEmpty())
+        setState(State::failedWith(QStringLiteral("update.failure.exit"), {QString::number(status)}));
+    else
+        setState(State::failed(parts.join(QLatin1Char('\n'))));
 }
 
 void UpdateInstaller::startWatchdog()
@@ -298,6 +369,8 @@ void UpdateInstaller::reset()
     stopWatchdog();
     m_collectedOutput.clear();
     m_collectedError.clear();
+    m_step.reset();
+    m_failure.reset();
     setState(State::idle());
     setProgressFraction(std::nullopt);
 }
@@ -314,8 +387,7 @@ QCoro::Task<> UpdateInstaller::relaunchVerified()
     const std::optional<QString> target = LaunchLocationCore::updateRelaunchTarget(
         installedAppPath(), legacyAppPath(), [](const QString &path) { return QFileInfo::exists(path); });
     if (!target) {
-        setState(State::failed(QStringLiteral("Updated Vorlix app was not found at ") + installedAppPath()
-                               + QLatin1Char('.')));
+        setState(State::failedWith(QStringLiteral("update.failure.app_missing"), {installedAppPath()}));
         co_return;
     }
     // Only a release build runs: its signature is checked off the GUI thread
@@ -328,7 +400,7 @@ QCoro::Task<> UpdateInstaller::relaunchVerified()
         co_return;
     m_relaunching = false;
     if (!trusted) {
-        setState(State::failed(LanguageManager::text(QStringLiteral("update.relaunch_untrusted"), {path})));
+        setState(State::failedWith(QStringLiteral("update.relaunch_untrusted"), {path}));
         co_return;
     }
     // The path is an argument of the script, never part of its text. The
@@ -341,7 +413,7 @@ QCoro::Task<> UpdateInstaller::relaunchVerified()
     starter.arguments = {QStringLiteral("-c"), script, QStringLiteral("vorlix-relaunch"),
                          QString::number(QCoreApplication::applicationPid()), path};
     if (const QString error = m_runner.startDetached(starter); !error.isEmpty()) {
-        setState(State::failed(QStringLiteral("Could not restart Vorlix: ") + error));
+        setState(State::failedWith(QStringLiteral("update.failure.restart"), {error}));
         co_return;
     }
     Q_EMIT quitForRelaunch();

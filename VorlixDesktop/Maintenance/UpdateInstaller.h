@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <UpdateCheckerCore/InstallReport.h>
 
 #include <atomic>
 
@@ -48,16 +51,28 @@ public:
     enum class Kind { Idle, Installing, Failed, UpToDate, PendingRestart };
     Q_ENUM(Kind)
 
+    // What is shown is worded when shown: a string-table key and its values,
+    // or, for a tool that reports no codes, its own words.
     struct State {
         Kind kind = Kind::Idle;
         QString progress;
         QString output;
+        QString key;
+        QVariantList values;
 
         static State idle() { return {}; }
-        static State installing(const QString &progress) { return {Kind::Installing, progress, {}}; }
-        static State failed(const QString &output) { return {Kind::Failed, {}, output}; }
-        static State upToDate() { return {Kind::UpToDate, {}, {}}; }
-        static State pendingRestart() { return {Kind::PendingRestart, {}, {}}; }
+        static State installing(const QString &progress) { return {Kind::Installing, progress, {}, {}, {}}; }
+        static State installingStep(const QString &key, const QVariantList &values = {})
+        {
+            return {Kind::Installing, {}, {}, key, values};
+        }
+        static State failed(const QString &output) { return {Kind::Failed, {}, output, {}, {}}; }
+        static State failedWith(const QString &key, const QVariantList &values = {})
+        {
+            return {Kind::Failed, {}, {}, key, values};
+        }
+        static State upToDate() { return {Kind::UpToDate, {}, {}, {}, {}}; }
+        static State pendingRestart() { return {Kind::PendingRestart, {}, {}, {}, {}}; }
         bool operator==(const State &) const = default;
     };
 
@@ -79,8 +94,8 @@ public:
 
     const State &state() const { return m_state; }
     Kind kind() const { return m_state.kind; }
-    QString progress() const { return m_state.progress; }
-    QString output() const { return m_state.output; }
+    QString progress() const;
+    QString output() const;
     std::optional<double> progressFraction() const { return m_progressFraction; }
     bool hasProgressFraction() const { return m_progressFraction.has_value(); }
     double progressFractionValue() const { return m_progressFraction.value_or(0.0); }
@@ -132,6 +147,9 @@ private:
     struct Output {
         QStringList lines;
         bool saysUpToDate = false;
+        // What the tool reported for the app: its latest step, why it stopped.
+        std::optional<InstallReport::Line> step;
+        std::optional<InstallReport::Line> failure;
     };
     QCoro::Task<> runTool(uint64_t run, QString tool);
     void showOutput(uint64_t run, const Output &output);
@@ -153,4 +171,6 @@ private:
     bool m_relaunching = false;
     QElapsedTimer m_started;
     bool m_stopped = false;
+    std::optional<InstallReport::Line> m_step;
+    std::optional<InstallReport::Line> m_failure;
 };

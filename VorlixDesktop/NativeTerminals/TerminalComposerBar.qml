@@ -57,7 +57,7 @@ Rectangle {
         id: imagePicker
         objectName: "composerImagePicker"
         fileMode: FileDialog.OpenFiles
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic)"]
+        nameFilters: [bar.tf("composer.images_filter", ["*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic"])]
         onAccepted: composer.attachPickedImages(selectedFiles)
     }
 

@@ -56,12 +56,12 @@ ColumnLayout {
         SegmentedPicker {
             objectName: "themeModePicker"
             model: ListModel {
-                ListElement { mode: "system"; symbol: "circle.lefthalf.filled"; label: "System" }
-                ListElement { mode: "light"; symbol: "sun.max"; label: "Light" }
-                ListElement { mode: "dark"; symbol: "moon.stars"; label: "Dark" }
+                ListElement { mode: "system"; symbol: "circle.lefthalf.filled"; labelKey: "System" }
+                ListElement { mode: "light"; symbol: "sun.max"; labelKey: "Light" }
+                ListElement { mode: "dark"; symbol: "moon.stars"; labelKey: "Dark" }
             }
             currentValue: ThemeManager.preference
-            labelFor: (row) => SymbolGlyphs.glyph(row.symbol) + "  " + page.t(row.label)
+            labelFor: (row) => SymbolGlyphs.glyph(row.symbol) + "  " + page.t(row.labelKey)
             valueFor: (row) => row.mode
             onPicked: (value) => ThemeManager.preference = value
         }

@@ -104,7 +104,7 @@ ColumnLayout {
             RowLayout {
                 visible: VersionCard.hasBuildMarker
                 spacing: 6
-                Text { text: "Build"; textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
+                Text { text: section.t("settings.version.build"); textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
                 TextEdit {
                     objectName: "buildMarker"
                     text: VersionCard.buildMarker
@@ -119,7 +119,7 @@ ColumnLayout {
             }
             RowLayout {
                 spacing: 6
-                Text { text: "Relay"; textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
+                Text { text: section.t("settings.version.relay"); textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
                 Text {
                     objectName: "relayHost"
                     text: VersionCard.relayHost

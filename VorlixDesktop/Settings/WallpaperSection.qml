@@ -188,7 +188,7 @@ ColumnLayout {
         objectName: "wallpaperPicker"
         title: section.t("macos.appearance.choose_photo")
         fileMode: FileDialog.OpenFile
-        nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.tif *.tiff *.heic)"]
+        nameFilters: [(LanguageManager.language, LanguageManager.format("settings.wallpaper.images_filter", ["*.jpg *.jpeg *.png *.webp *.gif *.bmp *.tif *.tiff *.heic"]))]
         onAccepted: MacTerminalWallpaperSettings.setWallpaperFromFile(selectedFile)
     }
 }

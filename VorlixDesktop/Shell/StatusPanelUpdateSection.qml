@@ -75,14 +75,14 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Idle && !section.model.updatesThroughPackageManager
             symbol: "arrow.down.circle.fill"; tint: VovevTheme.accent
-            title: "Download & Install " + section.checker.version
+            title: section.tf("status_panel.update.download_install", [section.checker.version])
             onClicked: section.installer.install(false)
         }
         MenuRowButton {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Idle
             symbol: "doc.text"
-            title: "Release Notes…"
+            title: section.t("status_panel.update.release_notes")
             onClicked: section.model.openWebPage(section.checker.dmgURL)
         }
         ColumnLayout {
@@ -93,7 +93,7 @@ ColumnLayout {
             MenuPopoverRow {
                 Layout.fillWidth: true
                 icon: "arrow.down.circle"
-                title: section.installer.progress !== "" ? section.installer.progress : "Installing…"
+                title: section.installer.progress !== "" ? section.installer.progress : section.t("status_panel.update.installing")
             }
             ProgressBar {
                 Layout.fillWidth: true
@@ -109,7 +109,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Failed
             icon: "exclamationmark.triangle"
-            title: "Update failed"
+            title: section.t("status_panel.update.failed")
             // Why: the tool's own words, or the restart's.
             subtitle: section.installer.output
         }
@@ -118,14 +118,14 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Failed && section.installer.isPermsError
             symbol: "terminal"; tint: VovevTheme.reconnecting
-            title: "Copy fix: sudo chown -R $USER " + section.model.installedAppPath
+            title: section.tf("status_panel.update.copy_fix", ["sudo chown -R $USER " + section.model.installedAppPath])
             onClicked: section.model.copyText("sudo chown -R $USER " + section.model.installedAppPath)
         }
         MenuRowButton {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Failed
             symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-            title: "Try Again"
+            title: section.t("status_panel.try_again")
             onClicked: {
                 section.installer.reset()
                 section.installer.install(true)
@@ -135,7 +135,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.UpToDate
             icon: "checkmark.circle"
-            title: "You're on the latest version"
+            title: section.t("status_panel.update.latest")
         }
     }
 

@@ -70,7 +70,7 @@ QtObject {
             placeholder: "https://\u2026",
             text: prefill,
             monospacedLarge: false,
-            buttons: [t("Apply"), "Reset to automatic", t("Cancel")],
+            buttons: [t("Apply"), t("relay.custom.reset_to_automatic"), t("Cancel")],
             answer: (index, text) => {
                 if (index === 0)
                     dialogs.pairing.submitCustomRelay(text)

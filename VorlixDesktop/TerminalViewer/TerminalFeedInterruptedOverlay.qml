@@ -1,4 +1,5 @@
 import QtQuick
+import Vorlix.Foundation
 import Vorlix.UiKit
 
 // The warning laid over the terminal area while the pane's captured text
@@ -28,7 +29,6 @@ Item {
         width: Math.max(0, overlay.width - 24)
         tone: Tone.Warn
         icon: "exclamationmark.triangle.fill"
-        // Fixed English, as the product has it.
-        message: "Live updates were interrupted. Showing the last received output while Vorlix retries."
+        message: (LanguageManager.language, LanguageManager.L("terminal.feed_interrupted"))
     }
 }

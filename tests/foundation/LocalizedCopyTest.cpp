@@ -65,6 +65,7 @@ private Q_SLOTS:
     void answersSetupStateInEveryLanguage();
     void shippedStringTablesAreComplete();
     void everyLookedUpKeyHasItsText();
+    void viewsShowNoTextOutsideTheTables();
     void textsCallThisComputerAComputer();
     void textsNameThisSystemsFacilities();
     void filesNamedInTextsAreInTheRepository();
@@ -208,6 +209,59 @@ void LocalizedCopyTest::everyLookedUpKeyHasItsText()
     }
     QVERIFY(lookups > 100);
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+// A view shows no text of its own: every title, label or message it writes
+// out, and every sentence anywhere, is looked up, so it follows the
+// language. Names of the product, commands, symbol and object names are no
+// texts.
+void LocalizedCopyTest::viewsShowNoTextOutsideTheTables()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    const QString quoted = QString::fromUtf8(R"re((?:"(?:[^"\\\n]|\\.)+"|'(?:[^'\\\n]|\\.)+'))re");
+    const QRegularExpression lookup(QString::fromUtf8(R"re((?<![\w])(?:L|t|tr|tf|format|qsTr)\(\s*(?:[^()"']*\?\s*)?%1(?:\s*:\s*%1)?)re")
+                                        .arg(quoted));
+    const QRegularExpression comment(QString::fromUtf8(R"re((?<![:"'])//[^\n]*)re"));
+    const QRegularExpression shownProperty(
+        QString::fromUtf8(R"re((?:^\s*|[;{]\s*)(?:Accessible\.|ToolTip\.)?(?:title|text|subtitle|label|placeholderText|)re"
+                       R"re(message|actionTitle|secondaryTitle|description|name|detail)\s*:)re"));
+    const QRegularExpression literal(QString::fromUtf8(R"re("((?:[^"\\\n]|\\.)*)"|'((?:[^'\\\n]|\\.)*)')re"));
+    const QRegularExpression word(QString::fromUtf8(R"re(^(?=.*[A-Za-z]{2})(?:.*[ \x{2026}]|[A-Z][a-z]))re"));
+    const QRegularExpression sentence(QString::fromUtf8(R"re(^[A-Z][a-z]+(?:[ ,][^ ]+)+$)re"));
+    const QSet<QString> names{QStringLiteral("Vorlix"), QStringLiteral("Vorlix Desktop"), QStringLiteral("PID "),
+                              QStringLiteral("sudo chown -R $USER ")};
+    QStringList found;
+    int views = 0;
+    QDirIterator files(source + QStringLiteral("/VorlixDesktop"), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        ++views;
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(comment, QString());
+        text.replace(lookup, QStringLiteral("_"));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines[i];
+            if (line.contains(QLatin1String("console.")) || line.contains(QLatin1String("objectName")))
+                continue;
+            const bool shown = shownProperty.match(line).hasMatch();
+            for (auto strings = literal.globalMatch(line); strings.hasNext();) {
+                const QRegularExpressionMatch string = strings.next();
+                const QString value = string.captured(1).isEmpty() ? string.captured(2) : string.captured(1);
+                if (names.contains(value))
+                    continue;
+                if ((shown && word.match(value).hasMatch()) || sentence.match(value).hasMatch())
+                    found << QStringLiteral("%1:%2: %3").arg(QDir(source).relativeFilePath(path)).arg(i + 1).arg(value);
+            }
+        }
+    }
+    QVERIFY(views > 100);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 namespace {

@@ -239,6 +239,34 @@ private Q_SLOTS:
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(' '))));
     }
 
+    // The tool's refusal reaches the app as a code, worded in the user's
+    // language when shown, and again after a switch; while it runs, its steps
+    // are worded the same way.
+    void aRefusalIsWordedInTheUsersLanguage()
+    {
+        QVERIFY(installOldApp());
+        QVERIFY(stage(QStringLiteral("install"), Release::Tampered));
+        QStringList steps;
+        connect(&installer(), &UpdateInstaller::stateChanged, this, [&] {
+            if (installer().kind() == UpdateInstaller::Kind::Installing)
+                steps << installer().progress();
+        });
+        installer().install(true);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 60000);
+        QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
+        QVERIFY2(steps.contains(QStringLiteral("Checking the release catalogue…")), qPrintable(steps.join(QLatin1Char('|'))));
+        QCOMPARE(installer().output(), QStringLiteral("The app of this release does not match the catalogue's digest. "
+                                                      "Nothing was changed."));
+        QSignalSpy reworded(&installer(), &UpdateInstaller::stateChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = installer().output();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY(reworded.count() >= 1);
+        QCOMPARE(german, QStringLiteral("„App“ dieser Version stimmt nicht mit der Prüfsumme des Katalogs überein. "
+                                        "Es wurde nichts geändert."));
+        QVERIFY(!installer().isPermsError());
+    }
+
     // The tool reads no more of the catalogue than a catalogue holds: an
     // oversized one fails the update, saying so, and the old app stays.
     void anOversizedCatalogueInstallsNothing()
@@ -275,7 +303,7 @@ private Q_SLOTS:
         installer().restartToFinishUpdate();
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
         QCOMPARE(installer().output(),
-                 QStringLiteral("Updated Vorlix app was not found at %1.").arg(UpdateInstaller::installedAppPath()));
+                 QStringLiteral("The updated app was not found at %1.").arg(UpdateInstaller::installedAppPath()));
         QCOMPARE(quits.count(), 0);
     }
 
@@ -308,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(runner.requests().first().arguments.last(), UpdateInstaller::installedAppPath());
         QTRY_COMPARE(quits.count(), starts ? 1 : 0);
         if (!starts)
-            QCOMPARE(restarting.output(), QStringLiteral("Could not restart Vorlix: no shell"));
+            QCOMPARE(restarting.output(), QStringLiteral("Vorlix Desktop could not restart: no shell"));
     }
 
     // Only a copy whose release signature verifies is started: an unsigned

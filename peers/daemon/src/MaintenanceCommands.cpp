@@ -5,6 +5,7 @@
 
 #include <DaemonProvisionCore/ReleaseBuildRecord.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
+#include <UpdateCheckerCore/InstallReport.h>
 #include <UpdateCheckerCore/UpdateParser.h>
 #include <Platform/AtomicFileWriter.h>
 
@@ -36,6 +37,29 @@ void out(const QByteArray &text)
 void err(const QString &text)
 {
     QTextStream(stderr) << text << Qt::flush;
+}
+
+// The app's line for an event, when it asked for them.
+void report(InstallReport::Event event, const QString &code, const QStringList &values = {})
+{
+    static const bool wanted = qEnvironmentVariable(InstallReport::environmentVariable) == QLatin1String("1");
+    if (wanted)
+        out(InstallReport::write(event, code, values));
+}
+
+// Why an update stopped: the tool's own words and the app's code for them.
+struct Refusal {
+    QString words;
+    QString code;
+    QStringList values;
+    bool isEmpty() const { return words.isEmpty(); }
+};
+
+int refuse(const Refusal &why, const QString &ending)
+{
+    report(InstallReport::Event::Failure, why.code, why.values);
+    err(why.words + ending);
+    return 1;
 }
 
 std::optional<nlohmann::json> readJson(const QString &path)
@@ -78,53 +102,61 @@ bool renameOver(const QString &from, const QString &to)
 // One file of a release on its way in: downloaded with its signature beside
 // `to` as "<to>.incoming", and kept only when its digest is the one the
 // catalogue names and its release signature verifies. `label` names the
-// file in messages.
-bool fetchVerified(const QString &label, const QUrl &catalogue, const ReleaseArtifact &artifact, const QString &to,
-                   QString *why)
+// file in messages, `file` in the app's report.
+bool fetchVerified(const QString &label, const QString &file, const QUrl &catalogue, const ReleaseArtifact &artifact,
+                   const QString &to, Refusal *why)
 {
     if (!QDir().mkpath(QFileInfo(to).absolutePath())) {
-        *why = QStringLiteral("No write access to %1").arg(QFileInfo(to).absolutePath());
+        const QString folder = QFileInfo(to).absolutePath();
+        *why = {QStringLiteral("No write access to %1").arg(folder), QStringLiteral("no-write-access"), {folder}};
         return false;
     }
     const std::optional<QByteArray> digest = artifact.sha256 && artifact.sha256->size() == 64
                                                  ? std::optional<QByteArray>(QByteArray::fromHex(artifact.sha256->toLatin1()))
                                                  : std::nullopt;
     if (!digest || digest->size() != 32) {
-        *why = QStringLiteral("The catalogue names no SHA-256 digest for the %1 of this release (%2).")
-                   .arg(label, artifact.filename);
+        *why = {QStringLiteral("The catalogue names no SHA-256 digest for the %1 of this release (%2).")
+                    .arg(label, artifact.filename),
+                QStringLiteral("no-digest"), {file}};
         return false;
     }
     const std::optional<QUrl> address = ReleaseDownload::beside(catalogue, artifact.filename);
     const std::optional<QUrl> signatureAddress = ReleaseDownload::beside(catalogue, signatureOf(artifact.filename));
     if (!address || !signatureAddress) {
-        *why = QStringLiteral("The catalogue's file name for the %1 is not usable: %2").arg(label, artifact.filename);
+        *why = {QStringLiteral("The catalogue's file name for the %1 is not usable: %2").arg(label, artifact.filename),
+                QStringLiteral("bad-file-name"), {file}};
         return false;
     }
     const QString staged = to + QStringLiteral(".incoming");
     removeWithSignature(staged);
-    const ReleaseDownload::Fetched file = ReleaseDownload::toFile(*address, staged, DaemonProvision::maxSignedExecutableSize);
-    if (!file.ok) {
-        *why = QStringLiteral("The %1 of this release could not be downloaded: %2").arg(label, file.error);
+    const ReleaseDownload::Fetched fetched = ReleaseDownload::toFile(*address, staged, DaemonProvision::maxSignedExecutableSize);
+    if (!fetched.ok) {
+        *why = {QStringLiteral("The %1 of this release could not be downloaded: %2").arg(label, fetched.error),
+                QStringLiteral("download-failed"), {file, fetched.error}};
         return false;
     }
     if (QFileInfo(staged).size() == 0) {
-        *why = QStringLiteral("The %1 of this release is missing or empty: %2").arg(label, address->toDisplayString());
+        *why = {QStringLiteral("The %1 of this release is missing or empty: %2").arg(label, address->toDisplayString()),
+                QStringLiteral("empty-file"), {file}};
         return false;
     }
-    if (file.bytes != *digest) {
-        *why = QStringLiteral("The %1 of this release does not match the catalogue's digest: %2")
-                   .arg(label, address->toDisplayString());
+    if (fetched.bytes != *digest) {
+        *why = {QStringLiteral("The %1 of this release does not match the catalogue's digest: %2")
+                    .arg(label, address->toDisplayString()),
+                QStringLiteral("digest-mismatch"), {file}};
         return false;
     }
     const ReleaseDownload::Fetched signature =
         ReleaseDownload::toFile(*signatureAddress, signatureOf(staged), DaemonProvision::ed25519SignatureSize);
     if (!signature.ok) {
-        *why = QStringLiteral("The %1 of this release is not signed: %2").arg(label, signature.error);
+        *why = {QStringLiteral("The %1 of this release is not signed: %2").arg(label, signature.error),
+                QStringLiteral("unsigned"), {file}};
         return false;
     }
     if (!DaemonProvision::hasTrustedReleaseSignature(staged)) {
-        *why = QStringLiteral("The %1 of this release has no valid release signature: %2")
-                   .arg(label, address->toDisplayString());
+        *why = {QStringLiteral("The %1 of this release has no valid release signature: %2")
+                    .arg(label, address->toDisplayString()),
+                QStringLiteral("bad-signature"), {file}};
         return false;
     }
     QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -147,21 +179,21 @@ void putBack(const QString &to)
 // Puts a staged copy and its signature in place; the file it replaces is
 // kept as "<to>.previous" (with its signature) until both are in. On a
 // failure the file that was there is there again.
-bool putInPlace(const QString &to, QString *why)
+bool putInPlace(const QString &to, Refusal *why)
 {
     const QString previous = to + QStringLiteral(".previous");
     const QString incoming = to + QStringLiteral(".incoming");
     removeWithSignature(previous);
     const bool hadOne = QFileInfo::exists(to);
     if (hadOne && !renameOver(to, previous)) {
-        *why = QStringLiteral("No write access to %1").arg(to);
+        *why = {QStringLiteral("No write access to %1").arg(to), QStringLiteral("no-write-access"), {to}};
         return false;
     }
     if (QFileInfo::exists(signatureOf(to)))
         renameOver(signatureOf(to), signatureOf(previous));
     if (renameOver(incoming, to) && renameOver(signatureOf(incoming), signatureOf(to)))
         return true;
-    *why = QStringLiteral("No write access to %1").arg(to);
+    *why = {QStringLiteral("No write access to %1").arg(to), QStringLiteral("no-write-access"), {to}};
     putBack(to);
     return false;
 }
@@ -204,6 +236,7 @@ std::optional<ReleaseArtifact> artifactNamed(const ReleaseEntry &release, const 
 // the catalogue it is, where it goes.
 struct ReleaseFile {
     QString label;
+    QString code;
     std::optional<ReleaseArtifact> artifact;
     QString target;
 };
@@ -221,38 +254,44 @@ int update(const QStringList &arguments)
     const std::optional<nlohmann::json> staged = readJson(home + QStringLiteral("/update-staging/release.json"));
     const QString mode = staged && staged->is_object() && !text(*staged, "mode").isEmpty() ? text(*staged, "mode")
                                                                                            : QStringLiteral("install");
+    report(InstallReport::Event::Step, QStringLiteral("checking"), {QStringLiteral("5")});
     out("Checking the release catalogue (5%)\n");
     if (mode == QLatin1String("fail")) {
         QThread::msleep(300);
-        err(QStringLiteral("No write access to %1/Applications\n").arg(QDir::homePath()));
-        return 1;
+        const QString folder = QDir::homePath() + QStringLiteral("/Applications");
+        return refuse({QStringLiteral("No write access to %1").arg(folder), QStringLiteral("no-write-access"), {folder}},
+                      QStringLiteral("\n"));
     }
     const QString app = QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage");
     const QUrl catalogue = catalogueAddress();
     if (!catalogue.isValid() || catalogue.host().isEmpty()) {
-        err(QStringLiteral("The release catalogue's address is not usable: %1\nNothing was changed.\n")
-                .arg(catalogue.toString()));
-        return 1;
+        return refuse({QStringLiteral("The release catalogue's address is not usable: %1").arg(catalogue.toString()),
+                       QStringLiteral("catalogue-address"), {catalogue.toString()}},
+                      QStringLiteral("\nNothing was changed.\n"));
     }
     const ReleaseDownload::Fetched listing = ReleaseDownload::fetch(catalogue, kCatalogueCap);
     if (!listing.ok) {
-        err(QStringLiteral("The release catalogue could not be read: %1\nNothing was changed.\n").arg(listing.error));
-        return 1;
+        return refuse({QStringLiteral("The release catalogue could not be read: %1").arg(listing.error),
+                       QStringLiteral("catalogue-unreadable"), {catalogue.toDisplayString(), listing.error}},
+                      QStringLiteral("\nNothing was changed.\n"));
     }
     const std::optional<ReleaseEntry> release = UpdateParser::newestStable(UpdateParser::decodeCatalog(listing.bytes));
     if (!release) {
-        err(QStringLiteral("The release catalogue at %1 offers no stable release.\nNothing was changed.\n")
-                .arg(catalogue.toDisplayString()));
-        return 1;
+        return refuse({QStringLiteral("The release catalogue at %1 offers no stable release.").arg(catalogue.toDisplayString()),
+                       QStringLiteral("no-stable-release"), {catalogue.toDisplayString()}},
+                      QStringLiteral("\nNothing was changed.\n"));
     }
     const qint64 running = runningBuild(app);
     if (release->build <= running) {
+        report(InstallReport::Event::UpToDate, QStringLiteral("current"),
+               {QString::number(running), QString::number(release->build)});
         out(QStringLiteral("Already on build %1: the newest stable release the catalogue offers is build %2.\n")
                 .arg(running)
                 .arg(release->build)
                 .toUtf8());
         return 0;
     }
+    report(InstallReport::Event::Step, QStringLiteral("downloading"), {QStringLiteral("10")});
     // A line cut in the middle of "…", as a pipe may deliver it.
     out("Downloading Vorlix Desktop \xE2\x80");
     QThread::msleep(50);
@@ -266,42 +305,48 @@ int update(const QStringList &arguments)
     // either all are in place at the end or none.
     const QString daemon = DaemonPaths::installedBinary();
     const QList<ReleaseFile> files{
-        {QStringLiteral("app"), artifactNamed(*release, QString(), QStringLiteral(".AppImage")), app},
-        {QStringLiteral("daemon"), artifactNamed(*release, QStringLiteral("vorlix")), daemon},
-        {QStringLiteral("tool library"), artifactNamed(*release, QStringLiteral("libvorlix-tool.so")),
+        {QStringLiteral("app"), QStringLiteral("app"), artifactNamed(*release, QString(), QStringLiteral(".AppImage")), app},
+        {QStringLiteral("daemon"), QStringLiteral("daemon"), artifactNamed(*release, QStringLiteral("vorlix")), daemon},
+        {QStringLiteral("tool library"), QStringLiteral("tool-library"),
+         artifactNamed(*release, QStringLiteral("libvorlix-tool.so")),
          QFileInfo(daemon).absolutePath() + QStringLiteral("/libvorlix-tool.so")},
     };
     const auto dropIncoming = [&files] {
         for (const ReleaseFile &file : files)
             removeWithSignature(file.target + QStringLiteral(".incoming"));
     };
-    QString why;
+    Refusal why;
     int percent = 10;
     for (const ReleaseFile &file : files) {
         if (!file.artifact) {
-            why = QStringLiteral("Release %1 in the catalogue has no %2 file.").arg(release->version, file.label);
+            why = {QStringLiteral("Release %1 in the catalogue has no %2 file.").arg(release->version, file.label),
+                   QStringLiteral("file-missing"), {file.code}};
             break;
         }
-        if (!fetchVerified(file.label, catalogue, *file.artifact, file.target, &why))
+        if (!fetchVerified(file.label, file.code, catalogue, *file.artifact, file.target, &why))
             break;
         percent += 10;
+        report(InstallReport::Event::Step, QStringLiteral("verified"), {QString::number(percent), file.code});
         out(QStringLiteral("Downloaded and verified the %1 (%2%)\n").arg(file.label).arg(percent).toUtf8());
     }
     // The app must be the build the catalogue names: a signed older build
     // offered as a newer one is a downgrade.
     if (why.isEmpty()) {
         const std::optional<qint64> recorded = ReleaseBuildRecord::read(app + QStringLiteral(".incoming"));
-        if (!recorded || *recorded != release->build)
-            why = QStringLiteral("Refusing the app of this release: it is build %1, not build %2 as the catalogue "
-                                 "says, so it is not newer than the installed build %3.")
-                      .arg(recorded ? QString::number(*recorded) : QStringLiteral("unknown"))
-                      .arg(release->build)
-                      .arg(running);
+        if (!recorded || *recorded != release->build) {
+            const QString found = recorded ? QString::number(*recorded) : QStringLiteral("unknown");
+            why = {QStringLiteral("Refusing the app of this release: it is build %1, not build %2 as the catalogue "
+                                  "says, so it is not newer than the installed build %3.")
+                       .arg(found)
+                       .arg(release->build)
+                       .arg(running),
+                   QStringLiteral("not-newer"),
+                   {found, QString::number(release->build), QString::number(running)}};
+        }
     }
     if (!why.isEmpty()) {
         dropIncoming();
-        err(why + QStringLiteral("\nNothing was changed.\n"));
-        return 1;
+        return refuse(why, QStringLiteral("\nNothing was changed.\n"));
     }
     QList<QString> placed;
     for (const ReleaseFile &file : files) {
@@ -312,20 +357,23 @@ int update(const QStringList &arguments)
         for (const QString &target : placed)
             putBack(target);
         dropIncoming();
-        err(why + QStringLiteral("\nThe previous app, daemon and tool library were kept.\n"));
-        return 1;
+        why.code = QStringLiteral("kept-previous");
+        return refuse(why, QStringLiteral("\nThe previous app, daemon and tool library were kept.\n"));
     }
     for (const ReleaseFile &file : files)
         removeWithSignature(file.target + QStringLiteral(".previous"));
+    report(InstallReport::Event::Step, QStringLiteral("installed"), {QStringLiteral("90")});
     out("Installed the app, the daemon and the tool library (90%)\n");
     if (mode == QLatin1String("no-marker")) {
         out("Done (100%)\n");
         return 0;
     }
     if (!writeFile(home + QStringLiteral("/update-needs-restart"), QByteArray::number(release->build) + '\n', 0644)) {
-        err(QStringLiteral("No write access to %1\n").arg(home));
-        return 1;
+        const QString marker = home + QStringLiteral("/update-needs-restart");
+        return refuse({QStringLiteral("No write access to %1").arg(home), QStringLiteral("marker-not-written"), {marker}},
+                      QStringLiteral("\n"));
     }
+    report(InstallReport::Event::Done, QStringLiteral("installed"), {QString::number(release->build)});
     out("Installed build " + QByteArray::number(release->build) + ". Restart Vorlix Desktop to finish (100%)\n");
     return 0;
 }

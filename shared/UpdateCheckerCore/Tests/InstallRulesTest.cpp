@@ -2,6 +2,7 @@
 
 #include <UpdateCheckerCore/InstallOutputReader.h>
 #include <UpdateCheckerCore/InstallProgress.h>
+#include <UpdateCheckerCore/InstallReport.h>
 #include <UpdateCheckerCore/InstallWatchdog.h>
 #include <UpdateCheckerCore/PendingRestartVerification.h>
 
@@ -85,6 +86,48 @@ private Q_SLOTS:
     }
 
     // Time alone never makes a pending restart: only the marker does.
+    // The tool's lines for the app: what it writes the app reads back, and
+    // anything else, a person's line or a damaged one, is no report.
+    void report_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("isReport");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<double>("fraction");  // -1: none
+        using InstallReport::Event;
+        const auto written = [](Event event, const char *code, const QStringList &values) {
+            return QString::fromUtf8(InstallReport::write(event, QString::fromLatin1(code), values));
+        };
+        QTest::newRow("step") << written(Event::Step, "verified", {"30", "app"}) << true << "verified" << QStringList{"app"} << 0.3;
+        QTest::newRow("failure with a path holding a tab")
+            << written(Event::Failure, "no-write-access", {"/home/u/a\tb"}) << true << "no-write-access"
+            << QStringList{"/home/u/a b"} << -1.0;
+        QTest::newRow("up to date") << written(Event::UpToDate, "current", {"7", "7"}) << true << "current"
+                                    << QStringList{"7", "7"} << -1.0;
+        QTest::newRow("a person's line") << "Downloading Vorlix Desktop … (10%)" << false << "" << QStringList{} << -1.0;
+        QTest::newRow("unknown event") << "vorlix-update\tmaybe\tx" << false << "" << QStringList{} << -1.0;
+        QTest::newRow("no code") << "vorlix-update\tfailure\t" << false << "" << QStringList{} << -1.0;
+        QTest::newRow("step past 100%") << "vorlix-update\tstep\tchecking\t250" << false << "" << QStringList{} << -1.0;
+        QTest::newRow("step without its share") << "vorlix-update\tstep\tchecking" << false << "" << QStringList{} << -1.0;
+    }
+
+    void report()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, isReport);
+        QFETCH(QString, code);
+        QFETCH(QStringList, values);
+        QFETCH(double, fraction);
+        const std::optional<InstallReport::Line> read = InstallReport::read(line);
+        QCOMPARE(read.has_value(), isReport);
+        if (!read)
+            return;
+        QCOMPARE(read->code, code);
+        QCOMPARE(read->values, values);
+        QCOMPARE(read->fraction.value_or(-1.0), fraction);
+    }
+
     void watchdog_data()
     {
         QTest::addColumn<bool>("marker");
