@@ -1,0 +1,35 @@
+# AUTOMOC through cmake/moc-qt-headers.in (see there why): every target
+# of the tree that runs moc uses it; its output is the same as moc's own.
+# VORLIX_FAST_MOC=OFF runs Qt's moc as it is.
+option(VORLIX_FAST_MOC "Run moc without the system's non-Qt headers" ON)
+
+function(vorlix_use_fast_moc)
+  if(NOT VORLIX_FAST_MOC)
+    return()
+  endif()
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT moc)
+    return()
+  endif()
+  set(VORLIX_MOC "${moc}")
+  set(VORLIX_MOC_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+  set(VORLIX_MOC_BINARY_DIR "${CMAKE_BINARY_DIR}")
+  set(wrapper "${CMAKE_BINARY_DIR}/moc-qt-headers")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/moc-qt-headers.in" "${wrapper}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  _vorlix_use_moc_in("${CMAKE_SOURCE_DIR}" "${wrapper}")
+endfunction()
+
+function(_vorlix_use_moc_in dir wrapper)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _vorlix_use_moc_in("${subdir}" "${wrapper}")
+  endforeach()
+endfunction()
