@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "tmux, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtquick-dialogs, qml6-module-qtquick-shapes, qml6-module-qtwebengine, qml6-module-qtwebchannel, qml6-module-qt5compat-graphicaleffects, qml6-module-qt-labs-platform, qml6-module-qt-labs-folderlistmodel")
+# Chinese, Japanese and Korean text: no font the desktop is sure to have draws it.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-wqy-microhei")
 # eu-stack for hang records; the file manager and the notifications server are the desktop's.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "elfutils")
 include(CPack)

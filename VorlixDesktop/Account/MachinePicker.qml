@@ -149,13 +149,13 @@ ColumnLayout {
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.micro
-                        color: row.machine.isOnline ? VovevTheme.running : VovevTheme.textMuted
+                        color: row.machine.isOnline ? VovevTheme.statusOk : VovevTheme.textMuted
                     }
                 }
                 SymbolIcon {
                     name: row.selected ? "checkmark.circle.fill" : "circle"
                     size: 14
-                    color: row.selected ? VovevTheme.accent : VovevTheme.hairline
+                    color: row.selected ? VovevTheme.accent : VovevTheme.iconMuted
                 }
             }
         }

@@ -16,6 +16,6 @@ Item {
         anchors.centerIn: parent
         name: InboxStyle.kindSymbol(badge.kind)
         size: 13
-        color: VovevTheme.tone(badge.tone)
+        color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(badge.tone))
     }
 }

@@ -55,7 +55,7 @@ Rectangle {
                 visible: row.status !== "active"
                 name: SetupLook.rowSymbol(row.status)
                 size: FontScale.iconStatus.pixelSize
-                color: VovevTheme.tone(SetupLook.rowTone(row.status))
+                color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(SetupLook.rowTone(row.status)))
             }
         }
         ColumnLayout {

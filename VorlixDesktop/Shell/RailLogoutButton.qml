@@ -8,28 +8,17 @@ import Vorlix.Shell
 // confirms.
 AbstractButton {
     id: button
-    readonly property bool wallpaperActive: WallpaperEnvironment.active
-    readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
-    readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
-    readonly property real scrimOpacity: {
-        if (wallpaperLuminance === undefined || wallpaperLuminance === null)
-            return 0.2
-        const floor = Math.max(0, Math.min(1, WallpaperSurfaceTokens.islandScrimCrossover(wallpaperLuminance)
-            + 0.2 - WallpaperSurfaceTokens.islandScrimCrossover(1.0)))
-        return WallpaperSurfaceTokens.scaledTint(0.2, floor, WallpaperPreferences.transparency)
-    }
-    readonly property color destructiveTint: zeroFillOnWallpaper ? Qt.rgba(246 / 255, 198 / 255, 186 / 255, 1)
-        : wallpaperActive ? Qt.rgba(234 / 255, 154 / 255, 136 / 255, 1) : VovevTheme.statusErr
+    // On a wallpaper the light scheme's rail is a near-opaque wash of the
+    // canvas colour, so it takes the plain look.
+    readonly property bool wallpaperActive: WallpaperEnvironment.active && VovevTheme.dark
+    readonly property color destructiveTint: wallpaperActive ? Qt.rgba(234 / 255, 154 / 255, 136 / 255, 1) : VovevTheme.statusErr
     readonly property color iconColor: hovered ? destructiveTint
-        : zeroFillOnWallpaper ? Qt.rgba(1, 1, 1, 0.82)
         : wallpaperActive ? VovevTheme.textMutedOnWallpaper : VovevTheme.iconMuted
     readonly property color fillColor: {
         if (pressed)
-            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
-                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.20) : VovevTheme.pressedFill
+            return wallpaperActive ? Qt.rgba(1, 1, 1, 0.20) : VovevTheme.pressedFill
         if (hovered)
-            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
-                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
+            return wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
         return "transparent"
     }
     readonly property string label: (LanguageManager.language, LanguageManager.L("macos.account_sign_in_page.sign_out"))

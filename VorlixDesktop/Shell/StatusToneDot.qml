@@ -7,5 +7,5 @@ Rectangle {
     width: 8
     height: 8
     radius: width / 2
-    color: VovevTheme.tone(tone)
+    color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tone))
 }

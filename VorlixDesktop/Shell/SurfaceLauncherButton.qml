@@ -11,27 +11,17 @@ AbstractButton {
     id: button
     required property vorlixSurface surface
     property bool isCurrent: false
-    readonly property bool wallpaperActive: WallpaperEnvironment.active
-    readonly property bool zeroFillOnWallpaper: wallpaperActive && !VovevTheme.dark
-    readonly property color restingIconColor: zeroFillOnWallpaper ? Qt.rgba(1, 1, 1, 0.82)
-        : wallpaperActive ? VovevTheme.textMutedOnWallpaper : VovevTheme.iconMuted
-    readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
-    readonly property real scrimOpacity: {
-        if (wallpaperLuminance === undefined || wallpaperLuminance === null)
-            return 0.2
-        const floor = Math.max(0, Math.min(1, WallpaperSurfaceTokens.islandScrimCrossover(wallpaperLuminance)
-            + 0.2 - WallpaperSurfaceTokens.islandScrimCrossover(1.0)))
-        return WallpaperSurfaceTokens.scaledTint(0.2, floor, WallpaperPreferences.transparency)
-    }
+    // On a wallpaper the light scheme's rail is a near-opaque wash of the
+    // canvas colour, so it takes the plain look.
+    readonly property bool wallpaperActive: WallpaperEnvironment.active && VovevTheme.dark
+    readonly property color restingIconColor: wallpaperActive ? VovevTheme.textMutedOnWallpaper : VovevTheme.iconMuted
     readonly property color fillColor: {
         if (isCurrent)
             return VovevColor.opacity(VovevTheme.accent, wallpaperActive ? 0.34 : 0.22)
         if (pressed)
-            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
-                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.20) : VovevTheme.pressedFill
+            return wallpaperActive ? Qt.rgba(1, 1, 1, 0.20) : VovevTheme.pressedFill
         if (hovered)
-            return zeroFillOnWallpaper ? Qt.rgba(0, 0, 0, scrimOpacity)
-                : wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
+            return wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
         return "transparent"
     }
     // The surface's name in the user's language (its English name is the key).

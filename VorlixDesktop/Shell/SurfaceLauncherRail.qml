@@ -44,55 +44,75 @@ Item {
         lightRole: "sidebarBand"
     }
 
-    ColumnLayout {
+    // The buttons scroll when the window is too low to show them all, and
+    // Tab onto one out of sight scrolls it in.
+    Flickable {
+        id: buttons
+        objectName: "railButtons"
         anchors.top: parent.top
-        anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 6
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: statusPanelButton.visible ? statusPanelButton.top : parent.bottom
+        anchors.bottomMargin: statusPanelButton.visible ? 6 : 0
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + 24
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        FocusScrollFollower { flickable: buttons }
 
-        Repeater {
-            model: MainWindowRouter.surfaces
-            delegate: SurfaceLauncherButton {
-                Layout.alignment: Qt.AlignHCenter
-                isCurrent: surface.id === rail.selectedSurfaceID
-                onClicked: rail.selected(surface)
+        ColumnLayout {
+            id: column
+            objectName: "railColumn"
+            y: 12
+            width: buttons.width
+            spacing: 6
+
+            Repeater {
+                model: MainWindowRouter.surfaces
+                delegate: SurfaceLauncherButton {
+                    Layout.alignment: Qt.AlignHCenter
+                    isCurrent: surface.id === rail.selectedSurfaceID
+                    onClicked: rail.selected(surface)
+                }
             }
-        }
-        Rectangle {
-            objectName: "railDivider"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
-            width: 24
-            height: 1
-            color: VovevTheme.hairline
-        }
-        Repeater {
-            model: MainWindowRouter.setupSurfaces
-            delegate: SurfaceLauncherButton {
+            Rectangle {
+                objectName: "railDivider"
                 Layout.alignment: Qt.AlignHCenter
-                isCurrent: surface.id === rail.selectedSurfaceID
-                onClicked: rail.selected(surface)
+                Layout.topMargin: 6
+                Layout.bottomMargin: 6
+                width: 24
+                height: 1
+                color: VovevTheme.hairline
             }
-        }
-        Rectangle {
-            objectName: "railSignOutDivider"
-            visible: signOut.visible
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 2
-            Layout.bottomMargin: 2
-            width: 24
-            height: 1
-            color: VovevTheme.hairline
-        }
-        RailLogoutButton {
-            id: signOut
-            visible: rail.session.isSignedIn
-            Layout.alignment: Qt.AlignHCenter
+            Repeater {
+                model: MainWindowRouter.setupSurfaces
+                delegate: SurfaceLauncherButton {
+                    Layout.alignment: Qt.AlignHCenter
+                    isCurrent: surface.id === rail.selectedSurfaceID
+                    onClicked: rail.selected(surface)
+                }
+            }
+            Rectangle {
+                objectName: "railSignOutDivider"
+                visible: signOut.visible
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 2
+                Layout.bottomMargin: 2
+                width: 24
+                height: 1
+                color: VovevTheme.hairline
+            }
+            RailLogoutButton {
+                id: signOut
+                visible: rail.session.isSignedIn
+                Layout.alignment: Qt.AlignHCenter
+            }
         }
     }
 
     RailStatusPanelButton {
+        id: statusPanelButton
         visible: rail.offersStatusPanel
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12

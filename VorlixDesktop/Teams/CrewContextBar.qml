@@ -7,7 +7,7 @@ Row {
     id: bar
     property bool available: false
     property int tone: Tone.Muted
-    readonly property color toneColor: VovevTheme.tone(tone)
+    readonly property color toneColor: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tone))
     property string figure
     property real fill: 0
     property string tooltip

@@ -7,7 +7,7 @@ Item {
     property string label
     property int tone: Tone.Muted
     property string tooltip
-    readonly property color toneColor: VovevTheme.tone(tone)
+    readonly property color toneColor: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tone))
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4

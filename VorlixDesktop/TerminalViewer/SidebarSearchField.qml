@@ -11,7 +11,7 @@ TextField {
 
     objectName: "sidebarSearchField"
     color: textColor
-    placeholderTextColor: VovevColor.opacity(textColor, 0.55)
+    placeholderTextColor: VovevColor.opacity(textColor, 0.74)
     font: FontScale.body
     background: null
     leftPadding: 0

@@ -2,6 +2,7 @@
 
 #include "VovevColor.h"
 #include "VovevPalette.h"
+#include "WallpaperSurfaceTokens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,18 @@ QColor mix(const QColor &top, const QColor &under, double amount)
                             float(top.blueF() * amount + under.blueF() * (1 - amount)));
 }
 
+// The first of fifty steps from `accent` toward `end` that `reads`; `end` when none does.
+template<typename Reads>
+QColor firstReading(const QColor &accent, const QColor &end, const Reads &reads)
+{
+    for (int step = 0; step <= 50; ++step) {
+        const QColor moved = mix(end, accent, step / 50.0);
+        if (reads(moved))
+            return moved;
+    }
+    return end;
+}
+
 } // namespace
 
 namespace ReadableAccent {
@@ -43,12 +56,18 @@ QColor onDarkGlass(const QColor &accent)
             return ratio(color, glass) >= wanted && ratio(color, mix(color, glass, badgeFill)) >= wanted;
         });
     };
-    for (int step = 0; step <= 50; ++step) {
-        const QColor lifted = mix(QColor(Qt::white), accent, step / 50.0);
-        if (reads(lifted))
-            return lifted;
-    }
-    return QColor(Qt::white);
+    return firstReading(accent, QColor(Qt::white), reads);
+}
+
+QColor onLightGlass(const QColor &accent)
+{
+    constexpr double wanted = 4.5;
+    constexpr double badgeFill = 0.14;
+    const QColor page = mix(VovevPalette::base().light, QColor(Qt::black), WallpaperSurfaceTokens::lightPageWash());
+    const auto reads = [&](const QColor &color) {
+        return ratio(color, page) >= wanted && ratio(color, mix(color, page, badgeFill)) >= wanted;
+    };
+    return firstReading(accent, QColor(Qt::black), reads);
 }
 
 QColor textOn(const QColor &fill)

@@ -12,7 +12,7 @@ Rectangle {
     // The close button's accessible name; no button without one.
     property string dismissName
     property alias dismissButton: dismiss
-    readonly property color toneColor: VovevTheme.tone(tone)
+    readonly property color toneColor: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tone))
     signal dismissed()
 
     Layout.fillWidth: true

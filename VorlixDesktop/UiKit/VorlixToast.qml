@@ -18,7 +18,7 @@ Control {
 
     readonly property bool hasAction: typeof action === "function"
         && actionTitle !== undefined && actionTitle !== null && actionTitle !== ""
-    readonly property color toneColor: VovevTheme.tone(tone)
+    readonly property color toneColor: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tone))
     readonly property string symbol: tone === Tone.Ok ? "checkmark"
         : tone === Tone.Error ? "exclamationmark.triangle" : "info.circle"
 

@@ -67,7 +67,7 @@ void VovevThemeAttached::resetForegroundToken()
 QColor VovevThemeAttached::accent() const
 {
     const QColor accent = colorThemeAccent(ThemeAccentBridge::theme());
-    return m_dark ? ReadableAccent::onDarkGlass(accent) : accent;
+    return m_dark ? ReadableAccent::onDarkGlass(accent) : ReadableAccent::onLightGlass(accent);
 }
 
 QColor VovevThemeAttached::tone(int tone) const

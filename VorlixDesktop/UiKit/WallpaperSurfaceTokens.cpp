@@ -1,5 +1,7 @@
 #include "WallpaperSurfaceTokens.h"
 
+#include "VovevPalette.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -160,10 +162,23 @@ double scrim(SurfaceRole role, std::optional<double> luminance, double transpare
     return scaledTint(b, fl, transparency);
 }
 
+double lightPageWash()
+{
+    static const double wash = [] {
+        const QColor base = VovevPalette::base().light;
+        const QColor muted = VovevPalette::textMuted().light;
+        const double text = cardGlassRelLum(muted.red(), muted.green(), muted.blue());
+        return bisect([&](double a) {
+            return contrastRatio(text, cardGlassRelLum(a * base.red(), a * base.green(), a * base.blue()));
+        });
+    }();
+    return wash;
+}
+
 double lightRoleBase(LightSurfaceRole role)
 {
     switch (role) {
-    case LightSurfaceRole::Page: return 0.30;
+    case LightSurfaceRole::Page: return lightPageWash();
     case LightSurfaceRole::SidebarChrome: return 0.72;
     case LightSurfaceRole::SidebarBand: return 0.79;
     }
@@ -172,7 +187,7 @@ double lightRoleBase(LightSurfaceRole role)
 
 double lightRoleFloor(LightSurfaceRole role)
 {
-    return role == LightSurfaceRole::Page ? 0.30 : 0.565;
+    return role == LightSurfaceRole::Page ? lightPageWash() : 0.565;
 }
 
 double dimAmount(double transparency)

@@ -50,6 +50,10 @@ double cardGlassScrimCrossover(double photoLuminance);
 double scaledTint(double base, double floor, double transparency);
 double scrim(SurfaceRole role, std::optional<double> luminance, double transparency);
 
+// The light scheme's page: the faintest wash of the canvas colour on which
+// muted text reads at 4.5:1 even where the photo under it is black.
+double lightPageWash();
+
 // Light-scheme wash of the wallpaper-adaptive surface: base and floor per role.
 double lightRoleBase(LightSurfaceRole role);
 double lightRoleFloor(LightSurfaceRole role);

@@ -50,49 +50,12 @@ struct KnownFinding {
 };
 
 const KnownFinding known[] = {
-    {"", "", Rule::Glyph, "the tests' fonts carry no CJK face", "zh-Hans ja ko"},
-    // The theme's muted text, accent and glass tints read too faint on glass and wallpaper.
-    {"", "/qt-project.org/imports/QtQuick/Controls/Basic/TextField.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Account/MachinePicker.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Account/RelayBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Devices/DeviceApprovalView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Devices/DeviceRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Devices/DeviceSectionState.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Inbox/DecisionCountCapsule.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Inbox/InboxSegmentChip.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Inbox/InboxView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Inbox/ThreadRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "LocalServers/LocalServersAddBar.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "LocalServers/LocalServersSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "LocalServers/LocalServersView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Routing/SkillCardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Routing/SkillsView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/AppearanceSettingsView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/GalleryThumbnail.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/SettingsView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/ThemeSwatch.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/SetupChecklistView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/SetupOptionalFeaturesView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/TerminalSourceSettingsSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/TmuxSourceRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Shell/RailLogoutButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Shell/SurfaceLauncherButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "TaskBoard/ActivityView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Teams/CrewControlsRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Teams/CrewDialog.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Teams/CrewPageHeader.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "TerminalViewer/ViewerEmptyState.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "TerminalViewer/ViewerSymbolTile.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "UiKit/GlassButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "UiKit/StatusBanner.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "UiKit/SurfaceEmptyState.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/VersionSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Shell/LaunchAtLoginSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/SettingsComboBox.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/UpdateSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Settings/LanguageSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Shell/SurfaceLauncherRail.qml", Rule::Outside, "the rail's last button lies below a 480-pixel window"},
+    {"local-servers", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
+    {"local-servers", "UiKit/GlassButton.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
+    {"", "UiKit/GlassButton.qml", Rule::Contrast, "an empty state's primary button is at times drawn fainter than its colours give (2.4 to 4.4:1, not yet traced)"},
+    {"", "Shell/SurfaceLauncherButton.qml", Rule::Contrast, "the check reads a rail button's border or focus ring as what lies under its symbol"},
+    {"activity", "TaskBoard/ActivityView.qml", Rule::Contrast, "the Activity symbol draws as a full block that covers what lies under it"},
+    {"setup-status", "Setup/TmuxSourceRow.qml", Rule::Contrast, "the recommended badge's accent text lies on two accent tints (badge over the selected row)"},
     {"settings", "", Rule::TabOffScreen, "Tab reaches controls below the visible part of Settings"},
     {"settings", "Settings/AppearanceSettingsView.qml", Rule::FocusUnseen, "appearance choices show no focus"},
     {"settings", "Settings/WallpaperSection.qml", Rule::FocusUnseen, "wallpaper choices show no focus"},
@@ -227,6 +190,7 @@ class LayoutCheck : public QObject {
     // Grabs the window once what it draws holds still (a spinner never does: then the last look).
     static QImage settled(QQuickWindow *window)
     {
+        animationsEnded(window);
         QImage last = QmlRenderer::grab(window);
         for (int look = 0; look < 3; ++look) {
             QTest::qWait(50);  // animations step between looks
@@ -262,9 +226,24 @@ class LayoutCheck : public QObject {
             found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
     }
 
-    static void setDark(bool dark)
+    // Waits until no animation that ends (a fade, a colour change, a popup's
+    // entry) still runs in the window; spinners and pulses run on.
+    static void animationsEnded(QQuickWindow *window)
+    {
+        const auto moving = [window] {
+            const QList<QObject *> all = window->contentItem()->findChildren<QObject *>();
+            return std::any_of(all.cbegin(), all.cend(), [](const QObject *object) {
+                return object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()
+                    && object->property("loops").toInt() > 0;
+            });
+        };
+        (void)QTest::qWaitFor([&] { return !moving(); }, 5000);
+    }
+
+    void setDark(bool dark)
     {
         ThemeManager::shared()->setPreferenceName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        animationsEnded(m_app->window());
     }
 
     // Fails with every finding not in the table of known ones.

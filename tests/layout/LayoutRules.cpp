@@ -32,6 +32,17 @@ bool isText(const QQuickItem *item)
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
 }
 
+// A symbol drawn as a glyph: a picture, not words, so it needs the 3:1 of
+// icons rather than the 4.5:1 of text.
+bool isSymbol(const QQuickItem *item)
+{
+    for (const QMetaObject *type = item->metaObject(); type; type = type->superClass()) {
+        if (QByteArray(type->className()).startsWith("SymbolIcon_QML"))
+            return true;
+    }
+    return false;
+}
+
 bool isFlickable(const QQuickItem *item)
 {
     return item->inherits("QQuickFlickable");
@@ -202,7 +213,7 @@ QString ruleName(Rule rule)
     case Rule::Glyph:
         return QStringLiteral("glyph in no font");
     case Rule::Contrast:
-        return QStringLiteral("text contrast below 4.5:1");
+        return QStringLiteral("text contrast below 4.5:1 (a symbol 3:1)");
     case Rule::FocusUnseen:
         return QStringLiteral("focus shows no change");
     case Rule::TabUnreachable:
@@ -460,7 +471,7 @@ QList<Finding> checkContrast(const QList<QQuickItem *> &shown, const QImage &ima
                                 int(qGreen(under) * (1 - alpha) + colour.green() * alpha),
                                 int(qBlue(under) * (1 - alpha) + colour.blue() * alpha));
         const double ratio = contrast(drawn, under);
-        if (ratio < 4.5)
+        if (ratio < (isSymbol(item) ? 3.0 : 4.5))
             out.append(finding(Rule::Contrast, item,
                                QStringLiteral("%1:1, %2 on %3").arg(ratio, 0, 'f', 2).arg(QColor(drawn).name(), QColor(under).name())));
     }

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void terminalCanvasScrimOpacity_data();
     void terminalCanvasScrimOpacity();
     void rolesRoundTrip();
+    void lightPageReadsOverAnyPhoto_data();
+    void lightPageReadsOverAnyPhoto();
 };
 
 static const double tiny = std::ldexp(1.0, -40);
@@ -205,6 +207,32 @@ void SurfaceTokensTest::rolesRoundTrip()
     QVERIFY(!WST::surfaceRoleFromRaw(QStringLiteral("Card")));
     QCOMPARE(WST::baseScrimOpacity(WST::SurfaceRole::ChipOverlay), 0.65);
     QCOMPARE(WST::cardGlassDarkFill(), QColor::fromRgb(10, 14, 20));
+}
+
+
+// In the light scheme muted text on the page reads at 4.5:1 whatever the
+// photo under the page's wash, whatever the stored transparency.
+void SurfaceTokensTest::lightPageReadsOverAnyPhoto_data()
+{
+    QTest::addColumn<int>("photo");
+    QTest::addColumn<double>("transparency");
+    for (const int photo : {0, 90, 255})
+        for (const double transparency : {0.0, 0.7, 1.0})
+            QTest::addRow("photo %d, transparency %.1f", photo, transparency) << photo << transparency;
+}
+
+void SurfaceTokensTest::lightPageReadsOverAnyPhoto()
+{
+    QFETCH(int, photo);
+    QFETCH(double, transparency);
+    const double wash = WST::scaledTint(WST::lightRoleBase(WST::LightSurfaceRole::Page),
+                                        WST::lightRoleFloor(WST::LightSurfaceRole::Page), transparency);
+    const QColor base = VovevPalette::base().light;
+    const QColor muted = VovevPalette::textMuted().light;
+    const auto over = [&](int channel) { return wash * channel + (1 - wash) * photo; };
+    const double page = WST::cardGlassRelLum(over(base.red()), over(base.green()), over(base.blue()));
+    const double text = WST::cardGlassRelLum(muted.red(), muted.green(), muted.blue());
+    QVERIFY2(WST::contrastRatio(text, page) >= 4.5, qPrintable(QString::number(WST::contrastRatio(text, page))));
 }
 
 VORLIX_TEST_MAIN_CORE(SurfaceTokensTest)

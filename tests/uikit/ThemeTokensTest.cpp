@@ -6,6 +6,7 @@
 #include <UiKit/VovevTheme.h>
 #include <UiKit/VovevPalette.h>
 #include <UiKit/WallpaperComposeLog.h>
+#include <UiKit/WallpaperSurfaceTokens.h>
 
 #include <QMutex>
 #include <QQuickItem>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void buttonFill();
     void buttonBorderAndForeground();
     void accentReadsOnTheDarkGlass();
+    void accentReadsOnTheLightPage();
     void composeLogWritesEachCombinationOnce();
 };
 
@@ -144,6 +146,30 @@ void ThemeTokensTest::accentReadsOnTheDarkGlass()
                                                       .arg(colorThemeRawValue(each), accent.name(), QLatin1String(surface), under.name())
                                                       .arg(ratio)));
             }
+        }
+    }
+    ThemeAccentBridge::setTheme(before);
+}
+
+// The accent as the light scheme draws it reads at 4.5:1 on the light
+// surfaces, the page's wash over the darkest photo among them, and on its
+// own badge fill there; in every accent theme.
+void ThemeTokensTest::accentReadsOnTheLightPage()
+{
+    QQuickItem item;
+    auto *theme = VovevTheme::qmlAttachedProperties(&item);
+    theme->setScheme(VovevThemeAttached::Light);
+    QVERIFY(!theme->isDark());
+    const QColor base = VovevPalette::base().light;
+    const QColor page = Contrast::over(base, Qt::black, WallpaperSurfaceTokens::lightPageWash());
+    const ColorTheme before = ThemeAccentBridge::theme();
+    for (const ColorTheme each : allColorThemes()) {
+        ThemeAccentBridge::setTheme(each);
+        const QColor accent = theme->accent();
+        for (const QColor &under : {base, VovevPalette::panel().light, page, Contrast::over(accent, page, 0.14)}) {
+            const double ratio = Contrast::ratio(accent, under);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 accent %2 on %3: %4:1")
+                                                  .arg(colorThemeRawValue(each), accent.name(), under.name()).arg(ratio)));
         }
     }
     ThemeAccentBridge::setTheme(before);

@@ -30,6 +30,16 @@ TestCase {
         }
     }
 
+    Component {
+        id: darkWallpaperRail
+        SurfaceLauncherRail {
+            height: 700
+            selectedSurfaceID: "inbox"
+            WallpaperEnvironment.active: true
+            VovevTheme.scheme: VovevTheme.Dark
+        }
+    }
+
     function buttons(rail) {
         const found = []
         const ids = ["terminal-viewer", "crew-control", "account-board", "inbox", "local-servers", "activity",
@@ -44,7 +54,7 @@ TestCase {
 
     function test_tenButtonsInTableOrder() {
         const rail = createTemporaryObject(railComponent, testCase)
-        waitForItemPolished(rail.children[2])
+        waitForItemPolished(findChild(rail, "railColumn"))
         const all = buttons(rail)
         for (let i = 1; i < all.length; ++i)
             verify(all[i].mapToItem(rail, 0, 0).y > all[i - 1].mapToItem(rail, 0, 0).y)
@@ -72,7 +82,7 @@ TestCase {
 
     function test_clickReportsSurfaceWithoutNavigating() {
         const rail = createTemporaryObject(railComponent, testCase)
-        waitForItemPolished(rail.children[2])
+        waitForItemPolished(findChild(rail, "railColumn"))
         selectedSpy.target = rail
         selectedSpy.clear()
         const devices = findChild(rail, "railButton-devices")
@@ -84,7 +94,7 @@ TestCase {
 
     function test_tooltipShowsLinuxShortcut() {
         const rail = createTemporaryObject(railComponent, testCase)
-        waitForItemPolished(rail.children[2])
+        waitForItemPolished(findChild(rail, "railColumn"))
         compare(findChild(rail, "railButton-crew-control").tooltipText, "Agent Team  (Ctrl+Shift+1)")
         compare(findChild(rail, "railButton-terminal-viewer").tooltipText, "Live Terminal  (Ctrl+Shift+0)")
     }
@@ -93,13 +103,32 @@ TestCase {
         const plain = createTemporaryObject(railComponent, testCase, { selectedSurfaceID: "inbox" })
         compare(findChild(plain, "railButton-inbox").fillColor.a.toFixed(2), "0.22")
         verify(!plain.zeroFillOnWallpaper)
+        // In the light scheme the rail over a wallpaper is a near-opaque wash:
+        // its buttons take the plain look, so muted icons read on it.
         const light = createTemporaryObject(wallpaperRail, testCase)
-        verify(light.zeroFillOnWallpaper)
         const current = findChild(light, "railButton-inbox")
-        compare(current.fillColor.a.toFixed(2), "0.34")
+        compare(current.fillColor.a.toFixed(2), "0.22")
         const idle = findChild(light, "railButton-devices")
         compare(idle.fillColor.a, 0)
-        compare(idle.restingIconColor.a.toFixed(2), "0.82")
+        compare(idle.restingIconColor, idle.VovevTheme.iconMuted)
+        const dark = createTemporaryObject(darkWallpaperRail, testCase)
+        compare(findChild(dark, "railButton-inbox").fillColor.a.toFixed(2), "0.34")
+        compare(findChild(dark, "railButton-devices").restingIconColor, dark.VovevTheme.textMutedOnWallpaper)
+    }
+
+    // In a window too low for all of them, Tab brings every button of the
+    // rail into sight, the last ones included.
+    function test_lowRailReachesEveryButton() {
+        Fixture.signIn()
+        const rail = createTemporaryObject(sessionRail, testCase, { offersStatusPanel: true, height: 300 })
+        waitForItemPolished(findChild(rail, "railColumn"))
+        const names = buttons(rail).map(b => b.objectName).concat(["railSignOutButton", "railStatusPanelButton"])
+        for (const name of names) {
+            const button = findChild(rail, name)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            const top = button.mapToItem(rail, 0, 0).y
+            verify(top >= 0 && top + button.height <= rail.height, name + " at " + top)
+        }
     }
 
     Component {
@@ -117,7 +146,7 @@ TestCase {
         verify(!findChild(rail, "railSignOutButton").visible)
         verify(!findChild(rail, "railSignOutDivider").visible)
         Fixture.signIn()
-        waitForItemPolished(rail.children[2])
+        waitForItemPolished(findChild(rail, "railColumn"))
         const button = findChild(rail, "railSignOutButton")
         verify(button.visible)
         verify(findChild(rail, "railSignOutDivider").visible)
@@ -131,7 +160,7 @@ TestCase {
     function test_keyboardWalksTheRail() {
         Fixture.signIn()
         const rail = createTemporaryObject(sessionRail, testCase, { offersStatusPanel: true })
-        waitForItemPolished(rail.children[2])
+        waitForItemPolished(findChild(rail, "railColumn"))
         const expected = buttons(rail).map(b => b.objectName).concat(["railSignOutButton", "railStatusPanelButton"])
         const first = findChild(rail, expected[0])
         mouseClick(first)

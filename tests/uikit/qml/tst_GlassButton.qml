@@ -127,11 +127,13 @@ TestCase {
 
     function test_prominentIsAccentAndFollowsTheTheme() {
         const button = createTemporaryObject(buttonComponent, testCase, { kind: GlassButtonStyle.Prominent })
-        tryVerify(() => sameColor(fillOf(button), ThemeAccentBridge.accent))
+        // The accent as the scheme draws it (darkened in the light one so its text reads).
+        tryVerify(() => sameColor(fillOf(button), button.VovevTheme.accent))
         verify(sameColor(button.foregroundColor, button.VovevTheme.base))
+        const first = String(fillOf(button))
         const before = ThemeManager.colorTheme
-        ThemeManager.colorTheme = "coral"
-        tryVerify(() => sameColor(fillOf(button), Qt.rgba(201 / 255, 100 / 255, 66 / 255, 1)))
+        ThemeManager.colorTheme = before === "coral" ? "sage" : "coral"
+        tryVerify(() => String(fillOf(button)) !== first && sameColor(fillOf(button), button.VovevTheme.accent))
         ThemeManager.colorTheme = before
     }
 

@@ -89,6 +89,17 @@ TestCase {
         verify(Qt.colorEqual(child(error, "bannerIcon").color, error.VovevTheme.statusErr))
     }
 
+    // A tone's colour follows the scheme when it changes after the banner is made.
+    function test_bannerToneFollowsTheScheme() {
+        const banner = createTemporaryObject(bannerComponent, testCase, { tone: Tone.Warn })
+        banner.VovevTheme.scheme = VovevTheme.Light
+        verify(Qt.colorEqual(child(banner, "bannerIcon").color, banner.VovevTheme.statusWarn))
+        banner.VovevTheme.scheme = VovevTheme.Dark
+        verify(banner.VovevTheme.dark)
+        verify(Qt.colorEqual(child(banner, "bannerIcon").color, banner.VovevTheme.statusWarn),
+               child(banner, "bannerIcon").color + " for " + banner.VovevTheme.statusWarn)
+    }
+
     // A tone added without its colour would fall back to another tone's.
     function test_everyToneHasAColourOfItsOwn() {
         const tones = [Tone.Muted, Tone.Accent, Tone.Ok, Tone.Warn, Tone.Error, Tone.Info, Tone.Running,
