@@ -17,6 +17,8 @@ private Q_SLOTS:
     void nullIsAbsentAndTypesByMode();
     void listsStrictAndLenient();
     void rejectsNonObjectsAndBadText();
+    void errorsNameTheirPath_data();
+    void errorsNameTheirPath();
 };
 
 void JsonReaderTest::integers_data()
@@ -98,6 +100,51 @@ void JsonReaderTest::rejectsNonObjectsAndBadText()
     QVERIFY(!JsonReader::parseObject("{\"a\":", &error));
     QCOMPARE(error, QStringLiteral("not valid JSON"));
     QVERIFY(!JsonReader::parseObject("{\"a\":\"\xff\"}", &error));
+}
+
+// Paths are spelled out only when an error is reported: through nested
+// records, list elements and bare arrays they still name the whole way down.
+void JsonReaderTest::errorsNameTheirPath_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("field of an element's record")
+        << QByteArray(R"({"rows":[{"name":"a","size":1,"owner":{"id":"x"}},{"name":"b","size":2,"owner":{"id":3}}]})")
+        << "data.rows[1].owner.id: expected a string";
+    QTest::newRow("element not an object") << QByteArray(R"({"rows":[{"name":"a","size":1},7]})")
+                                           << "data.rows[1]: expected an object";
+    QTest::newRow("record not an object") << QByteArray(R"({"rows":[{"name":"a","size":1,"owner":[]}]})")
+                                          << "data.rows[0].owner: expected an object";
+    QTest::newRow("element read as invalid") << QByteArray(R"({"rows":[{"name":"a","size":-1}]})")
+                                             << "data.rows[0]: invalid element";
+}
+
+void JsonReaderTest::errorsNameTheirPath()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    auto parsed = JsonReader::parseObject(json);
+    QVERIFY(parsed);
+    // A size below zero reads as an invalid element without an error of its own.
+    const std::function<std::optional<Item>(JsonReader &)> read = [](JsonReader &r) -> std::optional<Item> {
+        Item item{r.requiredString("name"), r.requiredInt("size")};
+        if (const nlohmann::json *owner = r.optionalObject("owner")) {
+            JsonReader child = r.nested(*owner, "owner");
+            child.requiredString("id");
+            r.fail(child.error());
+        }
+        if (!r.ok() || item.size < 0)
+            return std::nullopt;
+        return item;
+    };
+    JsonReader reader(*parsed, JsonReader::Mode::Strict, QStringLiteral("data"));
+    QVERIFY(!reader.optionalList<Item>("rows", read));
+    QCOMPARE(reader.error(), error);
+
+    // The same elements as a bare array.
+    QString bare;
+    QVERIFY(!JsonReader::readArray<Item>(parsed->at("rows"), read, &bare));
+    QCOMPARE(bare, error.mid(qsizetype(strlen("data.rows"))));
 }
 
 VORLIX_TEST_MAIN_CORE(JsonReaderTest)

@@ -47,11 +47,11 @@ std::shared_ptr<NDJSONConnection> NDJSONConnection::create(const QString &socket
                                     .arg(bytes)
                                     .arg(kMaxSocketPathBytes)
                                     .arg(socketPath));
-    return std::shared_ptr<NDJSONConnection>(new NDJSONConnection(socketPath, queue));
+    return std::shared_ptr<NDJSONConnection>(new NDJSONConnection(socketPath, native, queue));
 }
 
-NDJSONConnection::NDJSONConnection(QString socketPath, QObject *queue)
-    : m_socketPath(std::move(socketPath)), m_queue(queue)
+NDJSONConnection::NDJSONConnection(QString socketPath, QByteArray nativePath, QObject *queue)
+    : m_socketPath(std::move(socketPath)), m_nativePath(std::move(nativePath)), m_queue(queue)
 {
 }
 
@@ -126,8 +126,8 @@ void NDJSONConnection::dial()
     }
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(m_socketPath);
-    std::memcpy(address.sun_path, native.constData(), size_t(qMin<qsizetype>(native.size(), sizeof(address.sun_path) - 1)));
+    std::memcpy(address.sun_path, m_nativePath.constData(),
+                size_t(qMin<qsizetype>(m_nativePath.size(), sizeof(address.sun_path) - 1)));
     int rc;
     do {
         rc = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
@@ -188,7 +188,8 @@ void NDJSONConnection::becomeReady()
             DaemonUnavailable(QStringLiteral("socket peer credentials unavailable: ") + m_socketPath)));
         return;
     }
-    if (peer.uid != ::geteuid()) {
+    static const uid_t self = ::geteuid();  // this process never changes its user
+    if (peer.uid != self) {
         finish(std::make_exception_ptr(DaemonUnavailable(
             QStringLiteral("socket peer runs as another user (uid %1): %2").arg(peer.uid).arg(m_socketPath))));
         return;

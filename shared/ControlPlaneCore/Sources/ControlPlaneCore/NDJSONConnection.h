@@ -60,7 +60,7 @@ public:
     void setMaxLineBytes(qsizetype bytes) { m_accumulator = LineAccumulator(bytes); }
 
 private:
-    NDJSONConnection(QString socketPath, QObject *queue);
+    NDJSONConnection(QString socketPath, QByteArray nativePath, QObject *queue);
     void dial();
     void becomeReady();
     void dialFailed(int code);
@@ -70,6 +70,7 @@ private:
     void releaseResources();
 
     QString m_socketPath;
+    QByteArray m_nativePath;  // the path in the file system's encoding
     QPointer<QObject> m_queue;
     int m_fd = -1;
     QSocketNotifier *m_readNotifier = nullptr;

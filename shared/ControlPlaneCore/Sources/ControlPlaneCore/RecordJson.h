@@ -19,20 +19,35 @@ namespace RecordJson {
 
 inline std::string text(const QString &value) { return value.toStdString(); }
 
+// Reads `child`, a reader nested in `reader`, as one record; a failure passes to `reader`.
 template <typename T>
-std::optional<T> readNested(JsonReader &reader, const nlohmann::json &value, const QString &path)
+std::optional<T> readChild(JsonReader &reader, JsonReader &child)
 {
-    JsonReader child = reader.nested(value, path);
     if (!child.ok()) {
         reader.fail(child.error());
         return std::nullopt;
     }
     std::optional<T> record = T::read(child);
     if (!record || !child.ok()) {
-        reader.fail(child.ok() ? path + QStringLiteral(": invalid") : child.error());
+        reader.fail(child.ok() ? child.step() + QStringLiteral(": invalid") : child.error());
         return std::nullopt;
     }
     return record;
+}
+
+template <typename T>
+std::optional<T> readNested(JsonReader &reader, const nlohmann::json &value, const QString &path)
+{
+    JsonReader child = reader.nested(value, path);
+    return readChild<T>(reader, child);
+}
+
+// The value under `key` (or element `index` of it); the path is spelled out only for an error.
+template <typename T>
+std::optional<T> readNested(JsonReader &reader, const nlohmann::json &value, const char *key, qsizetype index = -1)
+{
+    JsonReader child = reader.nested(value, key, index);
+    return readChild<T>(reader, child);
 }
 
 template <typename T>
@@ -41,7 +56,7 @@ std::optional<T> optionalRecord(JsonReader &reader, const char *key)
     const nlohmann::json *object = reader.optionalObject(key);
     if (!object)
         return std::nullopt;
-    return readNested<T>(reader, *object, QString::fromUtf8(key));
+    return readNested<T>(reader, *object, key);
 }
 
 template <typename T>
@@ -50,18 +65,19 @@ std::optional<T> requiredRecord(JsonReader &reader, const char *key)
     const nlohmann::json *object = reader.requiredObject(key);
     if (!object)
         return std::nullopt;
-    return readNested<T>(reader, *object, QString::fromUtf8(key));
+    return readNested<T>(reader, *object, key);
 }
 
 // A JSON array of records; the first failing element fails the list.
+// `key` names the array in error paths (null: a bare array).
 template <typename T>
-std::optional<std::vector<T>> readList(JsonReader &reader, const nlohmann::json &array, const QString &path)
+std::optional<std::vector<T>> readList(JsonReader &reader, const nlohmann::json &array, const char *key)
 {
     std::vector<T> out;
     out.reserve(array.size());
-    int index = 0;
+    qsizetype index = 0;
     for (const auto &element : array) {
-        auto record = readNested<T>(reader, element, path + QLatin1Char('[') + QString::number(index++) + QLatin1Char(']'));
+        auto record = readNested<T>(reader, element, key, index++);
         if (!record)
             return std::nullopt;
         out.push_back(std::move(*record));
@@ -75,7 +91,7 @@ std::optional<std::vector<T>> optionalList(JsonReader &reader, const char *key)
     const nlohmann::json *array = reader.optionalArray(key);
     if (!array)
         return std::nullopt;
-    return readList<T>(reader, *array, QString::fromUtf8(key));
+    return readList<T>(reader, *array, key);
 }
 
 template <typename T>
@@ -84,7 +100,7 @@ std::optional<std::vector<T>> requiredList(JsonReader &reader, const char *key)
     const nlohmann::json *array = reader.requiredArray(key);
     if (!array)
         return std::nullopt;
-    return readList<T>(reader, *array, QString::fromUtf8(key));
+    return readList<T>(reader, *array, key);
 }
 
 inline std::optional<QStringList> requiredStringList(JsonReader &reader, const char *key)
@@ -121,7 +137,7 @@ std::optional<std::vector<T>> readArray(const nlohmann::json &array, QString *er
     }
     static const nlohmann::json empty = nlohmann::json::object();
     JsonReader reader(empty);
-    auto list = readList<T>(reader, array, QString());
+    auto list = readList<T>(reader, array, nullptr);
     if (!list && error)
         *error = reader.error();
     return list;

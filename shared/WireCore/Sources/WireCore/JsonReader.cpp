@@ -3,16 +3,45 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 const nlohmann::json kNull;
 }
 
 JsonReader::JsonReader(const nlohmann::json &object, Mode mode, QString path)
-    : m_object(&object), m_mode(mode), m_path(std::move(path))
+    : m_object(&object), m_mode(mode), m_step(std::move(path))
 {
-    if (!object.is_object())
-        fail((m_path.isEmpty() ? QStringLiteral("value") : m_path) + QStringLiteral(": expected an object"));
+    checkObject();
+}
+
+JsonReader::JsonReader(const nlohmann::json &object, Mode mode, const JsonReader *parent, QString step,
+                       const char *key, qsizetype index)
+    : m_object(&object), m_mode(mode), m_parent(parent), m_step(std::move(step)), m_key(key), m_index(index)
+{
+    checkObject();
+}
+
+void JsonReader::checkObject()
+{
+    if (!m_object->is_object()) {
+        const QString where = path();
+        fail((where.isEmpty() ? QStringLiteral("value") : where) + QStringLiteral(": expected an object"));
+    }
+}
+
+QString JsonReader::step() const
+{
+    QString step = m_key ? QString::fromUtf8(m_key) : m_step;
+    if (m_index >= 0)
+        step += QLatin1Char('[') + QString::number(m_index) + QLatin1Char(']');
+    return step;
+}
+
+QString JsonReader::path() const
+{
+    const QString base = m_parent ? m_parent->path() : QString();
+    return base.isEmpty() ? step() : base + QLatin1Char('.') + step();
 }
 
 std::optional<nlohmann::json> JsonReader::parse(const QByteArray &text, QString *error)
@@ -40,7 +69,8 @@ std::optional<nlohmann::json> JsonReader::parseObject(const QByteArray &text, QS
 QString JsonReader::keyPath(const char *key) const
 {
     const QString k = QString::fromUtf8(key);
-    return m_path.isEmpty() ? k : m_path + QLatin1Char('.') + k;
+    const QString base = path();
+    return base.isEmpty() ? k : base + QLatin1Char('.') + k;
 }
 
 void JsonReader::fail(const QString &message)
@@ -64,7 +94,8 @@ const nlohmann::json *JsonReader::lookup(const char *key) const
 {
     if (!m_object->is_object())
         return nullptr;
-    auto it = m_object->find(key);
+    // A view measures the key once, not at every comparison down the tree.
+    auto it = m_object->find(std::string_view(key));
     if (it == m_object->end() || it->is_null())
         return nullptr;
     return &*it;
@@ -92,14 +123,11 @@ std::optional<QString> JsonReader::optionalString(const char *key)
 
 QString JsonReader::requiredString(const char *key)
 {
-    if (!has(key)) {
-        failAt(key, QStringLiteral("missing"));
-        return {};
-    }
-    auto v = optionalString(key);
-    if (!v)
-        failAt(key, QStringLiteral("expected a string"));
-    return v.value_or(QString());
+    const nlohmann::json *v = lookup(key);
+    if (v && v->is_string())
+        return toQString(*v);
+    failAt(key, v ? QStringLiteral("expected a string") : QStringLiteral("missing"));
+    return {};
 }
 
 std::optional<bool> JsonReader::optionalBool(const char *key)
@@ -116,14 +144,11 @@ std::optional<bool> JsonReader::optionalBool(const char *key)
 
 bool JsonReader::requiredBool(const char *key)
 {
-    if (!has(key)) {
-        failAt(key, QStringLiteral("missing"));
-        return false;
-    }
-    auto v = optionalBool(key);
-    if (!v)
-        failAt(key, QStringLiteral("expected a boolean"));
-    return v.value_or(false);
+    const nlohmann::json *v = lookup(key);
+    if (v && v->is_boolean())
+        return v->get<bool>();
+    failAt(key, v ? QStringLiteral("expected a boolean") : QStringLiteral("missing"));
+    return false;
 }
 
 std::optional<int64_t> JsonReader::optionalInt(const char *key, int64_t min, int64_t max)
@@ -131,6 +156,12 @@ std::optional<int64_t> JsonReader::optionalInt(const char *key, int64_t min, int
     const nlohmann::json *v = lookup(key);
     if (!v)
         return std::nullopt;
+    return intValue(*v, key, min, max);
+}
+
+std::optional<int64_t> JsonReader::intValue(const nlohmann::json &found, const char *key, int64_t min, int64_t max)
+{
+    const nlohmann::json *v = &found;
     int64_t value = 0;
     if (v->is_number_integer() && v->is_number_unsigned()) {
         const uint64_t u = v->get<uint64_t>();
@@ -162,11 +193,12 @@ std::optional<int64_t> JsonReader::optionalInt(const char *key, int64_t min, int
 
 int64_t JsonReader::requiredInt(const char *key, int64_t min, int64_t max)
 {
-    if (!has(key)) {
+    const nlohmann::json *found = lookup(key);
+    if (!found) {
         failAt(key, QStringLiteral("missing"));
         return 0;
     }
-    auto v = optionalInt(key, min, max);
+    auto v = intValue(*found, key, min, max);
     if (!v)
         failAt(key, QStringLiteral("expected an integer in range"));
     return v.value_or(0);
@@ -186,14 +218,11 @@ std::optional<double> JsonReader::optionalDouble(const char *key)
 
 double JsonReader::requiredDouble(const char *key)
 {
-    if (!has(key)) {
-        failAt(key, QStringLiteral("missing"));
-        return 0;
-    }
-    auto v = optionalDouble(key);
-    if (!v)
-        failAt(key, QStringLiteral("expected a number"));
-    return v.value_or(0);
+    const nlohmann::json *v = lookup(key);
+    if (v && v->is_number())
+        return v->get<double>();
+    failAt(key, v ? QStringLiteral("expected a number") : QStringLiteral("missing"));
+    return 0;
 }
 
 const nlohmann::json *JsonReader::optionalObject(const char *key)
@@ -253,7 +282,12 @@ std::optional<QStringList> JsonReader::optionalStringList(const char *key)
 
 JsonReader JsonReader::nested(const nlohmann::json &object, const QString &key) const
 {
-    return JsonReader(object, m_mode, m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key);
+    return JsonReader(object, m_mode, this, key, nullptr, -1);
+}
+
+JsonReader JsonReader::nested(const nlohmann::json &object, const char *key, qsizetype index) const
+{
+    return JsonReader(object, m_mode, this, QString(), key, index);
 }
 
 std::optional<std::size_t> JsonReader::arraySize(const nlohmann::json &value)
@@ -266,19 +300,19 @@ std::optional<std::size_t> JsonReader::arraySize(const nlohmann::json &value)
 bool JsonReader::readElements(const nlohmann::json &array, const char *key,
                               const std::function<bool(JsonReader &)> &element)
 {
-    int index = 0;
+    qsizetype index = 0;
     for (const auto &item : array) {
-        const QString elementPath = keyPath(key) + QStringLiteral("[%1]").arg(index++);
+        const qsizetype at = index++;
         if (!item.is_object()) {
             if (m_mode == Mode::Strict) {
-                fail(elementPath + QStringLiteral(": expected an object"));
+                fail(nested(item, key, at).error());
                 return false;
             }
             continue;
         }
-        JsonReader child(item, m_mode, elementPath);
+        JsonReader child = nested(item, key, at);
         if (!element(child) && m_mode == Mode::Strict) {
-            fail(child.ok() ? elementPath + QStringLiteral(": invalid element") : child.error());
+            fail(child.ok() ? child.path() + QStringLiteral(": invalid element") : child.error());
             return false;
         }
     }
@@ -288,12 +322,12 @@ bool JsonReader::readElements(const nlohmann::json &array, const char *key,
 bool JsonReader::readArrayElements(const nlohmann::json &array, const std::function<bool(JsonReader &)> &element,
                                    QString *error)
 {
-    int index = 0;
+    qsizetype index = 0;
     for (const auto &item : array) {
-        JsonReader child(item, Mode::Strict, QStringLiteral("[%1]").arg(index++));
+        JsonReader child(item, Mode::Strict, nullptr, QString(), nullptr, index++);
         if (!child.ok() || !element(child)) {
             if (error)
-                *error = child.ok() ? child.m_path + QStringLiteral(": invalid element") : child.error();
+                *error = child.ok() ? child.path() + QStringLiteral(": invalid element") : child.error();
             return false;
         }
     }

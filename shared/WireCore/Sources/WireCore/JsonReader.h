@@ -76,6 +76,14 @@ public:
 
     // A reader for a nested object, sharing this reader's mode and path.
     JsonReader nested(const nlohmann::json &object, const QString &key) const;
+    // The same for the value under `key` (may be null), or element `index` of
+    // it; its path is only spelled out when an error names it. Neither kind of
+    // nested reader may outlive this one.
+    JsonReader nested(const nlohmann::json &object, const char *key, qsizetype index = -1) const;
+
+    // The key path of this reader's object ("data.panes[3]"), and its last step ("panes[3]").
+    QString path() const;
+    QString step() const;
 
     // Records an error (first one wins).
     void fail(const QString &message);
@@ -94,13 +102,23 @@ private:
     static bool readArrayElements(const nlohmann::json &array, const std::function<bool(JsonReader &)> &element,
                                   QString *error);
 
+    JsonReader(const nlohmann::json &object, Mode mode, const JsonReader *parent, QString step, const char *key,
+               qsizetype index);
+    void checkObject();
+
     const nlohmann::json *lookup(const char *key) const;
+    std::optional<int64_t> intValue(const nlohmann::json &value, const char *key, int64_t min, int64_t max);
     void wrongType(const char *key, const char *expected);
     QString keyPath(const char *key) const;
 
     const nlohmann::json *m_object;
     Mode m_mode;
-    QString m_path;
+    // The path is kept as steps: the reader this one was nested in, and the
+    // step from it (a text, or a key, then an optional element index).
+    const JsonReader *m_parent = nullptr;
+    QString m_step;
+    const char *m_key = nullptr;
+    qsizetype m_index = -1;
     QString m_error;
 };
 
