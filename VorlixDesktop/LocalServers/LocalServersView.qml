@@ -133,8 +133,8 @@ GlassWindowRoot {
                     objectName: "local-servers-mutation-error"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
-                    visible: view.store.mutationError !== ""
-                    text: view.store.mutationError
+                    visible: !view.store.actionOutcome.isNone
+                    text: view.store.actionOutcome.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.footnote
