@@ -140,9 +140,9 @@ Item {
                     actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : "Sign in"
                     action: checking ? undefined
                         : unreachable ? function() { page.store.restoreStoredSession() }
-                        : function() { MainWindowRouter.present("sign-in") }
+                        : function() { MainWindowRouter.show(Surface.SignIn) }
                     secondaryTitle: unreachable ? "Sign in" : undefined
-                    secondaryAction: unreachable ? function() { MainWindowRouter.present("sign-in") } : undefined
+                    secondaryAction: unreachable ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
                 }
             }
         }

@@ -227,7 +227,7 @@ GlassWindowRoot {
                         ? view.t("macos.local_servers.add_hint_action") : undefined
                     actionIcon: "person.crop.circle"
                     action: view.page.content === LocalServersPage.NeedsSignIn
-                        ? function() { MainWindowRouter.present("sign-in") } : undefined
+                        ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
                     secondaryTitle: view.page.content === LocalServersPage.Failed ? view.t("macos.local_servers.refresh") : undefined
                     secondaryAction: view.page.content === LocalServersPage.Failed ? function() { view.page.refresh() } : undefined
                 }

@@ -201,7 +201,7 @@ ColumnLayout {
             font: FontScale.captionSemibold
             text: section.t("macos.crew_routing_section.see_eligibility_rules")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: MainWindowRouter.present("settings")
+            onClicked: MainWindowRouter.show(Surface.Settings)
         }
         GlassLinkButton {
             objectName: "routing-team-reset-button"

@@ -221,7 +221,7 @@ Item {
                         objectName: "localOnlyPair"
                         kind: GlassButtonStyle.Quiet
                         text: page.t("Pair")
-                        onClicked: MainWindowRouter.present("pair-qr-admission")
+                        onClicked: MainWindowRouter.show(Surface.PairQrAdmission)
                     }
                 }
             }
