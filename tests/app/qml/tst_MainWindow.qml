@@ -28,5 +28,8 @@ TestCase {
             compare(loader.status, Loader.Ready, id)
             loader.destroy()
         }
+        // Views open a page by its name.
+        MainWindowRouter.show(Surface.Inbox)
+        compare(MainWindowRouter.selectedSurface, "inbox")
     }
 }
