@@ -92,7 +92,7 @@ GlassWindowRoot {
         target: page.store
         function onAuthChanged() {
             if (page.store.auth === RelayAccountStore.AuthKind.Authenticated)
-                MainWindowRouter.present("account-board")
+                MainWindowRouter.show(Surface.AccountBoard)
         }
     }
     Connections {
@@ -219,7 +219,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Quiet
                 text: page.tr("macos.account_sign_in_page.show_pairing_qr")
-                onClicked: MainWindowRouter.present("pair-qr-admission")
+                onClicked: MainWindowRouter.show(Surface.PairQrAdmission)
             }
             GlassButton {
                 objectName: "phonePairingSignOut"
@@ -652,7 +652,7 @@ GlassWindowRoot {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: MainWindowRouter.present("account-board")
+                onClicked: MainWindowRouter.show(Surface.AccountBoard)
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "AppleWebSignInError.h"
 
+#include "RelayFailure.h"
+
 #include <Foundation/LanguageManager.h>
 
 AppleWebSignInError::AppleWebSignInError(Kind kind, QString relayMessage)
@@ -11,19 +13,7 @@ AppleWebSignInError::AppleWebSignInError(Kind kind, QString relayMessage)
 
 QString AppleWebSignInError::errorDescription() const
 {
-    switch (m_kind) {
-    case Kind::NotConfigured:
-        return LanguageManager::text(QStringLiteral("sign_in.apple.not_configured"));
-    case Kind::Cancelled:
-        return LanguageManager::text(QStringLiteral("sign_in.apple.cancelled"));
-    case Kind::SessionFailed:
-        return {};
-    case Kind::NoToken:
-        return LanguageManager::text(QStringLiteral("sign_in.apple.no_token"));
-    case Kind::RelayError:
-        return LanguageManager::text(QStringLiteral("sign_in.apple.failed"), {m_relayMessage});
-    }
-    return {};
+    return m_kind == Kind::SessionFailed ? QString() : failure().text();
 }
 
 QString AppleWebSignInError::userMessage(const LanguageManager &language) const
@@ -31,4 +21,16 @@ QString AppleWebSignInError::userMessage(const LanguageManager &language) const
     if (m_kind == Kind::SessionFailed)
         return language.L(QStringLiteral("macos.apple_sign_in.session_failed"));
     return errorDescription();
+}
+
+RelayFailure AppleWebSignInError::failure() const
+{
+    switch (m_kind) {
+    case Kind::NotConfigured: return RelayFailure::notice(QStringLiteral("sign_in.apple.not_configured"));
+    case Kind::Cancelled: return RelayFailure::notice(QStringLiteral("sign_in.apple.cancelled"));
+    case Kind::SessionFailed: return RelayFailure::notice(QStringLiteral("macos.apple_sign_in.session_failed"));
+    case Kind::NoToken: return RelayFailure::notice(QStringLiteral("sign_in.apple.no_token"));
+    case Kind::RelayError: return RelayFailure::notice(QStringLiteral("sign_in.apple.failed"), {m_relayMessage});
+    }
+    return {};
 }

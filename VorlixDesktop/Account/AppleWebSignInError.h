@@ -6,6 +6,7 @@
 #include <exception>
 
 class LanguageManager;
+class RelayFailure;
 
 // Why the web sign-in with Apple did not return an account token.
 class AppleWebSignInError : public std::exception {
@@ -19,6 +20,8 @@ public:
     // Empty for SessionFailed (its text is localised, see userMessage).
     QString errorDescription() const;
     QString userMessage(const LanguageManager &language) const;
+    // userMessage kept to be worded when shown.
+    RelayFailure failure() const;
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:

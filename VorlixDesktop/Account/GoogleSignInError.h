@@ -5,6 +5,8 @@
 
 #include <exception>
 
+class RelayFailure;
+
 // Why the Google sign-in did not return an ID token.
 class GoogleSignInError : public std::exception {
 public:
@@ -15,6 +17,8 @@ public:
     Kind kind() const { return m_kind; }
     const QString &detail() const { return m_detail; }
     QString errorDescription() const;
+    // errorDescription kept to be worded when shown.
+    RelayFailure failure() const;
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -24,26 +24,11 @@
 
 #include <QCoroTimer>
 
-QString RelayAccountStore::sessionExpiredText()
-{
-    return LanguageManager::text(QStringLiteral("account.error.session_expired"));
-}
-
-QString RelayAccountStore::daemonVerificationFailedText()
-{
-    return LanguageManager::text(QStringLiteral("account.error.daemon_verification_failed"));
-}
-
-QString RelayAccountStore::unreachableText()
-{
-    return LanguageManager::text(QStringLiteral("account.error.relay_unreachable"));
-}
-
 namespace {
 
-QString L(const char *key)
+RelayFailure notice(const char *key, const QVariantList &values = {})
 {
-    return LanguageManager::shared().L(QString::fromLatin1(key));
+    return RelayFailure::notice(QString::fromLatin1(key), values);
 }
 
 std::optional<int64_t> storedUserID()
@@ -77,16 +62,14 @@ bool isConnectivityError(const RelayTransportError &error)
     }
 }
 
-QString describe(const std::exception_ptr &error)
+RelayFailure describe(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const RelayTransportError &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+    } catch (const std::exception &) {
+        return RelayFailure::from(error);
     } catch (...) {
-        return LanguageManager::text(QStringLiteral("account.error.unknown"));
+        return notice("account.error.unknown");
     }
 }
 
@@ -110,6 +93,21 @@ QCoro::Task<> cancellableSleep(std::chrono::milliseconds interval, CancellationT
 
 } // namespace
 
+QString RelayAccountStore::sessionExpiredText()
+{
+    return notice("account.error.session_expired").text();
+}
+
+QString RelayAccountStore::daemonVerificationFailedText()
+{
+    return notice("account.error.daemon_verification_failed").text();
+}
+
+QString RelayAccountStore::unreachableText()
+{
+    return notice("account.error.relay_unreachable").text();
+}
+
 RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential credential, AccountSession &session,
                                      QObject *parent)
     : QObject(parent), m_baseURL(std::move(baseURL)), m_credential(std::move(credential)), m_session(session)
@@ -124,6 +122,13 @@ RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential crede
     if (m_auth.kind == AuthKind::CheckingStoredSession)
         beginOperation(std::chrono::milliseconds(0));
     connect(&m_session, &AccountSession::accountChanged, this, &RelayAccountStore::accountSessionChanged);
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_auth.kind == AuthKind::Failed)
+            Q_EMIT authChanged();
+        if (m_tasksState.kind == TasksKind::Failed)
+            Q_EMIT tasksStateChanged();
+    });
 }
 
 RelayAccountStore::~RelayAccountStore() = default;
@@ -204,7 +209,7 @@ QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
         if (isAuthRefusal(error))
             sessionExpired();
         else
-            setAuth(AuthState::failed(unreachableText(), FailureKind::RelayUnreachable));
+            setAuth(AuthState::failed(notice("account.error.relay_unreachable"), FailureKind::RelayUnreachable));
     }
     m_isRestoringStoredSession = false;
 }
@@ -230,7 +235,7 @@ void RelayAccountStore::login(const QString &username, const QString &password)
 QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
 {
     if (username.isEmpty() || password.isEmpty()) {
-        setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.credentials_missing"))));
+        setAuth(AuthState::failed(notice("account.error.credentials_missing")));
         co_return;
     }
     beginOperation(std::chrono::milliseconds(0));
@@ -254,8 +259,8 @@ QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
-        setAuth(AuthState::failed(e.status() == 401 ? LanguageManager::text(QStringLiteral("account.error.wrong_credentials"))
-                                                    : RelayFailure::refusal(e.message()).text()));
+        setAuth(AuthState::failed(e.status() == 401 ? notice("account.error.wrong_credentials")
+                                                    : RelayFailure::from(error)));
     } catch (...) {
         setAuth(AuthState::failed(describe(error)));
     }
@@ -268,7 +273,7 @@ void RelayAccountStore::registerAccount(const QString &email, const QString &pas
 
 QCoro::Task<> RelayAccountStore::registerAsync(QString email, QString password, QString confirmPassword)
 {
-    if (const auto problem = registrationValidationError(email, password, confirmPassword)) {
+    if (const auto problem = registrationProblem(email, password, confirmPassword)) {
         setAuth(AuthState::failed(*problem));
         co_return;
     }
@@ -293,13 +298,13 @@ QCoro::Task<> RelayAccountStore::registerAsync(QString email, QString password, 
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
-        setAuth(AuthState::failed(registrationErrorMessage(e.status(), e.message())));
+        setAuth(AuthState::failed(registrationRefusal(e.status(), e.message())));
     } catch (const RelayTransportError &e) {
         setAuth(AuthState::failed(isConnectivityError(e)
-                                      ? L("macos.account_sign_in_page.couldn_t_reach_server_check_your_connection")
-                                      : L("macos.account_sign_in_page.register_error_generic")));
+                                      ? notice("macos.account_sign_in_page.couldn_t_reach_server_check_your_connection")
+                                      : notice("macos.account_sign_in_page.register_error_generic")));
     } catch (...) {
-        setAuth(AuthState::failed(L("macos.account_sign_in_page.register_error_generic")));
+        setAuth(AuthState::failed(notice("macos.account_sign_in_page.register_error_generic")));
     }
 }
 
@@ -354,9 +359,9 @@ QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
         if (e.kind() == AppleWebSignInError::Kind::Cancelled)
             setAuth(AuthState::of(AuthKind::LoggedOut));
         else
-            setAuth(AuthState::failed(e.userMessage(LanguageManager::shared())));
+            setAuth(AuthState::failed(e.failure()));
     } catch (const RelayError &e) {
-        setAuth(AuthState::failed(RelayFailure::refusal(e.message()).text()));
+        setAuth(AuthState::failed(RelayFailure::from(error)));
     } catch (...) {
         setAuth(AuthState::failed(describe(error)));
     }
@@ -411,7 +416,7 @@ QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
         if (e.kind() == GoogleSignInError::Kind::Cancelled)
             setAuth(AuthState::of(AuthKind::LoggedOut));
         else
-            setAuth(AuthState::failed(e.errorDescription()));
+            setAuth(AuthState::failed(e.failure()));
     } catch (...) {
         setAuth(AuthState::failed(describe(error)));
     }
@@ -442,12 +447,11 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
             std::rethrow_exception(error);
         } catch (const RelayError &e) {
             if (e.status() == 429)
-                setAuth(AuthState::failed(enrollmentRateLimitMessage(e.message())));
+                setAuth(AuthState::failed(enrollmentRateLimit(e.message())));
             else
-                setAuth(AuthState::failed(LanguageManager::text(
-                    QStringLiteral("account.error.enroll_failed"), {RelayFailure::refusal(e.message()).text()})));
+                setAuth(AuthState::failed(RelayFailure::from(error).during(QStringLiteral("account.error.enroll_failed"))));
         } catch (...) {
-            setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.enroll_retry"))));
+            setAuth(AuthState::failed(notice("account.error.enroll_retry")));
         }
         co_return;
     }
@@ -465,7 +469,7 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
     }
     if (approval->status == QLatin1String("pending")) {
         if (!approval->requestId) {
-            setAuth(AuthState::failed(daemonVerificationFailedText()));
+            setAuth(AuthState::failed(notice("account.error.daemon_verification_failed")));
             co_return;
         }
         const bool vouched = co_await waitForLocalDaemonVouch(*approval->requestId, account.id, signOut);
@@ -475,16 +479,15 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
             setAuth(signedIn);
             co_await refreshTasks();
         } else {
-            setAuth(AuthState::failed(daemonVerificationFailedText()));
+            setAuth(AuthState::failed(notice("account.error.daemon_verification_failed")));
         }
         co_return;
     }
     if (approval->status == QLatin1String("denied")) {
-        setAuth(AuthState::failed(
-            LanguageManager::text(QStringLiteral("account.error.device_request_denied"))));
+        setAuth(AuthState::failed(notice("account.error.device_request_denied")));
         co_return;
     }
-    setAuth(AuthState::failed(LanguageManager::text(QStringLiteral("account.error.approval_incomplete"))));
+    setAuth(AuthState::failed(notice("account.error.approval_incomplete")));
 }
 
 QCoro::Task<bool> RelayAccountStore::waitForLocalDaemonVouch(QString requestId, int64_t userId,
@@ -536,7 +539,7 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
 {
     const RelayClient relay = client();
     if (!relay.isAuthenticated()) {
-        setTasksState({TasksKind::Failed, LanguageManager::text(QStringLiteral("account.tasks.not_signed_in"))});
+        setTasksState({TasksKind::Failed, notice("account.tasks.not_signed_in")});
         co_return;
     }
     setTasksState({TasksKind::Loading, {}});
@@ -559,8 +562,8 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
     try {
         std::rethrow_exception(error);
     } catch (const RelayError &e) {
-        setTasksState({TasksKind::Failed, e.status() == 401 ? LanguageManager::text(QStringLiteral("account.tasks.session_expired"))
-                                                            : RelayFailure::refusal(e.message()).text()});
+        setTasksState({TasksKind::Failed, e.status() == 401 ? notice("account.tasks.session_expired")
+                                                            : RelayFailure::from(error)});
     } catch (...) {
         setTasksState({TasksKind::Failed, describe(error)});
     }
@@ -616,7 +619,7 @@ void RelayAccountStore::logout()
 
 void RelayAccountStore::sessionExpired()
 {
-    signOutLocally(AuthState::failed(sessionExpiredText(), FailureKind::SessionExpired));
+    signOutLocally(AuthState::failed(notice("account.error.session_expired"), FailureKind::SessionExpired));
 }
 
 void RelayAccountStore::clearFailure()
@@ -631,39 +634,56 @@ void RelayAccountStore::clearFailure()
 std::optional<QString> RelayAccountStore::registrationValidationError(const QString &email, const QString &password,
                                                                       const QString &confirmPassword)
 {
-    static const QRegularExpression emailPattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
-    if (!emailPattern.match(trimmedSpacesAndTabs(email)).hasMatch())
-        return L("macos.account_sign_in_page.please_enter_a_valid_email_address");
-    if (graphemeCount(password) < 8)
-        return L("macos.account_sign_in_page.password_must_be_at_least_8_characters");
-    if (password != confirmPassword)
-        return L("macos.account_sign_in_page.passwords_don_t_match");
-    return std::nullopt;
+    const auto problem = registrationProblem(email, password, confirmPassword);
+    return problem ? std::optional<QString>(problem->text()) : std::nullopt;
 }
 
 QString RelayAccountStore::registrationErrorMessage(int status, const QString &serverMessage)
 {
-    switch (status) {
-    case 400:
-        if (serverMessage.contains(QLatin1String("password-mismatch")))
-            return L("macos.account_sign_in_page.passwords_don_t_match");
-        if (serverMessage.contains(QLatin1String("password")))
-            return L("macos.account_sign_in_page.password_must_be_at_least_8_characters");
-        if (serverMessage.contains(QLatin1String("email")))
-            return L("macos.account_sign_in_page.please_enter_a_valid_email_address");
-        return L("macos.account_sign_in_page.please_check_your_email_and_password");
-    case 409:
-        return L("macos.account_sign_in_page.register_error_account_exists");
-    case 429:
-        return L("macos.account_sign_in_page.too_many_attempts_wait_a_minute");
-    case 503:
-        return L("macos.account_sign_in_page.registration_backend_unavailable");
-    default:
-        return L("macos.account_sign_in_page.register_error_generic");
-    }
+    return registrationRefusal(status, serverMessage).text();
 }
 
 QString RelayAccountStore::enrollmentRateLimitMessage(const QString &errorMessage)
+{
+    return enrollmentRateLimit(errorMessage).text();
+}
+
+std::optional<RelayFailure> RelayAccountStore::registrationProblem(const QString &email, const QString &password,
+                                                                   const QString &confirmPassword)
+{
+    static const QRegularExpression emailPattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+    if (!emailPattern.match(trimmedSpacesAndTabs(email)).hasMatch())
+        return notice("macos.account_sign_in_page.please_enter_a_valid_email_address");
+    if (graphemeCount(password) < 8)
+        return notice("macos.account_sign_in_page.password_must_be_at_least_8_characters");
+    if (password != confirmPassword)
+        return notice("macos.account_sign_in_page.passwords_don_t_match");
+    return std::nullopt;
+}
+
+RelayFailure RelayAccountStore::registrationRefusal(int status, const QString &serverMessage)
+{
+    switch (status) {
+    case 400:
+        if (serverMessage.contains(QLatin1String("password-mismatch")))
+            return notice("macos.account_sign_in_page.passwords_don_t_match");
+        if (serverMessage.contains(QLatin1String("password")))
+            return notice("macos.account_sign_in_page.password_must_be_at_least_8_characters");
+        if (serverMessage.contains(QLatin1String("email")))
+            return notice("macos.account_sign_in_page.please_enter_a_valid_email_address");
+        return notice("macos.account_sign_in_page.please_check_your_email_and_password");
+    case 409:
+        return notice("macos.account_sign_in_page.register_error_account_exists");
+    case 429:
+        return notice("macos.account_sign_in_page.too_many_attempts_wait_a_minute");
+    case 503:
+        return notice("macos.account_sign_in_page.registration_backend_unavailable");
+    default:
+        return notice("macos.account_sign_in_page.register_error_generic");
+    }
+}
+
+RelayFailure RelayAccountStore::enrollmentRateLimit(const QString &errorMessage)
 {
     const QStringList pieces = errorMessage.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     qint64 seconds = 60;
@@ -673,5 +693,5 @@ QString RelayAccountStore::enrollmentRateLimitMessage(const QString &errorMessag
         if (ok)
             seconds = value;
     }
-    return LanguageManager::text(QStringLiteral("account.error.enroll_rate_limited"), {QString::number(seconds)});
+    return notice("account.error.enroll_rate_limited", {QString::number(seconds)});
 }

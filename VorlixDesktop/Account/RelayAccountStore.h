@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RelayFailure.h"
+
 #include <ControlPlaneCore/CancellationToken.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayTaskItem.h>
@@ -23,7 +25,8 @@ class AccountSession;
 // in by stored session, password, registration, Apple or Google; then enrol
 // this device, let the local daemon vouch for it when the relay leaves it
 // pending, record the account and load its active tasks. Failures reach the
-// pages as text in `auth` or `tasksState`. Main thread only.
+// pages through `auth` or `tasksState`, kept whole and worded when shown (a
+// language switch words them again). Main thread only.
 class RelayAccountStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,13 +57,13 @@ public:
         AuthKind kind = AuthKind::LoggedOut;
         QString name;                  // Authenticated
         std::optional<QString> email;  // Authenticated
-        QString message;               // Failed
+        RelayFailure message;          // Failed
         FailureKind failure = FailureKind::Other;  // Failed
         static AuthState authenticated(const QString &name, const std::optional<QString> &email)
         {
             return {AuthKind::Authenticated, name, email, {}, FailureKind::Other};
         }
-        static AuthState failed(const QString &message, FailureKind failure = FailureKind::Other)
+        static AuthState failed(const RelayFailure &message, FailureKind failure = FailureKind::Other)
         {
             return {AuthKind::Failed, {}, {}, message, failure};
         }
@@ -69,7 +72,7 @@ public:
     };
     struct TasksState {
         TasksKind kind = TasksKind::Idle;
-        QString message;
+        RelayFailure message;
         bool operator==(const TasksState &) const = default;
     };
 
@@ -97,13 +100,13 @@ public:
     AuthKind authKind() const { return m_auth.kind; }
     QString authName() const { return m_auth.name; }
     QString authEmail() const { return m_auth.email.value_or(QString()); }
-    QString authMessage() const { return m_auth.message; }
+    QString authMessage() const { return m_auth.message.text(); }
     FailureKind authFailure() const { return m_auth.failure; }
     const QList<RelayTaskItem> &tasks() const { return m_tasks; }
     int taskCount() const { return int(m_tasks.size()); }
     const TasksState &tasksState() const { return m_tasksState; }
     TasksKind tasksKind() const { return m_tasksState.kind; }
-    QString tasksMessage() const { return m_tasksState.message; }
+    QString tasksMessage() const { return m_tasksState.message.text(); }
     bool isProofSession() const { return m_isProofSession; }
     // How long the sign-in or session check begun last may still run, at most.
     std::chrono::milliseconds remainingBound() const;
@@ -133,6 +136,11 @@ public:
                                                               const QString &confirmPassword);
     static QString registrationErrorMessage(int status, const QString &serverMessage);
     static QString enrollmentRateLimitMessage(const QString &errorMessage);
+    // The same, kept to be worded when shown.
+    static std::optional<RelayFailure> registrationProblem(const QString &email, const QString &password,
+                                                           const QString &confirmPassword);
+    static RelayFailure registrationRefusal(int status, const QString &serverMessage);
+    static RelayFailure enrollmentRateLimit(const QString &errorMessage);
 
     // Collaborators and timing, replaceable for tests.
     void setAppleSignIn(AppleSignIn signIn) { m_appleSignIn = std::move(signIn); }

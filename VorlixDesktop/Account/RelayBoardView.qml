@@ -140,9 +140,9 @@ Item {
                     actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : page.tr("account.sign_in")
                     action: checking ? undefined
                         : unreachable ? function() { page.store.restoreStoredSession() }
-                        : function() { MainWindowRouter.present("sign-in") }
+                        : function() { MainWindowRouter.show(Surface.SignIn) }
                     secondaryTitle: unreachable ? page.tr("account.sign_in") : undefined
-                    secondaryAction: unreachable ? function() { MainWindowRouter.present("sign-in") } : undefined
+                    secondaryAction: unreachable ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
                 }
             }
         }

@@ -73,23 +73,10 @@ Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::functio
         return resolved;
     }
     resolved.message = sentence(*explanation);
-    switch (explanation->action) {
-    case RelayErrorAction::FinishMacSetup:
-        resolved.action = [r = &remedies] { r->present(QStringLiteral("setup-status")); };
-        break;
-    case RelayErrorAction::RegisterThisMac:
-        resolved.action = [r = &remedies] { r->registerThisMac(); };
-        break;
-    case RelayErrorAction::SignIn:
-        resolved.action = [r = &remedies] { r->present(QStringLiteral("sign-in")); };
-        break;
-    case RelayErrorAction::OpenDevices:
-        resolved.action = [r = &remedies] { r->present(QStringLiteral("devices")); };
-        break;
-    case RelayErrorAction::TryAgain:
+    if (explanation->action == RelayErrorAction::TryAgain)
         resolved.action = std::move(retry);
-        break;
-    }
+    else
+        resolved.action = [r = &remedies, action = explanation->action] { r->perform(action); };
     if (resolved.action)
         resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(explanation->action));
     resolved.code = explanation->code;
@@ -99,12 +86,12 @@ Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::functio
 
 void performRemedy(const QString &code, RelayErrorRemedies &remedies)
 {
+    const bool registered = thisMacIsRegistered();
     for (const RelayErrorExplainer::Rule &rule : RelayErrorExplainer::rules()) {
         if (rule.code != code)
             continue;
-        const Resolved resolved = resolve(rule.needle, remedies);
-        if (resolved.action && resolved.ruleAction != RelayErrorAction::TryAgain)
-            resolved.action();
+        if (const auto explanation = RelayErrorExplainer::explain(rule.needle, registered))
+            remedies.perform(explanation->action);
         return;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <DeviceApprovalCore/RelayErrorAction.h>
+
 #include <QObject>
 #include <QString>
 
@@ -18,6 +20,17 @@ public:
     {
         Q_EMIT registerThisMacRequested();
         present(QStringLiteral("setup-status"));
+    }
+    // Runs a relay error rule's remedy; a retry is the caller's own.
+    void perform(RelayErrorAction action)
+    {
+        switch (action) {
+        case RelayErrorAction::FinishMacSetup: present(QStringLiteral("setup-status")); break;
+        case RelayErrorAction::RegisterThisMac: registerThisMac(); break;
+        case RelayErrorAction::SignIn: present(QStringLiteral("sign-in")); break;
+        case RelayErrorAction::OpenDevices: present(QStringLiteral("devices")); break;
+        case RelayErrorAction::TryAgain: break;
+        }
     }
 
 Q_SIGNALS:

@@ -98,12 +98,17 @@ bool RelayFailure::isTimeout() const
            && (m_networkError == QNetworkReply::TimeoutError || m_networkError == QNetworkReply::OperationCanceledError);
 }
 
-QString RelayFailure::code() const
+std::optional<RelayErrorExplanation> RelayFailure::explanation() const
 {
     if (m_kind != Kind::Refused)
-        return {};
-    const auto explanation = RelayErrorPresentation::explain(m_status, m_message, m_registered);
-    return explanation ? explanation->code : QString();
+        return std::nullopt;
+    return RelayErrorPresentation::explain(m_status, m_message, m_registered);
+}
+
+QString RelayFailure::code() const
+{
+    const auto explained = explanation();
+    return explained ? explained->code : QString();
 }
 
 QString RelayFailure::causeText() const
@@ -114,8 +119,8 @@ QString RelayFailure::causeText() const
     case Kind::Notice:
         return LanguageManager::text(m_key, m_values);
     case Kind::Refused:
-        if (const auto explanation = RelayErrorPresentation::explain(m_status, m_message, m_registered))
-            return RelayErrorPresentation::sentence(*explanation);
+        if (const auto explained = explanation())
+            return RelayErrorPresentation::sentence(*explained);
         if (m_message.trimmed().isEmpty())
             return QStringLiteral("HTTP ") + QString::number(m_status);
         return m_message;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <DeviceApprovalCore/RelayErrorExplanation.h>
+
+#include <QMetaType>
 #include <QNetworkReply>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <exception>
 #include <optional>
@@ -15,8 +20,13 @@
 // explained by the relay error rules (any 401 as an expired session), else the
 // relay's own message ("HTTP <status>" when it gave none); no reply at all, the
 // network layer's text; anything else, its description. during() names what
-// was tried around it.
+// was tried around it. Views take it whole and word it (`text`) or hand it to
+// the failure resolver for its remedy.
 class RelayFailure {
+    Q_GADGET
+    QML_VALUE_TYPE(relayFailure)
+    Q_PROPERTY(QString text READ text)
+    Q_PROPERTY(bool isNone READ isNone)
 public:
     enum class Kind {
         None,
@@ -49,6 +59,8 @@ public:
     // No connection (the network is down, or the connection was lost).
     bool isOffline() const;
     bool isTimeout() const;
+    // The relay error rule that explains a refusal, if one does.
+    std::optional<RelayErrorExplanation> explanation() const;
     // The code of the relay error rule that explains it, or "".
     QString code() const;
 
@@ -71,3 +83,5 @@ private:
     QString m_key;
     QVariantList m_values;
 };
+
+Q_DECLARE_METATYPE(RelayFailure)

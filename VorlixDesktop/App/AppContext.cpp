@@ -1,6 +1,5 @@
 #include "AppContext.h"
 
-#include <Account/RelayErrorPresentation.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/MacMachineIdentity.h>
 #include <MacReadinessCore/CrewDepsProbe.h>
@@ -55,21 +54,7 @@ AppContext::AppContext(Options options, QObject *parent)
                   options.inboxLive.value_or(InboxLiveUpdates::Options())}),
       localServersPages({relaySettings, activeMachine, urlOpener, processRunner, defaults,
                          std::make_shared<HostnamedMachineName>()}),
-      failureResolver(
-          [this](const QString &raw, bool hasRetry) {
-              const auto resolved =
-                  RelayErrorPresentation::resolve(raw, relayErrorRemedies, hasRetry ? [] {} : std::function<void()>());
-              ActionableFailureResolver::Resolved row;
-              row.message = resolved.message;
-              row.actionTitle = resolved.actionTitle;
-              row.code = resolved.code;
-              if (resolved.action)
-                  row.action = resolved.ruleAction && *resolved.ruleAction != RelayErrorAction::TryAgain
-                      ? ActionableFailureResolver::Action::Remedy
-                      : ActionableFailureResolver::Action::Retry;
-              return row;
-          },
-          [this](const QString &code) { RelayErrorPresentation::performRemedy(code, relayErrorRemedies); }),
+      failureResolver(&relayErrorRemedies),
       daemonTool(options.daemonTool ? *options.daemonTool : m_systemDaemonTool),
       daemonStatus(daemonTool),
       provisioning(daemonTool, daemonStatus, urlOpener),

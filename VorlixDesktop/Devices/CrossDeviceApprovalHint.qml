@@ -52,7 +52,7 @@ Item {
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             Layout.leftMargin: 8
             text: hint.tr("macos.cross_device_approval.approve_button")
-            onClicked: MainWindowRouter.present("devices")
+            onClicked: MainWindowRouter.show(Surface.Devices)
         }
     }
 }

@@ -501,7 +501,7 @@ void DeviceApprovalStore::requestPairCode() { requestPairCodeAsync(); }
 
 DeviceFailurePresentation DeviceApprovalStore::presentFailure(const QString &raw) const
 {
-    return DeviceFailurePresentation::from(m_failures.resolve(raw, true), raw);
+    return DeviceFailurePresentation::from(m_failures.resolveText(raw, true), raw);
 }
 
 void DeviceApprovalStore::performRemedy(const QString &code) const

@@ -154,7 +154,7 @@ GlassWindowRoot {
                             message: page.tr("macos.device_approval_view.not_paired_message")
                             actionTitle: page.tr("macos.device_approval_view.open_setup")
                             actionIdentifier: "devices-open-setup"
-                            onActionTriggered: MainWindowRouter.present("setup-status")
+                            onActionTriggered: MainWindowRouter.show(Surface.SetupStatus)
                         }
                         DeviceFailureState {
                             objectName: "pendingFailed"
@@ -322,7 +322,7 @@ GlassWindowRoot {
                             message: page.tr("macos.device_approval_view.sign_in_to_see_devices_message")
                             actionTitle: page.tr("macos.device_approval_view.sign_in")
                             actionIdentifier: "devices-sign-in"
-                            onActionTriggered: MainWindowRouter.present("sign-in")
+                            onActionTriggered: MainWindowRouter.show(Surface.SignIn)
                         }
                         DeviceSectionState {
                             objectName: "devicesLoading"

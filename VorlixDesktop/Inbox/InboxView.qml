@@ -196,7 +196,7 @@ GlassWindowRoot {
             message: variant === "expired" ? page.t("inbox.panel.session_expired_message")
                 : variant === "pair" ? page.t("inbox.panel.pair_message") : page.t("inbox.panel.sign_in_message")
             actionTitle: variant === "pair" ? page.t("inbox.panel.pair") : page.t("inbox.panel.sign_in")
-            action: function() { MainWindowRouter.present(variant === "pair" ? "pair-qr-admission" : "sign-in") }
+            action: function() { MainWindowRouter.show(variant === "pair" ? Surface.PairQrAdmission : Surface.SignIn) }
         }
     }
 

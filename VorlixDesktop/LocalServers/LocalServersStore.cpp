@@ -46,6 +46,8 @@ LocalServersStore::LocalServersStore(Dependencies dependencies, QObject *parent)
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
         Q_EMIT loadStateChanged();
         Q_EMIT machinesChanged();
+        if (!m_actionOutcome.isNone())
+            Q_EMIT actionOutcomeChanged();
     });
 }
 
@@ -85,7 +87,7 @@ QCoro::Task<> LocalServersStore::refresh()
 {
     const quint64 generation = ++m_generation;
     QPointer<LocalServersStore> self(this);
-    setMutationError({});
+    setActionOutcome({});
     if (m_machines.isEmpty())
         setLoadState(LoadState::Loading);
 
@@ -364,12 +366,12 @@ void LocalServersStore::setLoadState(LoadState state, const RelayFailure &failur
     Q_EMIT loadStateChanged();
 }
 
-void LocalServersStore::setMutationError(const QString &message)
+void LocalServersStore::setActionOutcome(const ActionOutcome &outcome)
 {
-    if (message == m_mutationError)
+    if (outcome == m_actionOutcome)
         return;
-    m_mutationError = message;
-    Q_EMIT mutationErrorChanged();
+    m_actionOutcome = outcome;
+    Q_EMIT actionOutcomeChanged();
 }
 
 void LocalServersStore::setSelected(std::optional<int64_t> id)
@@ -385,9 +387,9 @@ void LocalServersStore::setSelected(std::optional<int64_t> id)
 QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
 {
     QPointer<LocalServersStore> self(this);
-    setMutationError({});
+    setActionOutcome({});
     if (const MachinePortsGroup *selected = selectedMachine(); selected && !selected->isLocal) {
-        setMutationError(text("macos.local_servers.add_remote_blocked"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("macos.local_servers.add_remote_blocked")));
         co_return;
     }
     const PortAllowlistStore allowlist = m_deps.allowlist;
@@ -397,25 +399,25 @@ QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
     if (!self)
         co_return;
     if (!change.ok()) {
-        setMutationError(*change.error);
+        setActionOutcome(ActionOutcome::failed(RelayFailure::refusal(*change.error)));
         co_return;
     }
     co_await refresh();
     if (self && change.keptAsidePath)
-        setMutationError(text("local_servers.allowlist.kept_aside", {QFileInfo(*change.keptAsidePath).fileName()}));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.allowlist.kept_aside"), {QFileInfo(*change.keptAsidePath).fileName()}));
 }
 
 QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
 {
     QPointer<LocalServersStore> self(this);
-    setMutationError({});
+    setActionOutcome({});
     const MachinePortsGroup *machine = group(daemonId);
     if (!machine) {
-        setMutationError(text("local_servers.unknown_machine"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.unknown_machine")));
         co_return;
     }
     if (!machine->isLocal) {
-        setMutationError(text("local_servers.remove_remote"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.remove_remote")));
         co_return;
     }
     const PortAllowlistStore allowlist = m_deps.allowlist;
@@ -424,21 +426,21 @@ QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
     if (!self)
         co_return;
     if (!change.ok()) {
-        setMutationError(*change.error);
+        setActionOutcome(ActionOutcome::failed(RelayFailure::refusal(*change.error)));
         co_return;
     }
     co_await refresh();
     if (self && !change.removed)
-        setMutationError(text("local_servers.not_in_allowlist", {QString::number(port)}));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.not_in_allowlist"), {QString::number(port)}));
 }
 
 QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t daemonId)
 {
     QPointer<LocalServersStore> self(this);
-    setMutationError({});
+    setActionOutcome({});
     const MachinePortsGroup *machine = group(daemonId);
     if (!machine) {
-        setMutationError(text("local_servers.unknown_machine"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.unknown_machine")));
         co_return;
     }
     if (machine->isLocal) {
@@ -456,7 +458,7 @@ QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t dae
     if (!self)
         co_return;
     if (error) {
-        setMutationError(RelayFailure::from(error).text());
+        setActionOutcome(ActionOutcome::failed(RelayFailure::from(error)));
         co_return;
     }
     co_await refresh();
@@ -465,10 +467,10 @@ QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t dae
 QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId)
 {
     QPointer<LocalServersStore> self(this);
-    setMutationError({});
+    setActionOutcome({});
     const MachinePortsGroup *machine = group(daemonId);
     if (!machine) {
-        setMutationError(text("macos.local_servers.tunnel_unknown_machine"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("macos.local_servers.tunnel_unknown_machine")));
         co_return;
     }
     if (!port.listening)
@@ -476,7 +478,7 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     if (machine->isLocal) {
         const QUrl address = LocalServersRules::localOpenURL(port.port, port.bindAddr);
         if (!m_deps.urlOpener.open(address))
-            setMutationError(text("local_servers.open_failed", {address.toString()}));
+            setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.open_failed"), {address.toString()}));
         co_return;
     }
     const RelayClient client = m_deps.client;
@@ -491,7 +493,7 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     if (!self)
         co_return;
     if (error) {
-        setMutationError(tunnelFailure(error).text());
+        setActionOutcome(ActionOutcome::failed(tunnelFailure(error)));
         co_return;
     }
     // Only an http(s) address of somewhere else is opened: the text is the relay's.
@@ -499,11 +501,11 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     const QString host = target ? target->host().toLower() : QString();
     if (!target || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
         || host == QLatin1String("::1")) {
-        setMutationError(text("macos.local_servers.tunnel_no_url"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("macos.local_servers.tunnel_no_url")));
         co_return;
     }
     if (!m_deps.urlOpener.open(*target))
-        setMutationError(text("local_servers.open_failed", {target->toString()}));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("local_servers.open_failed"), {target->toString()}));
 }
 
 // ---- failures ----------------------------------------------------------------------

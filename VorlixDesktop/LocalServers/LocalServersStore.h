@@ -4,6 +4,7 @@
 #include "MachinePortsGroup.h"
 #include "PortAllowlistStore.h"
 
+#include <Account/ActionOutcome.h>
 #include <Account/LocalMachineIdentity.h>
 #include <RelayClientCore/RelayClient.h>
 
@@ -40,7 +41,7 @@ class LocalServersStore : public QObject {
     QML_UNCREATABLE("Made with its page by LocalServersPages.createPage.")
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY loadStateChanged)
-    Q_PROPERTY(QString mutationError READ mutationError NOTIFY mutationErrorChanged)
+    Q_PROPERTY(ActionOutcome actionOutcome READ actionOutcome NOTIFY actionOutcomeChanged)
     // This computer's allowlist file does not read (kept as it is).
     Q_PROPERTY(QString allowlistWarning READ allowlistWarning NOTIFY allowlistWarningChanged)
 public:
@@ -69,7 +70,7 @@ public:
     const QList<MachinePortsGroup> &machines() const { return m_machines; }
     LoadState loadState() const { return m_loadState; }
     QString loadFailure() const { return m_loadFailure.text(); }
-    QString mutationError() const { return m_mutationError; }
+    const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
     QString allowlistWarning() const { return m_allowlistWarning; }
     std::optional<int64_t> selectedDaemonId() const { return m_selectedDaemonId; }
     const MachinePortsGroup *selectedMachine() const;
@@ -81,7 +82,7 @@ public:
     // Selects a listed computer and remembers it; an id no group carries is ignored.
     void selectMachine(int64_t daemonId);
 
-    // ---- port actions: failures end in mutationError --------------------------
+    // ---- port actions: failures end in actionOutcome --------------------------
     QCoro::Task<> addPort(int64_t port, QString label);
     QCoro::Task<> removePort(int64_t port, int64_t daemonId);
     QCoro::Task<> pinDiscovered(LocalServerPort port, int64_t daemonId);
@@ -111,7 +112,7 @@ public:
 Q_SIGNALS:
     void machinesChanged();
     void loadStateChanged();
-    void mutationErrorChanged();
+    void actionOutcomeChanged();
     void allowlistWarningChanged();
     void selectionChanged();
 
@@ -139,14 +140,14 @@ private:
     MachinePortsGroup *group(int64_t daemonId);
     const MachinePortsGroup *group(int64_t daemonId) const;
     void setLoadState(LoadState state, const RelayFailure &failure = {});
-    void setMutationError(const QString &message);
+    void setActionOutcome(const ActionOutcome &outcome);
     void setSelected(std::optional<int64_t> id);
 
     Dependencies m_deps;
     QList<MachinePortsGroup> m_machines;
     LoadState m_loadState = LoadState::Idle;
     RelayFailure m_loadFailure;
-    QString m_mutationError;
+    ActionOutcome m_actionOutcome;
     QString m_allowlistWarning;
     std::optional<int64_t> m_selectedDaemonId;
     quint64 m_generation = 0;

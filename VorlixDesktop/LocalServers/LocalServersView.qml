@@ -133,8 +133,8 @@ GlassWindowRoot {
                     objectName: "local-servers-mutation-error"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
-                    visible: view.store.mutationError !== ""
-                    text: view.store.mutationError
+                    visible: !view.store.actionOutcome.isNone
+                    text: view.store.actionOutcome.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.footnote
@@ -227,7 +227,7 @@ GlassWindowRoot {
                         ? view.t("macos.local_servers.add_hint_action") : undefined
                     actionIcon: "person.crop.circle"
                     action: view.page.content === LocalServersPage.NeedsSignIn
-                        ? function() { MainWindowRouter.present("sign-in") } : undefined
+                        ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
                     secondaryTitle: view.page.content === LocalServersPage.Failed ? view.t("macos.local_servers.refresh") : undefined
                     secondaryAction: view.page.content === LocalServersPage.Failed ? function() { view.page.refresh() } : undefined
                 }

@@ -15,7 +15,7 @@ Item {
     required property bool isEnabled
     required property var weight
     required property string maxDifficulty
-    readonly property var difficulties: ["light", "standard", "heavy"]
+    readonly property var difficulties: RoutingPages.difficulties
 
     objectName: "routing-team-edit-" + kind
     implicitHeight: column.implicitHeight + 20

@@ -17,9 +17,7 @@ ColumnLayout {
     required property string project
     property RoutingConfigStore store: RoutingPages.createStore(section, project)
     property bool isPreview: false
-    property bool isEditing: false
-    // A save started from the edit card, waiting for its outcome.
-    property bool savePending: false
+    readonly property bool isEditing: store.editing
     readonly property bool isCustom: store.isCustom
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
@@ -30,20 +28,6 @@ ColumnLayout {
 
     Component.onCompleted: load()
     onVisibleChanged: if (visible) load()
-
-    Connections {
-        target: section.store
-        function onSaveStateChanged() {
-            if (!section.savePending)
-                return
-            if (section.store.saveState === RoutingConfigStore.Saved) {
-                section.savePending = false
-                section.isEditing = false
-            } else if (section.store.saveState === RoutingConfigStore.Failed) {
-                section.savePending = false
-            }
-        }
-    }
 
     SectionHeading { text: section.t("Routing") }
 
@@ -105,11 +89,7 @@ ColumnLayout {
                 kind: GlassButtonStyle.Quiet
                 text: section.t(section.isCustom ? "Edit" : "Customize")
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
-                onClicked: {
-                    if (!section.isCustom)
-                        section.store.useDefaults()
-                    section.isEditing = true
-                }
+                onClicked: section.store.beginEditing()
             }
         }
     }
@@ -221,7 +201,7 @@ ColumnLayout {
             font: FontScale.captionSemibold
             text: section.t("macos.crew_routing_section.see_eligibility_rules")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: MainWindowRouter.present("settings")
+            onClicked: MainWindowRouter.show(Surface.Settings)
         }
         GlassLinkButton {
             objectName: "routing-team-reset-button"
@@ -304,9 +284,7 @@ ColumnLayout {
                     kind: GlassButtonStyle.Quiet
                     text: section.t("macos.crew_control_view.cancel")
                     onClicked: {
-                        section.savePending = false
-                        section.store.discardEdits()
-                        section.isEditing = false
+                        section.store.cancelEditing()
                     }
                 }
                 GlassButton {
@@ -317,8 +295,7 @@ ColumnLayout {
                     enabled: section.store.saveState !== RoutingConfigStore.Saving
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     onClicked: {
-                        section.savePending = true
-                        section.store.save()
+                        section.store.saveEdits()
                     }
                 }
                 Item { Layout.fillWidth: true }

@@ -23,7 +23,7 @@ Item {
     signal expandToggled()
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    readonly property var difficulties: ["light", "standard", "heavy"]
+    readonly property var difficulties: RoutingPages.difficulties
 
     objectName: "routing-agent-row-" + kind
     implicitHeight: column.implicitHeight + 20

@@ -65,7 +65,40 @@ void RoutingConfigStore::setSaveState(SaveState state, const RelayFailure &error
         return;
     m_saveState = state;
     m_saveError = error;
+    if (m_savePending && (state == SaveState::Saved || state == SaveState::Failed)) {
+        m_savePending = false;
+        if (state == SaveState::Saved)
+            setEditing(false);
+    }
     Q_EMIT saveStateChanged();
+}
+
+void RoutingConfigStore::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    Q_EMIT editingChanged();
+}
+
+void RoutingConfigStore::beginEditing()
+{
+    if (!isCustom())
+        useDefaults();
+    setEditing(true);
+}
+
+void RoutingConfigStore::saveEdits()
+{
+    m_savePending = true;
+    save();
+}
+
+void RoutingConfigStore::cancelEditing()
+{
+    m_savePending = false;
+    discardEdits();
+    setEditing(false);
 }
 
 void RoutingConfigStore::setConfig(const std::optional<RoutingConfig> &config, bool persisted)

@@ -40,6 +40,7 @@ class RoutingConfigStore : public QObject {
     Q_PROPERTY(QString mainKind READ mainKind NOTIFY configChanged)
     Q_PROPERTY(bool capabilityFitEnabled READ capabilityFitEnabled NOTIFY configChanged)
     Q_PROPERTY(RoutingAgentListModel *agents READ agents CONSTANT)
+    Q_PROPERTY(bool editing READ isEditing NOTIFY editingChanged)
 
 public:
     enum class LoadState { Idle, Loading, Loaded, Failed };
@@ -81,6 +82,15 @@ public:
     // Back to the rules the relay last confirmed (unsaved edits go).
     Q_INVOKABLE void discardEdits();
 
+    // The edit card of a team's policy: opened on the project's own rules, or
+    // on the defaults when it has none; a save from it closes it once the
+    // relay took the rules and leaves it open when refused; cancel puts back
+    // the rules last saved and closes it.
+    bool isEditing() const { return m_editing; }
+    Q_INVOKABLE void beginEditing();
+    Q_INVOKABLE void saveEdits();
+    Q_INVOKABLE void cancelEditing();
+
     // Edits of the rules in hand; nothing without rules. Kinds and
     // difficulties by raw value ("codex", "heavy").
     Q_INVOKABLE void setMain(const QString &kind);
@@ -98,12 +108,14 @@ public:
 Q_SIGNALS:
     void loadStateChanged();
     void saveStateChanged();
+    void editingChanged();
     void projectChanged();
     void configChanged();
 
 private:
     void setLoadState(LoadState state, const RelayFailure &error = {});
     void setSaveState(SaveState state, const RelayFailure &error = {});
+    void setEditing(bool editing);
     void setConfig(const std::optional<RoutingConfig> &config, bool persisted);
     void edited(RoutingConfig config);
     QCoro::Task<> storeRules(RoutingConfig rules, bool reloadAfter);
@@ -116,5 +128,8 @@ private:
     RelayFailure m_loadError;
     SaveState m_saveState = SaveState::Idle;
     RelayFailure m_saveError;
+    bool m_editing = false;
+    // A save from the edit card waits for its outcome.
+    bool m_savePending = false;
     RoutingAgentListModel m_agents;
 };

@@ -2,6 +2,8 @@
 
 #include <Account/RelaySettings.h>
 #include <Foundation/QmlStores.h>
+#include <RelayClientCore/RoutingAgentKind.h>
+#include <RelayClientCore/RoutingDifficulty.h>
 
 RoutingPages::RoutingPages(Dependencies dependencies, QObject *parent) : QObject(parent), m_deps(std::move(dependencies)) {}
 
@@ -53,4 +55,28 @@ QList<SkillsStore *> RoutingPages::skillsStores() const
         if (store)
             live.append(store);
     return live;
+}
+
+QStringList RoutingPages::agentKinds()
+{
+    QStringList kinds;
+    for (const RoutingAgentKind kind : allRoutingAgentKinds())
+        kinds << wireValue(kind);
+    return kinds;
+}
+
+QStringList RoutingPages::agentKindLabels()
+{
+    QStringList labels;
+    for (const RoutingAgentKind kind : allRoutingAgentKinds())
+        labels << label(kind);
+    return labels;
+}
+
+QStringList RoutingPages::difficulties()
+{
+    QStringList values;
+    for (const RoutingDifficulty difficulty : allRoutingDifficultys())
+        values << wireValue(difficulty);
+    return values;
 }

@@ -23,6 +23,11 @@ class RoutingPages : public QObject {
     QML_SINGLETON
     // The project the settings' routing page edits ("*" is the account-wide rules).
     Q_PROPERTY(QString settingsProject READ settingsProject CONSTANT)
+    // The routing catalogue, in its order: the agent kinds (raw values and
+    // their names) and the task difficulties (raw values).
+    Q_PROPERTY(QStringList agentKinds READ agentKinds CONSTANT)
+    Q_PROPERTY(QStringList agentKindLabels READ agentKindLabels CONSTANT)
+    Q_PROPERTY(QStringList difficulties READ difficulties CONSTANT)
 public:
     struct Dependencies {
         RelaySettings &relaySettings;
@@ -38,6 +43,9 @@ public:
     static RoutingPages *create(QQmlEngine *engine, QJSEngine *);
 
     static QString settingsProject() { return QStringLiteral("vorlix"); }
+    static QStringList agentKinds();
+    static QStringList agentKindLabels();
+    static QStringList difficulties();
 
     // A store of `project`'s rules for `owner`, on the current relay endpoint.
     Q_INVOKABLE RoutingConfigStore *createStore(QObject *owner, const QString &project);

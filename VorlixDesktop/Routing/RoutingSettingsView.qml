@@ -22,8 +22,8 @@ GlassWindowRoot {
     property var customizedAgents: ({})
     readonly property var installedAgentIDs: isPreview ? ["claude", "codex", "cursor"]
         : probe.checked ? probe.installedIds : null
-    readonly property var kinds: ["claude", "cursor", "codex", "agy", "codebuddy", "opencode"]
-    readonly property var kindLabels: ["Claude", "Cursor", "Codex", "AGY", "CodeBuddy", "OpenCode"]
+    readonly property var kinds: RoutingPages.agentKinds
+    readonly property var kindLabels: RoutingPages.agentKindLabels
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function toggleCustomized(kind) {

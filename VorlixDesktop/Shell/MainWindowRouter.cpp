@@ -2,13 +2,13 @@
 
 #include <Foundation/QmlStores.h>
 
+#include "SurfaceRegistry.h"
 #include "VorlixSurface.h"
 
 #include <Foundation/LanguageManager.h>
 
 namespace {
 const QString liveTerminal = QStringLiteral("terminal-viewer");
-const QString alias = QStringLiteral("my-macs");
 } // namespace
 
 
@@ -26,14 +26,19 @@ MainWindowRouter::MainWindowRouter(QObject *parent)
 
 const QSet<QString> &MainWindowRouter::extraSurfaceIDs()
 {
-    static const QSet<QString> ids{QStringLiteral("sign-in"), QStringLiteral("pair-qr-admission")};
+    static const QSet<QString> ids = [] {
+        QSet<QString> pushed;
+        for (const SurfaceRegistry::Entry &entry : SurfaceRegistry::entries())
+            if (entry.surface.section == VorlixSurface::Section::pushed)
+                pushed.insert(entry.surface.id);
+        return pushed;
+    }();
     return ids;
 }
 
 bool MainWindowRouter::isRoutable(const QString &id)
 {
-    const QString target = id == alias ? QStringLiteral("local-servers") : id;
-    return VorlixSurface::find(target).has_value() || extraSurfaceIDs().contains(target);
+    return SurfaceRegistry::resolve(id) != nullptr;
 }
 
 void MainWindowRouter::setSelectedSurface(const QString &id)
@@ -71,9 +76,8 @@ std::optional<QString> MainWindowRouter::backDestination() const
 
 void MainWindowRouter::present(const QString &id)
 {
-    QString target = id == alias ? QStringLiteral("local-servers") : id;
-    if (!isRoutable(target))
-        target = liveTerminal;
+    const SurfaceRegistry::Entry *entry = SurfaceRegistry::resolve(id);
+    const QString target = entry ? entry->surface.id : liveTerminal;
     if (target == m_selected)
         return;
     // The return path changes first, so observers of the new surface already
@@ -85,6 +89,11 @@ void MainWindowRouter::present(const QString &id)
         path.clear();
     setReturnPath(path);
     setSelectedSurface(target);
+}
+
+void MainWindowRouter::show(SurfaceRegistry::Page page)
+{
+    present(SurfaceRegistry::entry(page).surface.id);
 }
 
 void MainWindowRouter::goBack()
@@ -117,13 +126,8 @@ QString MainWindowRouter::originTitle() const
 
 QString MainWindowRouter::pageTitleKey(const QString &id) const
 {
-    if (const auto surface = VorlixSurface::find(id))
-        return surface->title;
-    if (id == QLatin1String("sign-in"))
-        return QStringLiteral("macos.account_sign_in_page.sign_in");
-    if (id == QLatin1String("pair-qr-admission"))
-        return QStringLiteral("getMacReady.title");
-    return {};
+    const SurfaceRegistry::Entry *entry = SurfaceRegistry::resolve(id);
+    return entry ? entry->surface.title : QString();
 }
 
 QString MainWindowRouter::pageTitle(const QString &id) const
@@ -134,7 +138,26 @@ QString MainWindowRouter::pageTitle(const QString &id) const
 
 QString MainWindowRouter::pageSymbol(const QString &id) const
 {
-    if (const auto surface = VorlixSurface::find(id))
-        return surface->systemImage;
-    return id == QLatin1String("sign-in") ? QStringLiteral("person.crop.circle") : QStringLiteral("qrcode");
+    const SurfaceRegistry::Entry *entry = SurfaceRegistry::resolve(id);
+    return entry ? entry->surface.systemImage : QString();
+}
+
+QString MainWindowRouter::pageId(const QString &id) const
+{
+    const SurfaceRegistry::Entry *entry = SurfaceRegistry::resolve(id);
+    return entry ? entry->surface.id : id;
+}
+
+QString MainWindowRouter::pageSource(const QString &id) const
+{
+    return SurfaceRegistry::pageSource(id);
+}
+
+QStringList MainWindowRouter::pageIds()
+{
+    QStringList ids;
+    for (const SurfaceRegistry::Entry &entry : SurfaceRegistry::entries())
+        if (!entry.page.isEmpty())
+            ids << entry.surface.id;
+    return ids;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SurfaceListModel.h"
+#include "SurfaceRegistry.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -28,6 +29,8 @@ class MainWindowRouter : public QObject {
     Q_PROPERTY(SurfaceListModel *surfaces READ surfaces CONSTANT)
     Q_PROPERTY(SurfaceListModel *setupSurfaces READ setupSurfaces CONSTANT)
     Q_PROPERTY(SurfaceListModel *allSurfaces READ allSurfaces CONSTANT)
+    // The ids whose page the page host loads (every one but the Live Terminal's).
+    Q_PROPERTY(QStringList pageIds READ pageIds CONSTANT)
 public:
     static MainWindowRouter *create(QQmlEngine *, QJSEngine *);
     // No default constructor: QML takes the app's instance from create().
@@ -50,6 +53,8 @@ public:
     bool showsPushedPage() const { return extraSurfaceIDs().contains(m_selected); }
 
     Q_INVOKABLE void present(const QString &id);
+    // The same by name (views: MainWindowRouter.show(Surface.Inbox)).
+    Q_INVOKABLE void show(SurfaceRegistry::Page page);
     Q_INVOKABLE void goBack();
     // The localised title of a surface id, or the id itself when no row names it.
     Q_INVOKABLE QString titleFor(const QString &id) const;
@@ -65,6 +70,11 @@ public:
     Q_INVOKABLE QString pageTitle(const QString &id) const;
     Q_INVOKABLE bool isSurface(const QString &id) const { return VorlixSurface::find(id).has_value(); }
     Q_INVOKABLE QString pageSymbol(const QString &id) const;
+    // The id an id or alias stands for (the id itself when none does).
+    Q_INVOKABLE QString pageId(const QString &id) const;
+    // The page's address; "" and a warning for an id nothing declares.
+    Q_INVOKABLE QString pageSource(const QString &id) const;
+    static QStringList pageIds();
 
 Q_SIGNALS:
     void selectedSurfaceChanged();

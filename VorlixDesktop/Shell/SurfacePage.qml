@@ -5,11 +5,11 @@ import Vorlix.Shell
 
 // The page of one surface id, loaded from its area's module. Until it has
 // loaded (or when it cannot) the shared empty state shows the surface's title;
-// an id no row names shows nothing.
+// an id no row names shows nothing (and is logged).
 Item {
     id: page
     required property string surfaceID
-    readonly property string pageID: surfaceID === "my-macs" ? "local-servers" : surfaceID
+    readonly property string pageID: MainWindowRouter.pageId(surfaceID)
     readonly property string pageTitle: {
         LanguageManager.language
         const key = MainWindowRouter.pageTitleKey(pageID)
@@ -22,20 +22,7 @@ Item {
     Accessible.name: pageTitle
 
     // Each page, loaded by address from its area's module.
-    readonly property var pageSources: ({
-        "sign-in": "qrc:/Vorlix/Account/AccountSignInPage.qml",
-        "account-board": "qrc:/Vorlix/Account/RelayBoardView.qml",
-        "crew-control": "qrc:/Vorlix/Teams/CrewControlView.qml",
-        "inbox": "qrc:/Vorlix/Inbox/InboxView.qml",
-        "local-servers": "qrc:/Vorlix/LocalServers/LocalServersView.qml",
-        "devices": "qrc:/Vorlix/Devices/DeviceApprovalView.qml",
-        "activity": "qrc:/Vorlix/TaskBoard/ActivityView.qml",
-        "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
-        "settings": "qrc:/Vorlix/Settings/SettingsView.qml",
-        "setup-status": "qrc:/Vorlix/Setup/SetupChecklistView.qml",
-        "pair-qr-admission": "qrc:/Vorlix/Setup/SetupStatusView.qml"
-    })
-    readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
+    readonly property string pageSource: MainWindowRouter.pageSource(pageID)
 
     Loader {
         id: areaPage

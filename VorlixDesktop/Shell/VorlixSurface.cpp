@@ -1,31 +1,16 @@
 #include "VorlixSurface.h"
 
-namespace {
-
-VorlixSurface row(const char *id, const char *title, const char *image, VorlixSurface::Section section,
-                  std::optional<QChar> key = std::nullopt, int modifiers = 0)
-{
-    return VorlixSurface{QString::fromUtf8(id), QString::fromUtf8(title), QString::fromUtf8(image), section, key,
-                         modifiers};
-}
-
-} // namespace
+#include "SurfaceRegistry.h"
 
 const QList<VorlixSurface> &VorlixSurface::all()
 {
-    using S = VorlixSurface::Section;
-    static const QList<VorlixSurface> table{
-        row("terminal-viewer", "Live Terminal", "terminal", S::surfaces, QChar(u'0'), command),
-        row("crew-control", "Agent Team", "person.3", S::surfaces, QChar(u'1'), command),
-        row("account-board", "Account Board", "square.grid.2x2", S::surfaces, QChar(u'2'), command),
-        row("inbox", "Inbox", "tray", S::surfaces, QChar(u'3'), command),
-        row("local-servers", "Local Servers", "server.rack", S::surfaces, QChar(u'4'), command),
-        row("activity", "Activity", "chart.bar.xaxis", S::surfaces, QChar(u'5'), command),
-        row("devices", "Devices", "checkmark.shield", S::surfaces, QChar(u'6'), command),
-        row("skills", "Skills", "wrench.and.screwdriver", S::surfaces, QChar(u'k'), shift | command),
-        row("settings", "Settings", "gearshape", S::surfaces, QChar(u','), command),
-        row("setup-status", "Get this computer ready", "checklist", S::setup, QChar(u'g'), command),
-    };
+    static const QList<VorlixSurface> table = [] {
+        QList<VorlixSurface> rows;
+        for (const SurfaceRegistry::Entry &entry : SurfaceRegistry::entries())
+            if (entry.surface.section != Section::pushed)
+                rows << entry.surface;
+        return rows;
+    }();
     return table;
 }
 

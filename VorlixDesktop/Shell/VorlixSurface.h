@@ -9,7 +9,8 @@
 #include <optional>
 
 // One entry of the main window's navigation: a page the rail and the app
-// commands offer. Two surfaces are the same surface when their ids match.
+// commands offer (declared in SurfaceRegistry, with the pages pushed over
+// them). Two surfaces are the same surface when their ids match.
 struct VorlixSurface {
     Q_GADGET
     QML_VALUE_TYPE(vorlixSurface)
@@ -23,7 +24,8 @@ struct VorlixSurface {
     Q_PROPERTY(QString shortcutHint READ shortcutHintText)
 
 public:
-    enum class Section { surfaces, setup };
+    // `pushed`: a page shown over a surface with a way back, not on the rail.
+    enum class Section { surfaces, setup, pushed };
     enum Modifier { control = 1, option = 2, shift = 4, command = 8 };
 
     QString id;
@@ -45,6 +47,7 @@ public:
     QString shortcutHintText() const { return shortcutHint().value_or(QString()); }
     bool isSetup() const { return section == Section::setup; }
 
+    // The rail's surfaces, then the setup ones (never a pushed page).
     static const QList<VorlixSurface> &all();
     static QList<VorlixSurface> surfaces();
     static QList<VorlixSurface> setup();

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
+import Vorlix.Account
 import Vorlix.UiKit
 import Vorlix.Shell
 import Vorlix.TaskBoard
@@ -220,7 +221,7 @@ Item {
                         objectName: "localOnlyPair"
                         kind: GlassButtonStyle.Quiet
                         text: page.t("Pair")
-                        onClicked: MainWindowRouter.present("pair-qr-admission")
+                        onClicked: MainWindowRouter.show(Surface.PairQrAdmission)
                     }
                 }
             }
@@ -329,7 +330,7 @@ Item {
             // The last action's failure, or the warning of a failed refresh.
             Rectangle {
                 objectName: "boardBanner"
-                visible: page.store.actionMessage !== ""
+                visible: !page.store.actionOutcome.isNone
                 Layout.fillWidth: true
                 Layout.topMargin: 10
                 implicitHeight: bannerRow.implicitHeight + 20
@@ -343,7 +344,7 @@ Item {
                     Text {
                         objectName: "boardBannerText"
                         Layout.fillWidth: true
-                        text: page.store.actionMessage
+                        text: page.store.actionOutcome.text
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -358,7 +359,7 @@ Item {
                         compact: true
                         iconName: "xmark"
                         Accessible.name: page.t("taskboard.banner.close")
-                        onClicked: page.store.clearActionMessage()
+                        onClicked: page.store.clearActionOutcome()
                     }
                 }
             }

@@ -55,6 +55,8 @@ MacTaskBoardStore::MacTaskBoardStore(RelayClient client, std::unique_ptr<Control
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
         if (m_loadState.kind == LoadKind::Failed)
             Q_EMIT loadStateChanged();
+        if (!m_actionOutcome.isNone())
+            Q_EMIT actionOutcomeChanged();
     });
 }
 
@@ -95,17 +97,17 @@ void MacTaskBoardStore::setLocalOnly(bool localOnly)
     Q_EMIT isLocalOnlyChanged();
 }
 
-void MacTaskBoardStore::setActionMessage(const std::optional<QString> &message)
+void MacTaskBoardStore::setActionOutcome(const ActionOutcome &outcome)
 {
-    if (m_actionMessage == message)
+    if (m_actionOutcome == outcome)
         return;
-    m_actionMessage = message;
-    Q_EMIT actionMessageChanged();
+    m_actionOutcome = outcome;
+    Q_EMIT actionOutcomeChanged();
 }
 
-void MacTaskBoardStore::clearActionMessage()
+void MacTaskBoardStore::clearActionOutcome()
 {
-    setActionMessage(std::nullopt);
+    setActionOutcome({});
 }
 
 void MacTaskBoardStore::recomputeDerived()
@@ -304,9 +306,9 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
 void MacTaskBoardStore::recordRefreshFailure(const RelayFailure &failure)
 {
     if (!m_tasks.isEmpty()) {
-        const QString warning = failure.during(QStringLiteral("taskboard.error.refresh_failed")).text();
+        const ActionOutcome warning = ActionOutcome::failed(failure.during(QStringLiteral("taskboard.error.refresh_failed")));
         m_refreshWarning = warning;
-        setActionMessage(warning);
+        setActionOutcome(warning);
         return;
     }
     setLoadState(LoadState::failed(failure));
@@ -316,8 +318,8 @@ void MacTaskBoardStore::clearRefreshWarningAfterSuccess()
 {
     if (!m_refreshWarning)
         return;
-    if (m_actionMessage == m_refreshWarning)
-        setActionMessage(std::nullopt);
+    if (m_actionOutcome == *m_refreshWarning)
+        setActionOutcome({});
     m_refreshWarning.reset();
 }
 
@@ -372,7 +374,7 @@ QCoro::Task<> MacTaskBoardStore::sendThenReload(QCoro::Task<> sending, const cha
     if (!self)
         co_return;
     if (failed)
-        setActionMessage(boardText(failureKey));
+        setActionOutcome(ActionOutcome::failed(QString::fromLatin1(failureKey)));
     co_await loadAsync();
 }
 
@@ -455,7 +457,7 @@ QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)
         co_return;
     if (failed) {
         setTasks(before);
-        setActionMessage(boardText("taskboard.error.delete_failed"));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("taskboard.error.delete_failed")));
     }
     co_await loadAsync();
     if (self)

@@ -5,6 +5,7 @@
 #include "FooterPlan.h"
 #include "TaskTimelineModel.h"
 
+#include <Account/ActionOutcome.h>
 #include <Account/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <RelayClientCore/BoardColumn.h>
@@ -34,8 +35,8 @@
 // the relay, then always reload, so the relay's answer has the last word;
 // one action per task runs at a time, and a load begun before an action
 // never undoes it.
-// Failures reach the page as text: the load state, or the banner's
-// `actionMessage`. The working pane of a task is offered to the user only
+// Failures reach the page through the load state, or the banner's
+// `actionOutcome`, worded when shown. The working pane of a task is offered to the user only
 // when it is one of this computer's panes (the local daemon's roster, read
 // with every load). Main thread only.
 class MacTaskBoardStore : public QObject {
@@ -46,8 +47,8 @@ class MacTaskBoardStore : public QObject {
     Q_PROPERTY(QString loadMessage READ loadMessage NOTIFY loadStateChanged)
     Q_PROPERTY(bool feedTruncated READ feedTruncated NOTIFY feedTruncatedChanged)
     Q_PROPERTY(bool isLocalOnly READ isLocalOnly NOTIFY isLocalOnlyChanged)
-    // The banner's text: an action's failure or the refresh warning; "" for none.
-    Q_PROPERTY(QString actionMessage READ actionMessageText NOTIFY actionMessageChanged)
+    // The banner: an action's failure or the refresh warning; none for no banner.
+    Q_PROPERTY(ActionOutcome actionOutcome READ actionOutcome NOTIFY actionOutcomeChanged)
     Q_PROPERTY(int taskCount READ taskCount NOTIFY tasksChanged)
     Q_PROPERTY(int topLevelCount READ topLevelCount NOTIFY tasksChanged)
     Q_PROPERTY(int inProgressCount READ inProgressCount NOTIFY tasksChanged)
@@ -83,8 +84,7 @@ public:
     QString loadMessage() const { return m_loadState.failure.text(); }
     bool feedTruncated() const { return m_feedTruncated; }
     bool isLocalOnly() const { return m_isLocalOnly; }
-    const std::optional<QString> &actionMessage() const { return m_actionMessage; }
-    QString actionMessageText() const { return m_actionMessage.value_or(QString()); }
+    const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
     int taskCount() const { return int(m_tasks.size()); }
     int topLevelCount() const { return m_topLevelCount; }
     int inProgressCount() const { return int(m_inProgress.size()); }
@@ -133,7 +133,7 @@ public:
     void reopenTask(const QString &taskId, const std::optional<QString> &note, const QList<RelayImageAttachment> &images);
     // Loads a task's timeline into `timeline` (a reply for an earlier ask is dropped).
     Q_INVOKABLE void showTimeline(const QString &taskId);
-    Q_INVOKABLE void clearActionMessage();
+    Q_INVOKABLE void clearActionOutcome();
     // Whether the pane is one of this computer's panes.
     Q_INVOKABLE bool isLocalPane(const QString &paneId) const;
     // The columns' layout in the width the strip is given: four columns 12
@@ -148,7 +148,7 @@ Q_SIGNALS:
     void loadStateChanged();
     void feedTruncatedChanged();
     void isLocalOnlyChanged();
-    void actionMessageChanged();
+    void actionOutcomeChanged();
     void tasksChanged();
     // The relay refused the stored account token during a load.
     void authExpired();
@@ -159,7 +159,7 @@ private:
     void setLoadState(const LoadState &state);
     void setFeedTruncated(bool truncated);
     void setLocalOnly(bool localOnly);
-    void setActionMessage(const std::optional<QString> &message);
+    void setActionOutcome(const ActionOutcome &outcome);
     void recomputeDerived();
     void publishColumns();
     void applyOptimistic(const QString &taskId, RelayTaskStatus status);
@@ -181,8 +181,8 @@ private:
     LoadState m_loadState;
     bool m_feedTruncated = false;
     bool m_isLocalOnly = false;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_refreshWarning;
+    ActionOutcome m_actionOutcome;
+    std::optional<ActionOutcome> m_refreshWarning;
 
     QList<RelayTaskItem> m_spotlight;
     QList<RelayTaskItem> m_inProgress;

@@ -122,6 +122,12 @@ std::optional<QString> CrewCommandRunner::firstLine(const QString &text)
     return piece.toString();
 }
 
+RelayFailure CrewCommandRunner::shortFailure(const CrewRunResult &result, const QString &fallbackKey)
+{
+    const auto chosen = firstLine(result.stderrText) ? firstLine(result.stderrText) : firstLine(result.stdoutText);
+    return chosen ? RelayFailure::refusal(*chosen) : RelayFailure::notice(fallbackKey);
+}
+
 QString CrewCommandRunner::shortError(const CrewRunResult &result, const QString &fallback)
 {
     const QString chosen = firstLine(result.stderrText).value_or(firstLine(result.stdoutText).value_or(fallback));

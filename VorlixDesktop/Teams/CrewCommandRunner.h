@@ -2,6 +2,8 @@
 
 #include "CrewRunResult.h"
 
+#include <Account/RelayFailure.h>
+
 #include <QCoroTask>
 #include <QProcessEnvironment>
 #include <QString>
@@ -47,6 +49,9 @@ public:
     // else of its output, else `fallback`; explained by the relay error rules
     // when one matches.
     static QString shortError(const CrewRunResult &result, const QString &fallback);
+    // The same failure kept to be worded when shown; `fallbackKey` names the
+    // sentence for a run that printed nothing.
+    static RelayFailure shortFailure(const CrewRunResult &result, const QString &fallbackKey);
 
 private:
     ProcessRunner &m_runner;

@@ -110,7 +110,7 @@ QCoro::Task<void> CrewControlManager::loadRoster()
             co_return;
         }
         if (outcome.kind == CrewRosterLoad::Outcome::Kind::Failed) {
-            setLoadState(CrewLoadState::failed(outcome.message));
+            setLoadState(CrewLoadState::failed(outcome.failure));
             co_return;
         }
         // This device is not approved for the account's other computers: show this one.
@@ -128,7 +128,7 @@ QCoro::Task<void> CrewControlManager::loadRoster()
     if (outcome.kind == CrewRosterLoad::Outcome::Kind::Roster)
         applyRoster(outcome.roster, target);
     else
-        setLoadState(CrewLoadState::failed(outcome.message));
+        setLoadState(CrewLoadState::failed(outcome.failure));
 }
 
 void CrewControlManager::applyRoster(const QList<CrewInfo> &roster, const MachineTarget &target)

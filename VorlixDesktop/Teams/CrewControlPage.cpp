@@ -7,6 +7,7 @@
 
 #include <Foundation/LanguageManager.h>
 #include <Routing/AgentModelCatalog.h>
+#include <Routing/RoutingPages.h>
 #include <TerminalViewerCore/PaneAgentKind.h>
 #include <TerminalViewerCore/TextRules.h>
 
@@ -45,8 +46,7 @@ CrewControlPage::CrewControlPage(QObject *parent)
       m_teams(new CrewCardListModel(this)),
       m_groups(new CrewCardListModel(this)),
       m_rosterContentWidth(std::numeric_limits<double>::infinity()),
-      m_agentKindOptions{QStringLiteral("claude"), QStringLiteral("cursor"),    QStringLiteral("codex"),
-                         QStringLiteral("agy"),    QStringLiteral("codebuddy"), QStringLiteral("opencode")}
+      m_agentKindOptions(RoutingPages::agentKinds())
 {
 }
 
@@ -338,8 +338,15 @@ void CrewControlPage::setGroupKind(const QString &kind)
 
 QStringList CrewControlPage::groupKindOptions()
 {
-    return {QStringLiteral("claude"), QStringLiteral("codex"),     QStringLiteral("cursor"),
-            QStringLiteral("agy"),    QStringLiteral("codebuddy"), QStringLiteral("opencode")};
+    // The routing catalogue's kinds, in the order panes name them.
+    const QStringList routed = RoutingPages::agentKinds();
+    QStringList options;
+    for (int i = 0; i <= int(PaneAgentKind::Unknown); ++i) {
+        const QString raw = PaneAgentKinds::rawValue(PaneAgentKind(i));
+        if (routed.contains(raw))
+            options << raw;
+    }
+    return options;
 }
 
 void CrewControlPage::setGroupName(const QString &name)

@@ -27,7 +27,6 @@ GlassWindowRoot {
     palette.buttonText: VovevTheme.textPrimary
     palette.text: VovevTheme.textPrimary
     palette.windowText: VovevTheme.textPrimary
-    palette.placeholderText: VovevTheme.textMuted
     palette.highlight: VovevTheme.accent
     palette.mid: VovevTheme.hairline
     palette.dark: VovevTheme.textMuted
@@ -40,7 +39,12 @@ GlassWindowRoot {
         manager: CrewControlManager
     }
 
-    Component.onCompleted: pageState.appeared()
+    // Bound once the page is made: written as a grouped property, its
+    // revision check sometimes refused this role and the page failed to load.
+    Component.onCompleted: {
+        view.palette.placeholderText = Qt.binding(() => VovevTheme.textMuted)
+        pageState.appeared()
+    }
 
     Item {
         id: readingColumn

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <Account/RelayFailure.h>
+
 #include <QMetaType>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // Where the roster's load stands: not started, loading (only while no roster
 // is shown), loaded with entries, loaded empty, or failed with the text the
-// page shows.
+// page shows (kept whole, worded when shown).
 class CrewLoadState {
     Q_GADGET
     QML_VALUE_TYPE(crewLoadState)
     // "idle", "loading", "loaded", "empty", "failed".
     Q_PROPERTY(QString kind READ kindName)
-    Q_PROPERTY(QString message READ message)
+    Q_PROPERTY(RelayFailure failure READ failure)
 public:
     enum class Kind { Idle, Loading, Loaded, Empty, Failed };
 
@@ -21,19 +23,19 @@ public:
     static CrewLoadState loading() { return CrewLoadState(Kind::Loading, {}); }
     static CrewLoadState loaded() { return CrewLoadState(Kind::Loaded, {}); }
     static CrewLoadState empty() { return CrewLoadState(Kind::Empty, {}); }
-    static CrewLoadState failed(const QString &message) { return CrewLoadState(Kind::Failed, message); }
+    static CrewLoadState failed(const RelayFailure &failure) { return CrewLoadState(Kind::Failed, failure); }
 
     Kind kind() const { return m_kind; }
     QString kindName() const;
-    const QString &message() const { return m_message; }
+    const RelayFailure &failure() const { return m_failure; }
 
     bool operator==(const CrewLoadState &) const = default;
 
 private:
-    CrewLoadState(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    CrewLoadState(Kind kind, RelayFailure failure) : m_kind(kind), m_failure(std::move(failure)) {}
 
     Kind m_kind = Kind::Idle;
-    QString m_message;
+    RelayFailure m_failure;
 };
 
 Q_DECLARE_METATYPE(CrewLoadState)

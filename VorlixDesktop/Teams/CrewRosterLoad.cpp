@@ -21,9 +21,9 @@ using CrewText::text;
 using CrewText::trimmed;
 
 
-CrewRosterLoad::Outcome failed(const QString &message)
+CrewRosterLoad::Outcome failed(const RelayFailure &failure)
 {
-    return {CrewRosterLoad::Outcome::Kind::Failed, {}, message};
+    return {CrewRosterLoad::Outcome::Kind::Failed, {}, failure};
 }
 
 struct CrewFiles {
@@ -40,13 +40,14 @@ QCoro::Task<Outcome> local(CrewActions actions)
     const QString home = actions.runner().home();
     const QString script = home + QStringLiteral("/crew/bin/crew-registry.sh");
     if (!QFileInfo(script).isFile())
-        co_return failed(text("crew.message.crew_bin_missing", {home + QStringLiteral("/crew/bin")}));
+        co_return failed(RelayFailure::notice(QStringLiteral("crew.message.crew_bin_missing"),
+                                              {home + QStringLiteral("/crew/bin")}));
     const CrewRunResult run = co_await actions.runner().run(script, std::nullopt, {QStringLiteral("list")});
     if (run.exitCode != 0)
-        co_return failed(CrewCommandRunner::shortError(run, text("crew.message.registry_failed")));
+        co_return failed(CrewCommandRunner::shortFailure(run, QStringLiteral("crew.message.registry_failed")));
     const std::optional<CrewRegistryList> registry = CrewRegistryList::fromJson(run.stdoutText.toUtf8());
     if (!registry)
-        co_return failed(text("crew.message.registry_unreadable"));
+        co_return failed(RelayFailure::notice(QStringLiteral("crew.message.registry_unreadable")));
 
     std::optional<std::vector<PaneEntry>> panes;
     try {
@@ -91,9 +92,9 @@ QCoro::Task<Outcome> remote(CrewActions actions, int64_t daemonId)
     } catch (const RelayError &error) {
         if (error.status() == 403 && error.message().contains(QLatin1String("device_not_approved")))
             co_return Outcome{Outcome::Kind::NotApproved, {}, {}};
-        co_return failed(error.message());
+        co_return failed(RelayFailure::from(std::current_exception()));
     } catch (...) {
-        co_return failed(RelayFailure::from(std::current_exception()).text());
+        co_return failed(RelayFailure::from(std::current_exception()));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "CrewActions.h"
 #include "CrewInfo.h"
 
+#include <Account/RelayFailure.h>
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -18,7 +20,7 @@ struct Outcome {
     enum class Kind { Roster, Failed, NotApproved };
     Kind kind = Kind::Failed;
     QList<CrewInfo> roster;
-    QString message;  // the failure's sentence
+    RelayFailure failure;  // Failed
 };
 
 QCoro::Task<Outcome> local(CrewActions actions);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
+import Vorlix.Account
 import Vorlix.UiKit
 import Vorlix.Teams
 import Vorlix.Devices
@@ -12,8 +13,10 @@ ColumnLayout {
     id: panel
     required property CrewControlPage page
     readonly property string state: page.manager ? page.manager.loadState.kind : "idle"
-    readonly property actionableFailure failure: ActionableFailureResolver.resolve(
-        page.manager ? page.manager.loadState.message : "", true)
+    // Worded again when the language changes.
+    readonly property actionableFailure failure: (ActionableFailureResolver.wording, page.manager
+        ? ActionableFailureResolver.resolve(page.manager.loadState.failure, true)
+        : ActionableFailureResolver.resolveText("", false))
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 

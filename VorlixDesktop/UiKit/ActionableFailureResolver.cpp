@@ -1,11 +1,17 @@
 #include "ActionableFailureResolver.h"
 
+#include <Account/RelayErrorPresentation.h>
+#include <Account/RelayErrorRemedies.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 
-ActionableFailureResolver::ActionableFailureResolver(Resolver resolver, RemedyHandler remedies, QObject *parent)
-    : QObject(parent), m_resolver(std::move(resolver)), m_remedies(std::move(remedies))
+ActionableFailureResolver::ActionableFailureResolver(RelayErrorRemedies *remedies, QObject *parent)
+    : QObject(parent), m_remedies(remedies)
 {
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        ++m_wording;
+        Q_EMIT wordingChanged();
+    });
 }
 
 ActionableFailureResolver *ActionableFailureResolver::create(QQmlEngine *engine, QJSEngine *)
@@ -13,35 +19,34 @@ ActionableFailureResolver *ActionableFailureResolver::create(QQmlEngine *engine,
     return QmlStores::take<ActionableFailureResolver>(engine);
 }
 
-ActionableFailureResolver::Resolved ActionableFailureResolver::unrecognised(const QString &raw, bool hasRetry)
+ActionableFailure ActionableFailureResolver::resolve(const RelayFailure &failure, bool hasRetry) const
 {
-    Resolved resolved;
-    resolved.message = raw;
-    if (hasRetry) {
-        resolved.actionTitle = LanguageManager::text(QStringLiteral("failure_row.try_again"));
-        resolved.action = Action::Retry;
-    }
-    return resolved;
+    ActionableFailure shown;
+    if (failure.isNone())
+        return shown;
+    shown.message = failure.text();
+    const auto explanation = failure.explanation();
+    const RelayErrorAction action = explanation ? explanation->action : RelayErrorAction::TryAgain;
+    if (explanation)
+        shown.code = explanation->code;
+    if (action != RelayErrorAction::TryAgain)
+        shown.isRemedy = true;
+    else if (hasRetry)
+        shown.isRetry = true;
+    if (shown.isRemedy || shown.isRetry)
+        shown.actionTitle = LanguageManager::text(RelayErrorPresentation::actionTitleKey(action));
+    return shown;
 }
 
-ActionableFailure ActionableFailureResolver::resolve(const QString &raw, bool hasRetry) const
+ActionableFailure ActionableFailureResolver::resolveText(const QString &raw, bool hasRetry) const
 {
-    const Resolved r = m_resolver ? m_resolver(raw, hasRetry) : unrecognised(raw, hasRetry);
-    ActionableFailure failure;
-    failure.message = r.message;
-    failure.code = r.code.value_or(QString());
-    if (r.actionTitle) {
-        failure.actionTitle = *r.actionTitle;
-        failure.isRetry = r.action == Action::Retry && hasRetry;
-        failure.isRemedy = r.action == Action::Remedy;
-        if (!failure.isRetry && !failure.isRemedy)
-            failure.actionTitle.clear();
-    }
-    return failure;
+    if (raw.trimmed().isEmpty())
+        return {};
+    return resolve(RelayFailure::refusal(raw), hasRetry);
 }
 
 void ActionableFailureResolver::performRemedy(const QString &code) const
 {
     if (m_remedies)
-        m_remedies(code);
+        RelayErrorPresentation::performRemedy(code, *m_remedies);
 }

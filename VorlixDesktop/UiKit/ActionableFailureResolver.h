@@ -2,48 +2,45 @@
 
 #include "ActionableFailure.h"
 
+#include <Account/RelayFailure.h>
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-#include <optional>
-
 class QJSEngine;
 class QQmlEngine;
+class RelayErrorRemedies;
 
-// Turns the raw text of a failed relay request into what the actionable
-// failure row shows, and runs the remedies its buttons name. The app hands it
-// the account layer's resolver and remedies; without them every failure is
-// unrecognised.
+// The one presentation of a failure: what the actionable failure row (or a
+// page's failed state) shows for a RelayFailure — its wording now, and the
+// button a relay error rule offers (its remedy, or a retry when the caller
+// has one) — and the remedies those buttons run. The app hands it its
+// remedies; without them the buttons of remedies do nothing.
 class ActionableFailureResolver : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Changes with the app's language: a binding that reads it words its
+    // failure again.
+    Q_PROPERTY(int wording READ wording NOTIFY wordingChanged)
 public:
-    enum class Action { None, Retry, Remedy };
-
-    struct Resolved {
-        QString message;
-        std::optional<QString> actionTitle;
-        Action action = Action::None;
-        std::optional<QString> code;
-    };
-
-    using Resolver = std::function<Resolved(const QString &raw, bool hasRetry)>;
-    using RemedyHandler = std::function<void(const QString &code)>;
-
     // Not default-constructible: QML takes the app's instance from create().
-    ActionableFailureResolver(Resolver resolver, RemedyHandler remedies, QObject *parent = nullptr);
+    explicit ActionableFailureResolver(RelayErrorRemedies *remedies, QObject *parent = nullptr);
     static ActionableFailureResolver *create(QQmlEngine *engine, QJSEngine *);
 
-    // The unrecognised-failure answer: the raw text, and a retry when one is given.
-    static Resolved unrecognised(const QString &raw, bool hasRetry);
-
-    Q_INVOKABLE ActionableFailure resolve(const QString &raw, bool hasRetry) const;
+    Q_INVOKABLE ActionableFailure resolve(const RelayFailure &failure, bool hasRetry) const;
+    // A failure known only by its text (a reply's or a tool's error field).
+    Q_INVOKABLE ActionableFailure resolveText(const QString &raw, bool hasRetry) const;
     Q_INVOKABLE void performRemedy(const QString &code) const;
 
+    int wording() const { return m_wording; }
+
+Q_SIGNALS:
+    void wordingChanged();
+
 private:
-    Resolver m_resolver;
-    RemedyHandler m_remedies;
+    QPointer<RelayErrorRemedies> m_remedies;
+    int m_wording = 0;
 };

@@ -11,7 +11,9 @@ RowLayout {
     property var retry: undefined
 
     readonly property bool hasRetry: typeof retry === "function"
-    readonly property actionableFailure resolved: ActionableFailureResolver.resolve(raw, hasRetry)
+    // Worded again when the language changes.
+    readonly property actionableFailure resolved: (ActionableFailureResolver.wording,
+                                                  ActionableFailureResolver.resolveText(raw, hasRetry))
     readonly property bool hasAction: resolved.actionTitle !== ""
     readonly property string actionIdentifier: "failure-action-" + (resolved.code !== "" ? resolved.code : "retry")
 

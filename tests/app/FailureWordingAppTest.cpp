@@ -1,7 +1,8 @@
 // One relay refusal reads the same on every page that meets it, in the app's
-// own composition on the relay peer: each page's list is refused (401, 429
-// with a reason, 500) and the page shows the one wording of that refusal. A
-// failure already on screen follows a switch of the app's language.
+// own composition on the relay peer: each page's list (or the sign-in) is
+// refused (401, 429 with a reason, 500) and the page shows the one wording of
+// that refusal. A failure already on screen follows a switch of the app's
+// language.
 
 #include "inbox/InboxAccount.h"
 #include "support/AppFixture.h"
@@ -70,6 +71,20 @@ class FailureWordingAppTest : public QObject {
     }
     bool shows(const QString &text) const { return holdsText(m_app->window()->contentItem(), text); }
     // What the relay was asked, for a failing check's message.
+    // The page's own store, found by its type among the page's properties.
+    static QObject *storeIn(QQuickItem *root, const char *className)
+    {
+        if (!root)
+            return nullptr;
+        if (auto *store = root->property("store").value<QObject *>(); store && store->inherits(className))
+            return store;
+        for (QQuickItem *child : root->childItems()) {
+            if (QObject *store = storeIn(child, className))
+                return store;
+        }
+        return nullptr;
+    }
+    QObject *pageStore(const char *className) const { return storeIn(m_app->window()->contentItem(), className); }
     QString asked(const QString &expected) const
     {
         QStringList lines{expected};
@@ -115,18 +130,22 @@ private Q_SLOTS:
         const struct {
             const char *surface;
             QByteArrayList paths;
-            // Whether a 401 shows as a failure: the board and the Inbox sign
-            // the account out, Local Servers asks to sign in.
-            bool showsExpiry;
+            // The refusals the page shows as such: the board and the Inbox
+            // sign the account out on a 401, Local Servers asks to sign in, a
+            // wrong password is its own sentence; the Agent Team keeps the
+            // text of a refusal no rule explains to itself.
+            QList<int> shown;
         } pages[] = {
-            {"account-board", {"/api/tasks*"}, false},
-            {"settings", {"/api/routing-config*"}, true},
-            {"local-servers", {"/api/daemons/*"}, false},
-            {"inbox", {"/api/inbox/threads*", "/api/notifications*"}, false},
+            {"account-board", {"/api/tasks*"}, {429, 500}},
+            {"settings", {"/api/routing-config*"}, {401, 429, 500}},
+            {"local-servers", {"/api/daemons/*"}, {429, 500}},
+            {"inbox", {"/api/inbox/threads*", "/api/notifications*"}, {429, 500}},
+            {"crew-control", {"/api/sessions*"}, {401, 429}},
+            {"sign-in", {"/api/auth/login*"}, {429, 500}},
         };
         for (const auto &page : pages) {
             for (int i = 0; i < refusals().size(); ++i) {
-                if (refusals().at(i).status == 401 && !page.showsExpiry)
+                if (!page.shown.contains(refusals().at(i).status))
                     continue;
                 QTest::addRow("%s %d", page.surface, refusals().at(i).status) << QString::fromLatin1(page.surface)
                                                                                << page.paths << i;
@@ -143,8 +162,17 @@ private Q_SLOTS:
             m_app->relay().on("*", path, replyFor(refused));
         if (surface == QLatin1String("settings"))
             m_app->context().router.setSettingsTab(QStringLiteral("agents"));
+        // The Agent Team asks the relay for the other computer's roster.
+        if (surface == QLatin1String("crew-control"))
+            m_app->context().activeMachine.selectRemote(9, QStringLiteral("Office"));
         QVERIFY(m_app->showMainWindow());
         m_app->showSurface(surface);
+        if (surface == QLatin1String("sign-in")) {
+            QObject *store = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((store = pageStore("RelayAccountStore")), 10000);
+            QMetaObject::invokeMethod(store, "login", Q_ARG(QString, QStringLiteral("ann")),
+                                      Q_ARG(QString, QStringLiteral("secret")));
+        }
         const QString english = wording(refused);
         QVERIFY(!english.isEmpty());
         QTRY_VERIFY2_WITH_TIMEOUT(shows(english), qPrintable(asked(english)), 20000);

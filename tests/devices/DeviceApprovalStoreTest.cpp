@@ -35,9 +35,7 @@ class DeviceApprovalStoreTest : public QObject {
         RelayPeer peer;
         std::unique_ptr<RelayDevicePeer> devices;
         RelaySettings relay{nullptr};
-        ActionableFailureResolver failures{
-            [](const QString &raw, bool hasRetry) { return ActionableFailureResolver::unrecognised(raw, hasRetry); },
-            [](const QString &) {}};
+        ActionableFailureResolver failures{nullptr};
         InMemoryNotificationCenter notifications;
         InMemorySessionLock lock{false};
         std::optional<QString> daemonToken = QStringLiteral("daemon-token-1");

@@ -278,19 +278,19 @@ private Q_SLOTS:
         seedAccount();
         refresh();
         AsyncWait::wait(m_store->addPort(3000, QStringLiteral("  api \t")));
-        QCOMPARE(m_store->mutationError(), QString());
+        QCOMPARE(m_store->actionOutcome().text(), QString());
         QCOMPARE(PortAllowlistStore(m_allowlistPath).entries(), (QList<PortAllowlistStore::Entry>{{3000, "api"}}));
         AsyncWait::wait(m_store->addPort(3001, QStringLiteral("web\n")));
         QCOMPARE(PortAllowlistStore(m_allowlistPath).entries().last().label, QStringLiteral("web\n"));
         // Out of range: the allowlist's words, no refresh.
         const int before = m_macs->daemonRequests();
         AsyncWait::wait(m_store->addPort(70000, QStringLiteral("x")));
-        QCOMPARE(m_store->mutationError(), QStringLiteral("Port 70000 must be an integer between 1 and 65535."));
+        QCOMPARE(m_store->actionOutcome().text(), QStringLiteral("Port 70000 must be an integer between 1 and 65535."));
         QCOMPARE(m_macs->daemonRequests(), before);
         // Another computer chosen: refused, nothing written.
         m_store->selectMachine(9);
         AsyncWait::wait(m_store->addPort(3002, QString()));
-        QCOMPARE(m_store->mutationError(), t("macos.local_servers.add_remote_blocked"));
+        QCOMPARE(m_store->actionOutcome().text(), t("macos.local_servers.add_remote_blocked"));
         QCOMPARE(PortAllowlistStore(m_allowlistPath).entries().size(), 2);
     }
 
@@ -323,7 +323,7 @@ private Q_SLOTS:
                                       (QList<PortAllowlistStore::Entry>{{3000, "api"}}), 20000);
         }
         AsyncWait::wait(std::move(*adding));
-        QCOMPARE(m_store->mutationError(), QString());
+        QCOMPARE(m_store->actionOutcome().text(), QString());
     }
 
     void anAddOverAnUnreadableAllowlistSaysWhereItWent()
@@ -337,8 +337,8 @@ private Q_SLOTS:
         refresh();
         QVERIFY(m_store->allowlistWarning().contains(QStringLiteral("port-allowlist.json")));
         AsyncWait::wait(m_store->addPort(3000, QString()));
-        QVERIFY2(m_store->mutationError().contains(QStringLiteral("port-allowlist.json.unreadable-")),
-                 qPrintable(m_store->mutationError()));
+        QVERIFY2(m_store->actionOutcome().text().contains(QStringLiteral("port-allowlist.json.unreadable-")),
+                 qPrintable(m_store->actionOutcome().text()));
         QCOMPARE(m_store->allowlistWarning(), QString());
         QCOMPARE(group(0).ports.size(), 1);
     }
@@ -349,15 +349,20 @@ private Q_SLOTS:
         allowlist({{3000, "web"}});
         refresh();
         AsyncWait::wait(m_store->removePort(3000, 9));
-        QCOMPARE(m_store->mutationError(), t("local_servers.remove_remote"));
+        QCOMPARE(m_store->actionOutcome().text(), t("local_servers.remove_remote"));
         AsyncWait::wait(m_store->removePort(3000, 77));
-        QCOMPARE(m_store->mutationError(), t("local_servers.unknown_machine"));
+        QCOMPARE(m_store->actionOutcome().text(), t("local_servers.unknown_machine"));
+        // Shown already, the outcome follows the language.
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = m_store->actionOutcome().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY(german != t("local_servers.unknown_machine"));
         const int before = m_macs->daemonRequests();
         AsyncWait::wait(m_store->removePort(4000, 4));
         QCOMPARE(m_macs->daemonRequests(), before + 1);
-        QCOMPARE(m_store->mutationError(), QStringLiteral("Port 4000 is not in the allowlist."));
+        QCOMPARE(m_store->actionOutcome().text(), QStringLiteral("Port 4000 is not in the allowlist."));
         AsyncWait::wait(m_store->removePort(3000, 4));
-        QCOMPARE(m_store->mutationError(), QString());
+        QCOMPARE(m_store->actionOutcome().text(), QString());
         QVERIFY(PortAllowlistStore(m_allowlistPath).entries().isEmpty());
     }
 
@@ -379,7 +384,7 @@ private Q_SLOTS:
         m_macs->scriptNext(RelayMacsPeer::Route::Pin, {RelayPeerReply::json(403, {{"message", "Pinning is off for Office"}})});
         const int before = m_macs->daemonRequests();
         AsyncWait::wait(m_store->pinDiscovered(vite, 9));
-        QCOMPARE(m_store->mutationError(), QStringLiteral("Pinning is off for Office"));
+        QCOMPARE(m_store->actionOutcome().text(), QStringLiteral("Pinning is off for Office"));
         QCOMPARE(m_macs->daemonRequests(), before);
     }
 
@@ -407,7 +412,7 @@ private Q_SLOTS:
         refresh();
         AsyncWait::wait(m_store->openPort(group(4).ports.constFirst(), 4));
         QCOMPARE(m_browser.opened(), (QList<QUrl>{QUrl(opened)}));
-        QCOMPARE(m_store->mutationError(), QString());
+        QCOMPARE(m_store->actionOutcome().text(), QString());
     }
 
     void openingAPortOfThisComputer()
@@ -420,7 +425,7 @@ private Q_SLOTS:
         // A port that is not listening: nothing at all.
         AsyncWait::wait(m_store->openPort(group(9).pinned().constFirst(), 9));
         QCOMPARE(m_browser.opened().size(), 1);
-        QCOMPARE(m_store->mutationError(), QString());
+        QCOMPARE(m_store->actionOutcome().text(), QString());
     }
 
     // A tunnel's address comes from the relay: it is opened only when it is
@@ -454,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(m_macs->tunnelRequests().size(), 1);
         QCOMPARE(m_macs->tunnelRequests().constFirst().localPort, int64_t(5173));
         QCOMPARE(m_browser.opened(), opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
-        QCOMPARE(m_store->mutationError(), message);
+        QCOMPARE(m_store->actionOutcome().text(), message);
     }
 
     void tunnelFailures_data()
@@ -473,11 +478,11 @@ private Q_SLOTS:
         refresh();
         m_macs->scriptNext(RelayMacsPeer::Route::Tunnel, {reply});
         AsyncWait::wait(m_store->openPort(group(9).discovered().constFirst(), 9));
-        QCOMPARE(m_store->mutationError(), message);
+        QCOMPARE(m_store->actionOutcome().text(), message);
         QVERIFY(m_browser.opened().isEmpty());
         // A computer no longer listed.
         AsyncWait::wait(m_store->openPort(group(9).discovered().constFirst(), 77));
-        QCOMPARE(m_store->mutationError(), t("macos.local_servers.tunnel_unknown_machine"));
+        QCOMPARE(m_store->actionOutcome().text(), t("macos.local_servers.tunnel_unknown_machine"));
     }
 };
 

@@ -134,6 +134,41 @@ private Q_SLOTS:
         QVERIFY(m_routing->config(QStringLiteral("team-b")).value()["capabilityFitEnabled"] == false);
     }
 
+    // The edit card of a team's policy opens on the defaults when the team
+    // has none, closes once a save from it is taken, stays open on a refusal
+    // (and closes on the retry that is taken), and a cancel closes it with the
+    // confirmed rules back.
+    void theEditCardClosesOnlyOnATakenSave()
+    {
+        auto rules = store(QStringLiteral("team-e"));
+        QVERIFY(loaded(*rules));
+        QVERIFY(!rules->isCustom());
+        rules->beginEditing();
+        QVERIFY(rules->isEditing());
+        QCOMPARE(rules->config().value(), RoutingConfig::defaults(QStringLiteral("team-e")));
+        rules->cancelEditing();
+        QVERIFY(!rules->isEditing());
+        QVERIFY(!rules->isDirty());
+
+        rules->beginEditing();
+        m_routing->scriptNext(RelayRoutingPeer::Route::Put,
+                              {RelayPeerReply::json(500, json{{"error", "routing store unavailable"}})});
+        auto settled = [&] { return rules->saveState() != RoutingConfigStore::SaveState::Saving; };
+        rules->saveEdits();
+        QVERIFY(QTest::qWaitFor(settled, 10000));
+        QCOMPARE(rules->saveState(), RoutingConfigStore::SaveState::Failed);
+        QVERIFY(rules->isEditing());
+        // A save from elsewhere (the settings page's) leaves the card as it is.
+        rules->setCapabilityFitEnabled(false);
+        QVERIFY(saved(*rules));
+        QVERIFY(rules->isEditing());
+        rules->saveEdits();
+        QVERIFY(QTest::qWaitFor(settled, 10000));
+        QCOMPARE(rules->saveState(), RoutingConfigStore::SaveState::Saved);
+        QVERIFY(!rules->isEditing());
+        QVERIFY(m_routing->config(QStringLiteral("team-e")));
+    }
+
     void resetToGlobalStoresAnEmptySetAndReloads()
     {
         m_routing->setConfig(QStringLiteral("team-c"), json::parse(R"({"project": "team-c", "main": "cursor", "updatedAt": 1,

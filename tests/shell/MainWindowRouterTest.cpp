@@ -1,8 +1,13 @@
 #include "support/TestMain.h"
 
 #include <Shell/MainWindowRouter.h>
+#include <Shell/SurfaceRegistry.h>
 #include <Shell/VorlixSurface.h>
 
+#include <QMetaEnum>
+#include <QSet>
+
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +128,45 @@ private Q_SLOTS:
                 [&] { seen = router.backDestination().value_or(QString()); });
         router.present("sign-in");
         QCOMPARE(seen, QStringLiteral("inbox"));
+    }
+
+    // Each id or alias names its page; a mistyped id names none and says so.
+    void pageSources_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("surface") << "inbox" << "qrc:/Vorlix/Inbox/InboxView.qml" << true;
+        QTest::newRow("alias") << "my-macs" << "qrc:/Vorlix/LocalServers/LocalServersView.qml" << true;
+        QTest::newRow("pushed") << "sign-in" << "qrc:/Vorlix/Account/AccountSignInPage.qml" << true;
+        QTest::newRow("held by the window") << "terminal-viewer" << "" << true;
+        QTest::newRow("mistyped") << "inbxo" << "" << false;
+        QTest::newRow("case") << "Inbox" << "" << false;
+    }
+    void pageSources()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, page);
+        QFETCH(bool, declared);
+        MainWindowRouter router(nullptr);
+        if (!declared)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(id)));
+        QCOMPARE(router.pageSource(id), page);
+        QCOMPARE(router.pageId(id), declared && id == "my-macs" ? QStringLiteral("local-servers") : id);
+    }
+
+    // Each page's name opens its own page; no entry goes without a name.
+    void pagesByName()
+    {
+        const QMetaEnum names = QMetaEnum::fromType<SurfaceRegistry::Page>();
+        QCOMPARE(names.keyCount(), SurfaceRegistry::entries().size());
+        QSet<QString> opened;
+        MainWindowRouter router(nullptr);
+        for (int i = 0; i < names.keyCount(); ++i) {
+            router.show(SurfaceRegistry::Page(names.value(i)));
+            opened.insert(router.selectedSurface());
+        }
+        QCOMPARE(opened.size(), SurfaceRegistry::entries().size());
     }
 
     void routability_data()

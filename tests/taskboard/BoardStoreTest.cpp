@@ -9,6 +9,7 @@
 #include "support/TestMain.h"
 
 #include <Account/RelayFailure.h>
+#include <Foundation/LanguageManager.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <TaskBoard/LocalTaskFile.h>
@@ -183,11 +184,21 @@ private Q_SLOTS:
         load(*board);
         QCOMPARE(board->loadKind(), Kind::Loaded);
         QCOMPARE(board->tasks().size(), 1);
-        QCOMPARE(board->actionMessageText(), QStringLiteral("Refresh failed: relay overloaded"));
+        QCOMPARE(board->actionOutcome().text(), QStringLiteral("Refresh failed: relay overloaded"));
+        // Shown already, the warning follows the language (a rule's sentence is translated).
+        m_board->setFailure("GET", RelayPeerReply::json(500, {{"error", "daemon_token_required"}}));
+        load(*board);
+        const QString english = board->actionOutcome().text();
+        QSignalSpy reworded(board.get(), &MacTaskBoardStore::actionOutcomeChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = board->actionOutcome().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY2(german != english, qPrintable(german));
+        QCOMPARE(reworded.count(), 2);
 
         m_board->setFailure("GET", std::nullopt);
         load(*board);
-        QCOMPARE(board->actionMessage(), std::nullopt);
+        QVERIFY(board->actionOutcome().isNone());
 
         // An action's failure that replaced the warning stays.
         m_board->setFailure("GET", RelayPeerReply::json(500, {{"message", "down"}}));
@@ -195,7 +206,7 @@ private Q_SLOTS:
         m_board->setFailure("PATCH", RelayPeerReply::json(500, {{"error", "no"}}));
         m_board->setFailure("GET", std::nullopt);
         QVERIFY(AsyncWait::wait(board->handleDrag(QStringLiteral("a"), BoardColumn::ToDo)));
-        QCOMPARE(board->actionMessageText(), QStringLiteral("Move failed."));
+        QCOMPARE(board->actionOutcome().text(), QStringLiteral("Move failed."));
     }
 
     void refusedSessions_data()
@@ -272,7 +283,7 @@ private Q_SLOTS:
         if (body.isEmpty()) {
             QCOMPARE(m_peer->count("PATCH", "/api/tasks/t"), 0);
             QCOMPARE(feedRequests(), feeds);
-            QCOMPARE(board->actionMessage(), std::nullopt);
+            QVERIFY(board->actionOutcome().isNone());
             return;
         }
         const auto patches = m_peer->requests("PATCH", "/api/tasks/t");
@@ -282,7 +293,7 @@ private Q_SLOTS:
         // The board shows what the relay now says.
         QCOMPARE(wireValue(taskOf(*board, QStringLiteral("t")).status),
                  QString::fromStdString(m_board->task(QStringLiteral("t"))["status"].get<std::string>()));
-        QCOMPARE(board->actionMessage(), std::nullopt);
+        QVERIFY(board->actionOutcome().isNone());
     }
 
     // An id from the relay is one path segment of every request, whatever it holds.
@@ -301,7 +312,7 @@ private Q_SLOTS:
         const int before = m_peer->requests().size();
         AsyncWait::wait(board->verify(taskOf(*board, QStringLiteral(".."))));
         QCOMPARE(m_peer->count("PATCH", "/api/tasks/.."), 0);
-        QCOMPARE(board->actionMessageText(), QStringLiteral("Verify failed."));
+        QCOMPARE(board->actionOutcome().text(), QStringLiteral("Verify failed."));
         QCOMPARE(m_peer->requests().size(), before + 1);  // only the reload
     }
 
@@ -341,7 +352,7 @@ private Q_SLOTS:
             m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(500, {{"error", "refused"}}));
             AsyncWait::wait(std::move(deleting));
         }
-        QCOMPARE(board->actionMessageText(), message);
+        QCOMPARE(board->actionOutcome().text(), message);
         QCOMPARE(ids(board->tasks()), QStringList{"only"});
         QCOMPARE(wireValue(taskOf(*board, QStringLiteral("only")).status), QStringLiteral("worker_done"));
         QCOMPARE(board->loadKind(), Kind::Loaded);

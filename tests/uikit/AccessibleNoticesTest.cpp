@@ -52,15 +52,7 @@ private Q_SLOTS:
 
     void failureRowPressRunsItsAction()
     {
-        ActionableFailureResolver resolver([](const QString &, bool hasRetry) {
-            ActionableFailureResolver::Resolved r;
-            r.message = QStringLiteral("The relay did not answer.");
-            if (hasRetry) {
-                r.actionTitle = QStringLiteral("Try Again");
-                r.action = ActionableFailureResolver::Action::Retry;
-            }
-            return r;
-        }, [](const QString &) {});
+        ActionableFailureResolver resolver(nullptr);
         QmlStores::provide(m_engine, resolver);
         const std::unique_ptr<QObject> row = create(
             "ActionableFailureRow { property int retries: 0; width: 400; raw: \"HTTP 502\"; retry: function() { retries++ } }");

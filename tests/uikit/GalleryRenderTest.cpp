@@ -109,7 +109,7 @@ void GalleryRenderTest::renders()
         SharedWallpaper::instance()->clear();
 
     QQmlEngine engine;
-    ActionableFailureResolver failures({}, {});  // every failure unrecognised
+    ActionableFailureResolver failures(nullptr);  // remedies go nowhere
     QmlStores::provide(engine, failures);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QString error;

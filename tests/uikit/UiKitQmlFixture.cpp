@@ -1,5 +1,5 @@
-// The kit's Qt Quick Tests: the failure rows' resolver, with every failure
-// unrecognised (the kit alone knows no relay error rules).
+// The kit's Qt Quick Tests: the failure rows' resolver, its remedies going
+// nowhere (the kit alone opens no pages).
 
 #include "support/QuickTestFixtures.h"
 
@@ -9,7 +9,7 @@
 namespace {
 
 const bool installed = QuickTestFixtures::add([](QQmlEngine &engine) {
-    auto *resolver = new ActionableFailureResolver({}, {}, &engine);
+    auto *resolver = new ActionableFailureResolver(nullptr, &engine);
     QmlStores::provide(engine, *resolver);
 });
 

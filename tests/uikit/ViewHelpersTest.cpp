@@ -1,6 +1,8 @@
 #include "support/TestMain.h"
 
 #include <Foundation/QmlStores.h>
+#include <Account/RelayErrorRemedies.h>
+#include <Foundation/LanguageManager.h>
 #include <UiKit/ActionableFailureResolver.h>
 #include <UiKit/BlurredPhoto.h>
 #include <UiKit/SharedWallpaper.h>
@@ -109,32 +111,26 @@ void ViewHelpersTest::theHostWindowOutlivesTheGarbageCollector()
 
 void ViewHelpersTest::failureRowNamesItsActionByCode()
 {
-    QString remedied;
-    ActionableFailureResolver resolver([](const QString &raw, bool) {
-        ActionableFailureResolver::Resolved r;
-        r.message = QStringLiteral("Sign in again to reach the relay.");
-        if (raw.contains(QLatin1String("401"))) {
-            r.actionTitle = QStringLiteral("Sign In");
-            r.action = ActionableFailureResolver::Action::Remedy;
-            r.code = QStringLiteral("signed-out");
-        }
-        return r;
-    }, [&](const QString &code) { remedied = code; });
+    QStringList presented;
+    RelayErrorRemedies remedies;
+    connect(&remedies, &RelayErrorRemedies::surfaceRequested, &remedies, [&](const QString &id) { presented << id; });
+    ActionableFailureResolver resolver(&remedies);
 
     QQmlEngine engine;
     QmlStores::provide(engine, resolver);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vorlix.UiKit\nActionableFailureRow { width: 400; raw: \"HTTP 401\" }",
+    component.setData("import QtQuick\nimport Vorlix.UiKit\nActionableFailureRow { width: 400; raw: \"HTTP 401 unauthorized\" }",
                       QUrl(QStringLiteral("qrc:/row.qml")));
     std::unique_ptr<QObject> row(component.create());
     QVERIFY2(row, qPrintable(component.errorString()));
-    auto *button = row->findChild<QQuickItem *>(QStringLiteral("failure-action-signed-out"));
+    auto *button = row->findChild<QQuickItem *>(QStringLiteral("failure-action-unauthorized"));
     QVERIFY(button);
     QVERIFY(button->isVisible());
-    QCOMPARE(button->property("text").toString(), QStringLiteral("Sign In"));
+    QCOMPARE(button->property("text").toString(),
+             LanguageManager::text(QStringLiteral("relay_error.action.signIn")));
     QMetaObject::invokeMethod(button, "clicked");
-    QCOMPARE(remedied, QStringLiteral("signed-out"));
+    QCOMPARE(presented, QStringList{QStringLiteral("sign-in")});
 
     // A failure the resolver does not recognise, with no retry: symbol and message only.
     row->setProperty("raw", QStringLiteral("something else"));
