@@ -57,6 +57,7 @@ void CrewControlPage::setManager(CrewControlManager *manager)
     if (m_manager)
         disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
+    m_routeEditor.setManager(manager);
     if (m_manager) {
         connect(m_manager, &CrewControlManager::crewsChanged, this, [this] {
             rebuild();
@@ -387,52 +388,6 @@ void CrewControlPage::addAgents(const QString &crewId)
 
 // --- routing and Stop -------------------------------------------------------------------
 
-void CrewControlPage::openRoute(const QString &crewId)
-{
-    m_routingCrewId = crewId;
-    m_routeTaskId.clear();
-    m_routeBrief.clear();
-    Q_EMIT routeChanged();
-}
-
-void CrewControlPage::cancelRoute()
-{
-    m_routingCrewId.clear();
-    Q_EMIT routeChanged();
-}
-
-void CrewControlPage::setRouteTaskId(const QString &text)
-{
-    if (text == m_routeTaskId)
-        return;
-    m_routeTaskId = text;
-    Q_EMIT routeChanged();
-}
-
-void CrewControlPage::setRouteBrief(const QString &text)
-{
-    if (text == m_routeBrief)
-        return;
-    m_routeBrief = text;
-    Q_EMIT routeChanged();
-}
-
-bool CrewControlPage::canRoute() const
-{
-    // Spaces and tabs only: a line break alone passes here and is refused by the manager.
-    return !TextRules::trimmedWhiteSpace(m_routeTaskId).isEmpty();
-}
-
-void CrewControlPage::submitRoute()
-{
-    if (!m_manager || m_routingCrewId.isEmpty() || !canRoute())
-        return;
-    m_manager->route(m_routingCrewId, m_routeTaskId, m_routeBrief);
-    m_routingCrewId.clear();
-    m_routeTaskId.clear();
-    m_routeBrief.clear();
-    Q_EMIT routeChanged();
-}
 
 void CrewControlPage::stop(const QString &crewId, const QString &paneId)
 {

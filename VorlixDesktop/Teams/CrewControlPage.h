@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrewInfo.h"
+#include "CrewRouteEditor.h"
 
 #include <ControlPlaneCore/ServedModelCatalog.h>
 
@@ -19,7 +20,8 @@ class CrewControlManager;
 
 // The Agent Team page's own state and decisions, one per page: the search,
 // which cards are expanded, the width the parts choose their density from,
-// the create forms' fields, the route editor, and the four confirmations
+// the create forms' fields, and the four confirmations (the route editor
+// is its own)
 // (what they hold and say). It reads the roster from the manager and calls
 // the manager's commands; the view binds to it and decides nothing itself.
 class CrewControlPage : public QObject {
@@ -62,10 +64,7 @@ class CrewControlPage : public QObject {
     Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY formChanged)
 
     // The route editor (at most one open).
-    Q_PROPERTY(QString routingCrewId READ routingCrewId NOTIFY routeChanged)
-    Q_PROPERTY(QString routeTaskId READ routeTaskId WRITE setRouteTaskId NOTIFY routeChanged)
-    Q_PROPERTY(QString routeBrief READ routeBrief WRITE setRouteBrief NOTIFY routeChanged)
-    Q_PROPERTY(bool canRoute READ canRoute NOTIFY routeChanged)
+    Q_PROPERTY(CrewRouteEditor *routeEditor READ routeEditor CONSTANT)
 
     // The confirmations: which is open, and what it says.
     Q_PROPERTY(bool removePending READ removePending NOTIFY dialogsChanged)
@@ -126,12 +125,7 @@ public:
     QString groupName() const { return m_groupName; }
     void setGroupName(const QString &name);
 
-    QString routingCrewId() const { return m_routingCrewId; }
-    QString routeTaskId() const { return m_routeTaskId; }
-    void setRouteTaskId(const QString &text);
-    QString routeBrief() const { return m_routeBrief; }
-    void setRouteBrief(const QString &text);
-    bool canRoute() const;
+    CrewRouteEditor *routeEditor() { return &m_routeEditor; }
 
     bool removePending() const { return m_pendingRemove.has_value(); }
     QString removeTitle() const;
@@ -161,9 +155,6 @@ public:
     // A card's chip: two agents for a group, two workers for a team.
     Q_INVOKABLE void addAgents(const QString &crewId);
 
-    Q_INVOKABLE void openRoute(const QString &crewId);
-    Q_INVOKABLE void cancelRoute();
-    Q_INVOKABLE void submitRoute();
     Q_INVOKABLE void stop(const QString &crewId, const QString &paneId);
 
     Q_INVOKABLE void askRemove(const QString &crewId);
@@ -186,7 +177,6 @@ Q_SIGNALS:
     void showSpawnFormChanged();
     void formChanged();
     void groupFormOpenChanged();
-    void routeChanged();
     void dialogsChanged();
 
 private:
@@ -224,9 +214,7 @@ private:
     QString m_groupKind = QStringLiteral("claude");
     QString m_groupName;
 
-    QString m_routingCrewId;
-    QString m_routeTaskId;
-    QString m_routeBrief;
+    CrewRouteEditor m_routeEditor;
 
     std::optional<CrewInfo> m_pendingRemove;
     std::optional<CrewInfo> m_pendingGroupClose;
