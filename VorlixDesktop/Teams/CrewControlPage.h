@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CrewConfirmations.h"
 #include "CrewInfo.h"
 #include "CrewRouteEditor.h"
 
@@ -20,9 +21,8 @@ class CrewControlManager;
 
 // The Agent Team page's own state and decisions, one per page: the search,
 // which cards are expanded, the width the parts choose their density from,
-// the create forms' fields, and the four confirmations (the route editor
-// is its own)
-// (what they hold and say). It reads the roster from the manager and calls
+// and the create forms' fields; the route editor and the confirmations are
+// objects of their own beside it. It reads the roster from the manager and calls
 // the manager's commands; the view binds to it and decides nothing itself.
 class CrewControlPage : public QObject {
     Q_OBJECT
@@ -66,21 +66,8 @@ class CrewControlPage : public QObject {
     // The route editor (at most one open).
     Q_PROPERTY(CrewRouteEditor *routeEditor READ routeEditor CONSTANT)
 
-    // The confirmations: which is open, and what it says.
-    Q_PROPERTY(bool removePending READ removePending NOTIFY dialogsChanged)
-    Q_PROPERTY(QString removeTitle READ removeTitle NOTIFY dialogsChanged)
-    Q_PROPERTY(QString removeMessage READ removeMessage NOTIFY dialogsChanged)
-    // Whether the manager would take the confirmed command now: one removal,
-    // one change of a group at a time.
-    Q_PROPERTY(bool canConfirmRemove READ canConfirmRemove NOTIFY dialogsChanged)
-    Q_PROPERTY(bool canConfirmGroupClose READ canConfirmGroupClose NOTIFY dialogsChanged)
-    Q_PROPERTY(bool groupClosePending READ groupClosePending NOTIFY dialogsChanged)
-    Q_PROPERTY(QString groupCloseName READ groupCloseName NOTIFY dialogsChanged)
-    // "group", "team" or "" (no rename open).
-    Q_PROPERTY(QString renaming READ renaming NOTIFY dialogsChanged)
-    Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY dialogsChanged)
-    Q_PROPERTY(QString renameMessage READ renameMessage NOTIFY dialogsChanged)
-    Q_PROPERTY(bool canSaveRename READ canSaveRename NOTIFY dialogsChanged)
+    // The confirmations.
+    Q_PROPERTY(CrewConfirmations *confirmations READ confirmations CONSTANT)
 public:
     explicit CrewControlPage(QObject *parent = nullptr);
 
@@ -127,18 +114,7 @@ public:
 
     CrewRouteEditor *routeEditor() { return &m_routeEditor; }
 
-    bool removePending() const { return m_pendingRemove.has_value(); }
-    QString removeTitle() const;
-    QString removeMessage() const;
-    bool canConfirmRemove() const;
-    bool canConfirmGroupClose() const;
-    bool groupClosePending() const { return m_pendingGroupClose.has_value(); }
-    QString groupCloseName() const;
-    QString renaming() const;
-    QString renameText() const { return m_renameText; }
-    void setRenameText(const QString &text);
-    QString renameMessage() const;
-    bool canSaveRename() const;
+    CrewConfirmations *confirmations() { return &m_confirmations; }
 
     // The page appeared: the roster reloads, the agent kinds and models load.
     Q_INVOKABLE void appeared();
@@ -157,13 +133,6 @@ public:
 
     Q_INVOKABLE void stop(const QString &crewId, const QString &paneId);
 
-    Q_INVOKABLE void askRemove(const QString &crewId);
-    Q_INVOKABLE void askRename(const QString &crewId);
-    Q_INVOKABLE void confirmRemove();
-    Q_INVOKABLE void confirmGroupClose();
-    Q_INVOKABLE void confirmRename();
-    // Ends whichever confirmation is open, doing nothing.
-    Q_INVOKABLE void dismissDialogs();
 
     // The pure loads of the page, for tests.
     QCoro::Task<void> loadAgentKindOptions();
@@ -177,14 +146,9 @@ Q_SIGNALS:
     void showSpawnFormChanged();
     void formChanged();
     void groupFormOpenChanged();
-    void dialogsChanged();
 
 private:
     void rebuild();
-    void mutationInFlightChanged();
-    std::optional<CrewInfo> current(const std::optional<CrewInfo> &pending) const;
-    // The teams the open removal confirmation takes.
-    QList<CrewInfo> pendingRemoval() const;
     QCoro::Task<void> loadOptions();
 
     QPointer<CrewControlManager> m_manager;
@@ -216,9 +180,5 @@ private:
 
     CrewRouteEditor m_routeEditor;
 
-    std::optional<CrewInfo> m_pendingRemove;
-    std::optional<CrewInfo> m_pendingGroupClose;
-    std::optional<CrewInfo> m_pendingGroupRename;
-    std::optional<CrewInfo> m_pendingTeamRename;
-    QString m_renameText;
+    CrewConfirmations m_confirmations;
 };
