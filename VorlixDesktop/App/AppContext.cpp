@@ -266,11 +266,11 @@ void AppContext::connectReactions()
 
     // Device approval: a notification's button shows the Devices page; the
     // approved devices follow the signed-in account once they were shown.
-    connect(&deviceApprovals, &DeviceApprovalStore::devicesPageRequested, &navigator,
+    connect(deviceApprovals.approvals(), &PendingApprovalStore::devicesPageRequested, &navigator,
             [this] { navigator.showSurface(QStringLiteral("devices")); });
     connect(&accountSession, &AccountSession::accountChanged, &deviceApprovals, [this] {
-        if (deviceApprovals.devicesStateKind() != DeviceApprovalStore::LoadKind::Unchecked)
-            deviceApprovals.refreshDevices();
+        if (deviceApprovals.devices()->devicesStateKind() != DeviceLoad::LoadKind::Unchecked)
+            deviceApprovals.devices()->refreshDevices();
     });
 
     // New Terminal: a fresh shell in an emulator panel of its own; a
@@ -368,7 +368,7 @@ QVariantMap AppContext::mainWindowStores()
 void AppContext::start()
 {
     poller.start();
-    deviceApprovals.start();
+    deviceApprovals.approvals()->start();
     updateChecker.check();
     localHostName.refresh();
 }

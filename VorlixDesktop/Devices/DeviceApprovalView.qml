@@ -17,9 +17,9 @@ GlassWindowRoot {
     objectName: "deviceApprovalView"
     surface: "glass-window-root"
 
-    readonly property int pendingState: DeviceApprovalStore.pendingState
-    readonly property int devicesState: DeviceApprovalStore.devicesState
-    readonly property int pairCodeState: DeviceApprovalStore.pairCodeState
+    readonly property int pendingState: DeviceApprovalStore.approvals.pendingState
+    readonly property int devicesState: DeviceApprovalStore.devices.devicesState
+    readonly property int pairCodeState: DeviceApprovalStore.pairing.pairCodeState
 
     function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
     function runFailureAction(failure, retry) {
@@ -29,11 +29,11 @@ GlassWindowRoot {
             retry()
     }
 
-    Component.onCompleted: DeviceApprovalStore.refreshDevices()
+    Component.onCompleted: DeviceApprovalStore.devices.refreshDevices()
 
     // A notification opened the page on a request: bring its card into view.
     function revealFocusedCard() {
-        const row = DeviceApprovalStore.pending.indexOf(DeviceApprovalStore.focusedRequestId)
+        const row = DeviceApprovalStore.approvals.pending.indexOf(DeviceApprovalStore.approvals.focusedRequestId)
         const card = row >= 0 ? pendingCards.itemAt(row) : null
         if (!card)
             return
@@ -41,7 +41,7 @@ GlassWindowRoot {
         scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height))
     }
     Connections {
-        target: DeviceApprovalStore
+        target: DeviceApprovalStore.approvals
         function onFocusedRequestChanged() { Qt.callLater(page.revealFocusedCard) }
     }
 
@@ -118,18 +118,18 @@ GlassWindowRoot {
                             Item { Layout.fillWidth: true }
                             Rectangle {
                                 objectName: "pendingCountBadge"
-                                visible: DeviceApprovalStore.pending.count > 0
+                                visible: DeviceApprovalStore.approvals.pending.count > 0
                                 implicitWidth: countText.implicitWidth + 14
                                 implicitHeight: countText.implicitHeight + 4
                                 radius: height / 2
                                 color: VovevTheme.statusWarn
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: (LanguageManager.language, LanguageManager.format(
-                                    "macos.device_approval_view.waiting_count", [DeviceApprovalStore.pending.count]))
+                                    "macos.device_approval_view.waiting_count", [DeviceApprovalStore.approvals.pending.count]))
                                 Text {
                                     id: countText
                                     anchors.centerIn: parent
-                                    text: DeviceApprovalStore.pending.count
+                                    text: DeviceApprovalStore.approvals.pending.count
                                     textFormat: Text.PlainText
                                     Accessible.ignored: true
                                     font: FontScale.captionSemibold
@@ -140,7 +140,7 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "pendingChecking"
                             Layout.fillWidth: true
-                            visible: page.pendingState === DeviceApprovalStore.LoadKind.Unchecked
+                            visible: page.pendingState === DeviceLoad.LoadKind.Unchecked
                             tone: DeviceSectionState.Tone.Loading
                             title: page.tr("macos.device_approval_view.checking_for_requests")
                             message: page.tr("macos.device_approval_view.checking_for_requests_message")
@@ -148,7 +148,7 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "pendingNotPaired"
                             Layout.fillWidth: true
-                            visible: page.pendingState === DeviceApprovalStore.LoadKind.Unavailable
+                            visible: page.pendingState === DeviceLoad.LoadKind.Unavailable
                             icon: "desktopcomputer"
                             title: page.tr("macos.device_approval_view.not_paired_title")
                             message: page.tr("macos.device_approval_view.not_paired_message")
@@ -159,17 +159,17 @@ GlassWindowRoot {
                         DeviceFailureState {
                             objectName: "pendingFailed"
                             Layout.fillWidth: true
-                            visible: page.pendingState === DeviceApprovalStore.LoadKind.Failed
+                            visible: page.pendingState === DeviceLoad.LoadKind.Failed
                             title: page.tr("macos.device_approval_view.cant_check_for_requests")
-                            raw: DeviceApprovalStore.pendingFailure
-                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.refreshPending())
+                            raw: DeviceApprovalStore.approvals.pendingFailure
+                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.approvals.refreshPending())
                         }
-                        readonly property bool listed: page.pendingState === DeviceApprovalStore.LoadKind.Loaded
-                            || page.pendingState === DeviceApprovalStore.LoadKind.Loading
+                        readonly property bool listed: page.pendingState === DeviceLoad.LoadKind.Loaded
+                            || page.pendingState === DeviceLoad.LoadKind.Loading
                         DeviceSectionState {
                             objectName: "pendingNothingWaiting"
                             Layout.fillWidth: true
-                            visible: parent.listed && DeviceApprovalStore.pending.count === 0
+                            visible: parent.listed && DeviceApprovalStore.approvals.pending.count === 0
                             tone: DeviceSectionState.Tone.Success
                             icon: "checkmark.circle.fill"
                             title: page.tr("macos.device_approval_view.nothing_waiting")
@@ -177,11 +177,11 @@ GlassWindowRoot {
                         }
                         Repeater {
                             id: pendingCards
-                            model: parent.listed ? DeviceApprovalStore.pending : null
+                            model: parent.listed ? DeviceApprovalStore.approvals.pending : null
                             PendingRequestCard {
                                 Layout.fillWidth: true
-                                onApproveRequested: DeviceApprovalStore.approve(requestId)
-                                onDenyRequested: DeviceApprovalStore.deny(requestId)
+                                onApproveRequested: DeviceApprovalStore.approvals.approve(requestId)
+                                onDenyRequested: DeviceApprovalStore.approvals.deny(requestId)
                             }
                         }
                     }
@@ -223,33 +223,33 @@ GlassWindowRoot {
                             DeviceSectionState {
                                 objectName: "pairCodeIdle"
                                 Layout.fillWidth: true
-                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Idle
+                                visible: page.pairCodeState === DeviceLoad.PairCodeKind.Idle
                                 icon: "plus.rectangle.on.rectangle"
                                 title: page.tr("macos.device_approval_view.add_another_mac_title")
                                 message: page.tr("macos.device_approval_view.add_another_mac_message")
                                 actionTitle: page.tr("macos.device_approval_view.get_pairing_code")
                                 actionIdentifier: "devices-get-pairing-code"
-                                onActionTriggered: DeviceApprovalStore.requestPairCode()
+                                onActionTriggered: DeviceApprovalStore.pairing.requestPairCode()
                             }
                             DeviceSectionState {
                                 objectName: "pairCodeLoading"
                                 Layout.fillWidth: true
-                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Loading
+                                visible: page.pairCodeState === DeviceLoad.PairCodeKind.Loading
                                 tone: DeviceSectionState.Tone.Loading
                                 title: page.tr("macos.device_approval_view.getting_pairing_code")
                             }
                             DeviceFailureState {
                                 objectName: "pairCodeFailed"
                                 Layout.fillWidth: true
-                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Failed
+                                visible: page.pairCodeState === DeviceLoad.PairCodeKind.Failed
                                 title: page.tr("macos.device_approval_view.pairing_code_failed")
-                                raw: DeviceApprovalStore.pairCodeFailure
-                                onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.requestPairCode())
+                                raw: DeviceApprovalStore.pairing.pairCodeFailure
+                                onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.pairing.requestPairCode())
                             }
                             Item {
                                 objectName: "pairCodePanel"
                                 Layout.fillWidth: true
-                                visible: page.pairCodeState === DeviceApprovalStore.PairCodeKind.Ready
+                                visible: page.pairCodeState === DeviceLoad.PairCodeKind.Ready
                                 implicitHeight: codeColumn.implicitHeight + 32
                                 VovevCard { anchors.fill: parent }
                                 ColumnLayout {
@@ -264,7 +264,7 @@ GlassWindowRoot {
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                                         readOnly: true
                                         selectByMouse: true
-                                        text: DeviceApprovalStore.pairCode
+                                        text: DeviceApprovalStore.pairing.pairCode
                                         textFormat: TextEdit.PlainText
                                         font.family: FontScale.mono.family
                                         font.pixelSize: 30
@@ -286,7 +286,7 @@ GlassWindowRoot {
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                                         kind: GlassButtonStyle.Quiet
                                         text: page.tr("macos.device_approval_view.done")
-                                        onClicked: DeviceApprovalStore.dismissPairCode()
+                                        onClicked: DeviceApprovalStore.pairing.dismissPairCode()
                                     }
                                 }
                             }
@@ -310,13 +310,13 @@ GlassWindowRoot {
                                 kind: GlassButtonStyle.Quiet
                                 rowControl: GlassButtonStyle.IconRowControl
                                 iconName: "arrow.clockwise"
-                                onClicked: DeviceApprovalStore.refreshDevices()
+                                onClicked: DeviceApprovalStore.devices.refreshDevices()
                             }
                         }
                         DeviceSectionState {
                             objectName: "devicesSignedOut"
                             Layout.fillWidth: true
-                            visible: page.devicesState === DeviceApprovalStore.LoadKind.Unavailable
+                            visible: page.devicesState === DeviceLoad.LoadKind.Unavailable
                             icon: "person.crop.circle"
                             title: page.tr("macos.device_approval_view.sign_in_to_see_devices")
                             message: page.tr("macos.device_approval_view.sign_in_to_see_devices_message")
@@ -327,8 +327,8 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "devicesLoading"
                             Layout.fillWidth: true
-                            visible: page.devicesState === DeviceApprovalStore.LoadKind.Loading
-                                || page.devicesState === DeviceApprovalStore.LoadKind.Unchecked
+                            visible: page.devicesState === DeviceLoad.LoadKind.Loading
+                                || page.devicesState === DeviceLoad.LoadKind.Unchecked
                             tone: DeviceSectionState.Tone.Loading
                             title: page.tr("macos.device_approval_view.loading_approved_devices")
                             message: page.tr("macos.device_approval_view.checking_devices")
@@ -336,26 +336,26 @@ GlassWindowRoot {
                         DeviceFailureState {
                             objectName: "devicesFailed"
                             Layout.fillWidth: true
-                            visible: page.devicesState === DeviceApprovalStore.LoadKind.Failed
+                            visible: page.devicesState === DeviceLoad.LoadKind.Failed
                             title: page.tr("macos.device_approval_view.cant_list_approved_devices")
-                            raw: DeviceApprovalStore.devicesFailure
-                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.refreshDevices())
+                            raw: DeviceApprovalStore.devices.devicesFailure
+                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.devices.refreshDevices())
                         }
-                        readonly property bool loaded: page.devicesState === DeviceApprovalStore.LoadKind.Loaded
+                        readonly property bool loaded: page.devicesState === DeviceLoad.LoadKind.Loaded
                         DeviceSectionState {
                             objectName: "devicesNoneApproved"
                             Layout.fillWidth: true
-                            visible: parent.loaded && DeviceApprovalStore.approvedDevices.count === 0
+                            visible: parent.loaded && DeviceApprovalStore.devices.approvedDevices.count === 0
                             tone: DeviceSectionState.Tone.Success
                             icon: "checkmark.shield"
                             title: page.tr("macos.device_approval_view.no_approved_devices")
                             message: page.tr("macos.device_approval_view.no_approved_devices_message")
                         }
                         Repeater {
-                            model: parent.loaded ? DeviceApprovalStore.approvedDevices : null
+                            model: parent.loaded ? DeviceApprovalStore.devices.approvedDevices : null
                             DeviceRow {
                                 Layout.fillWidth: true
-                                onRevokeRequested: DeviceApprovalStore.revoke(deviceId)
+                                onRevokeRequested: DeviceApprovalStore.devices.revoke(deviceId)
                             }
                         }
                     }
@@ -376,22 +376,22 @@ GlassWindowRoot {
         modal: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
-        readonly property bool wanted: DeviceApprovalStore.confirmingRequestId !== ""
+        readonly property bool wanted: DeviceApprovalStore.approvals.confirmingRequestId !== ""
         onWantedChanged: wanted ? open() : close()
         Component.onCompleted: if (wanted) open()
-        onClosed: if (wanted) DeviceApprovalStore.cancelNotificationApproval()
+        onClosed: if (wanted) DeviceApprovalStore.approvals.cancelNotificationApproval()
         background: Item {}
         contentItem: AlertPanel {
             objectName: "notificationApprovalPanel"
             title: (LanguageManager.language, LanguageManager.format(
                 "macos.device_approval_view.approve_from_notification_title",
-                [DeviceApprovalStore.confirmingDeviceName]))
+                [DeviceApprovalStore.approvals.confirmingDeviceName]))
             message: (LanguageManager.language, LanguageManager.format(
                 "macos.device_approval_view.approve_from_notification_message",
-                [DeviceApprovalStore.confirmingFingerprint]))
+                [DeviceApprovalStore.approvals.confirmingFingerprint]))
             buttons: [page.tr("macos.device_approval_view.approve"), page.tr("macos.device_approval_view.cancel")]
-            onChosen: index => index === 0 ? DeviceApprovalStore.confirmNotificationApproval()
-                                           : DeviceApprovalStore.cancelNotificationApproval()
+            onChosen: index => index === 0 ? DeviceApprovalStore.approvals.confirmNotificationApproval()
+                                           : DeviceApprovalStore.approvals.cancelNotificationApproval()
         }
     }
 }

@@ -30,12 +30,12 @@ InboxStore *InboxPages::createStore(QObject *owner)
     if (!owner)
         return nullptr;
     InboxStore::Dependencies deps;
-    deps.baseURL = m_deps.relaySettings.endpoint().baseURL();
-    deps.credential = RelayClient::Credential::keychain();
-    deps.accountSession = &m_deps.accountSession;
-    deps.downloads = &m_deps.downloads;
-    deps.fileOpener = &m_deps.fileOpener;
-    deps.fileRevealer = &m_deps.fileRevealer;
+    deps.lists.baseURL = m_deps.relaySettings.endpoint().baseURL();
+    deps.lists.credential = RelayClient::Credential::keychain();
+    deps.lists.accountSession = &m_deps.accountSession;
+    deps.lists.downloads = &m_deps.downloads;
+    deps.lists.fileOpener = &m_deps.fileOpener;
+    deps.lists.fileRevealer = &m_deps.fileRevealer;
     deps.live = m_deps.live;
     deps.flights = &m_flights;
     auto *store = new InboxStore(deps, owner);

@@ -77,8 +77,8 @@ GlassWindowRoot {
                             }
                             InboxCountBadge {
                                 objectName: "inbox-unread-badge"
-                                readonly property int total: page.store.unreadThreadCount + page.store.unreadNotifCount
-                                visible: page.store.isAuthenticated && total >= 1
+                                readonly property int total: page.store.threads.unreadThreadCount + page.store.threads.unreadNotifCount
+                                visible: page.store.threads.isAuthenticated && total >= 1
                                 count: total
                                 horizontalInset: 6
                                 verticalInset: 2
@@ -87,8 +87,8 @@ GlassWindowRoot {
                                 id: decisionButton
                                 objectName: "inbox-decision-count"
                                 // Signed out, the lists of the last account are not shown.
-                                visible: page.store.isAuthenticated && page.store.openDecisionCount >= 1
-                                enabled: page.store.openDecisionList.count > 0
+                                visible: page.store.threads.isAuthenticated && page.store.decisions.openDecisionCount >= 1
+                                enabled: page.store.decisions.openDecisionList.count > 0
                                 hoverEnabled: true
                                 implicitWidth: capsule.implicitWidth
                                 implicitHeight: capsule.implicitHeight
@@ -96,11 +96,11 @@ GlassWindowRoot {
                                 Accessible.name: capsule.text
                                 Accessible.description: AccessibleIdentifiers.describe(objectName,
                                     page.t("macos.inbox_view.decision_open_newest"))
-                                Accessible.onPressAction: if (enabled) page.store.openDecisionAt(0)
-                                onClicked: page.store.openDecisionAt(0)
+                                Accessible.onPressAction: if (enabled) page.store.decisions.openDecisionAt(0)
+                                onClicked: page.store.decisions.openDecisionAt(0)
                                 contentItem: DecisionCountCapsule {
                                     id: capsule
-                                    count: page.store.openDecisionCount
+                                    count: page.store.decisions.openDecisionCount
                                 }
                                 background: Item {}
                                 PlainToolTip {
@@ -124,7 +124,7 @@ GlassWindowRoot {
                         id: refreshButton
                         objectName: "inbox-refresh"
                         Layout.alignment: Qt.AlignTop
-                        visible: page.store.isAuthenticated && !page.store.hasOpenThread
+                        visible: page.store.threads.isAuthenticated && !page.store.conversation.hasOpenThread
                         iconName: "arrow.clockwise"
                         Accessible.name: page.t("macos.inbox_view.refresh")
                         onClicked: page.store.load()
@@ -162,9 +162,9 @@ GlassWindowRoot {
                     objectName: "inboxContent"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    sourceComponent: !page.store.isAuthenticated ? signedOutComponent
-                        : page.store.hasDeviceApproval ? approvalComponent
-                        : page.store.hasOpenThread ? threadComponent : segmentsComponent
+                    sourceComponent: page.store.content === InboxStore.SignedOut ? signedOutComponent
+                        : page.store.content === InboxStore.DeviceApproval ? approvalComponent
+                        : page.store.content === InboxStore.Thread ? threadComponent : segmentsComponent
                 }
             }
         }
@@ -177,7 +177,7 @@ GlassWindowRoot {
         buttons: [page.t("inbox.delete.confirm"), page.t("inbox.delete.cancel")]
         onCompleted: response => {
             if (response === 0 && page.deletingSlug !== "")
-                page.store.deleteThread(page.deletingSlug)
+                page.store.threads.deleteThread(page.deletingSlug)
             page.deletingSlug = ""
         }
     }
@@ -186,17 +186,16 @@ GlassWindowRoot {
     Component {
         id: signedOutComponent
         SurfaceEmptyState {
-            readonly property string variant: page.store.sessionExpired ? "expired"
-                : !page.store.hasStoredToken ? "pair" : "signIn"
+            readonly property int panel: page.store.panel
             objectName: "inboxSignedOut"
-            icon: variant === "expired" ? "clock.badge.exclamationmark"
-                : variant === "pair" ? "iphone.slash" : "person.crop.circle.badge.exclamationmark"
-            title: variant === "expired" ? page.t("inbox.panel.session_expired_title")
-                : variant === "pair" ? page.t("inbox.panel.pair_title") : page.t("inbox.panel.sign_in_title")
-            message: variant === "expired" ? page.t("inbox.panel.session_expired_message")
-                : variant === "pair" ? page.t("inbox.panel.pair_message") : page.t("inbox.panel.sign_in_message")
-            actionTitle: variant === "pair" ? page.t("inbox.panel.pair") : page.t("inbox.panel.sign_in")
-            action: function() { MainWindowRouter.show(variant === "pair" ? Surface.PairQrAdmission : Surface.SignIn) }
+            icon: panel === InboxStore.SessionExpired ? "clock.badge.exclamationmark"
+                : panel === InboxStore.Pair ? "iphone.slash" : "person.crop.circle.badge.exclamationmark"
+            title: panel === InboxStore.SessionExpired ? page.t("inbox.panel.session_expired_title")
+                : panel === InboxStore.Pair ? page.t("inbox.panel.pair_title") : page.t("inbox.panel.sign_in_title")
+            message: panel === InboxStore.SessionExpired ? page.t("inbox.panel.session_expired_message")
+                : panel === InboxStore.Pair ? page.t("inbox.panel.pair_message") : page.t("inbox.panel.sign_in_message")
+            actionTitle: panel === InboxStore.Pair ? page.t("inbox.panel.pair") : page.t("inbox.panel.sign_in")
+            action: function() { MainWindowRouter.show(panel === InboxStore.Pair ? Surface.PairQrAdmission : Surface.SignIn) }
         }
     }
 
@@ -208,7 +207,7 @@ GlassWindowRoot {
             spacing: 12
             CrossDeviceApprovalHint {
                 Layout.fillWidth: true
-                denied: page.store.deviceApprovalDenied
+                denied: page.store.threads.deviceApprovalDenied
             }
             SurfaceEmptyState {
                 Layout.fillWidth: true
@@ -223,7 +222,7 @@ GlassWindowRoot {
     // ---- the open thread ------------------------------------------------------
     Component {
         id: threadComponent
-        ThreadDetailView { store: page.store }
+        ThreadDetailView { conversation: page.store.conversation; decisions: page.store.decisions }
     }
 
     // ---- segments -------------------------------------------------------------
@@ -241,7 +240,7 @@ GlassWindowRoot {
                     text: page.t("inbox.segment.messages")
                     symbol: "bubble.left.and.bubble.right.fill"
                     selected: page.store.segment === InboxStore.Messages
-                    unreadCount: page.store.unreadThreadCount
+                    unreadCount: page.store.threads.unreadThreadCount
                     onClicked: page.store.segment = InboxStore.Messages
                 }
                 InboxSegmentChip {
@@ -249,7 +248,7 @@ GlassWindowRoot {
                     text: page.t("inbox.segment.files")
                     symbol: "doc.fill"
                     selected: page.store.segment === InboxStore.Files
-                    unreadCount: page.store.unreadFileCount
+                    unreadCount: page.store.threads.unreadFileCount
                     onClicked: page.store.segment = InboxStore.Files
                 }
                 InboxSegmentChip {
@@ -257,16 +256,16 @@ GlassWindowRoot {
                     text: page.t("inbox.segment.notifications")
                     symbol: "bell.fill"
                     selected: page.store.segment === InboxStore.Notifications
-                    unreadCount: page.store.unreadNotifCount
+                    unreadCount: page.store.threads.unreadNotifCount
                     onClicked: page.store.segment = InboxStore.Notifications
                 }
                 Item { Layout.fillWidth: true }
                 GlassButton {
                     objectName: "inbox-mark-all-read"
-                    visible: page.store.segment === InboxStore.Notifications && page.store.hasNonFileNotifications
+                    visible: page.store.segment === InboxStore.Notifications && page.store.threads.hasNonFileNotifications
                     kind: GlassButtonStyle.Quiet
                     text: page.t("macos.inbox_view.mark_all_read")
-                    onClicked: page.store.markAllNotificationsRead()
+                    onClicked: page.store.threads.markAllNotificationsRead()
                 }
             }
             Loader {
@@ -335,8 +334,8 @@ GlassWindowRoot {
     Component {
         id: messagesComponent
         ListState {
-            loadState: page.store.threadsState
-            hasRows: page.store.threadList.count > 0
+            loadState: page.store.threads.threadsState
+            hasRows: page.store.threads.threadList.count > 0
             // Threads on screen stay while the list is read again (live changes).
             rowsWin: true
             emptyIcon: "tray"
@@ -348,7 +347,7 @@ GlassWindowRoot {
                 clip: true
                 spacing: 6
                 boundsBehavior: Flickable.StopAtBounds
-                model: page.store.threadList
+                model: page.store.threads.threadList
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 ThinScrollerProbe { }
                 FocusFollow { flickable: threadList }
@@ -360,16 +359,16 @@ GlassWindowRoot {
                     InboxDecisionsStrip {
                         id: strip
                         width: parent.width
-                        visible: page.store.openDecisionList.count > 0
-                        count: page.store.openDecisionCount
-                        decisions: page.store.openDecisionList
-                        onSelected: index => page.store.openDecisionAt(index)
+                        visible: page.store.decisions.openDecisionList.count > 0
+                        count: page.store.decisions.openDecisionCount
+                        decisions: page.store.decisions.openDecisionList
+                        onSelected: index => page.store.decisions.openDecisionAt(index)
                     }
                 }
                 delegate: ThreadRow {
                     width: threadList.width
-                    onOpenRequested: page.store.openThread(slug)
-                    onReadRequested: page.store.markThreadRead(slug)
+                    onOpenRequested: page.store.conversation.openThread(slug)
+                    onReadRequested: page.store.conversation.markThreadRead(slug)
                     onDeleteRequested: page.askToDelete(slug, agentDisplay)
                 }
             }
@@ -379,8 +378,8 @@ GlassWindowRoot {
     Component {
         id: notificationsComponent
         ListState {
-            loadState: page.store.notificationsState
-            hasRows: page.store.notificationList.count > 0
+            loadState: page.store.threads.notificationsState
+            hasRows: page.store.threads.notificationList.count > 0
             rowsWin: true
             emptyIcon: "bell"
             emptyTitle: page.t("inbox.panel.no_notifications")
@@ -391,7 +390,7 @@ GlassWindowRoot {
                 clip: true
                 spacing: 6
                 boundsBehavior: Flickable.StopAtBounds
-                model: page.store.notificationList
+                model: page.store.threads.notificationList
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 ThinScrollerProbe { }
                 FocusFollow { flickable: notificationList }
@@ -399,7 +398,7 @@ GlassWindowRoot {
                 Accessible.name: page.t("inbox.segment.notifications")
                 delegate: NotifRow {
                     width: notificationList.width
-                    onReadRequested: page.store.markNotificationRead(notificationId)
+                    onReadRequested: page.store.threads.markNotificationRead(notificationId)
                 }
             }
         }
@@ -411,11 +410,11 @@ GlassWindowRoot {
             spacing: 6
             Text {
                 objectName: "inboxFileOpenError"
-                visible: page.store.fileOpenError !== ""
+                visible: page.store.threads.fileOpenError !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10
-                text: page.store.fileOpenError
+                text: page.store.threads.fileOpenError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: FontScale.micro
@@ -426,8 +425,8 @@ GlassWindowRoot {
             ListState {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                loadState: page.store.notificationsState
-                hasRows: page.store.fileList.count > 0
+                loadState: page.store.threads.notificationsState
+                hasRows: page.store.threads.fileList.count > 0
                 rowsWin: true
                 emptyIcon: "doc"
                 emptyTitle: page.t("inbox.panel.no_files")
@@ -438,7 +437,7 @@ GlassWindowRoot {
                     clip: true
                     spacing: 6
                     boundsBehavior: Flickable.StopAtBounds
-                    model: page.store.fileList
+                    model: page.store.threads.fileList
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     ThinScrollerProbe { }
                     FocusFollow { flickable: fileList }
@@ -446,8 +445,8 @@ GlassWindowRoot {
                     Accessible.name: page.t("inbox.segment.files")
                     delegate: FileRow {
                         width: fileList.width
-                        isOpening: page.store.openingFileId === notificationId
-                        onOpenRequested: page.store.openFileById(notificationId)
+                        isOpening: page.store.threads.openingFileId === notificationId
+                        onOpenRequested: page.store.threads.openFileById(notificationId)
                     }
                 }
             }

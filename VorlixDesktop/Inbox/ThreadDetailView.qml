@@ -15,10 +15,11 @@ import Vorlix.Inbox
 // heights, until the user scrolls.
 Item {
     id: detail
-    required property InboxStore store
+    required property InboxConversationStore conversation
+    required property InboxDecisionsStore decisions
     property string reply: ""
 
-    readonly property string paneText: MacPaneIdentity.displayText(store.openThreadPaneId, store.openThreadPaneLabel)
+    readonly property string paneText: MacPaneIdentity.displayText(conversation.openThreadPaneId, conversation.openThreadPaneLabel)
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
@@ -42,7 +43,7 @@ Item {
                 list.positionViewAtEnd()
             return
         }
-        const row = store.messageList.rowOf(landing.messageId)
+        const row = conversation.messageList.rowOf(landing.messageId)
         if (row < 0)
             return
         const item = list.itemAtIndex(row)
@@ -76,11 +77,11 @@ Item {
     }
     // A pending jump to a loaded message of this thread, else the newest message.
     function scrollToStart() {
-        if (store.hasPendingDecisionJump && store.pendingJumpSlug === store.openSlug) {
-            const row = store.messageList.rowOf(store.pendingJumpMessageId)
+        if (decisions.hasPendingDecisionJump && decisions.pendingJumpSlug === conversation.openSlug) {
+            const row = conversation.messageList.rowOf(decisions.pendingJumpMessageId)
             if (row >= 0) {
-                landOn(store.pendingJumpMessageId, ListView.Center)
-                store.consumeDecisionJump(store.pendingJumpSlug, store.pendingJumpMessageId)
+                landOn(decisions.pendingJumpMessageId, ListView.Center)
+                decisions.consumeDecisionJump(decisions.pendingJumpSlug, decisions.pendingJumpMessageId)
                 return
             }
         }
@@ -90,11 +91,11 @@ Item {
         }
     }
     function jumpTo(messageId) {
-        if (store.messageList.rowOf(messageId) >= 0)
+        if (conversation.messageList.rowOf(messageId) >= 0)
             landOn(messageId, ListView.Center)
     }
     function sendReply() {
-        store.sendReply(reply)
+        conversation.sendReply(reply)
         reply = ""
     }
 
@@ -112,12 +113,12 @@ Item {
                 objectName: "inbox-thread-back"
                 iconName: "chevron.left"
                 Accessible.name: detail.t("macos.inbox_view.back")
-                onClicked: detail.store.closeThread()
+                onClicked: detail.conversation.closeThread()
                 PlainToolTip { visible: parent.hovered; text: detail.t("macos.inbox_view.back") }
             }
             Text {
                 objectName: "inboxThreadTitle"
-                text: detail.store.openThreadTitle
+                text: detail.conversation.openThreadTitle
                 textFormat: Text.PlainText
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
@@ -139,7 +140,7 @@ Item {
                 Accessible.name: text
                 CopyPaneIdMenu {
                     anchors.fill: parent
-                    paneId: detail.store.openThreadPaneId.trim() === "" ? "" : detail.store.openThreadPaneId
+                    paneId: detail.conversation.openThreadPaneId.trim() === "" ? "" : detail.conversation.openThreadPaneId
                 }
             }
             Item { Layout.fillWidth: true }
@@ -151,7 +152,7 @@ Item {
 
             ProgressSpinner {
                 anchors.centerIn: parent
-                visible: detail.store.messagesState.isBusy
+                visible: detail.conversation.messagesState.isBusy
                 running: visible
                 width: 24
                 height: 24
@@ -160,8 +161,8 @@ Item {
                 objectName: "inboxThreadState"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 40)
-                visible: detail.store.messagesState.isEmpty || detail.store.messagesState.isFailed
-                text: detail.store.messagesState.isFailed ? detail.store.messagesState.message
+                visible: detail.conversation.messagesState.isEmpty || detail.conversation.messagesState.isFailed
+                text: detail.conversation.messagesState.isFailed ? detail.conversation.messagesState.message
                     : detail.t("macos.inbox_view.no_messages_in_this_thread_yet")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -176,13 +177,13 @@ Item {
                 id: list
                 objectName: "inboxMessageList"
                 Accessible.role: Accessible.List
-                Accessible.name: detail.store.openThreadTitle
+                Accessible.name: detail.conversation.openThreadTitle
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 anchors.fill: parent
-                visible: detail.store.messagesState.isLoaded
+                visible: detail.conversation.messagesState.isLoaded
                 clip: true
                 spacing: 6
-                model: detail.store.messageList
+                model: detail.conversation.messageList
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
@@ -196,7 +197,7 @@ Item {
                     // The decision jumped to, when it lies before the loaded messages.
                     ColumnLayout {
                         objectName: "inbox-presented-decision"
-                        visible: detail.store.presentedDecision.isValid && detail.store.presentedDecision.card.isValid
+                        visible: detail.decisions.presentedDecision.isValid && detail.decisions.presentedDecision.card.isValid
                         Layout.fillWidth: true
                         spacing: 4
                         Accessible.role: Accessible.Grouping
@@ -213,18 +214,18 @@ Item {
                             Layout.fillWidth: true
                             active: parent.visible
                             sourceComponent: ConversationCardView {
-                                message: detail.store.presentedDecision
-                                sourceName: detail.store.openThreadTitle
-                                onChosen: key => detail.store.chooseDecisionOption(message.messageId, key)
+                                message: detail.decisions.presentedDecision
+                                sourceName: detail.conversation.openThreadTitle
+                                onChosen: key => detail.decisions.chooseDecisionOption(message.messageId, key)
                             }
                         }
                         GlassButton {
                             objectName: "inbox-page-back-to-decision"
                             kind: GlassButtonStyle.Quiet
                             compact: true
-                            enabled: detail.store.hasOlderMessages && !detail.store.isLoadingOlder
+                            enabled: detail.conversation.hasOlderMessages && !detail.conversation.isLoadingOlder
                             text: detail.t("macos.inbox_view.page_back_to_decision")
-                            onClicked: detail.store.requestPageBackToPresentedDecision()
+                            onClicked: detail.decisions.requestPageBackToPresentedDecision()
                         }
                         GlassHairlineDivider {
                             Layout.fillWidth: true
@@ -234,12 +235,12 @@ Item {
                     }
                     GlassButton {
                         objectName: "inbox-load-older"
-                        visible: detail.store.hasOlderMessages
+                        visible: detail.conversation.hasOlderMessages
                         kind: GlassButtonStyle.Quiet
                         compact: true
-                        enabled: !detail.store.isLoadingOlder
+                        enabled: !detail.conversation.isLoadingOlder
                         text: detail.t("macos.inbox_view.load_older_messages")
-                        onClicked: detail.store.requestOlderMessages()
+                        onClicked: detail.conversation.requestOlderMessages()
                     }
                 }
 
@@ -256,8 +257,8 @@ Item {
                         ConversationCardView {
                             width: row.width
                             message: row.message
-                            sourceName: detail.store.openThreadTitle
-                            onChosen: key => detail.store.chooseDecisionOption(row.messageId, key)
+                            sourceName: detail.conversation.openThreadTitle
+                            onChosen: key => detail.decisions.chooseDecisionOption(row.messageId, key)
                         }
                     }
                     Component {
@@ -275,10 +276,10 @@ Item {
                 onCountChanged: {
                     if (!visible)
                         return
-                    if (detail.store.hasPagingAnchor) {
-                        const anchor = detail.store.pagingAnchorId
-                        detail.store.clearPagingAnchor()
-                        if (detail.store.messageList.rowOf(anchor) >= 0) {
+                    if (detail.conversation.hasPagingAnchor) {
+                        const anchor = detail.conversation.pagingAnchorId
+                        detail.conversation.clearPagingAnchor()
+                        if (detail.conversation.messageList.rowOf(anchor) >= 0) {
                             Qt.callLater(() => detail.landOn(anchor, ListView.Beginning))
                             return
                         }
@@ -297,12 +298,15 @@ Item {
                 Component.onCompleted: if (visible) { placed = true; Qt.callLater(detail.scrollToStart) }
             }
             Connections {
-                target: detail.store
+                target: detail.decisions
                 // A new jump; its consumption is no reason to move.
                 function onPendingDecisionJumpChanged() {
-                    if (list.visible && detail.store.hasPendingDecisionJump)
+                    if (list.visible && detail.decisions.hasPendingDecisionJump)
                         Qt.callLater(detail.scrollToStart)
                 }
+            }
+            Connections {
+                target: detail.conversation
                 function onOpenSlugChanged() { detail.landing = null }
             }
         }
@@ -341,16 +345,16 @@ Item {
                 GlassButton {
                     objectName: "inbox-reply-send"
                     kind: GlassButtonStyle.Prominent
-                    enabled: !detail.store.isSendingReply && detail.reply.replace(/^[ \t]+|[ \t]+$/g, "") !== ""
-                    iconName: detail.store.isSendingReply ? "ellipsis" : "arrow.up.circle.fill"
+                    enabled: !detail.conversation.isSendingReply && detail.reply.replace(/^[ \t]+|[ \t]+$/g, "") !== ""
+                    iconName: detail.conversation.isSendingReply ? "ellipsis" : "arrow.up.circle.fill"
                     Accessible.name: detail.t("inbox.thread.send")
                     onClicked: detail.sendReply()
                 }
             }
             Text {
                 objectName: "inbox-reply-error"
-                visible: detail.store.replyError !== ""
-                text: detail.store.replyError
+                visible: detail.conversation.replyError !== ""
+                text: detail.conversation.replyError
                 textFormat: Text.PlainText
                 font: FontScale.micro
                 color: VovevTheme.systemOrange

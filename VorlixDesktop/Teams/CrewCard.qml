@@ -186,7 +186,7 @@ Item {
                         text: card.isAgentGroup ? card.t("Rename group") : card.t("Rename team")
                         Accessible.name: text
                         Accessible.onPressAction: triggered()
-                        onTriggered: card.page.askRename(card.crewId)
+                        onTriggered: card.page.confirmations.askRename(card.crewId)
                     }
                 }
             }
@@ -197,10 +197,10 @@ Item {
                 kind: GlassButtonStyle.Quiet
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
-                enabled: !card.removing && (card.isAgentGroup ? card.page.canConfirmGroupClose : card.page.canConfirmRemove)
+                enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
                 opacity: card.hovered ? 1 : 0.55
                 text: card.isAgentGroup ? card.t("Close group") : card.f("macos.crew.remove_team", [card.project])
-                onClicked: card.page.askRemove(card.crewId)
+                onClicked: card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
                 PlainToolTip {
                     visible: removeHover.hovered

@@ -28,6 +28,19 @@ QString leftCharacters(const QString &value, int count)
     return value.left(last.data() - value.data() + last.size());
 }
 
+// A command whose reply is only a sentence: it is shown, whatever it says.
+QCoro::Task<CrewActions::Outcome> said(QCoro::Task<QString> sentence)
+{
+    co_return CrewActions::Outcome{true, co_await std::move(sentence)};
+}
+
+// A rename, which succeeds only when the reply says so.
+QCoro::Task<CrewActions::Outcome> renamed(QCoro::Task<bool> reply, QString name)
+{
+    const bool ok = co_await std::move(reply);
+    co_return CrewActions::Outcome{ok, ok ? text("window.name.renamed", {name}) : text("window.name.rename_failed")};
+}
+
 } // namespace
 
 CrewControlManager::CrewControlManager(ActiveMachineStore &machines, CrewActions actions,
@@ -179,21 +192,10 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
     if (m_spawnState.isSpawning())
         return;
     setSpawnState(CrewSpawnState::spawning());
-    runSpawn(name, workerCount, model, task, kind);
+    runCommand(m_actions.createTeam(m_machines.target(), name, workerCount, model, task, kind),
+               {Shows::SpawnState, Reload::OnSuccess});
 }
 
-QCoro::Task<void> CrewControlManager::runSpawn(QString project, int workerCount, QString model,
-                                               std::optional<QString> task, QString kind)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome =
-        co_await m_actions.createTeam(m_machines.target(), project, workerCount, model, task, kind);
-    if (!self)
-        co_return;
-    setSpawnState(outcome.ok ? CrewSpawnState::done(outcome.message) : CrewSpawnState::failed(outcome.message));
-    if (outcome.ok)
-        co_await loadRoster();
-}
 
 void CrewControlManager::spawnAgentGroup(int count, const QString &kind, const std::optional<QString> &name)
 {
@@ -210,20 +212,9 @@ void CrewControlManager::spawnAgentGroup(int count, const QString &kind, const s
     if (m_groupSpawnState.isSpawning())
         return;
     setGroupSpawnState(CrewSpawnState::spawning());
-    runSpawnAgentGroup(m_machines.target(), count, kind, name);
+    runCommand(m_actions.createGroup(m_machines.target(), count, kind, name), {Shows::GroupSpawnState, Reload::OnSuccess});
 }
 
-QCoro::Task<void> CrewControlManager::runSpawnAgentGroup(MachineTarget target, int count, QString kind,
-                                                         std::optional<QString> name)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome = co_await m_actions.createGroup(target, count, kind, name);
-    if (!self)
-        co_return;
-    setGroupSpawnState(outcome.ok ? CrewSpawnState::done(outcome.message) : CrewSpawnState::failed(outcome.message));
-    if (outcome.ok)
-        co_await loadRoster();
-}
 
 void CrewControlManager::addToAgentGroup(const CrewInfo &group)
 {
@@ -231,49 +222,21 @@ void CrewControlManager::addToAgentGroup(const CrewInfo &group)
         return;
     setMutationInFlight(true);
     setMutationSucceeded(false);
-    runAddToAgentGroup(*group.windowId, group.agentGroupKind.value_or(QStringLiteral("claude")));
+    runCommand(m_actions.addToGroup(m_machines.target(), *group.windowId,
+                                    group.agentGroupKind.value_or(QStringLiteral("claude"))),
+               {Shows::Mutation, Reload::OnSuccess, Holds::Mutation});
 }
 
-QCoro::Task<void> CrewControlManager::runAddToAgentGroup(QString windowId, QString kind)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome = co_await m_actions.addToGroup(m_machines.target(), windowId, kind);
-    if (!self)
-        co_return;
-    if (outcome.ok) {
-        setMutationSucceeded(true);
-        setActionMessage(outcome.message);
-        co_await loadRoster();
-        if (!self)
-            co_return;
-    } else {
-        setActionMessage(outcome.message);
-    }
-    setMutationInFlight(false);
-}
 
 void CrewControlManager::addWorkers(const QString &crewId, int count)
 {
     if (m_addingWorkersCrewId || !addressesSelectedMachine())
         return;
     setAddingWorkersCrewId(crewId);
-    runAddWorkers(m_machines.target(), crewId, count);
+    runCommand(m_actions.addWorkers(m_machines.target(), crewId, count),
+               {Shows::Message, Reload::OnSuccess, Holds::AddingWorkers});
 }
 
-QCoro::Task<void> CrewControlManager::runAddWorkers(MachineTarget target, QString crewId, int count)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome = co_await m_actions.addWorkers(target, crewId, count);
-    if (!self)
-        co_return;
-    setActionMessage(outcome.message);
-    if (outcome.ok) {
-        co_await loadRoster();
-        if (!self)
-            co_return;
-    }
-    setAddingWorkersCrewId(std::nullopt);
-}
 
 void CrewControlManager::spawnPlainTerminal(const QString &label)
 {
@@ -285,18 +248,10 @@ void CrewControlManager::spawnPlainTerminal(const QString &label)
         return;
     }
     setPlainTerminalSpawnState(CrewSpawnState::spawning());
-    runSpawnPlainTerminal(target, leftCharacters(trimmed(label), 40));
+    runCommand(m_actions.spawnPlainTerminal(target, leftCharacters(trimmed(label), 40)),
+               {Shows::PlainTerminalState, Reload::Never});
 }
 
-QCoro::Task<void> CrewControlManager::runSpawnPlainTerminal(MachineTarget target, QString windowName)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome = co_await m_actions.spawnPlainTerminal(target, windowName);
-    if (!self)
-        co_return;
-    setPlainTerminalSpawnState(outcome.ok ? CrewSpawnState::done(outcome.message)
-                                          : CrewSpawnState::failed(outcome.message));
-}
 
 QCoro::Task<std::optional<ServedModelCatalog>> CrewControlManager::loadModelCatalog()
 {
@@ -315,7 +270,8 @@ void CrewControlManager::renameAgentGroup(const CrewInfo &group, const QString &
         return;
     setMutationInFlight(true);
     setMutationSucceeded(false);
-    runRename(true, *pane, trimmed(name));
+    runCommand(renamed(m_actions.renameGroup(m_machines.target(), *pane, trimmed(name)), trimmed(name)),
+               {Shows::Mutation, Reload::OnSuccess, Holds::Mutation});
 }
 
 void CrewControlManager::renameTeam(const CrewInfo &team, const QString &name)
@@ -324,30 +280,10 @@ void CrewControlManager::renameTeam(const CrewInfo &team, const QString &name)
         return;
     setMutationInFlight(true);
     setMutationSucceeded(false);
-    runRename(false, team.crewId, trimmed(name));
+    runCommand(renamed(m_actions.renameTeam(m_machines.target(), team.crewId, trimmed(name)), trimmed(name)),
+               {Shows::Mutation, Reload::OnSuccess, Holds::Mutation});
 }
 
-QCoro::Task<void> CrewControlManager::runRename(bool group, QString key, QString name)
-{
-    QPointer<CrewControlManager> self(this);
-    const MachineTarget target = m_machines.target();
-    // A reply that says "ok": false is a failure, as is any error.
-    const bool renamed = group ? co_await m_actions.renameGroup(target, key, name)
-                               : co_await m_actions.renameTeam(target, key, name);
-    if (!self)
-        co_return;
-    if (!renamed) {
-        setActionMessage(text("window.name.rename_failed"));
-        setMutationInFlight(false);
-        co_return;
-    }
-    setActionMessage(text("window.name.renamed", {name}));
-    setMutationSucceeded(true);
-    co_await loadRoster();
-    if (!self)
-        co_return;
-    setMutationInFlight(false);
-}
 
 void CrewControlManager::closeAgentGroup(const CrewInfo &group)
 {
@@ -358,27 +294,10 @@ void CrewControlManager::closeAgentGroup(const CrewInfo &group)
         return;
     setMutationInFlight(true);
     setMutationSucceeded(false);
-    runCloseAgentGroup(*group.windowId, *pane);
+    runCommand(m_actions.closeGroup(m_machines.target(), *group.windowId, *pane),
+               {Shows::Mutation, Reload::OnSuccess, Holds::Mutation});
 }
 
-QCoro::Task<void> CrewControlManager::runCloseAgentGroup(QString windowId, QString paneId)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome = co_await m_actions.closeGroup(m_machines.target(), windowId, paneId);
-    if (!self)
-        co_return;
-    if (!outcome.ok) {
-        setActionMessage(outcome.message);
-        setMutationInFlight(false);
-        co_return;
-    }
-    setMutationSucceeded(true);
-    setActionMessage(outcome.message);
-    co_await loadRoster();
-    if (!self)
-        co_return;
-    setMutationInFlight(false);
-}
 
 void CrewControlManager::closeLooseWindow(const QString &, const QString &windowId)
 {
@@ -388,19 +307,9 @@ void CrewControlManager::closeLooseWindow(const QString &, const QString &window
     }
     if (!addressesSelectedMachine())
         return;
-    runCloseLooseWindow(windowId);
+    runCommand(m_actions.closeLooseWindow(windowId), {Shows::Message, Reload::OnSuccess});
 }
 
-QCoro::Task<void> CrewControlManager::runCloseLooseWindow(QString windowId)
-{
-    QPointer<CrewControlManager> self(this);
-    const CrewActions::Outcome outcome = co_await m_actions.closeLooseWindow(windowId);
-    if (!self)
-        co_return;
-    setActionMessage(outcome.message);
-    if (outcome.ok)
-        co_await loadRoster();
-}
 
 void CrewControlManager::remove(const QString &crewId, const QString &project)
 {
@@ -419,23 +328,9 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
             going << info.crewId;
     }
     setRemovingCrewId(crewId, going);
-    runRemove(project, int(going.size()));
+    runCommand(said(m_actions.removeTeam(project, int(going.size()))), {Shows::Message, Reload::Always, Holds::Removing});
 }
 
-QCoro::Task<void> CrewControlManager::runRemove(QString project, int teams)
-{
-    QPointer<CrewControlManager> self(this);
-    const QString outcome = co_await m_actions.removeTeam(project, teams);
-    if (!self)
-        co_return;
-    setActionMessage(outcome);
-    // Released once the roster shows what the removal did: a card of a team
-    // that went never offers its Remove again.
-    co_await loadRoster();
-    if (!self)
-        co_return;
-    setRemovingCrewId(std::nullopt);
-}
 
 void CrewControlManager::route(const QString &crewId, const QString &taskId, const QString &brief)
 {
@@ -450,18 +345,9 @@ void CrewControlManager::route(const QString &crewId, const QString &taskId, con
     }
     if (!addressesSelectedMachine())
         return;
-    runRoute(crewId, task, brief);
+    runCommand(said(m_actions.route(crewId, task, brief)), {Shows::Message, Reload::Always});
 }
 
-QCoro::Task<void> CrewControlManager::runRoute(QString crewId, QString taskId, QString brief)
-{
-    QPointer<CrewControlManager> self(this);
-    const QString outcome = co_await m_actions.route(crewId, taskId, brief);
-    if (!self)
-        co_return;
-    setActionMessage(outcome);
-    co_await loadRoster();
-}
 
 void CrewControlManager::stopTask(const QString &crewId, const QString &paneId)
 {
@@ -475,22 +361,61 @@ void CrewControlManager::stopTask(const QString &crewId, const QString &paneId)
         return;
     m_stoppingPaneIds.insert(paneId);
     Q_EMIT stoppingPaneIdsChanged();
-    runStop(crewId, paneId);
+    runCommand(said(m_actions.stop(crewId, paneId)), {Shows::Message, Reload::Always, Holds::StoppingPane, paneId});
 }
 
-QCoro::Task<void> CrewControlManager::runStop(QString crewId, QString paneId)
+
+// --- running a command -----------------------------------------------------------
+
+QCoro::Task<void> CrewControlManager::runCommand(QCoro::Task<CrewActions::Outcome> command, CommandRun run)
 {
     QPointer<CrewControlManager> self(this);
-    const QString outcome = co_await m_actions.stop(crewId, paneId);
+    const CrewActions::Outcome outcome = co_await std::move(command);
     if (!self)
         co_return;
-    setActionMessage(outcome);
-    co_await loadRoster();
-    if (!self)
-        co_return;
-    // Released once the roster shows what the stop did.
-    m_stoppingPaneIds.remove(paneId);
-    Q_EMIT stoppingPaneIdsChanged();
+    const auto spawnState = [&] { return outcome.ok ? CrewSpawnState::done(outcome.message) : CrewSpawnState::failed(outcome.message); };
+    switch (run.shows) {
+    case Shows::SpawnState:
+        setSpawnState(spawnState());
+        break;
+    case Shows::GroupSpawnState:
+        setGroupSpawnState(spawnState());
+        break;
+    case Shows::PlainTerminalState:
+        setPlainTerminalSpawnState(spawnState());
+        break;
+    case Shows::Mutation:
+        if (outcome.ok)
+            setMutationSucceeded(true);
+        setActionMessage(outcome.message);
+        break;
+    case Shows::Message:
+        setActionMessage(outcome.message);
+        break;
+    }
+    if (run.reload == Reload::Always || (run.reload == Reload::OnSuccess && outcome.ok)) {
+        co_await loadRoster();
+        if (!self)
+            co_return;
+    }
+    // Released once the roster shows what the command did.
+    switch (run.holds) {
+    case Holds::Nothing:
+        break;
+    case Holds::Mutation:
+        setMutationInFlight(false);
+        break;
+    case Holds::AddingWorkers:
+        setAddingWorkersCrewId(std::nullopt);
+        break;
+    case Holds::Removing:
+        setRemovingCrewId(std::nullopt);
+        break;
+    case Holds::StoppingPane:
+        m_stoppingPaneIds.remove(run.paneId);
+        Q_EMIT stoppingPaneIdsChanged();
+        break;
+    }
 }
 
 // --- setters -------------------------------------------------------------------

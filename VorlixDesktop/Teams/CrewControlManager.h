@@ -144,17 +144,18 @@ private:
     // Whether the entry's ids belong to the machine selected now.
     bool addressesSelectedMachine() const;
 
-    QCoro::Task<void> runSpawn(QString project, int workerCount, QString model, std::optional<QString> task, QString kind);
-    QCoro::Task<void> runSpawnAgentGroup(MachineTarget target, int count, QString kind, std::optional<QString> name);
-    QCoro::Task<void> runAddToAgentGroup(QString windowId, QString kind);
-    QCoro::Task<void> runAddWorkers(MachineTarget target, QString crewId, int count);
-    QCoro::Task<void> runSpawnPlainTerminal(MachineTarget target, QString windowName);
-    QCoro::Task<void> runRename(bool group, QString key, QString name);
-    QCoro::Task<void> runCloseAgentGroup(QString windowId, QString paneId);
-    QCoro::Task<void> runCloseLooseWindow(QString windowId);
-    QCoro::Task<void> runRemove(QString project, int teams);
-    QCoro::Task<void> runRoute(QString crewId, QString taskId, QString brief);
-    QCoro::Task<void> runStop(QString crewId, QString paneId);
+    // How a command's outcome shows, whether the roster is read again after
+    // it, and what the command holds until then.
+    enum class Shows { SpawnState, GroupSpawnState, PlainTerminalState, Mutation, Message };
+    enum class Reload { Never, OnSuccess, Always };
+    enum class Holds { Nothing, Mutation, AddingWorkers, Removing, StoppingPane };
+    struct CommandRun {
+        Shows shows;
+        Reload reload;
+        Holds holds = Holds::Nothing;
+        QString paneId;  // StoppingPane
+    };
+    QCoro::Task<void> runCommand(QCoro::Task<CrewActions::Outcome> command, CommandRun run);
 
     ActiveMachineStore &m_machines;
     CrewActions m_actions;

@@ -57,31 +57,19 @@ void CrewControlPage::setManager(CrewControlManager *manager)
     if (m_manager)
         disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
+    m_routeEditor.setManager(manager);
+    m_confirmations.setManager(manager);
     if (m_manager) {
-        connect(m_manager, &CrewControlManager::crewsChanged, this, [this] {
-            rebuild();
-            Q_EMIT dialogsChanged();
-        });
+        connect(m_manager, &CrewControlManager::crewsChanged, this, &CrewControlPage::rebuild);
         connect(m_manager, &CrewControlManager::spawnStateChanged, this, [this] {
             Q_EMIT showSpawnFormChanged();
             Q_EMIT formChanged();
         });
-        connect(m_manager, &CrewControlManager::mutationInFlightChanged, this, &CrewControlPage::mutationInFlightChanged);
-        connect(m_manager, &CrewControlManager::removingCrewIdChanged, this, &CrewControlPage::dialogsChanged);
     }
     rebuild();
     Q_EMIT managerChanged();
 }
 
-void CrewControlPage::mutationInFlightChanged()
-{
-    // A change that ended well closes the rename dialogs.
-    if (!m_manager->mutationInFlight() && m_manager->mutationSucceeded()) {
-        m_pendingGroupRename.reset();
-        m_pendingTeamRename.reset();
-    }
-    Q_EMIT dialogsChanged();
-}
 
 void CrewControlPage::rebuild()
 {
@@ -394,52 +382,6 @@ void CrewControlPage::addAgents(const QString &crewId)
 
 // --- routing and Stop -------------------------------------------------------------------
 
-void CrewControlPage::openRoute(const QString &crewId)
-{
-    m_routingCrewId = crewId;
-    m_routeTaskId.clear();
-    m_routeBrief.clear();
-    Q_EMIT routeChanged();
-}
-
-void CrewControlPage::cancelRoute()
-{
-    m_routingCrewId.clear();
-    Q_EMIT routeChanged();
-}
-
-void CrewControlPage::setRouteTaskId(const QString &text)
-{
-    if (text == m_routeTaskId)
-        return;
-    m_routeTaskId = text;
-    Q_EMIT routeChanged();
-}
-
-void CrewControlPage::setRouteBrief(const QString &text)
-{
-    if (text == m_routeBrief)
-        return;
-    m_routeBrief = text;
-    Q_EMIT routeChanged();
-}
-
-bool CrewControlPage::canRoute() const
-{
-    // Spaces and tabs only: a line break alone passes here and is refused by the manager.
-    return !TextRules::trimmedWhiteSpace(m_routeTaskId).isEmpty();
-}
-
-void CrewControlPage::submitRoute()
-{
-    if (!m_manager || m_routingCrewId.isEmpty() || !canRoute())
-        return;
-    m_manager->route(m_routingCrewId, m_routeTaskId, m_routeBrief);
-    m_routingCrewId.clear();
-    m_routeTaskId.clear();
-    m_routeBrief.clear();
-    Q_EMIT routeChanged();
-}
 
 void CrewControlPage::stop(const QString &crewId, const QString &paneId)
 {
@@ -447,145 +389,3 @@ void CrewControlPage::stop(const QString &crewId, const QString &paneId)
         m_manager->stopTask(crewId, paneId);
 }
 
-// --- the confirmations -----------------------------------------------------------------------
-
-std::optional<CrewInfo> CrewControlPage::current(const std::optional<CrewInfo> &pending) const
-{
-    if (!pending)
-        return std::nullopt;
-    if (m_manager) {
-        if (auto fresh = m_manager->entry(pending->crewId))
-            return fresh;
-    }
-    return pending;
-}
-
-void CrewControlPage::askRemove(const QString &crewId)
-{
-    const std::optional<CrewInfo> entry = m_manager ? m_manager->entry(crewId) : std::nullopt;
-    if (!entry)
-        return;
-    if (entry->isAgentGroup)
-        m_pendingGroupClose = entry;
-    else
-        m_pendingRemove = entry;
-    Q_EMIT dialogsChanged();
-}
-
-void CrewControlPage::askRename(const QString &crewId)
-{
-    const std::optional<CrewInfo> entry = m_manager ? m_manager->entry(crewId) : std::nullopt;
-    if (!entry)
-        return;
-    m_renameText = entry->shownName();
-    if (entry->isAgentGroup)
-        m_pendingGroupRename = entry;
-    else
-        m_pendingTeamRename = entry;
-    Q_EMIT dialogsChanged();
-}
-
-QList<CrewInfo> CrewControlPage::pendingRemoval() const
-{
-    const std::optional<CrewInfo> subject = current(m_pendingRemove);
-    if (!subject)
-        return {};
-    return CrewPageRules::teamsRemovedWith(*subject, m_manager ? m_manager->crews() : QList<CrewInfo>{});
-}
-
-QString CrewControlPage::removeTitle() const
-{
-    return CrewPageRules::removalTitle(pendingRemoval());
-}
-
-QString CrewControlPage::removeMessage() const
-{
-    return CrewPageRules::removalMessage(pendingRemoval());
-}
-
-bool CrewControlPage::canConfirmRemove() const
-{
-    return m_manager && !m_manager->removingCrewId();
-}
-
-bool CrewControlPage::canConfirmGroupClose() const
-{
-    return m_manager && !m_manager->mutationInFlight();
-}
-
-QString CrewControlPage::groupCloseName() const
-{
-    return m_pendingGroupClose ? m_pendingGroupClose->shownName() : QString();
-}
-
-QString CrewControlPage::renaming() const
-{
-    if (m_pendingGroupRename)
-        return QStringLiteral("group");
-    if (m_pendingTeamRename)
-        return QStringLiteral("team");
-    return {};
-}
-
-void CrewControlPage::setRenameText(const QString &text)
-{
-    if (text == m_renameText)
-        return;
-    m_renameText = text;
-    Q_EMIT dialogsChanged();
-}
-
-QString CrewControlPage::renameMessage() const
-{
-    const std::optional<QString> problem = CrewRules::windowNameError(m_renameText);
-    return LanguageManager::text(problem.value_or(QStringLiteral("window.name.help")));
-}
-
-bool CrewControlPage::canSaveRename() const
-{
-    return !CrewRules::windowNameError(m_renameText) && m_manager && !m_manager->mutationInFlight();
-}
-
-void CrewControlPage::confirmRemove()
-{
-    if (!canConfirmRemove())
-        return;
-    const std::optional<CrewInfo> subject = current(m_pendingRemove);
-    m_pendingRemove.reset();
-    if (subject && m_manager)
-        m_manager->remove(subject->crewId, subject->project);
-    Q_EMIT dialogsChanged();
-}
-
-void CrewControlPage::confirmGroupClose()
-{
-    if (!canConfirmGroupClose())
-        return;
-    const std::optional<CrewInfo> group = current(m_pendingGroupClose);
-    m_pendingGroupClose.reset();
-    if (group && m_manager)
-        m_manager->closeAgentGroup(*group);
-    Q_EMIT dialogsChanged();
-}
-
-void CrewControlPage::confirmRename()
-{
-    if (!canSaveRename())
-        return;
-    if (m_pendingGroupRename)
-        m_manager->renameAgentGroup(*current(m_pendingGroupRename), m_renameText);
-    else if (m_pendingTeamRename)
-        m_manager->renameTeam(*current(m_pendingTeamRename), m_renameText);
-    m_pendingGroupRename.reset();
-    m_pendingTeamRename.reset();
-    Q_EMIT dialogsChanged();
-}
-
-void CrewControlPage::dismissDialogs()
-{
-    m_pendingRemove.reset();
-    m_pendingGroupClose.reset();
-    m_pendingGroupRename.reset();
-    m_pendingTeamRename.reset();
-    Q_EMIT dialogsChanged();
-}

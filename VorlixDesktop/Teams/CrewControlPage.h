@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CrewConfirmations.h"
 #include "CrewInfo.h"
+#include "CrewRouteEditor.h"
 
 #include <ControlPlaneCore/ServedModelCatalog.h>
 
@@ -19,8 +21,8 @@ class CrewControlManager;
 
 // The Agent Team page's own state and decisions, one per page: the search,
 // which cards are expanded, the width the parts choose their density from,
-// the create forms' fields, the route editor, and the four confirmations
-// (what they hold and say). It reads the roster from the manager and calls
+// and the create forms' fields; the route editor and the confirmations are
+// objects of their own beside it. It reads the roster from the manager and calls
 // the manager's commands; the view binds to it and decides nothing itself.
 class CrewControlPage : public QObject {
     Q_OBJECT
@@ -62,26 +64,10 @@ class CrewControlPage : public QObject {
     Q_PROPERTY(QString groupName READ groupName WRITE setGroupName NOTIFY formChanged)
 
     // The route editor (at most one open).
-    Q_PROPERTY(QString routingCrewId READ routingCrewId NOTIFY routeChanged)
-    Q_PROPERTY(QString routeTaskId READ routeTaskId WRITE setRouteTaskId NOTIFY routeChanged)
-    Q_PROPERTY(QString routeBrief READ routeBrief WRITE setRouteBrief NOTIFY routeChanged)
-    Q_PROPERTY(bool canRoute READ canRoute NOTIFY routeChanged)
+    Q_PROPERTY(CrewRouteEditor *routeEditor READ routeEditor CONSTANT)
 
-    // The confirmations: which is open, and what it says.
-    Q_PROPERTY(bool removePending READ removePending NOTIFY dialogsChanged)
-    Q_PROPERTY(QString removeTitle READ removeTitle NOTIFY dialogsChanged)
-    Q_PROPERTY(QString removeMessage READ removeMessage NOTIFY dialogsChanged)
-    // Whether the manager would take the confirmed command now: one removal,
-    // one change of a group at a time.
-    Q_PROPERTY(bool canConfirmRemove READ canConfirmRemove NOTIFY dialogsChanged)
-    Q_PROPERTY(bool canConfirmGroupClose READ canConfirmGroupClose NOTIFY dialogsChanged)
-    Q_PROPERTY(bool groupClosePending READ groupClosePending NOTIFY dialogsChanged)
-    Q_PROPERTY(QString groupCloseName READ groupCloseName NOTIFY dialogsChanged)
-    // "group", "team" or "" (no rename open).
-    Q_PROPERTY(QString renaming READ renaming NOTIFY dialogsChanged)
-    Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY dialogsChanged)
-    Q_PROPERTY(QString renameMessage READ renameMessage NOTIFY dialogsChanged)
-    Q_PROPERTY(bool canSaveRename READ canSaveRename NOTIFY dialogsChanged)
+    // The confirmations.
+    Q_PROPERTY(CrewConfirmations *confirmations READ confirmations CONSTANT)
 public:
     explicit CrewControlPage(QObject *parent = nullptr);
 
@@ -126,25 +112,9 @@ public:
     QString groupName() const { return m_groupName; }
     void setGroupName(const QString &name);
 
-    QString routingCrewId() const { return m_routingCrewId; }
-    QString routeTaskId() const { return m_routeTaskId; }
-    void setRouteTaskId(const QString &text);
-    QString routeBrief() const { return m_routeBrief; }
-    void setRouteBrief(const QString &text);
-    bool canRoute() const;
+    CrewRouteEditor *routeEditor() { return &m_routeEditor; }
 
-    bool removePending() const { return m_pendingRemove.has_value(); }
-    QString removeTitle() const;
-    QString removeMessage() const;
-    bool canConfirmRemove() const;
-    bool canConfirmGroupClose() const;
-    bool groupClosePending() const { return m_pendingGroupClose.has_value(); }
-    QString groupCloseName() const;
-    QString renaming() const;
-    QString renameText() const { return m_renameText; }
-    void setRenameText(const QString &text);
-    QString renameMessage() const;
-    bool canSaveRename() const;
+    CrewConfirmations *confirmations() { return &m_confirmations; }
 
     // The page appeared: the roster reloads, the agent kinds and models load.
     Q_INVOKABLE void appeared();
@@ -161,18 +131,8 @@ public:
     // A card's chip: two agents for a group, two workers for a team.
     Q_INVOKABLE void addAgents(const QString &crewId);
 
-    Q_INVOKABLE void openRoute(const QString &crewId);
-    Q_INVOKABLE void cancelRoute();
-    Q_INVOKABLE void submitRoute();
     Q_INVOKABLE void stop(const QString &crewId, const QString &paneId);
 
-    Q_INVOKABLE void askRemove(const QString &crewId);
-    Q_INVOKABLE void askRename(const QString &crewId);
-    Q_INVOKABLE void confirmRemove();
-    Q_INVOKABLE void confirmGroupClose();
-    Q_INVOKABLE void confirmRename();
-    // Ends whichever confirmation is open, doing nothing.
-    Q_INVOKABLE void dismissDialogs();
 
     // The pure loads of the page, for tests.
     QCoro::Task<void> loadAgentKindOptions();
@@ -186,15 +146,9 @@ Q_SIGNALS:
     void showSpawnFormChanged();
     void formChanged();
     void groupFormOpenChanged();
-    void routeChanged();
-    void dialogsChanged();
 
 private:
     void rebuild();
-    void mutationInFlightChanged();
-    std::optional<CrewInfo> current(const std::optional<CrewInfo> &pending) const;
-    // The teams the open removal confirmation takes.
-    QList<CrewInfo> pendingRemoval() const;
     QCoro::Task<void> loadOptions();
 
     QPointer<CrewControlManager> m_manager;
@@ -224,13 +178,7 @@ private:
     QString m_groupKind = QStringLiteral("claude");
     QString m_groupName;
 
-    QString m_routingCrewId;
-    QString m_routeTaskId;
-    QString m_routeBrief;
+    CrewRouteEditor m_routeEditor;
 
-    std::optional<CrewInfo> m_pendingRemove;
-    std::optional<CrewInfo> m_pendingGroupClose;
-    std::optional<CrewInfo> m_pendingGroupRename;
-    std::optional<CrewInfo> m_pendingTeamRename;
-    QString m_renameText;
+    CrewConfirmations m_confirmations;
 };

@@ -131,43 +131,43 @@ GlassWindowRoot {
     // Removing a team.
     CrewDialog {
         objectName: "crewRemoveDialog"
-        shown: pageState.removePending
-        title: pageState.removeTitle
-        message: pageState.removeMessage
+        shown: pageState.confirmations.removePending
+        title: pageState.confirmations.removeTitle
+        message: pageState.confirmations.removeMessage
         destructive: true
         confirmText: view.t("macos.crew_control_view.remove_agent_team")
-        confirmEnabled: pageState.canConfirmRemove
+        confirmEnabled: pageState.confirmations.canConfirmRemove
         cancelText: view.t("macos.crew_control_view.cancel")
-        onConfirmed: pageState.confirmRemove()
-        onEnded: pageState.dismissDialogs()
+        onConfirmed: pageState.confirmations.confirmRemove()
+        onEnded: pageState.confirmations.dismissDialogs()
     }
     // Closing a group.
     CrewDialog {
         objectName: "crewCloseGroupDialog"
-        shown: pageState.groupClosePending
+        shown: pageState.confirmations.groupClosePending
         title: view.t("crew.close_group.title")
-        message: view.f("crew.close_group.message", [pageState.groupCloseName])
+        message: view.f("crew.close_group.message", [pageState.confirmations.groupCloseName])
         destructive: true
         confirmText: view.t("crew.close")
-        confirmEnabled: pageState.canConfirmGroupClose
+        confirmEnabled: pageState.confirmations.canConfirmGroupClose
         cancelText: view.t("macos.crew_control_view.cancel")
-        onConfirmed: pageState.confirmGroupClose()
-        onEnded: pageState.dismissDialogs()
+        onConfirmed: pageState.confirmations.confirmGroupClose()
+        onEnded: pageState.confirmations.dismissDialogs()
     }
     // Renaming a group or a team.
     CrewDialog {
         objectName: "crewRenameDialog"
-        shown: pageState.renaming !== ""
-        title: pageState.renaming === "group" ? view.t("Rename group") : view.t("Rename team")
+        shown: pageState.confirmations.renaming !== ""
+        title: pageState.confirmations.renaming === "group" ? view.t("Rename group") : view.t("Rename team")
         hasField: true
-        fieldText: pageState.renameText
+        fieldText: pageState.confirmations.renameText
         fieldPlaceholder: view.t("crew.name_optional")
-        message: pageState.renameMessage
+        message: pageState.confirmations.renameMessage
         confirmText: view.t("crew.rename.save")
-        confirmEnabled: pageState.canSaveRename
+        confirmEnabled: pageState.confirmations.canSaveRename
         cancelText: view.t("macos.crew_control_view.cancel")
-        onFieldEdited: text => pageState.renameText = text
-        onConfirmed: pageState.confirmRename()
-        onEnded: pageState.dismissDialogs()
+        onFieldEdited: text => pageState.confirmations.renameText = text
+        onConfirmed: pageState.confirmations.confirmRename()
+        onEnded: pageState.confirmations.dismissDialogs()
     }
 }

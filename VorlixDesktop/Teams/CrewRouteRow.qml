@@ -10,7 +10,7 @@ ColumnLayout {
     id: route
     required property CrewControlPage page
     required property string crewId
-    readonly property bool open: page.routingCrewId === crewId
+    readonly property bool open: page.routeEditor.routingCrewId === crewId
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
@@ -22,7 +22,7 @@ ColumnLayout {
         font: FontScale.caption
         text: SymbolGlyphs.glyph("arrow.turn.down.right") + " " + route.t("macos.crew_control_view.route_a_task_to_this_agent_team")
         Accessible.name: route.t("macos.crew_control_view.route_a_task_to_this_agent_team")
-        onClicked: route.page.openRoute(route.crewId)
+        onClicked: route.page.routeEditor.openRoute(route.crewId)
     }
     ColumnLayout {
         visible: route.open
@@ -41,8 +41,8 @@ ColumnLayout {
                 leftPadding: 8
                 rightPadding: 8
                 placeholderText: route.t("macos.crew_control_view.task_id")
-                text: route.page.routeTaskId
-                onTextEdited: route.page.routeTaskId = text
+                text: route.page.routeEditor.routeTaskId
+                onTextEdited: route.page.routeEditor.routeTaskId = text
             }
             CrewTextField {
                 objectName: "crew-route-brief-" + route.crewId
@@ -53,8 +53,8 @@ ColumnLayout {
                 leftPadding: 8
                 rightPadding: 8
                 placeholderText: route.t("macos.crew_control_view.brief_optional")
-                text: route.page.routeBrief
-                onTextEdited: route.page.routeBrief = text
+                text: route.page.routeEditor.routeBrief
+                onTextEdited: route.page.routeEditor.routeBrief = text
             }
         }
         RowLayout {
@@ -63,14 +63,14 @@ ColumnLayout {
                 objectName: "crew-route-submit-" + route.crewId
                 kind: GlassButtonStyle.Prominent
                 text: route.t("macos.crew_control_view.route")
-                enabled: route.page.canRoute
-                onClicked: route.page.submitRoute()
+                enabled: route.page.routeEditor.canRoute
+                onClicked: route.page.routeEditor.submitRoute()
             }
             GlassButton {
                 objectName: "crew-route-cancel-" + route.crewId
                 kind: GlassButtonStyle.Quiet
                 text: route.t("macos.crew_control_view.cancel")
-                onClicked: route.page.cancelRoute()
+                onClicked: route.page.routeEditor.cancelRoute()
             }
         }
     }

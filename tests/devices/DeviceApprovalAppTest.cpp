@@ -130,10 +130,10 @@ private Q_SLOTS:
         m_devices->addPending(RelayDevicePeer::pendingRequest(
             QStringLiteral("A"), QStringLiteral("Phone A"), QDateTime::currentMSecsSinceEpoch() - 60000,
             {{"fingerprint", "<b>4F2A</b>"}}));
-        store().start();
+        store().approvals()->start();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->notified().size(), 1, 10000);
-        AsyncWait::wait(store().refreshPendingAsync());
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QCOMPARE(m_server->notified().size(), 1);
         const auto &n = m_server->notified().constFirst();
         QCOMPARE(n.summary, QStringLiteral("New device wants to join your account"));
@@ -202,10 +202,10 @@ private Q_SLOTS:
     void aRefusedListIsExplained()
     {
         // Only the page's retry asks again here.
-        store().stop();
+        store().approvals()->stop();
         m_app->showSurface(QStringLiteral("devices"));
         m_devices->setDaemonToken("another-token");
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QQuickItem *failed = item(QStringLiteral("pendingFailed"));
         QTRY_VERIFY(shows(failed));
         QVERIFY(child(failed, QStringLiteral("sectionMessage"))->property("text").toString()
@@ -215,7 +215,7 @@ private Q_SLOTS:
 
         m_devices->setDaemonToken(kDaemonToken);
         m_devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(502, {{"error", "<b>bad gateway</b>"}}));
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QTRY_COMPARE(child(failed, QStringLiteral("sectionDetail"))->property("text").toString(),
                      QStringLiteral("<b>bad gateway</b>"));
         QCOMPARE(child(failed, QStringLiteral("sectionMessage"))->property("text").toString(),
@@ -223,7 +223,7 @@ private Q_SLOTS:
         m_app->click(child(failed, QStringLiteral("failure-action-retry")));
         m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
         QTRY_VERIFY(!shows(failed));
-        store().start();
+        store().approvals()->start();
     }
 
     // The hint pages show while this device's own approval is pending or
@@ -274,7 +274,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, scenario);
         QFETCH(QString, action);
-        store().stop();
+        store().approvals()->stop();
         for (const auto &waiting : m_devices->pending())
             m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -286,8 +286,8 @@ private Q_SLOTS:
         if (scenario == QLatin1String("unknown status"))
             m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"), now,
                                                                   {{"priorStatus", "escalated"}}));
-        AsyncWait::wait(store().refreshPendingAsync());
-        QCOMPARE(store().pendingState(), DeviceApprovalStore::LoadState::of(DeviceApprovalStore::LoadKind::Loaded));
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QCOMPARE(store().approvals()->pendingState(), DeviceLoad::LoadState::of(DeviceLoad::LoadKind::Loaded));
         m_app->showSurface(QStringLiteral("devices"));
         QTRY_VERIFY(shows(item(QStringLiteral("pending-request-P3"))));
         QVERIFY(!item(QStringLiteral("pending-request-P0")));
@@ -303,7 +303,7 @@ private Q_SLOTS:
             if (!sameName) {
                 m_devices->setFailure(RelayDevicePeer::Endpoint::Pending,
                                       RelayPeerReply::json(200, {{"pending", m_devices->pending()}}).afterMs(1500));
-                store().refreshPending();
+                store().approvals()->refreshPending();
             }
             m_app->click(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")));
             m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
@@ -317,7 +317,7 @@ private Q_SLOTS:
                 // A reload begun before the approval answers after it, with P1 still waiting.
                 m_devices->setFailure(RelayDevicePeer::Endpoint::Pending,
                                       RelayPeerReply::json(200, {{"pending", m_devices->pending()}}).afterMs(1200));
-                store().refreshPending();
+                store().approvals()->refreshPending();
                 m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
             }
             QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
@@ -341,14 +341,14 @@ private Q_SLOTS:
         QTest::qWait(interval + 300);
         QCOMPARE(m_devices->decisions().size(), decidedBefore + 1);
         QCOMPARE(m_devices->pending().size(), scenario == QLatin1String("unknown status") ? 3 : 2);
-        QCOMPARE(store().pendingRequests().size(), 2);
+        QCOMPARE(store().approvals()->pendingRequests().size(), 2);
         // A deliberate press on the card that slid into place works.
         if (scenario == QLatin1String("double click")) {
             m_app->click(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")));
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 2);
             QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P2")}));
         }
-        store().start();
+        store().approvals()->start();
     }
 
     // For review: the page with two waiting requests (one denied before, one
@@ -397,7 +397,7 @@ private Q_SLOTS:
         m_devices->addPending(RelayDevicePeer::pendingRequest(
             QStringLiteral("C"), QStringLiteral("Work laptop browser"), now - 50 * 60000,
             {{"platform", "web"}, {"requestCount", 3}, {"ipLocation", ""}}));
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         m_app->showSurface(QStringLiteral("devices"));
         QTRY_VERIFY(shows(item(QStringLiteral("pending-request-C"))));
         QVERIFY(shows(child(item(QStringLiteral("pending-request-B")), QStringLiteral("urgentBanner"))));

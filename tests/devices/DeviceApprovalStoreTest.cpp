@@ -18,7 +18,7 @@
 
 Q_DECLARE_METATYPE(DeviceApprovalActionResult)
 
-using LoadKind = DeviceApprovalStore::LoadKind;
+using LoadKind = DeviceLoad::LoadKind;
 using Result = DeviceApprovalActionResult;
 
 // The device approval store on its own, against the relay peer's device
@@ -50,7 +50,7 @@ class DeviceApprovalStoreTest : public QObject {
     QStringList pendingIds()
     {
         QStringList ids;
-        for (const auto &request : store().pendingRequests())
+        for (const auto &request : store().approvals()->pendingRequests())
             ids << request.requestId;
         return ids;
     }
@@ -63,12 +63,12 @@ class DeviceApprovalStoreTest : public QObject {
     }
     QVariant pendingRole(const QString &requestId, int role)
     {
-        PendingRequestListModel *model = store().pending();
+        PendingRequestListModel *model = store().approvals()->pending();
         return model->data(model->index(model->indexOf(requestId)), role);
     }
     QVariant deviceRole(const QString &deviceId, int role)
     {
-        ApprovedDeviceListModel *model = store().approvedDevices();
+        ApprovedDeviceListModel *model = store().devices()->approvedDevices();
         return model->data(model->index(model->indexOf(deviceId)), role);
     }
     void addRequest(const QString &id, qint64 at, const nlohmann::json &overrides = nlohmann::json::object())
@@ -103,8 +103,8 @@ private Q_SLOTS:
         addRequest(QStringLiteral("A"), 5);
         addRequest(QStringLiteral("B"), 9, {{"priorStatus", "previously_denied"}});
         addRequest(QStringLiteral("C"), 9, {{"ipLocation", ""}});
-        AsyncWait::wait(store().refreshPendingAsync());
-        QCOMPARE(store().pendingStateKind(), LoadKind::Loaded);
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Loaded);
         QCOMPARE(pendingIds(), (QStringList{"B", "C", "A"}));
         QCOMPARE(postedIds(), (QStringList{"A", "B", "C"}));
         const auto &posted = w().notifications.posted();
@@ -120,15 +120,15 @@ private Q_SLOTS:
         QCOMPARE(posted.at(0).actions.at(0).identifier, QString::fromLatin1(DeviceApprovalNotification::approveAction));
         QCOMPARE(posted.at(0).actions.at(1).identifier, QString::fromLatin1(DeviceApprovalNotification::denyAction));
 
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QCOMPARE(w().notifications.posted().size(), 3);
 
         w().devices->removePending(QStringLiteral("B"));
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QCOMPARE(w().notifications.removed(), QStringList{"B"});
         QCOMPARE(pendingIds(), (QStringList{"C", "A"}));
         addRequest(QStringLiteral("B"), 9);
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QCOMPARE(w().notifications.posted().size(), 3);
         QCOMPARE(pendingIds(), (QStringList{"C", "B", "A"}));
     }
@@ -140,9 +140,9 @@ private Q_SLOTS:
         addRequest(QStringLiteral("A"), 5);
         const nlohmann::json waiting = w().devices->pending();
         w().peer.hold("GET", "/api/devices/pending");
-        store().refreshPending();
+        store().approvals()->refreshPending();
         QVERIFY(w().peer.waitForHeld(1));
-        store().refreshPending();
+        store().approvals()->refreshPending();
         QVERIFY(w().peer.waitForHeld(2));
         const auto held = w().peer.heldExchanges();
         held.at(1)->reply(pendingReply(waiting));
@@ -164,14 +164,14 @@ private Q_SLOTS:
         options.pollInterval = std::chrono::milliseconds(20);
         w().store = std::make_unique<DeviceApprovalStore>(w().relay, w().failures, &w().notifications, &w().lock, options);
         w().peer.hold("GET", "/api/devices/pending");
-        store().start();
+        store().approvals()->start();
         QVERIFY(w().peer.waitForHeld(1));
         QTest::qWait(200);  // ten ticks
         QCOMPARE(w().peer.heldExchanges().size(), 1);
         w().peer.heldExchanges().constFirst()->reply(pendingReply(nlohmann::json::array()));
-        QTRY_COMPARE(store().pendingStateKind(), LoadKind::Loaded);
+        QTRY_COMPARE(store().approvals()->pendingStateKind(), LoadKind::Loaded);
         QTRY_VERIFY(w().peer.count("GET", "/api/devices/pending") >= 2);
-        store().stop();
+        store().approvals()->stop();
     }
 
     // Until the relay answered the first time the page cannot know whether
@@ -179,19 +179,19 @@ private Q_SLOTS:
     void notPairedOnlyOnceKnown()
     {
         w().peer.hold("GET", "/api/devices/pending");
-        QCOMPARE(store().pendingStateKind(), LoadKind::Unchecked);
-        store().start();
+        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Unchecked);
+        store().approvals()->start();
         QVERIFY(w().peer.waitForHeld(1));
-        QCOMPARE(store().pendingStateKind(), LoadKind::Unchecked);
+        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Unchecked);
         w().peer.heldExchanges().constFirst()->reply(pendingReply(nlohmann::json::array()));
-        QTRY_COMPARE(store().pendingStateKind(), LoadKind::Loaded);
-        store().stop();
+        QTRY_COMPARE(store().approvals()->pendingStateKind(), LoadKind::Loaded);
+        store().approvals()->stop();
 
         for (const std::optional<QString> &token : {std::optional<QString>(), std::optional<QString>(QString())}) {
             w().peer.clearRequests();
             w().daemonToken = token;
-            AsyncWait::wait(store().refreshPendingAsync());
-            QCOMPARE(store().pendingStateKind(), LoadKind::Unavailable);
+            AsyncWait::wait(store().approvals()->refreshPendingAsync());
+            QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Unavailable);
             QCOMPARE(w().peer.requests().size(), 0);
         }
     }
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QFETCH(Result, result);
         QFETCH(int, requests);
         addRequest(QStringLiteral("A"), 5);
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         QCOMPARE(postedIds(), QStringList{"A"});
         if (relay == QLatin1String("decided"))
             w().devices->removePending(QStringLiteral("A"));
@@ -228,10 +228,10 @@ private Q_SLOTS:
             w().daemonToken.reset();
         const QByteArray path = "/api/devices/" + action.toLatin1();
         w().peer.clearRequests();
-        AsyncWait::wait(action == QLatin1String("approve") ? store().approveAsync(QStringLiteral("A"))
-                                                           : store().denyAsync(QStringLiteral("A")));
+        AsyncWait::wait(action == QLatin1String("approve") ? store().approvals()->approveAsync(QStringLiteral("A"))
+                                                           : store().approvals()->denyAsync(QStringLiteral("A")));
         QCOMPARE(w().peer.count("POST", path), requests);
-        QCOMPARE(store().lastActionResult().value(QStringLiteral("A")), result);
+        QCOMPARE(store().approvals()->lastActionResult().value(QStringLiteral("A")), result);
         // A decision sent takes the notification down and reloads the list;
         // one that could not be sent leaves both alone.
         QCOMPARE(w().notifications.removed(), requests ? QStringList{"A"} : QStringList());
@@ -244,14 +244,14 @@ private Q_SLOTS:
     void aDecisionThatGetsNoReply()
     {
         addRequest(QStringLiteral("A"), 5);
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         w().peer.stop();
-        AsyncWait::wait(store().approveAsync(QStringLiteral("A")));
-        const Result got = store().lastActionResult().value(QStringLiteral("A"));
+        AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
+        const Result got = store().approvals()->lastActionResult().value(QStringLiteral("A"));
         QCOMPARE(got.kind, Result::Kind::Failed);
         QCOMPARE(got.status, -1);
         QVERIFY(!got.message.isEmpty());
-        QCOMPARE(store().pendingStateKind(), LoadKind::Failed);
+        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Failed);
         QCOMPARE(pendingIds(), QStringList{"A"});
     }
 
@@ -260,13 +260,13 @@ private Q_SLOTS:
     void aDecisionIsSentOnce()
     {
         addRequest(QStringLiteral("A"), 5);
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         w().peer.hold("POST", "/api/devices/approve");
-        store().approve(QStringLiteral("A"));
+        store().approvals()->approve(QStringLiteral("A"));
         QVERIFY(w().peer.waitForHeld(1));
         QVERIFY(pendingRole(QStringLiteral("A"), PendingRequestListModel::BusyRole).toBool());
-        store().approve(QStringLiteral("A"));
-        store().deny(QStringLiteral("A"));
+        store().approvals()->approve(QStringLiteral("A"));
+        store().approvals()->deny(QStringLiteral("A"));
         QTRY_VERIFY(w().peer.heldExchanges().size() == 1 && w().peer.count("POST", "/api/devices/deny") == 0);
         w().peer.heldExchanges().constFirst()->reply(RelayPeerReply::json(409, {{"error", "already handled"}}));
         QTRY_VERIFY(!pendingRole(QStringLiteral("A"), PendingRequestListModel::BusyRole).toBool());
@@ -298,28 +298,28 @@ private Q_SLOTS:
         QFETCH(bool, confirming);
         QFETCH(QString, sent);
         addRequest(QStringLiteral("A"), 5, {{"deviceName", "Ana's phone"}, {"fingerprint", "77Q1"}});
-        AsyncWait::wait(store().refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
         w().lock.setLocked(lock == QLatin1String("unknown") ? std::nullopt : std::optional<bool>(lock == QLatin1String("locked")));
-        QSignalSpy page(&store(), &DeviceApprovalStore::devicesPageRequested);
+        QSignalSpy page(store().approvals(), &PendingApprovalStore::devicesPageRequested);
         w().peer.clearRequests();
-        AsyncWait::wait(store().notificationActionAsync(QStringLiteral("A"), button));
+        AsyncWait::wait(store().approvals()->notificationActionAsync(QStringLiteral("A"), button));
         QCOMPARE(page.size(), pageOpens ? 1 : 0);
-        QCOMPARE(store().focusedRequestId(), pageOpens ? QStringLiteral("A") : QString());
-        QCOMPARE(store().confirmingRequestId(), confirming ? QStringLiteral("A") : QString());
+        QCOMPARE(store().approvals()->focusedRequestId(), pageOpens ? QStringLiteral("A") : QString());
+        QCOMPARE(store().approvals()->confirmingRequestId(), confirming ? QStringLiteral("A") : QString());
         QCOMPARE(w().devices->decisions().size(), sent.isEmpty() ? 0 : 1);
         QCOMPARE(w().peer.count("POST", "/api/devices/approve"), 0);
         if (!sent.isEmpty())
             QCOMPARE(w().devices->decisions().constFirst().action, sent);
         if (!confirming)
             return;
-        QCOMPARE(store().confirmingDeviceName(), QStringLiteral("Ana's phone"));
-        QCOMPARE(store().confirmingFingerprint(), QStringLiteral("77Q1"));
-        store().confirmNotificationApproval();
-        QCOMPARE(store().confirmingRequestId(), QString());
+        QCOMPARE(store().approvals()->confirmingDeviceName(), QStringLiteral("Ana's phone"));
+        QCOMPARE(store().approvals()->confirmingFingerprint(), QStringLiteral("77Q1"));
+        store().approvals()->confirmNotificationApproval();
+        QCOMPARE(store().approvals()->confirmingRequestId(), QString());
         QTRY_COMPARE(w().devices->decisions().size(), 1);
         QCOMPARE(w().devices->decisions().constFirst().action, QStringLiteral("approve"));
-        QTRY_VERIFY(store().pendingRequests().isEmpty());
-        QCOMPARE(store().focusedRequestId(), QString());
+        QTRY_VERIFY(store().approvals()->pendingRequests().isEmpty());
+        QCOMPARE(store().approvals()->focusedRequestId(), QString());
     }
 
     // A failed revocation says why on the device's row, also after the list
@@ -330,25 +330,25 @@ private Q_SLOTS:
         w().devices->setDevices({RelayDevicePeer::approvedDevice(QStringLiteral("D1"), QStringLiteral("Studio")),
                                  RelayDevicePeer::approvedDevice(QStringLiteral("D2"), QStringLiteral("Old"),
                                                                  {{"status", "revoked"}})});
-        AsyncWait::wait(store().revokeAsync(QStringLiteral("D1")));
+        AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("D1")));
         QCOMPARE(w().peer.count("POST", "/api/devices/D1/revoke"), 0);
-        QCOMPARE(store().devicesStateKind(), LoadKind::Loaded);
-        QCOMPARE(store().approvedDevices()->count(), 1);
+        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Loaded);
+        QCOMPARE(store().devices()->approvedDevices()->count(), 1);
 
         w().devices->setFailure(RelayDevicePeer::Endpoint::Revoke, RelayPeerReply::json(500, {{"error", "revocation store down"}}));
-        AsyncWait::wait(store().revokeAsync(QStringLiteral("D1")));
+        AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("D1")));
         QCOMPARE(w().peer.count("POST", "/api/devices/D1/revoke"), 1);
         QCOMPARE(w().peer.count("GET", "/api/devices"), 2);
-        QCOMPARE(store().approvedDevices()->count(), 1);
+        QCOMPARE(store().devices()->approvedDevices()->count(), 1);
         QCOMPARE(deviceRole(QStringLiteral("D1"), ApprovedDeviceListModel::RevokeFailureRole).toString(),
                  QStringLiteral("Couldn't revoke this device: revocation store down"));
         QVERIFY(!deviceRole(QStringLiteral("D1"), ApprovedDeviceListModel::RevokingRole).toBool());
 
         w().devices->clearFailure(RelayDevicePeer::Endpoint::Revoke);
-        AsyncWait::wait(store().revokeAsync(QStringLiteral("D1")));
+        AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("D1")));
         QCOMPARE(w().devices->revoked(), QStringList{"D1"});
-        QCOMPARE(store().approvedDevices()->count(), 0);
-        QCOMPARE(store().devices().size(), 2);
+        QCOMPARE(store().devices()->approvedDevices()->count(), 0);
+        QCOMPARE(store().devices()->devices().size(), 2);
     }
 
     // The device list belongs to the signed-in account: a reply for another
@@ -357,18 +357,18 @@ private Q_SLOTS:
     {
         w().devices->setDevices({RelayDevicePeer::approvedDevice(QStringLiteral("D1"), QStringLiteral("Studio"))});
         w().peer.hold("GET", "/api/devices");
-        store().refreshDevices();
+        store().devices()->refreshDevices();
         QVERIFY(w().peer.waitForHeld(1));
-        QCOMPARE(store().devicesStateKind(), LoadKind::Loading);
+        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Loading);
         w().accountToken = QStringLiteral("account-token-2");
         w().peer.heldExchanges().constFirst()->reply(RelayPeerReply::json(200, {{"devices", w().devices->devices()}}));
         QTest::qWait(100);
-        QCOMPARE(store().approvedDevices()->count(), 0);
-        QCOMPARE(store().devicesStateKind(), LoadKind::Loading);
+        QCOMPARE(store().devices()->approvedDevices()->count(), 0);
+        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Loading);
 
         w().accountToken.reset();
-        AsyncWait::wait(store().refreshDevicesAsync());
-        QCOMPARE(store().devicesStateKind(), LoadKind::Unavailable);
+        AsyncWait::wait(store().devices()->refreshDevicesAsync());
+        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Unavailable);
     }
 
     void pairingCode()
@@ -378,15 +378,15 @@ private Q_SLOTS:
         RelayAuthTokenStore::save(token);
         QCOMPARE(RelayAuthTokenStore::read(), std::optional<QString>(token));
         w().devices->setAccountToken(token.toLatin1());
-        AsyncWait::wait(store().requestPairCodeAsync());
-        QCOMPARE(store().pairCodeKind(), DeviceApprovalStore::PairCodeKind::Ready);
-        QCOMPARE(store().pairCode(), QStringLiteral("K7PQ 4XZM"));
-        store().dismissPairCode();
-        QCOMPARE(store().pairCodeKind(), DeviceApprovalStore::PairCodeKind::Idle);
+        AsyncWait::wait(store().pairing()->requestPairCodeAsync());
+        QCOMPARE(store().pairing()->pairCodeKind(), DeviceLoad::PairCodeKind::Ready);
+        QCOMPARE(store().pairing()->pairCode(), QStringLiteral("K7PQ 4XZM"));
+        store().pairing()->dismissPairCode();
+        QCOMPARE(store().pairing()->pairCodeKind(), DeviceLoad::PairCodeKind::Idle);
         w().devices->setFailure(RelayDevicePeer::Endpoint::PairCode, RelayPeerReply::json(403, {{"error", "approved_device_required"}}));
-        AsyncWait::wait(store().requestPairCodeAsync());
-        QCOMPARE(store().pairCodeKind(), DeviceApprovalStore::PairCodeKind::Failed);
-        QCOMPARE(store().pairCodeFailure(), QStringLiteral("approved_device_required"));
+        AsyncWait::wait(store().pairing()->requestPairCodeAsync());
+        QCOMPARE(store().pairing()->pairCodeKind(), DeviceLoad::PairCodeKind::Failed);
+        QCOMPARE(store().pairing()->pairCodeFailure(), QStringLiteral("approved_device_required"));
     }
 
     // Nothing the store does writes a token to the log.
@@ -399,13 +399,13 @@ private Q_SLOTS:
         w().daemonToken = QStringLiteral("daemon-secret-7731");
         w().accountToken = QStringLiteral("account-secret-7731");
         addRequest(QStringLiteral("A"), 5);
-        AsyncWait::wait(store().refreshPendingAsync());
-        AsyncWait::wait(store().approveAsync(QStringLiteral("A")));
-        AsyncWait::wait(store().refreshDevicesAsync());
-        AsyncWait::wait(store().revokeAsync(QStringLiteral("nope")));
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
+        AsyncWait::wait(store().devices()->refreshDevicesAsync());
+        AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("nope")));
         qInstallMessageHandler(previous);
-        QCOMPARE(store().pendingStateKind(), LoadKind::Failed);
-        QCOMPARE(store().pendingFailure(), QStringLiteral("unknown daemon token"));
+        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Failed);
+        QCOMPARE(store().approvals()->pendingFailure(), QStringLiteral("unknown daemon token"));
         for (const QString &line : std::as_const(logged))
             QVERIFY2(!line.contains(QLatin1String("secret-7731")), qPrintable(line));
     }

@@ -52,8 +52,8 @@ class InboxDecisionAnsweringTest : public QObject {
         }
         m_pages.push_back(std::make_unique<QObject>());
         InboxStore *store = m_app->context().inboxPages.createStore(m_pages.back().get());
-        store->openThread(QStringLiteral("ops"));
-        if (!QTest::qWaitFor([&] { return store->messages().size() == 2; }, 10000))
+        store->conversation()->openThread(QStringLiteral("ops"));
+        if (!QTest::qWaitFor([&] { return store->conversation()->messages().size() == 2; }, 10000))
             return nullptr;
         return store;
     }
@@ -85,9 +85,9 @@ private Q_SLOTS:
         InboxStore *second = openedStore();
         QVERIFY(first && second);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        auto a = first->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now);
-        auto b = first->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now);
-        auto c = second->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now);
+        auto a = first->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now);
+        auto b = first->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now);
+        auto c = second->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now);
         AsyncWait::wait(std::move(a));
         AsyncWait::wait(std::move(b));
         AsyncWait::wait(std::move(c));
@@ -95,11 +95,11 @@ private Q_SLOTS:
         QCOMPARE(m_inbox->answers().constFirst().key, QStringLiteral("A"));
         QCOMPARE(m_inbox->answers().constFirst().device, QStringLiteral("Mac"));
         // The answered card is in place; a later choice sends nothing.
-        const InboxMessage &card = first->messages().constLast();
+        const InboxMessage &card = first->conversation()->messages().constLast();
         QCOMPARE(card.payload->decision->state, InboxDecision::State::Decided);
-        AsyncWait::wait(first->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now));
+        AsyncWait::wait(first->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now));
         QCOMPARE(m_inbox->answers().size(), 1);
-        QVERIFY(first->decisionFailures().isEmpty());
+        QVERIFY(first->decisions()->decisionFailures().isEmpty());
     }
 
     // A load under way as the answer goes out (the thread's newest page, or
@@ -116,22 +116,22 @@ private Q_SLOTS:
         QFETCH(bool, thread);
         InboxStore *store = openedStore();
         QVERIFY(store);
-        AsyncWait::wait(store->refreshOpenDecisions());
-        QCOMPARE(store->openDecisions().size(), 1);
+        AsyncWait::wait(store->decisions()->refreshOpenDecisions());
+        QCOMPARE(store->decisions()->openDecisions().size(), 1);
         const auto messageGets = [&] { return m_inbox->paths("GET").filter(QStringLiteral("/messages")).size(); };
         const qsizetype before = messageGets();
         // The page as it is now, newest first, handed out slowly.
         const json unanswered = json::array({InboxRecords::decisionMessage(2, "Ship the fix?"), InboxRecords::textMessage(1, "hello")});
         m_inbox->scriptNext(RelayInboxPeer::Route::Messages, {RelayPeerReply::json(200, unanswered).afterMs(1500)});
-        QCoro::Task<> loading = thread ? store->loadMessages(QStringLiteral("ops"), true) : store->refreshOpenDecisions();
+        QCoro::Task<> loading = thread ? store->conversation()->loadMessages(QStringLiteral("ops"), true) : store->decisions()->refreshOpenDecisions();
         QTRY_VERIFY(messageGets() > before);
 
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now));
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), now));
         AsyncWait::wait(std::move(loading));
-        QCOMPARE(store->messages().constLast().payload->decision->state, InboxDecision::State::Decided);
-        QVERIFY(store->openDecisions().isEmpty());
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now));
+        QCOMPARE(store->conversation()->messages().constLast().payload->decision->state, InboxDecision::State::Decided);
+        QVERIFY(store->decisions()->openDecisions().isEmpty());
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), now));
         QCOMPARE(m_inbox->answers().size(), 1);
         QCOMPARE(m_inbox->paths("POST").filter(QStringLiteral("/decision")).size(), 1);
     }
@@ -141,16 +141,16 @@ private Q_SLOTS:
         const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(3600);
         InboxStore *store = openedStore(due.toString(Qt::ISODate).toStdString());
         QVERIFY(store);
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), due));
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), due));
         QCOMPARE(m_inbox->answers().size(), 0);
         const InboxDecisionRef ref{"ops", 2};
-        QCOMPARE(store->decisionFailures().value(ref), DecisionAnswerFailure::Kind::Expired);
+        QCOMPARE(store->decisions()->decisionFailures().value(ref), DecisionAnswerFailure::Kind::Expired);
         // Expired stays: another option sends nothing either.
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), due.addSecs(-7200)));
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("B"), due.addSecs(-7200)));
         QCOMPARE(m_inbox->answers().size(), 0);
         // Before the deadline it goes.
         InboxStore *other = openedStore();
-        AsyncWait::wait(other->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), due.addSecs(-1)));
+        AsyncWait::wait(other->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), due.addSecs(-1)));
         QCOMPARE(m_inbox->answers().size(), 1);
     }
 
@@ -159,11 +159,11 @@ private Q_SLOTS:
         InboxStore *store = openedStore();
         QVERIFY(store);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("Z"), now));  // no such option
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 1, QStringLiteral("A"), now));  // not a card
-        AsyncWait::wait(store->answerDecision(QStringLiteral("other"), 2, QStringLiteral("A"), now));  // not open
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("Z"), now));  // no such option
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 1, QStringLiteral("A"), now));  // not a card
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("other"), 2, QStringLiteral("A"), now));  // not open
         QCOMPARE(m_inbox->answers().size(), 0);
-        QVERIFY(store->decisionFailures().isEmpty());
+        QVERIFY(store->decisions()->decisionFailures().isEmpty());
     }
 
     void failuresAreRecordedByKind_data()
@@ -202,11 +202,11 @@ private Q_SLOTS:
                 card["payload"]["decision"]["answer"] = {{"k", "B"}, {"atMs", 1700000000000.0}, {"device", "iPhone"}};
             m_inbox->setMessages(QStringLiteral("ops"), json::array({InboxRecords::textMessage(1, "hello"), card}));
         }
-        AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), QDateTime::currentDateTimeUtc()));
-        QCOMPARE(int(store->decisionFailures().value(InboxDecisionRef{"ops", 2})), kind);
-        QVERIFY(store->answeringDecisionIDs().isEmpty());
+        AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"), QDateTime::currentDateTimeUtc()));
+        QCOMPARE(int(store->decisions()->decisionFailures().value(InboxDecisionRef{"ops", 2})), kind);
+        QVERIFY(store->decisions()->answeringDecisionIDs().isEmpty());
         if (!serverState.isEmpty())
-            QCOMPARE(InboxDecision::wireValue(store->messages().constLast().payload->decision->state), serverState);
+            QCOMPARE(InboxDecision::wireValue(store->conversation()->messages().constLast().payload->decision->state), serverState);
     }
 
     void aTimedOutAnswerIsATimeout()
@@ -226,7 +226,7 @@ private Q_SLOTS:
         InboxStore *store = openedStore();
         m_inbox->scriptNext(RelayInboxPeer::Route::Decision, {RelayPeerReply::json(500, {{"error", "boom"}})});
         if (store)
-            AsyncWait::wait(store->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"),
+            AsyncWait::wait(store->decisions()->answerDecision(QStringLiteral("ops"), 2, QStringLiteral("A"),
                                                   QDateTime::currentDateTimeUtc()));
         qInstallMessageHandler(previous);
         QVERIFY(store);

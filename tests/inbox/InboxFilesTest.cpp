@@ -39,8 +39,8 @@ class InboxFilesTest : public QObject {
 
     bool loadNotifications()
     {
-        m_store->refreshNotifications();
-        return QTest::qWaitFor([&] { return m_store->notificationsState().kind() == InboxLoadState::Kind::Loaded; });
+        m_store->threads()->refreshNotifications();
+        return QTest::qWaitFor([&] { return m_store->threads()->notificationsState().kind() == InboxLoadState::Kind::Loaded; });
     }
 
 private Q_SLOTS:
@@ -70,10 +70,10 @@ private Q_SLOTS:
         m_inbox->putFile(QStringLiteral("../tok"), "[Desktop Entry]\nExec=sh -c 'rm -rf ~'\n", "application/x-desktop",
                          QByteArray(R"(attachment; filename="../../x.desktop")"));
         QVERIFY(loadNotifications());
-        m_store->openFileById(QStringLiteral("f1"));
-        QCOMPARE(m_store->openingFileId(), std::optional<QString>(QStringLiteral("f1")));
-        QTRY_VERIFY(!m_store->openingFileId());
-        QCOMPARE(m_store->fileOpenError(), std::nullopt);
+        m_store->threads()->openFileById(QStringLiteral("f1"));
+        QCOMPARE(m_store->threads()->openingFileId(), std::optional<QString>(QStringLiteral("f1")));
+        QTRY_VERIFY(!m_store->threads()->openingFileId());
+        QCOMPARE(m_store->threads()->fileOpenError(), std::nullopt);
         const QString folder = m_app->context().inboxPages.downloads().folder();
         QCOMPARE(m_app->fileManager().revealed(), (QStringList{folder + QStringLiteral("/tok/x.desktop")}));
         QVERIFY(m_app->files().opened().isEmpty());
@@ -88,7 +88,7 @@ private Q_SLOTS:
         // No Content-Disposition: the notification's own name keeps the type.
         m_inbox->putFile(QStringLiteral("t2"), "hello notes\n", "text/plain", std::nullopt);
         QVERIFY(loadNotifications());
-        m_store->openFileById(QStringLiteral("f2"));
+        m_store->threads()->openFileById(QStringLiteral("f2"));
         QTRY_COMPARE(m_app->files().opened().size(), 1);
         QCOMPARE(m_app->files().opened().constFirst(),
                  m_app->context().inboxPages.downloads().folder() + QStringLiteral("/t2/notes.txt"));
@@ -100,12 +100,12 @@ private Q_SLOTS:
         m_inbox->setNotifications(json::array({fileNotification("gone", "missing", "a.txt"),
                                                fileNotification("f3", "t3", "b.txt")}));
         QVERIFY(loadNotifications());
-        m_store->openFileById(QStringLiteral("gone"));
-        m_store->openFileById(QStringLiteral("f3"));  // dropped while the first one loads
-        QTRY_VERIFY(!m_store->openingFileId());
-        QCOMPARE(m_store->fileOpenError(), std::optional<QString>(QStringLiteral("This file has expired (files are kept 7 days).")));
+        m_store->threads()->openFileById(QStringLiteral("gone"));
+        m_store->threads()->openFileById(QStringLiteral("f3"));  // dropped while the first one loads
+        QTRY_VERIFY(!m_store->threads()->openingFileId());
+        QCOMPARE(m_store->threads()->fileOpenError(), std::optional<QString>(QStringLiteral("This file has expired (files are kept 7 days).")));
         QCOMPARE(m_inbox->fileRequests(), (QStringList{"missing"}));
-        QCOMPARE(m_store->unreadFileCount(), 0);
+        QCOMPARE(m_store->threads()->unreadFileCount(), 0);
     }
 
     void aRefusedReadMarkIsUndoneAndSaid()
@@ -113,17 +113,17 @@ private Q_SLOTS:
         m_inbox->setNotifications(json::array({{{"id", "n1"}, {"title", "Done"}, {"createdAtMs", 2}},
                                                {{"id", "n2"}, {"title", "Build"}, {"createdAtMs", 1}, {"read", true}}}));
         QVERIFY(loadNotifications());
-        QCOMPARE(m_store->unreadNotifCount(), 1);
+        QCOMPARE(m_store->threads()->unreadNotifCount(), 1);
         m_inbox->scriptNext(RelayInboxPeer::Route::NotificationRead, {RelayPeerReply::json(500, {{"error", "nope"}})});
-        m_store->markAllNotificationsRead();
-        QCOMPARE(m_store->unreadNotifCount(), 0);
-        QTRY_COMPARE(m_store->unreadNotifCount(), 1);
+        m_store->threads()->markAllNotificationsRead();
+        QCOMPARE(m_store->threads()->unreadNotifCount(), 0);
+        QTRY_COMPARE(m_store->threads()->unreadNotifCount(), 1);
         QVERIFY(m_store->actionError().contains(QStringLiteral("nope")));
         // Accepted, it stays read.
-        m_store->markNotificationRead(QStringLiteral("n1"));
+        m_store->threads()->markNotificationRead(QStringLiteral("n1"));
         QTRY_COMPARE(m_inbox->notificationReads().size(), 2);
         QTest::qWait(100);
-        QCOMPARE(m_store->unreadNotifCount(), 0);
+        QCOMPARE(m_store->threads()->unreadNotifCount(), 0);
     }
 };
 

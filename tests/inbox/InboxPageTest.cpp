@@ -239,7 +239,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(wholeInView(target), 10000);
         // Once the thread has loaded and the jump is used, the place holds.
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->messagesState().isLoaded() && !inbox->hasPendingDecisionJump(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(inbox->conversation()->messagesState().isLoaded() && !inbox->decisions()->hasPendingDecisionJump(), 10000);
         QTest::qWait(600);
         QVERIFY(wholeInView(target));
 

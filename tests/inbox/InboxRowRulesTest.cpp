@@ -1,12 +1,14 @@
 // The rows' small rules: ages and sizes, agent colours from hexadecimal
 // text, notification badges, the readable ink of a card colour, the marker
-// under a reply with where it jumps, and a thread's waiting count.
+// under a reply with where it jumps, a thread's waiting count, and what the
+// page shows for its session and open thread.
 
 #include "InboxRecords.h"
 #include "support/TestMain.h"
 
 #include <Inbox/CardInk.h>
 #include <Inbox/InboxDecisionCopy.h>
+#include <Inbox/InboxStore.h>
 #include <Inbox/InboxStyle.h>
 #include <RelayClientCore/InboxAnswerMarker.h>
 
@@ -179,6 +181,39 @@ private Q_SLOTS:
         thread["ended"] = false;
         thread["waitingCount"] = -2;
         QCOMPARE(InboxAnswerMarker::waitingCount(InboxRecords::thread(thread)), 0);
+    }
+
+    void pageContent_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("approval");
+        QTest::addColumn<bool>("threadOpen");
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("storedToken");
+        QTest::addColumn<InboxStore::Content>("content");
+        QTest::addColumn<InboxStore::Panel>("panel");
+        using C = InboxStore::Content;
+        using P = InboxStore::Panel;
+        QTest::newRow("signed out over an open thread, never paired")
+            << false << true << true << false << false << C::SignedOut << P::Pair;
+        QTest::newRow("signed out with a stored token") << false << false << false << false << true << C::SignedOut << P::SignIn;
+        QTest::newRow("the session ended") << false << false << false << true << true << C::SignedOut << P::SessionExpired;
+        QTest::newRow("the device waits, a thread open")
+            << true << true << true << false << true << C::DeviceApproval << P::SignIn;
+        QTest::newRow("a thread open") << true << false << true << false << true << C::Thread << P::SignIn;
+        QTest::newRow("the lists") << true << false << false << false << true << C::Lists << P::SignIn;
+    }
+    void pageContent()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, approval);
+        QFETCH(bool, threadOpen);
+        QFETCH(bool, expired);
+        QFETCH(bool, storedToken);
+        QFETCH(InboxStore::Content, content);
+        QFETCH(InboxStore::Panel, panel);
+        QCOMPARE(InboxStore::contentFor(signedIn, approval, threadOpen), content);
+        QCOMPARE(InboxStore::panelFor(expired, storedToken), panel);
     }
 };
 

@@ -65,14 +65,14 @@ private Q_SLOTS:
         InboxStore *store = makeStore();
         QCOMPARE(m_app->relay().requests().size(), 0);
         store->load();
-        QTRY_COMPARE(store->threadsState().kind(), InboxLoadState::Kind::Loaded);
-        QTRY_COMPARE(store->notificationsState().kind(), InboxLoadState::Kind::Loaded);
+        QTRY_COMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Loaded);
+        QTRY_COMPARE(store->threads()->notificationsState().kind(), InboxLoadState::Kind::Loaded);
         QStringList slugs;
-        for (const InboxThread &thread : store->threads())
+        for (const InboxThread &thread : store->threads()->threads())
             slugs << thread.agentSlug;
         QCOMPARE(slugs, (QStringList{"c", "a", "b"}));
         QStringList ids;
-        for (const PlatformNotification &notification : store->notifications())
+        for (const PlatformNotification &notification : store->threads()->notifications())
             ids << notification.id;
         QCOMPARE(ids, (QStringList{"n9", "n7", "n5"}));
         // Every Inbox read says the client draws answer markers.
@@ -95,11 +95,11 @@ private Q_SLOTS:
         m_inbox->putThread(InboxRecords::threadJson("quiet", "Quiet", 5));
         m_inbox->setMessages(QStringLiteral("quiet"), json::array({InboxRecords::decisionMessage(1, "Hidden?")}));
         InboxStore *store = makeStore();
-        AsyncWait::wait(store->refreshOpenDecisions());
-        QCOMPARE(store->openDecisions().size(), 2);
-        QCOMPARE(store->openDecisions().at(0).id(), QStringLiteral("ops:240"));
-        QCOMPARE(store->openDecisions().at(1).id(), QStringLiteral("ops:10"));
-        QCOMPARE(store->openDecisionCount(), 2);
+        AsyncWait::wait(store->decisions()->refreshOpenDecisions());
+        QCOMPARE(store->decisions()->openDecisions().size(), 2);
+        QCOMPARE(store->decisions()->openDecisions().at(0).id(), QStringLiteral("ops:240"));
+        QCOMPARE(store->decisions()->openDecisions().at(1).id(), QStringLiteral("ops:10"));
+        QCOMPARE(store->decisions()->openDecisionCount(), 2);
         const QList<RelayPeerRequest> pages = m_app->relay().requests("GET", "/api/inbox/threads/ops/messages");
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(0).queryValue(QStringLiteral("limit")), QStringLiteral("200"));
@@ -112,10 +112,10 @@ private Q_SLOTS:
         RelayAuthTokenStore::clear();
         InboxStore *store = makeStore();
         store->load();
-        QVERIFY(store->threadsState().isFailed());
-        QCOMPARE(store->threadsState().message(), QStringLiteral("Not signed in."));
-        QVERIFY(store->notificationsState().isFailed());
-        QCOMPARE(store->notificationsState().message(), QStringLiteral("Not signed in."));
+        QVERIFY(store->threads()->threadsState().isFailed());
+        QCOMPARE(store->threads()->threadsState().message(), QStringLiteral("Not signed in."));
+        QVERIFY(store->threads()->notificationsState().isFailed());
+        QCOMPARE(store->threads()->notificationsState().message(), QStringLiteral("Not signed in."));
         QCOMPARE(m_app->relay().requests().size(), 0);
     }
 
@@ -126,13 +126,13 @@ private Q_SLOTS:
         QVERIFY(session.isSignedIn());
         m_inbox->scriptNext(RelayInboxPeer::Route::Threads, {RelayPeerReply::json(401, {{"error", "unauthorized"}})});
         InboxStore *store = makeStore();
-        AsyncWait::wait(store->refreshThreads());
-        QVERIFY(store->threadsState().isFailed());
-        QCOMPARE(store->threadsState().message(), QStringLiteral("Your sign-in has expired. Sign in again."));
-        QVERIFY(store->sessionExpired());
+        AsyncWait::wait(store->threads()->refreshThreads());
+        QVERIFY(store->threads()->threadsState().isFailed());
+        QCOMPARE(store->threads()->threadsState().message(), QStringLiteral("Your sign-in has expired. Sign in again."));
+        QVERIFY(store->threads()->sessionExpired());
         QVERIFY(!RelayAuthTokenStore::read());
         QVERIFY(!session.isSignedIn());
-        QVERIFY(!store->isAuthenticated());
+        QVERIFY(!store->threads()->isAuthenticated());
     }
 
     void aDeviceNotApprovedShowsItsApproval()
@@ -141,10 +141,10 @@ private Q_SLOTS:
                             {RelayPeerReply::json(403, {{"error", "device_not_approved"}, {"status", "denied"}})});
         m_inbox->setDeviceStatus(json{{"status", "denied"}, {"requestId", "r1"}});
         InboxStore *store = makeStore();
-        AsyncWait::wait(store->refreshThreads());
-        QVERIFY(store->hasDeviceApproval());
-        QVERIFY(store->deviceApprovalDenied());
-        QCOMPARE(store->threadsState().kind(), InboxLoadState::Kind::Failed);
+        AsyncWait::wait(store->threads()->refreshThreads());
+        QVERIFY(store->threads()->hasDeviceApproval());
+        QVERIFY(store->threads()->deviceApprovalDenied());
+        QCOMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Failed);
     }
 
     // A reply the token check drops (another account signed in while the
@@ -157,12 +157,12 @@ private Q_SLOTS:
         m_inbox->scriptNext(RelayInboxPeer::Route::Threads,
                             {RelayPeerReply::json(200, json::array({InboxRecords::threadJson("old", "Old", 1)})).afterMs(300)});
         InboxStore *store = makeStore();
-        store->refreshThreads();
-        QCOMPARE(store->threadsState().kind(), InboxLoadState::Kind::Loading);
+        store->threads()->refreshThreads();
+        QCOMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Loading);
         InboxAccount::signIn(8, QStringLiteral("b"));
-        QTRY_COMPARE(store->threadsState().kind(), InboxLoadState::Kind::Loaded);
-        QCOMPARE(store->threads().size(), 1);
-        QCOMPARE(store->threads().constFirst().agentSlug, QStringLiteral("a"));
+        QTRY_COMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Loaded);
+        QCOMPARE(store->threads()->threads().size(), 1);
+        QCOMPARE(store->threads()->threads().constFirst().agentSlug, QStringLiteral("a"));
     }
 };
 

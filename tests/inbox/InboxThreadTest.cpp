@@ -38,7 +38,7 @@ class InboxThreadTest : public QObject {
 
     void loadThreads()
     {
-        AsyncWait::wait(m_store->refreshThreads());
+        AsyncWait::wait(m_store->threads()->refreshThreads());
     }
 
 private Q_SLOTS:
@@ -66,17 +66,17 @@ private Q_SLOTS:
     {
         putThread("a", 3, 3);
         loadThreads();
-        m_store->openThread(QStringLiteral("a"));
+        m_store->conversation()->openThread(QStringLiteral("a"));
         QTRY_COMPARE(m_inbox->readMarks().size(), 1);
         QCOMPARE(m_inbox->readMarks().constFirst().upToId, std::optional<double>(3));
-        QCOMPARE(m_store->threads().constFirst().unreadCount, 0);
+        QCOMPARE(m_store->threads()->threads().constFirst().unreadCount, 0);
 
         // A thread marked read from its row: the message its row showed,
         // not one that arrived since.
         putThread("b", 2, 2);
         loadThreads();
         m_inbox->addMessage(QStringLiteral("b"), InboxRecords::textMessage(3, "newer", "in", 1900000000000.0), false);
-        m_store->markThreadRead(QStringLiteral("b"));
+        m_store->conversation()->markThreadRead(QStringLiteral("b"));
         QTRY_COMPARE(m_inbox->readMarks().size(), 2);
         QCOMPARE(m_inbox->readMarks().at(1).slug, QStringLiteral("b"));
         QCOMPARE(m_inbox->readMarks().at(1).upToId, std::optional<double>(2));
@@ -101,15 +101,15 @@ private Q_SLOTS:
         // Message n was made at 1700000000000 + n seconds.
         putThread("a", messages, 4, shownUpTo > 0 ? 1700000000000.0 + shownUpTo * 1000 : 1600000000000.0);
         loadThreads();
-        m_store->markThreadRead(QStringLiteral("a"));
-        QCOMPARE(m_store->unreadThreadCount(), 0);
+        m_store->conversation()->markThreadRead(QStringLiteral("a"));
+        QCOMPARE(m_store->threads()->unreadThreadCount(), 0);
         if (markedUpTo > 0) {
             QTRY_COMPARE(m_inbox->readMarks().size(), 1);
             QCOMPARE(m_inbox->readMarks().constFirst().upToId, std::optional<double>(markedUpTo));
             QVERIFY(m_store->actionError().isEmpty());
             return;
         }
-        QTRY_COMPARE(m_store->unreadThreadCount(), 4);
+        QTRY_COMPARE(m_store->threads()->unreadThreadCount(), 4);
         QCOMPARE(m_store->actionError(),
                  QStringLiteral("Couldn't mark as read: its messages all came after the row you marked. Open the thread to read them."));
         QVERIFY(m_inbox->readMarks().isEmpty());
@@ -121,9 +121,9 @@ private Q_SLOTS:
         putThread("b", 1, 0);
         loadThreads();
         m_inbox->scriptNext(RelayInboxPeer::Route::Read, {RelayPeerReply::json(500, {{"error", "read failed"}})});
-        m_store->markThreadRead(QStringLiteral("a"));
-        QCOMPARE(m_store->unreadThreadCount(), 0);
-        QTRY_COMPARE(m_store->unreadThreadCount(), 3);
+        m_store->conversation()->markThreadRead(QStringLiteral("a"));
+        QCOMPARE(m_store->threads()->unreadThreadCount(), 0);
+        QTRY_COMPARE(m_store->threads()->unreadThreadCount(), 3);
         QVERIFY(m_store->actionError().contains(QStringLiteral("read failed")));
     }
 
@@ -134,39 +134,39 @@ private Q_SLOTS:
         putThread("c", 1, 0, 10);
         loadThreads();
         m_inbox->scriptNext(RelayInboxPeer::Route::Delete, {RelayPeerReply::json(500, {{"error", "delete failed"}})});
-        m_store->openThread(QStringLiteral("b"));
-        m_store->deleteThread(QStringLiteral("b"));
-        QCOMPARE(m_store->threads().size(), 2);
-        QVERIFY(!m_store->hasOpenThread());
-        QTRY_COMPARE(m_store->threads().size(), 3);
-        QCOMPARE(m_store->threads().at(1).agentSlug, QStringLiteral("b"));
+        m_store->conversation()->openThread(QStringLiteral("b"));
+        m_store->threads()->deleteThread(QStringLiteral("b"));
+        QCOMPARE(m_store->threads()->threads().size(), 2);
+        QVERIFY(!m_store->conversation()->hasOpenThread());
+        QTRY_COMPARE(m_store->threads()->threads().size(), 3);
+        QCOMPARE(m_store->threads()->threads().at(1).agentSlug, QStringLiteral("b"));
         QVERIFY(m_store->actionError().contains(QStringLiteral("delete failed")));
         // One that goes through is gone.
-        m_store->deleteThread(QStringLiteral("c"));
+        m_store->threads()->deleteThread(QStringLiteral("c"));
         QTRY_COMPARE(m_inbox->deletions().size(), 2);
         QVERIFY(!m_inbox->hasThread(QStringLiteral("c")));
-        QCOMPARE(m_store->threads().size(), 2);
+        QCOMPARE(m_store->threads()->threads().size(), 2);
     }
 
     void olderPagesGoInFrontAndStayThroughARefresh()
     {
         putThread("long", 120);
         loadThreads();
-        m_store->openThread(QStringLiteral("long"));
-        QTRY_COMPARE(m_store->messagesState().kind(), InboxLoadState::Kind::Loaded);
-        QCOMPARE(m_store->messages().size(), 50);
-        QCOMPARE(m_store->messages().constFirst().id, 71.0);
-        QVERIFY(m_store->hasOlderMessages());
-        AsyncWait::wait(m_store->loadOlderMessages());
-        QCOMPARE(m_store->messages().size(), 100);
-        QCOMPARE(m_store->pagingAnchorID(), std::optional<double>(71));
+        m_store->conversation()->openThread(QStringLiteral("long"));
+        QTRY_COMPARE(m_store->conversation()->messagesState().kind(), InboxLoadState::Kind::Loaded);
+        QCOMPARE(m_store->conversation()->messages().size(), 50);
+        QCOMPARE(m_store->conversation()->messages().constFirst().id, 71.0);
+        QVERIFY(m_store->conversation()->hasOlderMessages());
+        AsyncWait::wait(m_store->conversation()->loadOlderMessages());
+        QCOMPARE(m_store->conversation()->messages().size(), 100);
+        QCOMPARE(m_store->conversation()->pagingAnchorID(), std::optional<double>(71));
         // A new message and a refresh: the older page stays in front.
         m_inbox->addMessage(QStringLiteral("long"), InboxRecords::textMessage(121, "new"), false);
-        AsyncWait::wait(m_store->loadMessages(QStringLiteral("long"), true));
-        QCOMPARE(m_store->messages().size(), 101);
-        QCOMPARE(m_store->messages().constFirst().id, 21.0);
-        QCOMPARE(m_store->messages().constLast().id, 121.0);
-        QCOMPARE(m_store->messageList()->count(), 101);
+        AsyncWait::wait(m_store->conversation()->loadMessages(QStringLiteral("long"), true));
+        QCOMPARE(m_store->conversation()->messages().size(), 101);
+        QCOMPARE(m_store->conversation()->messages().constFirst().id, 21.0);
+        QCOMPARE(m_store->conversation()->messages().constLast().id, 121.0);
+        QCOMPARE(m_store->conversation()->messageList()->count(), 101);
     }
 
     void aSlowLoadForAnotherThreadNeverShows()
@@ -176,13 +176,13 @@ private Q_SLOTS:
         loadThreads();
         m_inbox->scriptNext(RelayInboxPeer::Route::Messages,
                             {RelayPeerReply::json(200, json::array({InboxRecords::textMessage(9, "from a")})).afterMs(300)});
-        m_store->openThread(QStringLiteral("a"));
-        m_store->openThread(QStringLiteral("b"));
+        m_store->conversation()->openThread(QStringLiteral("a"));
+        m_store->conversation()->openThread(QStringLiteral("b"));
         QTRY_COMPARE(m_inbox->readMarks().size(), 1);
         QTest::qWait(500);
-        QCOMPARE(m_store->openSlug(), std::optional<QString>(QStringLiteral("b")));
-        QCOMPARE(m_store->messages().size(), 1);
-        QCOMPARE(m_store->messages().constFirst().body, QStringLiteral("message 1"));
+        QCOMPARE(m_store->conversation()->openSlug(), std::optional<QString>(QStringLiteral("b")));
+        QCOMPARE(m_store->conversation()->messages().size(), 1);
+        QCOMPARE(m_store->conversation()->messages().constFirst().body, QStringLiteral("message 1"));
     }
 
     void repliesLandInTheirOwnThread()
@@ -190,20 +190,20 @@ private Q_SLOTS:
         putThread("a", 1);
         putThread("b", 1);
         loadThreads();
-        m_store->openThread(QStringLiteral("a"));
-        QTRY_COMPARE(m_store->messagesState().kind(), InboxLoadState::Kind::Loaded);
-        m_store->sendReply(QStringLiteral("  \n "));
-        QVERIFY(!m_store->isSendingReply());
-        m_store->sendReply(QStringLiteral("  go ahead \n"));
-        QVERIFY(m_store->isSendingReply());
-        m_store->sendReply(QStringLiteral("again"));
-        QTRY_VERIFY(!m_store->isSendingReply());
+        m_store->conversation()->openThread(QStringLiteral("a"));
+        QTRY_COMPARE(m_store->conversation()->messagesState().kind(), InboxLoadState::Kind::Loaded);
+        m_store->conversation()->sendReply(QStringLiteral("  \n "));
+        QVERIFY(!m_store->conversation()->isSendingReply());
+        m_store->conversation()->sendReply(QStringLiteral("  go ahead \n"));
+        QVERIFY(m_store->conversation()->isSendingReply());
+        m_store->conversation()->sendReply(QStringLiteral("again"));
+        QTRY_VERIFY(!m_store->conversation()->isSendingReply());
         QCOMPARE(m_inbox->replies().size(), 1);
         QCOMPARE(m_inbox->replies().constFirst().text, QStringLiteral("go ahead"));
-        QCOMPARE(m_store->messages().constLast().body, QStringLiteral("go ahead"));
+        QCOMPARE(m_store->conversation()->messages().constLast().body, QStringLiteral("go ahead"));
         m_inbox->scriptNext(RelayInboxPeer::Route::Reply, {RelayPeerReply::json(500, {{"error", "no"}})});
-        m_store->sendReply(QStringLiteral("lost"));
-        QTRY_COMPARE(m_store->replyError(), std::optional<QString>(QStringLiteral("Couldn't send reply.")));
+        m_store->conversation()->sendReply(QStringLiteral("lost"));
+        QTRY_COMPARE(m_store->conversation()->replyError(), std::optional<QString>(QStringLiteral("Couldn't send reply.")));
     }
 
     void anOlderDecisionIsPresentedAndPagedBackTo()
@@ -213,20 +213,20 @@ private Q_SLOTS:
             list.push_back(InboxRecords::textMessage(id, "m"));
         m_inbox->putThread(InboxRecords::threadJson("ops", "Ops", 1, 0, 1));
         m_inbox->setMessages(QStringLiteral("ops"), list);
-        AsyncWait::wait(m_store->refreshOpenDecisions());
-        QCOMPARE(m_store->openDecisions().size(), 1);
-        m_store->openDecisionAt(0);
-        QCOMPARE(m_store->pendingDecisionJump(), (std::optional<InboxDecisionRef>(InboxDecisionRef{"ops", 1})));
-        QTRY_VERIFY(m_store->presentedDecision().has_value());
-        QVERIFY(!m_store->pendingDecisionJump());
-        AsyncWait::wait(m_store->pageBackToPresentedDecision());
-        QVERIFY(!m_store->presentedDecision());
-        QCOMPARE(m_store->pendingDecisionJump(), (std::optional<InboxDecisionRef>(InboxDecisionRef{"ops", 1})));
-        QCOMPARE(m_store->messages().constFirst().id, 1.0);
-        m_store->consumeDecisionJump(QStringLiteral("ops"), 2);
-        QVERIFY(m_store->pendingDecisionJump());
-        m_store->consumeDecisionJump(QStringLiteral("ops"), 1);
-        QVERIFY(!m_store->pendingDecisionJump());
+        AsyncWait::wait(m_store->decisions()->refreshOpenDecisions());
+        QCOMPARE(m_store->decisions()->openDecisions().size(), 1);
+        m_store->decisions()->openDecisionAt(0);
+        QCOMPARE(m_store->decisions()->pendingDecisionJump(), (std::optional<InboxDecisionRef>(InboxDecisionRef{"ops", 1})));
+        QTRY_VERIFY(m_store->decisions()->presentedDecision().has_value());
+        QVERIFY(!m_store->decisions()->pendingDecisionJump());
+        AsyncWait::wait(m_store->decisions()->pageBackToPresentedDecision());
+        QVERIFY(!m_store->decisions()->presentedDecision());
+        QCOMPARE(m_store->decisions()->pendingDecisionJump(), (std::optional<InboxDecisionRef>(InboxDecisionRef{"ops", 1})));
+        QCOMPARE(m_store->conversation()->messages().constFirst().id, 1.0);
+        m_store->decisions()->consumeDecisionJump(QStringLiteral("ops"), 2);
+        QVERIFY(m_store->decisions()->pendingDecisionJump());
+        m_store->decisions()->consumeDecisionJump(QStringLiteral("ops"), 1);
+        QVERIFY(!m_store->decisions()->pendingDecisionJump());
     }
 };
 

@@ -1,9 +1,11 @@
 // The Agent Team page's decisions: what is listed and in which order, what
 // starts expanded, the counts, the density at each width, the state pill,
-// the context bar (outside numbers range-checked), and the removal texts.
+// the context bar (outside numbers range-checked), the removal texts, and
+// the route editor (one open at a time; Route offered for a task id).
 #include "support/TestMain.h"
 
 #include <Teams/CrewPageRules.h>
+#include <Teams/CrewRouteEditor.h>
 
 #include <cmath>
 #include <limits>
@@ -267,6 +269,34 @@ private Q_SLOTS:
         QCOMPARE(CrewPageRules::createdText(1.7e9), std::nullopt);  // seconds, not milliseconds
         QCOMPARE(CrewPageRules::createdText(std::nan("")), std::nullopt);
         QVERIFY(CrewPageRules::createdText(1.7e12)->startsWith(QStringLiteral("Created ")));
+    }
+
+    void routeEditor_data()
+    {
+        QTest::addColumn<QString>("taskId");
+        QTest::addColumn<bool>("canRoute");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("spaces and tabs") << QStringLiteral(" \t ") << false;
+        QTest::newRow("an id") << QStringLiteral("T-12") << true;
+        QTest::newRow("an id among spaces") << QStringLiteral("  T-12 ") << true;
+        // Refused by the manager, not here.
+        QTest::newRow("a line break") << QStringLiteral("\n") << true;
+    }
+    void routeEditor()
+    {
+        QFETCH(QString, taskId);
+        QFETCH(bool, canRoute);
+        CrewRouteEditor editor;
+        editor.openRoute(QStringLiteral("a"));
+        editor.setRouteTaskId(taskId);
+        editor.setRouteBrief(QStringLiteral("brief"));
+        QCOMPARE(editor.canRoute(), canRoute);
+        // Another team's editor replaces it, empty; Cancel closes it.
+        editor.openRoute(QStringLiteral("b"));
+        QCOMPARE(editor.routingCrewId(), QStringLiteral("b"));
+        QVERIFY(editor.routeTaskId().isEmpty() && editor.routeBrief().isEmpty());
+        editor.cancelRoute();
+        QVERIFY(editor.routingCrewId().isEmpty());
     }
 };
 

@@ -1,8 +1,8 @@
-// InboxStore: the open thread, its pages, read marks and decision jumps.
-#include "InboxStore.h"
+#include "InboxConversationStore.h"
+
+#include "InboxThreadsStore.h"
 
 #include <Account/RelayFailure.h>
-
 #include <Foundation/LanguageManager.h>
 
 #include <QPointer>
@@ -15,11 +15,6 @@ constexpr int kPageSize = 50;
 // How far back a read mark from the thread list looks for the message its row showed.
 constexpr int kReadMarkPages = 10;
 
-bool holdsId(const QList<InboxMessage> &messages, double id)
-{
-    return std::any_of(messages.cbegin(), messages.cend(), [id](const InboxMessage &m) { return m.id == id; });
-}
-
 QList<InboxMessage> ascending(QList<InboxMessage> page)
 {
     std::stable_sort(page.begin(), page.end(), [](const InboxMessage &a, const InboxMessage &b) { return a.id < b.id; });
@@ -28,9 +23,33 @@ QList<InboxMessage> ascending(QList<InboxMessage> page)
 
 } // namespace
 
+InboxConversationStore::InboxConversationStore(InboxThreadsStore &threads, const InboxAnswerMarks &marks,
+                                               QObject *parent)
+    : QObject(parent), m_threads(threads), m_marks(marks)
+{
+    // The title and unread counts come from the thread list.
+    connect(&m_threads, &InboxThreadsStore::threadsChanged, this, [this] {
+        Q_EMIT openThreadChanged();
+        publishMessages();
+    });
+    connect(&m_threads, &InboxThreadsStore::threadDeleted, this, [this](const QString &slug) {
+        if (m_openSlug == slug)
+            closeThread();
+    });
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this,
+            &InboxConversationStore::messagesStateChanged);
+}
+
+bool InboxConversationStore::holds(double messageId) const
+{
+    return std::any_of(m_messages.cbegin(), m_messages.cend(),
+                       [messageId](const InboxMessage &m) { return m.id == messageId; });
+}
+
 // ---- setters ---------------------------------------------------------------------
 
-void InboxStore::setOpenSlug(std::optional<QString> slug)
+void InboxConversationStore::setOpenSlug(std::optional<QString> slug)
 {
     if (slug == m_openSlug)
         return;
@@ -39,7 +58,7 @@ void InboxStore::setOpenSlug(std::optional<QString> slug)
     Q_EMIT openThreadChanged();
 }
 
-void InboxStore::setMessages(QList<InboxMessage> messages)
+void InboxConversationStore::setMessages(QList<InboxMessage> messages)
 {
     if (messages == m_messages) {
         publishMessages();
@@ -50,7 +69,7 @@ void InboxStore::setMessages(QList<InboxMessage> messages)
     publishMessages();
 }
 
-void InboxStore::setMessagesState(const InboxLoadState &state)
+void InboxConversationStore::setMessagesState(const InboxLoadState &state)
 {
     if (state == m_messagesState)
         return;
@@ -58,7 +77,7 @@ void InboxStore::setMessagesState(const InboxLoadState &state)
     Q_EMIT messagesStateChanged();
 }
 
-void InboxStore::setHasOlderMessages(bool older)
+void InboxConversationStore::setHasOlderMessages(bool older)
 {
     if (older == m_hasOlderMessages)
         return;
@@ -66,7 +85,7 @@ void InboxStore::setHasOlderMessages(bool older)
     Q_EMIT hasOlderMessagesChanged();
 }
 
-void InboxStore::setLoadingOlder(bool loading)
+void InboxConversationStore::setLoadingOlder(bool loading)
 {
     if (loading == m_isLoadingOlder)
         return;
@@ -74,7 +93,7 @@ void InboxStore::setLoadingOlder(bool loading)
     Q_EMIT isLoadingOlderChanged();
 }
 
-void InboxStore::setPagingAnchor(std::optional<double> anchor)
+void InboxConversationStore::setPagingAnchor(std::optional<double> anchor)
 {
     if (anchor == m_pagingAnchorID)
         return;
@@ -82,57 +101,44 @@ void InboxStore::setPagingAnchor(std::optional<double> anchor)
     Q_EMIT pagingAnchorChanged();
 }
 
-void InboxStore::clearPagingAnchor()
+void InboxConversationStore::clearPagingAnchor()
 {
     setPagingAnchor(std::nullopt);
 }
 
-void InboxStore::setPendingJump(std::optional<InboxDecisionRef> jump)
-{
-    if (jump == m_pendingJump)
-        return;
-    m_pendingJump = std::move(jump);
-    Q_EMIT pendingDecisionJumpChanged();
-}
-
-void InboxStore::setPresentedDecision(std::optional<InboxMessage> message)
-{
-    if (message == m_presentedDecision)
-        return;
-    m_presentedDecision = std::move(message);
-    Q_EMIT presentedDecisionChanged();
-}
-
-const InboxThread *InboxStore::threadOf(const QString &slug) const
-{
-    for (const InboxThread &thread : m_threads) {
-        if (thread.agentSlug == slug)
-            return &thread;
-    }
-    return nullptr;
-}
-
-QString InboxStore::openThreadTitle() const
+QString InboxConversationStore::openThreadTitle() const
 {
     if (!m_openSlug)
         return LanguageManager::text(QStringLiteral("inbox.thread.untitled"));
-    const InboxThread *thread = threadOf(*m_openSlug);
+    const InboxThread *thread = m_threads.threadOf(*m_openSlug);
     return thread ? thread->agentDisplay : *m_openSlug;
 }
 
-QString InboxStore::openThreadPaneId() const
+QString InboxConversationStore::openThreadPaneId() const
 {
-    const InboxThread *thread = m_openSlug ? threadOf(*m_openSlug) : nullptr;
+    const InboxThread *thread = m_openSlug ? m_threads.threadOf(*m_openSlug) : nullptr;
     return thread ? thread->paneId.value_or(QString()) : QString();
 }
 
-QString InboxStore::openThreadPaneLabel() const
+QString InboxConversationStore::openThreadPaneLabel() const
 {
-    const InboxThread *thread = m_openSlug ? threadOf(*m_openSlug) : nullptr;
+    const InboxThread *thread = m_openSlug ? m_threads.threadOf(*m_openSlug) : nullptr;
     return thread ? thread->paneLabel.value_or(QString()) : QString();
 }
 
-void InboxStore::publishMessages()
+InboxMessageItem InboxConversationStore::itemFor(const InboxMessage &message) const
+{
+    InboxMessageItem::Context context;
+    context.loaded = &m_messages;
+    context.sourceName = openThreadTitle();
+    context.now = QDateTime::currentDateTime();
+    const InboxDecisionRef ref{m_openSlug.value_or(QString()), message.id};
+    context.isAnswering = m_marks.answering.contains(ref);
+    context.failure = m_marks.failureOf(ref);
+    return InboxMessageItem(message, context);
+}
+
+void InboxConversationStore::publishMessages()
 {
     InboxMessageItem::Context context;
     context.loaded = &m_messages;
@@ -143,63 +149,50 @@ void InboxStore::publishMessages()
     rows.reserve(m_messages.size());
     for (const InboxMessage &message : m_messages) {
         const InboxDecisionRef ref{slug, message.id};
-        context.isAnswering = m_answering.contains(ref);
-        const auto failure = m_failures.constFind(ref);
-        context.failure = failure != m_failures.constEnd() ? std::optional(*failure) : std::nullopt;
+        context.isAnswering = m_marks.answering.contains(ref);
+        context.failure = m_marks.failureOf(ref);
         rows.append(InboxMessageItem(message, context));
     }
     m_messageList.setRows(rows);
-    Q_EMIT presentedDecisionChanged();
-}
-
-InboxMessageItem InboxStore::presentedDecisionItem() const
-{
-    if (!m_presentedDecision)
-        return {};
-    InboxMessageItem::Context context;
-    context.loaded = &m_messages;
-    context.sourceName = openThreadTitle();
-    context.now = QDateTime::currentDateTime();
-    const InboxDecisionRef ref{m_openSlug.value_or(QString()), m_presentedDecision->id};
-    context.isAnswering = m_answering.contains(ref);
-    const auto failure = m_failures.constFind(ref);
-    context.failure = failure != m_failures.constEnd() ? std::optional(*failure) : std::nullopt;
-    return InboxMessageItem(*m_presentedDecision, context);
+    Q_EMIT messagesPublished();
 }
 
 // ---- opening and closing ----------------------------------------------------------
 
-void InboxStore::openThread(const QString &slug)
+void InboxConversationStore::openThread(const QString &slug)
 {
-    setPendingJump(std::nullopt);
-    setPresentedDecision(std::nullopt);
-    setOpenSlug(slug);
-    setMessages(m_cachedRuns.value(slug));
-    setMessagesState(m_messages.isEmpty() ? InboxLoadState::loading() : InboxLoadState::loaded());
+    Q_EMIT threadSwitched();
+    showThread(slug);
     setHasOlderMessages(m_messages.size() > kPageSize - 1);
     loadMessages(slug, true);
 }
 
-void InboxStore::closeThread()
+void InboxConversationStore::showThread(const QString &slug)
+{
+    setOpenSlug(slug);
+    setMessages(m_cachedRuns.value(slug));
+    setMessagesState(m_messages.isEmpty() ? InboxLoadState::loading() : InboxLoadState::loaded());
+}
+
+void InboxConversationStore::closeThread()
 {
     setOpenSlug(std::nullopt);
     setMessages({});
     setMessagesState(InboxLoadState::idle());
     setReplyError(std::nullopt);
-    setPresentedDecision(std::nullopt);
-    setPendingJump(std::nullopt);
+    Q_EMIT threadSwitched();
     ++m_messagesFetchGeneration;
 }
 
-QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
+QCoro::Task<> InboxConversationStore::loadMessages(QString slug, bool preserveOlder)
 {
-    QPointer<InboxStore> self(this);
+    QPointer<InboxConversationStore> self(this);
     const qint64 generation = ++m_messagesFetchGeneration;
-    const quint64 epoch = m_answerEpoch;
+    const quint64 epoch = m_marks.epoch;
     std::optional<QList<InboxMessage>> page;
     std::exception_ptr error;
     try {
-        const RelayClient relay = client();
+        const RelayClient relay = m_threads.client();
         auto fetching = relay.fetchInboxMessages(slug, std::nullopt, kPageSize);
         page = co_await fetching;
     } catch (...) {
@@ -209,7 +202,7 @@ QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
         co_return;
     if (m_openSlug != slug || m_messagesFetchGeneration != generation)
         co_return;
-    if (m_answerEpoch != epoch) {
+    if (m_marks.epoch != epoch) {
         // An answer went out or came back meanwhile: the page may show its
         // card open again. The thread is read anew, after it.
         co_await loadMessages(slug, preserveOlder);
@@ -223,7 +216,7 @@ QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
     const qsizetype count = page->size();
     QList<InboxMessage> sorted = ascending(std::move(*page));
     QList<InboxMessage> merged;
-    if (preserveOlder && count >= kPageSize && holdsId(m_messages, sorted.constFirst().id)) {
+    if (preserveOlder && count >= kPageSize && holds(sorted.constFirst().id)) {
         const double first = sorted.constFirst().id;
         for (const InboxMessage &message : m_messages) {
             if (message.id < first)
@@ -240,18 +233,18 @@ QCoro::Task<> InboxStore::loadMessages(QString slug, bool preserveOlder)
     markThreadRead(slug);
 }
 
-QCoro::Task<> InboxStore::loadOlderMessages()
+QCoro::Task<> InboxConversationStore::loadOlderMessages()
 {
     if (!m_openSlug || m_messages.isEmpty() || !m_hasOlderMessages || m_isLoadingOlder)
         co_return;
-    QPointer<InboxStore> self(this);
+    QPointer<InboxConversationStore> self(this);
     const QString slug = *m_openSlug;
     const double oldest = m_messages.constFirst().id;
-    const quint64 epoch = m_answerEpoch;
+    const quint64 epoch = m_marks.epoch;
     setLoadingOlder(true);
     std::optional<QList<InboxMessage>> page;
     try {
-        const RelayClient relay = client();
+        const RelayClient relay = m_threads.client();
         auto fetching = relay.fetchInboxMessages(slug, oldest, kPageSize);
         page = co_await fetching;
     } catch (...) {
@@ -262,7 +255,7 @@ QCoro::Task<> InboxStore::loadOlderMessages()
         setLoadingOlder(false);
         co_return;
     }
-    if (m_answerEpoch != epoch) {
+    if (m_marks.epoch != epoch) {
         // Fetched across an answer: the same page is asked for again.
         setLoadingOlder(false);
         co_await loadOlderMessages();
@@ -277,19 +270,34 @@ QCoro::Task<> InboxStore::loadOlderMessages()
     setLoadingOlder(false);
 }
 
+void InboxConversationStore::replaceCard(const InboxMessage &message, const QString &slug)
+{
+    if (m_openSlug != slug)
+        return;
+    QList<InboxMessage> messages = m_messages;
+    for (InboxMessage &entry : messages) {
+        if (entry.id == message.id) {
+            entry = message;
+            break;
+        }
+    }
+    const auto cached = m_cachedRuns.find(slug);
+    if (cached != m_cachedRuns.end()) {
+        for (InboxMessage &entry : *cached) {
+            if (entry.id == message.id) {
+                entry = message;
+                break;
+            }
+        }
+    }
+    setMessages(std::move(messages));
+}
+
 // ---- read marks -------------------------------------------------------------------
 
-void InboxStore::markThreadRead(const QString &slug)
+void InboxConversationStore::markThreadRead(const QString &slug)
 {
-    qint64 unreadBefore = 0;
-    const auto listed = std::find_if(m_threads.cbegin(), m_threads.cend(),
-                                     [&](const InboxThread &thread) { return thread.agentSlug == slug; });
-    if (listed != m_threads.cend() && listed->unreadCount != 0) {
-        unreadBefore = listed->unreadCount;
-        QList<InboxThread> changed = m_threads;
-        changed[listed - m_threads.cbegin()].unreadCount = 0;
-        setThreads(std::move(changed));
-    }
+    const qint64 unreadBefore = m_threads.setUnreadCount(slug, 0);
     // Read up to the newest message the user has in front of them, never
     // "the whole thread": messages that arrived since stay unread.
     if (m_openSlug == slug && !m_messages.isEmpty())
@@ -298,13 +306,13 @@ void InboxStore::markThreadRead(const QString &slug)
         markThreadReadFromList(slug, unreadBefore);
 }
 
-QCoro::Task<> InboxStore::markThreadReadFromList(QString slug, qint64 unreadBefore)
+QCoro::Task<> InboxConversationStore::markThreadReadFromList(QString slug, qint64 unreadBefore)
 {
     // The row showed the thread's newest message as of its time: the newest
     // message at or before that time is the one the user saw. More may have
     // come since than a page holds, so older pages are read until it shows.
-    QPointer<InboxStore> self(this);
-    const InboxThread *listed = threadOf(slug);
+    QPointer<InboxConversationStore> self(this);
+    const InboxThread *listed = m_threads.threadOf(slug);
     const bool known = listed != nullptr;
     const double shownAt = known ? listed->lastAtMs : 0;
     std::optional<double> upTo;
@@ -314,7 +322,7 @@ QCoro::Task<> InboxStore::markThreadReadFromList(QString slug, qint64 unreadBefo
         std::optional<QList<InboxMessage>> page;
         std::exception_ptr error;
         try {
-            const RelayClient relay = client();
+            const RelayClient relay = m_threads.client();
             auto fetching = relay.fetchInboxMessages(slug, before, kPageSize);
             page = co_await fetching;
         } catch (...) {
@@ -349,12 +357,12 @@ QCoro::Task<> InboxStore::markThreadReadFromList(QString slug, qint64 unreadBefo
     co_await markThreadReadOnRelay(slug, *upTo, unreadBefore);
 }
 
-QCoro::Task<> InboxStore::markThreadReadOnRelay(QString slug, double upToId, qint64 unreadBefore)
+QCoro::Task<> InboxConversationStore::markThreadReadOnRelay(QString slug, double upToId, qint64 unreadBefore)
 {
-    QPointer<InboxStore> self(this);
+    QPointer<InboxConversationStore> self(this);
     std::exception_ptr error;
     try {
-        const RelayClient relay = client();
+        const RelayClient relay = m_threads.client();
         auto marking = relay.markInboxRead(slug, upToId);
         co_await marking;
     } catch (...) {
@@ -365,89 +373,67 @@ QCoro::Task<> InboxStore::markThreadReadOnRelay(QString slug, double upToId, qin
     readMarkRefused(slug, unreadBefore, RelayFailure::from(error).text());
 }
 
-void InboxStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason)
+void InboxConversationStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason)
 {
     // The thread shows its unread messages again, and why.
     if (unreadBefore > 0) {
-        const auto listed = std::find_if(m_threads.cbegin(), m_threads.cend(), [&](const InboxThread &thread) {
-            return thread.agentSlug == slug && thread.unreadCount == 0;
-        });
-        if (listed != m_threads.cend()) {
-            QList<InboxThread> changed = m_threads;
-            changed[listed - m_threads.cbegin()].unreadCount = unreadBefore;
-            setThreads(std::move(changed));
-        }
+        const InboxThread *listed = m_threads.threadOf(slug);
+        if (listed && listed->unreadCount == 0)
+            m_threads.setUnreadCount(slug, unreadBefore);
     }
-    setActionError(LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {reason}));
+    Q_EMIT actionRefused(LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {reason}));
 }
 
-// ---- decision jumps ----------------------------------------------------------------
+// ---- replies ---------------------------------------------------------------------
 
-void InboxStore::openDecisionAt(int index)
+void InboxConversationStore::setSendingReply(bool sending)
 {
-    if (m_openDecisions.isEmpty())
+    if (sending == m_isSendingReply)
         return;
-    if (index < 0)
-        index = 0;
-    if (index >= m_openDecisions.size())
+    m_isSendingReply = sending;
+    Q_EMIT isSendingReplyChanged();
+}
+
+void InboxConversationStore::setReplyError(std::optional<QString> error)
+{
+    if (error == m_replyError)
         return;
-    const OpenInboxDecision chosen = m_openDecisions.at(index);
-    openDecision(chosen);
+    m_replyError = std::move(error);
+    Q_EMIT replyErrorChanged();
 }
 
-void InboxStore::openDecision(const OpenInboxDecision &decision)
+void InboxConversationStore::sendReply(const QString &text)
 {
-    setPresentedDecision(std::nullopt);
-    setPendingJump(decision.ref());
-    setOpenSlug(decision.slug);
-    setMessages(m_cachedRuns.value(decision.slug));
-    setMessagesState(m_messages.isEmpty() ? InboxLoadState::loading() : InboxLoadState::loaded());
-    openDecisionAsync(decision);
+    const QString trimmed = text.trimmed();
+    if (!m_openSlug || trimmed.isEmpty() || m_isSendingReply)
+        return;
+    setSendingReply(true);
+    setReplyError(std::nullopt);
+    sendReplyAsync(*m_openSlug, trimmed);
 }
 
-QCoro::Task<> InboxStore::openDecisionAsync(OpenInboxDecision decision)
+QCoro::Task<> InboxConversationStore::sendReplyAsync(QString slug, QString text)
 {
-    QPointer<InboxStore> self(this);
-    const InboxDecisionRef ref = decision.ref();
-    co_await loadMessages(decision.slug, true);
+    QPointer<InboxConversationStore> self(this);
+    std::optional<InboxMessage> stored;
+    try {
+        const RelayClient relay = m_threads.client();
+        auto posting = relay.replyToInboxThread(slug, text);
+        stored = co_await posting;
+    } catch (...) {
+    }
     if (!self)
         co_return;
-    if (m_openSlug != decision.slug || m_pendingJump != ref)
+    if (!stored) {
+        setReplyError(LanguageManager::text(QStringLiteral("inbox.store.reply_failed")));
+        setSendingReply(false);
         co_return;
-    if (holdsId(m_messages, decision.message.id))
-        co_return;  // the thread view scrolls to it
-    setPendingJump(std::nullopt);
-    setPresentedDecision(decision.message);
+    }
+    if (m_openSlug == slug) {
+        setMessages(m_messages + QList<InboxMessage>{*stored});
+        m_cachedRuns.insert(slug, m_messages);
+        setMessagesState(InboxLoadState::loaded());
+    }
+    setSendingReply(false);
 }
 
-void InboxStore::consumeDecisionJump(const QString &slug, double messageId)
-{
-    if (m_pendingJump == InboxDecisionRef{slug, messageId})
-        setPendingJump(std::nullopt);
-}
-
-QCoro::Task<> InboxStore::pageBackToPresentedDecision()
-{
-    if (!m_presentedDecision)
-        co_return;
-    const double target = m_presentedDecision->id;
-    if (!m_openSlug)
-        co_return;
-    QPointer<InboxStore> self(this);
-    while (m_hasOlderMessages && !holdsId(m_messages, target)) {
-        const std::optional<double> firstBefore =
-            m_messages.isEmpty() ? std::nullopt : std::optional<double>(m_messages.constFirst().id);
-        co_await loadOlderMessages();
-        if (!self)
-            co_return;
-        const std::optional<double> firstAfter =
-            m_messages.isEmpty() ? std::nullopt : std::optional<double>(m_messages.constFirst().id);
-        if (firstAfter == firstBefore)
-            break;
-    }
-    if (holdsId(m_messages, target) && m_openSlug) {
-        setPresentedDecision(std::nullopt);
-        setPagingAnchor(std::nullopt);
-        setPendingJump(InboxDecisionRef{*m_openSlug, target});
-    }
-}

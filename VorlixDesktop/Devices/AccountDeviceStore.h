@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ApprovedDeviceListModel.h"
+#include "DeviceLoad.h"
+#include "DeviceRelayAccess.h"
+
+#include <DeviceApprovalCore/UserDevice.h>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// The signed-in account's devices: with the account's token it lists them
+// (the approved ones shown) and revokes one, keeping a failed revocation on
+// the device's row. A reply for an account no longer signed in changes
+// nothing. Every outcome ends in published state; nothing throws. Main
+// thread only.
+class AccountDeviceStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the DeviceApprovalStore")
+    Q_PROPERTY(ApprovedDeviceListModel *approvedDevices READ approvedDevices CONSTANT)
+    Q_PROPERTY(DeviceLoad::LoadKind devicesState READ devicesStateKind NOTIFY devicesStateChanged)
+    Q_PROPERTY(QString devicesFailure READ devicesFailure NOTIFY devicesStateChanged)
+public:
+    using LoadState = DeviceLoad::LoadState;
+
+    struct Options {
+        DeviceRelayAccess::TokenSource accountToken;
+        // The clock of the relative times (the system's when empty).
+        std::function<int64_t()> now;
+    };
+
+    AccountDeviceStore(const DeviceRelayAccess &relay, Options options, QObject *parent = nullptr);
+
+    ApprovedDeviceListModel *approvedDevices() { return &m_devicesModel; }
+    // Every device of the account, in the relay's order.
+    const QList<UserDevice> &devices() const { return m_devices; }
+    const LoadState &devicesState() const { return m_devicesState; }
+    DeviceLoad::LoadKind devicesStateKind() const { return m_devicesState.kind; }
+    QString devicesFailure() const { return m_devicesState.message; }
+    // Why the last revocation of a device failed, per device.
+    const QHash<QString, QString> &revokeFailures() const { return m_revokeFailures; }
+
+    QCoro::Task<> refreshDevicesAsync();
+    // Ignored while a revocation of the same device runs.
+    QCoro::Task<> revokeAsync(QString deviceId);
+    Q_INVOKABLE void refreshDevices();
+    Q_INVOKABLE void revoke(const QString &deviceId);
+
+Q_SIGNALS:
+    void devicesStateChanged();
+
+private:
+    std::optional<QString> accountToken() const;
+    void setDevicesState(const LoadState &state);
+    void publishDevices();
+
+    const DeviceRelayAccess &m_relay;
+    Options m_options;
+    ApprovedDeviceListModel m_devicesModel;
+    QList<UserDevice> m_devices;
+    std::optional<QString> m_devicesToken;
+    LoadState m_devicesState;
+    QSet<QString> m_revoking;
+    QHash<QString, QString> m_revokeFailures;
+};
