@@ -26,13 +26,12 @@ Item {
         || content === RelayBoardContent.LocalBoard
     readonly property string accountName: {
         if (content === RelayBoardContent.LocalBoard)
-            return page.tr("machines.this_mac")
+            return qsTr("machines.this_mac")
         if (!store)
             return ""
         return store.authEmail !== "" ? store.authEmail : store.authName
     }
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Component.onCompleted: if (!isPreview) store.restoreStoredSession()
 
@@ -90,7 +89,7 @@ Item {
                         spacing: 4
                         Text {
                             Layout.fillWidth: true
-                            text: page.tr("macos.relay_board_view.account_board")
+                            text: qsTr("macos.relay_board_view.account_board")
                             textFormat: Text.PlainText
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
@@ -99,7 +98,7 @@ Item {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: page.tr("macos.relay_board_view.this_mac_already_works_locally_without_signing_in")
+                            text: qsTr("macos.relay_board_view.this_mac_already_works_locally_without_signing_in")
                             textFormat: Text.PlainText
                             Accessible.name: text
                             wrapMode: Text.Wrap
@@ -125,19 +124,19 @@ Item {
                         : unreachable ? "network"
                         : kind === RelayBoardContent.SignInPrompt ? "rectangle.portrait.and.arrow.right"
                         : "exclamationmark.triangle"
-                    title: checking ? page.tr("macos.relay_board_view.checking_your_account")
-                        : unreachable ? page.tr("account.board.unreachable_title")
+                    title: checking ? qsTr("macos.relay_board_view.checking_your_account")
+                        : unreachable ? qsTr("account.board.unreachable_title")
                         : kind === RelayBoardContent.Expired ? "Session expired"
-                        : kind === RelayBoardContent.Failed ? page.tr("account.board.failed_title")
+                        : kind === RelayBoardContent.Failed ? qsTr("account.board.failed_title")
                         : "Sign in to unlock your account"
                     // The store's own message where it says what went wrong.
                     message: checking
-                        ? page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
+                        ? qsTr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
                         : unreachable || kind === RelayBoardContent.Failed ? page.store.authMessage
                         : kind === RelayBoardContent.Expired
                             ? "Your session expired (sessions last 7 days). Sign in again to restore your Board & Inbox."
-                            : page.tr("account.board.signed_out.message")
-                    actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : "Sign in"
+                            : qsTr("account.board.signed_out.message")
+                    actionTitle: checking ? undefined : unreachable ? qsTr("account.board.try_again") : "Sign in"
                     action: checking ? undefined
                         : unreachable ? function() { page.store.restoreStoredSession() }
                         : function() { MainWindowRouter.present("sign-in") }

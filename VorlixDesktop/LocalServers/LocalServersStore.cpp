@@ -19,11 +19,6 @@
 
 namespace {
 
-QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 // Spaces and tabs off both ends; line breaks stay.
 QString trimmedLabel(const QString &label)
 {
@@ -213,7 +208,7 @@ QCoro::Task<> LocalServersStore::applyLocalFallback(Fallback reason, quint64 gen
     applyAllowlistContents(local.allowlist);
     MachinePortsGroup g;
     g.daemonId = 0;
-    g.machineName = text("macos.local_servers.this_mac");
+    g.machineName = LanguageManager::text("macos.local_servers.this_mac");
     g.isOnline = true;
     g.isLocal = true;
     g.ports = local.ports;
@@ -270,7 +265,7 @@ QList<LocalServerPort> LocalServersStore::fallbackPorts(const QList<PortAllowlis
 void LocalServersStore::applyAllowlistContents(const PortAllowlistStore::Contents &contents)
 {
     const QString warning = contents.state == PortAllowlistStore::FileState::Unreadable
-                                ? text("local_servers.allowlist.unreadable",
+                                ? LanguageManager::text("local_servers.allowlist.unreadable",
                                        {QFileInfo(m_deps.allowlist.filePath()).fileName(), contents.problem})
                                 : QString();
     if (warning == m_allowlistWarning)
@@ -387,7 +382,7 @@ QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
     QPointer<LocalServersStore> self(this);
     setMutationError({});
     if (const MachinePortsGroup *selected = selectedMachine(); selected && !selected->isLocal) {
-        setMutationError(text("macos.local_servers.add_remote_blocked"));
+        setMutationError(LanguageManager::text("macos.local_servers.add_remote_blocked"));
         co_return;
     }
     const PortAllowlistStore allowlist = m_deps.allowlist;
@@ -402,7 +397,7 @@ QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
     }
     co_await refresh();
     if (self && change.keptAsidePath)
-        setMutationError(text("local_servers.allowlist.kept_aside", {QFileInfo(*change.keptAsidePath).fileName()}));
+        setMutationError(LanguageManager::text("local_servers.allowlist.kept_aside", {QFileInfo(*change.keptAsidePath).fileName()}));
 }
 
 QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
@@ -411,11 +406,11 @@ QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
     setMutationError({});
     const MachinePortsGroup *machine = group(daemonId);
     if (!machine) {
-        setMutationError(text("local_servers.unknown_machine"));
+        setMutationError(LanguageManager::text("local_servers.unknown_machine"));
         co_return;
     }
     if (!machine->isLocal) {
-        setMutationError(text("local_servers.remove_remote"));
+        setMutationError(LanguageManager::text("local_servers.remove_remote"));
         co_return;
     }
     const PortAllowlistStore allowlist = m_deps.allowlist;
@@ -429,7 +424,7 @@ QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
     }
     co_await refresh();
     if (self && !change.removed)
-        setMutationError(text("local_servers.not_in_allowlist", {QString::number(port)}));
+        setMutationError(LanguageManager::text("local_servers.not_in_allowlist", {QString::number(port)}));
 }
 
 QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t daemonId)
@@ -438,7 +433,7 @@ QCoro::Task<> LocalServersStore::pinDiscovered(LocalServerPort port, int64_t dae
     setMutationError({});
     const MachinePortsGroup *machine = group(daemonId);
     if (!machine) {
-        setMutationError(text("local_servers.unknown_machine"));
+        setMutationError(LanguageManager::text("local_servers.unknown_machine"));
         co_return;
     }
     if (machine->isLocal) {
@@ -468,7 +463,7 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     setMutationError({});
     const MachinePortsGroup *machine = group(daemonId);
     if (!machine) {
-        setMutationError(text("macos.local_servers.tunnel_unknown_machine"));
+        setMutationError(LanguageManager::text("macos.local_servers.tunnel_unknown_machine"));
         co_return;
     }
     if (!port.listening)
@@ -476,7 +471,7 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     if (machine->isLocal) {
         const QUrl address = LocalServersRules::localOpenURL(port.port, port.bindAddr);
         if (!m_deps.urlOpener.open(address))
-            setMutationError(text("local_servers.open_failed", {address.toString()}));
+            setMutationError(LanguageManager::text("local_servers.open_failed", {address.toString()}));
         co_return;
     }
     const RelayClient client = m_deps.client;
@@ -499,11 +494,11 @@ QCoro::Task<> LocalServersStore::openPort(LocalServerPort port, int64_t daemonId
     const QString host = target ? target->host().toLower() : QString();
     if (!target || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
         || host == QLatin1String("::1")) {
-        setMutationError(text("macos.local_servers.tunnel_no_url"));
+        setMutationError(LanguageManager::text("macos.local_servers.tunnel_no_url"));
         co_return;
     }
     if (!m_deps.urlOpener.open(*target))
-        setMutationError(text("local_servers.open_failed", {target->toString()}));
+        setMutationError(LanguageManager::text("local_servers.open_failed", {target->toString()}));
 }
 
 // ---- failures ----------------------------------------------------------------------

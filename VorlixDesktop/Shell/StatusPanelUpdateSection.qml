@@ -17,8 +17,6 @@ ColumnLayout {
     readonly property int kind: checker.kind
     readonly property int installKind: installer.kind
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     spacing: 0
 
@@ -27,21 +25,21 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.UpToDate
         icon: "checkmark.circle"
-        title: visible ? section.tf("update.current.format", [String(section.checker.build)]) : ""
+        title: visible ? LanguageManager.fill(qsTr("update.current.format"), [String(section.checker.build)]) : ""
     }
     MenuPopoverRow {
         objectName: "updateFailedRow"
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.Failed
         icon: "exclamationmark.triangle"
-        title: section.checker.message !== "" ? section.t(section.checker.message) : section.t("update.check_failed")
+        title: section.checker.message !== "" ? qsTr(section.checker.message) : qsTr("update.check_failed")
     }
     MenuPopoverRow {
         objectName: "updateCheckingRow"
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.Checking
         icon: "arrow.clockwise"
-        title: section.t("checking…")
+        title: qsTr("checking…")
     }
     MenuRowButton {
         objectName: "updatePendingRestartRow"
@@ -49,7 +47,7 @@ ColumnLayout {
         visible: section.kind === UpdateChecker.PendingRestart
             || (section.kind === UpdateChecker.UpdateAvailable && section.installKind === UpdateInstaller.PendingRestart)
         symbol: "exclamationmark.arrow.triangle.2.circlepath"
-        title: section.tf("update.pending_restart", ["Vorlix Desktop"])
+        title: LanguageManager.fill(qsTr("update.pending_restart"), ["Vorlix Desktop"])
         onClicked: section.installer.restartToFinishUpdate()
     }
 
@@ -68,7 +66,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.model.updatesThroughPackageManager
             icon: "shippingbox"
-            title: section.t("update.use_package_manager")
+            title: qsTr("update.use_package_manager")
         }
         MenuRowButton {
             objectName: "updateDownloadInstallRow"
@@ -143,7 +141,7 @@ ColumnLayout {
         objectName: "checkForUpdatesRow"
         Layout.fillWidth: true
         symbol: "arrow.clockwise.circle"
-        title: section.t("Check for Updates")
+        title: qsTr("Check for Updates")
         onClicked: {
             section.installer.reset()
             section.checker.check()

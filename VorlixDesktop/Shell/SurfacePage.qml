@@ -13,7 +13,7 @@ Item {
     readonly property string pageTitle: {
         LanguageManager.language
         const key = MainWindowRouter.pageTitleKey(pageID)
-        return key === "" ? "" : LanguageManager.L(key)
+        return key === "" ? "" : qsTr(key)
     }
     readonly property string pageIcon: MainWindowRouter.pageSymbol(pageID)
 

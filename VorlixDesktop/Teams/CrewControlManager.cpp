@@ -13,7 +13,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 
@@ -151,7 +150,7 @@ std::optional<QString> CrewControlManager::refusalForRemoteOnlyAction(const QStr
     const MachineTarget target = m_machines.target();
     if (target.isLocal())
         return std::nullopt;
-    return text("crew.message.remote_refusal", {action, target.name()});
+    return LanguageManager::text("crew.message.remote_refusal", {action, target.name()});
 }
 
 // --- creation ----------------------------------------------------------------
@@ -161,17 +160,17 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
 {
     const QString name = trimmed(project);
     if (name.isEmpty()) {
-        setSpawnState(CrewSpawnState::failed(text("crew.message.project_required")));
+        setSpawnState(CrewSpawnState::failed(LanguageManager::text("crew.message.project_required")));
         return;
     }
     if (workerCount < 1 || workerCount > 9) {
-        setSpawnState(CrewSpawnState::failed(text("crew.message.worker_count_range")));
+        setSpawnState(CrewSpawnState::failed(LanguageManager::text("crew.message.worker_count_range")));
         return;
     }
     // The page refuses what the name rule refuses; so does the manager, in
     // the words of the project field.
     if (const auto problem = CrewRules::windowNameError(name)) {
-        setSpawnState(CrewSpawnState::failed(text(*problem == QLatin1String("window.name.length_error")
+        setSpawnState(CrewSpawnState::failed(LanguageManager::text(*problem == QLatin1String("window.name.length_error")
                                                       ? "crew.message.project_length"
                                                       : "crew.message.project_characters")));
         return;
@@ -198,12 +197,12 @@ QCoro::Task<void> CrewControlManager::runSpawn(QString project, int workerCount,
 void CrewControlManager::spawnAgentGroup(int count, const QString &kind, const std::optional<QString> &name)
 {
     if (count % 2 != 0 || count < 2 || count > 8) {
-        setGroupSpawnState(CrewSpawnState::failed(text("crew.message.group_count_rule")));
+        setGroupSpawnState(CrewSpawnState::failed(LanguageManager::text("crew.message.group_count_rule")));
         return;
     }
     if (name && !trimmed(*name).isEmpty()) {
         if (const auto problem = CrewRules::windowNameError(*name)) {
-            setGroupSpawnState(CrewSpawnState::failed(text(problem->toLatin1().constData())));
+            setGroupSpawnState(CrewSpawnState::failed(LanguageManager::text(problem->toLatin1().constData())));
             return;
         }
     }
@@ -281,7 +280,7 @@ void CrewControlManager::spawnPlainTerminal(const QString &label)
         return;
     const MachineTarget target = m_machines.target();
     if (!target.isLocal() && !m_hasUsableRelayCredential()) {
-        setPlainTerminalSpawnState(CrewSpawnState::failed(text("crew.message.terminal_needs_sign_in")));
+        setPlainTerminalSpawnState(CrewSpawnState::failed(LanguageManager::text("crew.message.terminal_needs_sign_in")));
         return;
     }
     setPlainTerminalSpawnState(CrewSpawnState::spawning());
@@ -337,11 +336,11 @@ QCoro::Task<void> CrewControlManager::runRename(bool group, QString key, QString
     if (!self)
         co_return;
     if (!renamed) {
-        setActionMessage(text("window.name.rename_failed"));
+        setActionMessage(LanguageManager::text("window.name.rename_failed"));
         setMutationInFlight(false);
         co_return;
     }
-    setActionMessage(text("window.name.renamed", {name}));
+    setActionMessage(LanguageManager::text("window.name.renamed", {name}));
     setMutationSucceeded(true);
     co_await loadRoster();
     if (!self)
@@ -382,7 +381,7 @@ QCoro::Task<void> CrewControlManager::runCloseAgentGroup(QString windowId, QStri
 
 void CrewControlManager::closeLooseWindow(const QString &, const QString &windowId)
 {
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.close_terminal"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text("crew.action.close_terminal"))) {
         setActionMessage(*refusal);
         return;
     }
@@ -406,7 +405,7 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
 {
     if (m_removingCrewId)
         return;
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.remove"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text("crew.action.remove"))) {
         setActionMessage(*refusal);
         return;
     }
@@ -439,13 +438,13 @@ QCoro::Task<void> CrewControlManager::runRemove(QString project, int teams)
 
 void CrewControlManager::route(const QString &crewId, const QString &taskId, const QString &brief)
 {
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.route"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text("crew.action.route"))) {
         setActionMessage(*refusal);
         return;
     }
     const QString task = trimmed(taskId);
     if (task.isEmpty()) {
-        setActionMessage(text("crew.message.task_id_required"));
+        setActionMessage(LanguageManager::text("crew.message.task_id_required"));
         return;
     }
     if (!addressesSelectedMachine())
@@ -465,7 +464,7 @@ QCoro::Task<void> CrewControlManager::runRoute(QString crewId, QString taskId, Q
 
 void CrewControlManager::stopTask(const QString &crewId, const QString &paneId)
 {
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.stop"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text("crew.action.stop"))) {
         setActionMessage(*refusal);
         return;
     }

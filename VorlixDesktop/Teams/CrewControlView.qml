@@ -32,8 +32,6 @@ GlassWindowRoot {
     palette.mid: VovevTheme.hairline
     palette.dark: VovevTheme.textMuted
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     CrewControlPage {
         id: pageState
@@ -117,7 +115,7 @@ GlassWindowRoot {
                 tone: Tone.Accent
                 icon: "info.circle.fill"
                 message: pageState.manager ? pageState.manager.actionMessage : ""
-                dismissName: view.t("crew.dismiss")
+                dismissName: qsTr("crew.dismiss")
                 dismissButton.objectName: "crewActionBannerDismiss"
                 onDismissed: pageState.manager.dismissActionMessage()
             }
@@ -131,9 +129,9 @@ GlassWindowRoot {
         title: pageState.removeTitle
         message: pageState.removeMessage
         destructive: true
-        confirmText: view.t("macos.crew_control_view.remove_agent_team")
+        confirmText: qsTr("macos.crew_control_view.remove_agent_team")
         confirmEnabled: pageState.canConfirmRemove
-        cancelText: view.t("macos.crew_control_view.cancel")
+        cancelText: qsTr("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmRemove()
         onEnded: pageState.dismissDialogs()
     }
@@ -141,12 +139,12 @@ GlassWindowRoot {
     CrewDialog {
         objectName: "crewCloseGroupDialog"
         shown: pageState.groupClosePending
-        title: view.t("crew.close_group.title")
-        message: view.f("crew.close_group.message", [pageState.groupCloseName])
+        title: qsTr("crew.close_group.title")
+        message: LanguageManager.fill(qsTr("crew.close_group.message"), [pageState.groupCloseName])
         destructive: true
-        confirmText: view.t("crew.close")
+        confirmText: qsTr("crew.close")
         confirmEnabled: pageState.canConfirmGroupClose
-        cancelText: view.t("macos.crew_control_view.cancel")
+        cancelText: qsTr("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmGroupClose()
         onEnded: pageState.dismissDialogs()
     }
@@ -154,14 +152,14 @@ GlassWindowRoot {
     CrewDialog {
         objectName: "crewRenameDialog"
         shown: pageState.renaming !== ""
-        title: pageState.renaming === "group" ? view.t("Rename group") : view.t("Rename team")
+        title: pageState.renaming === "group" ? qsTr("Rename group") : qsTr("Rename team")
         hasField: true
         fieldText: pageState.renameText
-        fieldPlaceholder: view.t("crew.name_optional")
+        fieldPlaceholder: qsTr("crew.name_optional")
         message: pageState.renameMessage
-        confirmText: view.t("crew.rename.save")
+        confirmText: qsTr("crew.rename.save")
         confirmEnabled: pageState.canSaveRename
-        cancelText: view.t("macos.crew_control_view.cancel")
+        cancelText: qsTr("macos.crew_control_view.cancel")
         onFieldEdited: text => pageState.renameText = text
         onConfirmed: pageState.confirmRename()
         onEnded: pageState.dismissDialogs()

@@ -17,7 +17,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 
@@ -40,13 +39,13 @@ QCoro::Task<Outcome> local(CrewActions actions)
     const QString home = actions.runner().home();
     const QString script = home + QStringLiteral("/crew/bin/crew-registry.sh");
     if (!QFileInfo(script).isFile())
-        co_return failed(text("crew.message.crew_bin_missing", {home + QStringLiteral("/crew/bin")}));
+        co_return failed(LanguageManager::text("crew.message.crew_bin_missing", {home + QStringLiteral("/crew/bin")}));
     const CrewRunResult run = co_await actions.runner().run(script, std::nullopt, {QStringLiteral("list")});
     if (run.exitCode != 0)
-        co_return failed(CrewCommandRunner::shortError(run, text("crew.message.registry_failed")));
+        co_return failed(CrewCommandRunner::shortError(run, LanguageManager::text("crew.message.registry_failed")));
     const std::optional<CrewRegistryList> registry = CrewRegistryList::fromJson(run.stdoutText.toUtf8());
     if (!registry)
-        co_return failed(text("crew.message.registry_unreadable"));
+        co_return failed(LanguageManager::text("crew.message.registry_unreadable"));
 
     std::optional<std::vector<PaneEntry>> panes;
     try {

@@ -10,11 +10,6 @@
 // in the user's language, its placeholders filled.
 namespace CrewText {
 
-inline QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 // White space and line breaks trimmed from both ends.
 inline QString trimmed(const QString &value)
 {
