@@ -15,14 +15,14 @@ AbstractButton {
     property real roomWidth: 1000
 
     readonly property int count: model.pausedNewLineCount
-    readonly property string longText: (LanguageManager.language, count < 1
+    readonly property string longText: count < 1
         ? qsTr("Paused")
-        : LanguageManager.fill(qsTr("Resume (%lld new)"), [count]))
+        : LanguageManager.fill(qsTr("Resume (%lld new)"), [count])
     readonly property string shortText: count < 1 ? "" : String(count)
     readonly property bool showLabel: longMetrics.advanceWidth + 15 + 4 + 16 <= roomWidth
-    readonly property string accessibilityText: (LanguageManager.language, count < 1
+    readonly property string accessibilityText: count < 1
         ? qsTr("Paused. Resume.")
-        : LanguageManager.fill(qsTr("Paused, %lld new lines. Resume."), [count]))
+        : LanguageManager.fill(qsTr("Paused, %lld new lines. Resume."), [count])
 
     focusPolicy: Qt.NoFocus
     hoverEnabled: true

@@ -11,7 +11,6 @@ Item {
     required property string surfaceID
     readonly property string pageID: surfaceID === "my-macs" ? "local-servers" : surfaceID
     readonly property string pageTitle: {
-        LanguageManager.language
         const key = MainWindowRouter.pageTitleKey(pageID)
         return key === "" ? "" : qsTr(key)
     }

@@ -7,7 +7,7 @@
 #include <QVariantList>
 
 // The area's texts: every sentence the agent-team code shows is looked up
-// in the user's language, its placeholders filled.
+// with LanguageManager::text (brought in here), and typed names trimmed alike.
 namespace CrewText {
 
 // White space and line breaks trimmed from both ends.
