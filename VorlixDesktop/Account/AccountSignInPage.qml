@@ -46,7 +46,6 @@ GlassWindowRoot {
     readonly property string shownCard: auth === RelayAccountStore.AuthKind.CheckingStoredSession ? "checking"
         : auth === RelayAccountStore.AuthKind.NeedsPhonePairing ? "phonePairing" : "main"
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     function submit() {
         if (username.length === 0 || password.length === 0 || busy)
@@ -154,7 +153,7 @@ GlassWindowRoot {
             }
             Text {
                 Layout.fillWidth: true
-                text: page.tr("macos.relay_board_view.checking_your_account")
+                text: qsTr("macos.relay_board_view.checking_your_account")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
@@ -164,7 +163,7 @@ GlassWindowRoot {
             }
             Text {
                 Layout.fillWidth: true
-                text: page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
+                text: qsTr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
@@ -187,7 +186,7 @@ GlassWindowRoot {
             }
             Text {
                 Layout.fillWidth: true
-                text: page.tr("macos.account_sign_in_page.add_this_mac_title")
+                text: qsTr("macos.account_sign_in_page.add_this_mac_title")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
@@ -197,7 +196,7 @@ GlassWindowRoot {
             }
             Text {
                 Layout.fillWidth: true
-                text: page.tr("macos.account_sign_in_page.add_this_mac_explainer")
+                text: qsTr("macos.account_sign_in_page.add_this_mac_explainer")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
@@ -210,7 +209,7 @@ GlassWindowRoot {
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Prominent
-                text: page.tr("macos.account_sign_in_page.enter_pairing_code")
+                text: qsTr("macos.account_sign_in_page.enter_pairing_code")
                 onClicked: AccountPages.requestPairWithCode()
             }
             GlassButton {
@@ -218,14 +217,14 @@ GlassWindowRoot {
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Quiet
-                text: page.tr("macos.account_sign_in_page.show_pairing_qr")
+                text: qsTr("macos.account_sign_in_page.show_pairing_qr")
                 onClicked: MainWindowRouter.show(Surface.PairQrAdmission)
             }
             GlassButton {
                 objectName: "phonePairingSignOut"
                 Layout.fillWidth: true
                 kind: GlassButtonStyle.Quiet
-                text: page.tr("macos.account_sign_in_page.sign_out")
+                text: qsTr("macos.account_sign_in_page.sign_out")
                 onClicked: {
                     page.store.logout()
                     MainWindowRouter.goBack()
@@ -281,8 +280,8 @@ GlassWindowRoot {
                     Text {
                         objectName: "signInTitle"
                         Layout.fillWidth: true
-                        text: page.createMode ? page.tr("macos.account_sign_in_page.create_your_account")
-                            : page.sessionExpired ? page.tr("account.session_expired.title") : page.tr("account.sign_in_page.title")
+                        text: page.createMode ? qsTr("macos.account_sign_in_page.create_your_account")
+                            : page.sessionExpired ? qsTr("account.session_expired.title") : qsTr("account.sign_in_page.title")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
@@ -293,9 +292,9 @@ GlassWindowRoot {
                     Text {
                         objectName: "signInSubtitle"
                         Layout.fillWidth: true
-                        text: page.createMode ? page.tr("macos.account_sign_in_page.sign_up_with_your_email_it_only_takes_a_moment")
-                            : page.sessionExpired ? page.tr("sign_in.subtitle.expired")
-                            : page.tr("sign_in.subtitle")
+                        text: page.createMode ? qsTr("macos.account_sign_in_page.sign_up_with_your_email_it_only_takes_a_moment")
+                            : page.sessionExpired ? qsTr("sign_in.subtitle.expired")
+                            : qsTr("sign_in.subtitle")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
@@ -325,7 +324,7 @@ GlassWindowRoot {
                         anchors.fill: parent
                         kind: GlassButtonStyle.Quiet
                         enabled: !page.busy
-                        text: page.tr("Sign in with Google")
+                        text: qsTr("Sign in with Google")
                         contentItem: RowLayout {
                             spacing: 8
                             Item { Layout.fillWidth: true }
@@ -367,7 +366,7 @@ GlassWindowRoot {
                     spacing: 10
                     GlassHairlineDivider { Layout.fillWidth: true; Layout.alignment: Qt.AlignVCenter }
                     Text {
-                        text: page.tr("macos.account_sign_in_page.or")
+                        text: qsTr("macos.account_sign_in_page.or")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.micro
@@ -382,7 +381,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: !page.createMode
                     fieldName: "username"
-                    label: page.tr("account.sign_in.username")
+                    label: qsTr("account.sign_in.username")
                     text: page.username
                     onTextEdited: page.username = text
                     onAccepted: page.fieldReturned(fieldName)
@@ -394,7 +393,7 @@ GlassWindowRoot {
                     visible: !page.createMode
                     fieldName: "password"
                     secure: true
-                    label: page.tr("macos.account_sign_in_page.password")
+                    label: qsTr("macos.account_sign_in_page.password")
                     text: page.password
                     onTextEdited: page.password = text
                     onAccepted: page.fieldReturned(fieldName)
@@ -407,7 +406,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: page.createMode
                     fieldName: "email"
-                    label: page.tr("macos.account_sign_in_page.email")
+                    label: qsTr("macos.account_sign_in_page.email")
                     inputMethodHints: Qt.ImhEmailCharactersOnly
                     text: page.email
                     onTextEdited: page.email = text
@@ -420,7 +419,7 @@ GlassWindowRoot {
                     visible: page.createMode
                     fieldName: "password"
                     secure: true
-                    label: page.tr("macos.account_sign_in_page.password")
+                    label: qsTr("macos.account_sign_in_page.password")
                     text: page.password
                     onTextEdited: page.password = text
                     onAccepted: page.fieldReturned(fieldName)
@@ -431,7 +430,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
                     visible: page.createMode
-                    text: page.tr("macos.account_sign_in_page.minimum_8_characters")
+                    text: qsTr("macos.account_sign_in_page.minimum_8_characters")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.footnote
@@ -443,7 +442,7 @@ GlassWindowRoot {
                     visible: page.createMode
                     fieldName: "confirmPassword"
                     secure: true
-                    label: page.tr("macos.account_sign_in_page.confirm_password")
+                    label: qsTr("macos.account_sign_in_page.confirm_password")
                     text: page.confirmPassword
                     onTextEdited: page.confirmPassword = text
                     onAccepted: page.fieldReturned(fieldName)
@@ -455,7 +454,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
                     visible: page.createMode && page.showsMismatch
-                    text: page.tr("macos.account_sign_in_page.passwords_don_t_match")
+                    text: qsTr("macos.account_sign_in_page.passwords_don_t_match")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.footnote
@@ -471,8 +470,8 @@ GlassWindowRoot {
                     kind: GlassButtonStyle.Prominent
                     enabled: page.createMode ? page.canCreateAccount : page.canSignIn
                     text: page.createMode
-                        ? page.tr(page.busy ? "macos.account_sign_in_page.creating_account" : "macos.account_sign_in_page.create_account")
-                        : page.tr(page.busy ? "Signing in\u2026" : "Sign In")
+                        ? qsTr(page.busy ? "macos.account_sign_in_page.creating_account" : "macos.account_sign_in_page.create_account")
+                        : qsTr(page.busy ? "Signing in\u2026" : "Sign In")
                     contentItem: RowLayout {
                         spacing: 4
                         Item { Layout.fillWidth: true }
@@ -537,7 +536,7 @@ GlassWindowRoot {
                         Layout.alignment: Qt.AlignTop
                         visible: page.canRetryCheck
                         kind: GlassButtonStyle.Quiet
-                        text: page.tr("account.board.try_again")
+                        text: qsTr("account.board.try_again")
                         onClicked: page.store.restoreStoredSession()
                     }
                 }
@@ -552,7 +551,7 @@ GlassWindowRoot {
                     spacing: 4
                     Text {
                         Layout.fillWidth: true
-                        text: page.tr("macos.account_sign_in_page.by_creating_an_account_you_agree_to_our")
+                        text: qsTr("macos.account_sign_in_page.by_creating_an_account_you_agree_to_our")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         horizontalAlignment: Text.AlignHCenter
@@ -566,7 +565,7 @@ GlassWindowRoot {
                         GlassLinkButton {
                             objectName: "termsLink"
                             font: FontScale.footnote
-                            text: page.tr("macos.account_sign_in_page.terms_of_use")
+                            text: qsTr("macos.account_sign_in_page.terms_of_use")
                             onClicked: AccountPages.openWebPage(AccountPages.marketingApex() + "/terms")
                         }
                         Text {
@@ -579,7 +578,7 @@ GlassWindowRoot {
                         GlassLinkButton {
                             objectName: "privacyLink"
                             font: FontScale.footnote
-                            text: page.tr("macos.account_sign_in_page.privacy_policy")
+                            text: qsTr("macos.account_sign_in_page.privacy_policy")
                             onClicked: AccountPages.openWebPage(AccountPages.marketingApex() + "/privacy")
                         }
                     }
@@ -591,7 +590,7 @@ GlassWindowRoot {
                     spacing: 4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: page.tr(page.createMode ? "macos.account_sign_in_page.already_have_an_account"
+                        text: qsTr(page.createMode ? "macos.account_sign_in_page.already_have_an_account"
                                                      : "macos.account_sign_in_page.new_to_vorlix")
                         textFormat: Text.PlainText
                         Accessible.name: text
@@ -604,7 +603,7 @@ GlassWindowRoot {
                         anchors.verticalCenter: parent.verticalCenter
                         font: FontScale.caption
                         enabled: !page.busy
-                        text: page.tr(page.createMode ? "macos.account_sign_in_page.sign_in"
+                        text: qsTr(page.createMode ? "macos.account_sign_in_page.sign_in"
                                                      : "macos.account_sign_in_page.create_account")
                         onClicked: page.switchMode()
                     }
@@ -615,7 +614,7 @@ GlassWindowRoot {
                     objectName: "signInFooterNote"
                     Layout.fillWidth: true
                     visible: !page.createMode
-                    text: page.tr("macos.account_sign_in_page.you_don_t_need_to_sign_in_to")
+                    text: qsTr("macos.account_sign_in_page.you_don_t_need_to_sign_in_to")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
@@ -634,9 +633,9 @@ GlassWindowRoot {
                 implicitWidth: 26
                 implicitHeight: 26
                 hoverEnabled: true
-                Accessible.name: page.tr("macos.account_sign_in_page.back_to_the_account_board")
+                Accessible.name: qsTr("macos.account_sign_in_page.back_to_the_account_board")
                 Accessible.onPressAction: clicked()
-                ToolTip.text: page.tr("macos.account_sign_in_page.back_to_the_account_board")
+                ToolTip.text: qsTr("macos.account_sign_in_page.back_to_the_account_board")
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
                 background: Rectangle {

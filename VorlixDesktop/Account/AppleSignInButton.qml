@@ -15,8 +15,7 @@ Button {
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     font: FontScale.body
-    text: (LanguageManager.language,
-           LanguageManager.L(continueLabel ? "Continue with Apple" : "Sign in with Apple"))
+    text: qsTr(continueLabel ? "Continue with Apple" : "Sign in with Apple")
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
     opacity: enabled ? 1 : 0.45

@@ -145,7 +145,7 @@ ColumnLayout {
                         color: row.machine.isOnline ? VovevTheme.running : VovevTheme.textMuted
                     }
                     Text {
-                        text: (LanguageManager.language, LanguageManager.L(row.machine.isOnline ? "Online" : "Offline"))
+                        text: qsTr(row.machine.isOnline ? "Online" : "Offline")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.micro

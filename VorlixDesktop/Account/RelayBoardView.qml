@@ -26,13 +26,12 @@ Item {
         || content === RelayBoardContent.LocalBoard
     readonly property string accountName: {
         if (content === RelayBoardContent.LocalBoard)
-            return page.tr("machines.this_mac")
+            return qsTr("machines.this_mac")
         if (!store)
             return ""
         return store.authEmail !== "" ? store.authEmail : store.authName
     }
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Component.onCompleted: if (!isPreview) store.restoreStoredSession()
 
@@ -90,7 +89,7 @@ Item {
                         spacing: 4
                         Text {
                             Layout.fillWidth: true
-                            text: page.tr("macos.relay_board_view.account_board")
+                            text: qsTr("macos.relay_board_view.account_board")
                             textFormat: Text.PlainText
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
@@ -99,7 +98,7 @@ Item {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: page.tr("macos.relay_board_view.this_mac_already_works_locally_without_signing_in")
+                            text: qsTr("macos.relay_board_view.this_mac_already_works_locally_without_signing_in")
                             textFormat: Text.PlainText
                             Accessible.name: text
                             wrapMode: Text.Wrap
@@ -125,23 +124,23 @@ Item {
                         : unreachable ? "network"
                         : kind === RelayBoardContent.SignInPrompt ? "rectangle.portrait.and.arrow.right"
                         : "exclamationmark.triangle"
-                    title: checking ? page.tr("macos.relay_board_view.checking_your_account")
-                        : unreachable ? page.tr("account.board.unreachable_title")
-                        : kind === RelayBoardContent.Expired ? page.tr("account.session_expired.title")
-                        : kind === RelayBoardContent.Failed ? page.tr("account.board.failed_title")
-                        : page.tr("account.board.signed_out.title")
+                    title: checking ? qsTr("macos.relay_board_view.checking_your_account")
+                        : unreachable ? qsTr("account.board.unreachable_title")
+                        : kind === RelayBoardContent.Expired ? qsTr("account.session_expired.title")
+                        : kind === RelayBoardContent.Failed ? qsTr("account.board.failed_title")
+                        : qsTr("account.board.signed_out.title")
                     // The store's own message where it says what went wrong.
                     message: checking
-                        ? page.tr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
+                        ? qsTr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
                         : unreachable || kind === RelayBoardContent.Failed ? page.store.authMessage
                         : kind === RelayBoardContent.Expired
-                            ? page.tr("account.board.expired.message")
-                            : page.tr("account.board.signed_out.message")
-                    actionTitle: checking ? undefined : unreachable ? page.tr("account.board.try_again") : page.tr("account.sign_in")
+                            ? qsTr("account.board.expired.message")
+                            : qsTr("account.board.signed_out.message")
+                    actionTitle: checking ? undefined : unreachable ? qsTr("account.board.try_again") : qsTr("account.sign_in")
                     action: checking ? undefined
                         : unreachable ? function() { page.store.restoreStoredSession() }
                         : function() { MainWindowRouter.show(Surface.SignIn) }
-                    secondaryTitle: unreachable ? page.tr("account.sign_in") : undefined
+                    secondaryTitle: unreachable ? qsTr("account.sign_in") : undefined
                     secondaryAction: unreachable ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
                 }
             }

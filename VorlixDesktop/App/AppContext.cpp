@@ -320,6 +320,7 @@ void AppContext::connectReactions()
 
 void AppContext::provideTo(QQmlEngine &engine)
 {
+    LanguageManager::shared().attach(&engine);
     QmlStores::provide(engine, relaySettings);
     QmlStores::provide(engine, activeMachine);
     QmlStores::provide(engine, accountSession);

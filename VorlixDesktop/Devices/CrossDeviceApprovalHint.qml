@@ -12,7 +12,6 @@ Item {
     id: hint
     property bool denied: false
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crossDeviceApprovalHint"
     implicitWidth: row.implicitWidth + 24
@@ -39,8 +38,8 @@ Item {
         Text {
             objectName: "hintText"
             Layout.fillWidth: true
-            text: hint.denied ? hint.tr("macos.cross_device_approval.hint_denied")
-                              : hint.tr("macos.cross_device_approval.hint_pending")
+            text: hint.denied ? qsTr("macos.cross_device_approval.hint_denied")
+                              : qsTr("macos.cross_device_approval.hint_pending")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -51,7 +50,7 @@ Item {
             objectName: "cross-device-approval-open-devices"
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             Layout.leftMargin: 8
-            text: hint.tr("macos.cross_device_approval.approve_button")
+            text: qsTr("macos.cross_device_approval.approve_button")
             onClicked: MainWindowRouter.show(Surface.Devices)
         }
     }

@@ -21,7 +21,6 @@ GlassWindowRoot {
     readonly property int devicesState: DeviceApprovalStore.devices.devicesState
     readonly property int pairCodeState: DeviceApprovalStore.pairing.pairCodeState
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
     function runFailureAction(failure, retry) {
         if (failure.isRemedy)
             DeviceApprovalStore.performRemedy(failure.code)
@@ -87,7 +86,7 @@ GlassWindowRoot {
                             spacing: 4
                             Text {
                                 objectName: "devicesTitle"
-                                text: page.tr("macos.device_approval_view.devices")
+                                text: qsTr("macos.device_approval_view.devices")
                                 textFormat: Text.PlainText
                                 Accessible.role: Accessible.Heading
                                 Accessible.name: text
@@ -96,7 +95,7 @@ GlassWindowRoot {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: page.tr("macos.device_approval_view.this_mac_approves_every_new_device_that_tries")
+                                text: qsTr("macos.device_approval_view.this_mac_approves_every_new_device_that_tries")
                                 textFormat: Text.PlainText
                                 Accessible.name: text
                                 wrapMode: Text.Wrap
@@ -114,7 +113,7 @@ GlassWindowRoot {
                         spacing: 8
                         RowLayout {
                             Layout.fillWidth: true
-                            SectionHeading { text: page.tr("macos.device_approval_view.waiting_for_your_decision") }
+                            SectionHeading { text: qsTr("macos.device_approval_view.waiting_for_your_decision") }
                             Item { Layout.fillWidth: true }
                             Rectangle {
                                 objectName: "pendingCountBadge"
@@ -124,8 +123,7 @@ GlassWindowRoot {
                                 radius: height / 2
                                 color: VovevTheme.statusWarn
                                 Accessible.role: Accessible.StaticText
-                                Accessible.name: (LanguageManager.language, LanguageManager.format(
-                                    "macos.device_approval_view.waiting_count", [DeviceApprovalStore.approvals.pending.count]))
+                                Accessible.name: LanguageManager.fill(qsTr("macos.device_approval_view.waiting_count"), [DeviceApprovalStore.approvals.pending.count])
                                 Text {
                                     id: countText
                                     anchors.centerIn: parent
@@ -142,17 +140,17 @@ GlassWindowRoot {
                             Layout.fillWidth: true
                             visible: page.pendingState === DeviceLoad.LoadKind.Unchecked
                             tone: DeviceSectionState.Tone.Loading
-                            title: page.tr("macos.device_approval_view.checking_for_requests")
-                            message: page.tr("macos.device_approval_view.checking_for_requests_message")
+                            title: qsTr("macos.device_approval_view.checking_for_requests")
+                            message: qsTr("macos.device_approval_view.checking_for_requests_message")
                         }
                         DeviceSectionState {
                             objectName: "pendingNotPaired"
                             Layout.fillWidth: true
                             visible: page.pendingState === DeviceLoad.LoadKind.Unavailable
                             icon: "desktopcomputer"
-                            title: page.tr("macos.device_approval_view.not_paired_title")
-                            message: page.tr("macos.device_approval_view.not_paired_message")
-                            actionTitle: page.tr("macos.device_approval_view.open_setup")
+                            title: qsTr("macos.device_approval_view.not_paired_title")
+                            message: qsTr("macos.device_approval_view.not_paired_message")
+                            actionTitle: qsTr("macos.device_approval_view.open_setup")
                             actionIdentifier: "devices-open-setup"
                             onActionTriggered: MainWindowRouter.show(Surface.SetupStatus)
                         }
@@ -160,7 +158,7 @@ GlassWindowRoot {
                             objectName: "pendingFailed"
                             Layout.fillWidth: true
                             visible: page.pendingState === DeviceLoad.LoadKind.Failed
-                            title: page.tr("macos.device_approval_view.cant_check_for_requests")
+                            title: qsTr("macos.device_approval_view.cant_check_for_requests")
                             raw: DeviceApprovalStore.approvals.pendingFailure
                             onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.approvals.refreshPending())
                         }
@@ -172,8 +170,8 @@ GlassWindowRoot {
                             visible: parent.listed && DeviceApprovalStore.approvals.pending.count === 0
                             tone: DeviceSectionState.Tone.Success
                             icon: "checkmark.circle.fill"
-                            title: page.tr("macos.device_approval_view.nothing_waiting")
-                            message: page.tr("macos.device_approval_view.all_caught_up")
+                            title: qsTr("macos.device_approval_view.nothing_waiting")
+                            message: qsTr("macos.device_approval_view.all_caught_up")
                         }
                         Repeater {
                             id: pendingCards
@@ -219,15 +217,15 @@ GlassWindowRoot {
                             objectName: "addAnotherComputerSection"
                             width: parent.width
                             spacing: 8
-                            SectionHeading { text: page.tr("macos.device_approval_view.add_another_mac") }
+                            SectionHeading { text: qsTr("macos.device_approval_view.add_another_mac") }
                             DeviceSectionState {
                                 objectName: "pairCodeIdle"
                                 Layout.fillWidth: true
                                 visible: page.pairCodeState === DeviceLoad.PairCodeKind.Idle
                                 icon: "plus.rectangle.on.rectangle"
-                                title: page.tr("macos.device_approval_view.add_another_mac_title")
-                                message: page.tr("macos.device_approval_view.add_another_mac_message")
-                                actionTitle: page.tr("macos.device_approval_view.get_pairing_code")
+                                title: qsTr("macos.device_approval_view.add_another_mac_title")
+                                message: qsTr("macos.device_approval_view.add_another_mac_message")
+                                actionTitle: qsTr("macos.device_approval_view.get_pairing_code")
                                 actionIdentifier: "devices-get-pairing-code"
                                 onActionTriggered: DeviceApprovalStore.pairing.requestPairCode()
                             }
@@ -236,13 +234,13 @@ GlassWindowRoot {
                                 Layout.fillWidth: true
                                 visible: page.pairCodeState === DeviceLoad.PairCodeKind.Loading
                                 tone: DeviceSectionState.Tone.Loading
-                                title: page.tr("macos.device_approval_view.getting_pairing_code")
+                                title: qsTr("macos.device_approval_view.getting_pairing_code")
                             }
                             DeviceFailureState {
                                 objectName: "pairCodeFailed"
                                 Layout.fillWidth: true
                                 visible: page.pairCodeState === DeviceLoad.PairCodeKind.Failed
-                                title: page.tr("macos.device_approval_view.pairing_code_failed")
+                                title: qsTr("macos.device_approval_view.pairing_code_failed")
                                 raw: DeviceApprovalStore.pairing.pairCodeFailure
                                 onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.pairing.requestPairCode())
                             }
@@ -274,7 +272,7 @@ GlassWindowRoot {
                                     }
                                     Text {
                                         Layout.fillWidth: true
-                                        text: page.tr("macos.device_approval_view.pairing_code_instructions")
+                                        text: qsTr("macos.device_approval_view.pairing_code_instructions")
                                         textFormat: Text.PlainText
                                         Accessible.name: text
                                         wrapMode: Text.Wrap
@@ -285,7 +283,7 @@ GlassWindowRoot {
                                         objectName: "devices-pairing-code-done"
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                                         kind: GlassButtonStyle.Quiet
-                                        text: page.tr("macos.device_approval_view.done")
+                                        text: qsTr("macos.device_approval_view.done")
                                         onClicked: DeviceApprovalStore.pairing.dismissPairCode()
                                     }
                                 }
@@ -301,11 +299,11 @@ GlassWindowRoot {
                         spacing: 8
                         RowLayout {
                             Layout.fillWidth: true
-                            SectionHeading { text: page.tr("macos.device_approval_view.approved_devices") }
+                            SectionHeading { text: qsTr("macos.device_approval_view.approved_devices") }
                             Item { Layout.fillWidth: true }
                             GlassButton {
                                 objectName: "devices-refresh"
-                                Accessible.name: page.tr("macos.device_approval_view.refresh_devices")
+                                Accessible.name: qsTr("macos.device_approval_view.refresh_devices")
                                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                                 kind: GlassButtonStyle.Quiet
                                 rowControl: GlassButtonStyle.IconRowControl
@@ -318,9 +316,9 @@ GlassWindowRoot {
                             Layout.fillWidth: true
                             visible: page.devicesState === DeviceLoad.LoadKind.Unavailable
                             icon: "person.crop.circle"
-                            title: page.tr("macos.device_approval_view.sign_in_to_see_devices")
-                            message: page.tr("macos.device_approval_view.sign_in_to_see_devices_message")
-                            actionTitle: page.tr("macos.device_approval_view.sign_in")
+                            title: qsTr("macos.device_approval_view.sign_in_to_see_devices")
+                            message: qsTr("macos.device_approval_view.sign_in_to_see_devices_message")
+                            actionTitle: qsTr("macos.device_approval_view.sign_in")
                             actionIdentifier: "devices-sign-in"
                             onActionTriggered: MainWindowRouter.show(Surface.SignIn)
                         }
@@ -330,14 +328,14 @@ GlassWindowRoot {
                             visible: page.devicesState === DeviceLoad.LoadKind.Loading
                                 || page.devicesState === DeviceLoad.LoadKind.Unchecked
                             tone: DeviceSectionState.Tone.Loading
-                            title: page.tr("macos.device_approval_view.loading_approved_devices")
-                            message: page.tr("macos.device_approval_view.checking_devices")
+                            title: qsTr("macos.device_approval_view.loading_approved_devices")
+                            message: qsTr("macos.device_approval_view.checking_devices")
                         }
                         DeviceFailureState {
                             objectName: "devicesFailed"
                             Layout.fillWidth: true
                             visible: page.devicesState === DeviceLoad.LoadKind.Failed
-                            title: page.tr("macos.device_approval_view.cant_list_approved_devices")
+                            title: qsTr("macos.device_approval_view.cant_list_approved_devices")
                             raw: DeviceApprovalStore.devices.devicesFailure
                             onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.devices.refreshDevices())
                         }
@@ -348,8 +346,8 @@ GlassWindowRoot {
                             visible: parent.loaded && DeviceApprovalStore.devices.approvedDevices.count === 0
                             tone: DeviceSectionState.Tone.Success
                             icon: "checkmark.shield"
-                            title: page.tr("macos.device_approval_view.no_approved_devices")
-                            message: page.tr("macos.device_approval_view.no_approved_devices_message")
+                            title: qsTr("macos.device_approval_view.no_approved_devices")
+                            message: qsTr("macos.device_approval_view.no_approved_devices_message")
                         }
                         Repeater {
                             model: parent.loaded ? DeviceApprovalStore.devices.approvedDevices : null
@@ -383,13 +381,11 @@ GlassWindowRoot {
         background: Item {}
         contentItem: AlertPanel {
             objectName: "notificationApprovalPanel"
-            title: (LanguageManager.language, LanguageManager.format(
-                "macos.device_approval_view.approve_from_notification_title",
-                [DeviceApprovalStore.approvals.confirmingDeviceName]))
-            message: (LanguageManager.language, LanguageManager.format(
-                "macos.device_approval_view.approve_from_notification_message",
-                [DeviceApprovalStore.approvals.confirmingFingerprint]))
-            buttons: [page.tr("macos.device_approval_view.approve"), page.tr("macos.device_approval_view.cancel")]
+            title: LanguageManager.fill(qsTr("macos.device_approval_view.approve_from_notification_title"),
+                [DeviceApprovalStore.approvals.confirmingDeviceName])
+            message: LanguageManager.fill(qsTr("macos.device_approval_view.approve_from_notification_message"),
+                [DeviceApprovalStore.approvals.confirmingFingerprint])
+            buttons: [qsTr("macos.device_approval_view.approve"), qsTr("macos.device_approval_view.cancel")]
             onChosen: index => index === 0 ? DeviceApprovalStore.approvals.confirmNotificationApproval()
                                            : DeviceApprovalStore.approvals.cancelNotificationApproval()
         }

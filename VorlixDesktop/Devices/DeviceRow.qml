@@ -23,7 +23,6 @@ Item {
     property bool confirmingRevoke: false
     onConfirmingRevokeChanged: confirmingRevoke ? confirmation.open() : confirmation.close()
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "approved-device-" + deviceId
     implicitWidth: layout.implicitWidth + 22
@@ -77,7 +76,7 @@ Item {
                             rightPadding: 5
                             topPadding: 2
                             bottomPadding: 2
-                            text: row.tr("macos.device_approval_view.global")
+                            text: qsTr("macos.device_approval_view.global")
                             textFormat: Text.PlainText
                             Accessible.name: text
                             font: FontScale.micro
@@ -121,7 +120,7 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
                 enabled: !row.revoking
                 kind: GlassButtonStyle.Quiet
-                text: row.tr("macos.device_approval_view.revoke")
+                text: qsTr("macos.device_approval_view.revoke")
                 onClicked: row.confirmingRevoke = true
             }
         }
@@ -164,9 +163,9 @@ Item {
         background: Item {}
         contentItem: AlertPanel {
             objectName: "revokeConfirmationPanel"
-            title: (LanguageManager.language, LanguageManager.format("macos.device_approval_view.revoke_title", [row.deviceName]))
-            message: row.tr("macos.device_approval_view.it_will_need_a_new_approval_to_sign")
-            buttons: [row.tr("macos.device_approval_view.revoke"), row.tr("macos.device_approval_view.cancel")]
+            title: LanguageManager.fill(qsTr("macos.device_approval_view.revoke_title"), [row.deviceName])
+            message: qsTr("macos.device_approval_view.it_will_need_a_new_approval_to_sign")
+            buttons: [qsTr("macos.device_approval_view.revoke"), qsTr("macos.device_approval_view.cancel")]
             onChosen: index => {
                 row.confirmingRevoke = false
                 if (index === 0)

@@ -26,7 +26,6 @@ Item {
     signal approveRequested()
     signal denyRequested()
 
-    function tr(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     // A card that just slid under the pointer (the list changed after the
     // first press of a double click) takes no press: the user meant the one before.
@@ -68,7 +67,7 @@ Item {
                 SymbolIcon { name: "exclamationmark.triangle.fill"; color: VovevTheme.statusWarn }
                 Text {
                     Layout.fillWidth: true
-                    text: card.tr("macos.device_approval_view.you_already_denied_this_device_it_s_asking")
+                    text: qsTr("macos.device_approval_view.you_already_denied_this_device_it_s_asking")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -157,7 +156,7 @@ Item {
                     spacing: 2
                     Text {
                         Layout.alignment: Qt.AlignHCenter
-                        text: card.tr("macos.device_approval_view.code")
+                        text: qsTr("macos.device_approval_view.code")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font.family: FontScale.micro.family
@@ -199,7 +198,7 @@ Item {
                 Accessible.description: AccessibleIdentifiers.describe("device-deny")
                 enabled: !card.busy
                 kind: GlassButtonStyle.Quiet
-                text: card.tr("macos.device_approval_view.deny")
+                text: qsTr("macos.device_approval_view.deny")
                 onPressed: place.pressStarted()
                 onClicked: if (place.takePress()) card.denyRequested()
             }
@@ -208,7 +207,7 @@ Item {
                 Accessible.description: AccessibleIdentifiers.describe("device-approve")
                 enabled: !card.busy
                 kind: GlassButtonStyle.Prominent
-                text: card.tr("macos.device_approval_view.approve")
+                text: qsTr("macos.device_approval_view.approve")
                 onPressed: place.pressStarted()
                 onClicked: if (place.takePress()) card.approveRequested()
             }

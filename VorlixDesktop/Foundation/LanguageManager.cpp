@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTranslator>
 #include <QVariantMap>
 
 namespace {
@@ -18,7 +19,32 @@ AppLanguage initialLanguage(const UserDefaults &defaults)
     return AppLanguage::fromRawValue(rawValue).value_or(AppLanguage::system);
 }
 
+// Qt's translation of every text (QML's qsTr among them): the app's string
+// tables in the user's language, whatever the context. A key the tables do
+// not hold stays untranslated. The app's language is looked up on the first
+// text asked for, not when the application is built: the layout direction
+// Qt asks for then is not one of the app's texts.
+class StringTableTranslator final : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        if (!sourceText || !*sourceText || qstrcmp(sourceText, "QT_LAYOUT_DIRECTION") == 0)
+            return {};
+        const QString key = QString::fromUtf8(sourceText);
+        const QString text = LanguageManager::shared().L(key);
+        return text == key ? QString() : text;
+    }
+};
+
+void installStringTableTranslator()
+{
+    QCoreApplication::installTranslator(new StringTableTranslator);
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installStringTableTranslator)
 
 LanguageManager &LanguageManager::shared()
 {
@@ -32,9 +58,10 @@ LanguageManager &LanguageManager::shared()
     return *instance;
 }
 
-LanguageManager *LanguageManager::create(QQmlEngine *, QJSEngine *)
+LanguageManager *LanguageManager::create(QQmlEngine *engine, QJSEngine *)
 {
     LanguageManager *manager = &shared();
+    manager->attach(engine);
     QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
     return manager;
 }
@@ -67,6 +94,15 @@ void LanguageManager::setSelectedLanguage(AppLanguage language)
     if (!defaults().setValue(QString::fromLatin1(defaultsKey), language.rawValue()))
         qWarning("Could not save the interface language");
     Q_EMIT languageChanged();
+    m_engines.removeIf([](const QPointer<QQmlEngine> &engine) { return engine.isNull(); });
+    for (const QPointer<QQmlEngine> &engine : std::as_const(m_engines))
+        engine->retranslate();
+}
+
+void LanguageManager::attach(QQmlEngine *engine)
+{
+    if (engine && !m_engines.contains(engine))
+        m_engines.append(engine);
 }
 
 void LanguageManager::setLanguage(const QString &rawValue)
@@ -122,5 +158,10 @@ QString LanguageManager::text(const QString &key, const QVariantList &values)
 
 QString LanguageManager::format(const QString &key, const QVariantList &values) const
 {
-    return PlaceholderFormatter::format(L(key), values, locale());
+    return fill(L(key), values);
+}
+
+QString LanguageManager::fill(const QString &text, const QVariantList &values) const
+{
+    return PlaceholderFormatter::format(text, values, locale());
 }

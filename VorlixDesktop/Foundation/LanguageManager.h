@@ -4,8 +4,10 @@
 #include "LanguageChoiceModel.h"
 #include "StringTables.h"
 
+#include <QList>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
@@ -24,10 +26,14 @@ class UserDefaults;
 // app lives in these JSON tables, in all five languages. The choice is kept under
 // "appLanguage" in the preferences store and applies at once.
 //
-// From QML (singleton `LanguageManager` of `Vorlix.Foundation`): a binding
-// follows a change of language when it reads `language`, for example
-//     text: LanguageManager.language, LanguageManager.L("setup.state.complete")
-//     text: LanguageManager.language, LanguageManager.format("macos.board.to_review", [count])
+// QML looks texts up with Qt's own `qsTr`: a translator installed on the
+// application answers every key from these tables (the context is ignored),
+// and a change of language re-translates the engines the manager knows (the
+// app's, and every engine that uses the `LanguageManager` singleton), so a
+// shown text follows at once. A text with values fills the translated text:
+//     text: qsTr("setup.state.complete")
+//     text: LanguageManager.fill(qsTr("macos.board.to_review"), [count])
+// C++ code asks `LanguageManager::text`.
 class LanguageManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,11 +77,17 @@ public:
     QLocale locale() const;
     LanguageChoiceModel *choices() const { return m_choices; }
 
+    // Re-translates `engine` on every change of language, for as long as it lives.
+    void attach(QQmlEngine *engine);
+
     // The text of a key in the effective language; never fails.
     Q_INVOKABLE QString L(const QString &key) const;
     // The text of a key with its placeholders filled from `values`, formatted
     // in `locale()`.
     Q_INVOKABLE QString format(const QString &key, const QVariantList &values) const;
+    // An already translated text with its placeholders filled from `values`,
+    // formatted in `locale()` (QML: `fill(qsTr(key), values)`).
+    Q_INVOKABLE QString fill(const QString &text, const QVariantList &values) const;
     // The app's text of `key` in the user's language, its placeholders filled
     // with `values` (C++ code's shorthand for shared().format).
     static QString text(const QString &key, const QVariantList &values = {});
@@ -96,4 +108,5 @@ private:
     StringTables m_shipped;
     std::atomic<int> m_selected;
     LanguageChoiceModel *m_choices = nullptr;
+    QList<QPointer<QQmlEngine>> m_engines;
 };

@@ -37,7 +37,6 @@ Item {
     readonly property color kindColor: inkColor(card.kindInk)
     readonly property color kindInk: CardInk.ink(kindColor, VovevTheme.textPrimary, VovevTheme.dark)
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function inkColor(kind) {
         switch (kind) {
         case InboxInk.StatusWarn: return VovevTheme.statusWarn
@@ -103,8 +102,7 @@ Item {
                 Text {
                     id: kindLabel
                     objectName: "cardKindLabel"
-                    text: (LanguageManager.language,
-                           LanguageManager.format(view.card.kindLabelKey, view.card.kindLabelArguments)).toUpperCase()
+                    text: LanguageManager.fill(qsTr(view.card.kindLabelKey), view.card.kindLabelArguments).toUpperCase()
                     textFormat: Text.PlainText
                     font: FontScale.micro
                     color: view.kindInk
@@ -209,7 +207,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: view.pendingOption === null ? ""
-                        : view.t("macos.inbox_view.decision_confirm_question") + " " + view.pendingOption.key
+                        : qsTr("macos.inbox_view.decision_confirm_question") + " " + view.pendingOption.key
                           + " \u00B7 " + view.pendingOption.label
                     textFormat: Text.PlainText
                     font: FontScale.caption
@@ -224,7 +222,7 @@ Item {
                     objectName: "decision-cancel"
                     kind: GlassButtonStyle.Quiet
                     compact: true
-                    text: view.t("macos.inbox_view.decision_cancel")
+                    text: qsTr("macos.inbox_view.decision_cancel")
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     focusPolicy: Qt.StrongFocus
                     onClicked: view.cancel()
@@ -237,7 +235,7 @@ Item {
                     objectName: "decision-send"
                     kind: GlassButtonStyle.Prominent
                     compact: true
-                    text: view.t("macos.inbox_view.decision_send_answer")
+                    text: qsTr("macos.inbox_view.decision_send_answer")
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     focusPolicy: Qt.StrongFocus
                     onClicked: view.send()
@@ -259,7 +257,7 @@ Item {
                 Layout.preferredHeight: 12
             }
             Text {
-                text: view.t("macos.inbox_view.decision_sending")
+                text: qsTr("macos.inbox_view.decision_sending")
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textPrimary
@@ -272,7 +270,7 @@ Item {
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             visible: !view.message.isAnswering && view.block.failureKey !== ""
             Layout.fillWidth: true
-            text: view.block.failureKey === "" ? "" : view.t(view.block.failureKey)
+            text: view.block.failureKey === "" ? "" : qsTr(view.block.failureKey)
             textFormat: Text.PlainText
             font: FontScale.caption
             color: view.readable(VovevTheme.statusErr)
@@ -286,7 +284,7 @@ Item {
             visible: !view.message.isAnswering && view.block.serverKey !== ""
             Layout.fillWidth: true
             text: view.block.serverKey === "" ? ""
-                : (LanguageManager.language, LanguageManager.format(view.block.serverKey, view.block.serverArguments))
+                : LanguageManager.fill(qsTr(view.block.serverKey), view.block.serverArguments)
             textFormat: Text.PlainText
             font: FontScale.footnote
             color: view.block.serverIsError ? view.readable(VovevTheme.statusErr) : VovevTheme.textMuted

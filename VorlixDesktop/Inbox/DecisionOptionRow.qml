@@ -19,10 +19,9 @@ AbstractButton {
 
     readonly property bool highlighted: option.isChosen || (option.isRecommended && cardIsOpen)
     readonly property bool muted: !cardIsOpen && !option.isChosen
-    readonly property string mark: option.isChosen ? t("macos.inbox_view.decision_chosen")
-        : option.isRecommended && cardIsOpen ? t("macos.inbox_view.decision_recommended") : ""
+    readonly property string mark: option.isChosen ? qsTr("macos.inbox_view.decision_chosen")
+        : option.isRecommended && cardIsOpen ? qsTr("macos.inbox_view.decision_recommended") : ""
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "decision-option-" + option.key
     enabled: answerable
@@ -34,7 +33,7 @@ AbstractButton {
     Accessible.role: answerable ? Accessible.Button : Accessible.StaticText
     Accessible.name: option.key + " \u00B7 " + option.label + (mark !== "" ? " (" + mark + ")" : "")
     Accessible.description: AccessibleIdentifiers.describe(objectName,
-        answerable ? t("macos.inbox_view.decision_confirm_hint") : "")
+        answerable ? qsTr("macos.inbox_view.decision_confirm_hint") : "")
     Accessible.onPressAction: if (answerable) picked()
     onClicked: picked()
 

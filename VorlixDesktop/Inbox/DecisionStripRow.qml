@@ -59,8 +59,7 @@ AbstractButton {
                 id: meta
                 Layout.fillWidth: true
                 text: row.recommendedKey === "" ? row.agentDisplay
-                    : row.agentDisplay + " \u00B7 " + (LanguageManager.language,
-                        LanguageManager.format("macos.inbox_view.decision_recommended_key", [row.recommendedKey]))
+                    : row.agentDisplay + " \u00B7 " + LanguageManager.fill(qsTr("macos.inbox_view.decision_recommended_key"), [row.recommendedKey])
                 textFormat: Text.PlainText
                 font: FontScale.footnote
                 color: VovevTheme.textMuted

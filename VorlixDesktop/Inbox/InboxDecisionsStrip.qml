@@ -31,7 +31,7 @@ ColumnLayout {
         }
         Text {
             id: heading
-            text: (LanguageManager.language, LanguageManager.L("macos.inbox_view.decisions_heading")).toUpperCase()
+            text: qsTr("macos.inbox_view.decisions_heading").toUpperCase()
             textFormat: Text.PlainText
             font: FontScale.micro
             color: parent.ink

@@ -22,7 +22,6 @@ GlassWindowRoot {
     property string deletingSlug: ""
     property string deletingName: ""
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function askToDelete(slug, name) {
         deletingSlug = slug
         deletingName = name
@@ -68,7 +67,7 @@ GlassWindowRoot {
                             spacing: 8
                             Text {
                                 objectName: "inboxTitle"
-                                text: page.t("macos.inbox_view.inbox")
+                                text: qsTr("macos.inbox_view.inbox")
                                 textFormat: Text.PlainText
                                 font: FontScale.title
                                 color: VovevTheme.textPrimary
@@ -95,7 +94,7 @@ GlassWindowRoot {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: capsule.text
                                 Accessible.description: AccessibleIdentifiers.describe(objectName,
-                                    page.t("macos.inbox_view.decision_open_newest"))
+                                    qsTr("macos.inbox_view.decision_open_newest"))
                                 Accessible.onPressAction: if (enabled) page.store.decisions.openDecisionAt(0)
                                 onClicked: page.store.decisions.openDecisionAt(0)
                                 contentItem: DecisionCountCapsule {
@@ -105,13 +104,13 @@ GlassWindowRoot {
                                 background: Item {}
                                 PlainToolTip {
                                     visible: decisionButton.hovered
-                                    text: page.t("macos.inbox_view.decision_open_newest")
+                                    text: qsTr("macos.inbox_view.decision_open_newest")
                                 }
                             }
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: page.t("macos.inbox_view.agent_messages_files_and_notifications_from_the_relay")
+                            text: qsTr("macos.inbox_view.agent_messages_files_and_notifications_from_the_relay")
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: FontScale.footnote
@@ -126,9 +125,9 @@ GlassWindowRoot {
                         Layout.alignment: Qt.AlignTop
                         visible: page.store.threads.isAuthenticated && !page.store.conversation.hasOpenThread
                         iconName: "arrow.clockwise"
-                        Accessible.name: page.t("macos.inbox_view.refresh")
+                        Accessible.name: qsTr("macos.inbox_view.refresh")
                         onClicked: page.store.load()
-                        PlainToolTip { visible: refreshButton.hovered; text: page.t("macos.inbox_view.refresh") }
+                        PlainToolTip { visible: refreshButton.hovered; text: qsTr("macos.inbox_view.refresh") }
                     }
                 }
 
@@ -152,7 +151,7 @@ GlassWindowRoot {
                     GlassButton {
                         kind: GlassButtonStyle.Quiet
                         compact: true
-                        text: page.t("inbox.action_error.dismiss")
+                        text: qsTr("inbox.action_error.dismiss")
                         onClicked: page.store.dismissActionError()
                     }
                 }
@@ -172,9 +171,9 @@ GlassWindowRoot {
 
     WindowAlert {
         id: deleteConfirmation
-        title: page.t("inbox.delete.title")
-        message: (LanguageManager.language, LanguageManager.format("inbox.delete.message", [page.deletingName]))
-        buttons: [page.t("inbox.delete.confirm"), page.t("inbox.delete.cancel")]
+        title: qsTr("inbox.delete.title")
+        message: LanguageManager.fill(qsTr("inbox.delete.message"), [page.deletingName])
+        buttons: [qsTr("inbox.delete.confirm"), qsTr("inbox.delete.cancel")]
         onCompleted: response => {
             if (response === 0 && page.deletingSlug !== "")
                 page.store.threads.deleteThread(page.deletingSlug)
@@ -190,11 +189,11 @@ GlassWindowRoot {
             objectName: "inboxSignedOut"
             icon: panel === InboxStore.SessionExpired ? "clock.badge.exclamationmark"
                 : panel === InboxStore.Pair ? "iphone.slash" : "person.crop.circle.badge.exclamationmark"
-            title: panel === InboxStore.SessionExpired ? page.t("inbox.panel.session_expired_title")
-                : panel === InboxStore.Pair ? page.t("inbox.panel.pair_title") : page.t("inbox.panel.sign_in_title")
-            message: panel === InboxStore.SessionExpired ? page.t("inbox.panel.session_expired_message")
-                : panel === InboxStore.Pair ? page.t("inbox.panel.pair_message") : page.t("inbox.panel.sign_in_message")
-            actionTitle: panel === InboxStore.Pair ? page.t("inbox.panel.pair") : page.t("inbox.panel.sign_in")
+            title: panel === InboxStore.SessionExpired ? qsTr("inbox.panel.session_expired_title")
+                : panel === InboxStore.Pair ? qsTr("inbox.panel.pair_title") : qsTr("inbox.panel.sign_in_title")
+            message: panel === InboxStore.SessionExpired ? qsTr("inbox.panel.session_expired_message")
+                : panel === InboxStore.Pair ? qsTr("inbox.panel.pair_message") : qsTr("inbox.panel.sign_in_message")
+            actionTitle: panel === InboxStore.Pair ? qsTr("inbox.panel.pair") : qsTr("inbox.panel.sign_in")
             action: function() { MainWindowRouter.show(panel === InboxStore.Pair ? Surface.PairQrAdmission : Surface.SignIn) }
         }
     }
@@ -213,8 +212,8 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 icon: "tray"
-                title: page.t("inbox.panel.approval_title")
-                message: page.t("inbox.panel.approval_message")
+                title: qsTr("inbox.panel.approval_title")
+                message: qsTr("inbox.panel.approval_message")
             }
         }
     }
@@ -237,7 +236,7 @@ GlassWindowRoot {
                 spacing: 8
                 InboxSegmentChip {
                     objectName: "inbox-segment-messages"
-                    text: page.t("inbox.segment.messages")
+                    text: qsTr("inbox.segment.messages")
                     symbol: "bubble.left.and.bubble.right.fill"
                     selected: page.store.segment === InboxStore.Messages
                     unreadCount: page.store.threads.unreadThreadCount
@@ -245,7 +244,7 @@ GlassWindowRoot {
                 }
                 InboxSegmentChip {
                     objectName: "inbox-segment-files"
-                    text: page.t("inbox.segment.files")
+                    text: qsTr("inbox.segment.files")
                     symbol: "doc.fill"
                     selected: page.store.segment === InboxStore.Files
                     unreadCount: page.store.threads.unreadFileCount
@@ -253,7 +252,7 @@ GlassWindowRoot {
                 }
                 InboxSegmentChip {
                     objectName: "inbox-segment-notifications"
-                    text: page.t("inbox.segment.notifications")
+                    text: qsTr("inbox.segment.notifications")
                     symbol: "bell.fill"
                     selected: page.store.segment === InboxStore.Notifications
                     unreadCount: page.store.threads.unreadNotifCount
@@ -264,7 +263,7 @@ GlassWindowRoot {
                     objectName: "inbox-mark-all-read"
                     visible: page.store.segment === InboxStore.Notifications && page.store.threads.hasNonFileNotifications
                     kind: GlassButtonStyle.Quiet
-                    text: page.t("macos.inbox_view.mark_all_read")
+                    text: qsTr("macos.inbox_view.mark_all_read")
                     onClicked: page.store.threads.markAllNotificationsRead()
                 }
             }
@@ -300,7 +299,7 @@ GlassWindowRoot {
             spacing: 8
             ProgressSpinner { running: parent.visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
             Text {
-                text: page.t("macos.inbox_view.loading")
+                text: qsTr("macos.inbox_view.loading")
                 textFormat: Text.PlainText
                 font: FontScale.body
                 color: VovevTheme.textMuted
@@ -313,7 +312,7 @@ GlassWindowRoot {
             anchors.fill: parent
             visible: state.showsFailed
             icon: "exclamationmark.triangle"
-            title: page.t("inbox.panel.couldnt_load")
+            title: qsTr("inbox.panel.couldnt_load")
             message: state.loadState.message
         }
         SurfaceEmptyState {
@@ -339,8 +338,8 @@ GlassWindowRoot {
             // Threads on screen stay while the list is read again (live changes).
             rowsWin: true
             emptyIcon: "tray"
-            emptyTitle: page.t("inbox.panel.no_messages")
-            emptyMessage: page.t("inbox.panel.no_messages_message")
+            emptyTitle: qsTr("inbox.panel.no_messages")
+            emptyMessage: qsTr("inbox.panel.no_messages_message")
             list: ListView {
                 id: threadList
                 objectName: "inboxThreadList"
@@ -352,7 +351,7 @@ GlassWindowRoot {
                 ThinScrollerProbe { }
                 FocusFollow { flickable: threadList }
                 Accessible.role: Accessible.List
-                Accessible.name: page.t("inbox.segment.messages")
+                Accessible.name: qsTr("inbox.segment.messages")
                 header: Item {
                     width: threadList.width
                     height: strip.visible ? strip.implicitHeight + 10 : 0
@@ -382,8 +381,8 @@ GlassWindowRoot {
             hasRows: page.store.threads.notificationList.count > 0
             rowsWin: true
             emptyIcon: "bell"
-            emptyTitle: page.t("inbox.panel.no_notifications")
-            emptyMessage: page.t("inbox.panel.no_notifications_message")
+            emptyTitle: qsTr("inbox.panel.no_notifications")
+            emptyMessage: qsTr("inbox.panel.no_notifications_message")
             list: ListView {
                 id: notificationList
                 objectName: "inboxNotificationList"
@@ -395,7 +394,7 @@ GlassWindowRoot {
                 ThinScrollerProbe { }
                 FocusFollow { flickable: notificationList }
                 Accessible.role: Accessible.List
-                Accessible.name: page.t("inbox.segment.notifications")
+                Accessible.name: qsTr("inbox.segment.notifications")
                 delegate: NotifRow {
                     width: notificationList.width
                     onReadRequested: page.store.threads.markNotificationRead(notificationId)
@@ -429,8 +428,8 @@ GlassWindowRoot {
                 hasRows: page.store.threads.fileList.count > 0
                 rowsWin: true
                 emptyIcon: "doc"
-                emptyTitle: page.t("inbox.panel.no_files")
-                emptyMessage: page.t("inbox.panel.no_files_message")
+                emptyTitle: qsTr("inbox.panel.no_files")
+                emptyMessage: qsTr("inbox.panel.no_files_message")
                 list: ListView {
                     id: fileList
                     objectName: "inboxFileList"
@@ -442,7 +441,7 @@ GlassWindowRoot {
                     ThinScrollerProbe { }
                     FocusFollow { flickable: fileList }
                     Accessible.role: Accessible.List
-                    Accessible.name: page.t("inbox.segment.files")
+                    Accessible.name: qsTr("inbox.segment.files")
                     delegate: FileRow {
                         width: fileList.width
                         isOpening: page.store.threads.openingFileId === notificationId

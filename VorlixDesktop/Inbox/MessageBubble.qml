@@ -19,7 +19,6 @@ Item {
     readonly property color markerColor: message.markerTone === 2 ? VovevTheme.statusErr
         : message.markerTone === 1 ? VovevTheme.statusWarn : VovevTheme.textMuted
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "inbox-message-" + message.messageId
     implicitHeight: card.height
@@ -129,7 +128,7 @@ Item {
                 spacing: 4
                 SymbolIcon { name: "exclamationmark.triangle.fill"; size: 9; color: VovevTheme.systemOrange }
                 Text {
-                    text: bubble.t("macos.inbox_view.failed_to_send")
+                    text: qsTr("macos.inbox_view.failed_to_send")
                     textFormat: Text.PlainText
                     font: FontScale.micro
                     color: VovevTheme.systemOrange
@@ -157,14 +156,14 @@ Item {
                     SymbolIcon { name: bubble.message.markerSymbol; size: 9; color: bubble.markerColor }
                     Text {
                         id: markerText
-                        text: bubble.message.hasMarker ? bubble.t(bubble.message.markerLabelKey) : ""
+                        text: bubble.message.hasMarker ? qsTr(bubble.message.markerLabelKey) : ""
                         textFormat: Text.PlainText
                         font: FontScale.micro
                         color: bubble.markerColor
                     }
                 }
                 background: Item {}
-                PlainToolTip { visible: marker.enabled && marker.hovered; text: bubble.t("macos.inbox_view.jump_to_answer") }
+                PlainToolTip { visible: marker.enabled && marker.hovered; text: qsTr("macos.inbox_view.jump_to_answer") }
             }
             // A report's jump back to the question it answers.
             AbstractButton {
@@ -183,7 +182,7 @@ Item {
                     SymbolIcon { name: "arrow.up"; size: 9; color: VovevTheme.accent }
                     Text {
                         id: questionText
-                        text: bubble.t("macos.inbox_view.jump_to_question")
+                        text: qsTr("macos.inbox_view.jump_to_question")
                         textFormat: Text.PlainText
                         font: FontScale.micro
                         color: VovevTheme.accent

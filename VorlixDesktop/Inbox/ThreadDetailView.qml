@@ -21,7 +21,6 @@ Item {
 
     readonly property string paneText: MacPaneIdentity.displayText(conversation.openThreadPaneId, conversation.openThreadPaneLabel)
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     // Where the list lands, and stays while its rows settle to their real
     // heights (rows are laid out as they come into view, so a first scroll
@@ -112,9 +111,9 @@ Item {
             GlassButton {
                 objectName: "inbox-thread-back"
                 iconName: "chevron.left"
-                Accessible.name: detail.t("macos.inbox_view.back")
+                Accessible.name: qsTr("macos.inbox_view.back")
                 onClicked: detail.conversation.closeThread()
-                PlainToolTip { visible: parent.hovered; text: detail.t("macos.inbox_view.back") }
+                PlainToolTip { visible: parent.hovered; text: qsTr("macos.inbox_view.back") }
             }
             Text {
                 objectName: "inboxThreadTitle"
@@ -163,7 +162,7 @@ Item {
                 width: Math.min(implicitWidth, parent.width - 40)
                 visible: detail.conversation.messagesState.isEmpty || detail.conversation.messagesState.isFailed
                 text: detail.conversation.messagesState.isFailed ? detail.conversation.messagesState.message
-                    : detail.t("macos.inbox_view.no_messages_in_this_thread_yet")
+                    : qsTr("macos.inbox_view.no_messages_in_this_thread_yet")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -205,7 +204,7 @@ Item {
                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                         Text {
                             id: earlier
-                            text: detail.t("macos.inbox_view.decision_earlier_in_thread").toUpperCase()
+                            text: qsTr("macos.inbox_view.decision_earlier_in_thread").toUpperCase()
                             textFormat: Text.PlainText
                             font: FontScale.micro
                             color: VovevTheme.textMuted
@@ -224,7 +223,7 @@ Item {
                             kind: GlassButtonStyle.Quiet
                             compact: true
                             enabled: detail.conversation.hasOlderMessages && !detail.conversation.isLoadingOlder
-                            text: detail.t("macos.inbox_view.page_back_to_decision")
+                            text: qsTr("macos.inbox_view.page_back_to_decision")
                             onClicked: detail.decisions.requestPageBackToPresentedDecision()
                         }
                         GlassHairlineDivider {
@@ -239,7 +238,7 @@ Item {
                         kind: GlassButtonStyle.Quiet
                         compact: true
                         enabled: !detail.conversation.isLoadingOlder
-                        text: detail.t("macos.inbox_view.load_older_messages")
+                        text: qsTr("macos.inbox_view.load_older_messages")
                         onClicked: detail.conversation.requestOlderMessages()
                     }
                 }
@@ -330,7 +329,7 @@ Item {
                     Layout.fillWidth: true
                     text: detail.reply
                     onTextChanged: detail.reply = text
-                    placeholderText: detail.t("macos.inbox_view.reply_to_the_manager")
+                    placeholderText: qsTr("macos.inbox_view.reply_to_the_manager")
                     placeholderTextColor: VovevTheme.textMuted
                     font: FontScale.body
                     color: VovevTheme.textPrimary
@@ -347,7 +346,7 @@ Item {
                     kind: GlassButtonStyle.Prominent
                     enabled: !detail.conversation.isSendingReply && detail.reply.replace(/^[ \t]+|[ \t]+$/g, "") !== ""
                     iconName: detail.conversation.isSendingReply ? "ellipsis" : "arrow.up.circle.fill"
-                    Accessible.name: detail.t("inbox.thread.send")
+                    Accessible.name: qsTr("inbox.thread.send")
                     onClicked: detail.sendReply()
                 }
             }

@@ -40,7 +40,6 @@ AbstractButton {
     Accessible.onPressAction: openRequested()
     onClicked: openRequested()
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     background: InboxRowBackground {
         hovered: row.pointerInside
@@ -87,7 +86,7 @@ AbstractButton {
                 }
                 InboxTag {
                     visible: row.ended
-                    text: row.t("inbox.row.ended")
+                    text: qsTr("inbox.row.ended")
                     tint: VovevTheme.textMuted
                 }
                 DecisionCountCapsule {
@@ -100,7 +99,7 @@ AbstractButton {
                     objectName: "inbox-thread-waiting-count"
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     visible: !row.ended && row.waitingCount >= 1
-                    text: (LanguageManager.language, LanguageManager.format("macos.inbox_view.waiting_count", [row.waitingCount]))
+                    text: LanguageManager.fill(qsTr("macos.inbox_view.waiting_count"), [row.waitingCount])
                     tint: VovevTheme.textMuted
                 }
                 Item { Layout.fillWidth: true }
@@ -144,16 +143,16 @@ AbstractButton {
                 objectName: "inbox-thread-mark-read"
                 visible: row.unreadCount > 0
                 iconName: "checkmark.circle"
-                Accessible.name: row.t("inbox.row.mark_read")
+                Accessible.name: qsTr("inbox.row.mark_read")
                 onClicked: row.readRequested()
-                PlainToolTip { visible: parent.hovered; text: row.t("inbox.row.mark_read") }
+                PlainToolTip { visible: parent.hovered; text: qsTr("inbox.row.mark_read") }
             }
             GlassButton {
                 objectName: "inbox-thread-delete"
                 iconName: "trash"
-                Accessible.name: row.t("inbox.row.delete_thread")
+                Accessible.name: qsTr("inbox.row.delete_thread")
                 onClicked: row.deleteRequested()
-                PlainToolTip { visible: parent.hovered; text: row.t("inbox.row.delete_thread") }
+                PlainToolTip { visible: parent.hovered; text: qsTr("inbox.row.delete_thread") }
             }
         }
         ColumnLayout {

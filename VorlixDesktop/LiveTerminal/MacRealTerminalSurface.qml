@@ -80,7 +80,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: LanguageManager.language, LanguageManager.L("macos.mac_real_terminal_surface.live")
+                text: qsTr("macos.mac_real_terminal_surface.live")
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 font.weight: Font.DemiBold

@@ -88,7 +88,7 @@ Item {
                 objectName: "takeover-keep-watching"
                 Layout.alignment: Qt.AlignHCenter
                 flat: true
-                text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.keep_watching")
+                text: qsTr("macos.mac_takeover_chrome.keep_watching")
                 font.pixelSize: 12
                 contentItem: Text {
                     text: parent.text

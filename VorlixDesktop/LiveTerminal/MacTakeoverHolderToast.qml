@@ -5,6 +5,6 @@ import Vorlix.UiKit
 // "You have control", shown for a moment after control came back.
 VorlixToast {
     objectName: "takeover-holder-toast"
-    text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.you_have_control")
+    text: qsTr("macos.mac_takeover_chrome.you_have_control")
     tone: Tone.Ok
 }

@@ -42,14 +42,14 @@ MacFlooredGlass {
         ColumnLayout {
             spacing: 1
             Text {
-                text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.read_only")
+                text: qsTr("macos.mac_takeover_chrome.read_only")
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 color: VovevTheme.textPrimary
             }
             Text {
-                text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.another_device_has_control")
+                text: qsTr("macos.mac_takeover_chrome.another_device_has_control")
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 color: VovevTheme.textMuted
@@ -71,7 +71,7 @@ MacFlooredGlass {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: LanguageManager.language, LanguageManager.L("macos.mac_takeover_chrome.taking_over")
+                text: qsTr("macos.mac_takeover_chrome.taking_over")
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 font.weight: Font.DemiBold

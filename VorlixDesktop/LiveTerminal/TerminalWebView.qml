@@ -94,7 +94,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 48
         visible: root.host.problemKey !== ""
-        text: LanguageManager.language, LanguageManager.L(root.host.problemKey)
+        text: qsTr(root.host.problemKey)
         textFormat: Text.PlainText
         Accessible.name: text
         wrapMode: Text.WordWrap

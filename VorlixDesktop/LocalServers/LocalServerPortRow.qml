@@ -21,7 +21,6 @@ AbstractButton {
     required property bool showsShare
     required property bool showsRemove
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     readonly property string suffix: page.selectedDaemonId + "-" + port
 
     objectName: "local-servers-row-" + suffix
@@ -90,16 +89,16 @@ AbstractButton {
             visible: !row.busy && row.showsOpen
             kind: GlassButtonStyle.Quiet
             iconName: "safari"
-            Accessible.name: row.t("macos.local_servers.open")
+            Accessible.name: qsTr("macos.local_servers.open")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             onClicked: row.page.openPort(row.section, row.port)
-            PlainToolTip { visible: openButton.hovered; text: row.t("macos.local_servers.open") }
+            PlainToolTip { visible: openButton.hovered; text: qsTr("macos.local_servers.open") }
         }
         GlassButton {
             objectName: "local-servers-pin-" + row.suffix
             visible: !row.busy && row.showsShare
             kind: GlassButtonStyle.Prominent
-            text: row.t("macos.local_servers.share_with_phone")
+            text: qsTr("macos.local_servers.share_with_phone")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             onClicked: row.page.sharePort(row.section, row.port)
         }
@@ -107,7 +106,7 @@ AbstractButton {
             objectName: "local-servers-remove-" + row.suffix
             visible: !row.busy && row.showsRemove
             kind: GlassButtonStyle.Quiet
-            text: row.t("macos.local_servers.remove")
+            text: qsTr("macos.local_servers.remove")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             onClicked: row.page.removePort(row.section, row.port)
         }

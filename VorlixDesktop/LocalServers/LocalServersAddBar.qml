@@ -12,7 +12,6 @@ ColumnLayout {
     required property LocalServersPage page
     readonly property bool usable: page.thisComputerSelected
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     spacing: 6
 
@@ -30,7 +29,7 @@ ColumnLayout {
             id: portField
             objectName: "local-servers-add-port"
             Layout.preferredWidth: 90
-            label: bar.t("macos.local_servers.port_placeholder")
+            label: qsTr("macos.local_servers.port_placeholder")
             font: FontScale.mono
             enabled: bar.usable
             inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -39,14 +38,14 @@ ColumnLayout {
             id: labelField
             objectName: "local-servers-add-label"
             Layout.preferredWidth: 220
-            label: bar.t("macos.local_servers.label_placeholder")
+            label: qsTr("macos.local_servers.label_placeholder")
             font: FontScale.body
             enabled: bar.usable
         }
         GlassButton {
             objectName: "local-servers-add-button"
             kind: GlassButtonStyle.Prominent
-            text: bar.t("macos.local_servers.add")
+            text: qsTr("macos.local_servers.add")
             font: FontScale.captionSemibold
             enabled: bar.usable && bar.page.canAdd(portField.text)
             Accessible.description: AccessibleIdentifiers.describe(objectName)
@@ -57,7 +56,7 @@ ColumnLayout {
     Text {
         objectName: "local-servers-add-hint"
         Layout.fillWidth: true
-        text: bar.usable ? bar.t("macos.local_servers.add_this_mac_hint") : bar.t("macos.local_servers.add_remote_hint")
+        text: bar.usable ? qsTr("macos.local_servers.add_this_mac_hint") : qsTr("macos.local_servers.add_remote_hint")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: FontScale.footnote

@@ -11,7 +11,6 @@ ColumnLayout {
     id: body
     required property LocalServersPage page
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     spacing: 14
 
@@ -24,7 +23,7 @@ ColumnLayout {
             running: parent.visible
         }
         Text {
-            text: body.t("macos.local_servers.loading")
+            text: qsTr("macos.local_servers.loading")
             textFormat: Text.PlainText
             font: FontScale.footnote
             color: VovevTheme.textMuted
@@ -36,7 +35,7 @@ ColumnLayout {
     Text {
         objectName: "local-servers-machine-empty"
         visible: body.page.selectedState === LocalServersPage.MachineEmpty
-        text: body.t("macos.local_servers.empty_title")
+        text: qsTr("macos.local_servers.empty_title")
         textFormat: Text.PlainText
         font: FontScale.footnote
         color: VovevTheme.textMuted
@@ -74,14 +73,14 @@ ColumnLayout {
         page: body.page
         kind: LocalServersPage.Pinned
         ports: body.page.pinnedPorts
-        title: body.t("macos.local_servers.section_shared")
+        title: qsTr("macos.local_servers.section_shared")
     }
     LocalServersSection {
         Layout.fillWidth: true
         page: body.page
         kind: LocalServersPage.Discovered
         ports: body.page.discoveredPorts
-        title: body.page.selectedIsLocal ? body.t("macos.local_servers.section_discovered")
-                                         : body.t("macos.local_servers.section_discovered_remote")
+        title: body.page.selectedIsLocal ? qsTr("macos.local_servers.section_discovered")
+                                         : qsTr("macos.local_servers.section_discovered_remote")
     }
 }

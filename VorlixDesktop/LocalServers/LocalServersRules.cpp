@@ -12,11 +12,6 @@ namespace LocalServersRules {
 
 namespace {
 
-QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 // White space other than line breaks: spaces, tabs and the other space separators.
 bool isBlank(QChar c)
 {
@@ -34,15 +29,15 @@ QList<MachinePickerItem> pickerItems(const QList<MachinePortsGroup> &machines)
         item.isLocal = g.isLocal;
         item.hostName = g.machineName;
         if (g.isLocal) {
-            item.title = text("macos.local_servers.this_mac");
-            item.subtitle = text("macos.my_macs_view.local_fast_socket_always_available") + QStringLiteral(" \u00B7 ")
+            item.title = LanguageManager::text("macos.local_servers.this_mac");
+            item.subtitle = LanguageManager::text("macos.my_macs_view.local_fast_socket_always_available") + QStringLiteral(" \u00B7 ")
                             + g.machineName;
             item.isOnline = true;
         } else {
             item.title = g.machineName;
             const QString lan = g.lanIp.value_or(QString()).trimmed();
-            item.subtitle = lan.isEmpty() ? text("local_servers.picker.via_relay")
-                                          : text("local_servers.picker.via_relay_lan", {lan});
+            item.subtitle = lan.isEmpty() ? LanguageManager::text("local_servers.picker.via_relay")
+                                          : LanguageManager::text("local_servers.picker.via_relay_lan", {lan});
             item.isOnline = g.isOnline;
         }
         items << item;
@@ -94,16 +89,16 @@ std::optional<int64_t> parsePort(const QString &input)
 QString portTitle(int64_t port, const QString &process)
 {
     if (process.isEmpty())
-        return text("macos.local_servers.port_only", {QString::number(port)});
-    return text("macos.local_servers.port_with_label", {QString::number(port), process});
+        return LanguageManager::text("macos.local_servers.port_only", {QString::number(port)});
+    return LanguageManager::text("macos.local_servers.port_with_label", {QString::number(port), process});
 }
 
 QString scopeText(bool listening, const QString &bindAddr)
 {
     if (!listening)
-        return text("macos.local_servers.not_running");
-    return ListeningSocketScan::isLoopback(bindAddr) ? text("macos.local_servers.listening_localhost")
-                                                     : text("macos.local_servers.listening_all");
+        return LanguageManager::text("macos.local_servers.not_running");
+    return ListeningSocketScan::isLoopback(bindAddr) ? LanguageManager::text("macos.local_servers.listening_localhost")
+                                                     : LanguageManager::text("macos.local_servers.listening_all");
 }
 
 QUrl localOpenURL(int64_t port, const QString &bindAddr)

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 // Spaces and tabs off both ends; line breaks stay.
 QString trimmedLabel(const QString &label)
 {
@@ -215,7 +210,7 @@ QCoro::Task<> LocalServersStore::applyLocalFallback(Fallback reason, quint64 gen
     applyAllowlistContents(local.allowlist);
     MachinePortsGroup g;
     g.daemonId = 0;
-    g.machineName = text("macos.local_servers.this_mac");
+    g.machineName = LanguageManager::text("macos.local_servers.this_mac");
     g.isOnline = true;
     g.isLocal = true;
     g.ports = local.ports;
@@ -272,7 +267,7 @@ QList<LocalServerPort> LocalServersStore::fallbackPorts(const QList<PortAllowlis
 void LocalServersStore::applyAllowlistContents(const PortAllowlistStore::Contents &contents)
 {
     const QString warning = contents.state == PortAllowlistStore::FileState::Unreadable
-                                ? text("local_servers.allowlist.unreadable",
+                                ? LanguageManager::text("local_servers.allowlist.unreadable",
                                        {QFileInfo(m_deps.allowlist.filePath()).fileName(), contents.problem})
                                 : QString();
     if (warning == m_allowlistWarning)

@@ -21,7 +21,6 @@ GlassWindowRoot {
     readonly property LocalServersPage page: LocalServersPages.createPage(view)
     readonly property LocalServersStore store: page.store
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Component.onCompleted: page.appear()
 
@@ -55,7 +54,7 @@ GlassWindowRoot {
                         spacing: 4
                         Text {
                             objectName: "local-servers-title"
-                            text: view.t("macos.local_servers.title")
+                            text: qsTr("macos.local_servers.title")
                             textFormat: Text.PlainText
                             font: FontScale.title
                             color: VovevTheme.textPrimary
@@ -64,7 +63,7 @@ GlassWindowRoot {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: view.t("macos.my_macs_view.choose_which_computer_to_work_on_this_mac")
+                            text: qsTr("macos.my_macs_view.choose_which_computer_to_work_on_this_mac")
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: FontScale.paragraph
@@ -74,7 +73,7 @@ GlassWindowRoot {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: view.t("macos.local_servers.subtitle")
+                            text: qsTr("macos.local_servers.subtitle")
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: FontScale.footnote
@@ -90,10 +89,10 @@ GlassWindowRoot {
                         Layout.alignment: Qt.AlignTop
                         kind: GlassButtonStyle.Quiet
                         iconName: "arrow.clockwise"
-                        Accessible.name: view.t("macos.local_servers.refresh")
+                        Accessible.name: qsTr("macos.local_servers.refresh")
                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                         onClicked: view.page.refresh()
-                        PlainToolTip { visible: refreshButton.hovered; text: view.t("macos.local_servers.refresh") }
+                        PlainToolTip { visible: refreshButton.hovered; text: qsTr("macos.local_servers.refresh") }
                     }
                 }
 
@@ -112,9 +111,9 @@ GlassWindowRoot {
                         id: picker
                         width: pickerScroll.availableWidth
                         machines: view.page.pickerItems
-                        sectionTitle: view.t("macos.my_macs_view.my_macs")
+                        sectionTitle: qsTr("macos.my_macs_view.my_macs")
                         isLoading: view.page.pickerLoading
-                        loadingLabel: view.t("macos.my_macs_view.loading_your_macs")
+                        loadingLabel: qsTr("macos.my_macs_view.loading_your_macs")
                         accessibilityPrefix: "local-servers"
                         onPicked: id => view.page.pick(id)
                         Binding on hasSelection { value: view.page.pickerHasSelection }
@@ -181,7 +180,7 @@ GlassWindowRoot {
                 Text {
                     Layout.topMargin: 24
                     visible: view.page.content === LocalServersPage.SwitchMachine
-                    text: view.t("macos.local_servers.switch_machine")
+                    text: qsTr("macos.local_servers.switch_machine")
                     textFormat: Text.PlainText
                     font: FontScale.footnote
                     color: VovevTheme.textMuted
@@ -199,7 +198,7 @@ GlassWindowRoot {
                         running: parent.visible
                     }
                     Text {
-                        text: view.t("macos.local_servers.loading")
+                        text: qsTr("macos.local_servers.loading")
                         textFormat: Text.PlainText
                         font: FontScale.caption
                         color: VovevTheme.textMuted
@@ -218,17 +217,17 @@ GlassWindowRoot {
                     Accessible.role: Accessible.Grouping
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     icon: view.page.content === LocalServersPage.Failed ? "exclamationmark.triangle" : "server.rack"
-                    title: view.page.content === LocalServersPage.Failed ? view.t("macos.local_servers.error_title")
-                                                                         : view.t("macos.local_servers.empty_title")
+                    title: view.page.content === LocalServersPage.Failed ? qsTr("macos.local_servers.error_title")
+                                                                         : qsTr("macos.local_servers.empty_title")
                     message: view.page.content === LocalServersPage.Failed ? view.store.loadFailure
-                        : view.page.content === LocalServersPage.NeedsSignIn ? view.t("local_servers.sign_in_body")
-                        : view.t("macos.local_servers.empty_body")
+                        : view.page.content === LocalServersPage.NeedsSignIn ? qsTr("local_servers.sign_in_body")
+                        : qsTr("macos.local_servers.empty_body")
                     actionTitle: view.page.content === LocalServersPage.NeedsSignIn
-                        ? view.t("macos.local_servers.add_hint_action") : undefined
+                        ? qsTr("macos.local_servers.add_hint_action") : undefined
                     actionIcon: "person.crop.circle"
                     action: view.page.content === LocalServersPage.NeedsSignIn
                         ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
-                    secondaryTitle: view.page.content === LocalServersPage.Failed ? view.t("macos.local_servers.refresh") : undefined
+                    secondaryTitle: view.page.content === LocalServersPage.Failed ? qsTr("macos.local_servers.refresh") : undefined
                     secondaryAction: view.page.content === LocalServersPage.Failed ? function() { view.page.refresh() } : undefined
                 }
                 Item {
@@ -239,7 +238,7 @@ GlassWindowRoot {
                 Text {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
-                    text: view.t("macos.local_servers.footnote")
+                    text: qsTr("macos.local_servers.footnote")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.footnote

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 QString seconds(std::chrono::milliseconds limit)
 {
     return QString::number(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
@@ -104,7 +99,7 @@ QCoro::Task<> StorageManager::refresh()
     QPointer<StorageManager> self(this);
     const QString tool = toolPath();
     if (!QFileInfo::exists(tool)) {
-        setLoad(LoadState::Failed, text("storage.error.no_tool", {tool}));
+        setLoad(LoadState::Failed, LanguageManager::text("storage.error.no_tool", {tool}));
         clearScanProgress();
         co_return;
     }
@@ -123,7 +118,7 @@ QCoro::Task<> StorageManager::refresh()
         setLoad(LoadState::Failed, endedText(result.endedBy));
     } else if (result.exitCode != 0) {
         setLoad(LoadState::Failed, StorageScanReader::firstLine(result.standardError)
-                                       .value_or(result.output.firstLine().value_or(text("storage.error.scan_failed"))));
+                                       .value_or(result.output.firstLine().value_or(LanguageManager::text("storage.error.scan_failed"))));
     } else {
         std::optional<StorageBreakdown> breakdown = showsProgress ? result.output.lineBreakdown() : std::nullopt;
         if (!breakdown)
@@ -133,7 +128,7 @@ QCoro::Task<> StorageManager::refresh()
             setLoad(LoadState::Loaded, {}, breakdown);
             Q_EMIT lastScanCompletedAtChanged();
         } else {
-            setLoad(LoadState::Failed, text("storage.error.unparsed"));
+            setLoad(LoadState::Failed, LanguageManager::text("storage.error.unparsed"));
         }
     }
     clearScanProgress();
@@ -144,7 +139,7 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
     QPointer<StorageManager> self(this);
     // An isolated instance keeps its hands off: the deep clean deletes for good.
     if (!DesktopIsolation::permitsDaemonCommand(arguments)) {
-        setClear(ClearState::Failed, kind, text("storage.error.deep_clean_isolated"));
+        setClear(ClearState::Failed, kind, LanguageManager::text("storage.error.deep_clean_isolated"));
         co_return;
     }
     setBusy(true);
@@ -154,7 +149,7 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
     if (!self)
         co_return;
     if (result.exitCode == 0 && result.endedBy == StorageToolRun::Limit::None) {
-        setClear(ClearState::Done, kind, result.output.freedSummary().value_or(text("storage.clean.done")));
+        setClear(ClearState::Done, kind, result.output.freedSummary().value_or(LanguageManager::text("storage.clean.done")));
         // Measured again without the progress view: the breakdown stays on screen.
         co_await refresh();
         if (self)
@@ -163,15 +158,15 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
     }
     QString message;
     if (result.endedBy == StorageToolRun::Limit::Idle)
-        message = text("storage.error.clean_stalled", {seconds(m_options.cleanIdleLimit)});
+        message = LanguageManager::text("storage.error.clean_stalled", {seconds(m_options.cleanIdleLimit)});
     else if (result.endedBy == StorageToolRun::Limit::Total)
-        message = text("storage.error.clean_ceiling",
+        message = LanguageManager::text("storage.error.clean_ceiling",
                        {QString::number(std::chrono::duration_cast<std::chrono::minutes>(m_options.cleanCeiling).count())});
     else if (result.endedBy != StorageToolRun::Limit::None)
         message = endedText(result.endedBy);
     else
         message = StorageScanReader::firstLine(result.standardError)
-                      .value_or(result.output.firstLine().value_or(text("storage.error.clean_failed")));
+                      .value_or(result.output.firstLine().value_or(LanguageManager::text("storage.error.clean_failed")));
     setClear(ClearState::Failed, kind, message);
     setBusy(false);
 }
@@ -189,14 +184,14 @@ StorageToolRun::Limits StorageManager::limits(std::chrono::milliseconds idle, st
 QString StorageManager::endedText(StorageToolRun::Limit limit) const
 {
     switch (limit) {
-    case StorageToolRun::Limit::Output: return text("storage.error.output_too_large", {megabytes(m_options.outputCap)});
-    case StorageToolRun::Limit::Line: return text("storage.error.line_too_long", {kilobytes(m_options.lineCap)});
+    case StorageToolRun::Limit::Output: return LanguageManager::text("storage.error.output_too_large", {megabytes(m_options.outputCap)});
+    case StorageToolRun::Limit::Line: return LanguageManager::text("storage.error.line_too_long", {kilobytes(m_options.lineCap)});
     case StorageToolRun::Limit::Total:
     case StorageToolRun::Limit::Idle:
     case StorageToolRun::Limit::Stopped:
     case StorageToolRun::Limit::None: break;
     }
-    return text("storage.error.timed_out", {seconds(m_options.scanLimit)});
+    return LanguageManager::text("storage.error.timed_out", {seconds(m_options.scanLimit)});
 }
 
 void StorageManager::showProgress(const StorageToolOutput::Progress &progress)

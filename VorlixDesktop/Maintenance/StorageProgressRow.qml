@@ -25,7 +25,7 @@ RowLayout {
     opacity: done || current ? 1.0 : 0.6
     Accessible.role: Accessible.ListItem
     Accessible.name: label + ", " + (done ? sizeText : current
-        ? (LanguageManager.language, LanguageManager.L("macos.storage_settings_view.scanning")) : sizeText)
+        ? qsTr("macos.storage_settings_view.scanning") : sizeText)
     Accessible.description: AccessibleIdentifiers.describe(objectName)
 
     SymbolIcon {
@@ -58,7 +58,7 @@ RowLayout {
     }
     Text {
         visible: row.current
-        text: (LanguageManager.language, LanguageManager.L("macos.storage_settings_view.scanning"))
+        text: qsTr("macos.storage_settings_view.scanning")
         textFormat: Text.PlainText
         font: FontScale.metric
         color: VovevTheme.accent

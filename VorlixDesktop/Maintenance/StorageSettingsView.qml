@@ -20,7 +20,6 @@ ColumnLayout {
     readonly property int loadState: manager ? manager.loadState : StorageManager.LoadState.Idle
     readonly property int clearState: manager ? manager.clearState : StorageManager.ClearState.Idle
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     spacing: 14
     Component.onCompleted: if (visible) tab.shown(isPreview)
@@ -60,7 +59,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 3
             Text {
-                text: view.t("macos.storage_settings_view.storage")
+                text: qsTr("macos.storage_settings_view.storage")
                 textFormat: Text.PlainText
                 font: FontScale.title
                 color: VovevTheme.textPrimary
@@ -69,7 +68,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: view.t("macos.storage_settings_view.what_s_using_space_in_vorlix_and_a")
+                text: qsTr("macos.storage_settings_view.what_s_using_space_in_vorlix_and_a")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: FontScale.paragraph
@@ -155,7 +154,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: view.t("macos.storage_settings_view.a_large_vorlix_with_many_worktrees_can_take")
+                    text: qsTr("macos.storage_settings_view.a_large_vorlix_with_many_worktrees_can_take")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.footnote
@@ -188,7 +187,7 @@ ColumnLayout {
                     }
                     Text {
                         Layout.alignment: Qt.AlignBaseline
-                        text: view.t("macos.storage_settings_view.total")
+                        text: qsTr("macos.storage_settings_view.total")
                         textFormat: Text.PlainText
                         font: FontScale.caption
                         color: VovevTheme.textMuted
@@ -211,11 +210,11 @@ ColumnLayout {
                     GlassButton {
                         objectName: "storage-rescan"
                         kind: GlassButtonStyle.Quiet
-                        text: view.t("macos.storage_settings_view.rescan")
+                        text: qsTr("macos.storage_settings_view.rescan")
                         iconName: "arrow.clockwise"
                         font: FontScale.caption
                         enabled: tab.rescanEnabled
-                        Accessible.name: view.t("macos.storage_settings_view.rescan")
+                        Accessible.name: qsTr("macos.storage_settings_view.rescan")
                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                         onClicked: view.manager.startScan()
                     }
@@ -234,7 +233,7 @@ ColumnLayout {
                     }
                     Text {
                         id: notice
-                        text: view.t("macos.storage_settings_view.some_sizes_may_be_incomplete_tap_refresh_to")
+                        text: qsTr("macos.storage_settings_view.some_sizes_may_be_incomplete_tap_refresh_to")
                         textFormat: Text.PlainText
                         font: FontScale.footnote
                         color: VovevTheme.textMuted
@@ -254,9 +253,9 @@ ColumnLayout {
                 }
                 GlassHairlineDivider {}
                 StorageActionRow {
-                    title: view.t("macos.storage_settings_view.clear_cache")
+                    title: qsTr("macos.storage_settings_view.clear_cache")
                     subtitle: tab.clearCacheSubtitle
-                    buttonTitle: view.t("macos.storage_settings_view.clear_cache")
+                    buttonTitle: qsTr("macos.storage_settings_view.clear_cache")
                     symbol: "trash"
                     prominent: true
                     identifier: "storage-clear-cache"
@@ -265,9 +264,9 @@ ColumnLayout {
                     onRequested: clearCacheConfirmation.present()
                 }
                 StorageActionRow {
-                    title: view.t("macos.storage_settings_view.deep_clean")
+                    title: qsTr("macos.storage_settings_view.deep_clean")
                     subtitle: tab.deepCleanSubtitle
-                    buttonTitle: view.t("storage.deep_clean.button")
+                    buttonTitle: qsTr("storage.deep_clean.button")
                     symbol: "trash.fill"
                     identifier: "storage-deep-clean"
                     running: tab.deepCleanRunning
@@ -276,7 +275,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: view.t("macos.storage_settings_view.never_touched_crew_state_message_history_and_signing")
+                    text: qsTr("macos.storage_settings_view.never_touched_crew_state_message_history_and_signing")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.footnote
@@ -318,7 +317,7 @@ ColumnLayout {
                 GlassButton {
                     objectName: "storage-retry"
                     kind: GlassButtonStyle.Quiet
-                    text: view.t("macos.storage_settings_view.retry")
+                    text: qsTr("macos.storage_settings_view.retry")
                     iconName: "arrow.clockwise"
                     font: FontScale.caption
                     enabled: tab.rescanEnabled
@@ -337,23 +336,23 @@ ColumnLayout {
         tone: isError ? Tone.Error : Tone.Ok
         icon: isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
         message: view.manager ? view.manager.clearMessage : ""
-        dismissName: view.t("storage.result.dismiss")
+        dismissName: qsTr("storage.result.dismiss")
         dismissButton.objectName: "storage-result-dismiss"
         onDismissed: view.manager.dismissResult()
     }
 
     WindowAlert {
         id: clearCacheConfirmation
-        title: view.t("storage.clear_cache.dialog_title")
+        title: qsTr("storage.clear_cache.dialog_title")
         message: tab.clearCacheMessage
-        buttons: [view.t("macos.storage_settings_view.clear_cache"), view.t("macos.crew_control_view.cancel")]
+        buttons: [qsTr("macos.storage_settings_view.clear_cache"), qsTr("macos.crew_control_view.cancel")]
         onCompleted: response => { if (response === 0) view.manager.clearCache() }
     }
     WindowAlert {
         id: deepCleanConfirmation
-        title: view.t("storage.deep_clean.dialog_title")
+        title: qsTr("storage.deep_clean.dialog_title")
         message: tab.deepCleanMessage
-        buttons: [view.t("macos.storage_settings_view.deep_clean"), view.t("macos.crew_control_view.cancel")]
+        buttons: [qsTr("macos.storage_settings_view.deep_clean"), qsTr("macos.crew_control_view.cancel")]
         onCompleted: response => { if (response === 0) view.manager.deepClean() }
     }
 }

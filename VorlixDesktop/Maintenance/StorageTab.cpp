@@ -59,14 +59,14 @@ QString StorageTab::cardTitle() const
 QString StorageTab::elapsedText() const
 {
     const QString elapsed = StorageTabRules::elapsedString(m_manager ? m_manager->scanStartedAt() : QDateTime(), m_now);
-    return LanguageManager::shared().format(QStringLiteral("macos.storage.scanning_elapsed"), {elapsed});
+    return LanguageManager::text(QStringLiteral("macos.storage.scanning_elapsed"), {elapsed});
 }
 
 QString StorageTab::measuringText() const
 {
     if (!m_manager || !m_manager->scanCurrentItem())
         return {};
-    return LanguageManager::shared().format(QStringLiteral("macos.storage.measuring"),
+    return LanguageManager::text(QStringLiteral("macos.storage.measuring"),
                                             {StorageTabRules::scanItemLabel(*m_manager->scanCurrentItem())});
 }
 
@@ -80,7 +80,7 @@ QString StorageTab::scannedAgoText() const
 {
     if (!m_manager || !m_manager->lastScanCompletedAt().isValid())
         return {};
-    return LanguageManager::shared().format(QStringLiteral("macos.storage.scanned_ago"),
+    return LanguageManager::text(QStringLiteral("macos.storage.scanned_ago"),
                                             {StorageTabRules::agoString(m_manager->lastScanCompletedAt(), m_now)});
 }
 

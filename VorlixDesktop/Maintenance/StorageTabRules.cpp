@@ -6,14 +6,9 @@ namespace StorageTabRules {
 
 namespace {
 
-QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 CategoryRow row(const char *key, const char *labelKey, const char *symbol, int64_t bytes = 0, int64_t reclaimable = 0)
 {
-    return CategoryRow{QString::fromLatin1(key), text(labelKey), QString::fromLatin1(symbol), bytes, reclaimable};
+    return CategoryRow{QString::fromLatin1(key), LanguageManager::text(labelKey), QString::fromLatin1(symbol), bytes, reclaimable};
 }
 
 int64_t secondsBetween(const QDateTime &since, const QDateTime &now)
@@ -58,7 +53,7 @@ double fraction(int64_t bytes, int64_t total)
 QString sizeText(int64_t bytes, const QLocale &locale)
 {
     if (bytes < 1000 && bytes > -1000)
-        return bytes == 1 ? text("storage.size.byte") : text("storage.size.bytes", {locale.toString(qlonglong(bytes))});
+        return bytes == 1 ? LanguageManager::text("storage.size.byte") : LanguageManager::text("storage.size.bytes", {locale.toString(qlonglong(bytes))});
     static const char *const units[] = {"KB", "MB", "GB", "TB", "PB"};
     double value = double(bytes);
     int unit = -1;
@@ -78,11 +73,11 @@ QString sizeText(int64_t bytes, const QLocale &locale)
 QString elapsedString(const QDateTime &since, const QDateTime &now)
 {
     if (!since.isValid())
-        return text("storage.elapsed.seconds", {QStringLiteral("0")});
+        return LanguageManager::text("storage.elapsed.seconds", {QStringLiteral("0")});
     const int64_t s = std::max<int64_t>(0, secondsBetween(since, now));
     if (s <= 59)
-        return text("storage.elapsed.seconds", {QString::number(s)});
-    return text("storage.elapsed.minutes",
+        return LanguageManager::text("storage.elapsed.seconds", {QString::number(s)});
+    return LanguageManager::text("storage.elapsed.minutes",
                 {QString::number(s / 60), QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'))});
 }
 
@@ -90,18 +85,18 @@ QString agoString(const QDateTime &since, const QDateTime &now)
 {
     const int64_t s = secondsBetween(since, now);
     if (s < 10)
-        return text("storage.ago.just_now");
+        return LanguageManager::text("storage.ago.just_now");
     if (s < 60)
-        return text("storage.ago.seconds", {QString::number(s)});
+        return LanguageManager::text("storage.ago.seconds", {QString::number(s)});
     if (s < 3600)
-        return text("storage.ago.minutes", {QString::number(s / 60)});
-    return text("storage.ago.hours", {QString::number(s / 3600)});
+        return LanguageManager::text("storage.ago.minutes", {QString::number(s / 60)});
+    return LanguageManager::text("storage.ago.hours", {QString::number(s / 3600)});
 }
 
 QString scanItemLabel(const QString &item)
 {
     if (item == QLatin1String("candidates"))
-        return text("storage.scan_item.reclaimable");
+        return LanguageManager::text("storage.scan_item.reclaimable");
     for (const CategoryRow &row : progressRows()) {
         if (row.key == item)
             return row.label.toLower();
@@ -111,14 +106,14 @@ QString scanItemLabel(const QString &item)
 
 QString cardTitle(const std::optional<StorageBreakdown> &loaded)
 {
-    return loaded && loaded->includesExternalWorktrees ? text("storage.card_title_external") : text("storage.card_title");
+    return loaded && loaded->includesExternalWorktrees ? LanguageManager::text("storage.card_title_external") : LanguageManager::text("storage.card_title");
 }
 
 QString clearCacheSubtitle(const StorageBreakdown &b, const QLocale &locale)
 {
     if (b.worktreeCandidates < 1)
-        return text("storage.clear_cache.nothing");
-    return text("storage.clear_cache.subtitle",
+        return LanguageManager::text("storage.clear_cache.nothing");
+    return LanguageManager::text("storage.clear_cache.subtitle",
                 {QString::number(b.worktreeClosedCount), QString::number(b.worktreeClosedCount + b.worktreeLiveCount),
                  sizeText(b.worktreeCandidateBytes, locale)});
 }
@@ -126,26 +121,26 @@ QString clearCacheSubtitle(const StorageBreakdown &b, const QLocale &locale)
 QString deepCleanSubtitle(const StorageBreakdown &b, const QLocale &locale)
 {
     if (b.deepCandidates < 1)
-        return text("storage.deep_clean.nothing");
-    return text(b.deepCandidates == 1 ? "storage.deep_clean.subtitle_one" : "storage.deep_clean.subtitle_many",
+        return LanguageManager::text("storage.deep_clean.nothing");
+    return LanguageManager::text(b.deepCandidates == 1 ? "storage.deep_clean.subtitle_one" : "storage.deep_clean.subtitle_many",
                 {QString::number(b.deepCandidates), sizeText(b.deepCandidateBytes, locale)});
 }
 
 QString clearCacheMessage(const std::optional<StorageBreakdown> &loaded, const QLocale &locale)
 {
     if (!loaded)
-        return text("storage.clear_cache.message_unknown");
+        return LanguageManager::text("storage.clear_cache.message_unknown");
     if (loaded->worktreeCandidates < 1)
-        return text("storage.clear_cache.nothing");
-    return text(loaded->worktreeCandidates == 1 ? "storage.clear_cache.message_one" : "storage.clear_cache.message_many",
+        return LanguageManager::text("storage.clear_cache.nothing");
+    return LanguageManager::text(loaded->worktreeCandidates == 1 ? "storage.clear_cache.message_one" : "storage.clear_cache.message_many",
                 {QString::number(loaded->worktreeCandidates), sizeText(loaded->worktreeCandidateBytes, locale)});
 }
 
 QString deepCleanMessage(const std::optional<StorageBreakdown> &loaded, const QLocale &locale)
 {
     if (!loaded)
-        return text("storage.deep_clean.message_unknown");
-    return text(loaded->deepCandidates == 1 ? "storage.deep_clean.message_one" : "storage.deep_clean.message_many",
+        return LanguageManager::text("storage.deep_clean.message_unknown");
+    return LanguageManager::text(loaded->deepCandidates == 1 ? "storage.deep_clean.message_one" : "storage.deep_clean.message_many",
                 {QString::number(loaded->deepCandidates), sizeText(loaded->deepCandidateBytes, locale)});
 }
 

@@ -13,7 +13,7 @@ ColumnLayout {
     visible: titles.length > 0
     spacing: 4
     Text {
-        text: (LanguageManager.language, LanguageManager.L("macos.uninstall_section.manual_tcc"))
+        text: qsTr("macos.uninstall_section.manual_tcc")
         textFormat: Text.PlainText
         Accessible.role: Accessible.Heading
         Accessible.name: text
@@ -22,8 +22,7 @@ ColumnLayout {
     }
     Text {
         Layout.fillWidth: true
-        text: (LanguageManager.language,
-               LanguageManager.L("macos.uninstall_section.vorlix_cannot_remove_these_macos_privacy_grants_the"))
+        text: qsTr("macos.uninstall_section.vorlix_cannot_remove_these_macos_privacy_grants_the")
         textFormat: Text.PlainText
         Accessible.name: text
         wrapMode: Text.Wrap

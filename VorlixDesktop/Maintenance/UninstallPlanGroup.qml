@@ -26,7 +26,7 @@ ColumnLayout {
     Text {
         objectName: "noneText"
         visible: group.items.count === 0
-        text: (LanguageManager.language, LanguageManager.L("macos.uninstall_section.none"))
+        text: qsTr("macos.uninstall_section.none")
         textFormat: Text.PlainText
         Accessible.name: text
         font: FontScale.footnote

@@ -15,10 +15,9 @@ ColumnLayout {
     required property UninstallManager manager
     readonly property int kind: manager.kind
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: t("macos.uninstall_section.uninstall_vorlix")
+    Accessible.name: qsTr("macos.uninstall_section.uninstall_vorlix")
     Accessible.description: AccessibleIdentifiers.describe(objectName)
     spacing: 12
 
@@ -42,7 +41,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Text {
-                text: card.t("macos.uninstall_section.uninstall_vorlix")
+                text: qsTr("macos.uninstall_section.uninstall_vorlix")
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -51,7 +50,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: card.t("macos.uninstall_section.preview_exact_manifest_proven_changes_before_anything_is")
+                text: qsTr("macos.uninstall_section.preview_exact_manifest_proven_changes_before_anything_is")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -80,7 +79,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
-                        text: card.t("macos.uninstall_section.remove_local_data")
+                        text: qsTr("macos.uninstall_section.remove_local_data")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.body
@@ -88,7 +87,7 @@ ColumnLayout {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: card.t("macos.uninstall_section.off_by_default_removes_local_pairing_tokens_messages")
+                        text: qsTr("macos.uninstall_section.off_by_default_removes_local_pairing_tokens_messages")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -101,7 +100,7 @@ ColumnLayout {
                     objectName: "uninstallRemoveLocalData"
                     checked: card.manager.removeLocalData
                     enabled: card.kind === UninstallManager.Idle || card.kind === UninstallManager.Preview
-                    Accessible.name: card.t("macos.uninstall_section.remove_local_data")
+                    Accessible.name: qsTr("macos.uninstall_section.remove_local_data")
                     onToggled: {
                         card.manager.removeLocalData = checked
                         checked = Qt.binding(() => card.manager.removeLocalData)
@@ -114,7 +113,7 @@ ColumnLayout {
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 visible: card.kind === UninstallManager.Idle
                 kind: GlassButtonStyle.Prominent
-                text: card.t("macos.uninstall_section.preview_uninstall")
+                text: qsTr("macos.uninstall_section.preview_uninstall")
                 onClicked: card.manager.preview()
             }
 
@@ -128,8 +127,8 @@ ColumnLayout {
                     running: parent.visible
                 }
                 Text {
-                    text: card.kind === UninstallManager.Executing ? card.t("Uninstalling with journal protection…")
-                                                                    : card.t("Preparing dry-run preview…")
+                    text: card.kind === UninstallManager.Executing ? qsTr("Uninstalling with journal protection…")
+                                                                    : qsTr("Preparing dry-run preview…")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.body
@@ -145,14 +144,14 @@ ColumnLayout {
                 UninstallPlanGroup {
                     objectName: "uninstallWillRemove"
                     Layout.fillWidth: true
-                    title: card.t("Will remove")
+                    title: qsTr("Will remove")
                     items: card.manager.willRemove
                     tint: VovevTheme.statusErr
                 }
                 UninstallPlanGroup {
                     objectName: "uninstallRetained"
                     Layout.fillWidth: true
-                    title: card.t("Retained — modified or unproven")
+                    title: qsTr("Retained — modified or unproven")
                     items: card.manager.retained
                     tint: VovevTheme.textMuted
                 }
@@ -164,8 +163,8 @@ ColumnLayout {
                     objectName: "uninstallPlanNote"
                     Layout.fillWidth: true
                     text: card.manager.planRemovesLocalData
-                        ? card.t("Local data is selected for removal. Your remote account is not deleted.")
-                        : card.t("Local pairing, tokens, messages, and logs will be retained.")
+                        ? qsTr("Local data is selected for removal. Your remote account is not deleted.")
+                        : qsTr("Local pairing, tokens, messages, and logs will be retained.")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -176,7 +175,7 @@ ColumnLayout {
                     objectName: "settings-uninstall-confirm"
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     kind: GlassButtonStyle.Prominent
-                    text: card.t("macos.uninstall_section.confirm_uninstall")
+                    text: qsTr("macos.uninstall_section.confirm_uninstall")
                     onClicked: confirmation.present()
                 }
             }
@@ -195,8 +194,8 @@ ColumnLayout {
                     }
                     Text {
                         objectName: "uninstallCompletedLabel"
-                        text: card.manager.fullyClean ? card.t("uninstall.fully_removed")
-                                                      : card.t("macos.uninstall_section.not_fully_removed")
+                        text: card.manager.fullyClean ? qsTr("uninstall.fully_removed")
+                                                      : qsTr("macos.uninstall_section.not_fully_removed")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.subtitle
@@ -231,7 +230,7 @@ ColumnLayout {
                         color: VovevTheme.statusErr
                     }
                     Text {
-                        text: card.t("macos.uninstall_section.uninstall_stopped_safely")
+                        text: qsTr("macos.uninstall_section.uninstall_stopped_safely")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.subtitle
@@ -250,7 +249,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: card.t("macos.uninstall_section.vorlix_runtime_was_retained_so_any_remaining_hooks")
+                    text: qsTr("macos.uninstall_section.vorlix_runtime_was_retained_so_any_remaining_hooks")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -260,7 +259,7 @@ ColumnLayout {
                 GlassButton {
                     objectName: "uninstallRetry"
                     kind: GlassButtonStyle.Prominent
-                    text: card.t("macos.uninstall_section.retry_uninstall")
+                    text: qsTr("macos.uninstall_section.retry_uninstall")
                     onClicked: card.manager.retry()
                 }
             }
@@ -270,9 +269,9 @@ ColumnLayout {
     WindowAlert {
         id: confirmation
         objectName: "uninstallConfirmation"
-        title: card.t("Uninstall Vorlix?")
-        message: card.t("macos.uninstall_section.only_the_exact_items_in_will_remove_are")
-        buttons: [card.t("macos.uninstall_section.uninstall_vorlix"), card.t("macos.crew_control_view.cancel")]
+        title: qsTr("Uninstall Vorlix?")
+        message: qsTr("macos.uninstall_section.only_the_exact_items_in_will_remove_are")
+        buttons: [qsTr("macos.uninstall_section.uninstall_vorlix"), qsTr("macos.crew_control_view.cancel")]
         onCompleted: (response) => {
             if (response === 0)
                 card.manager.executeConfirmed()

@@ -52,8 +52,8 @@ Item {
             symbol: "paperclip"
             enabled: strip.attachEnabled
             foreground: enabled ? strip.enabledColor : strip.disabledColor
-            helpText: (LanguageManager.language, LanguageManager.L("macos.terminal_composer_bar.attach_an_image_or_paste_drag_one_anywhere"))
-            Accessible.name: (LanguageManager.language, LanguageManager.L("macos.terminal_composer_bar.attach_an_image"))
+            helpText: qsTr("macos.terminal_composer_bar.attach_an_image_or_paste_drag_one_anywhere")
+            Accessible.name: qsTr("macos.terminal_composer_bar.attach_an_image")
             onClicked: strip.attachRequested()
         }
     }

@@ -14,7 +14,6 @@ Rectangle {
     required property AwaitingPromptAnswers answers
     readonly property awaitingPrompt prompt: answers.visibleAwaiting
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     implicitHeight: column.implicitHeight + 28
     radius: 10
@@ -31,7 +30,7 @@ Rectangle {
 
         Text {
             width: parent.width
-            text: card.t("macos.approval_card_view.this_agent_is_waiting_on_you_reply_below")
+            text: qsTr("macos.approval_card_view.this_agent_is_waiting_on_you_reply_below")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: FontScale.caption
@@ -73,14 +72,14 @@ Rectangle {
                 width: parent.width - sendReply.width - dismiss.width - 2 * parent.spacing
                 enabled: !card.answers.isAnswering
                 font: FontScale.body
-                placeholderText: card.t("macos.approval_card_view.type_your_reply")
+                placeholderText: qsTr("macos.approval_card_view.type_your_reply")
                 onAccepted: sendReply.clicked()
             }
             GlassButton {
                 id: sendReply
                 compact: true
                 enabled: !card.answers.isAnswering && reply.text.trim().length > 0
-                text: card.t("macos.approval_card_view.send_return")
+                text: qsTr("macos.approval_card_view.send_return")
                 onClicked: {
                     card.answers.answerWithText(reply.text)
                     reply.text = ""
@@ -91,7 +90,7 @@ Rectangle {
                 objectName: "awaitingDismiss"
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "xmark"
-                Accessible.name: card.t("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
+                Accessible.name: qsTr("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
                 onClicked: card.answers.dismissAwaiting()
             }
         }

@@ -24,7 +24,6 @@ FloatingPanelWindow {
     color: VovevTheme.base
     transcriptCanvas: canvasView.canvas
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Item {
         id: content
@@ -96,7 +95,7 @@ FloatingPanelWindow {
                     VorlixMenu {
                         id: chipMenu
                         MenuItem {
-                            text: panel.t("macos.mac_pane_identity.copy_pane_id")
+                            text: qsTr("macos.mac_pane_identity.copy_pane_id")
                             onTriggered: panel.copyPaneId()
                         }
                     }
@@ -192,7 +191,7 @@ FloatingPanelWindow {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: panel.t("macos.inbox_view.loading")
+                    text: qsTr("macos.inbox_view.loading")
                     textFormat: Text.PlainText
                     font: FontScale.caption
                     color: VovevTheme.textMuted
@@ -220,7 +219,7 @@ FloatingPanelWindow {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: panel.t("macos.terminal_viewer_window.no_output_yet")
+                    text: qsTr("macos.terminal_viewer_window.no_output_yet")
                     textFormat: Text.PlainText
                     font: FontScale.body
                     color: VovevTheme.textMuted
@@ -255,7 +254,7 @@ FloatingPanelWindow {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: panel.t("macos.terminal_viewer_window.this_agent_s_pane_ended")
+                            text: qsTr("macos.terminal_viewer_window.this_agent_s_pane_ended")
                             textFormat: Text.PlainText
                             font: FontScale.sectionTitle
                             color: VovevTheme.textPrimary
@@ -264,7 +263,7 @@ FloatingPanelWindow {
                             width: Math.min(implicitWidth, terminalArea.width - 80)
                             anchors.horizontalCenter: parent.horizontalCenter
                             horizontalAlignment: Text.AlignHCenter
-                            text: panel.t("macos.terminal_viewer_window.last_output_kept_below_choose_another_pane_to")
+                            text: qsTr("macos.terminal_viewer_window.last_output_kept_below_choose_another_pane_to")
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: FontScale.body
@@ -280,7 +279,7 @@ FloatingPanelWindow {
                     kind: GlassButtonStyle.Prominent
                     iconName: "terminal.fill"
                     enabled: !panel.openingShell
-                    text: panel.openingShell ? panel.t("Opening shell…") : panel.t("Open a shell here")
+                    text: panel.openingShell ? qsTr("Opening shell…") : qsTr("Open a shell here")
                     onClicked: if (!panel.openingShell) panel.openShellRequested()
                 }
             }

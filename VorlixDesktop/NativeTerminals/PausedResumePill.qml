@@ -15,14 +15,14 @@ AbstractButton {
     property real roomWidth: 1000
 
     readonly property int count: model.pausedNewLineCount
-    readonly property string longText: (LanguageManager.language, count < 1
-        ? LanguageManager.L("Paused")
-        : LanguageManager.format("Resume (%lld new)", [count]))
+    readonly property string longText: count < 1
+        ? qsTr("Paused")
+        : LanguageManager.fill(qsTr("Resume (%lld new)"), [count])
     readonly property string shortText: count < 1 ? "" : String(count)
     readonly property bool showLabel: longMetrics.advanceWidth + 15 + 4 + 16 <= roomWidth
-    readonly property string accessibilityText: (LanguageManager.language, count < 1
-        ? LanguageManager.L("Paused. Resume.")
-        : LanguageManager.format("Paused, %lld new lines. Resume.", [count]))
+    readonly property string accessibilityText: count < 1
+        ? qsTr("Paused. Resume.")
+        : LanguageManager.fill(qsTr("Paused, %lld new lines. Resume."), [count])
 
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
@@ -32,8 +32,7 @@ AbstractButton {
     Accessible.onPressAction: if (enabled) clicked()
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    ToolTip.text: (LanguageManager.language,
-        LanguageManager.L("macos.terminal_composer_bar.paused_new_output_is_buffering_below_click_to"))
+    ToolTip.text: qsTr("macos.terminal_composer_bar.paused_new_output_is_buffering_below_click_to")
 
     onClicked: model.jumpToLive()
 

@@ -143,7 +143,7 @@ Item {
                 width: parent.width - 3 * 28 - 3 * parent.spacing
                 height: parent.height
                 font: FontScale.caption
-                placeholderText: (LanguageManager.language, LanguageManager.L("native_terminals.find.placeholder"))
+                placeholderText: qsTr("native_terminals.find.placeholder")
                 onAccepted: findBar.search(false)
                 onTextChanged: findBar.matchStart = -1
                 Keys.onEscapePressed: findBar.visible = false
@@ -151,19 +151,19 @@ Item {
             GlassButton {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "chevron.up"
-                Accessible.name: (LanguageManager.language, LanguageManager.L("native_terminals.find.previous"))
+                Accessible.name: qsTr("native_terminals.find.previous")
                 onClicked: findBar.search(true)
             }
             GlassButton {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "chevron.down"
-                Accessible.name: (LanguageManager.language, LanguageManager.L("native_terminals.find.next"))
+                Accessible.name: qsTr("native_terminals.find.next")
                 onClicked: findBar.search(false)
             }
             GlassButton {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "xmark"
-                Accessible.name: (LanguageManager.language, LanguageManager.L("native_terminals.find.close"))
+                Accessible.name: qsTr("native_terminals.find.close")
                 onClicked: findBar.visible = false
             }
         }

@@ -39,8 +39,6 @@ Rectangle {
     border.width: wallpaperActive ? 1.5 : 0
     border.color: VovevTheme.hairlineOnWallpaper
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     TerminalComposer {
         id: composer
@@ -158,7 +156,7 @@ Rectangle {
                             width: 16
                             height: 16
                             focusPolicy: Qt.NoFocus
-                            Accessible.name: bar.t("macos.mac_board_sheets.remove_image")
+                            Accessible.name: qsTr("macos.mac_board_sheets.remove_image")
                             Accessible.onPressAction: clicked()
                             onClicked: if (bar.imageController) bar.imageController.removeImage(parent.index)
                             background: Rectangle {
@@ -196,7 +194,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     font: FontScale.body
                     color: bar.wallpaperActive ? VovevTheme.textPrimaryOnDarkWallpaperIsland : VovevTheme.textPrimary
-                    placeholderText: bar.model.canSend ? bar.t("Message…") : bar.t("Select a running pane to send")
+                    placeholderText: bar.model.canSend ? qsTr("Message…") : qsTr("Select a running pane to send")
                     placeholderTextColor: bar.wallpaperActive ? VovevTheme.textMutedOnDarkWallpaperIsland : VovevTheme.textMuted
                     enabled: bar.model.canSend && !bar.model.isSending
                     selectByMouse: true
@@ -256,8 +254,8 @@ Rectangle {
                 Accessible.onPressAction: if (enabled) clicked()
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                ToolTip.text: bar.tf("macos.terminal.send_to",
-                                     [bar.paneLabel.length > 0 ? bar.paneLabel : bar.t("macos.terminal.selected_pane")])
+                ToolTip.text: LanguageManager.fill(qsTr("macos.terminal.send_to"),
+                                     [bar.paneLabel.length > 0 ? bar.paneLabel : qsTr("macos.terminal.selected_pane")])
                 onClicked: composer.submit()
                 background: Rectangle {
                     radius: 6
@@ -302,7 +300,7 @@ Rectangle {
             visible: opacity > 0
             opacity: composer.slashCommandDraft ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: VovevTheme.motionDuration } }
-            Accessible.name: bar.t("macos.terminal_composer_bar.this_will_run_as_a_slash_command_in")
+            Accessible.name: qsTr("macos.terminal_composer_bar.this_will_run_as_a_slash_command_in")
             SymbolIcon {
                 name: "terminal"
                 size: 11
@@ -311,8 +309,8 @@ Rectangle {
             Text {
                 objectName: "slashHintText"
                 width: Math.min(implicitWidth, column.width - 20)
-                text: bar.tf("macos.terminal.slash_command_runs_in",
-                             [bar.paneLabel.length > 0 ? bar.paneLabel : bar.t("macos.terminal.the_agent")])
+                text: LanguageManager.fill(qsTr("macos.terminal.slash_command_runs_in"),
+                             [bar.paneLabel.length > 0 ? bar.paneLabel : qsTr("macos.terminal.the_agent")])
                 textFormat: Text.PlainText
                 Accessible.ignored: true
                 elide: Text.ElideRight
@@ -350,7 +348,7 @@ Rectangle {
                 objectName: "composerRetry"
                 visible: bar.model.hasPendingMessage
                 compact: true
-                text: bar.t("macos.terminal_composer_bar.retry")
+                text: qsTr("macos.terminal_composer_bar.retry")
                 onClicked: composer.retryPending()
             }
         }

@@ -61,7 +61,7 @@ Item {
             Layout.fillWidth: true
             spacing: 12
             Text {
-                text: (LanguageManager.language, LanguageManager.L("macos.crew_routing_section.weight"))
+                text: qsTr("macos.crew_routing_section.weight")
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted
@@ -75,7 +75,7 @@ Item {
                 stepSize: 1
                 value: Math.min(Number(editor.weight), 100)
                 palette.dark: VovevTheme.accent
-                Accessible.name: (LanguageManager.language, LanguageManager.L("macos.crew_routing_section.weight")) + " " + editor.label
+                Accessible.name: qsTr("macos.crew_routing_section.weight") + " " + editor.label
                 onMoved: {
                     editor.store.setWeight(editor.kind, value)
                     value = Qt.binding(() => Math.min(Number(editor.weight), 100))
@@ -84,7 +84,7 @@ Item {
             Text {
                 Layout.preferredWidth: 30
                 horizontalAlignment: Text.AlignRight
-                text: (LanguageManager.language, LanguageManager.format("macos.routing.weight_value", [Number(editor.weight)]))
+                text: LanguageManager.fill(qsTr("macos.routing.weight_value"), [Number(editor.weight)])
                 textFormat: Text.PlainText
                 font: FontScale.mono
                 color: VovevTheme.textMuted

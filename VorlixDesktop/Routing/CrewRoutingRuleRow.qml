@@ -31,7 +31,7 @@ RowLayout {
         Accessible.name: text
     }
     Text {
-        text: (LanguageManager.language, LanguageManager.L(row.isEnabled ? "Enabled" : "Off"))
+        text: qsTr(row.isEnabled ? "Enabled" : "Off")
         textFormat: Text.PlainText
         font: FontScale.captionSemibold
         color: row.isEnabled ? VovevTheme.statusOk : VovevTheme.textMuted
@@ -40,7 +40,7 @@ RowLayout {
     Text {
         Layout.preferredWidth: 75
         horizontalAlignment: Text.AlignRight
-        text: (LanguageManager.language, LanguageManager.format("macos.routing.weight", [Number(row.weight)]))
+        text: LanguageManager.fill(qsTr("macos.routing.weight"), [Number(row.weight)])
         textFormat: Text.PlainText
         font: FontScale.caption
         color: VovevTheme.textMuted
@@ -49,7 +49,7 @@ RowLayout {
     Text {
         Layout.preferredWidth: 90
         horizontalAlignment: Text.AlignRight
-        text: (LanguageManager.language, LanguageManager.format("macos.routing.up_to", [row.difficultyLabel]))
+        text: LanguageManager.fill(qsTr("macos.routing.up_to"), [row.difficultyLabel])
         textFormat: Text.PlainText
         font: FontScale.caption
         color: VovevTheme.textMuted

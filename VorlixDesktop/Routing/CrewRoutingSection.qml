@@ -20,7 +20,6 @@ ColumnLayout {
     readonly property bool isEditing: store.editing
     readonly property bool isCustom: store.isCustom
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function load() { if (!isPreview) store.load() }
 
     objectName: "crew-routing-section-" + project
@@ -29,7 +28,7 @@ ColumnLayout {
     Component.onCompleted: load()
     onVisibleChanged: if (visible) load()
 
-    SectionHeading { text: section.t("Routing") }
+    SectionHeading { text: qsTr("Routing") }
 
     // ---- read-only ---------------------------------------------------------------
     Rectangle {
@@ -67,7 +66,7 @@ ColumnLayout {
                 spacing: 2
                 Text {
                     objectName: "routing-team-policy-title"
-                    text: section.t(section.isCustom ? "Custom for this team" : "Using global defaults")
+                    text: qsTr(section.isCustom ? "Custom for this team" : "Using global defaults")
                     textFormat: Text.PlainText
                     font: FontScale.subtitle
                     color: VovevTheme.textPrimary
@@ -75,7 +74,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: section.t(section.isCustom ? "Global changes will not affect this team."
+                    text: qsTr(section.isCustom ? "Global changes will not affect this team."
                                                      : "Tasks follow your global routing rules.")
                     textFormat: Text.PlainText
                     font: FontScale.footnote
@@ -87,7 +86,7 @@ ColumnLayout {
             GlassButton {
                 objectName: "routing-team-customize-button"
                 kind: GlassButtonStyle.Quiet
-                text: section.t(section.isCustom ? "Edit" : "Customize")
+                text: qsTr(section.isCustom ? "Edit" : "Customize")
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 onClicked: section.store.beginEditing()
             }
@@ -108,7 +107,7 @@ ColumnLayout {
             Text {
                 Layout.fillWidth: true
                 Layout.margins: 10
-                text: section.t(section.isCustom ? "This full team policy overrides every global routing value."
+                text: qsTr(section.isCustom ? "This full team policy overrides every global routing value."
                                                  : "A task's tag decides which of these agents are eligible; weight only orders among the ones already eligible.")
                 textFormat: Text.PlainText
                 font: FontScale.footnote
@@ -172,7 +171,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
-                    text: section.t(section.isCustom ? "Your manager follows this policy." : "Tasks are assigned by your rules.")
+                    text: qsTr(section.isCustom ? "Your manager follows this policy." : "Tasks are assigned by your rules.")
                     textFormat: Text.PlainText
                     font: FontScale.captionSemibold
                     color: VovevTheme.textPrimary
@@ -180,7 +179,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: section.t(section.isCustom ? "Only eligible agents enter normal assignment."
+                    text: qsTr(section.isCustom ? "Only eligible agents enter normal assignment."
                                                      : "Vorlix tags the task first, then checks weight and availability among eligible agents.")
                     textFormat: Text.PlainText
                     font: FontScale.footnote
@@ -199,7 +198,7 @@ ColumnLayout {
         GlassLinkButton {
             objectName: "routing-team-eligibility-link"
             font: FontScale.captionSemibold
-            text: section.t("macos.crew_routing_section.see_eligibility_rules")
+            text: qsTr("macos.crew_routing_section.see_eligibility_rules")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             onClicked: MainWindowRouter.show(Surface.Settings)
         }
@@ -208,7 +207,7 @@ ColumnLayout {
             visible: section.isCustom
             font: FontScale.captionSemibold
             tint: VovevTheme.statusErr
-            text: section.t("macos.crew_routing_section.reset_to_global")
+            text: qsTr("macos.crew_routing_section.reset_to_global")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             onClicked: resetConfirmation.present()
         }
@@ -250,7 +249,7 @@ ColumnLayout {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: section.t("macos.crew_routing_section.complete_team_policy_future_global_changes_will_not")
+                        text: qsTr("macos.crew_routing_section.complete_team_policy_future_global_changes_will_not")
                         textFormat: Text.PlainText
                         font: FontScale.footnote
                         color: VovevTheme.textMuted
@@ -282,7 +281,7 @@ ColumnLayout {
                 GlassButton {
                     objectName: "routing-team-cancel-button"
                     kind: GlassButtonStyle.Quiet
-                    text: section.t("macos.crew_control_view.cancel")
+                    text: qsTr("macos.crew_control_view.cancel")
                     onClicked: {
                         section.store.cancelEditing()
                     }
@@ -290,8 +289,8 @@ ColumnLayout {
                 GlassButton {
                     objectName: "routing-team-save-button"
                     kind: GlassButtonStyle.Prominent
-                    text: section.store.saveState === RoutingConfigStore.Saving ? section.t("Saving\u2026")
-                                                                                : section.t("macos.crew_routing_section.save_custom_rules")
+                    text: section.store.saveState === RoutingConfigStore.Saving ? qsTr("Saving\u2026")
+                                                                                : qsTr("macos.crew_routing_section.save_custom_rules")
                     enabled: section.store.saveState !== RoutingConfigStore.Saving
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     onClicked: {
@@ -305,9 +304,9 @@ ColumnLayout {
 
     WindowAlert {
         id: resetConfirmation
-        title: (LanguageManager.language, LanguageManager.format("Reset %1$@ to global routing?", [section.project]))
-        message: section.t("macos.crew_routing_section.this_removes_the_team_s_custom_rules_and")
-        buttons: [section.t("macos.crew_routing_section.reset_to_global"), section.t("macos.crew_control_view.cancel")]
+        title: LanguageManager.fill(qsTr("Reset %1$@ to global routing?"), [section.project])
+        message: qsTr("macos.crew_routing_section.this_removes_the_team_s_custom_rules_and")
+        buttons: [qsTr("macos.crew_routing_section.reset_to_global"), qsTr("macos.crew_control_view.cancel")]
         onCompleted: response => {
             if (response === 0)
                 section.store.resetToGlobal()

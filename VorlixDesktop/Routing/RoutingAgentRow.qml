@@ -22,7 +22,6 @@ Item {
     property bool expanded: false
     signal expandToggled()
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     readonly property var difficulties: RoutingPages.difficulties
 
     objectName: "routing-agent-row-" + kind
@@ -70,8 +69,8 @@ Item {
             Item { Layout.fillWidth: true }
             Text {
                 objectName: "routing-agent-" + row.kind + "-installation"
-                text: row.installed === null ? row.t("macos.settings.agent.checking")
-                    : row.installed ? row.t("Installed") : row.t("Not installed")
+                text: row.installed === null ? qsTr("macos.settings.agent.checking")
+                    : row.installed ? qsTr("Installed") : qsTr("Not installed")
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: row.installed === true ? VovevTheme.statusOk : VovevTheme.textMuted
@@ -88,7 +87,7 @@ Item {
                 Accessible.ignored: !row.isEnabled
                 flat: true
                 padding: 4
-                text: row.t("macos.settings.agent.customize")
+                text: qsTr("macos.settings.agent.customize")
                 font: FontScale.caption
                 Accessible.name: text + " " + row.label
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
@@ -142,7 +141,7 @@ Item {
                 spacing: 8
                 Text {
                     Layout.preferredWidth: 66
-                    text: row.t("macos.settings.agent.weight")
+                    text: qsTr("macos.settings.agent.weight")
                     textFormat: Text.PlainText
                     font: FontScale.caption
                     color: VovevTheme.textMuted
@@ -156,7 +155,7 @@ Item {
                     stepSize: 1
                     value: Math.min(Number(row.weight), 100)
                     palette.dark: VovevTheme.accent
-                    Accessible.name: row.t("macos.settings.agent.weight") + " " + row.label
+                    Accessible.name: qsTr("macos.settings.agent.weight") + " " + row.label
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     onMoved: {
                         row.store.setWeight(row.kind, value)
@@ -166,7 +165,7 @@ Item {
                 Text {
                     Layout.preferredWidth: 32
                     horizontalAlignment: Text.AlignRight
-                    text: (LanguageManager.language, LanguageManager.format("macos.routing.weight_value", [Number(row.weight)]))
+                    text: LanguageManager.fill(qsTr("macos.routing.weight_value"), [Number(row.weight)])
                     textFormat: Text.PlainText
                     font: FontScale.mono
                     color: VovevTheme.textMuted
@@ -177,7 +176,7 @@ Item {
                 spacing: 8
                 Text {
                     Layout.preferredWidth: 66
-                    text: row.t("macos.settings.agent.max_tier")
+                    text: qsTr("macos.settings.agent.max_tier")
                     textFormat: Text.PlainText
                     font: FontScale.caption
                     color: VovevTheme.textMuted

@@ -25,7 +25,6 @@ GlassWindowRoot {
     readonly property var kinds: RoutingPages.agentKinds
     readonly property var kindLabels: RoutingPages.agentKindLabels
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function toggleCustomized(kind) {
         const next = Object.assign({}, customizedAgents)
         if (next[kind])
@@ -86,7 +85,7 @@ GlassWindowRoot {
                                 spacing: 3
                                 Text {
                                     objectName: "routingTitle"
-                                    text: page.t("macos.routing_settings_view.routing")
+                                    text: qsTr("macos.routing_settings_view.routing")
                                     textFormat: Text.PlainText
                                     font: FontScale.title
                                     color: VovevTheme.textPrimary
@@ -95,7 +94,7 @@ GlassWindowRoot {
                                 }
                                 Text {
                                     Layout.fillWidth: true
-                                    text: page.t("macos.routing_settings_view.choose_which_agents_take_new_tasks_and_how")
+                                    text: qsTr("macos.routing_settings_view.choose_which_agents_take_new_tasks_and_how")
                                     textFormat: Text.PlainText
                                     font: FontScale.paragraph
                                     color: VovevTheme.textMuted
@@ -109,10 +108,10 @@ GlassWindowRoot {
                                 kind: GlassButtonStyle.Quiet
                                 iconName: "arrow.clockwise"
                                 text: ""
-                                Accessible.name: page.t("macos.routing_settings_view.reload")
+                                Accessible.name: qsTr("macos.routing_settings_view.reload")
                                 PlainToolTip {
                                     visible: parent.hovered
-                                    text: page.t("macos.routing_settings_view.reload")
+                                    text: qsTr("macos.routing_settings_view.reload")
                                 }
                                 onClicked: page.reload()
                             }
@@ -131,8 +130,8 @@ GlassWindowRoot {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.margins: 8
-                                options: [page.t("macos.routing_settings_view.this_project"),
-                                          page.t("macos.routing_settings_view.global_default")]
+                                options: [qsTr("macos.routing_settings_view.this_project"),
+                                          qsTr("macos.routing_settings_view.global_default")]
                                 currentIndex: page.store.project === "*" ? 1 : 0
                                 onChosen: index => page.store.switchProject(index === 1 ? "*" : RoutingPages.settingsProject)
                             }
@@ -153,9 +152,9 @@ GlassWindowRoot {
                             visible: page.store.loadState === RoutingConfigStore.Loaded && page.store.isEmpty
                             Layout.fillWidth: true
                             icon: "slider.horizontal.3"
-                            title: page.t("No routing config yet")
-                            message: page.t('Set up default weights for each agent so tasks spread by configured share instead of just "lightest idle".')
-                            actionTitle: page.t("Set Up Routing")
+                            title: qsTr("No routing config yet")
+                            message: qsTr('Set up default weights for each agent so tasks spread by configured share instead of just "lightest idle".')
+                            actionTitle: qsTr("Set Up Routing")
                             actionIcon: "plus"
                             action: () => page.store.useDefaults()
                         }
@@ -164,9 +163,9 @@ GlassWindowRoot {
                             visible: page.store.loadState === RoutingConfigStore.Failed
                             Layout.fillWidth: true
                             icon: "exclamationmark.triangle"
-                            title: page.t("Couldn't load routing config")
+                            title: qsTr("Couldn't load routing config")
                             message: page.store.loadError
-                            actionTitle: page.t("Try Again")
+                            actionTitle: qsTr("Try Again")
                             actionIcon: "arrow.clockwise"
                             action: () => page.reload()
                         }
@@ -181,7 +180,7 @@ GlassWindowRoot {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 6
-                                SectionHeading { text: page.t("Main agent") }
+                                SectionHeading { text: qsTr("Main agent") }
                                 RowLayout {
                                     spacing: 10
                                     ComboBox {
@@ -201,7 +200,7 @@ GlassWindowRoot {
                                             color: VovevTheme.controlChipFill
                                             border.color: VovevTheme.controlChipBorder
                                         }
-                                        Accessible.name: page.t("Main agent")
+                                        Accessible.name: qsTr("Main agent")
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                                         onActivated: index => {
                                             page.store.setMain(page.kinds[index])
@@ -210,7 +209,7 @@ GlassWindowRoot {
                                     }
                                     Text {
                                         Layout.fillWidth: true
-                                        text: page.t("macos.routing_settings_view.fallback_for_anything_nothing_else_can_take")
+                                        text: qsTr("macos.routing_settings_view.fallback_for_anything_nothing_else_can_take")
                                         textFormat: Text.PlainText
                                         font: FontScale.footnote
                                         color: VovevTheme.textMuted
@@ -236,7 +235,7 @@ GlassWindowRoot {
                                         Layout.fillWidth: true
                                         spacing: 2
                                         Text {
-                                            text: page.t("macos.routing_settings_view.capability_aware_routing")
+                                            text: qsTr("macos.routing_settings_view.capability_aware_routing")
                                             textFormat: Text.PlainText
                                             font: FontScale.subtitle
                                             color: VovevTheme.textPrimary
@@ -244,7 +243,7 @@ GlassWindowRoot {
                                         }
                                         Text {
                                             Layout.fillWidth: true
-                                            text: page.t("macos.routing_settings_view.match_harder_tasks_to_more_capable_agents_use")
+                                            text: qsTr("macos.routing_settings_view.match_harder_tasks_to_more_capable_agents_use")
                                             textFormat: Text.PlainText
                                             font: FontScale.footnote
                                             color: VovevTheme.textMuted
@@ -258,7 +257,7 @@ GlassWindowRoot {
                                         palette.midlight: VovevTheme.pressedFill
                                         objectName: "routing-capability-fit-enabled"
                                         checked: page.store.capabilityFitEnabled
-                                        Accessible.name: page.t("macos.routing_settings_view.capability_aware_routing")
+                                        Accessible.name: qsTr("macos.routing_settings_view.capability_aware_routing")
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)
                                         Accessible.onToggleAction: { capabilitySwitch.toggle(); capabilitySwitch.toggled() }
                                         Accessible.onPressAction: { capabilitySwitch.toggle(); capabilitySwitch.toggled() }
@@ -274,7 +273,7 @@ GlassWindowRoot {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 8
-                                SectionHeading { text: page.t("routing.section.agents") }
+                                SectionHeading { text: qsTr("routing.section.agents") }
                                 Repeater {
                                     model: page.store.agents
                                     delegate: RoutingAgentRow {
@@ -292,10 +291,10 @@ GlassWindowRoot {
                                 Layout.fillWidth: true
                                 Layout.bottomMargin: 20
                                 spacing: 6
-                                SectionHeading { text: page.t("How a task gets routed") }
+                                SectionHeading { text: qsTr("How a task gets routed") }
                                 Text {
                                     Layout.fillWidth: true
-                                    text: page.t("macos.routing_settings_view.every_task_is_tagged_automatically_from_what_kind")
+                                    text: qsTr("macos.routing_settings_view.every_task_is_tagged_automatically_from_what_kind")
                                     textFormat: Text.PlainText
                                     font: FontScale.footnote
                                     color: VovevTheme.textMuted
@@ -372,8 +371,8 @@ GlassWindowRoot {
                         Layout.fillWidth: true
                         text: {
                             switch (page.store.saveState) {
-                            case RoutingConfigStore.Saving: return page.t("macos.routing_settings_view.saving")
-                            case RoutingConfigStore.Saved: return page.t("macos.routing_settings_view.saved")
+                            case RoutingConfigStore.Saving: return qsTr("macos.routing_settings_view.saving")
+                            case RoutingConfigStore.Saved: return qsTr("macos.routing_settings_view.saved")
                             case RoutingConfigStore.Failed: return page.store.saveError
                             default: return ""
                             }
@@ -389,7 +388,7 @@ GlassWindowRoot {
                     GlassButton {
                         objectName: "routing-save-button"
                         kind: GlassButtonStyle.Prominent
-                        text: page.store.saveState === RoutingConfigStore.Saving ? page.t("Saving\u2026") : page.t("Save")
+                        text: page.store.saveState === RoutingConfigStore.Saving ? qsTr("Saving\u2026") : qsTr("Save")
                         enabled: page.store.isDirty && page.store.saveState !== RoutingConfigStore.Saving
                             && page.store.hasConfig
                         Accessible.description: AccessibleIdentifiers.describe(objectName)

@@ -21,7 +21,6 @@ Item {
     required property string actionSymbol
     required property bool actionEnabled
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "skill-card-" + skillId
     implicitHeight: row.implicitHeight + 14
@@ -40,7 +39,7 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
-                text: card.t(card.displayName)
+                text: qsTr(card.displayName)
                 textFormat: Text.PlainText
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
@@ -48,7 +47,7 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
-                text: card.t(card.summary)
+                text: qsTr(card.summary)
                 textFormat: Text.PlainText
                 font: FontScale.bodyRegular
                 color: VovevTheme.textMuted
@@ -80,7 +79,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: card.badge === "" ? "" : card.t(card.badge)
+                text: card.badge === "" ? "" : qsTr(card.badge)
                 textFormat: Text.PlainText
                 font: FontScale.captionSemibold
                 color: VovevTheme.statusWarn
@@ -94,8 +93,8 @@ Item {
             implicitHeight: 24
             flat: true
             padding: 0
-            text: card.t("Skill actions")
-            Accessible.name: text + " " + card.t(card.displayName)
+            text: qsTr("Skill actions")
+            Accessible.name: text + " " + qsTr(card.displayName)
             Accessible.onPressAction: clicked()
             onClicked: menu.open()
             background: Rectangle {
@@ -118,7 +117,7 @@ Item {
                 y: actions.height
                 MenuItem {
                     objectName: "skill-install-" + card.skillId
-                    text: card.t(card.actionTitle)
+                    text: qsTr(card.actionTitle)
                     enabled: card.actionEnabled
                     Accessible.name: text
                     Accessible.onPressAction: if (enabled) triggered()
@@ -126,7 +125,7 @@ Item {
                 }
                 MenuItem {
                     objectName: "skill-reveal-" + card.skillId
-                    text: card.t("routing.skills.reveal_in_file_manager")
+                    text: qsTr("routing.skills.reveal_in_file_manager")
                     enabled: card.isInstalled || card.store.skillsFolderExists
                     Accessible.name: text
                     Accessible.onPressAction: if (enabled) triggered()

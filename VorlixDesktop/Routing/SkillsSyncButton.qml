@@ -16,7 +16,7 @@ Button {
     enabled: available
     flat: true
     padding: 4
-    text: (LanguageManager.language, LanguageManager.L("Sync All Skills"))
+    text: qsTr("Sync All Skills")
     font: FontScale.caption
     Accessible.name: text
     Accessible.onPressAction: if (available) clicked()

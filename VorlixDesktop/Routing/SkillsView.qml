@@ -15,7 +15,6 @@ GlassWindowRoot {
 
     property SkillsStore store: RoutingPages.createSkillsStore(page)
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Component.onCompleted: store.shown = true
     Component.onDestruction: if (store) store.shown = false
@@ -50,7 +49,7 @@ GlassWindowRoot {
                         spacing: 3
                         Text {
                             objectName: "skillsTitle"
-                            text: page.t("Vorlix Skills")
+                            text: qsTr("Vorlix Skills")
                             textFormat: Text.PlainText
                             font: FontScale.sectionTitle
                             color: VovevTheme.textPrimary
@@ -59,7 +58,7 @@ GlassWindowRoot {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: page.t("Commands your AI coding agents can use in the terminal.")
+                            text: qsTr("Commands your AI coding agents can use in the terminal.")
                             textFormat: Text.PlainText
                             font: FontScale.bodyRegular
                             color: VovevTheme.textMuted
@@ -67,7 +66,7 @@ GlassWindowRoot {
                             Accessible.name: text
                         }
                         Text {
-                            text: page.t("Your agents use this automatically")
+                            text: qsTr("Your agents use this automatically")
                             textFormat: Text.PlainText
                             font: FontScale.caption
                             color: VovevTheme.textMuted
@@ -135,7 +134,7 @@ GlassWindowRoot {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: page.t("Installed by the Vorlix daemon into ~/.claude/skills.")
+                            text: qsTr("Installed by the Vorlix daemon into ~/.claude/skills.")
                             textFormat: Text.PlainText
                             font: FontScale.caption
                             color: VovevTheme.textMuted
@@ -146,7 +145,7 @@ GlassWindowRoot {
                             objectName: "skillsHidden"
                             Layout.fillWidth: true
                             visible: page.store.internalCount > 0
-                            text: (LanguageManager.language, LanguageManager.format("macos.skills.hidden_installed", [page.store.internalCount]))
+                            text: LanguageManager.fill(qsTr("macos.skills.hidden_installed"), [page.store.internalCount])
                             textFormat: Text.PlainText
                             font: FontScale.caption
                             color: VovevTheme.textMuted
@@ -164,7 +163,7 @@ GlassWindowRoot {
                         objectName: "skills-open-folder"
                         flat: true
                         padding: 4
-                        text: page.t("Open Skills Folder")
+                        text: qsTr("Open Skills Folder")
                         enabled: page.store.skillsFolderExists
                         font: FontScale.caption
                         Accessible.name: text

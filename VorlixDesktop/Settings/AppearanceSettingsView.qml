@@ -13,7 +13,6 @@ ColumnLayout {
     objectName: "appearanceSettingsView"
     spacing: 18
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     RowLayout {
         Layout.fillWidth: true
@@ -30,7 +29,7 @@ ColumnLayout {
             spacing: 4
             Text {
                 objectName: "appearanceTitle"
-                text: page.t("Appearance")
+                text: qsTr("Appearance")
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -39,7 +38,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: page.t("Choose the daylight / night look and the accent theme.")
+                text: qsTr("Choose the daylight / night look and the accent theme.")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -52,7 +51,7 @@ ColumnLayout {
     AppearanceCard {
         objectName: "themeModeCard"
         Layout.fillWidth: true
-        title: page.t("Theme mode")
+        title: qsTr("Theme mode")
         SegmentedPicker {
             objectName: "themeModePicker"
             model: ListModel {
@@ -61,7 +60,7 @@ ColumnLayout {
                 ListElement { mode: "dark"; symbol: "moon.stars"; labelKey: "Dark" }
             }
             currentValue: ThemeManager.preference
-            labelFor: (row) => SymbolGlyphs.glyph(row.symbol) + "  " + page.t(row.labelKey)
+            labelFor: (row) => SymbolGlyphs.glyph(row.symbol) + "  " + qsTr(row.labelKey)
             valueFor: (row) => row.mode
             onPicked: (value) => ThemeManager.preference = value
         }
@@ -70,7 +69,7 @@ ColumnLayout {
     AppearanceCard {
         objectName: "colorThemeCard"
         Layout.fillWidth: true
-        title: page.t("Color theme")
+        title: qsTr("Color theme")
         RowLayout {
             spacing: 14
             Repeater {
@@ -79,7 +78,7 @@ ColumnLayout {
                     required property var model
                     objectName: "themeSwatch-" + model.themeId
                     accent: model.accent
-                    label: page.t(model.label)
+                    label: qsTr(model.label)
                     isSelected: ThemeManager.colorTheme === model.themeId
                     onClicked: ThemeManager.colorTheme = model.themeId
                 }
@@ -90,14 +89,14 @@ ColumnLayout {
     AppearanceCard {
         objectName: "wallpaperCard"
         Layout.fillWidth: true
-        title: page.t("Terminal Wallpaper")
+        title: qsTr("Terminal Wallpaper")
         WallpaperSection { Layout.fillWidth: true }
     }
 
     AppearanceCard {
         objectName: "experimentsCard"
         Layout.fillWidth: true
-        title: page.t("Experiments")
+        title: qsTr("Experiments")
         TerminalOptionsSection { Layout.fillWidth: true }
     }
 }

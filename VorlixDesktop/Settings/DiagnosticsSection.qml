@@ -13,10 +13,9 @@ ColumnLayout {
     objectName: "diagnosticsSection"
     spacing: 12
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Text {
-        text: section.t("macos.settings.diagnostics")
+        text: qsTr("macos.settings.diagnostics")
         textFormat: Text.PlainText
         Accessible.role: Accessible.Heading
         Accessible.name: text
@@ -27,20 +26,20 @@ ColumnLayout {
         objectName: "shareCrashReportsSwitch"
         identifier: "settings-share-crash-reports"
         Layout.fillWidth: true
-        title: section.t("Share Crash Reports")
+        title: qsTr("Share Crash Reports")
         on: CrashReportingSettings.isEnabled
         saveError: CrashReportingSettings.saveError
-        errorText: section.t("macos.settings.save_failed")
+        errorText: qsTr("macos.settings.save_failed")
         onFlipRequested: CrashReportingSettings.toggle()
     }
     DiagnosticsSwitch {
         objectName: "recordActivitySwitch"
         identifier: "settings-record-activity"
         Layout.fillWidth: true
-        title: section.t("Record Activity")
+        title: qsTr("Record Activity")
         on: ActivityRecordingSettings.isEnabled
         saveError: ActivityRecordingSettings.saveError
-        errorText: section.t("macos.settings.save_failed")
+        errorText: qsTr("macos.settings.save_failed")
         onFlipRequested: ActivityRecordingSettings.toggle()
     }
 }

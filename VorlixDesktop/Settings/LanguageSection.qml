@@ -10,7 +10,7 @@ RowLayout {
     id: section
     objectName: "languageSection"
     spacing: 8
-    readonly property string title: (LanguageManager.language, LanguageManager.L("Language"))
+    readonly property string title: qsTr("Language")
 
     SymbolIcon { name: "globe"; size: 15; color: VovevTheme.accent }
     Text {

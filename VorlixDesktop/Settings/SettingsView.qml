@@ -26,7 +26,6 @@ GlassWindowRoot {
     // A tab opens at its top.
     onTabChanged: scroller.contentItem.contentY = 0
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     SettingsTabModel { id: tabs }
 
@@ -50,7 +49,7 @@ GlassWindowRoot {
         SettingsCard {
             Text {
                 width: parent.width
-                text: page.t("macos.settings.section_pending")
+                text: qsTr("macos.settings.section_pending")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -109,7 +108,7 @@ GlassWindowRoot {
                     spacing: 5
                     Text {
                         objectName: "settingsTitle"
-                        text: page.t("macos.settings_view.settings")
+                        text: qsTr("macos.settings_view.settings")
                         textFormat: Text.PlainText
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
@@ -118,7 +117,7 @@ GlassWindowRoot {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: page.t("macos.settings.subtitle")
+                        text: qsTr("macos.settings.subtitle")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -129,7 +128,7 @@ GlassWindowRoot {
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: VovevTheme.hairline }
                 SegmentedPicker {
                     objectName: "settingsTabPicker"
-                    Accessible.name: page.t("macos.settings_view.settings")
+                    Accessible.name: qsTr("macos.settings_view.settings")
                     Accessible.description: AccessibleIdentifiers.describe("settings-tab-picker")
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
@@ -137,7 +136,7 @@ GlassWindowRoot {
                     Layout.bottomMargin: 12
                     model: tabs
                     currentValue: page.tab
-                    labelFor: (row) => page.t(row.titleKey)
+                    labelFor: (row) => qsTr(row.titleKey)
                     valueFor: (row) => row.tabId
                     onPicked: (value) => MainWindowRouter.settingsTab = value
                 }

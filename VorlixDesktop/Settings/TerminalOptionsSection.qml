@@ -12,8 +12,7 @@ ColumnLayout {
     objectName: "terminalOptionsSection"
     spacing: 10
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function choiceLabel(row) { return row.translated ? section.t(row.label) : row.label }
+    function choiceLabel(row) { return row.translated ? qsTr(row.label) : row.label }
 
     component Divider: Rectangle {
         Layout.fillWidth: true
@@ -26,8 +25,8 @@ ColumnLayout {
     TerminalOptionSwitch {
         Layout.fillWidth: true
         identifier: "autoFitEnabledToggle"
-        title: section.t("Auto-fit terminal width")
-        help: section.t("While you're looking at the Live Terminal, automatically take over the pane at the desktop's real column count. Off = always the shared mirror view.")
+        title: qsTr("Auto-fit terminal width")
+        help: qsTr("While you're looking at the Live Terminal, automatically take over the pane at the desktop's real column count. Off = always the shared mirror view.")
         on: AppearanceSettings.autoFitEnabled
         onChangeRequested: (on) => AppearanceSettings.autoFitEnabled = on
     }
@@ -35,8 +34,8 @@ ColumnLayout {
     TerminalOptionSwitch {
         Layout.fillWidth: true
         identifier: "copyOnSelectToggle"
-        title: section.t("Copy on select")
-        help: section.t("Selecting text in the terminal with the mouse copies it to the clipboard immediately. Copy on select only fires when you finish a drag selection — Ctrl+Shift+C still works the same as always.")
+        title: qsTr("Copy on select")
+        help: qsTr("Selecting text in the terminal with the mouse copies it to the clipboard immediately. Copy on select only fires when you finish a drag selection — Ctrl+Shift+C still works the same as always.")
         on: AppearanceSettings.copyOnSelect
         onChangeRequested: (on) => AppearanceSettings.copyOnSelect = on
     }
@@ -44,8 +43,8 @@ ColumnLayout {
     TerminalOptionSwitch {
         Layout.fillWidth: true
         identifier: "desktopHistoryRewrapEnabledToggle"
-        title: section.t("Re-wrap scrollback on scroll-up (experimental)")
-        help: section.t("When scrolling up hits the top of what's on screen, replace older history with a version re-wrapped at the terminal's CURRENT width, instead of tmux's original (possibly narrower) scrollback. Only ever replaces history ABOVE what's already visible, once per attach — never touches typed commands or non-Claude output that isn't in the Claude transcript.")
+        title: qsTr("Re-wrap scrollback on scroll-up (experimental)")
+        help: qsTr("When scrolling up hits the top of what's on screen, replace older history with a version re-wrapped at the terminal's CURRENT width, instead of tmux's original (possibly narrower) scrollback. Only ever replaces history ABOVE what's already visible, once per attach — never touches typed commands or non-Claude output that isn't in the Claude transcript.")
         on: AppearanceSettings.desktopHistoryRewrapEnabled
         onChangeRequested: (on) => AppearanceSettings.desktopHistoryRewrapEnabled = on
     }
@@ -53,8 +52,8 @@ ColumnLayout {
     TerminalOptionSwitch {
         Layout.fillWidth: true
         identifier: "desktopHistoryDeHardWrapEnabledToggle"
-        title: section.t("Reflow Claude output in scrollback (experimental)")
-        help: section.t("Rejoins lines that Claude Code hard-wrapped at an earlier window width, inside its own output blocks only, so scrollback reflows at the current width and again on every resize. Your typed commands, shell output and other agents' output are never touched. Applies to newly loaded history.")
+        title: qsTr("Reflow Claude output in scrollback (experimental)")
+        help: qsTr("Rejoins lines that Claude Code hard-wrapped at an earlier window width, inside its own output blocks only, so scrollback reflows at the current width and again on every resize. Your typed commands, shell output and other agents' output are never touched. Applies to newly loaded history.")
         on: AppearanceSettings.desktopHistoryDeHardWrapEnabled
         onChangeRequested: (on) => AppearanceSettings.desktopHistoryDeHardWrapEnabled = on
     }
@@ -63,7 +62,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
         Text {
-            text: section.t("Terminal history limit")
+            text: qsTr("Terminal history limit")
             textFormat: Text.PlainText
             Accessible.name: text
             font: FontScale.paragraph
@@ -71,7 +70,7 @@ ColumnLayout {
         }
         SegmentedPicker {
             objectName: "terminalHistoryLimitPicker"
-            Accessible.name: section.t("Terminal history limit")
+            Accessible.name: qsTr("Terminal history limit")
             Accessible.description: AccessibleIdentifiers.describe("terminalHistoryLimitPicker")
             model: AppearanceSettings.historyLimitChoices
             currentValue: AppearanceSettings.terminalHistoryLimit
@@ -81,7 +80,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: section.t("Caps how much scrollback loads when you scroll up in a terminal. Lower is faster for panes with a lot of history.")
+            text: qsTr("Caps how much scrollback loads when you scroll up in a terminal. Lower is faster for panes with a lot of history.")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -91,7 +90,7 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Text {
-                text: section.t("Terminal scroll sensitivity")
+                text: qsTr("Terminal scroll sensitivity")
                 textFormat: Text.PlainText
                 Accessible.ignored: true
                 font: FontScale.paragraph
@@ -100,7 +99,7 @@ ColumnLayout {
             SettingsComboBox {
                 id: sensitivity
                 objectName: "terminalScrollSensitivityPicker"
-                Accessible.name: section.t("Terminal scroll sensitivity")
+                Accessible.name: qsTr("Terminal scroll sensitivity")
                 model: AppearanceSettings.scrollSensitivityChoices
                 textRole: "label"
                 valueRole: "value"
@@ -113,7 +112,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: section.t("Controls touch and wheel scrolling. Applies on the next attach.")
+            text: qsTr("Controls touch and wheel scrolling. Applies on the next attach.")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -126,7 +125,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
         Text {
-            text: section.t("Held-key repeat speed")
+            text: qsTr("Held-key repeat speed")
             textFormat: Text.PlainText
             Accessible.name: text
             font: FontScale.paragraph
@@ -134,7 +133,7 @@ ColumnLayout {
         }
         SegmentedPicker {
             objectName: "heldKeyRepeatIntervalPicker"
-            Accessible.name: section.t("Held-key repeat speed")
+            Accessible.name: qsTr("Held-key repeat speed")
             Accessible.description: AccessibleIdentifiers.describe("heldKeyRepeatIntervalPicker")
             model: AppearanceSettings.repeatIntervalChoices
             currentValue: AppearanceSettings.heldKeyRepeatIntervalMs
@@ -144,7 +143,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: section.t('Slows down held-key auto-repeat in the Live Terminal so a long press doesn\'t overshoot (e.g. deleting more than you meant). Never affects your first keystroke or a deliberate fast re-press — only the repeat stream after a key is held. "Raw" uses your computer\'s own Keyboard → Key Repeat Rate setting unthrottled.')
+            text: qsTr('Slows down held-key auto-repeat in the Live Terminal so a long press doesn\'t overshoot (e.g. deleting more than you meant). Never affects your first keystroke or a deliberate fast re-press — only the repeat stream after a key is held. "Raw" uses your computer\'s own Keyboard → Key Repeat Rate setting unthrottled.')
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap

@@ -10,7 +10,7 @@ RowLayout {
     id: section
     objectName: "updateSection"
     spacing: 8
-    readonly property string title: (LanguageManager.language, LanguageManager.L("Check for Updates"))
+    readonly property string title: qsTr("Check for Updates")
 
     SymbolIcon { name: "arrow.clockwise.circle"; size: 15; color: VovevTheme.accent }
     Text {

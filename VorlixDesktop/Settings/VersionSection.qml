@@ -13,7 +13,6 @@ ColumnLayout {
     objectName: "versionSection"
     spacing: 10
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     RowLayout {
         Layout.fillWidth: true
@@ -29,7 +28,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Text {
-                text: section.t("macos.settings_view.version")
+                text: qsTr("macos.settings_view.version")
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -38,7 +37,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: section.t("macos.settings_view.the_exact_build_this_mac_is_running")
+                text: qsTr("macos.settings_view.the_exact_build_this_mac_is_running")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -54,7 +53,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: rows.implicitHeight + 32
         Accessible.role: Accessible.Grouping
-        Accessible.name: section.t("macos.settings_view.version")
+        Accessible.name: qsTr("macos.settings_view.version")
         Accessible.description: AccessibleIdentifiers.describe("settings-version-card")
 
         VovevCard { anchors.fill: parent }
@@ -92,7 +91,7 @@ ColumnLayout {
                     Text {
                         id: badge
                         anchors.centerIn: parent
-                        text: section.t("macos.menu_content.local")
+                        text: qsTr("macos.menu_content.local")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font.pixelSize: FontScale.captionSemibold.pixelSize
@@ -104,7 +103,7 @@ ColumnLayout {
             RowLayout {
                 visible: VersionCard.hasBuildMarker
                 spacing: 6
-                Text { text: section.t("settings.version.build"); textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
+                Text { text: qsTr("settings.version.build"); textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
                 TextEdit {
                     objectName: "buildMarker"
                     text: VersionCard.buildMarker
@@ -119,7 +118,7 @@ ColumnLayout {
             }
             RowLayout {
                 spacing: 6
-                Text { text: section.t("settings.version.relay"); textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
+                Text { text: qsTr("settings.version.relay"); textFormat: Text.PlainText; font: FontScale.caption; color: VovevTheme.textMuted }
                 Text {
                     objectName: "relayHost"
                     text: VersionCard.relayHost
@@ -132,7 +131,7 @@ ColumnLayout {
                 Text {
                     objectName: "relayAutoMark"
                     visible: VersionCard.showsAutoMark
-                    text: section.t("macos.settings_view.auto")
+                    text: qsTr("macos.settings_view.auto")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.caption
@@ -156,7 +155,7 @@ ColumnLayout {
             onDoubleClicked: (mouse) => VersionCard.click(mouse.modifiers)
             PlainToolTip {
                 visible: parent.containsMouse
-                text: section.t("macos.settings_view.click_for_custom_relay_debug")
+                text: qsTr("macos.settings_view.click_for_custom_relay_debug")
             }
         }
         VorlixMenu {
@@ -164,7 +163,7 @@ ColumnLayout {
             objectName: "versionCardMenu"
             MenuItem {
                 objectName: "customRelayMenuItem"
-                text: section.t("macos.settings.version_card.custom_relay")
+                text: qsTr("macos.settings.version_card.custom_relay")
                 onTriggered: VersionCard.openCustomRelayDialog()
             }
         }

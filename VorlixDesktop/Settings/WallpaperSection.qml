@@ -15,7 +15,6 @@ ColumnLayout {
     spacing: 10
 
     readonly property bool hasImage: MacTerminalWallpaperSettings.hasImage
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     component Divider: Rectangle {
         Layout.fillWidth: true
@@ -35,7 +34,7 @@ ColumnLayout {
                 objectName: "wallpaperGalleryOption-" + model.optionId
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 image: model.thumbnail
-                label: section.t(model.displayName)
+                label: qsTr(model.displayName)
                 isSelected: MacTerminalWallpaperSettings.selectedGalleryId === model.optionId
                 onClicked: MacTerminalWallpaperSettings.selectGalleryOption(model.optionId)
             }
@@ -43,7 +42,7 @@ ColumnLayout {
         GalleryThumbnail {
             objectName: "wallpaperGalleryOption-none"
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            label: section.t("None")
+            label: qsTr("None")
             systemImage: "circle.slash"
             isSelected: !section.hasImage
             onClicked: MacTerminalWallpaperSettings.clearWallpaper()
@@ -90,7 +89,7 @@ ColumnLayout {
             spacing: 3
             Text {
                 objectName: "wallpaperPhotoTitle"
-                text: section.hasImage ? section.t("Custom photo") : section.t("Glass (default)")
+                text: section.hasImage ? qsTr("Custom photo") : qsTr("Glass (default)")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.paragraph
@@ -98,7 +97,7 @@ ColumnLayout {
             }
             Text {
                 width: parent.width
-                text: section.t("Show a photo behind the Live Terminal instead of the translucent glass backing.")
+                text: qsTr("Show a photo behind the Live Terminal instead of the translucent glass backing.")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -116,7 +115,7 @@ ColumnLayout {
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 kind: GlassButtonStyle.Quiet
                 compact: true
-                text: section.hasImage ? section.t("Replace…") : section.t("Choose…")
+                text: section.hasImage ? qsTr("Replace…") : qsTr("Choose…")
                 onClicked: picker.open()
             }
             GlassButton {
@@ -125,7 +124,7 @@ ColumnLayout {
                 visible: section.hasImage
                 kind: GlassButtonStyle.Quiet
                 compact: true
-                text: section.t("Remove")
+                text: qsTr("Remove")
                 onClicked: MacTerminalWallpaperSettings.clearWallpaper()
             }
         }
@@ -141,9 +140,9 @@ ColumnLayout {
         WallpaperSlider {
             Layout.fillWidth: true
             identifier: "wallpaperBlurSlider"
-            label: section.t("Blur")
-            valueText: (LanguageManager.language, LanguageManager.format("macos.appearance.points",
-                [AppearanceSettings.blurPoints(AppearanceSettings.wallpaperBlurRadius)]))
+            label: qsTr("Blur")
+            valueText: LanguageManager.fill(qsTr("macos.appearance.points"),
+                [AppearanceSettings.blurPoints(AppearanceSettings.wallpaperBlurRadius)])
             value: AppearanceSettings.wallpaperBlurRadius
             from: 0
             to: 40
@@ -153,7 +152,7 @@ ColumnLayout {
         WallpaperSlider {
             Layout.fillWidth: true
             identifier: "terminalTransparencySlider"
-            label: section.t("Terminal transparency")
+            label: qsTr("Terminal transparency")
             valueText: AppearanceSettings.percentText(AppearanceSettings.terminalTransparency)
             value: AppearanceSettings.terminalTransparency
             from: 0.2
@@ -164,7 +163,7 @@ ColumnLayout {
         WallpaperSlider {
             Layout.fillWidth: true
             identifier: "wallpaperTransparencySlider"
-            label: section.t("App transparency")
+            label: qsTr("App transparency")
             valueText: AppearanceSettings.percentText(AppearanceSettings.wallpaperTransparency)
             value: AppearanceSettings.wallpaperTransparency
             from: 0.2
@@ -174,7 +173,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: section.t("Frosts the photo behind the app so text stays readable. Higher blur = softer photo; higher transparency = more of the photo shows through. Terminal transparency affects only the terminal area; App transparency affects the sidebar, toolbars and every other surface.")
+            text: qsTr("Frosts the photo behind the app so text stays readable. Higher blur = softer photo; higher transparency = more of the photo shows through. Terminal transparency affects only the terminal area; App transparency affects the sidebar, toolbars and every other surface.")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -186,9 +185,9 @@ ColumnLayout {
     FileDialog {
         id: picker
         objectName: "wallpaperPicker"
-        title: section.t("macos.appearance.choose_photo")
+        title: qsTr("macos.appearance.choose_photo")
         fileMode: FileDialog.OpenFile
-        nameFilters: [(LanguageManager.language, LanguageManager.format("settings.wallpaper.images_filter", ["*.jpg *.jpeg *.png *.webp *.gif *.bmp *.tif *.tiff *.heic"]))]
+        nameFilters: [LanguageManager.fill(qsTr("settings.wallpaper.images_filter"), ["*.jpg *.jpeg *.png *.webp *.gif *.bmp *.tif *.tiff *.heic"])]
         onAccepted: MacTerminalWallpaperSettings.setWallpaperFromFile(selectedFile)
     }
 }

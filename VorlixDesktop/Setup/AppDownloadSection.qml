@@ -13,7 +13,6 @@ ColumnLayout {
     required property url websiteURL
     signal openRequested()
     spacing: 14
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
@@ -33,7 +32,7 @@ ColumnLayout {
     GlassLinkButton {
         Layout.alignment: Qt.AlignHCenter
         visible: !siteCode.available
-        text: section.t("ios.discovery.open_store")
+        text: qsTr("ios.discovery.open_store")
         onClicked: section.openRequested()
     }
     GlassButton {
@@ -41,7 +40,7 @@ ColumnLayout {
         Layout.fillWidth: true
         kind: GlassButtonStyle.Prominent
         iconName: "safari"
-        text: section.t("ios.discovery.open_store")
+        text: qsTr("ios.discovery.open_store")
         onClicked: section.openRequested()
     }
 }

@@ -64,7 +64,7 @@ QString EnvProvisionerManager::failureMessage() const
 {
     if (!m_message || (m_phase != Phase::Failed && m_phase != Phase::VerificationFailed))
         return {};
-    return LanguageManager::shared().format(m_message->key, m_message->values);
+    return LanguageManager::text(m_message->key, m_message->values);
 }
 
 void EnvProvisionerManager::setInstallFish(bool install)

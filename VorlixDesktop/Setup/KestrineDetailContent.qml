@@ -15,7 +15,6 @@ ColumnLayout {
     readonly property int phase: installer.phase
     spacing: 10
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     // Checking.
     RowLayout {
@@ -25,7 +24,7 @@ ColumnLayout {
         BusyIndicator { Layout.preferredWidth: 16; Layout.preferredHeight: 16; running: parent.visible }
         Text {
             Layout.fillWidth: true
-            text: detail.t("macos.setup_status_view.checking_what_s_already_installed_on_this_mac")
+            text: qsTr("macos.setup_status_view.checking_what_s_already_installed_on_this_mac")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -44,7 +43,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
-                text: detail.t("macos.setup_status_view.this_will_install_change")
+                text: qsTr("macos.setup_status_view.this_will_install_change")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.subtitle
@@ -54,7 +53,7 @@ ColumnLayout {
                 objectName: "kestrineRecheck"
                 kind: GlassButtonStyle.Quiet
                 iconName: "arrow.clockwise"
-                Accessible.name: detail.t("macos.setup_status_view.re_check_what_s_installed_on_this_mac")
+                Accessible.name: qsTr("macos.setup_status_view.re_check_what_s_installed_on_this_mac")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
                 onClicked: detail.installer.startVerification(true)
@@ -102,7 +101,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignRight
             Layout.topMargin: 4
             kind: GlassButtonStyle.Prominent
-            text: detail.t("macos.setup_status_view.install")
+            text: qsTr("macos.setup_status_view.install")
             onClicked: detail.installer.runInstall()
         }
     }
@@ -141,7 +140,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: detail.phase === EnvProvisionerManager.Done
-            text: detail.t("macos.setup_status_view.done_restart_your_terminal_or_ghostty_to_pick")
+            text: qsTr("macos.setup_status_view.done_restart_your_terminal_or_ghostty_to_pick")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -155,7 +154,7 @@ ColumnLayout {
             property bool expanded: false
             flat: true
             padding: 0
-            text: detail.t("setup.kestrine.output")
+            text: qsTr("setup.kestrine.output")
             Accessible.name: text
             Accessible.onPressAction: clicked()
             onClicked: expanded = !expanded
@@ -215,7 +214,7 @@ ColumnLayout {
         GlassButton {
             objectName: "kestrineTryAgain"
             kind: GlassButtonStyle.Prominent
-            text: detail.t("macos.setup_status_view.try_again")
+            text: qsTr("macos.setup_status_view.try_again")
             onClicked: detail.installer.startVerification(false)
         }
     }
@@ -231,14 +230,13 @@ ColumnLayout {
         signal toggled(bool chosen)
         Layout.fillWidth: true
         spacing: 8
-        function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
         CheckBox {
             Layout.alignment: Qt.AlignTop
             visible: componentRow.optIn
             checked: componentRow.chosen
             padding: 0
-            Accessible.name: componentRow.t(componentRow.titleKey)
+            Accessible.name: qsTr(componentRow.titleKey)
             onToggled: componentRow.toggled(checked)
         }
         SymbolIcon {
@@ -254,7 +252,7 @@ ColumnLayout {
             RowLayout {
                 spacing: 6
                 Text {
-                    text: componentRow.t(componentRow.titleKey)
+                    text: qsTr(componentRow.titleKey)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.body
@@ -266,8 +264,8 @@ ColumnLayout {
                     color: componentRow.installed ? VovevTheme.running : VovevTheme.accent
                 }
                 Text {
-                    text: componentRow.installed ? componentRow.t("macos.setup_status_view.already_installed")
-                                                 : componentRow.t("macos.setup_status_view.will_install")
+                    text: componentRow.installed ? qsTr("macos.setup_status_view.already_installed")
+                                                 : qsTr("macos.setup_status_view.will_install")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font.pixelSize: 10
@@ -277,7 +275,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: componentRow.t(componentRow.descriptionKey)
+                text: qsTr(componentRow.descriptionKey)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap

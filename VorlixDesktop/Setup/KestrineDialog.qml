@@ -13,7 +13,6 @@ VovevCard {
     required property SetupStatusStore store
     readonly property EnvProvisionerManager installer: EnvProvisionerManager
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 48
@@ -42,7 +41,7 @@ VovevCard {
                 Text {
                     id: title
                     Layout.fillWidth: true
-                    text: dialog.t("macos.setup_status_view.kestrine_toolchain")
+                    text: qsTr("macos.setup_status_view.kestrine_toolchain")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.subtitle
@@ -50,7 +49,7 @@ VovevCard {
                 }
                 Text {
                     objectName: "kestrinePinnedVersion"
-                    text: (LanguageManager.language, LanguageManager.format("macos.setup.pinned_version", [dialog.installer.pinnedVersion]))
+                    text: LanguageManager.fill(qsTr("macos.setup.pinned_version"), [dialog.installer.pinnedVersion])
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.caption
@@ -62,7 +61,7 @@ VovevCard {
                 Layout.alignment: Qt.AlignTop
                 flat: true
                 padding: 2
-                Accessible.name: dialog.t("setup.dialog.close")
+                Accessible.name: qsTr("setup.dialog.close")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
                 background: Item {}
@@ -95,7 +94,7 @@ VovevCard {
             spacing: 2
             Text {
                 Layout.fillWidth: true
-                text: dialog.t("macos.setup_status_view.kestrine_is_open_source_you_can_read_exactly")
+                text: qsTr("macos.setup_status_view.kestrine_is_open_source_you_can_read_exactly")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap

@@ -29,7 +29,7 @@ std::optional<QString> LiveTmuxSourceSettings::lastError() const
         return std::nullopt;
     if (!m_error->verbatim.isEmpty())
         return m_error->verbatim;
-    return LanguageManager::shared().format(m_error->key, m_error->values);
+    return LanguageManager::text(m_error->key, m_error->values);
 }
 
 void LiveTmuxSourceSettings::setCurrentSource(const QString &source)

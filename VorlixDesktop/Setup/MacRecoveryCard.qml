@@ -14,11 +14,10 @@ ColumnLayout {
     required property SetupStatusStore store
     spacing: 10
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Text {
         Layout.fillWidth: true
-        text: card.t("setup.macRecovery.title")
+        text: qsTr("setup.macRecovery.title")
         textFormat: Text.PlainText
         Accessible.name: text
         wrapMode: Text.Wrap
@@ -27,7 +26,7 @@ ColumnLayout {
     }
     Text {
         Layout.fillWidth: true
-        text: card.t("setup.macRecovery.question")
+        text: qsTr("setup.macRecovery.question")
         textFormat: Text.PlainText
         Accessible.name: text
         wrapMode: Text.Wrap
@@ -84,14 +83,14 @@ ColumnLayout {
         objectName: "recoveryPassword"
         Layout.fillWidth: true
         echoMode: TextInput.Password
-        placeholderText: card.t("setup.macRecovery.password")
+        placeholderText: qsTr("setup.macRecovery.password")
         Accessible.name: placeholderText
         text: card.store.replacementPassword
         onTextEdited: card.store.replacementPassword = text
     }
     Text {
         Layout.fillWidth: true
-        text: card.t("setup.macRecovery.reauthHint")
+        text: qsTr("setup.macRecovery.reauthHint")
         textFormat: Text.PlainText
         Accessible.name: text
         wrapMode: Text.Wrap
@@ -114,14 +113,14 @@ ColumnLayout {
         GlassButton {
             objectName: "recoveryReplace"
             kind: GlassButtonStyle.Prominent
-            text: card.t("setup.macRecovery.replace")
+            text: qsTr("setup.macRecovery.replace")
             enabled: !card.store.macReplacementInFlight
             onClicked: card.store.replaceMac()
         }
         GlassButton {
             objectName: "recoveryAddAnother"
             kind: GlassButtonStyle.Quiet
-            text: card.t("setup.macRecovery.addAnother")
+            text: qsTr("setup.macRecovery.addAnother")
             enabled: !card.store.macReplacementInFlight
             onClicked: card.store.addAnotherComputer()
         }

@@ -16,7 +16,6 @@ Item {
     property string loadingLabel
     readonly property string kind: phase ? phase.kind : "loading"
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     implicitWidth: 200
     implicitHeight: 200
@@ -31,7 +30,7 @@ Item {
             anchors.fill: parent
             payload: area.kind === "ready" ? area.phase.qrPayload : ""
             Accessible.role: Accessible.Graphic
-            Accessible.name: area.t("setup.qr.code_accessible")
+            Accessible.name: qsTr("setup.qr.code_accessible")
         }
     }
 
@@ -64,10 +63,10 @@ Item {
             textFormat: Text.PlainText
             Accessible.name: text
             text: area.kind === "loading" ? area.loadingLabel
-                : area.kind === "ready" ? area.t("macos.setup_status_view.qr_unavailable")
-                : area.kind === "expired" ? area.t("macos.setup_status_view.qr_code_expired")
+                : area.kind === "ready" ? qsTr("macos.setup_status_view.qr_unavailable")
+                : area.kind === "expired" ? qsTr("macos.setup_status_view.qr_code_expired")
                 : area.kind === "failed" ? area.phase.message
-                : area.readinessWarning !== "" ? area.t("setup.qr.paired_not_ready") : area.t("setup.qr.paired")
+                : area.readinessWarning !== "" ? qsTr("setup.qr.paired_not_ready") : qsTr("setup.qr.paired")
             font: area.kind === "paired" ? FontScale.subtitle
                 : area.kind === "loading" || area.kind === "failed" ? FontScale.caption : FontScale.bodyRegular
             color: area.kind === "failed" ? VovevTheme.statusErr

@@ -15,7 +15,6 @@ VovevCard {
     readonly property PairQRFlow qr: store.qr
     readonly property string kind: qr.phase.kind
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     implicitWidth: 360
     implicitHeight: content.implicitHeight + 48
@@ -45,7 +44,7 @@ VovevCard {
                 Text {
                     id: title
                     Layout.fillWidth: true
-                    text: dialog.store.isPaired ? dialog.t("setup.qr.expandTitle.paired") : dialog.t("setup.qr.expandTitle.unpaired")
+                    text: dialog.store.isPaired ? qsTr("setup.qr.expandTitle.paired") : qsTr("setup.qr.expandTitle.unpaired")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -54,7 +53,7 @@ VovevCard {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: dialog.t("pairPhone.step2.label")
+                    text: qsTr("pairPhone.step2.label")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -67,7 +66,7 @@ VovevCard {
                 Layout.alignment: Qt.AlignTop
                 flat: true
                 padding: 2
-                Accessible.name: dialog.t("setup.dialog.close")
+                Accessible.name: qsTr("setup.dialog.close")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
                 background: Item {}
@@ -82,14 +81,14 @@ VovevCard {
             Layout.preferredHeight: 200
             phase: dialog.qr.phase
             readinessWarning: dialog.qr.readinessWarning
-            loadingLabel: dialog.t("qr.loading.requestingCode")
+            loadingLabel: qsTr("qr.loading.requestingCode")
         }
 
         Text {
             objectName: "qrExpiresIn"
             Layout.alignment: Qt.AlignHCenter
             visible: dialog.kind === "ready"
-            text: (LanguageManager.language, LanguageManager.format("macos.setup.expires_in", [dialog.qr.countdown]))
+            text: LanguageManager.fill(qsTr("macos.setup.expires_in"), [dialog.qr.countdown])
             textFormat: Text.PlainText
             Accessible.name: text
             font: FontScale.mono
@@ -106,14 +105,14 @@ VovevCard {
                 GlassButton {
                     objectName: "qrNewCode"
                     kind: GlassButtonStyle.Quiet
-                    text: dialog.t("macos.setup_status_view.new_qr")
+                    text: qsTr("macos.setup_status_view.new_qr")
                     enabled: dialog.kind !== "loading"
                     onClicked: dialog.qr.newQR()
                 }
                 GlassButton {
                     objectName: "qrEnterCode"
                     kind: GlassButtonStyle.Quiet
-                    text: dialog.t("macos.setup_status_view.enter_code_manually")
+                    text: qsTr("macos.setup_status_view.enter_code_manually")
                     onClicked: dialog.store.enterCodeManually()
                 }
             }
@@ -122,7 +121,7 @@ VovevCard {
                 objectName: "qrDontHaveApp"
                 Layout.alignment: Qt.AlignHCenter
                 visible: !dialog.store.showAppDownloadInQRDialog
-                text: dialog.t("setup.qr.dontHaveApp")
+                text: qsTr("setup.qr.dontHaveApp")
                 onClicked: dialog.store.showAppDownloadInQRDialog = true
             }
             AppDownloadSection {

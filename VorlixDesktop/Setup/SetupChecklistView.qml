@@ -12,13 +12,12 @@ import Vorlix.Setup
 SetupPageScaffold {
     id: page
     objectName: "setupChecklistView"
-    title: t("macos.setup_checklist_view.get_this_mac_ready")
+    title: qsTr("macos.setup_checklist_view.get_this_mac_ready")
     maxWidth: 640
     alignment: Qt.AlignCenter
 
     readonly property SetupChecklistStore store: SetupChecklistStore
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Component.onCompleted: store.appeared()
     Component.onDestruction: store.disappeared()
@@ -36,7 +35,7 @@ SetupPageScaffold {
                 Text {
                     objectName: "setupChecklistTitle"
                     Layout.fillWidth: true
-                    text: page.t("macos.setup_checklist_view.get_this_mac_ready")
+                    text: qsTr("macos.setup_checklist_view.get_this_mac_ready")
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
@@ -45,7 +44,7 @@ SetupPageScaffold {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: page.t("macos.setup_checklist_view.sign_in_first_then_finish_each_required_permission")
+                    text: qsTr("macos.setup_checklist_view.sign_in_first_then_finish_each_required_permission")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -56,8 +55,8 @@ SetupPageScaffold {
             Text {
                 objectName: "setupChecklistProgress"
                 Layout.alignment: Qt.AlignTop
-                text: (LanguageManager.language, LanguageManager.format("macos.setup.ready_of_total",
-                                                                         [page.store.readyCount, page.store.total]))
+                text: LanguageManager.fill(qsTr("macos.setup.ready_of_total"),
+                                                                         [page.store.readyCount, page.store.total])
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.caption
@@ -158,7 +157,7 @@ SetupPageScaffold {
             Text {
                 objectName: "setupChecklistFooterText"
                 Layout.fillWidth: true
-                text: page.store.ready ? page.t("setup.desktop.footer.ready") : page.t("setup.desktop.footer.incomplete")
+                text: page.store.ready ? qsTr("setup.desktop.footer.ready") : qsTr("setup.desktop.footer.incomplete")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap

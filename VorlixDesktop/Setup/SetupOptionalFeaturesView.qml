@@ -14,7 +14,6 @@ ColumnLayout {
     property bool expanded: false
     spacing: 0
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Button {
         id: disclosure
@@ -22,7 +21,7 @@ ColumnLayout {
         Layout.fillWidth: true
         padding: 0
         flat: true
-        text: block.t("checklist.moreFeatures.title")
+        text: qsTr("checklist.moreFeatures.title")
         Accessible.name: text
         Accessible.onPressAction: clicked()
         onClicked: block.expanded = !block.expanded
@@ -70,7 +69,6 @@ ColumnLayout {
         required property string titleKey
         required property string reasonKey
         required property int grant
-        function t(key) { return LanguageManager.language, LanguageManager.L(key) }
         objectName: "optionalFeature-" + featureKey
         Layout.fillWidth: true
         implicitHeight: featureRow.implicitHeight + 24
@@ -89,7 +87,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
-                    text: feature.t(feature.titleKey)
+                    text: qsTr(feature.titleKey)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.subtitle
@@ -97,7 +95,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: feature.t(feature.reasonKey)
+                    text: qsTr(feature.reasonKey)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -107,9 +105,9 @@ ColumnLayout {
                 Text {
                     objectName: "optionalFeatureState"
                     Layout.fillWidth: true
-                    text: feature.grant === StatusPoller.Granted ? feature.t("setup.optional.granted")
-                        : feature.grant === StatusPoller.Denied ? feature.t("setup.optional.denied")
-                        : feature.t("setup.optional.not_needed")
+                    text: feature.grant === StatusPoller.Granted ? qsTr("setup.optional.granted")
+                        : feature.grant === StatusPoller.Denied ? qsTr("setup.optional.denied")
+                        : qsTr("setup.optional.not_needed")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap

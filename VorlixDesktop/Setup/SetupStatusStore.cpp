@@ -143,7 +143,7 @@ QString SetupStatusStore::resolve(const SetupReadiness::Text &text) const
         values << (value.metaType() == QMetaType::fromType<QDateTime>()
                        ? QVariant(agoText(value.toDateTime(), m_clock()))
                        : value);
-    return LanguageManager::shared().format(text.key, values);
+    return LanguageManager::text(text.key, values);
 }
 
 bool SetupStatusStore::isPaired() const
@@ -206,7 +206,7 @@ SetupRowValues SetupStatusStore::projectFolderRow() const
     const std::optional<QString> root = m_deps.poller.agentRootPath();
     if (root)
         return row("folder.fill", L("checklist.row.projectFolder.title"), PairFlowStepStatus::done(),
-                   LanguageManager::shared().format(QStringLiteral("checklist.row.projectFolder.detail.set"), {*root}),
+                   LanguageManager::text(QStringLiteral("checklist.row.projectFolder.detail.set"), {*root}),
                    L("checklist.action.chooseProjectFolder"));
     return row("folder.fill", L("checklist.row.projectFolder.title"), PairFlowStepStatus::active(),
                L("checklist.row.projectFolder.detail.unset"), L("checklist.action.chooseProjectFolder"));

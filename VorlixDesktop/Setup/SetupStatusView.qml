@@ -13,14 +13,13 @@ import Vorlix.Setup
 SetupPageScaffold {
     id: page
     objectName: "setupStatusView"
-    title: t("getMacReady.title")
+    title: qsTr("getMacReady.title")
     maxWidth: 640
     alignment: Qt.AlignCenter
 
     readonly property SetupStatusStore store: SetupStatusStore
     property bool openPairingQR: true
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Component.onCompleted: store.appeared(openPairingQR)
     Component.onDestruction: store.disappeared()
@@ -39,7 +38,7 @@ SetupPageScaffold {
                 Text {
                     objectName: "setupStatusTitle"
                     Layout.fillWidth: true
-                    text: page.t("getMacReady.title")
+                    text: qsTr("getMacReady.title")
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
@@ -48,7 +47,7 @@ SetupPageScaffold {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: page.t("setup.subtitle")
+                    text: qsTr("setup.subtitle")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -70,9 +69,9 @@ SetupPageScaffold {
                 Layout.alignment: Qt.AlignTop
                 kind: GlassButtonStyle.Quiet
                 iconName: "arrow.clockwise"
-                Accessible.name: page.t("Refresh")
+                Accessible.name: qsTr("Refresh")
                 ToolTip.visible: hovered
-                ToolTip.text: page.t("Refresh")
+                ToolTip.text: qsTr("Refresh")
                 onClicked: page.store.refreshAll()
             }
         }
@@ -235,7 +234,7 @@ SetupPageScaffold {
             }
             GlassLinkButton {
                 visible: page.store.footnoteOffersRefresh
-                text: page.t("Refresh")
+                text: qsTr("Refresh")
                 font: FontScale.caption
                 onClicked: page.store.refreshAll()
             }

@@ -16,7 +16,6 @@ ColumnLayout {
     property string pendingConsentSource: ""
     spacing: 10
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function select(source) {
         if (source === settings.currentSource)
             return
@@ -43,7 +42,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
             Text {
-                text: section.t("macos.tmux_source_header_control.terminal_source")
+                text: qsTr("macos.tmux_source_header_control.terminal_source")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.title
@@ -51,7 +50,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: section.t("macos.tmux_source_header_control.which_tmux_server_vorlix_reads_from_applies_instantly")
+                text: qsTr("macos.tmux_source_header_control.which_tmux_server_vorlix_reads_from_applies_instantly")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -77,7 +76,7 @@ ColumnLayout {
             anchors.margins: 10
             spacing: 2
             Text {
-                text: section.t("macos.tmux_source_header_control.reading_from")
+                text: qsTr("macos.tmux_source_header_control.reading_from")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.captionSemibold
@@ -118,9 +117,9 @@ ColumnLayout {
 
     WindowAlert {
         id: consent
-        title: section.t("setup.tmux_source.consent_title")
-        message: section.t("macos.tmux_source_header_control.vorlix_will_show_and_control_every_session_on")
-        buttons: [section.t("macos.tmux_source_header_control.use_my_own_tmux"), section.t("macos.crew_control_view.cancel")]
+        title: qsTr("setup.tmux_source.consent_title")
+        message: qsTr("macos.tmux_source_header_control.vorlix_will_show_and_control_every_session_on")
+        buttons: [qsTr("macos.tmux_source_header_control.use_my_own_tmux"), qsTr("macos.crew_control_view.cancel")]
         onCompleted: response => {
             const source = section.pendingConsentSource
             section.pendingConsentSource = ""

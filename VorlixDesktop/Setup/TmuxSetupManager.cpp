@@ -75,7 +75,7 @@ TmuxSetupManager *TmuxSetupManager::create(QQmlEngine *engine, QJSEngine *)
 QString TmuxSetupManager::message() const
 {
     return m_state.messageKey.isEmpty() ? QString()
-                                        : LanguageManager::shared().format(m_state.messageKey, m_state.messageValues);
+                                        : LanguageManager::text(m_state.messageKey, m_state.messageValues);
 }
 
 void TmuxSetupManager::setState(const State &state)

@@ -16,7 +16,6 @@ RowLayout {
     visible: kind !== TmuxSetupManager.Idle || tmuxSetup.canRevert
     spacing: 8
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     BusyIndicator {
         Layout.preferredWidth: 16
@@ -35,7 +34,7 @@ RowLayout {
     Text {
         objectName: "tmuxSetupMessage"
         Layout.fillWidth: true
-        text: line.kind === TmuxSetupManager.Idle ? line.t("setup.tmux.revertible") : line.tmuxSetup.message
+        text: line.kind === TmuxSetupManager.Idle ? qsTr("setup.tmux.revertible") : line.tmuxSetup.message
         textFormat: Text.PlainText
         Accessible.name: text
         wrapMode: Text.Wrap
@@ -45,7 +44,7 @@ RowLayout {
     GlassLinkButton {
         objectName: "tmuxSetupRetry"
         visible: line.kind === TmuxSetupManager.Failed
-        text: line.t("setup.tmux.try_again")
+        text: qsTr("setup.tmux.try_again")
         font: FontScale.caption
         onClicked: {
             line.tmuxSetup.resetToIdle()
@@ -56,7 +55,7 @@ RowLayout {
     GlassLinkButton {
         objectName: "tmuxSetupUndo"
         visible: line.tmuxSetup.canRevert && line.kind !== TmuxSetupManager.Installing
-        text: line.t("setup.tmux.undo")
+        text: qsTr("setup.tmux.undo")
         font: FontScale.caption
         onClicked: line.tmuxSetup.revert()
     }

@@ -49,7 +49,7 @@ Button {
             Text {
                 id: recommended
                 anchors.centerIn: parent
-                text: (LanguageManager.language, LanguageManager.L("macos.tmux_source_header_control.recommended"))
+                text: qsTr("macos.tmux_source_header_control.recommended")
                 textFormat: Text.PlainText
                 font: FontScale.badge
                 color: VovevTheme.accent

@@ -13,7 +13,7 @@ QVariant TmuxSourceRowModel::rowData(const TmuxSourceRow &row, int role) const
     case SourceRole: return candidate.source;
     case LabelRole: return TmuxSourcePicker::label(candidate.source);
     case SessionsRole:
-        return LanguageManager::shared().format(candidate.sessionCount == 1 ? QStringLiteral("macos.tmux.session_count.one")
+        return LanguageManager::text(candidate.sessionCount == 1 ? QStringLiteral("macos.tmux.session_count.one")
                                                                             : QStringLiteral("macos.tmux.session_count.many"),
                                                 {candidate.sessionCount});
     case SelectedRole: return row.selected;

@@ -27,7 +27,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: (LanguageManager.language, LanguageManager.L(reason.textKey))
+            text: qsTr(reason.textKey)
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap

@@ -26,7 +26,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Text {
-                text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login"))
+                text: qsTr("macos.launch_at_login_section.launch_at_login")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.title
@@ -34,7 +34,7 @@ ColumnLayout {
             }
             Text {
                 Layout.fillWidth: true
-                text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.start_vorlix_automatically_when_this_mac_starts"))
+                text: qsTr("macos.launch_at_login_section.start_vorlix_automatically_when_this_mac_starts")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -61,7 +61,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
                     Text {
-                        text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
+                        text: qsTr("macos.launch_at_login_section.launch_at_login_2")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.paragraph
@@ -69,7 +69,7 @@ ColumnLayout {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.vorlix_opens_in_the_menu_bar_after_a"))
+                        text: qsTr("macos.launch_at_login_section.vorlix_opens_in_the_menu_bar_after_a")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -82,7 +82,7 @@ ColumnLayout {
                     objectName: "launchAtLoginToggle"
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     checked: LaunchAtLoginSettings.isEnabled
-                    Accessible.name: (LanguageManager.language, LanguageManager.L("macos.launch_at_login_section.launch_at_login_2"))
+                    Accessible.name: qsTr("macos.launch_at_login_section.launch_at_login_2")
                     Accessible.onToggleAction: { toggle.toggle(); toggle.toggled() }
                     Accessible.onPressAction: { toggle.toggle(); toggle.toggled() }
                     onToggled: {

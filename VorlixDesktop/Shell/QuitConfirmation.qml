@@ -10,13 +10,12 @@ QtObject {
     required property StatusPanelQuitFlow quitFlow
     readonly property bool showing: alert.showing
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     property WindowAlert alert: WindowAlert {
         objectName: "quitConfirmationAlert"
-        title: root.t("Stop Vorlix?")
+        title: qsTr("Stop Vorlix?")
         message: root.quitFlow.confirmationMessage
-        buttons: [root.t("Stop and Quit"), root.t("Cancel")]
+        buttons: [qsTr("Stop and Quit"), qsTr("Cancel")]
         onCompleted: response => response === 0 ? root.quitFlow.confirm() : root.quitFlow.cancel()
     }
     property Connections requests: Connections {

@@ -21,7 +21,7 @@ AbstractButton {
             return wallpaperActive ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill
         return "transparent"
     }
-    readonly property string label: (LanguageManager.language, LanguageManager.L("macos.account_sign_in_page.sign_out"))
+    readonly property string label: qsTr("macos.account_sign_in_page.sign_out")
     // Whether the confirmation is up.
     readonly property bool confirming: confirmation.showing
 
@@ -53,11 +53,10 @@ AbstractButton {
 
     WindowAlert {
         id: confirmation
-        title: (LanguageManager.language, LanguageManager.L("macos.surface_launcher.sign_out_question"))
-        message: (LanguageManager.language,
-                  LanguageManager.L("macos.surface_launcher.this_mac_keeps_working_locally_you_ll_just"))
-        buttons: [(LanguageManager.language, LanguageManager.L("macos.surface_launcher.sign_out")),
-                  (LanguageManager.language, LanguageManager.L("macos.crew_control_view.cancel"))]
+        title: qsTr("macos.surface_launcher.sign_out_question")
+        message: qsTr("macos.surface_launcher.this_mac_keeps_working_locally_you_ll_just")
+        buttons: [qsTr("macos.surface_launcher.sign_out"),
+                  qsTr("macos.crew_control_view.cancel")]
         onCompleted: response => {
             if (response === 0)
                 AccountSignOut.signOut()

@@ -10,7 +10,7 @@ AbstractButton {
     id: button
     required property int tone
     property bool isOpen: false
-    readonly property string label: (LanguageManager.language, LanguageManager.L("tray.status_panel"))
+    readonly property string label: qsTr("tray.status_panel")
 
     objectName: "railStatusPanelButton"
     implicitWidth: 40

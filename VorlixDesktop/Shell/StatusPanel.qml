@@ -29,8 +29,6 @@ GlassWindowRoot {
     readonly property color amberColor: VovevTheme.statusWarn
     readonly property color statusColor: statusDot.color
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     // Each time the panel is shown: the first-run guidance, the account check
     // and a fresh poll.
@@ -56,7 +54,7 @@ GlassWindowRoot {
         interactive: contentHeight > height
         ScrollBar.vertical: ScrollBar {
             objectName: "statusPanelScrollBar"
-            Accessible.name: panel.t("tray.status_panel")
+            Accessible.name: qsTr("tray.status_panel")
             policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
         readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: scroller }
@@ -80,7 +78,7 @@ GlassWindowRoot {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
-                        text: panel.t("Vorlix")
+                        text: qsTr("Vorlix")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.menuHeader
@@ -90,7 +88,7 @@ GlassWindowRoot {
                     Label {
                         objectName: "localBadge"
                         visible: panel.model.isLocalBuild
-                        text: panel.t("macos.menu_content.local")
+                        text: qsTr("macos.menu_content.local")
                         textFormat: Text.PlainText
                         font.pixelSize: FontScale.badge.pixelSize
                         font.bold: true
@@ -140,7 +138,7 @@ GlassWindowRoot {
                     spacing: 4
                     SymbolIcon { name: "person.crop.circle"; font: FontScale.caption; color: VovevTheme.iconMuted }
                     Text {
-                        text: panel.t("macos.menu_content.account")
+                        text: qsTr("macos.menu_content.account")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.caption
@@ -166,7 +164,7 @@ GlassWindowRoot {
                     spacing: 4
                     ProgressSpinner { implicitWidth: 12; implicitHeight: 12; running: parent.visible }
                     Text {
-                        text: panel.t("macos.menu_content.checking_account")
+                        text: qsTr("macos.menu_content.checking_account")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.caption
@@ -204,7 +202,7 @@ GlassWindowRoot {
                         Text {
                             objectName: "statusLabel"
                             Layout.fillWidth: true
-                            text: panel.t(panel.model.status.label)
+                            text: qsTr(panel.model.status.label)
                             textFormat: Text.PlainText
                             Accessible.name: text
                             elide: Text.ElideRight
@@ -242,8 +240,8 @@ GlassWindowRoot {
                         Layout.topMargin: 2
                         text: panel.model.status.detail === "" ? ""
                             : panel.model.status.detailArgument !== ""
-                                ? panel.tf(panel.model.status.detail, [panel.model.status.detailArgument])
-                                : panel.t(panel.model.status.detail)
+                                ? LanguageManager.fill(qsTr(panel.model.status.detail), [panel.model.status.detailArgument])
+                                : qsTr(panel.model.status.detail)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -265,19 +263,19 @@ GlassWindowRoot {
                 RecoverySectionHeader {
                     symbol: "exclamationmark.octagon.fill"
                     tint: VovevTheme.statusErr
-                    title: panel.t(panel.model.provisionFailureTitleKey)
-                    body: panel.t("daemon_provision_failure.body")
+                    title: qsTr(panel.model.provisionFailureTitleKey)
+                    body: qsTr("daemon_provision_failure.body")
                 }
                 MenuRowButton {
                     Layout.fillWidth: true
                     symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-                    title: panel.t("Restart Daemon")
+                    title: qsTr("Restart Daemon")
                     onClicked: panel.poller.cleanRestartDaemon()
                 }
                 MenuRowButton {
                     Layout.fillWidth: true
                     symbol: "arrow.down.circle"
-                    title: panel.t("daemon_provision_failure.download")
+                    title: qsTr("daemon_provision_failure.download")
                     onClicked: panel.model.openDownloadPage()
                 }
             }
@@ -291,13 +289,13 @@ GlassWindowRoot {
                 RecoverySectionHeader {
                     symbol: "pin.fill"
                     tint: VovevTheme.reconnecting
-                    title: panel.t("daemon_rollback_pin.title")
-                    body: panel.tf("daemon_rollback_pin.body", [panel.poller.daemonRollbackPinDigest])
+                    title: qsTr("daemon_rollback_pin.title")
+                    body: LanguageManager.fill(qsTr("daemon_rollback_pin.body"), [panel.poller.daemonRollbackPinDigest])
                 }
                 MenuRowButton {
                     Layout.fillWidth: true
                     symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-                    title: panel.t("daemon_rollback_pin.resume")
+                    title: qsTr("daemon_rollback_pin.resume")
                     onClicked: panel.poller.resumeAutomaticDaemonUpdates()
                 }
             }
@@ -311,20 +309,20 @@ GlassWindowRoot {
                 RecoverySectionHeader {
                     symbol: "person.badge.key.fill"
                     tint: VovevTheme.statusErr
-                    title: panel.t("daemon_identity_migration.title")
-                    body: panel.t("daemon_identity_migration.body")
+                    title: qsTr("daemon_identity_migration.title")
+                    body: qsTr("daemon_identity_migration.body")
                 }
                 // No Accessibility permission to ask for on Linux: the request row is not offered.
                 MenuRowButton {
                     Layout.fillWidth: true
                     symbol: "folder"
-                    title: panel.t("daemon_identity_migration.reveal")
+                    title: qsTr("daemon_identity_migration.reveal")
                     onClicked: panel.model.revealDaemonBinary()
                 }
                 MenuRowButton {
                     Layout.fillWidth: true
                     symbol: "xmark"
-                    title: panel.t("daemon_identity_migration.dismiss")
+                    title: qsTr("daemon_identity_migration.dismiss")
                     // The poller keeps the dismissal across launches.
                     onClicked: panel.poller.markers.identityMigrationDismissed = true
                 }
@@ -339,8 +337,8 @@ GlassWindowRoot {
                 visible: panel.model.showsPermissionLoss
                 warningLine: true
                 symbol: "exclamationmark.triangle.fill"
-                title: panel.t("permission_loss.title")
-                body: panel.t("permission_loss.body")
+                title: qsTr("permission_loss.title")
+                body: qsTr("permission_loss.body")
             }
 
             StatusPanelSeparator { visible: panel.model.showsFdaNeeded }
@@ -352,13 +350,13 @@ GlassWindowRoot {
                 RecoverySectionHeader {
                     warningLine: true
                     symbol: "exclamationmark.triangle.fill"
-                    title: panel.t("fda_needed.title")
-                    body: panel.t("fda_needed.body")
+                    title: qsTr("fda_needed.title")
+                    body: qsTr("fda_needed.body")
                 }
                 MenuRowButton {
                     Layout.fillWidth: true
                     symbol: "xmark"
-                    title: panel.t("fda_needed.dismiss")
+                    title: qsTr("fda_needed.dismiss")
                     onClicked: panel.poller.markers.dismissFdaNeeded()
                 }
             }
@@ -374,7 +372,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: panel.model.showsDaemonControls
                     symbol: "arrow.clockwise"
-                    title: panel.t("Restart Daemon")
+                    title: qsTr("Restart Daemon")
                     onClicked: panel.poller.cleanRestartDaemon()
                 }
                 MenuRowButton {
@@ -382,7 +380,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: panel.model.showsStartRow
                     symbol: "play.circle"; tint: VovevTheme.running
-                    title: panel.t("Start Daemon")
+                    title: qsTr("Start Daemon")
                     onClicked: panel.poller.startDaemon()
                 }
                 // The tool that keeps this computer from being ready.
@@ -397,7 +395,7 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: panel.model.showsGetAgentRow
                     symbol: "arrow.down.circle"; tint: panel.amberColor
-                    title: panel.t("Get Claude Code…")
+                    title: qsTr("Get Claude Code…")
                     onClicked: panel.model.openAgentSetupPage()
                 }
                 MenuRowButton {
@@ -405,14 +403,14 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: panel.model.showsDaemonControls
                     symbol: "stop.circle"; tint: VovevTheme.statusErr
-                    title: panel.t("Stop Daemon")
+                    title: qsTr("Stop Daemon")
                     onClicked: panel.poller.stopDaemon()
                 }
                 MenuRowButton {
                     objectName: "pairingRow"
                     Layout.fillWidth: true
                     symbol: "key.horizontal"
-                    title: panel.t(panel.model.pairingRowTitleKey)
+                    title: qsTr(panel.model.pairingRowTitleKey)
                     onClicked: panel.poller.pairing.showPairDialog()
                 }
                 MenuRowButton {
@@ -420,8 +418,8 @@ GlassWindowRoot {
                     Layout.fillWidth: true
                     visible: panel.model.showsDaemonControls
                     symbol: "terminal"
-                    title: panel.t("Live Terminal")
-                    trailingText: panel.poller.hasAgentRunning ? panel.t("active") : ""
+                    title: qsTr("Live Terminal")
+                    trailingText: panel.poller.hasAgentRunning ? qsTr("active") : ""
                     trailingColor: VovevTheme.running
                     onClicked: {
                         panel.model.showSurface("terminal-viewer")
@@ -436,7 +434,7 @@ GlassWindowRoot {
                 objectName: "helpRow"
                 Layout.fillWidth: true
                 symbol: "questionmark.circle"
-                title: panel.t("Help & Setup Guide")
+                title: qsTr("Help & Setup Guide")
                 onClicked: panel.model.openHelpPage()
             }
 
@@ -447,8 +445,8 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 on: panel.model.agentPermissions.isEnabled
                 symbol: on ? "bolt.shield" : "bolt.shield.fill"
-                title: panel.t("macos.menu_content.non_blocking_agents")
-                subtitle: panel.t(on ? "macos.menu_content.non_blocking_agents.enabled"
+                title: qsTr("macos.menu_content.non_blocking_agents")
+                subtitle: qsTr(on ? "macos.menu_content.non_blocking_agents.enabled"
                                      : "macos.menu_content.non_blocking_agents.disabled")
                 saveError: panel.model.agentPermissions.errorText
                 onFlipRequested: panel.model.agentPermissions.toggle()
@@ -458,8 +456,8 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 on: panel.model.crashReporting.isEnabled
                 symbol: on ? "exclamationmark.triangle" : "exclamationmark.triangle.fill"
-                title: panel.t("Share Crash Reports")
-                subtitle: panel.t("macos.menu_content.crash_reporting.privacy")
+                title: qsTr("Share Crash Reports")
+                subtitle: qsTr("macos.menu_content.crash_reporting.privacy")
                 saveError: panel.model.crashReporting.saveError
                 onFlipRequested: panel.model.crashReporting.toggle()
             }
@@ -468,8 +466,8 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 on: panel.model.activityRecording.isEnabled
                 symbol: on ? "chart.bar" : "chart.bar.fill"
-                title: panel.t("Record Activity")
-                subtitle: panel.t("macos.menu_content.activity_recording.privacy")
+                title: qsTr("Record Activity")
+                subtitle: qsTr("macos.menu_content.activity_recording.privacy")
                 saveError: panel.model.activityRecording.saveError
                 onFlipRequested: panel.model.activityRecording.toggle()
             }
@@ -482,12 +480,12 @@ GlassWindowRoot {
                 readonly property bool on: panel.model.windowLaunchSettings.isEnabled
                 icon: on ? "macwindow" : "macwindow.badge.plus"
                 tint: on ? VovevTheme.accent : VovevTheme.iconMuted
-                title: panel.t("macos.window_launch_section.open_window_on_launch")
+                title: qsTr("macos.window_launch_section.open_window_on_launch")
                 Switch {
                     id: windowLaunchSwitch
                     objectName: "windowLaunchSwitch"
                     checked: panel.model.windowLaunchSettings.isEnabled
-                    Accessible.name: panel.t("macos.window_launch_section.open_window_on_launch")
+                    Accessible.name: qsTr("macos.window_launch_section.open_window_on_launch")
                     Accessible.onToggleAction: { windowLaunchSwitch.toggle(); windowLaunchSwitch.toggled() }
                     Accessible.onPressAction: { windowLaunchSwitch.toggle(); windowLaunchSwitch.toggled() }
                     onToggled: panel.model.windowLaunchSettings.isEnabled = checked
@@ -527,7 +525,7 @@ GlassWindowRoot {
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     ToolTip.visible: containsMouse
                     ToolTip.delay: 600
-                    ToolTip.text: panel.t("macos.menu_content.picks_the_fastest_relay_automatically_click_for_custom")
+                    ToolTip.text: qsTr("macos.menu_content.picks_the_fastest_relay_automatically_click_for_custom")
                     onClicked: mouse => {
                         if (mouse.button === Qt.RightButton)
                             relayMenu.popup()
@@ -540,7 +538,7 @@ GlassWindowRoot {
                     MenuItem {
                         objectName: "customRelayMenuItem"
                         Accessible.onPressAction: clicked()
-                        text: panel.t("macos.menu_content.custom_relay")
+                        text: qsTr("macos.menu_content.custom_relay")
                         onTriggered: panel.poller.pairing.showCustomURLDialog()
                     }
                 }
@@ -552,10 +550,10 @@ GlassWindowRoot {
                 objectName: "languageRow"
                 Layout.fillWidth: true
                 icon: "globe"
-                title: panel.t("Language")
+                title: qsTr("Language")
                 ComboBox {
                     objectName: "languagePicker"
-                    Accessible.name: panel.t("Language")
+                    Accessible.name: qsTr("Language")
                     implicitWidth: 130
                     model: LanguageManager.choices
                     textRole: "name"
@@ -574,7 +572,7 @@ GlassWindowRoot {
                 enabled: !panel.model.quitFlow.isStoppingForQuit
                 symbol: "eject"
                 title: (LanguageManager.language, panel.model.quitTitle())
-                subtitle: panel.t("menu.quit.daemonNote")
+                subtitle: qsTr("menu.quit.daemonNote")
                 onClicked: panel.model.quitFlow.start()
             }
         }

@@ -216,7 +216,7 @@ QString StatusPanelModel::latencyText() const
 
 QString StatusPanelModel::quitTitle() const
 {
-    return LanguageManager::shared().format(QStringLiteral("menu.quit"), {QStringLiteral("Vorlix Desktop")});
+    return LanguageManager::text(QStringLiteral("menu.quit"), {QStringLiteral("Vorlix Desktop")});
 }
 
 void StatusPanelModel::shown()

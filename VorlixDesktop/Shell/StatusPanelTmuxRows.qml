@@ -29,14 +29,14 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: rows.kind === TmuxSetupManager.NeedsPackageManager
         symbol: "arrow.down.circle"; tint: rows.amberColor
-        title: (LanguageManager.language, LanguageManager.L("status_panel.tmux.install"))
+        title: qsTr("status_panel.tmux.install")
         onClicked: rows.model.showSurface("setup-status")
     }
     MenuRowButton {
         Layout.fillWidth: true
         visible: rows.kind === TmuxSetupManager.Failed
         symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-        title: (LanguageManager.language, LanguageManager.L("status_panel.try_again"))
+        title: qsTr("status_panel.try_again")
         onClicked: {
             rows.tmuxSetup.resetToIdle()
             rows.tmuxSetup.refresh()
@@ -48,7 +48,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: rows.kind === TmuxSetupManager.Idle
         symbol: "terminal"; tint: rows.amberColor
-        title: (LanguageManager.language, LanguageManager.L("status_panel.tmux.set_up"))
+        title: qsTr("status_panel.tmux.set_up")
         onClicked: rows.tmuxSetup.setup()
     }
 }

@@ -17,8 +17,6 @@ ColumnLayout {
     readonly property int kind: checker.kind
     readonly property int installKind: installer.kind
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function tf(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     spacing: 0
 
@@ -27,21 +25,21 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.UpToDate
         icon: "checkmark.circle"
-        title: visible ? section.tf("update.current.format", [String(section.checker.build)]) : ""
+        title: visible ? LanguageManager.fill(qsTr("update.current.format"), [String(section.checker.build)]) : ""
     }
     MenuPopoverRow {
         objectName: "updateFailedRow"
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.Failed
         icon: "exclamationmark.triangle"
-        title: section.checker.message !== "" ? section.t(section.checker.message) : section.t("update.check_failed")
+        title: section.checker.message !== "" ? qsTr(section.checker.message) : qsTr("update.check_failed")
     }
     MenuPopoverRow {
         objectName: "updateCheckingRow"
         Layout.fillWidth: true
         visible: section.kind === UpdateChecker.Checking
         icon: "arrow.clockwise"
-        title: section.t("checking…")
+        title: qsTr("checking…")
     }
     MenuRowButton {
         objectName: "updatePendingRestartRow"
@@ -49,7 +47,7 @@ ColumnLayout {
         visible: section.kind === UpdateChecker.PendingRestart
             || (section.kind === UpdateChecker.UpdateAvailable && section.installKind === UpdateInstaller.PendingRestart)
         symbol: "exclamationmark.arrow.triangle.2.circlepath"
-        title: section.tf("update.pending_restart", ["Vorlix Desktop"])
+        title: LanguageManager.fill(qsTr("update.pending_restart"), ["Vorlix Desktop"])
         onClicked: section.installer.restartToFinishUpdate()
     }
 
@@ -68,7 +66,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.model.updatesThroughPackageManager
             icon: "shippingbox"
-            title: section.t("update.use_package_manager")
+            title: qsTr("update.use_package_manager")
         }
         MenuRowButton {
             objectName: "updateDownloadInstallRow"
@@ -82,7 +80,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Idle
             symbol: "doc.text"
-            title: section.t("status_panel.update.release_notes")
+            title: qsTr("status_panel.update.release_notes")
             onClicked: section.model.openWebPage(section.checker.dmgURL)
         }
         ColumnLayout {
@@ -93,7 +91,7 @@ ColumnLayout {
             MenuPopoverRow {
                 Layout.fillWidth: true
                 icon: "arrow.down.circle"
-                title: section.installer.progress !== "" ? section.installer.progress : section.t("status_panel.update.installing")
+                title: section.installer.progress !== "" ? section.installer.progress : qsTr("status_panel.update.installing")
             }
             ProgressBar {
                 Layout.fillWidth: true
@@ -109,7 +107,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Failed
             icon: "exclamationmark.triangle"
-            title: section.t("status_panel.update.failed")
+            title: qsTr("status_panel.update.failed")
             // Why: the tool's own words, or the restart's.
             subtitle: section.installer.output
         }
@@ -125,7 +123,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Failed
             symbol: "arrow.clockwise"; tint: VovevTheme.reconnecting
-            title: section.t("status_panel.try_again")
+            title: qsTr("status_panel.try_again")
             onClicked: {
                 section.installer.reset()
                 section.installer.install(true)
@@ -135,7 +133,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.UpToDate
             icon: "checkmark.circle"
-            title: section.t("status_panel.update.latest")
+            title: qsTr("status_panel.update.latest")
         }
     }
 
@@ -143,7 +141,7 @@ ColumnLayout {
         objectName: "checkForUpdatesRow"
         Layout.fillWidth: true
         symbol: "arrow.clockwise.circle"
-        title: section.t("Check for Updates")
+        title: qsTr("Check for Updates")
         onClicked: {
             section.installer.reset()
             section.checker.check()

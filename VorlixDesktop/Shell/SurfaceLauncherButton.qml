@@ -25,7 +25,7 @@ AbstractButton {
         return "transparent"
     }
     // The surface's name in the user's language (its English name is the key).
-    readonly property string title: (LanguageManager.language, LanguageManager.L(surface.title))
+    readonly property string title: qsTr(surface.title)
     readonly property string tooltipText: surface.shortcut === ""
         ? title : title + "  (" + surface.shortcut + ")"
 

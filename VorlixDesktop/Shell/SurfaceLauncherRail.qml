@@ -27,7 +27,7 @@ Item {
     objectName: "surfaceLauncherRail"
     implicitWidth: 56
     Accessible.role: Accessible.ToolBar
-    Accessible.name: LanguageManager.language, LanguageManager.L("macos.surface_launcher.surface_launcher")
+    Accessible.name: qsTr("macos.surface_launcher.surface_launcher")
 
     Rectangle {
         anchors.fill: parent

@@ -11,9 +11,8 @@ Item {
     required property string surfaceID
     readonly property string pageID: MainWindowRouter.pageId(surfaceID)
     readonly property string pageTitle: {
-        LanguageManager.language
         const key = MainWindowRouter.pageTitleKey(pageID)
-        return key === "" ? "" : LanguageManager.L(key)
+        return key === "" ? "" : qsTr(key)
     }
     readonly property string pageIcon: MainWindowRouter.pageSymbol(pageID)
 

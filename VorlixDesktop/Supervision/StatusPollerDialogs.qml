@@ -17,7 +17,6 @@ QtObject {
     readonly property bool showing: view !== null
     readonly property bool showsError: errorAlert.showing
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     // Opens one dialog; `request` holds the panel's texts and `answer(index, text)`.
     function present(request) {
@@ -51,26 +50,26 @@ QtObject {
 
     function showPairDialog() {
         present({
-            title: t("Pair with Code"),
-            message: t("macos.status_poller.open_the_vorlix_ios_app_settings_pair_a"),
-            caption: t("macos.status_poller.pairing_code_label"),
+            title: qsTr("Pair with Code"),
+            message: qsTr("macos.status_poller.open_the_vorlix_ios_app_settings_pair_a"),
+            caption: qsTr("macos.status_poller.pairing_code_label"),
             placeholder: "ABCD EFGH",
             text: "",
             monospacedLarge: true,
-            buttons: [t("Pair"), t("Cancel")],
+            buttons: [qsTr("Pair"), qsTr("Cancel")],
             answer: (index, text) => { if (index === 0) dialogs.pairing.submitPairCode(text) }
         })
     }
 
     function showCustomURLDialog(prefill) {
         present({
-            title: t("Custom Relay URL"),
-            message: t("macos.status_poller.debug_only_enter_a_self_hosted_https_base"),
+            title: qsTr("Custom Relay URL"),
+            message: qsTr("macos.status_poller.debug_only_enter_a_self_hosted_https_base"),
             caption: "",
             placeholder: "https://\u2026",
             text: prefill,
             monospacedLarge: false,
-            buttons: [t("Apply"), t("relay.custom.reset_to_automatic"), t("Cancel")],
+            buttons: [qsTr("Apply"), qsTr("relay.custom.reset_to_automatic"), qsTr("Cancel")],
             answer: (index, text) => {
                 if (index === 0)
                     dialogs.pairing.submitCustomRelay(text)
@@ -89,8 +88,8 @@ QtObject {
     // The supervisor's errors, one alert at a time (a later one replaces it).
     property WindowAlert errorAlert: WindowAlert {
         objectName: "statusPollerErrorAlert"
-        title: dialogs.t("Vorlix Error")
-        buttons: [dialogs.t("OK")]
+        title: qsTr("Vorlix Error")
+        buttons: [qsTr("OK")]
     }
     property Connections errors: Connections {
         target: dialogs.poller

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString statsText(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 // Totals per key over the days, in the order keys first appear, largest first.
 QList<QPair<QString, int64_t>> ranked(const QList<DailyRollup> &days, QMap<QString, int64_t> DailyRollup::*counts)
 {
@@ -67,15 +62,15 @@ QString ActivityStatistics::formatDuration(int64_t ms)
 {
     const int64_t minutes = (ms / 60000) % 60;
     if (ms >= 3600000)
-        return statsText("taskboard.duration.hours_minutes", {QString::number(ms / 3600000), QString::number(minutes)});
+        return LanguageManager::text("taskboard.duration.hours_minutes", {QString::number(ms / 3600000), QString::number(minutes)});
     if (minutes >= 1)
-        return statsText("taskboard.duration.minutes", {QString::number(minutes)});
-    return statsText(ms > 0 ? "taskboard.duration.under_a_minute" : "taskboard.duration.zero");
+        return LanguageManager::text("taskboard.duration.minutes", {QString::number(minutes)});
+    return LanguageManager::text(ms > 0 ? "taskboard.duration.under_a_minute" : "taskboard.duration.zero");
 }
 
 QString ActivityStatistics::sessionsPhrase(int64_t count)
 {
-    return statsText(count == 1 ? "taskboard.activity.one_session" : "taskboard.activity.sessions",
+    return LanguageManager::text(count == 1 ? "taskboard.activity.one_session" : "taskboard.activity.sessions",
                      {QString::number(count)});
 }
 
@@ -100,14 +95,14 @@ double ActivityStatistics::barFraction(int64_t ms, int64_t total)
 QString ActivityStatistics::agentLabel(const QString &kind)
 {
     if (kind == QLatin1String("claude"))
-        return statsText("taskboard.agent.claude");
+        return LanguageManager::text("taskboard.agent.claude");
     if (kind == QLatin1String("cursor"))
-        return statsText("taskboard.agent.cursor");
+        return LanguageManager::text("taskboard.agent.cursor");
     if (kind == QLatin1String("codex"))
-        return statsText("taskboard.agent.codex");
+        return LanguageManager::text("taskboard.agent.codex");
     if (kind == QLatin1String("gemini") || kind == QLatin1String("agy"))
-        return statsText("taskboard.agent.gemini");
-    return statsText("taskboard.agent.other");
+        return LanguageManager::text("taskboard.agent.gemini");
+    return LanguageManager::text("taskboard.agent.other");
 }
 
 QString ActivityStatistics::agentTint(const QString &kind)

@@ -30,8 +30,6 @@ Item {
         return WallpaperSurfaceTokens.scaledTint(0.55, floor, wallpaperTransparency)
     }
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
     function tint(token) {
         switch (token) {
         case "accent": return VovevTheme.accent
@@ -73,7 +71,7 @@ Item {
                     Text {
                         objectName: "activityTitle"
                         Layout.fillWidth: true
-                        text: page.t("activity.title")
+                        text: qsTr("activity.title")
                         textFormat: Text.PlainText
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
@@ -83,7 +81,7 @@ Item {
                     Text {
                         objectName: "activitySubtitle"
                         Layout.fillWidth: true
-                        text: page.t("activity.subtitle")
+                        text: qsTr("activity.subtitle")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -96,7 +94,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     kind: GlassButtonStyle.Quiet
                     iconName: "arrow.clockwise"
-                    Accessible.name: page.t("taskboard.refresh")
+                    Accessible.name: qsTr("taskboard.refresh")
                     onClicked: page.store.load()
                 }
             }
@@ -117,7 +115,7 @@ Item {
                     running: parent.visible
                 }
                 Text {
-                    text: page.t("activity.loading")
+                    text: qsTr("activity.loading")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.body
@@ -131,8 +129,8 @@ Item {
                     || page.phase === ActivityStore.Error
                 tone: Tone.Warn
                 icon: page.phase === ActivityStore.CommandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
-                message: page.phase === ActivityStore.DaemonNotInstalled ? page.t("taskboard.activity.daemon_not_installed")
-                    : page.phase === ActivityStore.CommandUnavailable ? page.t("taskboard.activity.command_unavailable")
+                message: page.phase === ActivityStore.DaemonNotInstalled ? qsTr("taskboard.activity.daemon_not_installed")
+                    : page.phase === ActivityStore.CommandUnavailable ? qsTr("taskboard.activity.command_unavailable")
                     : page.store.phaseMessage
             }
 
@@ -142,7 +140,7 @@ Item {
                 Layout.bottomMargin: 12
                 tone: Tone.Warn
                 icon: "chart.bar"
-                message: page.t("taskboard.activity.recording_off")
+                message: qsTr("taskboard.activity.recording_off")
             }
 
             ColumnLayout {
@@ -160,7 +158,7 @@ Item {
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: page.t("activity.empty.title")
+                    text: qsTr("activity.empty.title")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.subtitle
@@ -168,7 +166,7 @@ Item {
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: page.t("activity.empty.body")
+                    text: qsTr("activity.empty.body")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.caption
@@ -196,21 +194,21 @@ Item {
                         spacing: 10
                         ActivityStatCard {
                             objectName: "activityToday"
-                            title: page.t("taskboard.activity.today")
+                            title: qsTr("taskboard.activity.today")
                             value: (LanguageManager.language, page.store.todayValue)
                             subtitle: (LanguageManager.language, page.store.todaySubtitle)
                         }
                         ActivityStatCard {
                             objectName: "activityWeek"
-                            title: page.t("taskboard.activity.this_week")
+                            title: qsTr("taskboard.activity.this_week")
                             value: (LanguageManager.language, page.store.weekValue)
                             subtitle: (LanguageManager.language, page.store.weekSubtitle)
                         }
                         ActivityStatCard {
                             objectName: "activityPanes"
-                            title: page.t("taskboard.activity.panes_opened")
+                            title: qsTr("taskboard.activity.panes_opened")
                             value: page.store.panesValue
-                            subtitle: page.t("taskboard.activity.last_7_days")
+                            subtitle: qsTr("taskboard.activity.last_7_days")
                         }
                     }
 
@@ -219,7 +217,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 8
                         Text {
-                            text: page.t("activity.mix")
+                            text: qsTr("activity.mix")
                             textFormat: Text.PlainText
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
@@ -273,7 +271,7 @@ Item {
                         }
                         Text {
                             visible: page.store.agentMix.count === 0
-                            text: page.t("activity.no_mix")
+                            text: qsTr("activity.no_mix")
                             textFormat: Text.PlainText
                             Accessible.name: text
                             font: FontScale.caption
@@ -286,7 +284,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 8
                         Text {
-                            text: page.t("activity.active_time")
+                            text: qsTr("activity.active_time")
                             textFormat: Text.PlainText
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
@@ -330,7 +328,7 @@ Item {
                                         PlainToolTip {
                                             id: tip
                                             visible: barHover.hovered
-                                            text: page.format("macos.activity.day_duration", [bar.date, bar.duration])
+                                            text: LanguageManager.fill(qsTr("macos.activity.day_duration"), [bar.date, bar.duration])
                                         }
                                     }
                                 }
@@ -344,7 +342,7 @@ Item {
                         Layout.bottomMargin: 8
                         spacing: 8
                         Text {
-                            text: page.t("activity.this_week")
+                            text: qsTr("activity.this_week")
                             textFormat: Text.PlainText
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
@@ -357,14 +355,14 @@ Item {
                             ActivityCountRow {
                                 objectName: "activityCrewSpawns"
                                 icon: "person.3.sequence"
-                                label: page.t("taskboard.activity.teams_created")
+                                label: qsTr("taskboard.activity.teams_created")
                                 value: page.store.crewSpawnsValue
                             }
                             GlassHairlineDivider {}
                             ActivityCountRow {
                                 objectName: "activityUptime"
                                 icon: "network"
-                                label: page.t("taskboard.activity.connection_uptime")
+                                label: qsTr("taskboard.activity.connection_uptime")
                                 value: (LanguageManager.language, page.store.uptimeValue)
                             }
                             GlassHairlineDivider { visible: page.store.topFeature !== "" }
@@ -372,7 +370,7 @@ Item {
                                 objectName: "activityTopFeature"
                                 visible: page.store.topFeature !== ""
                                 icon: "star"
-                                label: page.t("taskboard.activity.top_feature")
+                                label: qsTr("taskboard.activity.top_feature")
                                 value: page.store.topFeature
                             }
                         }

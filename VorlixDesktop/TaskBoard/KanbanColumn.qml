@@ -32,7 +32,6 @@ Item {
     readonly property int highlight: dragState.hoveredColumn, dragState.sourceColumn, dragState.highlight(boardColumn)
     readonly property bool hovered: highlight !== BoardDragState.None
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     Accessible.role: Accessible.List
     Accessible.name: title
@@ -168,7 +167,7 @@ Item {
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter
-                        text: column.t("macos.mac_board_view.nothing_here_yet")
+                        text: qsTr("macos.mac_board_view.nothing_here_yet")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         font: FontScale.caption

@@ -36,8 +36,6 @@ Item {
     readonly property color columnIdleFill: wallpaperActive ? Qt.rgba(0, 0, 0, scrimOpacity(0.1)) : VovevColor.opacity(VovevTheme.panel, 0.5)
     readonly property color reopenedTint: Qt.rgba(0.85, 0.34, 0.31, 1)
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
     // Black over a wallpaper: `base` at the default transparency, never below
     // what keeps light text readable over the photo.
     function scrimOpacity(base) {
@@ -96,7 +94,7 @@ Item {
                         spacing: 8
                         Text {
                             objectName: "boardTitle"
-                            text: page.t("macos.mac_board_view.board")
+                            text: qsTr("macos.mac_board_view.board")
                             textFormat: Text.PlainText
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
@@ -112,7 +110,7 @@ Item {
                     RowLayout {
                         spacing: 4
                         Text {
-                            text: page.t("macos.mac_board_view.account")
+                            text: qsTr("macos.mac_board_view.account")
                             textFormat: Text.PlainText
                             Accessible.name: text
                             font: FontScale.caption
@@ -137,9 +135,9 @@ Item {
                         spacing: 10
                         Repeater {
                             model: [
-                                { name: "boardCountTasks", value: page.store.topLevelCount, label: page.t("taskboard.summary.tasks") },
-                                { name: "boardCountInProgress", value: page.store.inProgressCount, label: page.t("taskboard.summary.in_progress") },
-                                { name: "boardCountVerified", value: page.store.verifiedCount, label: page.t("taskboard.summary.verified") }
+                                { name: "boardCountTasks", value: page.store.topLevelCount, label: qsTr("taskboard.summary.tasks") },
+                                { name: "boardCountInProgress", value: page.store.inProgressCount, label: qsTr("taskboard.summary.in_progress") },
+                                { name: "boardCountVerified", value: page.store.verifiedCount, label: qsTr("taskboard.summary.verified") }
                             ]
                             delegate: Row {
                                 required property var modelData
@@ -168,7 +166,7 @@ Item {
                         objectName: "boardTruncated"
                         visible: page.store.feedTruncated
                         Layout.fillWidth: true
-                        text: page.t("macos.mac_board_view.showing_the_100_most_important_tasks_older_history")
+                        text: qsTr("macos.mac_board_view.showing_the_100_most_important_tasks_older_history")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -182,7 +180,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     kind: GlassButtonStyle.Quiet
                     iconName: "arrow.clockwise"
-                    Accessible.name: page.t("taskboard.refresh")
+                    Accessible.name: qsTr("taskboard.refresh")
                     onClicked: page.store.load()
                 }
             }
@@ -210,7 +208,7 @@ Item {
                     Text {
                         objectName: "localOnlyNoticeText"
                         Layout.fillWidth: true
-                        text: page.t("macos.board.local_only_notice")
+                        text: qsTr("macos.board.local_only_notice")
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
@@ -220,7 +218,7 @@ Item {
                     GlassButton {
                         objectName: "localOnlyPair"
                         kind: GlassButtonStyle.Quiet
-                        text: page.t("Pair")
+                        text: qsTr("Pair")
                         onClicked: MainWindowRouter.show(Surface.PairQrAdmission)
                     }
                 }
@@ -245,7 +243,7 @@ Item {
                     anchors.bottomMargin: 8
                     spacing: 10
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: page.t("taskboard.loading")
+                    Accessible.name: qsTr("taskboard.loading")
                     Repeater {
                         model: 3
                         Rectangle {
@@ -262,7 +260,7 @@ Item {
                     visible: boardArea.showsError
                     anchors.fill: parent
                     icon: "exclamationmark.triangle"
-                    title: page.t("taskboard.load_failed_title")
+                    title: qsTr("taskboard.load_failed_title")
                     message: page.store.loadMessage
                 }
 
@@ -271,8 +269,8 @@ Item {
                     visible: !boardArea.showsPlaceholder && !boardArea.showsError && page.store.topLevelCount === 0
                     anchors.fill: parent
                     icon: "square.grid.2x2"
-                    title: page.t("No tasks yet")
-                    message: page.t("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
+                    title: qsTr("No tasks yet")
+                    message: qsTr("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
                 }
 
                 // The columns share the width, never narrower than 220; below
@@ -298,10 +296,10 @@ Item {
                         spacing: 12
                         Repeater {
                             model: [
-                                { column: 0, title: page.t("taskboard.column.to_do"), symbol: "tray.full.fill", cards: page.store.toDoCards },
-                                { column: 1, title: page.t("taskboard.column.in_progress"), symbol: "hammer.fill", cards: page.store.inProgressCards },
-                                { column: 2, title: page.t("taskboard.column.needs_review"), symbol: "eye.fill", cards: page.store.needsReviewCards },
-                                { column: 3, title: page.t("taskboard.column.done"), symbol: "checkmark.seal.fill", cards: page.store.doneCards }
+                                { column: 0, title: qsTr("taskboard.column.to_do"), symbol: "tray.full.fill", cards: page.store.toDoCards },
+                                { column: 1, title: qsTr("taskboard.column.in_progress"), symbol: "hammer.fill", cards: page.store.inProgressCards },
+                                { column: 2, title: qsTr("taskboard.column.needs_review"), symbol: "eye.fill", cards: page.store.needsReviewCards },
+                                { column: 3, title: qsTr("taskboard.column.done"), symbol: "checkmark.seal.fill", cards: page.store.doneCards }
                             ]
                             delegate: KanbanColumn {
                                 required property var modelData
@@ -358,7 +356,7 @@ Item {
                         kind: GlassButtonStyle.Quiet
                         compact: true
                         iconName: "xmark"
-                        Accessible.name: page.t("taskboard.banner.close")
+                        Accessible.name: qsTr("taskboard.banner.close")
                         onClicked: page.store.clearActionOutcome()
                     }
                 }

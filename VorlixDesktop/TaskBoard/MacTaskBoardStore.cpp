@@ -14,11 +14,6 @@
 
 namespace {
 
-QString boardText(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 // The relay parts of a task's timeline, each failing into an empty list.
 QCoro::Task<QList<RelayTaskEvent>> taskEventsOrNone(RelayClient client, QString taskId)
 {
@@ -150,7 +145,7 @@ void MacTaskBoardStore::publishColumns()
             BoardCardListModel::Card card;
             card.task = task;
             card.isParent = task.rollup.has_value() || m_childrenByParent.contains(task.id);
-            card.rollupText = m_rollupText.value(task.id, boardText("taskboard.card.no_rollup"));
+            card.rollupText = m_rollupText.value(task.id, LanguageManager::text("taskboard.card.no_rollup"));
             card.reviewCount = m_childrenNeedingReview.value(task.id);
             card.paneIsLocal = task.workingPane && isLocalPane(*task.workingPane);
             card.offersVerify = !m_isLocalOnly

@@ -32,8 +32,6 @@ Item {
         return WallpaperSurfaceTokens.scaledTint(0.65, floor, WallpaperPreferences.transparency)
     }
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     implicitHeight: column.implicitHeight
     implicitWidth: column.implicitWidth
@@ -59,7 +57,7 @@ Item {
 
         Text {
             Layout.fillWidth: true
-            text: view.t("macos.mac_board_sheets.reopen_what_s_wrong_optional_sent_to_the")
+            text: qsTr("macos.mac_board_sheets.reopen_what_s_wrong_optional_sent_to_the")
             textFormat: Text.PlainText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -73,8 +71,8 @@ Item {
             Layout.fillWidth: true
             text: composer.note
             onTextEdited: composer.note = text
-            placeholderText: view.t("macos.mac_board_sheets.e_g_step_3_still_shows_the_old")
-            Accessible.name: view.t("taskboard.composer.note")
+            placeholderText: qsTr("macos.mac_board_sheets.e_g_step_3_still_shows_the_old")
+            Accessible.name: qsTr("taskboard.composer.note")
             font: FontScale.body
             color: VovevTheme.textPrimary
             placeholderTextColor: VovevTheme.textMuted
@@ -108,7 +106,7 @@ Item {
                 spacing: 8
                 Text {
                     objectName: "reopenCounter"
-                    text: view.format("taskboard.composer.counter", [composer.imageCount, composer.imageLimit])
+                    text: LanguageManager.fill(qsTr("taskboard.composer.counter"), [composer.imageCount, composer.imageLimit])
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.micro
@@ -140,7 +138,7 @@ Item {
                             width: 20
                             height: 20
                             Accessible.role: Accessible.Button
-                            Accessible.name: view.t("macos.mac_board_sheets.remove_image")
+                            Accessible.name: qsTr("macos.mac_board_sheets.remove_image")
                             Accessible.onPressAction: clicked()
                             background: Rectangle { radius: 10; color: Qt.rgba(0, 0, 0, view.removeScrim) }
                             contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 14; color: "white" }
@@ -154,7 +152,7 @@ Item {
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
                     Accessible.role: Accessible.Button
-                    Accessible.name: view.t("macos.mac_board_sheets.attach_screenshot")
+                    Accessible.name: qsTr("macos.mac_board_sheets.attach_screenshot")
                     Accessible.onPressAction: clicked()
                     background: Rectangle { color: VovevTheme.panel }
                     contentItem: SymbolIcon { name: "paperclip"; size: 14; color: VovevTheme.textPrimary }
@@ -181,13 +179,13 @@ Item {
                 objectName: "reopenSend"
                 kind: GlassButtonStyle.Prominent
                 enabled: !composer.preparing
-                text: composer.preparing ? view.t("Sending…") : view.t("Send back → In Progress")
+                text: composer.preparing ? qsTr("Sending…") : qsTr("Send back → In Progress")
                 onClicked: composer.send()
             }
             GlassButton {
                 objectName: "reopenCancel"
                 kind: GlassButtonStyle.Quiet
-                text: view.t("macos.crew_control_view.cancel")
+                text: qsTr("macos.crew_control_view.cancel")
                 onClicked: {
                     composer.cancel()
                     view.cancelled()

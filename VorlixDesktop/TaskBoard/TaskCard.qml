@@ -47,9 +47,9 @@ Item {
     property real columnWidth: width
     signal openRequested(var task, bool paneIsLocal)
 
-    readonly property string verifyLabel: isParent ? t("taskboard.verify_all") : t("taskboard.verify")
-    readonly property string highLabel: t("taskboard.chip.high")
-    readonly property string reviewLabel: reviewCount > 0 ? format("macos.board.to_review", [reviewCount]) : ""
+    readonly property string verifyLabel: isParent ? qsTr("taskboard.verify_all") : qsTr("taskboard.verify")
+    readonly property string highLabel: qsTr("taskboard.chip.high")
+    readonly property string reviewLabel: reviewCount > 0 ? LanguageManager.fill(qsTr("macos.board.to_review"), [reviewCount]) : ""
     readonly property var chipLabels: {
         const labels = []
         if (isParent)
@@ -66,12 +66,10 @@ Item {
     readonly property bool dragged: dragState !== null && !isParent && dragState.draggedTaskId === taskId
     readonly property bool draggable: !isParent && !readOnly && dragState !== null
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     // A card that just slid under the pointer (the one verified left the
     // column) takes no press of the same double click.
     HeldPlace { id: place; item: card }
-    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     StatusTint { id: tint; tone: card.statusTone }
 
@@ -155,8 +153,8 @@ Item {
             Text {
                 objectName: "cardStatus"
                 Layout.fillWidth: card.status === "needs_fix"
-                text: card.status !== "needs_fix" ? card.t(card.statusWordKey)
-                    : card.note !== "" ? card.note : card.t("macos.mac_board_view.needs_another_pass")
+                text: card.status !== "needs_fix" ? qsTr(card.statusWordKey)
+                    : card.note !== "" ? card.note : qsTr("macos.mac_board_view.needs_another_pass")
                 textFormat: Text.PlainText
                 Accessible.name: text
                 maximumLineCount: 1
@@ -196,7 +194,7 @@ Item {
                 implicitHeight: 18
                 hoverEnabled: true
                 Accessible.role: Accessible.Button
-                Accessible.name: card.t("macos.mac_board_view.attach_terminal_co_drive")
+                Accessible.name: qsTr("macos.mac_board_view.attach_terminal_co_drive")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon {
                     name: "terminal"
@@ -208,7 +206,7 @@ Item {
                 onClicked: TaskBoardPages.attachTerminal(card.workingPane, card.title)
                 PlainToolTip {
                     visible: terminalButton.hovered
-                    text: card.t("macos.mac_board_view.attach_terminal_type_directly_into_this_task_s")
+                    text: qsTr("macos.mac_board_view.attach_terminal_type_directly_into_this_task_s")
                 }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
@@ -220,13 +218,13 @@ Item {
                     objectName: "cardTerminalMenu"
                     MenuItem {
                         objectName: "cardAttachTerminal"
-                        text: card.t("macos.mac_board_view.attach_terminal_co_drive")
+                        text: qsTr("macos.mac_board_view.attach_terminal_co_drive")
                         Accessible.name: text
                         onTriggered: TaskBoardPages.attachTerminal(card.workingPane, card.title)
                     }
                     MenuItem {
                         objectName: "cardWatchMirror"
-                        text: card.t("macos.mac_board_view.watch_mirror_floating_panel")
+                        text: qsTr("macos.mac_board_view.watch_mirror_floating_panel")
                         Accessible.name: text
                         onTriggered: TaskBoardPages.mirrorTerminal(card.workingPane, card.title)
                     }
@@ -260,7 +258,7 @@ Item {
                 Text {
                     id: reopenedText
                     anchors.centerIn: parent
-                    text: card.t("macos.mac_board_view.reopened")
+                    text: qsTr("macos.mac_board_view.reopened")
                     textFormat: Text.PlainText
                     font: FontScale.micro
                     color: card.reopenedTint

@@ -28,8 +28,6 @@ FocusScope {
     readonly property real maximumHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight * 0.82 : 738
     readonly property bool timelineShown: store.timeline.count > 0 && store.timeline.taskId === (task ? task.id : "")
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function format(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
     StatusTint { id: statusTint; tone: sheet.task ? sheet.task.statusTone : TaskStatusTone.Muted }
 
     implicitWidth: 640
@@ -100,7 +98,7 @@ FocusScope {
                         Layout.alignment: Qt.AlignTop
                         kind: GlassButtonStyle.Quiet
                         iconName: "xmark"
-                        Accessible.name: sheet.t("taskboard.sheet.close")
+                        Accessible.name: qsTr("taskboard.sheet.close")
                         onClicked: sheet.closeRequested()
                     }
                 }
@@ -114,10 +112,10 @@ FocusScope {
                             const chips = []
                             if (sheet.task && sheet.task.agentTeam !== "")
                                 chips.push({ name: "sheetTeamChip", text: sheet.task.agentTeam, color: VovevTheme.accent })
-                            chips.push({ name: "sheetStatusChip", text: sheet.task ? sheet.t(sheet.task.statusWordKey) : "",
+                            chips.push({ name: "sheetStatusChip", text: sheet.task ? qsTr(sheet.task.statusWordKey) : "",
                                          color: statusTint.color })
                             if (sheet.task && sheet.task.highPriority)
-                                chips.push({ name: "sheetPriorityChip", text: sheet.t("taskboard.chip.high"), color: VovevTheme.systemOrange })
+                                chips.push({ name: "sheetPriorityChip", text: qsTr("taskboard.chip.high"), color: VovevTheme.systemOrange })
                             return chips
                         }
                         delegate: Rectangle {
@@ -144,7 +142,7 @@ FocusScope {
                 SheetSection {
                     objectName: "sheetResult"
                     visible: sheet.task !== null && sheet.task.result !== ""
-                    caption: sheet.t("taskboard.sheet.result")
+                    caption: qsTr("taskboard.sheet.result")
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 4
@@ -169,11 +167,11 @@ FocusScope {
                 SheetSection {
                     objectName: "sheetNote"
                     visible: sheet.task !== null && sheet.task.note !== ""
-                    caption: sheet.t("taskboard.sheet.reopen_note")
+                    caption: qsTr("taskboard.sheet.reopen_note")
                     SelectableText {
                         objectName: "sheetNoteText"
                         Layout.fillWidth: true
-                        text: sheet.task && sheet.task.note !== "" ? sheet.format("macos.board.quoted_note", [sheet.task.note]) : ""
+                        text: sheet.task && sheet.task.note !== "" ? LanguageManager.fill(qsTr("macos.board.quoted_note"), [sheet.task.note]) : ""
                         font: FontScale.caption
                         color: VovevTheme.statusWarn
                     }
@@ -182,7 +180,7 @@ FocusScope {
                 SheetSection {
                     objectName: "sheetScreenshots"
                     visible: sheet.task !== null && sheet.task.images.length > 0
-                    caption: sheet.t("taskboard.sheet.screenshots")
+                    caption: qsTr("taskboard.sheet.screenshots")
                     ListView {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 52
@@ -203,7 +201,7 @@ FocusScope {
                 Text {
                     objectName: "sheetCreated"
                     visible: sheet.task !== null && sheet.task.createdText !== ""
-                    text: sheet.task ? sheet.format("macos.board.created_at", [sheet.task.createdText]) : ""
+                    text: sheet.task ? LanguageManager.fill(qsTr("macos.board.created_at"), [sheet.task.createdText]) : ""
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.footnote
@@ -213,7 +211,7 @@ FocusScope {
                     objectName: "sheetUpdated"
                     visible: sheet.task !== null && sheet.task.updatedText !== ""
                     Layout.topMargin: -10
-                    text: sheet.task ? sheet.format("macos.board.updated_at", [sheet.task.updatedText]) : ""
+                    text: sheet.task ? LanguageManager.fill(qsTr("macos.board.updated_at"), [sheet.task.updatedText]) : ""
                     textFormat: Text.PlainText
                     Accessible.name: text
                     font: FontScale.footnote
@@ -223,7 +221,7 @@ FocusScope {
                 SheetSection {
                     objectName: "sheetThread"
                     visible: sheet.timelineShown
-                    caption: sheet.t("taskboard.sheet.thread")
+                    caption: qsTr("taskboard.sheet.thread")
                     MacDemandTimelineView {
                         Layout.fillWidth: true
                         lines: sheet.store.timeline
@@ -246,14 +244,14 @@ FocusScope {
                     objectName: "sheetVerify"
                     kind: GlassButtonStyle.Prominent
                     iconName: "checkmark.circle.fill"
-                    text: sheet.t("macos.mac_board_sheets.verify")
+                    text: qsTr("macos.mac_board_sheets.verify")
                     onClicked: sheet.store.verifyTask(sheet.task.id)
                 }
                 GlassButton {
                     objectName: "sheetReopen"
                     kind: GlassButtonStyle.Quiet
                     iconName: "ladybug.fill"
-                    text: sheet.t("macos.mac_board_sheets.reopen")
+                    text: qsTr("macos.mac_board_sheets.reopen")
                     onClicked: sheet.reopening = true
                 }
             }
@@ -275,7 +273,7 @@ FocusScope {
                 objectName: "sheetDelete"
                 visible: !sheet.confirmingDelete
                 hoverEnabled: true
-                text: sheet.t("macos.mac_board_sheets.delete_task")
+                text: qsTr("macos.mac_board_sheets.delete_task")
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
@@ -308,8 +306,8 @@ FocusScope {
                 Text {
                     objectName: "sheetDeleteQuestion"
                     Layout.fillWidth: true
-                    text: sheet.task && sheet.task.hasRollup ? sheet.t("macos.board.delete_task_with_children")
-                                                              : sheet.t("macos.board.delete_task")
+                    text: sheet.task && sheet.task.hasRollup ? qsTr("macos.board.delete_task_with_children")
+                                                              : qsTr("macos.board.delete_task")
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
@@ -320,7 +318,7 @@ FocusScope {
                     id: confirmDelete
                     objectName: "sheetDeleteConfirm"
                     kind: GlassButtonStyle.Quiet
-                    text: sheet.t("macos.mac_board_sheets.delete")
+                    text: qsTr("macos.mac_board_sheets.delete")
                     contentItem: Text {
                         text: confirmDelete.text
                         textFormat: Text.PlainText
@@ -332,7 +330,7 @@ FocusScope {
                 GlassButton {
                     objectName: "sheetDeleteCancel"
                     kind: GlassButtonStyle.Quiet
-                    text: sheet.t("macos.crew_control_view.cancel")
+                    text: qsTr("macos.crew_control_view.cancel")
                     onClicked: sheet.confirmingDelete = false
                 }
             }

@@ -6,11 +6,6 @@
 
 namespace {
 
-QString kindLabel(const char *key)
-{
-    return LanguageManager::text(QString::fromLatin1(key));
-}
-
 } // namespace
 
 int TaskTimelineModel::rowCount(const QModelIndex &parent) const
@@ -78,23 +73,23 @@ TaskTimelineModel::Line TaskTimelineModel::line(const TaskTimelineEntry &entry, 
         const QString body = event.body.value_or(QString());
         switch (event.type) {
         case RelayTaskEventType::Created:
-            line.kindLabel = kindLabel("taskboard.timeline.owner_ask");
+            line.kindLabel = LanguageManager::text("taskboard.timeline.owner_ask");
             line.tint = QStringLiteral("accent");
             line.symbol = QStringLiteral("person.fill");
             line.headline = body;
             return line;
         case RelayTaskEventType::StatusChange:
-            line.kindLabel = kindLabel("taskboard.timeline.status");
+            line.kindLabel = LanguageManager::text("taskboard.timeline.status");
             line.tint = QStringLiteral("muted");
             line.symbol = QStringLiteral("arrow.triangle.swap");
             break;
         case RelayTaskEventType::Note:
-            line.kindLabel = kindLabel("taskboard.timeline.note");
+            line.kindLabel = LanguageManager::text("taskboard.timeline.note");
             line.tint = QStringLiteral("muted");
             line.symbol = QStringLiteral("text.bubble.fill");
             break;
         case RelayTaskEventType::Dispatched:
-            line.kindLabel = kindLabel("taskboard.timeline.dispatched");
+            line.kindLabel = LanguageManager::text("taskboard.timeline.dispatched");
             line.tint = QStringLiteral("accent");
             line.symbol = QStringLiteral("paperplane.fill");
             break;
@@ -106,22 +101,22 @@ TaskTimelineModel::Line TaskTimelineModel::line(const TaskTimelineEntry &entry, 
     switch (child.status) {
     case RelayTaskStatus::New:
     case RelayTaskStatus::InProgress:
-        line.kindLabel = kindLabel("taskboard.timeline.work");
+        line.kindLabel = LanguageManager::text("taskboard.timeline.work");
         line.tint = QStringLiteral("accent");
         line.symbol = QStringLiteral("hammer.fill");
         break;
     case RelayTaskStatus::WorkerDone:
-        line.kindLabel = kindLabel("taskboard.timeline.result");
+        line.kindLabel = LanguageManager::text("taskboard.timeline.result");
         line.tint = QStringLiteral("reconnecting");
         line.symbol = QStringLiteral("checkmark");
         break;
     case RelayTaskStatus::Verified:
-        line.kindLabel = kindLabel("taskboard.timeline.result");
+        line.kindLabel = LanguageManager::text("taskboard.timeline.result");
         line.tint = QStringLiteral("accent");
         line.symbol = QStringLiteral("checkmark.seal.fill");
         break;
     case RelayTaskStatus::NeedsFix:
-        line.kindLabel = kindLabel("taskboard.timeline.work");
+        line.kindLabel = LanguageManager::text("taskboard.timeline.work");
         line.tint = QStringLiteral("orange");
         line.symbol = QStringLiteral("ladybug.fill");
         break;

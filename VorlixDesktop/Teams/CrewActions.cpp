@@ -15,7 +15,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 
@@ -58,7 +57,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::runTool(QStringList args, QString
     const CrewActions self = *this;
     const QString tool = CrewCommandRunner::toolPath(self.m_runner.home());
     if (checkPresent && !QFileInfo(tool).isFile())
-        co_return Outcome{false, text("crew.message.tool_missing", {tool})};
+        co_return Outcome{false, LanguageManager::text("crew.message.tool_missing", {tool})};
     const CrewRunResult result = co_await self.m_runner.run(std::nullopt, tool, args);
     if (result.exitCode == 0)
         co_return Outcome{true, {}};
@@ -69,8 +68,8 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createTeam(MachineTarget target, 
                                                           QString model, std::optional<QString> task, QString kind) const
 {
     const CrewActions self = *this;
-    const QString fallback = text("crew.message.create_failed");
-    const QString done = text("crew.message.team_created", {project, workers, kind, model});
+    const QString fallback = LanguageManager::text("crew.message.create_failed");
+    const QString done = LanguageManager::text("crew.message.team_created", {project, workers, kind, model});
     if (target.isLocal()) {
         QStringList args{QStringLiteral("crew"),   QStringLiteral("create"), QStringLiteral("--project"),
                          project,                  QStringLiteral("--size"), QString::number(workers),
@@ -99,8 +98,8 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createGroup(MachineTarget target,
                                                            std::optional<QString> name) const
 {
     const CrewActions self = *this;
-    const QString fallback = text("crew.message.group_create_failed");
-    const QString done = text("crew.message.group_created", {count, kind});
+    const QString fallback = LanguageManager::text("crew.message.group_create_failed");
+    const QString done = LanguageManager::text("crew.message.group_created", {count, kind});
     if (target.isLocal()) {
         Outcome outcome = co_await self.runTool(CrewRules::agentGroupCreateArgs(count, kind, name), fallback, true);
         if (outcome.ok)
@@ -120,7 +119,7 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createGroup(MachineTarget target,
 QCoro::Task<CrewActions::Outcome> CrewActions::addToGroup(MachineTarget target, QString windowId, QString kind) const
 {
     const CrewActions self = *this;
-    const QString fallback = text("crew.message.add_agents_failed");
+    const QString fallback = LanguageManager::text("crew.message.add_agents_failed");
     if (target.isLocal()) {
         // The tool is not looked for first: a missing one shows as its launch failure.
         Outcome outcome = co_await self.runTool({QStringLiteral("agent-group"), QStringLiteral("add"),
@@ -128,13 +127,13 @@ QCoro::Task<CrewActions::Outcome> CrewActions::addToGroup(MachineTarget target, 
                                                  QStringLiteral("2"), QStringLiteral("--model"), kind},
                                                 fallback, false);
         if (outcome.ok)
-            outcome.message = text("window.name.mutation_succeeded");
+            outcome.message = LanguageManager::text("window.name.mutation_succeeded");
         co_return outcome;
     }
     try {
         const CrewCreateResult result = co_await self.m_relay().addToAgentGroup(*target.remoteId(), windowId, kind, 2);
         if (result.ok)
-            co_return Outcome{true, text("window.name.mutation_succeeded")};
+            co_return Outcome{true, LanguageManager::text("window.name.mutation_succeeded")};
         co_return Outcome{false, result.error.value_or(fallback)};
     } catch (...) {
         co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
@@ -144,8 +143,8 @@ QCoro::Task<CrewActions::Outcome> CrewActions::addToGroup(MachineTarget target, 
 QCoro::Task<CrewActions::Outcome> CrewActions::addWorkers(MachineTarget target, QString crewId, int count) const
 {
     const CrewActions self = *this;
-    const QString fallback = text("crew.message.add_worker_failed");
-    const QString done = text("crew.message.workers_added", {count});
+    const QString fallback = LanguageManager::text("crew.message.add_worker_failed");
+    const QString done = LanguageManager::text("crew.message.workers_added", {count});
     if (target.isLocal()) {
         Outcome outcome = co_await self.runTool(CrewRules::addWorkersArgs(crewId, count), fallback, true);
         if (outcome.ok)
@@ -169,8 +168,8 @@ QCoro::Task<CrewActions::Outcome> CrewActions::spawnPlainTerminal(MachineTarget 
     try {
         const QString paneId = target.isLocal() ? co_await self.m_client->spawnPersistentPlainTerminal(name)
                                                 : co_await self.m_relay().spawnPlainTerminal(name, target.remoteId());
-        co_return Outcome{true, text("crew.message.terminal_created",
-                                     {windowName.isEmpty() ? text("crew.message.terminal_default_name") : windowName, paneId})};
+        co_return Outcome{true, LanguageManager::text("crew.message.terminal_created",
+                                     {windowName.isEmpty() ? LanguageManager::text("crew.message.terminal_default_name") : windowName, paneId})};
     } catch (...) {
         co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
@@ -240,12 +239,12 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeGroup(MachineTarget target, 
         if (target.isLocal()) {
             co_await self.m_client->request<KillAck>(QStringLiteral("kill"),
                                                     JSONValue::Object{{QStringLiteral("windowId"), JSONValue(windowId)}});
-            co_return Outcome{true, text("window.name.mutation_succeeded")};
+            co_return Outcome{true, LanguageManager::text("window.name.mutation_succeeded")};
         }
         const CrewCreateResult result = co_await self.m_relay().closeAgentGroup(*target.remoteId(), paneId);
         if (result.ok)
-            co_return Outcome{true, text("window.name.mutation_succeeded")};
-        co_return Outcome{false, result.error.value_or(text("crew.message.close_group_failed"))};
+            co_return Outcome{true, LanguageManager::text("window.name.mutation_succeeded")};
+        co_return Outcome{false, result.error.value_or(LanguageManager::text("crew.message.close_group_failed"))};
     } catch (...) {
         co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
     }
@@ -257,9 +256,9 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeLooseWindow(QString windowId
     try {
         co_await self.m_client->request<KillAck>(QStringLiteral("kill"),
                                                 JSONValue::Object{{QStringLiteral("windowId"), JSONValue(windowId)}});
-        co_return Outcome{true, text("crew.message.terminal_closed")};
+        co_return Outcome{true, LanguageManager::text("crew.message.terminal_closed")};
     } catch (...) {
-        co_return Outcome{false, text("crew.message.close_terminal_failed", {RelayFailure::from(std::current_exception()).text()})};
+        co_return Outcome{false, LanguageManager::text("crew.message.close_terminal_failed", {RelayFailure::from(std::current_exception()).text()})};
     }
 }
 
@@ -270,12 +269,12 @@ QCoro::Task<QString> CrewActions::removeTeam(QString project, int expected) cons
         const CrewDisbandResult result = co_await self.m_client->disbandCrew(project);
         if (result.ok) {
             const qint64 removed = result.removed.value_or(expected);
-            co_return removed == 1 ? text("crew.message.removed", {project})
-                                   : text("crew.message.removed_many", {project, removed});
+            co_return removed == 1 ? LanguageManager::text("crew.message.removed", {project})
+                                   : LanguageManager::text("crew.message.removed_many", {project, removed});
         }
-        co_return result.error.value_or(text("crew.message.remove_failed"));
+        co_return result.error.value_or(LanguageManager::text("crew.message.remove_failed"));
     } catch (...) {
-        co_return text("crew.message.remove_failed_detail", {RelayFailure::from(std::current_exception()).text()});
+        co_return LanguageManager::text("crew.message.remove_failed_detail", {RelayFailure::from(std::current_exception()).text()});
     }
 }
 
@@ -296,12 +295,12 @@ QCoro::Task<QString> CrewActions::route(QString crewId, QString taskId, QString 
 {
     const CrewActions self = *this;
     co_return co_await self.runRouter({QStringLiteral("route"), crewId, taskId, brief},
-                                      text("crew.message.routed", {taskId}), text("crew.message.route_failed"));
+                                      LanguageManager::text("crew.message.routed", {taskId}), LanguageManager::text("crew.message.route_failed"));
 }
 
 QCoro::Task<QString> CrewActions::stop(QString crewId, QString paneId) const
 {
     const CrewActions self = *this;
-    co_return co_await self.runRouter({QStringLiteral("complete"), crewId, paneId}, text("crew.message.stopped", {paneId}),
-                                      text("crew.message.stop_failed"));
+    co_return co_await self.runRouter({QStringLiteral("complete"), crewId, paneId}, LanguageManager::text("crew.message.stopped", {paneId}),
+                                      LanguageManager::text("crew.message.stop_failed"));
 }

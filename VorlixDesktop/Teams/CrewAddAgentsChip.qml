@@ -14,19 +14,18 @@ GlassButton {
     required property bool isAgentGroup
     readonly property bool busy: page.manager !== null && page.manager.addingWorkersCrewId === crewId
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crew-add-agents-chip-" + crewId
-    Accessible.name: LanguageManager.language, LanguageManager.format("macos.crew.add_two_agents", [project])
+    Accessible.name: LanguageManager.fill(qsTr("macos.crew.add_two_agents"), [project])
     Accessible.description: AccessibleIdentifiers.describe(objectName)
     kind: GlassButtonStyle.Quiet
     rowControl: GlassButtonStyle.TextRowControl
-    text: busy ? "…" : t("macos.crew_control_view.add_agents")
+    text: busy ? "…" : qsTr("macos.crew_control_view.add_agents")
     enabled: page.manager !== null && (isAgentGroup ? !page.manager.mutationInFlight : page.manager.addingWorkersCrewId === "")
     onClicked: page.addAgents(crewId)
     HoverHandler { id: hover }
     PlainToolTip {
         visible: hover.hovered
-        text: chip.t("macos.crew_control_view.add_2_agents_to_this_team_even_counts")
+        text: qsTr("macos.crew_control_view.add_2_agents_to_this_team_even_counts")
     }
 }

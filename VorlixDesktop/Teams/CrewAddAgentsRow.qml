@@ -13,11 +13,10 @@ AbstractButton {
     required property string crewId
     readonly property bool busy: page.manager !== null && page.manager.addingWorkersCrewId === crewId
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crew-add-agents-" + crewId
     Accessible.description: AccessibleIdentifiers.describe(objectName)
-    Accessible.name: t("macos.crew_control_view.2_agents") + " " + t("macos.crew_control_view.even_counts_keep_the_two_row_layout")
+    Accessible.name: qsTr("macos.crew_control_view.2_agents") + " " + qsTr("macos.crew_control_view.even_counts_keep_the_two_row_layout")
     Accessible.onPressAction: if (enabled) clicked()
     Layout.fillWidth: true
     Layout.topMargin: 8
@@ -40,13 +39,13 @@ AbstractButton {
                 height: 12
             }
             Text {
-                text: control.t("macos.crew_control_view.2_agents")
+                text: qsTr("macos.crew_control_view.2_agents")
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: control.enabled ? VovevTheme.textPrimary : VovevTheme.textMuted
             }
             Text {
-                text: control.t("macos.crew_control_view.even_counts_keep_the_two_row_layout")
+                text: qsTr("macos.crew_control_view.even_counts_keep_the_two_row_layout")
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted

@@ -35,8 +35,6 @@ Item {
     // Teams go by project: every team of a project being removed shows it.
     readonly property bool removing: page.manager !== null && page.manager.removingCrewIds.indexOf(crewId) >= 0
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     objectName: "crew-card-" + crewId
     implicitHeight: column.implicitHeight
@@ -67,9 +65,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Accessible.role: Accessible.Button
-                Accessible.name: card.f("macos.crew.accessibility_summary",
-                                        [card.shownName, card.expanded ? card.t("macos.crew.expanded") : card.t("macos.crew.collapsed"), card.memberCount])
-                Accessible.description: card.expanded ? card.t("macos.crew.toggle_collapse") : card.t("macos.crew.toggle_expand")
+                Accessible.name: LanguageManager.fill(qsTr("macos.crew.accessibility_summary"),
+                                        [card.shownName, card.expanded ? qsTr("macos.crew.expanded") : qsTr("macos.crew.collapsed"), card.memberCount])
+                Accessible.description: card.expanded ? qsTr("macos.crew.toggle_collapse") : qsTr("macos.crew.toggle_expand")
                 Accessible.onPressAction: clicked()
                 onClicked: card.page.toggleExpanded(card.crewId)
                 background: Item {}
@@ -115,7 +113,7 @@ Item {
                     }
                     CrewChip {
                         visible: !card.compact
-                        text: card.isAgentGroup ? card.t("Group") : card.t("Team")
+                        text: card.isAgentGroup ? qsTr("Group") : qsTr("Team")
                         Accessible.ignored: true
                     }
                     Row {
@@ -124,13 +122,13 @@ Item {
                         spacing: 6
                         CrewCountBadge {
                             visible: card.workingCount >= 1
-                            text: card.f("crew.summary.working", [card.workingCount])
+                            text: LanguageManager.fill(qsTr("crew.summary.working"), [card.workingCount])
                             tint: VovevTheme.statusOk
                             Accessible.ignored: true
                         }
                         CrewCountBadge {
                             visible: card.idleCount >= 1
-                            text: card.f("crew.summary.idle", [card.idleCount])
+                            text: LanguageManager.fill(qsTr("crew.summary.idle"), [card.idleCount])
                             tint: VovevTheme.textMuted
                             Accessible.ignored: true
                         }
@@ -138,8 +136,8 @@ Item {
                     Text {
                         visible: (card.density === "wide" || card.density === "medium") && card.managerPaneId !== ""
                         Layout.fillWidth: true
-                        text: card.managerModel === "" ? card.f("crew.card.manager_summary_bare", [card.managerPaneId])
-                                                        : card.f("macos.crew.manager_summary", [card.managerPaneId, card.managerModel])
+                        text: card.managerModel === "" ? LanguageManager.fill(qsTr("crew.card.manager_summary_bare"), [card.managerPaneId])
+                                                        : LanguageManager.fill(qsTr("macos.crew.manager_summary"), [card.managerPaneId, card.managerModel])
                         textFormat: Text.PlainText
                         font: FontScale.caption
                         color: VovevTheme.textMuted
@@ -177,13 +175,13 @@ Item {
                 kind: GlassButtonStyle.Quiet
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: "ellipsis"
-                text: card.t("crew.more")
+                text: qsTr("crew.more")
                 onClicked: moreMenu.popup(more, 0, more.height)
                 VorlixMenu {
                     id: moreMenu
                     MenuItem {
                         objectName: "crew-rename-" + card.crewId
-                        text: card.isAgentGroup ? card.t("Rename group") : card.t("Rename team")
+                        text: card.isAgentGroup ? qsTr("Rename group") : qsTr("Rename team")
                         Accessible.name: text
                         Accessible.onPressAction: triggered()
                         onTriggered: card.page.confirmations.askRename(card.crewId)
@@ -199,7 +197,7 @@ Item {
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
                 opacity: card.hovered ? 1 : 0.55
-                text: card.isAgentGroup ? card.t("Close group") : card.f("macos.crew.remove_team", [card.project])
+                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [card.project])
                 onClicked: card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
                 PlainToolTip {
@@ -233,7 +231,7 @@ Item {
                     spacing: 9
                     SymbolIcon { name: "crown.fill"; size: 12; color: VovevTheme.accent }
                     Text {
-                        text: card.t("Manager") + " \u00B7 " + card.managerPaneId
+                        text: qsTr("Manager") + " \u00B7 " + card.managerPaneId
                         textFormat: Text.PlainText
                         font: FontScale.caption
                         color: VovevTheme.textPrimary
@@ -248,7 +246,7 @@ Item {
                 Text {
                     visible: !card.isAgentGroup && card.workerCount === 0
                     Layout.bottomMargin: 6
-                    text: card.t("macos.crew_control_view.no_workers_manager_only")
+                    text: qsTr("macos.crew_control_view.no_workers_manager_only")
                     textFormat: Text.PlainText
                     font: FontScale.caption
                     color: VovevTheme.textMuted

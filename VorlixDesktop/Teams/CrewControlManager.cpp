@@ -13,7 +13,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 
@@ -38,7 +37,7 @@ QCoro::Task<CrewActions::Outcome> said(QCoro::Task<QString> sentence)
 QCoro::Task<CrewActions::Outcome> renamed(QCoro::Task<bool> reply, QString name)
 {
     const bool ok = co_await std::move(reply);
-    co_return CrewActions::Outcome{ok, ok ? text("window.name.renamed", {name}) : text("window.name.rename_failed")};
+    co_return CrewActions::Outcome{ok, ok ? LanguageManager::text(QStringLiteral("window.name.renamed"), {name}) : LanguageManager::text(QStringLiteral("window.name.rename_failed"))};
 }
 
 } // namespace
@@ -164,7 +163,7 @@ std::optional<QString> CrewControlManager::refusalForRemoteOnlyAction(const QStr
     const MachineTarget target = m_machines.target();
     if (target.isLocal())
         return std::nullopt;
-    return text("crew.message.remote_refusal", {action, target.name()});
+    return LanguageManager::text(QStringLiteral("crew.message.remote_refusal"), {action, target.name()});
 }
 
 // --- creation ----------------------------------------------------------------
@@ -174,19 +173,19 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
 {
     const QString name = trimmed(project);
     if (name.isEmpty()) {
-        setSpawnState(CrewSpawnState::failed(text("crew.message.project_required")));
+        setSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.project_required"))));
         return;
     }
     if (workerCount < 1 || workerCount > 9) {
-        setSpawnState(CrewSpawnState::failed(text("crew.message.worker_count_range")));
+        setSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.worker_count_range"))));
         return;
     }
     // The page refuses what the name rule refuses; so does the manager, in
     // the words of the project field.
     if (const auto problem = CrewRules::windowNameError(name)) {
-        setSpawnState(CrewSpawnState::failed(text(*problem == QLatin1String("window.name.length_error")
-                                                      ? "crew.message.project_length"
-                                                      : "crew.message.project_characters")));
+        setSpawnState(CrewSpawnState::failed(LanguageManager::text(*problem == QLatin1String("window.name.length_error")
+                                                                        ? QStringLiteral("crew.message.project_length")
+                                                                        : QStringLiteral("crew.message.project_characters"))));
         return;
     }
     if (m_spawnState.isSpawning())
@@ -200,7 +199,7 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
 void CrewControlManager::spawnAgentGroup(int count, const QString &kind, const std::optional<QString> &name)
 {
     if (count % 2 != 0 || count < 2 || count > 8) {
-        setGroupSpawnState(CrewSpawnState::failed(text("crew.message.group_count_rule")));
+        setGroupSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.group_count_rule"))));
         return;
     }
     if (name && !trimmed(*name).isEmpty()) {
@@ -244,7 +243,7 @@ void CrewControlManager::spawnPlainTerminal(const QString &label)
         return;
     const MachineTarget target = m_machines.target();
     if (!target.isLocal() && !m_hasUsableRelayCredential()) {
-        setPlainTerminalSpawnState(CrewSpawnState::failed(text("crew.message.terminal_needs_sign_in")));
+        setPlainTerminalSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.terminal_needs_sign_in"))));
         return;
     }
     setPlainTerminalSpawnState(CrewSpawnState::spawning());
@@ -301,7 +300,7 @@ void CrewControlManager::closeAgentGroup(const CrewInfo &group)
 
 void CrewControlManager::closeLooseWindow(const QString &, const QString &windowId)
 {
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.close_terminal"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.close_terminal")))) {
         setActionMessage(*refusal);
         return;
     }
@@ -315,7 +314,7 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
 {
     if (m_removingCrewId)
         return;
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.remove"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.remove")))) {
         setActionMessage(*refusal);
         return;
     }
@@ -334,13 +333,13 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
 
 void CrewControlManager::route(const QString &crewId, const QString &taskId, const QString &brief)
 {
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.route"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.route")))) {
         setActionMessage(*refusal);
         return;
     }
     const QString task = trimmed(taskId);
     if (task.isEmpty()) {
-        setActionMessage(text("crew.message.task_id_required"));
+        setActionMessage(LanguageManager::text(QStringLiteral("crew.message.task_id_required")));
         return;
     }
     if (!addressesSelectedMachine())
@@ -351,7 +350,7 @@ void CrewControlManager::route(const QString &crewId, const QString &taskId, con
 
 void CrewControlManager::stopTask(const QString &crewId, const QString &paneId)
 {
-    if (const auto refusal = refusalForRemoteOnlyAction(text("crew.action.stop"))) {
+    if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.stop")))) {
         setActionMessage(*refusal);
         return;
     }

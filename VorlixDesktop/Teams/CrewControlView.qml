@@ -31,8 +31,6 @@ GlassWindowRoot {
     palette.mid: VovevTheme.hairline
     palette.dark: VovevTheme.textMuted
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     CrewControlPage {
         id: pageState
@@ -121,7 +119,7 @@ GlassWindowRoot {
                 tone: Tone.Accent
                 icon: "info.circle.fill"
                 message: pageState.manager ? pageState.manager.actionMessage : ""
-                dismissName: view.t("crew.dismiss")
+                dismissName: qsTr("crew.dismiss")
                 dismissButton.objectName: "crewActionBannerDismiss"
                 onDismissed: pageState.manager.dismissActionMessage()
             }
@@ -135,9 +133,9 @@ GlassWindowRoot {
         title: pageState.confirmations.removeTitle
         message: pageState.confirmations.removeMessage
         destructive: true
-        confirmText: view.t("macos.crew_control_view.remove_agent_team")
+        confirmText: qsTr("macos.crew_control_view.remove_agent_team")
         confirmEnabled: pageState.confirmations.canConfirmRemove
-        cancelText: view.t("macos.crew_control_view.cancel")
+        cancelText: qsTr("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmations.confirmRemove()
         onEnded: pageState.confirmations.dismissDialogs()
     }
@@ -145,12 +143,12 @@ GlassWindowRoot {
     CrewDialog {
         objectName: "crewCloseGroupDialog"
         shown: pageState.confirmations.groupClosePending
-        title: view.t("crew.close_group.title")
-        message: view.f("crew.close_group.message", [pageState.confirmations.groupCloseName])
+        title: qsTr("crew.close_group.title")
+        message: LanguageManager.fill(qsTr("crew.close_group.message"), [pageState.confirmations.groupCloseName])
         destructive: true
-        confirmText: view.t("crew.close")
+        confirmText: qsTr("crew.close")
         confirmEnabled: pageState.confirmations.canConfirmGroupClose
-        cancelText: view.t("macos.crew_control_view.cancel")
+        cancelText: qsTr("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmations.confirmGroupClose()
         onEnded: pageState.confirmations.dismissDialogs()
     }
@@ -158,14 +156,14 @@ GlassWindowRoot {
     CrewDialog {
         objectName: "crewRenameDialog"
         shown: pageState.confirmations.renaming !== ""
-        title: pageState.confirmations.renaming === "group" ? view.t("Rename group") : view.t("Rename team")
+        title: pageState.confirmations.renaming === "group" ? qsTr("Rename group") : qsTr("Rename team")
         hasField: true
         fieldText: pageState.confirmations.renameText
-        fieldPlaceholder: view.t("crew.name_optional")
+        fieldPlaceholder: qsTr("crew.name_optional")
         message: pageState.confirmations.renameMessage
-        confirmText: view.t("crew.rename.save")
+        confirmText: qsTr("crew.rename.save")
         confirmEnabled: pageState.confirmations.canSaveRename
-        cancelText: view.t("macos.crew_control_view.cancel")
+        cancelText: qsTr("macos.crew_control_view.cancel")
         onFieldEdited: text => pageState.confirmations.renameText = text
         onConfirmed: pageState.confirmations.confirmRename()
         onEnded: pageState.confirmations.dismissDialogs()

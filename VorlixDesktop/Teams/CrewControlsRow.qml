@@ -13,8 +13,6 @@ RowLayout {
     readonly property string layout: page.controlsLayout
     readonly property bool loaded: page.manager !== null && page.manager.loadState.kind === "loaded"
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     spacing: 12
 
@@ -40,7 +38,7 @@ RowLayout {
                 Layout.fillWidth: true
                 background: Item {}
                 padding: 0
-                placeholderText: controls.t("macos.crew_control_view.filter_agent_teams_panes_tasks")
+                placeholderText: qsTr("macos.crew_control_view.filter_agent_teams_panes_tasks")
                 placeholderTextColor: VovevTheme.textMuted
                 font: FontScale.caption
                 color: VovevTheme.textPrimary
@@ -56,7 +54,7 @@ RowLayout {
         Text {
             objectName: "crew-roster-counts"
             visible: controls.layout === "full"
-            text: controls.f("macos.agents.roster_counts", [controls.page.entryCount, controls.page.agentCount])
+            text: LanguageManager.fill(qsTr("macos.agents.roster_counts"), [controls.page.entryCount, controls.page.agentCount])
             textFormat: Text.PlainText
             font: FontScale.caption
             color: VovevTheme.textMuted
@@ -65,7 +63,7 @@ RowLayout {
         }
         CrewCountBadge {
             visible: controls.page.workingCount >= 1
-            text: controls.f("crew.summary.working", [controls.page.workingCount])
+            text: LanguageManager.fill(qsTr("crew.summary.working"), [controls.page.workingCount])
             tint: VovevTheme.statusOk
         }
     }

@@ -12,7 +12,6 @@ ColumnLayout {
     required property CrewControlPage page
     readonly property bool spawning: page.manager !== null && page.manager.groupSpawnState.kind === "spawning"
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crewGroupForm"
     spacing: 8
@@ -20,7 +19,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Text {
-            text: form.t("crew.new_agent_group")
+            text: qsTr("crew.new_agent_group")
             textFormat: Text.PlainText
             font: FontScale.caption
             color: VovevTheme.textPrimary
@@ -34,13 +33,13 @@ ColumnLayout {
             compact: true
             iconName: "xmark"
             text: ""
-            Accessible.name: form.t("crew.close")
+            Accessible.name: qsTr("crew.close")
             onClicked: form.page.closeGroupForm()
         }
     }
     Text {
         Layout.fillWidth: true
-        text: form.t("crew.new_agent_group.subtitle")
+        text: qsTr("crew.new_agent_group.subtitle")
         textFormat: Text.PlainText
         font: FontScale.caption
         color: VovevTheme.textMuted
@@ -56,7 +55,7 @@ ColumnLayout {
             model: form.page.groupKindOptions
             currentIndex: form.page.groupKindOptions.indexOf(form.page.groupKind)
             font: FontScale.caption
-            Accessible.name: form.t("crew.agent_kind")
+            Accessible.name: qsTr("crew.agent_kind")
             onActivated: index => form.page.groupKind = form.page.groupKindOptions[index]
         }
         SpinBox {
@@ -66,15 +65,15 @@ ColumnLayout {
             stepSize: 2
             value: form.page.groupCount
             font: FontScale.caption
-            textFromValue: (value) => (LanguageManager.language, LanguageManager.format("crew.agent_count_format", [value]))
+            textFromValue: (value) => (LanguageManager.fill(qsTr("crew.agent_count_format"), [value]))
             valueFromText: (text) => parseInt(text)
-            Accessible.name: LanguageManager.language, LanguageManager.format("crew.agent_count_format", [value])
+            Accessible.name: LanguageManager.fill(qsTr("crew.agent_count_format"), [value])
             onValueModified: form.page.groupCount = value
         }
     }
     Text {
         Layout.fillWidth: true
-        text: form.t("crew.groups.grow")
+        text: qsTr("crew.groups.grow")
         textFormat: Text.PlainText
         font: FontScale.caption
         color: VovevTheme.textMuted
@@ -87,7 +86,7 @@ ColumnLayout {
         objectName: "agent-group-name"
         Layout.fillWidth: true
         textFont: FontScale.caption
-        placeholderText: form.t("crew.name_optional")
+        placeholderText: qsTr("crew.name_optional")
         text: form.page.groupName
         onTextEdited: form.page.groupName = text
     }
@@ -97,7 +96,7 @@ ColumnLayout {
             objectName: "agent-group-create-button"
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             kind: GlassButtonStyle.Quiet
-            text: form.spawning ? form.t("crew.form.creating") : form.t("crew.create_group")
+            text: form.spawning ? qsTr("crew.form.creating") : qsTr("crew.create_group")
             enabled: !form.spawning
             onClicked: form.page.createGroup()
         }

@@ -16,7 +16,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
@@ -54,7 +53,7 @@ CrewMember teamMember(const CrewRegistryList::Member &entry, const CrewRegistryL
         member.task = CrewRules::displayableTaskLabel(pane->task);
     } else {
         member.state = QStringLiteral("unknown");
-        member.statusReason = text("crew.state.live_status_unavailable");
+        member.statusReason = LanguageManager::text("crew.state.live_status_unavailable");
         member.task = CrewRules::displayableTaskLabel(status ? status->task : std::nullopt);
     }
     if (const auto tag = tags.constFind(entry.paneId); tag != tags.constEnd())
@@ -101,8 +100,8 @@ WorkState workState(const PaneEntry &pane)
     if (pane.load == QLatin1String("light") || pane.load == QLatin1String("heavy"))
         return {QStringLiteral("working"), std::nullopt};
     if (pane.load == QLatin1String("stale"))
-        return {QStringLiteral("unknown"), pane.crewAlertSummary.value_or(text("crew.state.stale"))};
-    return {QStringLiteral("unknown"), pane.crewAlertSummary.value_or(text("crew.state.undetermined"))};
+        return {QStringLiteral("unknown"), pane.crewAlertSummary.value_or(LanguageManager::text("crew.state.stale"))};
+    return {QStringLiteral("unknown"), pane.crewAlertSummary.value_or(LanguageManager::text("crew.state.undetermined"))};
 }
 
 QList<CrewInfo> teamInfos(const CrewRegistryList &registry, const std::optional<QHash<QString, PaneEntry>> &panesById,

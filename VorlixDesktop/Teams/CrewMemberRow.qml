@@ -30,7 +30,6 @@ RowLayout {
     readonly property string density: page.rowDensity
     readonly property bool stopping: page.manager !== null && page.manager.stoppingPaneIds.indexOf(paneId) >= 0
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crew-member-" + paneId
     spacing: 9
@@ -73,7 +72,7 @@ RowLayout {
         visible: row.density !== "minimal"
         Layout.minimumWidth: 44
         Layout.fillWidth: true
-        text: row.hasTask ? row.task : row.t("crew.task.none")
+        text: row.hasTask ? row.task : qsTr("crew.task.none")
         textFormat: Text.PlainText
         font: FontScale.footnote
         color: VovevTheme.textMuted
@@ -101,16 +100,16 @@ RowLayout {
     }
     GlassButton {
         objectName: "crew-stop-" + row.paneId
-        Accessible.description: AccessibleIdentifiers.describe(objectName, row.t("macos.crew_control_view.mark_this_member_s_in_flight_task_done"))
+        Accessible.description: AccessibleIdentifiers.describe(objectName, qsTr("macos.crew_control_view.mark_this_member_s_in_flight_task_done"))
         kind: GlassButtonStyle.Quiet
         compact: true
-        text: row.t("macos.crew_control_view.stop")
+        text: qsTr("macos.crew_control_view.stop")
         enabled: !row.stopping
         onClicked: row.page.stop(row.crewId, row.paneId)
         HoverHandler { id: stopHover }
         PlainToolTip {
             visible: stopHover.hovered
-            text: row.t("macos.crew_control_view.mark_this_member_s_in_flight_task_done")
+            text: qsTr("macos.crew_control_view.mark_this_member_s_in_flight_task_done")
         }
     }
 }

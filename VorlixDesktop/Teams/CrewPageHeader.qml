@@ -13,8 +13,6 @@ RowLayout {
     required property CrewControlPage page
     readonly property bool remote: !ActiveMachineStore.isLocal
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
-    function f(key, values) { return LanguageManager.language, LanguageManager.format(key, values) }
 
     spacing: 12
 
@@ -33,7 +31,7 @@ RowLayout {
         Text {
             objectName: "crewPageTitle"
             width: texts.width
-            text: header.t("macos.settings.tab.agents")
+            text: qsTr("macos.settings.tab.agents")
             textFormat: Text.PlainText
             font: FontScale.title
             color: VovevTheme.textPrimary
@@ -43,8 +41,8 @@ RowLayout {
         Text {
             objectName: "crewPageSubtitle"
             width: texts.width
-            text: header.remote ? header.f("crew.header.subtitle_remote", [ActiveMachineStore.targetName])
-                                : header.t("crew.header.subtitle_local")
+            text: header.remote ? LanguageManager.fill(qsTr("crew.header.subtitle_remote"), [ActiveMachineStore.targetName])
+                                : qsTr("crew.header.subtitle_local")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: FontScale.paragraph
@@ -56,13 +54,13 @@ RowLayout {
             objectName: "crewShowingMachine"
             width: texts.width
             text: SymbolGlyphs.glyph("desktopcomputer") + " "
-                + header.f("macos.crew.showing_machine", [header.remote ? ActiveMachineStore.targetName : header.t("macos.crew.this_mac")])
+                + LanguageManager.fill(qsTr("macos.crew.showing_machine"), [header.remote ? ActiveMachineStore.targetName : qsTr("macos.crew.this_mac")])
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: FontScale.captionSemibold
             color: header.remote ? VovevTheme.accent : VovevTheme.textMuted
             Accessible.role: Accessible.StaticText
-            Accessible.name: header.f("macos.crew.showing_machine", [header.remote ? ActiveMachineStore.targetName : header.t("macos.crew.this_mac")])
+            Accessible.name: LanguageManager.fill(qsTr("macos.crew.showing_machine"), [header.remote ? ActiveMachineStore.targetName : qsTr("macos.crew.this_mac")])
         }
     }
     GlassButton {
@@ -73,7 +71,7 @@ RowLayout {
         kind: GlassButtonStyle.Quiet
         rowControl: GlassButtonStyle.IconRowControl
         iconName: "plus"
-        text: header.t("crew.create_menu")
+        text: qsTr("crew.create_menu")
         onClicked: createMenu.popup(create, 0, create.height)
         VorlixMenu {
             id: createMenu
@@ -82,7 +80,7 @@ RowLayout {
                 objectName: "crew-create-team"
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Accessible.onPressAction: triggered()
-                text: header.t("New agent team")
+                text: qsTr("New agent team")
                 Accessible.name: text
                 onTriggered: header.page.openSpawnForm()
             }
@@ -90,7 +88,7 @@ RowLayout {
                 objectName: "crew-create-group"
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 Accessible.onPressAction: triggered()
-                text: header.t("New agent group")
+                text: qsTr("New agent group")
                 Accessible.name: text
                 onTriggered: header.page.openGroupForm()
             }
@@ -103,7 +101,7 @@ RowLayout {
         kind: GlassButtonStyle.Quiet
         rowControl: GlassButtonStyle.IconRowControl
         iconName: "arrow.clockwise"
-        text: header.t("macos.crew_control_view.reload_roster")
+        text: qsTr("macos.crew_control_view.reload_roster")
         onClicked: if (header.page.manager) header.page.manager.refresh()
         HoverHandler { id: reloadHover }
         PlainToolTip { visible: reloadHover.hovered; text: reload.text }

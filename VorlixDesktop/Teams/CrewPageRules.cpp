@@ -14,7 +14,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 
@@ -198,29 +197,29 @@ Pill statePill(const std::optional<QString> &state, const std::optional<QString>
     }
     pill.tone = Tone::Info;
     if (!state) {
-        pill.label = text("crew.state.unknown");
+        pill.label = LanguageManager::text("crew.state.unknown");
     } else if (*state == QLatin1String("idle")) {
-        pill.label = text("crew.state.idle");
+        pill.label = LanguageManager::text("crew.state.idle");
         pill.tone = Tone::Muted;
     } else if (*state == QLatin1String("working")) {
-        pill.label = text("crew.state.working");
+        pill.label = LanguageManager::text("crew.state.working");
         pill.tone = Tone::Ok;
     } else if (*state == QLatin1String("busy")) {
-        pill.label = text("crew.state.busy");
+        pill.label = LanguageManager::text("crew.state.busy");
         pill.tone = Tone::Ok;
     } else if (*state == QLatin1String("error")) {
-        pill.label = text("crew.state.error");
+        pill.label = LanguageManager::text("crew.state.error");
         pill.tone = Tone::Error;
     } else if (*state == QLatin1String("failed")) {
-        pill.label = text("crew.state.failed");
+        pill.label = LanguageManager::text("crew.state.failed");
         pill.tone = Tone::Error;
     } else if (pageCapitalised(*state) == QLatin1String("Unknown")) {
-        pill.label = text("crew.state.unknown");
+        pill.label = LanguageManager::text("crew.state.unknown");
     } else {
         pill.label = pageCapitalised(*state);
     }
     const bool unknown = !state || pageCapitalised(*state) == QLatin1String("Unknown");
-    pill.tooltip = reason ? *reason : unknown ? text("crew.state.no_live_status") : pill.label;
+    pill.tooltip = reason ? *reason : unknown ? LanguageManager::text("crew.state.no_live_status") : pill.label;
     return pill;
 }
 
@@ -229,8 +228,8 @@ ContextBar contextBar(const std::optional<double> &fraction)
     ContextBar bar;
     // Outside text: only a finite fraction of a sane size is drawn or turned into a figure.
     if (!fraction || !std::isfinite(*fraction) || std::fabs(*fraction) > 1.0e6) {
-        bar.figure = text("crew.context.unavailable_figure");
-        bar.tooltip = text("crew.context.unavailable");
+        bar.figure = LanguageManager::text("crew.context.unavailable_figure");
+        bar.tooltip = LanguageManager::text("crew.context.unavailable");
         return bar;
     }
     bar.available = true;
@@ -239,13 +238,13 @@ ContextBar contextBar(const std::optional<double> &fraction)
     bar.figure = QString::number(qint64(std::trunc(f * 100.0))) + QLatin1Char('%');
     // Longer than the track past 1.0, as far as four tracks.
     bar.fillWidth = std::clamp(f * 28.0, 2.0, 112.0);
-    bar.tooltip = text("crew.context.used");
+    bar.tooltip = LanguageManager::text("crew.context.used");
     return bar;
 }
 
 QString removeConfirmTitle(const std::optional<CrewInfo> &entry)
 {
-    return text("crew.remove.title", {entry ? entry->shownName() : QString()});
+    return LanguageManager::text("crew.remove.title", {entry ? entry->shownName() : QString()});
 }
 
 namespace {
@@ -255,8 +254,8 @@ QString withWorkingWarning(int working, const QString &text)
 {
     if (working == 0)
         return text;
-    const QString warning = working == 1 ? CrewText::text("crew.remove.working_one")
-                                         : CrewText::text("crew.remove.working_many", {working});
+    const QString warning = working == 1 ? LanguageManager::text("crew.remove.working_one")
+                                         : LanguageManager::text("crew.remove.working_many", {working});
     return warning + QLatin1Char(' ') + text;
 }
 
@@ -265,7 +264,7 @@ QString withWorkingWarning(int working, const QString &text)
 QString removeConfirmMessage(const CrewInfo &entry)
 {
     const int panes = paneCount(entry);
-    const QString base = panes >= 2 ? text("crew.remove.message_many", {panes}) : text("crew.remove.message_one");
+    const QString base = panes >= 2 ? LanguageManager::text("crew.remove.message_many", {panes}) : LanguageManager::text("crew.remove.message_one");
     return withWorkingWarning(workingCount(entry.members), base);
 }
 
@@ -273,7 +272,7 @@ QString removalTitle(const QList<CrewInfo> &teams)
 {
     if (teams.size() <= 1)
         return removeConfirmTitle(teams.isEmpty() ? std::nullopt : std::optional(teams.first()));
-    return text("crew.remove.title_shared", {int(teams.size()), teams.first().project});
+    return LanguageManager::text("crew.remove.title_shared", {int(teams.size()), teams.first().project});
 }
 
 QString removalMessage(const QList<CrewInfo> &teams)
@@ -282,17 +281,17 @@ QString removalMessage(const QList<CrewInfo> &teams)
         return {};
     if (teams.size() == 1)
         return removeConfirmMessage(teams.first());
-    QStringList lines{text("crew.remove.shared_intro", {teams.first().project})};
+    QStringList lines{LanguageManager::text("crew.remove.shared_intro", {teams.first().project})};
     int panes = 0;
     int working = 0;
     for (const CrewInfo &team : teams) {
         const int count = paneCount(team);
         panes += count;
         working += workingCount(team.members);
-        lines << (count == 1 ? text("crew.remove.shared_team_one", {team.shownName(), team.crewId})
-                             : text("crew.remove.shared_team", {team.shownName(), team.crewId, count}));
+        lines << (count == 1 ? LanguageManager::text("crew.remove.shared_team_one", {team.shownName(), team.crewId})
+                             : LanguageManager::text("crew.remove.shared_team", {team.shownName(), team.crewId, count}));
     }
-    lines << text("crew.remove.shared_total", {panes, int(teams.size())});
+    lines << LanguageManager::text("crew.remove.shared_total", {panes, int(teams.size())});
     return withWorkingWarning(working, lines.join(QLatin1Char('\n')));
 }
 
@@ -304,13 +303,13 @@ std::optional<QString> createdText(const std::optional<double> &createdAtMs)
     const QLocale system = QLocale::system();
     const QString date = system.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + system.toString(when.time(), QLocale::ShortFormat);
-    return text("macos.board.created_at", {date});
+    return LanguageManager::text("macos.board.created_at", {date});
 }
 
 QString groupMemberTitle(const QString &role)
 {
     if (role == QLatin1String("shell"))
-        return text("Shell");
+        return LanguageManager::text("Shell");
     const QString title = pageCapitalised(role);
     return LanguageManager::text(title);
 }

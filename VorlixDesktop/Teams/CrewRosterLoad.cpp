@@ -17,7 +17,6 @@
 
 namespace {
 
-using CrewText::text;
 using CrewText::trimmed;
 
 

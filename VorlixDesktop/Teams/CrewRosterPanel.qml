@@ -18,7 +18,6 @@ ColumnLayout {
         ? ActionableFailureResolver.resolve(page.manager.loadState.failure, true)
         : ActionableFailureResolver.resolveText("", false))
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crewRosterPanel"
     spacing: 12
@@ -37,7 +36,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         ProgressSpinner { running: parent.visible; implicitWidth: 16; implicitHeight: 16 }
         Text {
-            text: panel.t("macos.crew_control_view.loading_roster")
+            text: qsTr("macos.crew_control_view.loading_roster")
             textFormat: Text.PlainText
             font: FontScale.body
             color: VovevTheme.textMuted
@@ -51,15 +50,15 @@ ColumnLayout {
         visible: panel.state === "loaded" && panel.page.listedCount === 0 && panel.page.searchText !== ""
         Layout.fillWidth: true
         icon: "magnifyingglass"
-        title: panel.t("crew.no_match.title")
-        message: panel.t("crew.no_match.message")
+        title: qsTr("crew.no_match.title")
+        message: qsTr("crew.no_match.message")
     }
     SurfaceEmptyState {
         objectName: "crewEmpty"
         visible: panel.state === "empty"
         Layout.fillWidth: true
         icon: "person.3"
-        title: panel.t("No agents yet")
+        title: qsTr("No agents yet")
     }
     // Loaded, but nothing to list: only panes of no team (they are the Live Terminal's).
     SurfaceEmptyState {
@@ -67,17 +66,17 @@ ColumnLayout {
         visible: panel.state === "loaded" && panel.page.listedCount === 0 && panel.page.searchText === ""
         Layout.fillWidth: true
         icon: "person.3"
-        title: panel.t("crew.none_listed.title")
-        message: panel.t("crew.none_listed.message")
+        title: qsTr("crew.none_listed.title")
+        message: qsTr("crew.none_listed.message")
     }
     SurfaceEmptyState {
         objectName: "crewLoadFailed"
         visible: panel.state === "failed"
         Layout.fillWidth: true
         icon: "exclamationmark.triangle"
-        title: panel.t("crew.load_failed.title")
+        title: qsTr("crew.load_failed.title")
         // An unrecognised error's raw text is not shown.
-        message: panel.failure.code !== "" ? panel.failure.message : panel.t("crew.load_failed.message")
+        message: panel.failure.code !== "" ? panel.failure.message : qsTr("crew.load_failed.message")
         actionTitle: panel.failure.actionTitle !== "" ? panel.failure.actionTitle : undefined
         action: panel.failure.actionTitle === "" ? undefined : function() {
             if (panel.failure.isRemedy)

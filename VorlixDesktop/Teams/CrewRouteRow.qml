@@ -12,7 +12,6 @@ ColumnLayout {
     required property string crewId
     readonly property bool open: page.routeEditor.routingCrewId === crewId
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     spacing: 6
 
@@ -20,8 +19,8 @@ ColumnLayout {
         objectName: "crew-route-open-" + route.crewId
         visible: !route.open
         font: FontScale.caption
-        text: SymbolGlyphs.glyph("arrow.turn.down.right") + " " + route.t("macos.crew_control_view.route_a_task_to_this_agent_team")
-        Accessible.name: route.t("macos.crew_control_view.route_a_task_to_this_agent_team")
+        text: SymbolGlyphs.glyph("arrow.turn.down.right") + " " + qsTr("macos.crew_control_view.route_a_task_to_this_agent_team")
+        Accessible.name: qsTr("macos.crew_control_view.route_a_task_to_this_agent_team")
         onClicked: route.page.routeEditor.openRoute(route.crewId)
     }
     ColumnLayout {
@@ -40,7 +39,7 @@ ColumnLayout {
                 bottomPadding: 5
                 leftPadding: 8
                 rightPadding: 8
-                placeholderText: route.t("macos.crew_control_view.task_id")
+                placeholderText: qsTr("macos.crew_control_view.task_id")
                 text: route.page.routeEditor.routeTaskId
                 onTextEdited: route.page.routeEditor.routeTaskId = text
             }
@@ -52,7 +51,7 @@ ColumnLayout {
                 bottomPadding: 5
                 leftPadding: 8
                 rightPadding: 8
-                placeholderText: route.t("macos.crew_control_view.brief_optional")
+                placeholderText: qsTr("macos.crew_control_view.brief_optional")
                 text: route.page.routeEditor.routeBrief
                 onTextEdited: route.page.routeEditor.routeBrief = text
             }
@@ -62,14 +61,14 @@ ColumnLayout {
             GlassButton {
                 objectName: "crew-route-submit-" + route.crewId
                 kind: GlassButtonStyle.Prominent
-                text: route.t("macos.crew_control_view.route")
+                text: qsTr("macos.crew_control_view.route")
                 enabled: route.page.routeEditor.canRoute
                 onClicked: route.page.routeEditor.submitRoute()
             }
             GlassButton {
                 objectName: "crew-route-cancel-" + route.crewId
                 kind: GlassButtonStyle.Quiet
-                text: route.t("macos.crew_control_view.cancel")
+                text: qsTr("macos.crew_control_view.cancel")
                 onClicked: route.page.routeEditor.cancelRoute()
             }
         }

@@ -13,7 +13,6 @@ ColumnLayout {
     required property CrewControlPage page
     readonly property bool spawning: page.manager !== null && page.manager.spawnState.kind === "spawning"
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     objectName: "crewSpawnForm"
     spacing: 12
@@ -22,7 +21,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        SectionHeading { text: form.t("crew.form.create_team_title") }
+        SectionHeading { text: qsTr("crew.form.create_team_title") }
         Item { Layout.fillWidth: true }
         GlassButton {
             objectName: "crew-spawn-form-close"
@@ -30,22 +29,22 @@ ColumnLayout {
             compact: true
             iconName: "xmark"
             text: ""
-            Accessible.name: form.t("macos.crew_control_view.collapse_create_agent_team_form")
+            Accessible.name: qsTr("macos.crew_control_view.collapse_create_agent_team_form")
             onClicked: form.page.closeSpawnForm()
             HoverHandler { id: closeHover }
-            PlainToolTip { visible: closeHover.hovered; text: form.t("macos.crew_control_view.collapse") }
+            PlainToolTip { visible: closeHover.hovered; text: qsTr("macos.crew_control_view.collapse") }
         }
     }
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        CrewFormLabel { text: form.t("crew.form.project") }
+        CrewFormLabel { text: qsTr("crew.form.project") }
         CrewTextField {
             id: projectField
             objectName: "crew-spawn-project"
             Layout.fillWidth: true
-            placeholderText: form.t("macos.crew_control_view.e_g_vorlix")
-            Accessible.name: form.t("crew.form.project")
+            placeholderText: qsTr("macos.crew_control_view.e_g_vorlix")
+            Accessible.name: qsTr("crew.form.project")
             text: form.page.project
             onTextEdited: form.page.project = text
         }
@@ -55,7 +54,7 @@ ColumnLayout {
         spacing: 18
         RowLayout {
             spacing: 10
-            CrewFormLabel { text: form.t("crew.form.workers") }
+            CrewFormLabel { text: qsTr("crew.form.workers") }
             SpinBox {
                 objectName: "crew-spawn-workers"
                 Layout.preferredWidth: 96
@@ -63,7 +62,7 @@ ColumnLayout {
                 to: 9
                 value: form.page.workerCount
                 font: FontScale.body
-                Accessible.name: form.t("crew.form.workers")
+                Accessible.name: qsTr("crew.form.workers")
                 onValueModified: form.page.workerCount = value
             }
             Text {
@@ -77,27 +76,27 @@ ColumnLayout {
         }
         RowLayout {
             spacing: 10
-            CrewFormLabel { text: form.t("crew.form.agent") }
+            CrewFormLabel { text: qsTr("crew.form.agent") }
             ComboBox {
                 objectName: "crew-spawn-agent"
                 Layout.preferredWidth: 110
                 model: form.page.agentKindLabels
                 currentIndex: form.page.agentKindOptions.indexOf(form.page.agentKind)
                 font: FontScale.caption
-                Accessible.name: form.t("crew.form.agent")
+                Accessible.name: qsTr("crew.form.agent")
                 onActivated: index => form.page.agentKind = form.page.agentKindOptions[index]
             }
         }
         RowLayout {
             spacing: 10
-            CrewFormLabel { text: form.t("crew.form.model") }
+            CrewFormLabel { text: qsTr("crew.form.model") }
             ComboBox {
                 objectName: "crew-spawn-model"
                 Layout.preferredWidth: 110
                 model: form.page.modelLabels
                 currentIndex: form.page.modelValues.indexOf(form.page.model)
                 font: FontScale.caption
-                Accessible.name: form.t("crew.form.model")
+                Accessible.name: qsTr("crew.form.model")
                 onActivated: index => form.page.model = form.page.modelValues[index]
             }
         }
@@ -105,12 +104,12 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        CrewFormLabel { text: form.t("crew.form.first_task") }
+        CrewFormLabel { text: qsTr("crew.form.first_task") }
         CrewTextField {
             objectName: "crew-spawn-task"
             Layout.fillWidth: true
-            placeholderText: form.t("macos.crew_control_view.optional_seeds_the_manager")
-            Accessible.name: form.t("crew.form.first_task")
+            placeholderText: qsTr("macos.crew_control_view.optional_seeds_the_manager")
+            Accessible.name: qsTr("crew.form.first_task")
             text: form.page.firstTask
             onTextEdited: form.page.firstTask = text
         }
@@ -123,7 +122,7 @@ ColumnLayout {
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             kind: GlassButtonStyle.Prominent
             iconName: form.spawning ? "" : "plus.circle.fill"
-            text: form.spawning ? form.t("crew.form.creating") : form.t("crew.form.create_team")
+            text: form.spawning ? qsTr("crew.form.creating") : qsTr("crew.form.create_team")
             enabled: form.page.canCreateTeam
             onClicked: form.page.createTeam()
         }

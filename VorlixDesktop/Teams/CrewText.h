@@ -7,13 +7,8 @@
 #include <QVariantList>
 
 // The area's texts: every sentence the agent-team code shows is looked up
-// in the user's language, its placeholders filled.
+// with LanguageManager::text (brought in here), and typed names trimmed alike.
 namespace CrewText {
-
-inline QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
 
 // White space and line breaks trimmed from both ends.
 inline QString trimmed(const QString &value)

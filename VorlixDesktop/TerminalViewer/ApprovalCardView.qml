@@ -25,7 +25,6 @@ Item {
     property alias freeTextReply: replyField.text
     readonly property bool canSendFreeText: ApprovalCardRules.replyToSend(freeTextReply, isAnswering) !== ""
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function sendReply() {
         const reply = ApprovalCardRules.replyToSend(freeTextReply, isAnswering)
         if (reply === "")
@@ -75,7 +74,7 @@ Item {
                 }
                 Text {
                     objectName: "approvalHeading"
-                    text: card.t("terminal_column.approval_needed")
+                    text: qsTr("terminal_column.approval_needed")
                     textFormat: Text.PlainText
                     font.family: FontScale.captionSemibold.family
                     font.pixelSize: FontScale.captionSemibold.pixelSize
@@ -92,7 +91,7 @@ Item {
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     ToolTip.visible: hovered
-                    ToolTip.text: card.t("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
+                    ToolTip.text: qsTr("macos.approval_card_view.dismiss_stays_live_in_the_terminal_on_your")
                     Accessible.name: ToolTip.text
                     Accessible.onPressAction: clicked()
                     contentItem: SymbolIcon {
@@ -184,7 +183,7 @@ Item {
                 spacing: 6
                 Text {
                     Layout.fillWidth: true
-                    text: card.t("macos.approval_card_view.this_agent_is_waiting_on_you_reply_below")
+                    text: qsTr("macos.approval_card_view.this_agent_is_waiting_on_you_reply_below")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.caption
@@ -198,7 +197,7 @@ Item {
                         objectName: "approvalReplyField"
                         Layout.fillWidth: true
                         enabled: !card.isAnswering
-                        placeholderText: card.t("macos.approval_card_view.type_your_reply")
+                        placeholderText: qsTr("macos.approval_card_view.type_your_reply")
                         placeholderTextColor: VovevTheme.textMuted
                         font: FontScale.body
                         color: VovevTheme.textPrimary
@@ -222,7 +221,7 @@ Item {
                         Keys.onEnterPressed: if (enabled) clicked()
                         enabled: card.canSendFreeText
                         ToolTip.visible: hovered
-                        ToolTip.text: card.t("macos.approval_card_view.send_return")
+                        ToolTip.text: qsTr("macos.approval_card_view.send_return")
                         Accessible.name: ToolTip.text
                         Accessible.onPressAction: if (enabled) clicked()
                         contentItem: SymbolIcon {

@@ -17,7 +17,6 @@ Item {
 
     readonly property bool available: paneId.length > 0
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
     function open(x, y) {
         if (available)
             menu.popup(area, x, y)
@@ -37,7 +36,7 @@ Item {
         MenuItem {
             id: entry
             objectName: "copyPaneIdEntry"
-            text: area.t("macos.mac_pane_identity.copy_pane_id")
+            text: qsTr("macos.mac_pane_identity.copy_pane_id")
             Accessible.name: text
             Accessible.onPressAction: clicked()
             contentItem: Row {

@@ -32,11 +32,10 @@ AbstractButton {
     Keys.onEnterPressed: if (enabled) clicked()
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) clicked()
-    Accessible.name: (LanguageManager.language, LanguageManager.format(
-        isCollapsed ? "terminal_viewer.sidebar.group_collapsed" : "terminal_viewer.sidebar.group_expanded",
-        [title, count]))
+    Accessible.name: LanguageManager.fill(qsTr(isCollapsed ? "terminal_viewer.sidebar.group_collapsed" : "terminal_viewer.sidebar.group_expanded"),
+        [title, count])
     Accessible.description: awaitingCount >= 1
-        ? (LanguageManager.language, LanguageManager.format("terminal_viewer.sidebar.awaiting_count", [awaitingCount])) : ""
+        ? LanguageManager.fill(qsTr("terminal_viewer.sidebar.awaiting_count"), [awaitingCount]) : ""
 
     background: Item {
         WallpaperAdaptiveSurface {
@@ -118,7 +117,7 @@ AbstractButton {
                 id: runningText
                 objectName: "groupRunningCount"
                 visible: header.runningCount >= 1
-                text: (LanguageManager.language, LanguageManager.format("macos.terminal.running_count", [header.runningCount]))
+                text: LanguageManager.fill(qsTr("macos.terminal.running_count"), [header.runningCount])
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 font.weight: Font.Medium
@@ -130,7 +129,7 @@ AbstractButton {
                 id: awaitingText
                 objectName: "groupAwaitingCount"
                 visible: header.awaitingCount >= 1
-                text: (LanguageManager.language, LanguageManager.format("terminal_viewer.sidebar.awaiting_count", [header.awaitingCount]))
+                text: LanguageManager.fill(qsTr("terminal_viewer.sidebar.awaiting_count"), [header.awaitingCount])
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 font.weight: Font.DemiBold

@@ -25,9 +25,9 @@ Item {
     readonly property string text: {
         LanguageManager.language
         switch (status.kind) {
-        case "reconnecting": return LanguageManager.format("macos.terminal.reconnecting_attempt", [status.attempt])
-        case "interrupted": return LanguageManager.L("macos.terminal_viewer_window.updates_interrupted_retrying")
-        case "ended": return LanguageManager.L("macos.terminal_viewer_window.pane_ended")
+        case "reconnecting": return LanguageManager.fill(qsTr("macos.terminal.reconnecting_attempt"), [status.attempt])
+        case "interrupted": return qsTr("macos.terminal_viewer_window.updates_interrupted_retrying")
+        case "ended": return qsTr("macos.terminal_viewer_window.pane_ended")
         case "live":
         case "idle": return status.liveText
         }

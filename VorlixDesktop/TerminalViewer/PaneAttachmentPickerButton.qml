@@ -19,8 +19,7 @@ AbstractButton {
     property color disabledForeground: VovevTheme.textMuted
 
     readonly property bool hasPane: viewerModel.selectedPaneId !== ""
-    readonly property string tip: LanguageManager.language,
-        LanguageManager.L(imagesOnly ? "macos.terminal_drop.attach_image" : "macos.terminal_drop.attach_file")
+    readonly property string tip: qsTr(imagesOnly ? "macos.terminal_drop.attach_image" : "macos.terminal_drop.attach_file")
 
     objectName: imagesOnly ? "paneAttachImageButton" : "paneAttachFileButton"
     implicitWidth: 24
@@ -79,12 +78,12 @@ AbstractButton {
         id: menu
         MenuItem {
             objectName: "pickFilesEntry"
-            text: LanguageManager.language, LanguageManager.L("macos.terminal_drop.pick_files")
+            text: qsTr("macos.terminal_drop.pick_files")
             onTriggered: picker.presentFiles()
         }
         MenuItem {
             objectName: "pickFolderEntry"
-            text: LanguageManager.language, LanguageManager.L("macos.terminal_drop.pick_folders")
+            text: qsTr("macos.terminal_drop.pick_folders")
             onTriggered: picker.presentFolder()
         }
     }

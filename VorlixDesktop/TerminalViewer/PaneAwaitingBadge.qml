@@ -10,7 +10,7 @@ Item {
 
     property bool isAwaiting: false
 
-    readonly property string label: (LanguageManager.language, LanguageManager.L("terminal_viewer.sidebar.awaiting"))
+    readonly property string label: qsTr("terminal_viewer.sidebar.awaiting")
 
     implicitWidth: isAwaiting ? row.implicitWidth + 8 : 0
     implicitHeight: isAwaiting ? row.implicitHeight + 2 : 0

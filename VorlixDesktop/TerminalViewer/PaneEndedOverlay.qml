@@ -50,7 +50,7 @@ Item {
                 id: title
                 objectName: "paneEndedTitle"
                 width: parent.width
-                text: LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.this_agent_s_pane_ended")
+                text: qsTr("macos.terminal_viewer_window.this_agent_s_pane_ended")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -63,8 +63,7 @@ Item {
                 id: message
                 objectName: "paneEndedMessage"
                 width: parent.width
-                text: LanguageManager.language,
-                    LanguageManager.L("macos.terminal_viewer_window.last_output_kept_below_choose_another_pane_to")
+                text: qsTr("macos.terminal_viewer_window.last_output_kept_below_choose_another_pane_to")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -36,7 +36,6 @@ Item {
     readonly property int textStyle: onWallpaper ? Text.Raised : Text.Normal
     readonly property color textShadow: Qt.rgba(0, 0, 0, 0.4)
 
-    function t(key) { return LanguageManager.language, LanguageManager.L(key) }
 
     implicitHeight: 38
 
@@ -123,7 +122,7 @@ Item {
         Text {
             id: title
             objectName: "paneHeaderTitle"
-            text: bar.hasRow ? bar.selectedRow.label : bar.t("macos.terminal_viewer_window.select_a_pane")
+            text: bar.hasRow ? bar.selectedRow.label : qsTr("macos.terminal_viewer_window.select_a_pane")
             textFormat: Text.PlainText
             font: FontScale.subtitle
             color: bar.hasRow ? bar.primaryText : bar.mutedText
@@ -150,8 +149,8 @@ Item {
             readonly property bool awaiting: bar.hasRow && bar.viewerModel.awaitingPaneIds.indexOf(bar.selectedRow.id) >= 0
             objectName: "paneHeaderStatusCaption"
             text: !bar.hasRow ? ""
-                : awaiting ? bar.t("terminal_viewer.sidebar.awaiting")
-                : bar.t(bar.selectedRow.isRunning ? "macos.pane_header_bar.running" : "macos.pane_header_bar.idle")
+                : awaiting ? qsTr("terminal_viewer.sidebar.awaiting")
+                : qsTr(bar.selectedRow.isRunning ? "macos.pane_header_bar.running" : "macos.pane_header_bar.idle")
             textFormat: Text.PlainText
             font: FontScale.titleStatus
             color: awaiting || bar.selectedRow.isRunning ? bar.runningTint : bar.mutedText
@@ -184,7 +183,7 @@ Item {
             implicitHeight: 24
             hoverEnabled: true
             focusPolicy: Qt.TabFocus
-            Accessible.name: bar.t("macos.terminal_drop.attach_file")
+            Accessible.name: qsTr("macos.terminal_drop.attach_file")
             Keys.onReturnPressed: if (enabled) clicked()
             Keys.onEnterPressed: if (enabled) clicked()
             background: FocusRing { shown: attachmentMenuButton.visualFocus }
@@ -207,17 +206,17 @@ Item {
                 // cannot offer both.
                 MenuItem {
                     objectName: "paneHeaderPickFilesEntry"
-                    text: bar.t("macos.terminal_drop.pick_files")
+                    text: qsTr("macos.terminal_drop.pick_files")
                     onTriggered: picker.presentFiles()
                 }
                 MenuItem {
                     objectName: "paneHeaderPickFolderEntry"
-                    text: bar.t("macos.terminal_drop.pick_folders")
+                    text: qsTr("macos.terminal_drop.pick_folders")
                     onTriggered: picker.presentFolder()
                 }
                 MenuItem {
                     objectName: "paneHeaderAttachImageEntry"
-                    text: bar.t("macos.terminal_drop.attach_image")
+                    text: qsTr("macos.terminal_drop.attach_image")
                     onTriggered: picker.presentImages()
                 }
             }
@@ -233,7 +232,7 @@ Item {
                 id: switcher
                 anchors.fill: parent
                 Accessible.role: Accessible.Button
-                Accessible.name: bar.t("macos.terminal_viewer_window.switch_machine")
+                Accessible.name: qsTr("macos.terminal_viewer_window.switch_machine")
                 Accessible.onPressAction: popUp()
                 PaneHeaderMachinePickerLabel {
                     id: pickerLabel

@@ -5,8 +5,8 @@ import Vorlix.UiKit
 // The sidebar while the viewer has no connection to list panes from.
 SidebarStateFrame {
     objectName: "sidebarConnectingState"
-    title: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.connecting"))
-    message: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.reaching_the_vorlix_daemon"))
+    title: qsTr("macos.terminal_viewer_window.connecting")
+    message: qsTr("macos.terminal_viewer_window.reaching_the_vorlix_daemon")
 
     // A small indeterminate progress mark, turning in steps while shown.
     SymbolIcon {

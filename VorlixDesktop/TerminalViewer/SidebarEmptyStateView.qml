@@ -11,10 +11,10 @@ SidebarStateFrame {
     signal createAgentTeamRequested()
 
     objectName: "sidebarEmptyState"
-    title: (LanguageManager.language, LanguageManager.L(isSearching ? "terminal_viewer.sidebar.no_matching_panes"
-                                                                     : "terminal_viewer.sidebar.no_sessions_yet"))
-    message: (LanguageManager.language, LanguageManager.L(isSearching ? "terminal_viewer.sidebar.try_another_name"
-                                                                       : "terminal_viewer.sidebar.create_first_team"))
+    title: qsTr(isSearching ? "terminal_viewer.sidebar.no_matching_panes"
+                                                                     : "terminal_viewer.sidebar.no_sessions_yet")
+    message: qsTr(isSearching ? "terminal_viewer.sidebar.try_another_name"
+                                                                       : "terminal_viewer.sidebar.create_first_team")
 
     SymbolIcon {
         objectName: "sidebarEmptyIcon"
@@ -29,7 +29,7 @@ SidebarStateFrame {
         objectName: "sidebarCreateAgentTeam"
         visible: !empty.isSearching && empty.offersCreateAgentTeam
         kind: GlassButtonStyle.Prominent
-        text: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.create_an_agent_team"))
+        text: qsTr("macos.terminal_viewer_window.create_an_agent_team")
         iconName: ""
         onClicked: empty.createAgentTeamRequested()
     }

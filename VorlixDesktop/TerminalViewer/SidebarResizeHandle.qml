@@ -16,7 +16,7 @@ Item {
     objectName: "sidebarResizeHandle"
     implicitWidth: 8
     Accessible.role: Accessible.Separator
-    Accessible.name: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.resize_sidebar"))
+    Accessible.name: qsTr("macos.terminal_viewer_window.resize_sidebar")
 
     Rectangle {
         objectName: "resizeLine"

@@ -10,7 +10,7 @@ Item {
 
     property bool isTakeoverParked: false
 
-    readonly property string label: (LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.takeover"))
+    readonly property string label: qsTr("macos.terminal_viewer_window.takeover")
 
     implicitWidth: isTakeoverParked ? labelText.implicitWidth + 8 : 0
     implicitHeight: isTakeoverParked ? labelText.implicitHeight + 2 : 0
@@ -39,7 +39,6 @@ Item {
     }
     PlainToolTip {
         visible: hover.hovered
-        text: (LanguageManager.language,
-               LanguageManager.L("macos.terminal_viewer_window.this_pane_is_being_taken_over_it_is"))
+        text: qsTr("macos.terminal_viewer_window.this_pane_is_being_taken_over_it_is")
     }
 }

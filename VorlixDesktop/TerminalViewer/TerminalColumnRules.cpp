@@ -12,20 +12,15 @@ namespace {
 
 using Action = ViewerEmptyStateContent::Action;
 
-QString text(const char *key, const QVariantList &values = {})
-{
-    return LanguageManager::text(QString::fromLatin1(key), values);
-}
-
 ViewerEmptyStateContent make(const char *symbol, const char *titleKey, QString message,
                              const char *actionKey = nullptr, Action action = Action::None, bool progress = false)
 {
     ViewerEmptyStateContent content;
     content.systemImage = QString::fromLatin1(symbol);
-    content.title = text(titleKey);
+    content.title = LanguageManager::text(titleKey);
     content.message = std::move(message);
     if (actionKey && action != Action::None) {
-        content.actionTitle = text(actionKey);
+        content.actionTitle = LanguageManager::text(actionKey);
         content.action = action;
     }
     content.showsProgress = progress;
@@ -56,10 +51,10 @@ bool usesLiveTerminal(bool rawMode, const QString &selectedPaneId, const ViewerS
 QString unreachableMessage(int attempt)
 {
     if (attempt <= 1)
-        return text("terminal_column.unreachable.first");
+        return LanguageManager::text("terminal_column.unreachable.first");
     if (attempt <= 5)
-        return text("terminal_column.unreachable.attempt", {attempt});
-    return text("terminal_column.unreachable.busy", {attempt});
+        return LanguageManager::text("terminal_column.unreachable.attempt", {attempt});
+    return LanguageManager::text("terminal_column.unreachable.busy", {attempt});
 }
 
 std::optional<ViewerEmptyStateContent> emptyState(const ViewerState &state, bool daemonRunning)
@@ -70,20 +65,20 @@ std::optional<ViewerEmptyStateContent> emptyState(const ViewerState &state, bool
                     unreachableMessage(state.attempt()), nullptr, Action::None, true);
     case ViewerState::Kind::Connecting:
         return make("dot.radiowaves.left.and.right", "terminal_column.connecting.title",
-                    text("terminal_column.connecting.message"), nullptr, Action::None, true);
+                    LanguageManager::text("terminal_column.connecting.message"), nullptr, Action::None, true);
     case ViewerState::Kind::DaemonNotRunning:
         return make("bolt.horizontal.circle", "terminal_column.not_running.title",
-                    text("terminal_column.not_running.message"), "terminal_column.not_running.action",
+                    LanguageManager::text("terminal_column.not_running.message"), "terminal_column.not_running.action",
                     daemonRunning ? Action::None : Action::StartDaemon);
     case ViewerState::Kind::NoPanes:
         return make("rectangle.on.rectangle.slash", "terminal_column.no_panes.title",
-                    text("terminal_column.no_panes.message"), "terminal_column.no_panes.action", Action::CreateTeam);
+                    LanguageManager::text("terminal_column.no_panes.message"), "terminal_column.no_panes.action", Action::CreateTeam);
     case ViewerState::Kind::SignedOut:
         return make("person.crop.circle.badge.exclamationmark", "terminal_column.signed_out.title",
-                    text("terminal_column.signed_out.message"), "terminal_column.signed_out.action", Action::SignIn);
+                    LanguageManager::text("terminal_column.signed_out.message"), "terminal_column.signed_out.action", Action::SignIn);
     case ViewerState::Kind::LocalAccountMismatch:
         return make("exclamationmark.triangle", "terminal_column.mismatch.title",
-                    text("terminal_column.mismatch.message"), "terminal_column.mismatch.action",
+                    LanguageManager::text("terminal_column.mismatch.message"), "terminal_column.mismatch.action",
                     Action::RetryRosterFeed);
     case ViewerState::Kind::Reconnecting:
     case ViewerState::Kind::StreamingRunning:

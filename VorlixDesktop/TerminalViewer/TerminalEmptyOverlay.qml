@@ -18,7 +18,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: LanguageManager.language, LanguageManager.L("macos.terminal_viewer_window.no_output_yet")
+            text: qsTr("macos.terminal_viewer_window.no_output_yet")
             textFormat: Text.PlainText
             font: FontScale.body
             color: VovevTheme.textMuted

@@ -29,6 +29,6 @@ Item {
         width: Math.max(0, overlay.width - 24)
         tone: Tone.Warn
         icon: "exclamationmark.triangle.fill"
-        message: (LanguageManager.language, LanguageManager.L("terminal.feed_interrupted"))
+        message: qsTr("terminal.feed_interrupted")
     }
 }

@@ -54,7 +54,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: LanguageManager.language, LanguageManager.L("macos.inbox_view.loading")
+            text: qsTr("macos.inbox_view.loading")
             textFormat: Text.PlainText
             font: FontScale.caption
             color: VovevTheme.textMuted

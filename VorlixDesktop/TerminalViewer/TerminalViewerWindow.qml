@@ -35,7 +35,7 @@ Item {
 
     objectName: "terminalViewerWindow"
     Accessible.role: Accessible.Pane
-    Accessible.name: (LanguageManager.language, LanguageManager.L("Live Terminal"))
+    Accessible.name: qsTr("Live Terminal")
     implicitWidth: 720
     implicitHeight: 420
 
@@ -149,7 +149,7 @@ Item {
                             id: searchField
                             Layout.fillWidth: true
                             Layout.preferredHeight: 24
-                            placeholderText: (LanguageManager.language, LanguageManager.L("terminal_viewer.sidebar.find_a_pane"))
+                            placeholderText: qsTr("terminal_viewer.sidebar.find_a_pane")
                             textColor: surface.hasWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper : VovevTheme.textPrimary
                             onEdited: text => surface.sidebarModel.searchText = text
                             // Text set elsewhere replaces the field's only when it differs.
@@ -204,7 +204,7 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     model: surface.sidebarModel
                     Accessible.role: Accessible.List
-                    Accessible.name: (LanguageManager.language, LanguageManager.L("terminal_viewer.sidebar.panes"))
+                    Accessible.name: qsTr("terminal_viewer.sidebar.panes")
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                     add: Transition {

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void formatsWithPlaceholders();
     void appTablesAreInTheResources();
     void usableFromQml();
+    void qmlTranslationsFollowTheLanguage();
 };
 
 void LanguageManagerTest::startsFromTheStoredChoice_data()
@@ -307,6 +308,45 @@ void LanguageManagerTest::usableFromQml()
     QCOMPARE(object->property("localeName").toString(), QStringLiteral("ja_JP"));
     shared.setSelectedLanguage(AppLanguage::chineseSimplified);
     QCOMPARE(object->property("complete").toString(), QStringLiteral("已完成"));
+}
+
+void LanguageManagerTest::qmlTranslationsFollowTheLanguage()
+{
+    LanguageManager &shared = LanguageManager::shared();
+    shared.setSelectedLanguage(AppLanguage::english);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Vorlix.Foundation
+        QtObject {
+            property int total: 4
+            function completeWord() { return qsTr("setup.state.complete") }
+            property string complete: qsTr("setup.state.complete")
+            property string throughFunction: completeWord()
+            property string ready: LanguageManager.fill(qsTr("macos.setup.ready_of_total"), [2, total])
+            property string unknown: qsTr("no.such.key")
+        }
+    )", QUrl(QStringLiteral("qrc:/LanguageManagerQsTrTest.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    const auto check = [&](const char *complete, const char *ready) {
+        QCOMPARE(object->property("complete").toString(), QString::fromUtf8(complete));
+        QCOMPARE(object->property("throughFunction").toString(), QString::fromUtf8(complete));
+        QCOMPARE(object->property("ready").toString(), QString::fromUtf8(ready));
+        QCOMPARE(object->property("unknown").toString(), QStringLiteral("no.such.key"));
+    };
+    check("Complete", "2 of 4 ready");
+    shared.setSelectedLanguage(AppLanguage::japanese);
+    check("完了", "4 件中 2 件準備完了");
+    object->setProperty("total", 5);
+    check("完了", "5 件中 2 件準備完了");
+    shared.setSelectedLanguage(AppLanguage::english);
+    check("Complete", "2 of 5 ready");
+    // Qt's own texts are not the app's: a key outside the tables stays as asked.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "no.such.key"), QStringLiteral("no.such.key"));
 }
 
 VORLIX_TEST_MAIN_CORE(LanguageManagerTest)
