@@ -10,7 +10,7 @@ import Vorlix.Setup
 VovevCard {
     id: dialog
     objectName: "kestrineDialog"
-    required property SetupStatusStore store
+    required property PairingSetupStore store
     readonly property EnvProvisionerManager installer: EnvProvisionerManager
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }

@@ -11,7 +11,7 @@ import Vorlix.Setup
 VovevCard {
     id: dialog
     objectName: "qrPairingDialog"
-    required property SetupStatusStore store
+    required property PairingSetupStore store
     readonly property PairQRFlow qr: store.qr
     readonly property string kind: qr.phase.kind
 

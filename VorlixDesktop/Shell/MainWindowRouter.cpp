@@ -122,7 +122,7 @@ QString MainWindowRouter::pageTitleKey(const QString &id) const
     if (id == QLatin1String("sign-in"))
         return QStringLiteral("macos.account_sign_in_page.sign_in");
     if (id == QLatin1String("pair-qr-admission"))
-        return QStringLiteral("getMacReady.title");
+        return QStringLiteral("setup.pairing.title");
     return {};
 }
 

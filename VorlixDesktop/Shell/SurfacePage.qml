@@ -33,7 +33,7 @@ Item {
         "skills": "qrc:/Vorlix/Routing/SkillsView.qml",
         "settings": "qrc:/Vorlix/Settings/SettingsView.qml",
         "setup-status": "qrc:/Vorlix/Setup/SetupChecklistView.qml",
-        "pair-qr-admission": "qrc:/Vorlix/Setup/SetupStatusView.qml"
+        "pair-qr-admission": "qrc:/Vorlix/Setup/PairingSetupView.qml"
     })
     readonly property string pageSource: pageSources[pageID] !== undefined ? pageSources[pageID] : ""
 

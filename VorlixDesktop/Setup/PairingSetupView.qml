@@ -5,19 +5,20 @@ import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Setup
 
-// "Get this computer ready" (surface "pair-qr-admission"): the phone pairing
+// Pairing the phone and setting up the tools (surface "pair-qr-admission",
+// which the pages offering to pair open): the phone pairing
 // and registration, the daemon with tmux, the terminal toolchain, an agent
 // tool, the agent-team tools, a project folder, with a ready count, a
 // progress strip and a bottom line naming what it waits for. The QR pairing
 // dialog opens with the page; the toolchain dialog from its row.
 SetupPageScaffold {
     id: page
-    objectName: "setupStatusView"
-    title: t("getMacReady.title")
+    objectName: "pairingSetupView"
+    title: t("setup.pairing.title")
     maxWidth: 640
     alignment: Qt.AlignCenter
 
-    readonly property SetupStatusStore store: SetupStatusStore
+    readonly property PairingSetupStore store: PairingSetupStore
     property bool openPairingQR: true
 
     function t(key) { return LanguageManager.language, LanguageManager.L(key) }
@@ -37,10 +38,11 @@ SetupPageScaffold {
                 Layout.fillWidth: true
                 spacing: 5
                 Text {
-                    objectName: "setupStatusTitle"
+                    objectName: "pairingSetupTitle"
                     Layout.fillWidth: true
-                    text: page.t("getMacReady.title")
+                    text: page.t("setup.pairing.title")
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font: FontScale.title
@@ -57,7 +59,7 @@ SetupPageScaffold {
                 }
             }
             Text {
-                objectName: "setupStatusProgress"
+                objectName: "pairingSetupProgress"
                 Layout.alignment: Qt.AlignTop
                 text: (LanguageManager.language, page.store.progressText)
                 textFormat: Text.PlainText
@@ -66,7 +68,7 @@ SetupPageScaffold {
                 color: VovevTheme.textMuted
             }
             GlassButton {
-                objectName: "setupStatusRefresh"
+                objectName: "pairingSetupRefresh"
                 Layout.alignment: Qt.AlignTop
                 kind: GlassButtonStyle.Quiet
                 iconName: "arrow.clockwise"
