@@ -58,6 +58,7 @@ VovevCard {
                 }
             }
             Button {
+                id: closeButton
                 objectName: "kestrineDialogClose"
                 Layout.alignment: Qt.AlignTop
                 flat: true
@@ -65,7 +66,7 @@ VovevCard {
                 Accessible.name: dialog.t("setup.dialog.close")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
-                background: Item {}
+                background: Item { FocusRing { shown: closeButton.visualFocus } }
                 onClicked: dialog.store.showKestrineDialog = false
             }
         }

@@ -63,6 +63,7 @@ VovevCard {
                 }
             }
             Button {
+                id: closeButton
                 objectName: "qrDialogClose"
                 Layout.alignment: Qt.AlignTop
                 flat: true
@@ -70,7 +71,7 @@ VovevCard {
                 Accessible.name: dialog.t("setup.dialog.close")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
-                background: Item {}
+                background: Item { FocusRing { shown: closeButton.visualFocus } }
                 onClicked: dialog.store.showQRDialog = false
             }
         }

@@ -41,7 +41,7 @@ ColumnLayout {
             }
             Item { Layout.fillWidth: true }
         }
-        background: Item {}
+        background: Item { FocusRing { shown: disclosure.visualFocus } }
     }
 
     ColumnLayout {

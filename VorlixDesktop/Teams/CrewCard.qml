@@ -72,7 +72,7 @@ Item {
                 Accessible.description: card.expanded ? card.t("macos.crew.toggle_collapse") : card.t("macos.crew.toggle_expand")
                 Accessible.onPressAction: clicked()
                 onClicked: card.page.toggleExpanded(card.crewId)
-                background: Item {}
+                background: Item { FocusRing { shown: toggle.visualFocus } }
                 contentItem: RowLayout {
                     spacing: 8
                     SymbolIcon {

@@ -93,12 +93,6 @@ const KnownFinding known[] = {
     {"", "Settings/UpdateSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "Settings/LanguageSection.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "Shell/SurfaceLauncherRail.qml", Rule::Outside, "the rail's last button lies below a 480-pixel window"},
-    {"settings", "", Rule::TabOffScreen, "Tab reaches controls below the visible part of Settings"},
-    {"settings", "Settings/AppearanceSettingsView.qml", Rule::FocusUnseen, "appearance choices show no focus"},
-    {"settings", "Settings/WallpaperSection.qml", Rule::FocusUnseen, "wallpaper choices show no focus"},
-    {"setup-status", "Setup/TerminalSourceSettingsSection.qml", Rule::TabOffScreen, "Setup's terminal sources and optional features: focus not followed or shown"},
-    {"setup-status", "Setup/TerminalSourceSettingsSection.qml", Rule::FocusUnseen, "Setup's terminal sources and optional features: focus not followed or shown"},
-    {"setup-status", "Setup/SetupOptionalFeaturesView.qml", Rule::FocusUnseen, "Setup's terminal sources and optional features: focus not followed or shown"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
