@@ -198,7 +198,6 @@ Item {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.canConfirmGroupClose : card.page.canConfirmRemove)
-                opacity: card.hovered ? 1 : 0.55
                 text: card.isAgentGroup ? card.t("Close group") : card.f("macos.crew.remove_team", [card.project])
                 onClicked: card.page.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
