@@ -75,7 +75,7 @@ AppContext::AppContext(Options options, QObject *parent)
       tmuxSetup(TmuxSetupManager::Dependencies::standard(processRunner, packageInstaller)),
       envProvisioner(processRunner, EnvProvisionerManager::Dependencies::standard()),
       setupChecklist({poller, accountSession, tmuxSetup}),
-      setupStatus({poller, accountSession, tmuxSetup, envProvisioner, urlOpener, qrTokens,
+      pairingSetup({poller, accountSession, tmuxSetup, envProvisioner, urlOpener, qrTokens,
                    [this] { return relaySettings.baseURLString(); },
                    [] { return CrewDepsProbe::probe(CrewDepsProbe::realEnvironment(VorlixIdentity::resolveHome())); },
                    [] { return MacReadinessProbe::probe(DaemonTool::findTmuxBinary(std::nullopt).has_value()); },
@@ -254,7 +254,7 @@ void AppContext::connectReactions()
     // switched it off); the live terminal reloads when the daemon mirrors
     // another tmux server.
     connect(&setupChecklist, &SetupChecklistStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
-    connect(&setupStatus, &SetupStatusStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
+    connect(&pairingSetup, &PairingSetupStore::presentRequested, &navigator, &SurfaceNavigator::showSurface);
     connect(&tmuxSetup, &TmuxSetupManager::stateChanged, &poller, [this] {
         if (tmuxSetup.kind() == TmuxSetupManager::Kind::Done)
             poller.runPreflightChecks();
@@ -339,7 +339,7 @@ void AppContext::provideTo(QQmlEngine &engine)
     QmlStores::provide(engine, envProvisioner);
     QmlStores::provide(engine, tmuxSource);
     QmlStores::provide(engine, setupChecklist);
-    QmlStores::provide(engine, setupStatus);
+    QmlStores::provide(engine, pairingSetup);
     QmlStores::provide(engine, agentPermissions);
     QmlStores::provide(engine, routingPages);
     QmlStores::provide(engine, router);

@@ -36,7 +36,7 @@
 #include <Setup/LiveTmuxSourceSettings.h>
 #include <Setup/PairQRTokenCache.h>
 #include <Setup/SetupChecklistStore.h>
-#include <Setup/SetupStatusStore.h>
+#include <Setup/PairingSetupStore.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
@@ -189,7 +189,7 @@ public:
     EnvProvisionerManager envProvisioner;
     PairQRTokenCache qrTokens;
     SetupChecklistStore setupChecklist;
-    SetupStatusStore setupStatus;
+    PairingSetupStore pairingSetup;
 
     // Agent routing and tooling: the routing pages' and skills page's stores,
     // made per page.

@@ -21,7 +21,10 @@ AbstractButton {
     Accessible.checked: isSelected
     Accessible.onPressAction: tile.clicked()
 
-    background: Rectangle { color: tile.hovered ? VovevTheme.hoverFill : "transparent" }
+    background: Rectangle {
+        color: tile.hovered ? VovevTheme.hoverFill : "transparent"
+        FocusRing { shown: tile.visualFocus }
+    }
     contentItem: Item {}
 
     Column {

@@ -20,7 +20,10 @@ AbstractButton {
     Accessible.checked: isSelected
     Accessible.onPressAction: swatch.clicked()
 
-    background: Rectangle { color: swatch.hovered ? VovevTheme.hoverFill : "transparent" }
+    background: Rectangle {
+        color: swatch.hovered ? VovevTheme.hoverFill : "transparent"
+        FocusRing { shown: swatch.visualFocus }
+    }
     contentItem: Item {}
 
     Column {

@@ -10,7 +10,7 @@ import Vorlix.Setup
 VovevCard {
     id: dialog
     objectName: "kestrineDialog"
-    required property SetupStatusStore store
+    required property PairingSetupStore store
     readonly property EnvProvisionerManager installer: EnvProvisionerManager
 
 
@@ -57,6 +57,7 @@ VovevCard {
                 }
             }
             Button {
+                id: closeButton
                 objectName: "kestrineDialogClose"
                 Layout.alignment: Qt.AlignTop
                 flat: true
@@ -64,7 +65,7 @@ VovevCard {
                 Accessible.name: qsTr("setup.dialog.close")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
-                background: Item {}
+                background: Item { FocusRing { shown: closeButton.visualFocus } }
                 onClicked: dialog.store.showKestrineDialog = false
             }
         }

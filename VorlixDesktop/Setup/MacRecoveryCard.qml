@@ -11,7 +11,7 @@ import Vorlix.Setup
 ColumnLayout {
     id: card
     objectName: "macRecoveryCard"
-    required property SetupStatusStore store
+    required property PairingSetupStore store
     spacing: 10
 
 

@@ -11,7 +11,7 @@ import Vorlix.Setup
 VovevCard {
     id: dialog
     objectName: "qrPairingDialog"
-    required property SetupStatusStore store
+    required property PairingSetupStore store
     readonly property PairQRFlow qr: store.qr
     readonly property string kind: qr.phase.kind
 
@@ -62,6 +62,7 @@ VovevCard {
                 }
             }
             Button {
+                id: closeButton
                 objectName: "qrDialogClose"
                 Layout.alignment: Qt.AlignTop
                 flat: true
@@ -69,7 +70,7 @@ VovevCard {
                 Accessible.name: qsTr("setup.dialog.close")
                 Accessible.onPressAction: clicked()
                 contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 16; color: VovevTheme.textMuted }
-                background: Item {}
+                background: Item { FocusRing { shown: closeButton.visualFocus } }
                 onClicked: dialog.store.showQRDialog = false
             }
         }

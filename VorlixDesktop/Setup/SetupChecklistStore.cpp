@@ -44,11 +44,6 @@ SetupChecklistStore *SetupChecklistStore::create(QQmlEngine *engine, QJSEngine *
     return QmlStores::take<SetupChecklistStore>(engine);
 }
 
-int SetupChecklistStore::total() const
-{
-    return int(SetupChecklistContract::rows().size());
-}
-
 void SetupChecklistStore::setClock(Clock clock)
 {
     m_clock = std::move(clock);

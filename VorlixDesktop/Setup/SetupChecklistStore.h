@@ -30,8 +30,6 @@ class SetupChecklistStore : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(SetupChecklistRowModel *rows READ rows CONSTANT)
-    Q_PROPERTY(int readyCount READ readyCount NOTIFY factsChanged)
-    Q_PROPERTY(int total READ total CONSTANT)
     Q_PROPERTY(bool ready READ ready NOTIFY factsChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(StatusPoller *poller READ poller CONSTANT)
@@ -51,8 +49,6 @@ public:
 
     SetupChecklistRowModel *rows() { return &m_rows; }
     const SetupChecklistDesktopFacts &facts() const { return m_facts; }
-    int readyCount() const { return m_facts.readyCount(); }
-    int total() const;
     bool ready() const { return m_facts.isReady(); }
     bool shown() const { return m_timer.isActive(); }
     StatusPoller *poller() const { return &m_deps.poller; }

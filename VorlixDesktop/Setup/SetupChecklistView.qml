@@ -7,8 +7,9 @@ import Vorlix.Setup
 
 // The desktop setup checklist (surface "setup-status"): sign-in, this
 // computer's authorisation and connection, and the terminal tools, one row
-// each with its action, the ready count and a footer; the optional daemon
-// permissions and the tmux server the daemon mirrors below them.
+// each with its action, and a footer; the optional daemon permissions and the
+// tmux server the daemon mirrors below them. The ready count is the one the
+// pairing page shows, so the two pages never disagree.
 SetupPageScaffold {
     id: page
     objectName: "setupChecklistView"
@@ -55,8 +56,7 @@ SetupPageScaffold {
             Text {
                 objectName: "setupChecklistProgress"
                 Layout.alignment: Qt.AlignTop
-                text: LanguageManager.fill(qsTr("macos.setup.ready_of_total"),
-                                                                         [page.store.readyCount, page.store.total])
+                text: (LanguageManager.language, PairingSetupStore.progressText)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.caption
@@ -107,7 +107,7 @@ SetupPageScaffold {
                             Layout.preferredHeight: 24
                             name: checklistRow.symbol
                             size: FontScale.iconStatus.pixelSize
-                            color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(checklistRow.tone))
+                            color: VovevTheme.tone(checklistRow.tone)
                         }
                         ColumnLayout {
                             Layout.fillWidth: true

@@ -40,7 +40,7 @@ ColumnLayout {
             }
             Item { Layout.fillWidth: true }
         }
-        background: Item {}
+        background: Item { FocusRing { shown: disclosure.visualFocus } }
     }
 
     ColumnLayout {

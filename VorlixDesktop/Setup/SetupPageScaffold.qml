@@ -20,6 +20,7 @@ GlassWindowRoot {
     Item {
         id: frame
         anchors.fill: parent
+        FocusFollow { flickable: scroller.contentItem }
         VovevCard {
             id: card
             cornerRadius: 0

@@ -22,9 +22,10 @@ bool pairingReady(const Facts &facts)
 
 QList<bool> rowReadyFlags(const Facts &facts)
 {
-    QList<bool> flags{facts.kestrineAllInstalled, facts.hasAgentBinary, facts.hasAgentRoot};
+    QList<bool> flags{facts.signedIn};
     if (facts.isPaired)
-        flags.prepend(pairingReady(facts));
+        flags.append(pairingReady(facts));
+    flags << pipeReady(facts) << facts.kestrineAllInstalled << facts.hasAgentBinary << facts.hasAgentRoot;
     return flags;
 }
 

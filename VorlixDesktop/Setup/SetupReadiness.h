@@ -11,7 +11,7 @@
 
 #include <optional>
 
-// The readiness rules of the "Get this computer ready" page over plain
+// The readiness rules of the setup pages over plain
 // values: whether the daemon and tmux are up, whether the phone counts as
 // connected, what the ready count is made of, when the page has settled,
 // what its bottom line says, and the pairing tile's and the toolchain row's
@@ -40,7 +40,9 @@ bool pipeReady(const Facts &facts);
 // it serves; otherwise connected and seen within the last 90 s.
 bool isConnected(const Facts &facts);
 bool pairingReady(const Facts &facts);
-// toolchain, agent tool, project folder; the pairing first when paired.
+// What this computer needs, each ready or not: the sign-in, the pairing with
+// the phone (when paired), the daemon with tmux, the toolchain, an agent tool
+// and a project folder. Both setup pages count these, so they agree.
 QList<bool> rowReadyFlags(const Facts &facts);
 int readyCount(const Facts &facts);
 // Ready and (when paired) connected, and fewer than 15 ticks since the last refresh.

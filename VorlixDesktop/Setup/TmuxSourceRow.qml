@@ -69,5 +69,6 @@ Button {
         border.width: sourceRow.isSelected ? 1 : 0
         border.color: VovevColor.opacity(VovevTheme.accent, 0.45)
         Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration } }
+        FocusRing { shown: sourceRow.visualFocus }
     }
 }

@@ -48,8 +48,8 @@ const QList<Entry> &entries()
         // Pages pushed over a surface, with a way back; not on the rail.
         row(P::SignIn, "sign-in", "macos.account_sign_in_page.sign_in", "person.crop.circle", S::pushed, std::nullopt, 0,
               "qrc:/Vorlix/Account/AccountSignInPage.qml"),
-        row(P::PairQrAdmission, "pair-qr-admission", "getMacReady.title", "qrcode", S::pushed, std::nullopt, 0,
-              "qrc:/Vorlix/Setup/SetupStatusView.qml"),
+        row(P::PairQrAdmission, "pair-qr-admission", "setup.pairing.title", "qrcode", S::pushed, std::nullopt, 0,
+              "qrc:/Vorlix/Setup/PairingSetupView.qml"),
     };
     return table;
 }

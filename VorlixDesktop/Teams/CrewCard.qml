@@ -70,7 +70,7 @@ Item {
                 Accessible.description: card.expanded ? qsTr("macos.crew.toggle_collapse") : qsTr("macos.crew.toggle_expand")
                 Accessible.onPressAction: clicked()
                 onClicked: card.page.toggleExpanded(card.crewId)
-                background: Item {}
+                background: Item { FocusRing { shown: toggle.visualFocus } }
                 contentItem: RowLayout {
                     spacing: 8
                     SymbolIcon {
@@ -196,7 +196,6 @@ Item {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
-                opacity: card.hovered ? 1 : 0.55
                 text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [card.project])
                 onClicked: card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vorlix.UiKit
 
-// A button drawn as an inline link: accent text, underlined while hovered.
+// A button drawn as an inline link: accent text, underlined while hovered,
+// ringed while it has keyboard focus.
 Button {
     id: control
     hoverEnabled: true
@@ -23,5 +24,5 @@ Button {
         font.underline: control.underlined
         color: control.textColor
     }
-    background: Item {}
+    background: Item { FocusRing { shown: control.visualFocus } }
 }

@@ -1,7 +1,9 @@
-// The layout check: every surface of the main window, the dialogs each
-// declares and the status panel, drawn in the app's own composition over the
-// relay peer's long and hostile data (80-character names, 40 of each thing,
-// right-to-left marks, emoji, tags, very long words), at the window's
+// The layout check: every surface of the main window and the pages they
+// open, the dialogs, sheets and alerts each declares, and the status panel
+// over the window and in the tray's popup, drawn in the app's own
+// composition over the relay peer's long and hostile data (80-character
+// names, 40 of each thing, another computer's agent teams, right-to-left
+// marks, emoji, tags, very long words), at the window's
 // smallest size and at 1440×900, light and dark, in the language
 // VORLIX_LAYOUT_LANGUAGE names ("pseudo": English made 40 % longer). The
 // pictures checked go to $VORLIX_LAYOUT_OUTPUT/<language>/.
@@ -21,12 +23,15 @@
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Shell/VorlixSurface.h>
 #include <UiKit/ThemeManager.h>
+#include <relay/RelayCrewPeer.h>
 #include <relay/RelayDevicePeer.h>
 #include <relay/RelayInboxPeer.h>
 #include <relay/RelayMacsPeer.h>
 #include <relay/RelayTaskPeer.h>
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QScopeGuard>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -56,12 +61,25 @@ const KnownFinding known[] = {
     {"", "Shell/SurfaceLauncherButton.qml", Rule::Contrast, "the check reads a rail button's border or focus ring as what lies under its symbol"},
     {"activity", "TaskBoard/ActivityView.qml", Rule::Contrast, "the Activity symbol draws as a full block that covers what lies under it"},
     {"setup-status", "Setup/TmuxSourceRow.qml", Rule::Contrast, "the recommended badge's accent text lies on two accent tints (badge over the selected row)"},
-    {"settings", "", Rule::TabOffScreen, "Tab reaches controls below the visible part of Settings"},
-    {"settings", "Settings/AppearanceSettingsView.qml", Rule::FocusUnseen, "appearance choices show no focus"},
-    {"settings", "Settings/WallpaperSection.qml", Rule::FocusUnseen, "wallpaper choices show no focus"},
-    {"setup-status", "Setup/TerminalSourceSettingsSection.qml", Rule::TabOffScreen, "Setup's terminal sources and optional features: focus not followed or shown"},
-    {"setup-status", "Setup/TerminalSourceSettingsSection.qml", Rule::FocusUnseen, "Setup's terminal sources and optional features: focus not followed or shown"},
-    {"setup-status", "Setup/SetupOptionalFeaturesView.qml", Rule::FocusUnseen, "Setup's terminal sources and optional features: focus not followed or shown"},
+    // Found once the pairing page, its sheets and another computer's teams were drawn.
+    {"", "Setup/PairingSetupView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"", "Setup/ChecklistGlassRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"", "Setup/KestrineDetailContent.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"", "UiKit/GlassLinkButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"", "Teams/CrewCard.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"crew-control", "Teams/CrewCard.qml", Rule::Overlap, "a card's wide layout leaves no room for a longer Add agents", "de"},
+    {"pair-qr-admission", "Setup/KestrineDialog.qml", Rule::Outside,
+     "the toolchain dialog is taller than a 480-pixel window and does not scroll", "pseudo"},
+    // Found once the board had its tasks.
+    {"account-board", "TaskBoard/MacBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"account-board", "TaskBoard/KanbanColumn.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"account-board", "TaskBoard/TaskDetailSheet.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
+    {"account-board", "TaskBoard/TaskCard.qml", Rule::Contrast,
+     "over the wallpaper in the light look the cards keep their dark scrim under the light look's dark texts"},
+    {"account-board", "TaskBoard/BoardChip.qml", Rule::Contrast,
+     "over the wallpaper in the light look the cards keep their dark scrim under the light look's dark texts"},
+    {"account-board", "TaskBoard/TaskCard.qml", Rule::Outside, "Verify reaches 3 px past a column at the smallest window"},
+    {"account-board", "TaskBoard/TaskCard.qml", Rule::TabOffScreen, "Verify reaches 3 px past a column at the smallest window"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
@@ -93,7 +111,23 @@ const QHash<QString, QString> readyItems{
     {QStringLiteral("inbox"), QStringLiteral("inbox-thread-agent-0")},
     {QStringLiteral("local-servers"), QStringLiteral("local-servers-row-4-3000")},
     {QStringLiteral("devices"), QStringLiteral("approved-device-D0")},
+    {QStringLiteral("account-board"), QStringLiteral("taskCard-t0")},
+    {QStringLiteral("crew-control"), QStringLiteral("crew-card-crew-0")},
 };
+
+// Sheets shown for one thing, by the item a user opens them from.
+const QHash<QString, QString> sheetOpeners{
+    {QStringLiteral("taskDetailModal"), QStringLiteral("taskCard-t0")},
+};
+
+// The computer whose agent teams the Agent Team page shows (through the relay).
+constexpr int kTeamsComputer = 101;
+
+// A sheet laid over a page as an item of its own (the kit's modal).
+bool isSheet(const QQuickItem *item)
+{
+    return QByteArray(item->metaObject()->className()).startsWith("VorlixModal_QMLTYPE");
+}
 
 std::string hostileStd(int i)
 {
@@ -116,6 +150,7 @@ class LayoutCheck : public QObject {
     std::unique_ptr<RelayInboxPeer> m_inbox;
     std::unique_ptr<RelayTaskPeer> m_tasks;
     std::unique_ptr<RelayDevicePeer> m_devices;
+    std::unique_ptr<RelayCrewPeer> m_crews;
     QSet<QString> m_glyphsChecked;
     QString m_output;
 
@@ -128,9 +163,6 @@ class LayoutCheck : public QObject {
         const QByteArray bearer = token.toUtf8();
         m_app->relay().on("GET", "/api/auth/me",
                           RelayPeerReply::json(200, {{"id", 7}, {"username", hostileStd(0)}, {"email", "ann@example.org"}}));
-
-        m_app->relay().on("POST", "/api/devices/enroll",
-                          RelayPeerReply::json(200, {{"status", "approved"}, {"token", bearer.toStdString()}, {"requestId", "r"}}));
 
         m_macs = std::make_unique<RelayMacsPeer>(m_app->relay());
         m_macs->setBearerToken(bearer);
@@ -180,6 +212,23 @@ class LayoutCheck : public QObject {
                                                                       {{"fingerprint", "<b>4F2A</b>"}, {"ipLocation", hostileStd(i)}}));
         }
         m_devices->setDevices(approved);
+        // After the device peer's routes: the most recent route wins over its "/api/devices/*".
+        m_app->relay().on("POST", "/api/devices/enroll",
+                          RelayPeerReply::json(200, {{"status", "approved"}, {"token", bearer.toStdString()}, {"requestId", "r"}}));
+
+        // Another computer's agent teams: a manager and two workers each.
+        m_crews = std::make_unique<RelayCrewPeer>(m_app->relay());
+        json board = json::array();
+        for (int i = 0; i < 12; ++i) {
+            const std::string crew = "crew-" + std::to_string(i);
+            const std::string window = "@" + std::to_string(i + 1);
+            board.push_back({{"paneId", "%" + std::to_string(i * 3 + 1)}, {"project", hostileStd(i)}, {"crewId", crew},
+                             {"role", "manager"}, {"windowId", window}, {"model", "opus"}});
+            for (int w = 2; w <= 3; ++w)
+                board.push_back({{"paneId", "%" + std::to_string(i * 3 + w)}, {"project", hostileStd(i)}, {"crewId", crew},
+                                 {"windowId", window}, {"status", w == 2 ? "working" : "idle"}, {"contextPct", 0.9}});
+        }
+        m_crews->setBoard(kTeamsComputer, board);
     }
 
     QString picture(const QString &name) const
@@ -302,6 +351,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("surface");
         for (const VorlixSurface &surface : VorlixSurface::all())
             QTest::newRow(qPrintable(surface.id)) << surface.id;
+        // The pages other pages open.
+        QTest::newRow("pair-qr-admission") << QStringLiteral("pair-qr-admission");
     }
 
     void surfaces()
@@ -309,6 +360,14 @@ private Q_SLOTS:
         QFETCH(QString, surface);
         QQuickWindow *window = m_app->window();
         QHash<QString, Finding> found;
+        // The Agent Team page draws another computer's teams from the relay.
+        const bool teams = surface == QLatin1String("crew-control");
+        if (teams)
+            m_app->context().activeMachine.selectRemote(kTeamsComputer, hostile(kTeamsComputer - 100));
+        const auto thisComputer = qScopeGuard([&] {
+            if (teams)
+                m_app->context().activeMachine.selectThisMac();
+        });
         for (const QSize size : {window->minimumSize(), QSize(1440, 900)}) {
             window->resize(size);
             m_app->showSurface(surface);
@@ -317,9 +376,20 @@ private Q_SLOTS:
             QTRY_VERIFY(layer && layer->opacity() == 1.0);
             // Pages over the relay's data are checked once it has come.
             const QString ready = readyItems.value(surface);
-            if (!ready.isEmpty())
-                QVERIFY2(QTest::qWaitFor([&] { return m_app->item(ready) != nullptr; }, 15000), qPrintable(ready));
+            if (!ready.isEmpty() && !QTest::qWaitFor([&] { return m_app->item(ready) != nullptr; }, 15000)) {
+                // What the page shows instead, and what the peers saw.
+                QmlRenderer::grab(window).save(picture(surface + QStringLiteral("-not-ready")), "PNG");
+                QFAIL(qPrintable(ready + QLatin1Char('\n') + m_app->report()));
+            }
             QQuickItem *page = m_app->item(QStringLiteral("contentArea"));
+            // A sheet the page opens by itself is closed: the page is checked
+            // bare and the sheet on its own with the others.
+            for (QQuickItem *sheet : page->findChildren<QQuickItem *>()) {
+                if (isSheet(sheet) && sheet->property("shown").toBool()) {
+                    QMetaObject::invokeMethod(sheet, "dismissed");
+                    QTRY_VERIFY(!sheet->isVisible());
+                }
+            }
             const QString name = QStringLiteral("%1-%2x%3").arg(surface).arg(size.width()).arg(size.height());
             // Colours do not change with the language: the dark look at the
             // smallest size is drawn in English alone.
@@ -353,6 +423,23 @@ private Q_SLOTS:
         QHash<QString, Finding> found;
         checkDialogs(m_app->item(QStringLiteral("mainWindowView")), QStringLiteral("window"), found,
                      Qt::FindDirectChildrenOnly);
+
+        // The tray's popup, made as the tray makes it, is drawn; its keys are
+        // those of the panel over the window (checked above): the popup hides
+        // whenever it loses the focus the keys need.
+        QQmlComponent component(&m_app->engine(), QUrl(QStringLiteral("qrc:/Vorlix/Shell/StatusPanelPopup.qml")));
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(&m_app->context().statusPanel)}}));
+        auto *popup = qobject_cast<QQuickWindow *>(made.get());
+        QVERIFY2(popup, qPrintable(component.errorString()));
+        popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        for (const bool dark : {false, true}) {
+            setDark(dark);
+            check(popup, popup->contentItem(), QStringLiteral("tray-popup"), dark, found);
+        }
+        setDark(false);
+        popup->hide();
         verdict(QStringLiteral("status-panel"), found);
     }
 
@@ -382,6 +469,53 @@ private:
                 found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
             QMetaObject::invokeMethod(popup, "close");
             (void)QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 3000);
+        }
+        // Sheets laid over the page as items of their own: one shown for a
+        // thing opens from it as a user opens it, the others by `presented`.
+        for (QQuickItem *sheet : page->findChildren<QQuickItem *>(QString(), options)) {
+            if (!isSheet(sheet))
+                continue;
+            const bool was = sheet->property("presented").toBool();
+            const QString opener = sheetOpeners.value(sheet->objectName());
+            if (opener.isEmpty())
+                sheet->setProperty("presented", true);
+            else if (QQuickItem *from = m_app->item(opener))
+                m_app->click(from);
+            const auto closed = qScopeGuard([&] {
+                QMetaObject::invokeMethod(sheet, "dismissed");
+                sheet->setProperty("presented", was);
+            });
+            if (!QTest::qWaitFor([sheet] { return sheet->isVisible() && sheet->property("shown").toBool(); }, 3000))
+                continue;
+            const QString dialog = name + QStringLiteral("-sheet%1").arg(++n);
+            for (const bool dark : {false, true}) {
+                setDark(dark);
+                check(window, sheet, dialog, dark, found);
+            }
+            setDark(false);
+            for (const Finding &f : LayoutRules::checkTabOrder(window, sheet, LayoutRules::allTabStops(sheet)))
+                found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
+        }
+        // Alerts, made from their components when asked, as a sheet over the window.
+        for (QObject *alert : page->findChildren<QObject *>(QString(), options)) {
+            if (!QByteArray(alert->metaObject()->className()).startsWith("WindowAlert_QMLTYPE"))
+                continue;
+            QMetaObject::invokeMethod(alert, "present");
+            const auto dismissed = qScopeGuard([alert] { QMetaObject::invokeMethod(alert, "dismiss"); });
+            QObject *view = alert->property("view").value<QObject *>();
+            if (!view || !view->inherits("QQuickPopup")
+                || !QTest::qWaitFor([view] { return view->property("opened").toBool(); }, 3000))
+                continue;
+            auto *content = view->property("contentItem").value<QQuickItem *>();
+            QQuickItem *root = content && content->parentItem() ? content->parentItem() : content;
+            const QString dialog = name + QStringLiteral("-alert%1").arg(++n);
+            for (const bool dark : {false, true}) {
+                setDark(dark);
+                check(window, root, dialog, dark, found);
+            }
+            setDark(false);
+            for (const Finding &f : LayoutRules::checkTabOrder(window, root, LayoutRules::allTabStops(root)))
+                found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
         }
     }
 };

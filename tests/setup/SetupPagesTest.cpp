@@ -1,7 +1,8 @@
 // The setup pages in the app's own main window, on the reference daemon and
 // the relay peer: the setup checklist reads the supervisor's real findings
 // (tmux found, nobody signed in) and its Sign In action leads to the sign-in
-// page; the "Get this computer ready" page opens its QR dialog, the code on
+// page; the two setup pages have titles of their own and one ready count; the
+// pairing page opens its QR dialog, the code on
 // screen decodes to the relay's payload, and the phone's claim ends with the
 // daemon holding the token it was given; the tmux server the daemon mirrors
 // is read and switched (a fallback and a refusal worded); the toolchain row
@@ -130,12 +131,38 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("sign-in"));
     }
 
+    // The two setup pages are titled after their jobs and count the same
+    // things, so for one state of this computer they show one count.
+    void bothSetupPagesShowOneReadyCount()
+    {
+        // The supervisor has found tmux before anything is compared.
+        m_app->showSurface(QStringLiteral("setup-status"));
+        QTRY_VERIFY(m_app->item(QStringLiteral("setupChecklistView")));
+        QTRY_COMPARE_WITH_TIMEOUT(rowState(*m_app->context().setupChecklist.rows(), QStringLiteral("desktop.terminal_ready")),
+                                  QStringLiteral("complete"), 15000);
+        const auto shown = [this](const char *surface, const char *view, const char *title, const char *progress) {
+            m_app->showSurface(QString::fromLatin1(surface));
+            QTest::qWaitFor([&] { return m_app->item(QString::fromLatin1(view)) != nullptr; }, 10000);
+            return std::pair{m_app->item(QString::fromLatin1(title)), m_app->item(QString::fromLatin1(progress))};
+        };
+        const auto [pairingTitle, pairingProgress] =
+            shown("pair-qr-admission", "pairingSetupView", "pairingSetupTitle", "pairingSetupProgress");
+        QVERIFY(pairingTitle && pairingProgress);
+        const QString pairingTitleText = pairingTitle->property("text").toString();
+        const QString pairingCount = pairingProgress->property("text").toString();
+        const auto [checklistTitle, checklistProgress] =
+            shown("setup-status", "setupChecklistView", "setupChecklistTitle", "setupChecklistProgress");
+        QVERIFY(checklistTitle && checklistProgress);
+        QVERIFY2(checklistTitle->property("text").toString() != pairingTitleText, qPrintable(pairingTitleText));
+        QTRY_COMPARE_WITH_TIMEOUT(checklistProgress->property("text").toString(), pairingCount, 10000);
+    }
+
     void pairingWithThePhoneByItsQRCode()
     {
         RelayPairQRPeer relay(m_app->relay());
         m_app->showSurface(QStringLiteral("pair-qr-admission"));
-        QTRY_VERIFY(m_app->item(QStringLiteral("setupStatusView")));
-        PairQRFlow &qr = *m_app->context().setupStatus.qr();
+        QTRY_VERIFY(m_app->item(QStringLiteral("pairingSetupView")));
+        PairQRFlow &qr = *m_app->context().pairingSetup.qr();
         QTRY_COMPARE_WITH_TIMEOUT(qr.phase().kindName(), QStringLiteral("ready"), 15000);
         QCOMPARE(relay.codes().size(), 1);
         const RelayPairQRPeer::Code code = relay.codes().constFirst();
@@ -199,8 +226,8 @@ private Q_SLOTS:
     void theToolchainDialogOpensFromItsRow()
     {
         m_app->showSurface(QStringLiteral("pair-qr-admission"));
-        QTRY_VERIFY(m_app->item(QStringLiteral("setupStatusView")));
-        SetupStatusStore &store = m_app->context().setupStatus;
+        QTRY_VERIFY(m_app->item(QStringLiteral("pairingSetupView")));
+        PairingSetupStore &store = m_app->context().pairingSetup;
         store.setShowQRDialog(false);
         QQuickItem *row = m_app->item(QStringLiteral("setupRow-kestrine"));
         QVERIFY(row);
@@ -247,7 +274,7 @@ private Q_SLOTS:
                                   QStringLiteral("replaceNeeded"), 20000);
 
         m_app->showSurface(QStringLiteral("pair-qr-admission"));
-        SetupStatusStore &store = m_app->context().setupStatus;
+        PairingSetupStore &store = m_app->context().pairingSetup;
         store.setShowQRDialog(false);
         QTRY_VERIFY(m_app->item(QStringLiteral("macRecoveryCard")) && m_app->item(QStringLiteral("macRecoveryCard"))->isVisible());
         QQuickItem *password = m_app->item(QStringLiteral("recoveryPassword"));

@@ -47,6 +47,7 @@ SetupReadiness::Facts readyFacts(const QDateTime &now)
     SetupReadiness::Facts facts;
     facts.isRunning = true;
     facts.hasTmux = true;
+    facts.signedIn = true;
     facts.kestrineAllInstalled = true;
     facts.hasAgentBinary = true;
     facts.hasAgentRoot = true;
@@ -185,20 +186,29 @@ private slots:
     void readyCountAndSettling()
     {
         SetupReadiness::Facts facts = readyFacts(now);
-        // Not paired: three rows, and the phone is not part of settling.
-        QCOMPARE(SetupReadiness::rowReadyFlags(facts).size(), 3);
-        QCOMPARE(SetupReadiness::readyCount(facts), 3);
+        // Not paired: the sign-in, the daemon with tmux, the toolchain, the
+        // agent tool and the project folder; the phone is not part of settling.
+        QCOMPARE(SetupReadiness::rowReadyFlags(facts).size(), 5);
+        QCOMPARE(SetupReadiness::readyCount(facts), 5);
         QVERIFY(SetupReadiness::settled(facts, 14));
         QVERIFY(!SetupReadiness::settled(facts, 15));
-        // Paired: the pairing counts first, and settling waits for the phone.
+        // Paired: the pairing counts after the sign-in, and settling waits for the phone.
         facts.isPaired = true;
-        QCOMPARE(SetupReadiness::rowReadyFlags(facts), (QList<bool>{false, true, true, true}));
+        QCOMPARE(SetupReadiness::rowReadyFlags(facts), (QList<bool>{true, false, true, true, true, true}));
         QVERIFY(!SetupReadiness::settled(facts, 1));
         facts.daemonIosConnected = true;
-        QCOMPARE(SetupReadiness::readyCount(facts), 4);
+        QCOMPARE(SetupReadiness::readyCount(facts), 6);
         QVERIFY(SetupReadiness::settled(facts, 1));
         facts.registration = K::revoked;
-        QCOMPARE(SetupReadiness::readyCount(facts), 3);
+        QCOMPARE(SetupReadiness::readyCount(facts), 5);
+        // Signed out, or without tmux, one thing more is missing.
+        facts.registration = K::active;
+        facts.signedIn = false;
+        QCOMPARE(SetupReadiness::readyCount(facts), 5);
+        QVERIFY(!SetupReadiness::settled(facts, 1));
+        facts.signedIn = true;
+        facts.hasTmux = false;
+        QCOMPARE(SetupReadiness::readyCount(facts), 5);
     }
 
     void footnote_data()

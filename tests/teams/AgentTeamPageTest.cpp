@@ -8,6 +8,7 @@
 // the teams its confirmation named.
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/Contrast.h"
 #include "support/CrewRegistryIds.h"
 #include "support/QmlRenderer.h"
 
@@ -425,6 +426,41 @@ private Q_SLOTS:
             QVERIFY2(!place.intersects(shown.adjusted(0.5, 0, -0.5, 0)),
                      qPrintable(QStringLiteral("%1 overlaps the title").arg(QString::fromUtf8(other->metaObject()->className()))));
         }
+    }
+
+    // A team's remove button, at rest on the dark glass, reads as a control
+    // (3:1): its brightest ink against the fill the button draws most.
+    void theRemoveButtonReadsOnTheDarkGlass()
+    {
+        QVERIFY(start());
+        const QString crewId = toolTeam(QStringLiteral("contrast"), 1);
+        QVERIFY(!crewId.isEmpty());
+        QVERIFY(showPage());
+        QQuickItem *remove = waitItem(QStringLiteral("crew-remove-") + crewId, 15000);
+        QVERIFY(remove);
+        QTest::mouseMove(m_app->window(), QPoint(1, 1));
+        auto *theme = qobject_cast<VovevThemeAttached *>(
+            qmlAttachedPropertiesObject<VovevTheme>(m_app->window()->contentItem(), true));
+        QVERIFY(theme);
+        theme->setScheme(VovevThemeAttached::Dark);
+        QTest::qWait(150);  // the scheme's colour animations
+        const QImage image = QmlRenderer::grab(m_app->window());
+        theme->setScheme(VovevThemeAttached::Inherit);
+        const double scale = image.devicePixelRatio();
+        const QRectF area = remove->mapRectToScene(QRectF(0, 0, remove->width(), remove->height()));
+        QHash<QRgb, int> counts;
+        for (int y = int(area.top() * scale); y < int(area.bottom() * scale); ++y)
+            for (int x = int(area.left() * scale); x < int(area.right() * scale); ++x)
+                ++counts[image.pixel(x, y)];
+        QVERIFY(!counts.isEmpty());
+        QRgb ground = counts.constBegin().key();
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double best = 1.0;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            best = std::max(best, Contrast::ratio(QColor(it.key()), QColor(ground)));
+        QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1:1 on %2").arg(best, 0, 'f', 2).arg(QColor(ground).name())));
     }
 
     // Removal takes the teams its confirmation named, once, whatever the

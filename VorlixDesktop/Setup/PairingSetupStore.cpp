@@ -1,4 +1,4 @@
-#include "SetupStatusStore.h"
+#include "PairingSetupStore.h"
 
 #include "EnvProvisionerManager.h"
 #include "TmuxSetupManager.h"
@@ -46,7 +46,7 @@ QString agoText(const QDateTime &moment, const QDateTime &now)
 
 } // namespace
 
-SetupStatusStore::SetupStatusStore(Dependencies dependencies, QObject *parent)
+PairingSetupStore::PairingSetupStore(Dependencies dependencies, QObject *parent)
     : QObject(parent),
       m_deps(std::move(dependencies)),
       m_qr(PairQRFlow::Dependencies{
@@ -58,7 +58,7 @@ SetupStatusStore::SetupStatusStore(Dependencies dependencies, QObject *parent)
       m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_checkTimer.setInterval(checkIntervalMs);
-    connect(&m_checkTimer, &QTimer::timeout, this, &SetupStatusStore::checkTick);
+    connect(&m_checkTimer, &QTimer::timeout, this, &PairingSetupStore::checkTick);
     m_countdownTimer.setInterval(1000);
     connect(&m_countdownTimer, &QTimer::timeout, &m_qr, &PairQRFlow::tick);
 
@@ -71,18 +71,18 @@ SetupStatusStore::SetupStatusStore(Dependencies dependencies, QObject *parent)
           &StatusPoller::agentRootPathChanged, &StatusPoller::daemonProvisionFailureChanged,
           &StatusPoller::daemonStatusFreshChanged, &StatusPoller::fdaNeededChanged,
           &StatusPoller::daemonFullDiskAccessGrantedChanged})
-        connect(poller, changed, this, &SetupStatusStore::rowsChanged);
+        connect(poller, changed, this, &PairingSetupStore::rowsChanged);
     connect(poller, &StatusPoller::accountRegistrationStateChanged, this, [this] {
         m_candidates.setCandidates(m_deps.poller.accountRegistrationState().candidates());
     });
     connect(&m_deps.poller.registration(), &AccountRegistration::macReplacementErrorChanged, this,
-            &SetupStatusStore::rowsChanged);
+            &PairingSetupStore::rowsChanged);
     connect(&m_deps.poller.registration(), &AccountRegistration::macReplacementInFlightChanged, this,
-            &SetupStatusStore::rowsChanged);
-    connect(&m_deps.session, &AccountSession::isSignedInChanged, this, &SetupStatusStore::rowsChanged);
+            &PairingSetupStore::rowsChanged);
+    connect(&m_deps.session, &AccountSession::isSignedInChanged, this, &PairingSetupStore::rowsChanged);
     for (auto changed : {&EnvProvisionerManager::phaseChanged, &EnvProvisionerManager::componentsChanged,
                          &EnvProvisionerManager::allInstalledChanged})
-        connect(&m_deps.envProvisioner, changed, this, &SetupStatusStore::rowsChanged);
+        connect(&m_deps.envProvisioner, changed, this, &PairingSetupStore::rowsChanged);
     connect(&m_deps.tmuxSetup, &TmuxSetupManager::stateChanged, this, [this] {
         if (shown() && m_deps.tmuxSetup.kind() == TmuxSetupManager::Kind::NeedsPackageManager)
             offerToolchainWhenPackageManagerMissing();
@@ -105,17 +105,17 @@ SetupStatusStore::SetupStatusStore(Dependencies dependencies, QObject *parent)
     m_candidates.setCandidates(m_deps.poller.accountRegistrationState().candidates());
 }
 
-SetupStatusStore *SetupStatusStore::create(QQmlEngine *engine, QJSEngine *)
+PairingSetupStore *PairingSetupStore::create(QQmlEngine *engine, QJSEngine *)
 {
-    return QmlStores::take<SetupStatusStore>(engine);
+    return QmlStores::take<PairingSetupStore>(engine);
 }
 
-void SetupStatusStore::setClock(Clock clock)
+void PairingSetupStore::setClock(Clock clock)
 {
     m_clock = std::move(clock);
 }
 
-SetupReadiness::Facts SetupStatusStore::facts() const
+SetupReadiness::Facts PairingSetupStore::facts() const
 {
     const StatusPoller &p = m_deps.poller;
     SetupReadiness::Facts facts;
@@ -136,7 +136,7 @@ SetupReadiness::Facts SetupStatusStore::facts() const
     return facts;
 }
 
-QString SetupStatusStore::resolve(const SetupReadiness::Text &text) const
+QString PairingSetupStore::resolve(const SetupReadiness::Text &text) const
 {
     QVariantList values;
     for (const QVariant &value : text.values)
@@ -146,12 +146,12 @@ QString SetupStatusStore::resolve(const SetupReadiness::Text &text) const
     return LanguageManager::text(text.key, values);
 }
 
-bool SetupStatusStore::isPaired() const
+bool PairingSetupStore::isPaired() const
 {
     return m_deps.poller.isPaired();
 }
 
-SetupRowValues SetupStatusStore::qrTile() const
+SetupRowValues PairingSetupStore::qrTile() const
 {
     const SetupReadiness::PairingTile tile = SetupReadiness::pairingTile(facts());
     return row("qrcode", L(isPaired() ? "setup.qr.paired.title" : "setup.qr.unpaired.title"), tile.status,
@@ -159,7 +159,7 @@ SetupRowValues SetupStatusStore::qrTile() const
                tile.actionTitleKey.isEmpty() ? QString() : LanguageManager::shared().L(tile.actionTitleKey));
 }
 
-SetupRowValues SetupStatusStore::terminalRow() const
+SetupRowValues PairingSetupStore::terminalRow() const
 {
     if (SetupReadiness::pipeReady(facts()))
         return row("terminal", L("checklist.row.daemon.title"), PairFlowStepStatus::done(),
@@ -168,7 +168,7 @@ SetupRowValues SetupStatusStore::terminalRow() const
                L("checklist.row.tmux.detail.waiting"), L("Restart Daemon"));
 }
 
-SetupRowValues SetupStatusStore::kestrineRow() const
+SetupRowValues PairingSetupStore::kestrineRow() const
 {
     const EnvProvisionerManager &installer = m_deps.envProvisioner;
     const SetupReadiness::ToolchainRow values = SetupReadiness::toolchainRow(
@@ -178,7 +178,7 @@ SetupRowValues SetupStatusStore::kestrineRow() const
                resolve(values.detail), L("setup.kestrine.row.details"));
 }
 
-SetupRowValues SetupStatusStore::agentRow() const
+SetupRowValues PairingSetupStore::agentRow() const
 {
     if (m_deps.poller.hasAgentBinary())
         return row("terminal.fill", L("checklist.row.agent.title"), PairFlowStepStatus::done(),
@@ -187,7 +187,7 @@ SetupRowValues SetupStatusStore::agentRow() const
                L("checklist.row.agent.detail.notFound"), L("checklist.action.locateAgent"));
 }
 
-SetupRowValues SetupStatusStore::crewDepsRow() const
+SetupRowValues PairingSetupStore::crewDepsRow() const
 {
     if (!m_crewDeps) {
         SetupRowValues hidden;
@@ -201,7 +201,7 @@ SetupRowValues SetupStatusStore::crewDepsRow() const
                m_crewDeps->ready() ? QString() : L("checklist.badge.optional"));
 }
 
-SetupRowValues SetupStatusStore::projectFolderRow() const
+SetupRowValues PairingSetupStore::projectFolderRow() const
 {
     const std::optional<QString> root = m_deps.poller.agentRootPath();
     if (root)
@@ -212,7 +212,7 @@ SetupRowValues SetupStatusStore::projectFolderRow() const
                L("checklist.row.projectFolder.detail.unset"), L("checklist.action.chooseProjectFolder"));
 }
 
-SetupRowValues SetupStatusStore::fullDiskAccessRow() const
+SetupRowValues PairingSetupStore::fullDiskAccessRow() const
 {
     // The daemon's tool reports the need; Linux has no settings pane to open.
     const std::optional<bool> granted = m_deps.poller.daemonFullDiskAccessGranted();
@@ -227,7 +227,7 @@ SetupRowValues SetupStatusStore::fullDiskAccessRow() const
     return values;
 }
 
-SetupRowValues SetupStatusStore::provisionFailureRow() const
+SetupRowValues PairingSetupStore::provisionFailureRow() const
 {
     using F = DaemonProvision::Failure;
     const StatusPoller &p = m_deps.poller;
@@ -246,42 +246,42 @@ SetupRowValues SetupStatusStore::provisionFailureRow() const
     return shown;
 }
 
-QString SetupStatusStore::progressText() const
+QString PairingSetupStore::progressText() const
 {
     return PairFlowFormat::progress(L("checklist.progress"), readyCount(), total());
 }
 
-bool SetupStatusStore::showsRecovery() const
+bool PairingSetupStore::showsRecovery() const
 {
     return m_deps.poller.accountRegistrationState().kind() == AccountRegistrationState::Kind::replaceNeeded;
 }
 
-SetupReadiness::Footnote SetupStatusStore::footnote() const
+SetupReadiness::Footnote PairingSetupStore::footnote() const
 {
     return SetupReadiness::footnote(facts(), m_connectedWaitStartedAt);
 }
 
-QString SetupStatusStore::footnoteText() const
+QString PairingSetupStore::footnoteText() const
 {
     return resolve(footnote().text);
 }
 
-QString SetupStatusStore::macReplacementError() const
+QString PairingSetupStore::macReplacementError() const
 {
     return m_deps.poller.registration().macReplacementErrorText();
 }
 
-bool SetupStatusStore::macReplacementInFlight() const
+bool PairingSetupStore::macReplacementInFlight() const
 {
     return m_deps.poller.registration().macReplacementInFlight();
 }
 
-QUrl SetupStatusStore::websiteURL() const
+QUrl PairingSetupStore::websiteURL() const
 {
     return m_deps.poller.pairing().quickstartURL();
 }
 
-void SetupStatusStore::setShowQRDialog(bool show)
+void PairingSetupStore::setShowQRDialog(bool show)
 {
     if (m_showQRDialog == show)
         return;
@@ -289,7 +289,7 @@ void SetupStatusStore::setShowQRDialog(bool show)
     Q_EMIT dialogsChanged();
 }
 
-void SetupStatusStore::setShowAppDownloadInQRDialog(bool show)
+void PairingSetupStore::setShowAppDownloadInQRDialog(bool show)
 {
     if (m_showAppDownload == show)
         return;
@@ -297,7 +297,7 @@ void SetupStatusStore::setShowAppDownloadInQRDialog(bool show)
     Q_EMIT dialogsChanged();
 }
 
-void SetupStatusStore::setShowKestrineDialog(bool show)
+void PairingSetupStore::setShowKestrineDialog(bool show)
 {
     if (m_showKestrineDialog == show)
         return;
@@ -305,7 +305,7 @@ void SetupStatusStore::setShowKestrineDialog(bool show)
     Q_EMIT dialogsChanged();
 }
 
-void SetupStatusStore::setReplacementPassword(const QString &password)
+void PairingSetupStore::setReplacementPassword(const QString &password)
 {
     if (m_replacementPassword == password)
         return;
@@ -313,7 +313,7 @@ void SetupStatusStore::setReplacementPassword(const QString &password)
     Q_EMIT replacementPasswordChanged();
 }
 
-void SetupStatusStore::appeared(bool openPairingQR)
+void PairingSetupStore::appeared(bool openPairingQR)
 {
     m_openPairingQR = openPairingQR;
     m_showAppDownload = false;
@@ -336,7 +336,7 @@ void SetupStatusStore::appeared(bool openPairingQR)
         Q_EMIT shownChanged();
 }
 
-void SetupStatusStore::disappeared()
+void PairingSetupStore::disappeared()
 {
     const bool wasShown = shown();
     m_checkTimer.stop();
@@ -348,14 +348,14 @@ void SetupStatusStore::disappeared()
         Q_EMIT shownChanged();
 }
 
-void SetupStatusStore::offerToolchainWhenPackageManagerMissing()
+void PairingSetupStore::offerToolchainWhenPackageManagerMissing()
 {
     if (m_deps.envProvisioner.phase() == EnvProvisionerManager::Phase::Idle)
         m_deps.envProvisioner.startVerification(false);
     setShowKestrineDialog(true);
 }
 
-void SetupStatusStore::refreshAll()
+void PairingSetupStore::refreshAll()
 {
     m_deps.poller.poll();
     m_deps.poller.runPreflightChecks();
@@ -372,7 +372,7 @@ void SetupStatusStore::refreshAll()
     Q_EMIT rowsChanged();
 }
 
-void SetupStatusStore::checkTick()
+void PairingSetupStore::checkTick()
 {
     ++m_ticksSinceLastRefresh;
     if (SetupReadiness::settled(facts(), m_ticksSinceLastRefresh))
@@ -381,9 +381,9 @@ void SetupStatusStore::checkTick()
     refreshAll();
 }
 
-void SetupStatusStore::refreshCrewDeps()
+void PairingSetupStore::refreshCrewDeps()
 {
-    QPointer<SetupStatusStore> self(this);
+    QPointer<PairingSetupStore> self(this);
     QtConcurrent::run(m_deps.crewDeps).then(this, [self](const CrewDeps &deps) {
         if (!self)
             return;
@@ -392,7 +392,7 @@ void SetupStatusStore::refreshCrewDeps()
     });
 }
 
-void SetupStatusStore::performRow(const QString &row)
+void PairingSetupStore::performRow(const QString &row)
 {
     if (row == QLatin1String("qrTile")) {
         switch (SetupReadiness::pairingTile(facts()).action) {
@@ -416,7 +416,7 @@ void SetupStatusStore::performRow(const QString &row)
     }
 }
 
-void SetupStatusStore::replaceMac()
+void PairingSetupStore::replaceMac()
 {
     const std::optional<qint64> id = m_candidates.selectedId();
     if (!id)
@@ -426,23 +426,23 @@ void SetupStatusStore::replaceMac()
     m_deps.poller.registration().replaceMac(*id, password);
 }
 
-void SetupStatusStore::addAnotherComputer()
+void PairingSetupStore::addAnotherComputer()
 {
     setShowQRDialog(true);
 }
 
-void SetupStatusStore::enterCodeManually()
+void PairingSetupStore::enterCodeManually()
 {
     setShowQRDialog(false);
     m_deps.poller.pairing().showPairDialog();
 }
 
-void SetupStatusStore::openWebsite()
+void PairingSetupStore::openWebsite()
 {
     m_deps.urlOpener.open(websiteURL());
 }
 
-void SetupStatusStore::openRepository()
+void PairingSetupStore::openRepository()
 {
     const QUrl url(m_deps.envProvisioner.repository());
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))

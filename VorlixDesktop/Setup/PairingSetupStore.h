@@ -24,15 +24,16 @@ class QQmlEngine;
 class TmuxSetupManager;
 class UrlOpener;
 
-// The "Get this computer ready" page (surface "pair-qr-admission"): one row
-// per thing this computer needs (the phone pairing and registration, the
-// daemon with tmux, the terminal toolchain, an agent tool, the agent-team
-// tools, a project folder, the daemon's Full Disk Access when it asks), a
-// ready count with its bottom line, the QR pairing dialog, the toolchain
-// dialog and the recovery card when the relay wants a computer replaced.
+// The pairing and tools page (surface "pair-qr-admission"): one row per
+// thing this computer needs (the phone pairing and registration, the daemon
+// with tmux, the terminal toolchain, an agent tool, the agent-team tools, a
+// project folder, the daemon's Full Disk Access when it asks), a ready count
+// (the one both setup pages show) with its bottom line, the QR pairing
+// dialog, the toolchain dialog and the recovery card when the relay wants a
+// computer replaced.
 // While the page is shown it refreshes every second until everything counted
 // is ready, then every 15 s.
-class SetupStatusStore : public QObject {
+class PairingSetupStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -88,8 +89,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> machineIdentity;
     };
 
-    explicit SetupStatusStore(Dependencies dependencies, QObject *parent = nullptr);
-    static SetupStatusStore *create(QQmlEngine *engine, QJSEngine *);
+    explicit PairingSetupStore(Dependencies dependencies, QObject *parent = nullptr);
+    static PairingSetupStore *create(QQmlEngine *engine, QJSEngine *);
 
     SetupRowValues qrTile() const;
     SetupRowValues terminalRow() const;

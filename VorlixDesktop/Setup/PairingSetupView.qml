@@ -5,19 +5,20 @@ import Vorlix.Foundation
 import Vorlix.UiKit
 import Vorlix.Setup
 
-// "Get this computer ready" (surface "pair-qr-admission"): the phone pairing
+// Pairing the phone and setting up the tools (surface "pair-qr-admission",
+// which the pages offering to pair open): the phone pairing
 // and registration, the daemon with tmux, the terminal toolchain, an agent
 // tool, the agent-team tools, a project folder, with a ready count, a
 // progress strip and a bottom line naming what it waits for. The QR pairing
 // dialog opens with the page; the toolchain dialog from its row.
 SetupPageScaffold {
     id: page
-    objectName: "setupStatusView"
-    title: qsTr("getMacReady.title")
+    objectName: "pairingSetupView"
+    title: qsTr("setup.pairing.title")
     maxWidth: 640
     alignment: Qt.AlignCenter
 
-    readonly property SetupStatusStore store: SetupStatusStore
+    readonly property PairingSetupStore store: PairingSetupStore
     property bool openPairingQR: true
 
 
@@ -36,10 +37,11 @@ SetupPageScaffold {
                 Layout.fillWidth: true
                 spacing: 5
                 Text {
-                    objectName: "setupStatusTitle"
+                    objectName: "pairingSetupTitle"
                     Layout.fillWidth: true
-                    text: qsTr("getMacReady.title")
+                    text: qsTr("setup.pairing.title")
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font: FontScale.title
@@ -56,7 +58,7 @@ SetupPageScaffold {
                 }
             }
             Text {
-                objectName: "setupStatusProgress"
+                objectName: "pairingSetupProgress"
                 Layout.alignment: Qt.AlignTop
                 text: (LanguageManager.language, page.store.progressText)
                 textFormat: Text.PlainText
@@ -65,7 +67,7 @@ SetupPageScaffold {
                 color: VovevTheme.textMuted
             }
             GlassButton {
-                objectName: "setupStatusRefresh"
+                objectName: "pairingSetupRefresh"
                 Layout.alignment: Qt.AlignTop
                 kind: GlassButtonStyle.Quiet
                 iconName: "arrow.clockwise"
@@ -220,7 +222,7 @@ SetupPageScaffold {
                 visible: !page.store.footnoteSpinner
                 name: page.store.footnoteSymbol
                 size: 12
-                color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(page.store.footnoteTone))
+                color: VovevTheme.tone(page.store.footnoteTone)
             }
             Text {
                 objectName: "setupFootnoteText"
