@@ -204,7 +204,7 @@ void CrewControlManager::spawnAgentGroup(int count, const QString &kind, const s
     }
     if (name && !trimmed(*name).isEmpty()) {
         if (const auto problem = CrewRules::windowNameError(*name)) {
-            setGroupSpawnState(CrewSpawnState::failed(text(problem->toLatin1().constData())));
+            setGroupSpawnState(CrewSpawnState::failed(LanguageManager::text(*problem)));
             return;
         }
     }

@@ -23,8 +23,7 @@ class LanguageSwitchAppTest : public QObject {
     // The checklist's progress line as the page should word it now.
     QString progress() const
     {
-        const SetupChecklistStore &store = m_app->context().setupChecklist;
-        return LanguageManager::text(QStringLiteral("macos.setup.ready_of_total"), {store.readyCount(), store.total()});
+        return m_app->context().pairingSetup.progressText();
     }
 
 private Q_SLOTS:
