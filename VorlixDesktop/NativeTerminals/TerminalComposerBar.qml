@@ -55,7 +55,7 @@ Rectangle {
         id: imagePicker
         objectName: "composerImagePicker"
         fileMode: FileDialog.OpenFiles
-        nameFilters: [bar.tf("composer.images_filter", ["*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic"])]
+        nameFilters: [LanguageManager.fill(qsTr("composer.images_filter"), ["*.png *.jpg *.jpeg *.gif *.webp *.bmp *.tif *.tiff *.heic"])]
         onAccepted: composer.attachPickedImages(selectedFiles)
     }
 

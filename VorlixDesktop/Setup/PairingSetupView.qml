@@ -222,7 +222,7 @@ SetupPageScaffold {
                 visible: !page.store.footnoteSpinner
                 name: page.store.footnoteSymbol
                 size: 12
-                color: VovevTheme.tone(page.store.footnoteTone)
+                color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(page.store.footnoteTone))
             }
             Text {
                 objectName: "setupFootnoteText"

@@ -107,7 +107,7 @@ SetupPageScaffold {
                             Layout.preferredHeight: 24
                             name: checklistRow.symbol
                             size: FontScale.iconStatus.pixelSize
-                            color: VovevTheme.tone(checklistRow.tone)
+                            color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(checklistRow.tone))
                         }
                         ColumnLayout {
                             Layout.fillWidth: true

@@ -73,7 +73,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Idle && !section.model.updatesThroughPackageManager
             symbol: "arrow.down.circle.fill"; tint: VovevTheme.accent
-            title: section.tf("status_panel.update.download_install", [section.checker.version])
+            title: LanguageManager.fill(qsTr("status_panel.update.download_install"), [section.checker.version])
             onClicked: section.installer.install(false)
         }
         MenuRowButton {
@@ -116,7 +116,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: section.installKind === UpdateInstaller.Failed && section.installer.isPermsError
             symbol: "terminal"; tint: VovevTheme.reconnecting
-            title: section.tf("status_panel.update.copy_fix", ["sudo chown -R $USER " + section.model.installedAppPath])
+            title: LanguageManager.fill(qsTr("status_panel.update.copy_fix"), ["sudo chown -R $USER " + section.model.installedAppPath])
             onClicked: section.model.copyText("sudo chown -R $USER " + section.model.installedAppPath)
         }
         MenuRowButton {

@@ -323,7 +323,9 @@ private slots:
                  qPrintable(location));
         QCOMPARE(text("paneHeaderStatusCaption"), QStringLiteral("running"));
         QQuickItem *dot = find("paneHeaderRunningDot");
-        QCOMPARE(dot->property("color").value<QColor>(), find("paneHeaderStatusCaption")->property("color").value<QColor>());
+        // The same colour as drawn (a colour worked out by the theme may differ below 8 bits).
+        QCOMPARE(dot->property("color").value<QColor>().rgba(),
+                 find("paneHeaderStatusCaption")->property("color").value<QColor>().rgba());
         QTRY_VERIFY_WITH_TIMEOUT(dot->scale() > 1.05, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(text("liveStatusText").startsWith(QStringLiteral("Live")), 10000);
 
