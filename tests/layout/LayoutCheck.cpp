@@ -312,13 +312,15 @@ class LayoutCheck : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        // The language is chosen first: a home's own choice or the system's is not the run's.
-        LanguageManager::shared().setLanguage(language() == QLatin1String("pseudo") ? QStringLiteral("en") : language());
+        // The pseudo table is written before the text lookup first looks for the bundle beside the
+        // program (it looks once); then the run's language is chosen, not the home's or the system's.
         if (language() == QLatin1String("pseudo")) {
             QString why;
             QVERIFY2(PseudoLanguage::installOverEnglish(&why), qPrintable(why));
-            QVERIFY(LanguageManager::text(QStringLiteral("activity.title")) != QStringLiteral("Activity"));
         }
+        LanguageManager::shared().setLanguage(language() == QLatin1String("pseudo") ? QStringLiteral("en") : language());
+        if (language() == QLatin1String("pseudo"))
+            QVERIFY(LanguageManager::text(QStringLiteral("activity.title")) != QStringLiteral("Activity"));
         m_output = qEnvironmentVariable("VORLIX_LAYOUT_OUTPUT", QDir::tempPath() + QStringLiteral("/vorlix-layout"))
                    + QLatin1Char('/') + language();
         QDir(m_output).removeRecursively();

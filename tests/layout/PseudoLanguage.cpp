@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -54,8 +53,14 @@ QString of(const QString &english)
 bool installOverEnglish(QString *why)
 {
     const QString bundle = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(AppResourceBundle::bundleName);
-    if (!QDir().mkpath(bundle + QStringLiteral("/strings"))
-        || !QImage(1, 1, QImage::Format_ARGB32).save(bundle + QStringLiteral("/StatusBarCloud.png"))) {
+    // A transparent 1×1 PNG, written as bytes: encoding one loads Qt's image plugins, whose first
+    // translated text builds the text lookup before this bundle is there to be found.
+    static const char kPixel[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00"
+                                 "\x1f\x15\xc4\x89\x00\x00\x00\x0bIDAT\x78\x9c\x63\x60\x00\x02\x00\x00\x05\x00\x01"
+                                 "\x7a\x5e\xab\x3f\x00\x00\x00\x00IEND\xae\x42\x60\x82";
+    QFile pixel(bundle + QStringLiteral("/StatusBarCloud.png"));
+    if (!QDir().mkpath(bundle + QStringLiteral("/strings")) || !pixel.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || pixel.write(kPixel, sizeof kPixel - 1) != qint64(sizeof kPixel - 1)) {
         *why = QStringLiteral("the bundle beside the program could not be made: ") + bundle;
         return false;
     }
