@@ -1,5 +1,7 @@
 #include "StallCause.h"
 
+#include "TestTime.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -81,8 +83,10 @@ QString StallCause::ownStalls(const QString &hangLog) const
     static const QRegularExpression recovered(QStringLiteral("MAIN-THREAD HANG RECOVERED after ([0-9.]+)s at (\\S+) "));
     QString own;
     const auto judge = [&](double seconds, qint64 endFrom, qint64 endTo, const QString &line) {
+        // Under a sanitizer the app's own code runs TestTime::scale() times slower: a second of
+        // start-up work takes that many.
         const std::optional<double> wait = mostWait(seconds, endFrom, endTo);
-        if (wait && seconds - *wait < threshold)
+        if ((wait || TestTime::scale() > 1) && seconds - wait.value_or(0.0) < threshold * TestTime::scale())
             return;
         own += line + QStringLiteral(" — waited for a CPU ")
             + (wait ? QString::number(qint64(*wait * 1000)) + QStringLiteral(" ms") : QStringLiteral("(not measured)"))
