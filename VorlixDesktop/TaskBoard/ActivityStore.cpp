@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -72,8 +71,8 @@ QCoro::Task<> ActivityStore::run(QString tool)
     request.arguments = {QStringLiteral("activity"), QStringLiteral("summary")};
     request.environment = DaemonTool::environment();
     request.timeout = m_timeLimit;
-    ProcessRunner *runner = &m_runner;
-    const ProcessResult result = co_await QtConcurrent::run([runner, request] { return runner->run(request); });
+    // On the runner's own threads: closing the runner stops the child and waits for the run.
+    const ProcessResult result = co_await m_runner.start(std::move(request));
     if (!self)
         co_return;
     m_running = false;

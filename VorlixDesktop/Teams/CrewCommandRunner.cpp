@@ -10,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
@@ -72,9 +71,9 @@ QCoro::Task<CrewRunResult> CrewCommandRunner::run(std::optional<QString> bash, s
     }
     request.environment = environment(resolvedHome, QProcessEnvironment::systemEnvironment());
     request.timeout = m_timeLimit;
-    ProcessRunner *runner = &m_runner;
     const qint64 limitSeconds = m_timeLimit.count() / 1000;
-    const ProcessResult result = co_await QtConcurrent::run([runner, request] { return runner->run(request); });
+    // On the runner's own threads: closing the runner stops the child and waits for the run.
+    const ProcessResult result = co_await m_runner.start(std::move(request));
 
     CrewRunResult out;
     switch (result.outcome) {

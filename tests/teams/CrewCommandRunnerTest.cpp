@@ -1,6 +1,7 @@
 // The agent-team runner with real children: a script gets exactly its
 // arguments, both pipes are drained however much they carry, a child that
-// hangs is stopped at the time limit, and a child that cannot start says so.
+// hangs is stopped at the time limit, a child still running when the app
+// closes is stopped with it, and a child that cannot start says so.
 #include "support/AsyncWait.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -10,6 +11,8 @@
 
 #include <QCoroTask>
 #include <QFile>
+
+#include <csignal>
 
 namespace {
 
@@ -72,6 +75,26 @@ private Q_SLOTS:
         const CrewRunResult result = runNow(runner, script, std::nullopt, {QStringLiteral("list")});
         QCOMPARE(result.exitCode, -1);
         QVERIFY2(result.stderrText.contains(QStringLiteral("hang.sh")), qPrintable(result.stderrText));
+    }
+
+    // The app closing mid-run: the runner stops the child and waits for the run before it goes.
+    void closingTheRunnerStopsARunInFlight()
+    {
+        const QString pidFile = m_folder + QStringLiteral("/child.pid");
+        const QString script = writeScript(m_folder + QStringLiteral("/long.sh"),
+                                           "echo $$ > \"$1\"\nexec sleep 60\n");
+        auto processes = std::make_unique<SystemProcessRunner>();
+        const CrewCommandRunner runner(*processes);
+        QCoro::Task<CrewRunResult> running = runner.run(script, std::nullopt, {pidFile});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 30000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t child = pid_t(file.readAll().trimmed().toLongLong());
+        QVERIFY(child > 0);
+        processes.reset();
+        QVERIFY2(::kill(child, 0) != 0, "the child outlived its runner");
+        const CrewRunResult result = AsyncWait::wait(std::move(running), std::chrono::seconds(30));
+        QCOMPARE(result.exitCode, -1);
     }
 
     void aChildThatCannotStart()
