@@ -1,5 +1,7 @@
 #include "AccessibleReader.h"
 
+#include "support/TestTime.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -247,7 +249,7 @@ std::optional<AccessibleReader::Node> AccessibleReader::waitFor(const Node &root
                                                                 const QString &objectName,
                                                                 std::chrono::milliseconds bound) const
 {
-    const QDeadlineTimer deadline(bound);
+    const QDeadlineTimer deadline(TestTime::limit(bound));
     do {
         if (std::optional<Node> node = find(root, roleName, objectName))
             return node;
