@@ -10,6 +10,7 @@
 #include "support/AsyncWait.h"
 #include "support/ReleaseOffer.h"
 #include "support/ReleaseSigning.h"
+#include "support/TestTime.h"
 #include "support/TempHome.h"
 
 #include <Foundation/LanguageManager.h>
@@ -388,7 +389,8 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         QFETCH(bool, installAgain);
         QVERIFY(stage(QStringLiteral("hang")));
-        installer().setLimits({0.0, 4.0, 50});
+        // Long enough for a real installation, under a sanitizer's slowdown too.
+        installer().setLimits({0.0, 4.0 * TestTime::scale(), 50});
         installer().install(true);
         QTRY_COMPARE_WITH_TIMEOUT(installer().collectedOutput().size(), 1, 30000);
         QVERIFY(stage(QStringLiteral("install")));
