@@ -11,6 +11,7 @@
 #include "support/Contrast.h"
 #include "support/CrewRegistryIds.h"
 #include "support/QmlRenderer.h"
+#include "support/TestTime.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Teams/CrewControlManager.h>
@@ -86,13 +87,14 @@ class AgentTeamPageTest : public QObject {
         if (!m_app->showMainWindow())
             return false;
         m_app->showSurface(QStringLiteral("crew-control"));
-        return QTest::qWaitFor([this] { return m_app->item(QStringLiteral("crewControlView")) != nullptr; }, 10000);
+        return QTest::qWaitFor([this] { return m_app->item(QStringLiteral("crewControlView")) != nullptr; },
+                               TestTime::ms(10000));
     }
 
     QQuickItem *waitItem(const QString &name, int ms = 10000)
     {
         QQuickItem *found = nullptr;
-        QTest::qWaitFor([&] { return (found = m_app->item(name)) && found->isVisible(); }, ms);
+        QTest::qWaitFor([&] { return (found = m_app->item(name)) && found->isVisible(); }, TestTime::ms(ms));
         return found;
     }
 

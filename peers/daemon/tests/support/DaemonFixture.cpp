@@ -3,6 +3,7 @@
 #include "DaemonTestFiles.h"
 #include "RawControlClient.h"
 #include "TestReaper.h"
+#include "support/TestTime.h"
 
 #include <Platform/ProcessRunner.h>
 
@@ -66,9 +67,9 @@ bool DaemonFixture::start(const QStringList &extraEnv)
 {
     m_process.setProcessEnvironment(environmentWith(extraEnv));
     m_process.start(binary(), {QStringLiteral("daemon"), QStringLiteral("run")});
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(TestTime::ms(5000)))
         return false;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(TestTime::ms(10000));
     while (!deadline.hasExpired()) {
         if (m_process.state() == QProcess::NotRunning)
             return false;
