@@ -13,6 +13,7 @@
 #include "support/PrivateBus.h"
 #include "support/QmlRenderer.h"
 #include "support/RecordingNotificationServer.h"
+#include "support/TestTime.h"
 
 #include <Devices/DeviceApprovalNotification.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -293,6 +294,10 @@ private Q_SLOTS:
         QVERIFY(!item(QStringLiteral("pending-request-P0")));
         const qsizetype decidedBefore = m_devices->decisions().size();
         const QString button = action + QStringLiteral("-request-");
+        // A double click's presses come within the platform's interval; under a sanitizer the app
+        // takes that many times longer between them, so the interval grows with it.
+        static const int platformInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(platformInterval * TestTime::scale());
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         // The cards hold still before the user aims.
         QTest::qWait(interval + 100);

@@ -88,7 +88,7 @@ QVariant AccessibleReader::property(const Node &node, const QString &interface, 
 
 std::optional<AccessibleReader::Node> AccessibleReader::application(qint64 pid, std::chrono::milliseconds bound) const
 {
-    const QDeadlineTimer deadline(bound);
+    const QDeadlineTimer deadline(TestTime::limit(bound));
     do {
         QDBusConnectionInterface *busInterface = m_bus.interface();
         const QStringList names = busInterface ? busInterface->registeredServiceNames().value() : QStringList();
@@ -276,7 +276,7 @@ std::optional<AccessibleReader::Node> AccessibleReader::showPaneRow(const Node &
                                                                    const QString &group,
                                                                    std::chrono::milliseconds bound) const
 {
-    const QDeadlineTimer deadline(bound);
+    const QDeadlineTimer deadline(TestTime::limit(bound));
     do {
         if (std::optional<Node> row = paneRow(list, paneId))
             return row;
@@ -293,7 +293,7 @@ std::optional<AccessibleReader::Node> AccessibleReader::showPaneRow(const Node &
 bool AccessibleReader::pressPaneRow(const Node &list, const QString &paneId, const QString &group,
                                     std::chrono::milliseconds bound) const
 {
-    const QDeadlineTimer deadline(bound);
+    const QDeadlineTimer deadline(TestTime::limit(bound));
     while (const std::optional<Node> row = showPaneRow(list, paneId, group, std::chrono::milliseconds(deadline.remainingTime()))) {
         if (press(*row))
             return true;

@@ -6,6 +6,8 @@
 // samples the resident memory. Made and read on the GUI thread; it measures
 // from its creation until finish().
 
+#include "TestTime.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QObject>
@@ -62,6 +64,9 @@ public:
 
     // The longest an event waited for the GUI thread.
     qint64 worstDelayMs() const { return m_state->worst.load(); }
+    // Whether the GUI thread ever waited `boundMs` or longer; the bound grows with a sanitizer's
+    // slowdown, as every test bound does.
+    bool stalledPast(qint64 boundMs) const { return worstDelayMs() >= TestTime::ms(int(boundMs)); }
     // How far the resident memory rose above its level at the start.
     qint64 rssGrowthBytes() const { return std::max<qint64>(0, m_state->peakRss.load() - m_state->startRss); }
 

@@ -54,7 +54,7 @@ private Q_SLOTS:
         qInfo("worst GUI wait %lld ms", probe.worstDelayMs());
         QCOMPARE(pending.size(), count);
         QCOMPARE(pending.last().requestId, QStringLiteral("r%1").arg(count - 1));
-        QVERIFY2(probe.worstDelayMs() < kWorstStallMs,
+        QVERIFY2(!probe.stalledPast(kWorstStallMs),
                  qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
     }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         }
         QCOMPARE(failure.value_or(QString()), error);
         // Dropped as soon as it passed its cap: the GUI thread never held it whole.
-        QVERIFY2(probe.worstDelayMs() < kWorstStallMs,
+        QVERIFY2(!probe.stalledPast(kWorstStallMs),
                  qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
     }
 };

@@ -167,7 +167,7 @@ private Q_SLOTS:
                                   QStringLiteral("the storage tool printed a line longer than 1024 KB and was stopped; try again"),
                                   60000);
         probe.finish();
-        QVERIFY2(probe.worstDelayMs() < 250, qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
+        QVERIFY2(!probe.stalledPast(250), qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
         QVERIFY2(probe.rssGrowthBytes() < 16 * 1024 * 1024,
                  qPrintable(QStringLiteral("memory grew %1 MB").arg(probe.rssGrowthBytes() / (1024 * 1024))));
     }
