@@ -58,7 +58,6 @@ const KnownFinding known[] = {
     {"local-servers", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
     {"local-servers", "UiKit/GlassButton.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
     {"", "UiKit/GlassButton.qml", Rule::Contrast, "an empty state's primary button is at times drawn fainter than its colours give (2.4 to 4.4:1, not yet traced)"},
-    {"activity", "TaskBoard/ActivityView.qml", Rule::Contrast, "the Activity symbol draws as a full block that covers what lies under it"},
     {"setup-status", "Setup/TmuxSourceRow.qml", Rule::Contrast, "the recommended badge's accent text lies on two accent tints (badge over the selected row)"},
     // Found once the pairing page, its sheets and another computer's teams were drawn.
     {"", "Setup/PairingSetupView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
