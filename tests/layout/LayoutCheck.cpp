@@ -62,7 +62,6 @@ const KnownFinding known[] = {
     // Found once the pairing page, its sheets and another computer's teams were drawn.
     {"", "Setup/PairingSetupView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "Setup/ChecklistGlassRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/KestrineDetailContent.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "UiKit/GlassLinkButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "Teams/CrewCard.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"crew-control", "Teams/CrewCard.qml", Rule::Overlap, "a card's wide layout leaves no room for a longer Add agents", "de"},
