@@ -71,10 +71,6 @@ const KnownFinding known[] = {
     {"account-board", "TaskBoard/MacBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"account-board", "TaskBoard/KanbanColumn.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"account-board", "TaskBoard/TaskDetailSheet.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"account-board", "TaskBoard/TaskCard.qml", Rule::Contrast,
-     "over the wallpaper in the light look the cards keep their dark scrim under the light look's dark texts"},
-    {"account-board", "TaskBoard/BoardChip.qml", Rule::Contrast,
-     "over the wallpaper in the light look the cards keep their dark scrim under the light look's dark texts"},
     {"account-board", "TaskBoard/TaskCard.qml", Rule::Outside, "Verify reaches 3 px past a column at the smallest window"},
     {"account-board", "TaskBoard/TaskCard.qml", Rule::TabOffScreen, "Verify reaches 3 px past a column at the smallest window"},
 };
