@@ -89,7 +89,7 @@ Item {
                         text: column.cards.count
                         textFormat: Text.PlainText
                         font: FontScale.micro
-                        color: VovevTheme.base
+                        color: VovevColor.textOn(column.tint)
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -163,7 +163,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         name: "wind"
                         size: 18
-                        color: VovevColor.opacity(VovevTheme.textMuted, 0.6)
+                        color: VovevTheme.textMuted
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter
