@@ -109,6 +109,8 @@ Item {
             contentHeight: stack.height + 4
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // Tab onto a card's button below the fold scrolls the column to it.
+            readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: list }
 
             Column {
                 id: stack

@@ -69,8 +69,6 @@ const KnownFinding known[] = {
      "the toolchain dialog is taller than a 480-pixel window and does not scroll", "pseudo"},
     // Found once the board had its tasks.
     {"account-board", "TaskBoard/MacBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"account-board", "TaskBoard/TaskCard.qml", Rule::Outside, "Verify reaches 3 px past a column at the smallest window"},
-    {"account-board", "TaskBoard/TaskCard.qml", Rule::TabOffScreen, "Verify reaches 3 px past a column at the smallest window"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
