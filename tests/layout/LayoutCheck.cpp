@@ -64,7 +64,6 @@ const KnownFinding known[] = {
     {"", "Setup/ChecklistGlassRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "UiKit/GlassLinkButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "Teams/CrewCard.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"crew-control", "Teams/CrewCard.qml", Rule::Overlap, "a card's wide layout leaves no room for a longer Add agents", "de"},
     {"pair-qr-admission", "Setup/KestrineDialog.qml", Rule::Outside,
      "the toolchain dialog is taller than a 480-pixel window and does not scroll", "pseudo"},
     // Found once the board had its tasks.
