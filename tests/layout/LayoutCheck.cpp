@@ -64,8 +64,6 @@ const KnownFinding known[] = {
     {"", "Setup/ChecklistGlassRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "UiKit/GlassLinkButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
     {"", "Teams/CrewCard.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"pair-qr-admission", "Setup/KestrineDialog.qml", Rule::Outside,
-     "the toolchain dialog is taller than a 480-pixel window and does not scroll", "pseudo"},
     // Found once the board had its tasks.
     {"account-board", "TaskBoard/MacBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
 };
