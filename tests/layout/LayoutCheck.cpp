@@ -57,15 +57,10 @@ struct KnownFinding {
 const KnownFinding known[] = {
     {"local-servers", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
     {"local-servers", "UiKit/GlassButton.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
-    {"", "UiKit/GlassButton.qml", Rule::Contrast, "an empty state's primary button is at times drawn fainter than its colours give (2.4 to 4.4:1, not yet traced)"},
+    {"", "UiKit/GlassButton.qml", Rule::Contrast,
+     "a primary button (an empty state's, an alert's) is at times drawn through an opacity its colours lack, caught while "
+     "some ancestor fades (not yet traced)"},
     {"setup-status", "Setup/TmuxSourceRow.qml", Rule::Contrast, "the recommended badge's accent text lies on two accent tints (badge over the selected row)"},
-    // Found once the pairing page, its sheets and another computer's teams were drawn.
-    {"", "Setup/PairingSetupView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/ChecklistGlassRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "UiKit/GlassLinkButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Teams/CrewCard.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    // Found once the board had its tasks.
-    {"account-board", "TaskBoard/MacBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
