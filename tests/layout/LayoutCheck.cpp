@@ -60,7 +60,6 @@ const KnownFinding known[] = {
     {"", "UiKit/GlassButton.qml", Rule::Contrast,
      "a primary button (an empty state's, an alert's) is at times drawn through an opacity its colours lack, caught while "
      "some ancestor fades (not yet traced)"},
-    {"setup-status", "Setup/TmuxSourceRow.qml", Rule::Contrast, "the recommended badge's accent text lies on two accent tints (badge over the selected row)"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
