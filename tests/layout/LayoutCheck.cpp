@@ -21,6 +21,7 @@
 
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Settings/SettingsTab.h>
 #include <Shell/VorlixSurface.h>
 #include <UiKit/ThemeManager.h>
 #include <relay/RelayCrewPeer.h>
@@ -60,6 +61,11 @@ const KnownFinding known[] = {
     {"", "UiKit/GlassButton.qml", Rule::Contrast,
      "a primary button (an empty state's, an alert's) is at times drawn through an opacity its colours lack, caught while "
      "some ancestor fades (not yet traced)"},
+    // Found once Settings was drawn tab by tab.
+    {"settings", "Settings/DiagnosticsSwitch.qml", Rule::FocusUnseen,
+     "a diagnostics switch's focus ring is drawn outside the box the switch takes in its row"},
+    {"settings", "UiKit/SurfaceEmptyState.qml", Rule::Contrast,
+     "a tab's empty state over the wallpaper glass shows muted text at 4.1:1 (and a bare failure code), seen once"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
@@ -351,6 +357,11 @@ private Q_SLOTS:
             if (teams)
                 m_app->context().activeMachine.selectThisMac();
         });
+        const QStringList views = surface == QLatin1String("settings") ? SettingsTab::allCases() : QStringList{QString()};
+        const auto firstTab = qScopeGuard([&] {
+            if (views.size() > 1)
+                m_app->context().router.setSettingsTab(views.first());
+        });
         for (const QSize size : {window->minimumSize(), QSize(1440, 900)}) {
             window->resize(size);
             m_app->showSurface(surface);
@@ -373,29 +384,37 @@ private Q_SLOTS:
                     QTRY_VERIFY(!sheet->isVisible());
                 }
             }
-            const QString name = QStringLiteral("%1-%2x%3").arg(surface).arg(size.width()).arg(size.height());
-            // Colours do not change with the language: the dark look at the
-            // smallest size is drawn in English alone.
-            for (const bool dark : {false, true}) {
-                if (dark && size == window->minimumSize() && language() != QLatin1String("en"))
-                    continue;
-                setDark(dark);
-                check(window, window->contentItem(), name, dark, found);
+            // Settings is drawn tab by tab; every other page as it opens.
+            for (const QString &tab : views) {
+                if (!tab.isEmpty()) {
+                    m_app->context().router.setSettingsTab(tab);
+                    QTRY_VERIFY(m_app->item(QStringLiteral("settingsSection-") + SettingsTab::sections(tab).constFirst()));
+                }
+                const QString view = tab.isEmpty() || tab == views.first() ? surface : surface + QLatin1Char('-') + tab;
+                const QString name = QStringLiteral("%1-%2x%3").arg(view).arg(size.width()).arg(size.height());
+                // Colours do not change with the language: the dark look at the
+                // smallest size is drawn in English alone.
+                for (const bool dark : {false, true}) {
+                    if (dark && size == window->minimumSize() && language() != QLatin1String("en"))
+                        continue;
+                    setDark(dark);
+                    check(window, window->contentItem(), name, dark, found);
+                }
+                setDark(false);
+                // Within the time the check may take: keys and dialogs where room is
+                // scarcest (the smallest window), focus shown at the large one in one language.
+                const bool smallest = size == window->minimumSize();
+                QList<Finding> keys;
+                if (smallest)
+                    keys = LayoutRules::checkTabOrder(window, page, LayoutRules::allTabStops(page));
+                else if (language() == QLatin1String("en"))
+                    keys = LayoutRules::checkFocusShown(window, LayoutRules::tabStops(LayoutRules::shownItems(page)),
+                                                        [window] { return QmlRenderer::grab(window); });
+                for (const Finding &f : keys)
+                    found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
+                if (smallest)
+                    checkDialogs(page, name, found);
             }
-            setDark(false);
-            // Within the time the check may take: keys and dialogs where room is
-            // scarcest (the smallest window), focus shown at the large one in one language.
-            const bool smallest = size == window->minimumSize();
-            QList<Finding> keys;
-            if (smallest)
-                keys = LayoutRules::checkTabOrder(window, page, LayoutRules::allTabStops(page));
-            else if (language() == QLatin1String("en"))
-                keys = LayoutRules::checkFocusShown(window, LayoutRules::tabStops(LayoutRules::shownItems(page)),
-                                                    [window] { return QmlRenderer::grab(window); });
-            for (const Finding &f : keys)
-                found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
-            if (smallest)
-                checkDialogs(page, name, found);
         }
         verdict(surface, found);
     }
