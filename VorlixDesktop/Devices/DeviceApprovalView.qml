@@ -44,7 +44,7 @@ GlassWindowRoot {
         function onFocusedRequestChanged() { Qt.callLater(page.revealFocusedCard) }
     }
 
-    FocusFollow { flickable: scroller }
+    FocusScrollFollower { flickable: scroller }
     Flickable {
         id: scroller
         objectName: "devicesScroller"

@@ -349,7 +349,7 @@ GlassWindowRoot {
                 model: page.store.threads.threadList
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 ThinScrollerProbe { }
-                FocusFollow { flickable: threadList }
+                FocusScrollFollower { flickable: threadList }
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("inbox.segment.messages")
                 header: Item {
@@ -392,7 +392,7 @@ GlassWindowRoot {
                 model: page.store.threads.notificationList
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 ThinScrollerProbe { }
-                FocusFollow { flickable: notificationList }
+                FocusScrollFollower { flickable: notificationList }
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("inbox.segment.notifications")
                 delegate: NotifRow {
@@ -439,7 +439,7 @@ GlassWindowRoot {
                     model: page.store.threads.fileList
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     ThinScrollerProbe { }
-                    FocusFollow { flickable: fileList }
+                    FocusScrollFollower { flickable: fileList }
                     Accessible.role: Accessible.List
                     Accessible.name: qsTr("inbox.segment.files")
                     delegate: FileRow {

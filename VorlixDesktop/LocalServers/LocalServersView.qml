@@ -120,7 +120,7 @@ GlassWindowRoot {
                         Binding on selectedId { value: view.page.pickerSelectedId }
                     }
                 }
-                FocusFollow { flickable: pickerScroll.contentItem }
+                FocusScrollFollower { flickable: pickerScroll.contentItem }
 
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
@@ -160,7 +160,7 @@ GlassWindowRoot {
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
                 // ---- content -----------------------------------------------------------
-                FocusFollow { flickable: scroller.contentItem }
+                FocusScrollFollower { flickable: scroller.contentItem }
                 ScrollView {
                     id: scroller
                     objectName: "local-servers-selected-" + view.page.selectedDaemonId

@@ -51,6 +51,10 @@ Rectangle {
                 background: Rectangle {
                     radius: 4
                     color: segment.isCurrent ? VovevTheme.accent : (segment.hovered ? VovevTheme.hoverFill : "transparent")
+                    FocusRing {
+                        shown: segment.visualFocus
+                        border.color: segment.isCurrent ? VovevTheme.textPrimary : VovevTheme.accent
+                    }
                 }
                 contentItem: Text {
                     id: label

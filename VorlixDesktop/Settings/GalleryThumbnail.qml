@@ -92,7 +92,9 @@ AbstractButton {
             textFormat: Text.PlainText
             font.pixelSize: 10
             font.bold: true
-            color: "white"
+            // White or dark, whichever reads on the accent (a light accent
+            // in the dark look).
+            color: VovevColor.textOn(VovevTheme.accent)
             Accessible.ignored: true
         }
     }

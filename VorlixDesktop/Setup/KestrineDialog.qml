@@ -16,6 +16,11 @@ VovevCard {
 
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 48
+    // Never taller than the window leaves it (the dialog sits centred on the
+    // modal's backdrop): the body scrolls instead, keeping the control with
+    // the keyboard in view.
+    height: parent && parent.parent ? Math.min(implicitHeight, parent.parent.height - 32) : implicitHeight
+    readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: body.contentItem }
     Accessible.role: Accessible.Dialog
 
     // A dialog hides what is under it.
@@ -31,6 +36,7 @@ VovevCard {
         x: 24
         y: 24
         width: parent.width - 48
+        height: parent.height - 48
         spacing: 10
 
         RowLayout {
@@ -73,7 +79,10 @@ VovevCard {
         ScrollView {
             id: body
             Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: Math.min(48, content.implicitHeight)
             Layout.preferredHeight: Math.min(420, content.implicitHeight)
+            Layout.maximumHeight: Math.min(420, content.implicitHeight)
             clip: true
             contentWidth: availableWidth
             ScrollBar.vertical: ScrollBar { Accessible.name: title.text }

@@ -20,7 +20,7 @@ GlassWindowRoot {
     Item {
         id: frame
         anchors.fill: parent
-        FocusFollow { flickable: scroller.contentItem }
+        FocusScrollFollower { flickable: scroller.contentItem }
         VovevCard {
             id: card
             cornerRadius: 0

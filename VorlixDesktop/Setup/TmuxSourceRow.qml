@@ -45,7 +45,14 @@ Button {
             implicitWidth: recommended.implicitWidth + 10
             implicitHeight: recommended.implicitHeight + 4
             radius: 4
-            color: VovevColor.opacity(VovevTheme.accent, 0.14)
+            // The badge's tint lies over the scheme's base, not over the
+            // selected row's tint: its accent text reads as on any badge.
+            color: VovevTheme.base
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: VovevColor.opacity(VovevTheme.accent, 0.14)
+            }
             Text {
                 id: recommended
                 anchors.centerIn: parent

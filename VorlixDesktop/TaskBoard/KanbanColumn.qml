@@ -89,7 +89,7 @@ Item {
                         text: column.cards.count
                         textFormat: Text.PlainText
                         font: FontScale.micro
-                        color: VovevTheme.base
+                        color: VovevColor.textOn(column.tint)
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -109,6 +109,8 @@ Item {
             contentHeight: stack.height + 4
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // Tab onto a card's button below the fold scrolls the column to it.
+            readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: list }
 
             Column {
                 id: stack
@@ -163,7 +165,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         name: "wind"
                         size: 18
-                        color: VovevColor.opacity(VovevTheme.textMuted, 0.6)
+                        color: VovevTheme.textMuted
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter

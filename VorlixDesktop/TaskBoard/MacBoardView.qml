@@ -32,8 +32,12 @@ Item {
     readonly property bool wallpaperActive: WallpaperEnvironment.active
     readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
     readonly property real wallpaperTransparency: WallpaperPreferences.transparency
-    readonly property color cardFill: wallpaperActive ? Qt.rgba(0, 0, 0, scrimOpacity(0.55)) : VovevColor.opacity(VovevTheme.panel, 0.5)
-    readonly property color columnIdleFill: wallpaperActive ? Qt.rgba(0, 0, 0, scrimOpacity(0.1)) : VovevColor.opacity(VovevTheme.panel, 0.5)
+    // Over a wallpaper the dark look darkens the photo under its light texts;
+    // the light look's page is already a light wash, so its cards keep the
+    // plain look's light fill under their dark texts.
+    readonly property bool scrimmed: wallpaperActive && VovevTheme.dark
+    readonly property color cardFill: scrimmed ? Qt.rgba(0, 0, 0, scrimOpacity(0.55)) : VovevColor.opacity(VovevTheme.panel, 0.5)
+    readonly property color columnIdleFill: scrimmed ? Qt.rgba(0, 0, 0, scrimOpacity(0.1)) : VovevColor.opacity(VovevTheme.panel, 0.5)
     readonly property color reopenedTint: Qt.rgba(0.85, 0.34, 0.31, 1)
 
     // Black over a wallpaper: `base` at the default transparency, never below

@@ -293,11 +293,12 @@ Item {
                 visible: card.agentTeam !== ""
                 text: card.agentTeam
                 chipScale: card.plan.scale
-                // The one piece that gives way: a long team name elides (a
-                // short one stays whole).
+                // The one piece that gives way: a short team name stays whole,
+                // a long one elides down to a few letters so the button keeps
+                // its room.
                 Layout.fillWidth: true
                 Layout.maximumWidth: implicitWidth
-                Layout.minimumWidth: Math.min(implicitWidth, 60)
+                Layout.minimumWidth: implicitWidth <= 60 ? implicitWidth : 24
             }
             Item { Layout.fillWidth: true }
             GlassButton {

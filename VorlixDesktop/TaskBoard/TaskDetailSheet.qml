@@ -118,15 +118,23 @@ FocusScope {
                                 chips.push({ name: "sheetPriorityChip", text: qsTr("taskboard.chip.high"), color: VovevTheme.systemOrange })
                             return chips
                         }
+                        // Each chip is its colour's tint over the scheme's
+                        // base, so its text reads whatever the sheet's glass
+                        // lets through of the wallpaper.
                         delegate: Rectangle {
                             required property var modelData
                             objectName: modelData.name
                             implicitWidth: chipText.implicitWidth + 12
                             implicitHeight: chipText.implicitHeight + 4
                             radius: height / 2
-                            color: VovevColor.opacity(modelData.color, 0.14)
+                            color: VovevTheme.base
                             Accessible.role: Accessible.StaticText
                             Accessible.name: chipText.text
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: parent.radius
+                                color: VovevColor.opacity(modelData.color, 0.14)
+                            }
                             Text {
                                 id: chipText
                                 anchors.centerIn: parent

@@ -153,10 +153,13 @@ Item {
                 }
             }
 
-            // Add agents: the chip, or for an expanded team the body's row.
+            // Add agents: the chip, or for an expanded team the body's row. Its
+            // place keeps one width whether the chip shows or not, as wide as
+            // the chip in a language whose words are longer (the left part
+            // gives way).
             Item {
                 visible: !card.compact || !(card.expanded && !card.isAgentGroup)
-                Layout.preferredWidth: card.compact ? chip.implicitWidth : 136
+                Layout.preferredWidth: card.compact ? chip.implicitWidth : Math.max(136, Math.ceil(chip.implicitWidth))
                 Layout.preferredHeight: 28
                 CrewAddAgentsChip {
                     id: chip

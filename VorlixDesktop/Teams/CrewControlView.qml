@@ -68,7 +68,7 @@ GlassWindowRoot {
                 Layout.topMargin: 14
                 Layout.bottomMargin: 14
             }
-            FocusFollow { flickable: scroll.contentItem }
+            FocusScrollFollower { flickable: scroll.contentItem }
             ScrollView {
                 id: scroll
                 objectName: "crewScroll"

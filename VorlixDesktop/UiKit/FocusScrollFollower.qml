@@ -1,7 +1,9 @@
 import QtQuick
 
 // Keeps the control that takes the keyboard inside a Flickable's visible area:
-// Tab onto a control below or above what shows scrolls it in.
+// Tab onto a control below or above what shows scrolls it just far enough in,
+// so Tab through a long page or list never leaves focus out of sight. The
+// content may start above zero (a list's header).
 QtObject {
     id: follower
     required property Flickable flickable
@@ -24,10 +26,11 @@ QtObject {
             return
         const top = item.mapToItem(view.contentItem, 0, 0).y
         const bottom = top + item.height
-        const lowest = Math.max(0, view.contentHeight - view.height)
+        const first = view.originY
+        const last = view.originY + Math.max(0, view.contentHeight - view.height)
         if (top - margin < view.contentY)
-            view.contentY = Math.max(0, Math.min(lowest, top - margin))
+            view.contentY = Math.max(first, Math.min(last, top - margin))
         else if (bottom + margin > view.contentY + view.height)
-            view.contentY = Math.max(0, Math.min(lowest, bottom + margin - view.height))
+            view.contentY = Math.max(first, Math.min(last, bottom + margin - view.height))
     }
 }

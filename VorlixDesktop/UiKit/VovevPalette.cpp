@@ -56,8 +56,10 @@ TOKEN(iconMuted, black(0.55), white(0.55))
 // The platform's named green and orange, each with its own light and dark look.
 TOKEN(systemGreen, rgb(52, 199, 89), rgb(48, 209, 88))
 TOKEN(systemOrange, rgb(255, 149, 0), rgb(255, 159, 10))
-TOKEN(running, rgb(46, 139, 87), systemGreen().dark)
-TOKEN(reconnecting, rgb(196, 122, 20), systemOrange().dark)
+// The light look's running green and reconnecting amber are status words
+// too: as dark as the muted text, so they read wherever it does.
+TOKEN(running, rgb(29, 87, 54), systemGreen().dark)
+TOKEN(reconnecting, rgb(109, 68, 11), systemOrange().dark)
 TOKEN(statusOk, rgb(24, 81, 45), rgb(161, 242, 187))
 TOKEN(statusWarn, rgb(115, 71, 0), rgb(255, 225, 155))
 TOKEN(statusErr, rgb(153, 45, 53), rgb(255, 192, 184))

@@ -21,6 +21,7 @@
 
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <Settings/SettingsTab.h>
 #include <Shell/VorlixSurface.h>
 #include <UiKit/ThemeManager.h>
 #include <relay/RelayCrewPeer.h>
@@ -57,29 +58,14 @@ struct KnownFinding {
 const KnownFinding known[] = {
     {"local-servers", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
     {"local-servers", "UiKit/GlassButton.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
-    {"", "UiKit/GlassButton.qml", Rule::Contrast, "an empty state's primary button is at times drawn fainter than its colours give (2.4 to 4.4:1, not yet traced)"},
-    {"", "Shell/SurfaceLauncherButton.qml", Rule::Contrast, "the check reads a rail button's border or focus ring as what lies under its symbol"},
-    {"activity", "TaskBoard/ActivityView.qml", Rule::Contrast, "the Activity symbol draws as a full block that covers what lies under it"},
-    {"setup-status", "Setup/TmuxSourceRow.qml", Rule::Contrast, "the recommended badge's accent text lies on two accent tints (badge over the selected row)"},
-    // Found once the pairing page, its sheets and another computer's teams were drawn.
-    {"", "Setup/PairingSetupView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/ChecklistGlassRow.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Setup/KestrineDetailContent.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "UiKit/GlassLinkButton.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"", "Teams/CrewCard.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"crew-control", "Teams/CrewCard.qml", Rule::Overlap, "a card's wide layout leaves no room for a longer Add agents", "de"},
-    {"pair-qr-admission", "Setup/KestrineDialog.qml", Rule::Outside,
-     "the toolchain dialog is taller than a 480-pixel window and does not scroll", "pseudo"},
-    // Found once the board had its tasks.
-    {"account-board", "TaskBoard/MacBoardView.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"account-board", "TaskBoard/KanbanColumn.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"account-board", "TaskBoard/TaskDetailSheet.qml", Rule::Contrast, "muted text or tint below 4.5:1"},
-    {"account-board", "TaskBoard/TaskCard.qml", Rule::Contrast,
-     "over the wallpaper in the light look the cards keep their dark scrim under the light look's dark texts"},
-    {"account-board", "TaskBoard/BoardChip.qml", Rule::Contrast,
-     "over the wallpaper in the light look the cards keep their dark scrim under the light look's dark texts"},
-    {"account-board", "TaskBoard/TaskCard.qml", Rule::Outside, "Verify reaches 3 px past a column at the smallest window"},
-    {"account-board", "TaskBoard/TaskCard.qml", Rule::TabOffScreen, "Verify reaches 3 px past a column at the smallest window"},
+    {"", "UiKit/GlassButton.qml", Rule::Contrast,
+     "a primary button (an empty state's, an alert's) is at times drawn through an opacity its colours lack, caught while "
+     "some ancestor fades (not yet traced)"},
+    // Found once Settings was drawn tab by tab.
+    {"settings", "Settings/DiagnosticsSwitch.qml", Rule::FocusUnseen,
+     "a diagnostics switch's focus ring is drawn outside the box the switch takes in its row"},
+    {"settings", "UiKit/SurfaceEmptyState.qml", Rule::Contrast,
+     "a tab's empty state over the wallpaper glass shows muted text at 4.1:1 (and a bare failure code), seen once"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
@@ -371,6 +357,11 @@ private Q_SLOTS:
             if (teams)
                 m_app->context().activeMachine.selectThisMac();
         });
+        const QStringList views = surface == QLatin1String("settings") ? SettingsTab::allCases() : QStringList{QString()};
+        const auto firstTab = qScopeGuard([&] {
+            if (views.size() > 1)
+                m_app->context().router.setSettingsTab(views.first());
+        });
         for (const QSize size : {window->minimumSize(), QSize(1440, 900)}) {
             window->resize(size);
             m_app->showSurface(surface);
@@ -393,29 +384,37 @@ private Q_SLOTS:
                     QTRY_VERIFY(!sheet->isVisible());
                 }
             }
-            const QString name = QStringLiteral("%1-%2x%3").arg(surface).arg(size.width()).arg(size.height());
-            // Colours do not change with the language: the dark look at the
-            // smallest size is drawn in English alone.
-            for (const bool dark : {false, true}) {
-                if (dark && size == window->minimumSize() && language() != QLatin1String("en"))
-                    continue;
-                setDark(dark);
-                check(window, window->contentItem(), name, dark, found);
+            // Settings is drawn tab by tab; every other page as it opens.
+            for (const QString &tab : views) {
+                if (!tab.isEmpty()) {
+                    m_app->context().router.setSettingsTab(tab);
+                    QTRY_VERIFY(m_app->item(QStringLiteral("settingsSection-") + SettingsTab::sections(tab).constFirst()));
+                }
+                const QString view = tab.isEmpty() || tab == views.first() ? surface : surface + QLatin1Char('-') + tab;
+                const QString name = QStringLiteral("%1-%2x%3").arg(view).arg(size.width()).arg(size.height());
+                // Colours do not change with the language: the dark look at the
+                // smallest size is drawn in English alone.
+                for (const bool dark : {false, true}) {
+                    if (dark && size == window->minimumSize() && language() != QLatin1String("en"))
+                        continue;
+                    setDark(dark);
+                    check(window, window->contentItem(), name, dark, found);
+                }
+                setDark(false);
+                // Within the time the check may take: keys and dialogs where room is
+                // scarcest (the smallest window), focus shown at the large one in one language.
+                const bool smallest = size == window->minimumSize();
+                QList<Finding> keys;
+                if (smallest)
+                    keys = LayoutRules::checkTabOrder(window, page, LayoutRules::allTabStops(page));
+                else if (language() == QLatin1String("en"))
+                    keys = LayoutRules::checkFocusShown(window, LayoutRules::tabStops(LayoutRules::shownItems(page)),
+                                                        [window] { return QmlRenderer::grab(window); });
+                for (const Finding &f : keys)
+                    found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
+                if (smallest)
+                    checkDialogs(page, name, found);
             }
-            setDark(false);
-            // Within the time the check may take: keys and dialogs where room is
-            // scarcest (the smallest window), focus shown at the large one in one language.
-            const bool smallest = size == window->minimumSize();
-            QList<Finding> keys;
-            if (smallest)
-                keys = LayoutRules::checkTabOrder(window, page, LayoutRules::allTabStops(page));
-            else if (language() == QLatin1String("en"))
-                keys = LayoutRules::checkFocusShown(window, LayoutRules::tabStops(LayoutRules::shownItems(page)),
-                                                    [window] { return QmlRenderer::grab(window); });
-            for (const Finding &f : keys)
-                found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
-            if (smallest)
-                checkDialogs(page, name, found);
         }
         verdict(surface, found);
     }

@@ -167,6 +167,25 @@ double luminance(QRgb c)
     return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
 }
 
+// Where a text item draws its text (in scene coordinates), as its alignment
+// places it in its box, with a margin of 2 pixels.
+QRectF inkRect(const QQuickItem *item)
+{
+    constexpr int alignBottom = 0x40;
+    constexpr int alignVCenter = 0x80;
+    const double width = std::min(item->property("contentWidth").toDouble(), item->width());
+    const double height = std::min(item->property("contentHeight").toDouble(), item->height());
+    if (width <= 0 || height <= 0)
+        return sceneRect(item);
+    const QVariant effective = item->property("effectiveHorizontalAlignment");
+    const int align = (effective.isValid() ? effective : item->property("horizontalAlignment")).toInt();
+    const int vertical = item->property("verticalAlignment").toInt();
+    const double left = align == alignRight ? item->width() - width : align == alignHCenter ? (item->width() - width) / 2 : 0;
+    const double top = vertical == alignBottom ? item->height() - height
+                       : vertical == alignVCenter ? (item->height() - height) / 2 : 0;
+    return item->mapRectToScene(QRectF(left, top, width, height).adjusted(-2, -2, 2, 2));
+}
+
 bool missingGlyph(const QString &text, const QFont &font)
 {
     QString laid = text;
@@ -464,8 +483,13 @@ QList<Finding> checkContrast(const QList<QQuickItem *> &shown, const QImage &ima
         const QRectF view = visibleRect(item);
         if (view.width() < 4 || view.height() < 4)
             continue;
-        const QRect pixels(QPoint(int(view.left() * scale), int(view.top() * scale)),
-                           QPoint(int(view.right() * scale) - 1, int(view.bottom() * scale) - 1));
+        // What lies under the text is read just around its ink, not at the
+        // edge of its box: a symbol filling a button lies inside the
+        // button's border or focus ring.
+        const QRectF ink = inkRect(item).intersected(view);
+        const QRectF around = ink.width() >= 4 && ink.height() >= 4 ? ink : view;
+        const QRect pixels(QPoint(int(around.left() * scale), int(around.top() * scale)),
+                           QPoint(int(around.right() * scale) - 1, int(around.bottom() * scale) - 1));
         const QRgb under = colourAround(image, pixels);
         const QRgb drawn = qRgb(int(qRed(under) * (1 - alpha) + colour.red() * alpha),
                                 int(qGreen(under) * (1 - alpha) + colour.green() * alpha),

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Whether every character of `text` finds a glyph in `font` or in a font the
@@ -61,6 +63,9 @@ private Q_SLOTS:
         QFETCH(QString, glyph);
         QVERIFY(drawsGlyphs(glyph, symbolFont(false)));
         QVERIFY(drawsGlyphs(glyph, symbolFont(true)));
+        // A block element fills its whole box: drawn as a symbol it reads as a smudge.
+        const QList<uint> code = glyph.toUcs4();
+        QVERIFY(std::none_of(code.cbegin(), code.cend(), [](uint c) { return c >= 0x2580 && c <= 0x259F; }));
     }
 
     void pictographsInTheStringTablesHaveGlyphs()

@@ -3,6 +3,7 @@
 
 #include <UiKit/GlassButtonStyle.h>
 #include <UiKit/ThemeAccentBridge.h>
+#include <UiKit/Tone.h>
 #include <UiKit/VovevTheme.h>
 #include <UiKit/VovevPalette.h>
 #include <UiKit/WallpaperComposeLog.h>
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void buttonBorderAndForeground();
     void accentReadsOnTheDarkGlass();
     void accentReadsOnTheLightPage();
+    void statusWordsReadOnTheLightPage_data();
+    void statusWordsReadOnTheLightPage();
     void composeLogWritesEachCombinationOnce();
 };
 
@@ -173,6 +176,34 @@ void ThemeTokensTest::accentReadsOnTheLightPage()
         }
     }
     ThemeAccentBridge::setTheme(before);
+}
+
+// The tones a board card's status line and a setup row's "already installed"
+// are written in read at 4.5:1 on the light surfaces, the page's wash over
+// the darkest photo among them.
+void ThemeTokensTest::statusWordsReadOnTheLightPage_data()
+{
+    QTest::addColumn<int>("tone");
+    QTest::newRow("muted") << int(Tone::Muted);
+    QTest::newRow("running") << int(Tone::Running);
+    QTest::newRow("reconnecting") << int(Tone::Reconnecting);
+    QTest::newRow("ok") << int(Tone::Ok);
+}
+
+void ThemeTokensTest::statusWordsReadOnTheLightPage()
+{
+    QFETCH(int, tone);
+    QQuickItem item;
+    auto *theme = VovevTheme::qmlAttachedProperties(&item);
+    theme->setScheme(VovevThemeAttached::Light);
+    const QColor base = VovevPalette::base().light;
+    const QColor text = theme->tone(tone);
+    for (const QColor &under : {base, VovevPalette::panel().light,
+                                Contrast::over(base, Qt::black, WallpaperSurfaceTokens::lightPageWash())}) {
+        const double ratio = Contrast::ratio(text, under);
+        // The wash is found by bisection: muted text reads at 4.5 to within its step.
+        QVERIFY2(ratio >= 4.5 - 1e-3, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), under.name()).arg(ratio)));
+    }
 }
 
 namespace {

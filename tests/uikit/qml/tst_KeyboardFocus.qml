@@ -97,4 +97,34 @@ TestCase {
         verify(seen(first))
         compare(flick.contentY, 0)
     }
+
+    Component {
+        id: listWithHeader
+        ListView {
+            id: list
+            anchors.fill: parent
+            model: 12
+            readonly property FocusScrollFollower follower: FocusScrollFollower { flickable: list }
+            header: GlassButton { objectName: "headerButton"; text: "Header" }
+            delegate: GlassButton { required property int index; objectName: "row" + index; text: "Row " + index; height: 60 }
+        }
+    }
+
+    // A list whose content starts above zero (its header): focus back on the
+    // header scrolls up to it, not only to the first row.
+    function test_focusScrollsUpToAListsHeader() {
+        const list = createTemporaryObject(listWithHeader, testCase)
+        waitForRendering(list)
+        const header = list.headerItem
+        findChild(list, "row3").forceActiveFocus(Qt.TabFocusReason)
+        list.positionViewAtEnd()
+        tryVerify(() => list.contentY > list.originY + header.height)
+        const last = findChild(list, "row11")
+        verify(last)
+        last.forceActiveFocus(Qt.TabFocusReason)
+        header.forceActiveFocus(Qt.TabFocusReason)
+        tryCompare(list, "contentY", list.originY)
+        const top = header.mapToItem(list, 0, 0).y
+        verify(top >= 0, "header at " + top)
+    }
 }
