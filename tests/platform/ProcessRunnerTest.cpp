@@ -288,10 +288,12 @@ void ProcessRunnerTest::startRunsOffTheCallingThreadAndCanBeStopped()
     std::optional<ProcessResult> result;
     QThread *resumedOn = nullptr;
     auto stop = request.stop;
-    [&]() -> QCoro::Task<> {
+    // The coroutine's lambda and task outlive the run: a temporary one would be gone when it resumes.
+    const auto awaitRun = [&]() -> QCoro::Task<> {
         result = co_await runner.start(request);
         resumedOn = QThread::currentThread();
-    }();
+    };
+    QCoro::Task<> running = awaitRun();
     QTRY_VERIFY_WITH_TIMEOUT(lineThread.load() != nullptr, 20000);
     QVERIFY(lineThread.load() != QThread::currentThread());
     QVERIFY(!result);
@@ -305,7 +307,10 @@ void ProcessRunnerTest::closingTheRunnerEndsItsRuns()
 {
     auto runner = std::make_unique<SystemProcessRunner>();
     std::optional<ProcessResult> result;
-    [&]() -> QCoro::Task<> { result = co_await runner->start(shellRequest(QStringLiteral("exec sleep 60"))); }();
+    const auto awaitRun = [&]() -> QCoro::Task<> {
+        result = co_await runner->start(shellRequest(QStringLiteral("exec sleep 60")));
+    };
+    QCoro::Task<> running = awaitRun();
     QTest::qWait(200);
     QElapsedTimer timer;
     timer.start();
