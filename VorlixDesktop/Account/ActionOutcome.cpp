@@ -11,6 +11,11 @@ ActionOutcome ActionOutcome::done(const QString &key, const QVariantList &values
     return outcome;
 }
 
+ActionOutcome ActionOutcome::said(const QString &text)
+{
+    return done({}, {text});
+}
+
 ActionOutcome ActionOutcome::failed(const RelayFailure &failure)
 {
     ActionOutcome outcome;
@@ -30,7 +35,7 @@ QString ActionOutcome::text() const
     case Kind::None:
         return {};
     case Kind::Done:
-        return LanguageManager::text(m_key, m_values);
+        return m_key.isEmpty() ? m_values.value(0).toString() : LanguageManager::text(m_key, m_values);
     case Kind::Failed:
         return m_failure.text();
     }

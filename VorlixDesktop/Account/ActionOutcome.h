@@ -24,6 +24,8 @@ public:
 
     ActionOutcome() = default;
     static ActionOutcome done(const QString &key, const QVariantList &values = {});
+    // Done, in the words a tool printed (shown as they are).
+    static ActionOutcome said(const QString &text);
     static ActionOutcome failed(const RelayFailure &failure);
     static ActionOutcome failed(const QString &key, const QVariantList &values = {});
 
@@ -38,7 +40,7 @@ public:
 
 private:
     Kind m_kind = Kind::None;
-    QString m_key;  // Done
+    QString m_key;  // Done (empty: the tool's words, the one value)
     QVariantList m_values;
     RelayFailure m_failure;  // Failed
 };

@@ -59,31 +59,6 @@ QString sentence(const RelayErrorExplanation &explanation)
                                      explanation.arguments);
 }
 
-Resolved resolve(const QString &text, RelayErrorRemedies &remedies, std::function<void()> retry,
-                 std::optional<bool> registeredFlag)
-{
-    const bool registered = registeredFlag ? *registeredFlag : thisMacIsRegistered();
-    const auto explanation = RelayErrorExplainer::explain(text, registered);
-    Resolved resolved;
-    if (!explanation) {
-        resolved.message = text;
-        resolved.action = std::move(retry);
-        if (resolved.action)
-            resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(RelayErrorAction::TryAgain));
-        return resolved;
-    }
-    resolved.message = sentence(*explanation);
-    if (explanation->action == RelayErrorAction::TryAgain)
-        resolved.action = std::move(retry);
-    else
-        resolved.action = [r = &remedies, action = explanation->action] { r->perform(action); };
-    if (resolved.action)
-        resolved.actionTitle = LanguageManager::shared().L(actionTitleKey(explanation->action));
-    resolved.code = explanation->code;
-    resolved.ruleAction = explanation->action;
-    return resolved;
-}
-
 void performRemedy(const QString &code, RelayErrorRemedies &remedies)
 {
     const bool registered = thisMacIsRegistered();

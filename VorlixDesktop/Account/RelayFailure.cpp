@@ -61,15 +61,13 @@ RelayFailure RelayFailure::notice(const QString &key, const QVariantList &values
 {
     RelayFailure failure;
     failure.m_kind = Kind::Notice;
-    failure.m_key = key;
-    failure.m_values = values;
+    failure.m_noticeKey = key;
+    failure.m_noticeValues = values;
     return failure;
 }
 
 RelayFailure RelayFailure::during(const QString &key, const QVariantList &values) const
 {
-    if (m_kind == Kind::Notice)
-        return notice(key, QVariantList(values) << LanguageManager::text(m_key, m_values));
     RelayFailure failure = *this;
     failure.m_key = key;
     failure.m_values = values;
@@ -117,7 +115,7 @@ QString RelayFailure::causeText() const
     case Kind::None:
         return {};
     case Kind::Notice:
-        return LanguageManager::text(m_key, m_values);
+        return LanguageManager::text(m_noticeKey, m_noticeValues);
     case Kind::Refused:
         if (const auto explained = explanation())
             return RelayErrorPresentation::sentence(*explained);
@@ -135,7 +133,7 @@ QString RelayFailure::causeText() const
 
 QString RelayFailure::text() const
 {
-    if (m_kind == Kind::Notice || m_key.isEmpty())
+    if (m_key.isEmpty())
         return causeText();
     return LanguageManager::text(m_key, QVariantList(m_values) << causeText());
 }

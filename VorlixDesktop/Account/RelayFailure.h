@@ -79,9 +79,12 @@ private:
     QNetworkReply::NetworkError m_networkError = QNetworkReply::NoError;
     // Whether this computer was registered when the call failed (its rules' wording).
     bool m_registered = true;
-    // Notice: its text; otherwise what was tried ("" when nothing is named).
+    // What was tried ("" when nothing is named).
     QString m_key;
     QVariantList m_values;
+    // Notice: its text.
+    QString m_noticeKey;
+    QVariantList m_noticeValues;
 };
 
 Q_DECLARE_METATYPE(RelayFailure)

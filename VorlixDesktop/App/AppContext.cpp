@@ -179,7 +179,7 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.environment.openSelection = &openSelection;
     deps.urlOpener = &urlOpener;
     deps.language = &LanguageManager::shared();
-    deps.remedies = &relayErrorRemedies;
+    deps.failures = &failureResolver;
     deps.wallpaper = WallpaperPreferences::shared();
     deps.viewOptions.input.inputMethods = &inputMethods;
     return deps;

@@ -77,21 +77,21 @@ QCoro::Task<> AccountDeviceStore::revokeAsync(QString deviceId)
     m_revokeFailures.remove(deviceId);
     publishDevices();
     const RelayClient client = m_relay.tokenClient(*token);
-    std::optional<QString> failure;
+    std::exception_ptr error;
     try {
         auto revoking = client.revokeDevice(deviceId);
         co_await std::move(revoking);
-    } catch (const RelayError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = DeviceRelayAccess::describe(error);
+    } catch (...) {
+        error = std::current_exception();
     }
     if (!self)
         co_return;
     self->m_revoking.remove(deviceId);
     // A failure stays on the device's row, also once the list is loaded again.
-    if (failure)
-        self->m_revokeFailures.insert(deviceId, *failure);
+    if (error)
+        self->m_revokeFailures.insert(
+            deviceId, ActionOutcome::failed(RelayFailure::from(error).during(
+                          QStringLiteral("macos.device_approval_view.revoke_failed"))));
     self->publishDevices();
     if (self->accountToken() != token)
         co_return;
@@ -116,7 +116,7 @@ void AccountDeviceStore::publishDevices()
         ApprovedDeviceListModel::Row row;
         row.device = device;
         row.revoking = m_revoking.contains(device.deviceId);
-        row.revokeFailure = m_revokeFailures.value(device.deviceId);
+        row.revokeOutcome = m_revokeFailures.value(device.deviceId);
         rows.append(row);
     }
     m_devicesModel.setRows(rows);

@@ -47,8 +47,8 @@ public:
     const LoadState &devicesState() const { return m_devicesState; }
     DeviceLoad::LoadKind devicesStateKind() const { return m_devicesState.kind; }
     QString devicesFailure() const { return m_devicesState.message; }
-    // Why the last revocation of a device failed, per device.
-    const QHash<QString, QString> &revokeFailures() const { return m_revokeFailures; }
+    // Why the last revocation of a device failed, per device, worded when shown.
+    const QHash<QString, ActionOutcome> &revokeFailures() const { return m_revokeFailures; }
 
     QCoro::Task<> refreshDevicesAsync();
     // Ignored while a revocation of the same device runs.
@@ -71,5 +71,5 @@ private:
     std::optional<QString> m_devicesToken;
     LoadState m_devicesState;
     QSet<QString> m_revoking;
-    QHash<QString, QString> m_revokeFailures;
+    QHash<QString, ActionOutcome> m_revokeFailures;
 };

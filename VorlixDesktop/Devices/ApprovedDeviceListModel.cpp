@@ -31,9 +31,7 @@ QVariant ApprovedDeviceListModel::rowData(const Row &row, int role) const
     case RevokingRole:
         return row.revoking;
     case RevokeFailureRole:
-        return row.revokeFailure.isEmpty()
-            ? QString()
-            : LanguageManager::text(QStringLiteral("macos.device_approval_view.revoke_failed"), {row.revokeFailure});
+        return row.revokeOutcome.text();
     default:
         return {};
     }

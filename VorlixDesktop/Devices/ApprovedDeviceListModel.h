@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Account/ActionOutcome.h>
 #include <DeviceApprovalCore/UserDevice.h>
 
 #include <Foundation/KeyedListModel.h>
@@ -15,7 +16,7 @@
 struct ApprovedDeviceRow {
     UserDevice device;
     bool revoking = false;
-    QString revokeFailure;  // the relay's words; empty when the last revocation did not fail
+    ActionOutcome revokeOutcome;  // none when the last revocation did not fail
     bool operator==(const ApprovedDeviceRow &) const = default;
 };
 

@@ -51,22 +51,17 @@ QString askedLine(int64_t requestCount)
     return count ? LanguageManager::text(QStringLiteral("macos.device.asked_times"), {*count}) : QString();
 }
 
-std::optional<ResultLine> resultLine(const std::optional<DeviceApprovalActionResult> &result)
+ActionOutcome decisionOutcome(DeviceApprovalActionResult::Kind kind, const RelayFailure &failure)
 {
-    if (!result)
-        return std::nullopt;
-    switch (result->kind) {
+    switch (kind) {
     case DeviceApprovalActionResult::Kind::Succeeded:
-        return std::nullopt;
+        return {};
     case DeviceApprovalActionResult::Kind::AlreadyHandled:
-        return ResultLine{
-            LanguageManager::text(QStringLiteral("macos.device_approval_view.already_handled_on_this_mac_or_another_approver")),
-            false};
+        return ActionOutcome::done(QStringLiteral("macos.device_approval_view.already_handled_on_this_mac_or_another_approver"));
     case DeviceApprovalActionResult::Kind::Failed:
-        return ResultLine{LanguageManager::text(QStringLiteral("macos.device.could_not_complete"), {result->message}),
-                          true};
+        return ActionOutcome::failed(failure.during(QStringLiteral("macos.device.could_not_complete")));
     }
-    return std::nullopt;
+    return {};
 }
 
 QString approvedLine(const UserDevice &device, int64_t nowMs, const QLocale &timeLocale)

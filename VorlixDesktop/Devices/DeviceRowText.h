@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Account/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalActionResult.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
 #include <DeviceApprovalCore/DevicePlatform.h>
@@ -32,14 +33,10 @@ std::optional<int> askedCount(int64_t requestCount);
 // "Asked N times", or empty.
 QString askedLine(int64_t requestCount);
 
-// The line under a card for the last approve or deny: none after a success,
-// muted for a request another approver handled, a warning for a failure.
-struct ResultLine {
-    QString text;
-    bool warning = false;
-    bool operator==(const ResultLine &) const = default;
-};
-std::optional<ResultLine> resultLine(const std::optional<DeviceApprovalActionResult> &result);
+// The outcome of an approve or deny as the card's line shows it: none after
+// a success, done (muted) for a request another approver handled, failed
+// with `failure` (the relay's refusal, or why nothing was sent) otherwise.
+ActionOutcome decisionOutcome(DeviceApprovalActionResult::Kind kind, const RelayFailure &failure = {});
 
 // "<platform> · GLOBAL approval · approved <when> · last active <when>", the
 // parts without a value left out.

@@ -1,6 +1,7 @@
 #include "PendingApprovalStore.h"
 
 #include "DeviceApprovalNotification.h"
+#include "DeviceRowText.h"
 
 #include <DeviceApprovalCore/DeviceApprovalActionClassifier.h>
 #include <Foundation/LanguageManager.h>
@@ -148,28 +149,31 @@ QCoro::Task<> PendingApprovalStore::act(QString requestId, Decision decision)
     QPointer<PendingApprovalStore> self(this);
     const std::optional<QString> token = daemonToken();
     if (!token) {
-        m_results.insert(requestId, DeviceApprovalActionResult::failed(
-                                        0, LanguageManager::text(QStringLiteral("macos.device_approval_view.no_daemon_token"))));
+        m_outcomes.insert(requestId, DeviceRowText::decisionOutcome(
+                                         DeviceApprovalActionResult::Kind::Failed,
+                                         RelayFailure::notice(QStringLiteral("macos.device_approval_view.no_daemon_token"))));
         publishPending();
         co_return;
     }
     m_acting.insert(requestId);
     publishPending();
     const RelayClient client = m_relay.tokenClient(*token);
-    DeviceApprovalActionResult result = DeviceApprovalActionResult::succeeded();
+    ActionOutcome outcome;
     try {
         auto sending = decision == Decision::Approve ? client.approveDeviceRequest(requestId)
                                                      : client.denyDeviceRequest(requestId);
         co_await std::move(sending);
     } catch (const RelayError &error) {
-        result = DeviceApprovalActionClassifier::classify(error.status(), error.message());
-    } catch (const std::exception &error) {
-        result = DeviceApprovalActionResult::failed(-1, DeviceRelayAccess::describe(error));
+        outcome = DeviceRowText::decisionOutcome(DeviceApprovalActionClassifier::classify(error.status(), error.message()).kind,
+                                                 RelayFailure::from(std::current_exception()));
+    } catch (...) {
+        outcome = DeviceRowText::decisionOutcome(DeviceApprovalActionResult::Kind::Failed,
+                                                 RelayFailure::from(std::current_exception()));
     }
     if (!self)
         co_return;
     self->m_acting.remove(requestId);
-    self->m_results.insert(requestId, result);
+    self->m_outcomes.insert(requestId, outcome);
     self->takeDownNotification(requestId);
     if (self->m_focused == requestId)
         self->setFocused({});
@@ -265,9 +269,7 @@ void PendingApprovalStore::publishPending()
     for (const DeviceApprovalPendingRequest &request : std::as_const(m_pending)) {
         PendingRequestListModel::Row row;
         row.request = request;
-        const auto result = m_results.constFind(request.requestId);
-        if (result != m_results.constEnd())
-            row.result = *result;
+        row.outcome = m_outcomes.value(request.requestId);
         row.busy = m_acting.contains(request.requestId);
         row.focused = request.requestId == m_focused;
         rows.append(row);

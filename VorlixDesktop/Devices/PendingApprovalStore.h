@@ -4,7 +4,7 @@
 #include "DeviceRelayAccess.h"
 #include "PendingRequestListModel.h"
 
-#include <DeviceApprovalCore/DeviceApprovalActionResult.h>
+#include <Account/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
 
 #include <QHash>
@@ -78,7 +78,8 @@ public:
     const LoadState &pendingState() const { return m_pendingState; }
     DeviceLoad::LoadKind pendingStateKind() const { return m_pendingState.kind; }
     QString pendingFailure() const { return m_pendingState.message; }
-    const QHash<QString, DeviceApprovalActionResult> &lastActionResult() const { return m_results; }
+    // The outcome of each request's last approve or deny, worded when shown.
+    const QHash<QString, ActionOutcome> &actionOutcomes() const { return m_outcomes; }
     // Requests whose approve or deny runs.
     const QSet<QString> &acting() const { return m_acting; }
     QString focusedRequestId() const { return m_focused; }
@@ -136,7 +137,7 @@ private:
     int m_pendingInFlight = 0;
     QSet<QString> m_notified;   // never shrinks: one notification per request
     QSet<QString> m_shown;      // notified and not taken down
-    QHash<QString, DeviceApprovalActionResult> m_results;
+    QHash<QString, ActionOutcome> m_outcomes;
     QSet<QString> m_acting;
     QString m_focused;
     QString m_confirming;

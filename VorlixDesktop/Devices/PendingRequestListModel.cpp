@@ -34,14 +34,10 @@ QVariant PendingRequestListModel::rowData(const Row &row, int role) const
         return devicePriorStatusIsUrgent(r.priorStatus);
     case FingerprintRole:
         return r.fingerprint;
-    case ResultLineRole: {
-        const auto line = DeviceRowText::resultLine(row.result);
-        return line ? line->text : QString();
-    }
-    case ResultIsWarningRole: {
-        const auto line = DeviceRowText::resultLine(row.result);
-        return line && line->warning;
-    }
+    case ResultLineRole:
+        return row.outcome.text();
+    case ResultIsWarningRole:
+        return row.outcome.isFailed();
     case BusyRole:
         return row.busy;
     case FocusedRole:

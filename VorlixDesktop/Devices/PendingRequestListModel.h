@@ -1,6 +1,6 @@
 #pragma once
 
-#include <DeviceApprovalCore/DeviceApprovalActionResult.h>
+#include <Account/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
 
 #include <Foundation/KeyedListModel.h>
@@ -15,7 +15,8 @@
 // deny, whether one is running, and whether a notification opened the page on it.
 struct PendingRequestRow {
     DeviceApprovalPendingRequest request;
-    std::optional<DeviceApprovalActionResult> result;
+    // The last approve or deny: none after a success.
+    ActionOutcome outcome;
     bool busy = false;     // its approve or deny runs
     bool focused = false;  // a notification opened the page on it
     bool operator==(const PendingRequestRow &) const = default;

@@ -331,7 +331,7 @@ QCoro::Task<> InboxConversationStore::markThreadReadFromList(QString slug, qint6
         if (!self)
             co_return;
         if (!page) {
-            readMarkRefused(slug, unreadBefore, RelayFailure::from(error).text());
+            readMarkRefused(slug, unreadBefore, RelayFailure::from(error));
             co_return;
         }
         if (page->isEmpty())
@@ -351,7 +351,7 @@ QCoro::Task<> InboxConversationStore::markThreadReadFromList(QString slug, qint6
         // Nothing the row showed can be named: the thread stays unread, and
         // the user is told rather than shown a count that comes back.
         if (anyMessage || unreadBefore > 0)
-            readMarkRefused(slug, unreadBefore, LanguageManager::text(QStringLiteral("inbox.error.mark_read_nothing_shown")));
+            readMarkRefused(slug, unreadBefore, RelayFailure::notice(QStringLiteral("inbox.error.mark_read_nothing_shown")));
         co_return;
     }
     co_await markThreadReadOnRelay(slug, *upTo, unreadBefore);
@@ -370,10 +370,10 @@ QCoro::Task<> InboxConversationStore::markThreadReadOnRelay(QString slug, double
     }
     if (!self || !error)
         co_return;
-    readMarkRefused(slug, unreadBefore, RelayFailure::from(error).text());
+    readMarkRefused(slug, unreadBefore, RelayFailure::from(error));
 }
 
-void InboxConversationStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason)
+void InboxConversationStore::readMarkRefused(const QString &slug, qint64 unreadBefore, const RelayFailure &reason)
 {
     // The thread shows its unread messages again, and why.
     if (unreadBefore > 0) {
@@ -381,7 +381,7 @@ void InboxConversationStore::readMarkRefused(const QString &slug, qint64 unreadB
         if (listed && listed->unreadCount == 0)
             m_threads.setUnreadCount(slug, unreadBefore);
     }
-    Q_EMIT actionRefused(LanguageManager::text(QStringLiteral("inbox.error.mark_read_failed"), {reason}));
+    Q_EMIT actionRefused(reason.during(QStringLiteral("inbox.error.mark_read_failed")));
 }
 
 // ---- replies ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "InboxMessageItem.h"
 #include "InboxMessageListModel.h"
 
+#include <Account/RelayFailure.h>
 #include <RelayClientCore/InboxMessage.h>
 
 #include <QHash>
@@ -105,7 +106,7 @@ Q_SIGNALS:
     // The user opened or closed a thread.
     void threadSwitched();
     // A read mark the relay refused (it was undone), worded.
-    void actionRefused(const QString &text);
+    void actionRefused(const RelayFailure &failure);
 
 private:
     void setOpenSlug(std::optional<QString> slug);
@@ -118,7 +119,7 @@ private:
     QCoro::Task<> markThreadReadOnRelay(QString slug, double upToId, qint64 unreadBefore);
     QCoro::Task<> markThreadReadFromList(QString slug, qint64 unreadBefore);
     // The thread's unread count back, and `reason` in the action error.
-    void readMarkRefused(const QString &slug, qint64 unreadBefore, const QString &reason);
+    void readMarkRefused(const QString &slug, qint64 unreadBefore, const RelayFailure &reason);
     QCoro::Task<> sendReplyAsync(QString slug, QString text);
 
     InboxThreadsStore &m_threads;

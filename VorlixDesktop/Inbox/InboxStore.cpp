@@ -1,5 +1,7 @@
 #include "InboxStore.h"
 
+#include <Foundation/LanguageManager.h>
+
 #include <QPointer>
 
 namespace {
@@ -28,8 +30,14 @@ InboxStore::InboxStore(Dependencies dependencies, QObject *parent)
                          &InboxThreadsStore::sessionExpiredChanged})
         connect(&m_threads, changed, this, &InboxStore::contentChanged);
     connect(&m_conversation, &InboxConversationStore::openSlugChanged, this, &InboxStore::contentChanged);
-    connect(&m_threads, &InboxThreadsStore::actionRefused, this, &InboxStore::setActionError);
-    connect(&m_conversation, &InboxConversationStore::actionRefused, this, &InboxStore::setActionError);
+    const auto refused = [this](const RelayFailure &failure) { setActionOutcome(ActionOutcome::failed(failure)); };
+    connect(&m_threads, &InboxThreadsStore::actionRefused, this, refused);
+    connect(&m_conversation, &InboxConversationStore::actionRefused, this, refused);
+    // A refusal already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_actionOutcome.isNone())
+            Q_EMIT actionOutcomeChanged();
+    });
 }
 
 InboxStore::~InboxStore() = default;
@@ -68,17 +76,17 @@ void InboxStore::setSegment(Segment segment)
     Q_EMIT segmentChanged();
 }
 
-void InboxStore::setActionError(const QString &text)
+void InboxStore::setActionOutcome(const ActionOutcome &outcome)
 {
-    if (text == m_actionError)
+    if (outcome == m_actionOutcome)
         return;
-    m_actionError = text;
-    Q_EMIT actionErrorChanged();
+    m_actionOutcome = outcome;
+    Q_EMIT actionOutcomeChanged();
 }
 
-void InboxStore::dismissActionError()
+void InboxStore::clearActionOutcome()
 {
-    setActionError({});
+    setActionOutcome({});
 }
 
 void InboxStore::load()

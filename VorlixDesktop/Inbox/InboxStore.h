@@ -7,6 +7,8 @@
 #include "InboxLiveUpdates.h"
 #include "InboxThreadsStore.h"
 
+#include <Account/ActionOutcome.h>
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -19,7 +21,7 @@
 // the device-approval notice, the open thread, or the chosen list) over its
 // three stores — the lists and their session, the open conversation, the
 // decisions — with the live changes that keep them current and the one
-// action error their refusals are shown in. The view switches on its enums.
+// action outcome their refusals are shown in. The view switches on its enums.
 // Main thread only.
 class InboxStore : public QObject {
     Q_OBJECT
@@ -31,7 +33,7 @@ class InboxStore : public QObject {
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(Panel panel READ panel NOTIFY contentChanged)
     Q_PROPERTY(Segment segment READ segment WRITE setSegment NOTIFY segmentChanged)
-    Q_PROPERTY(QString actionError READ actionError NOTIFY actionErrorChanged)
+    Q_PROPERTY(ActionOutcome actionOutcome READ actionOutcome NOTIFY actionOutcomeChanged)
 public:
     // What fills the page under its header.
     enum class Content { SignedOut, DeviceApproval, Thread, Lists };
@@ -67,8 +69,8 @@ public:
     Segment segment() const { return m_segment; }
     void setSegment(Segment segment);
     // A read mark or deletion the relay refused (it was undone).
-    QString actionError() const { return m_actionError; }
-    Q_INVOKABLE void dismissActionError();
+    const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
+    Q_INVOKABLE void clearActionOutcome();
     InboxLiveUpdates &liveUpdates() { return *m_live; }
 
     // Starts the three refreshes, or marks both lists not signed in.
@@ -87,10 +89,10 @@ public:
 Q_SIGNALS:
     void contentChanged();
     void segmentChanged();
-    void actionErrorChanged();
+    void actionOutcomeChanged();
 
 private:
-    void setActionError(const QString &text);
+    void setActionOutcome(const ActionOutcome &outcome);
 
     DecisionAnswerFlights m_ownFlights;
     InboxAnswerMarks m_marks;
@@ -98,6 +100,6 @@ private:
     InboxConversationStore m_conversation;
     InboxDecisionsStore m_decisions;
     Segment m_segment = Segment::Messages;
-    QString m_actionError;
+    ActionOutcome m_actionOutcome;
     std::unique_ptr<InboxLiveUpdates> m_live;
 };

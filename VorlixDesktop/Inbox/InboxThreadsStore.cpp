@@ -398,8 +398,7 @@ QCoro::Task<> InboxThreadsStore::deleteThreadAsync(QString slug, qsizetype posit
         if (wasOnly || m_threadsState.kind() == InboxLoadState::Kind::Empty)
             setThreadsState(InboxLoadState::loaded());
     }
-    Q_EMIT actionRefused(
-        RelayFailure::from(error).during(QStringLiteral("inbox.error.delete_failed")).text());
+    Q_EMIT actionRefused(RelayFailure::from(error).during(QStringLiteral("inbox.error.delete_failed")));
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -548,8 +547,7 @@ QCoro::Task<> InboxThreadsStore::markNotificationReadAsync(QString id, bool wasU
         }
         setNotifications(std::move(changed));
     }
-    Q_EMIT actionRefused(
-        RelayFailure::from(error).during(QStringLiteral("inbox.error.mark_read_failed")).text());
+    Q_EMIT actionRefused(RelayFailure::from(error).during(QStringLiteral("inbox.error.mark_read_failed")));
 }
 
 void InboxThreadsStore::markAllNotificationsRead()
@@ -584,7 +582,6 @@ QCoro::Task<> InboxThreadsStore::markAllNotificationsReadAsync(QSet<QString> wer
             notification.read = false;
     }
     setNotifications(std::move(changed));
-    Q_EMIT actionRefused(
-        RelayFailure::from(error).during(QStringLiteral("inbox.error.mark_read_failed")).text());
+    Q_EMIT actionRefused(RelayFailure::from(error).during(QStringLiteral("inbox.error.mark_read_failed")));
 }
 

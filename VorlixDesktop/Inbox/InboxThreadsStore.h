@@ -4,6 +4,7 @@
 #include "InboxNotificationListModel.h"
 #include "InboxThreadListModel.h"
 
+#include <Account/RelayFailure.h>
 #include <RelayClientCore/InboxThread.h>
 #include <RelayClientCore/PlatformNotification.h>
 #include <RelayClientCore/RelayClient.h>
@@ -142,7 +143,7 @@ Q_SIGNALS:
     // The thread left the list at the user's request.
     void threadDeleted(const QString &slug);
     // A deletion or read mark the relay refused (it was undone), worded.
-    void actionRefused(const QString &text);
+    void actionRefused(const RelayFailure &failure);
 
 private:
     std::optional<QString> storedToken() const;

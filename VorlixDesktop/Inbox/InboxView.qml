@@ -138,21 +138,21 @@ GlassWindowRoot {
 
                 // A read mark or deletion the relay refused, undone.
                 RowLayout {
-                    objectName: "inboxActionError"
-                    visible: page.store.actionError !== ""
+                    objectName: "inboxActionOutcome"
+                    visible: !page.store.actionOutcome.isNone
                     Layout.fillWidth: true
                     Layout.bottomMargin: 10
                     spacing: 8
                     StatusBanner {
                         Layout.fillWidth: true
                         tone: Tone.Error
-                        message: page.store.actionError
+                        message: page.store.actionOutcome.text
                     }
                     GlassButton {
                         kind: GlassButtonStyle.Quiet
                         compact: true
                         text: qsTr("inbox.action_error.dismiss")
-                        onClicked: page.store.dismissActionError()
+                        onClicked: page.store.clearActionOutcome()
                     }
                 }
 

@@ -1,10 +1,9 @@
 #include "MacRealTerminalSurfaceStore.h"
 
-#include <Account/RelayErrorPresentation.h>
-#include <Account/RelayErrorRemedies.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminalCore/TakeOverCountdown.h>
+#include <UiKit/ActionableFailureResolver.h>
 #include <UiKit/WallpaperPreferences.h>
 #include <UiKit/WallpaperSurfaceTokens.h>
 
@@ -62,7 +61,7 @@ MacRealTerminalWebViewCoordinator::Config coordinatorConfig(const MacRealTermina
 
 MacRealTerminalSurfaceStore::MacRealTerminalSurfaceStore(Props props, Dependencies dependencies, QObject *parent)
     : QObject(parent), m_props(std::move(props)), m_language(dependencies.language),
-      m_remedies(dependencies.remedies), m_wallpaper(dependencies.wallpaper),
+      m_failures(dependencies.failures), m_wallpaper(dependencies.wallpaper),
       m_onAttachmentInput(std::move(dependencies.onAttachmentInput)), m_timing(dependencies.timing),
       m_now(dependencies.environment.now), m_defaults(dependencies.environment.defaults)
 {
@@ -141,20 +140,11 @@ void MacRealTerminalSurfaceStore::setState(const MacRealTermState &state)
 
 void MacRealTerminalSurfaceStore::updateStatus()
 {
-    TransportStatusPresenter::Resolver resolve;
-    if (m_remedies) {
-        QPointer<RelayErrorRemedies> remedies(m_remedies);
-        resolve = [remedies](const QString &message) {
-            return remedies ? RelayErrorPresentation::resolve(message, *remedies)
-                            : RelayErrorPresentation::Resolved{message, std::nullopt, {}, std::nullopt, std::nullopt};
-        };
-    }
-    TransportStatusPresenter::Result result = TransportStatusPresenter::present(
-        m_state, text("macos.mac_real_terminal_surface.retry_attach"), m_language, resolve);
-    m_statusAction = std::move(result.remedy);
-    if (m_status == result.presentation)
+    const TransportStatusPresentation status = TransportStatusPresenter::present(
+        m_state, text("macos.mac_real_terminal_surface.retry_attach"), m_language, m_failures);
+    if (m_status == status)
         return;
-    m_status = result.presentation;
+    m_status = status;
     Q_EMIT statusChanged();
 }
 
@@ -165,8 +155,8 @@ void MacRealTerminalSurfaceStore::retry()
 
 void MacRealTerminalSurfaceStore::runStatusAction()
 {
-    if (m_status.kind == TransportStatusPresentation::Kind::ChipWithRemedy && m_statusAction)
-        m_statusAction();
+    if (m_status.kind == TransportStatusPresentation::Kind::ChipWithRemedy && m_failures)
+        m_failures->performRemedy(m_status.code);
     else if (m_status.kind == TransportStatusPresentation::Kind::ChipWithRetry)
         retry();
 }

@@ -20,7 +20,7 @@
 #include <optional>
 
 class LanguageManager;
-class RelayErrorRemedies;
+class ActionableFailureResolver;
 class UrlOpener;
 class WallpaperPreferences;
 
@@ -80,7 +80,8 @@ public:
         TerminalAttachEnvironment environment;  // its defaults hold the history and scroll settings
         UrlOpener *urlOpener = nullptr;         // required
         const LanguageManager *language = nullptr;
-        RelayErrorRemedies *remedies = nullptr;        // none: relay errors show without a remedy
+        // The one failure presentation; none: failures show their message without a remedy.
+        const ActionableFailureResolver *failures = nullptr;
         WallpaperPreferences *wallpaper = nullptr;     // the wallpaper transparency and canvas scrim
         AttachmentInput onAttachmentInput;
         MacRealTerminalWebView::Options viewOptions;
@@ -156,7 +157,7 @@ private:
 
     Props m_props;
     const LanguageManager *m_language;
-    RelayErrorRemedies *m_remedies;
+    const ActionableFailureResolver *m_failures;
     WallpaperPreferences *m_wallpaper;
     AttachmentInput m_onAttachmentInput;
     Timing m_timing;
@@ -172,7 +173,6 @@ private:
     MacRealTermState m_state;
     bool m_copyMode = false;
     TransportStatusPresentation m_status;
-    std::function<void()> m_statusAction;
     MacTakeoverChromeModel m_takeover;
     std::optional<QDateTime> m_cooldownUntil;
     QTimer m_countdown;

@@ -1,6 +1,7 @@
 #include "TransportStatusPresenter.h"
 
 #include <Foundation/LanguageManager.h>
+#include <UiKit/ActionableFailureResolver.h>
 
 namespace {
 
@@ -21,10 +22,10 @@ TransportStatusPresentation chip(TransportStatusPresentation::Tint tint, QString
 
 } // namespace
 
-TransportStatusPresenter::Result TransportStatusPresenter::present(const MacRealTermState &state,
-                                                                   const std::optional<QString> &retryTitle,
-                                                                   const LanguageManager *language,
-                                                                   const Resolver &resolve)
+TransportStatusPresentation TransportStatusPresenter::present(const MacRealTermState &state,
+                                                             const std::optional<QString> &retryTitle,
+                                                             const LanguageManager *language,
+                                                             const ActionableFailureResolver *failures)
 {
     using Tint = TransportStatusPresentation::Tint;
     using Kind = TransportStatusPresentation::Kind;
@@ -33,28 +34,32 @@ TransportStatusPresenter::Result TransportStatusPresenter::present(const MacReal
     case MacRealTermState::Kind::Ready:
         return {};
     case MacRealTermState::Kind::Reconnecting:
-        return {chip(Tint::Warning, surfaceText(language, "macos.mac_real_terminal_surface.reconnecting",
-                                                {QString::number(state.attempt())})),
-                {}};
+        return chip(Tint::Warning, surfaceText(language, "macos.mac_real_terminal_surface.reconnecting",
+                                               {QString::number(state.attempt())}));
     case MacRealTermState::Kind::Ended:
-        return {chip(Tint::Muted, surfaceText(language, "macos.mac_real_terminal_surface.session_ended")), {}};
+        return chip(Tint::Muted, surfaceText(language, "macos.mac_real_terminal_surface.session_ended"));
     case MacRealTermState::Kind::Failed:
         break;
     }
-    if (resolve) {
-        RelayErrorPresentation::Resolved resolved = resolve(state.message());
-        if (resolved.code && resolved.actionTitle && resolved.action) {
-            TransportStatusPresentation p = chip(Tint::Warning, resolved.message);
-            p.kind = Kind::ChipWithRemedy;
-            p.actionTitle = *resolved.actionTitle;
-            p.code = *resolved.code;
-            return {p, std::move(resolved.action)};
-        }
+    ActionableFailure resolved;
+    if (failures) {
+        resolved = failures->resolve(RelayFailure::refusal(state.message()), bool(retryTitle));
+    } else {
+        resolved.message = state.message();
+        resolved.isRetry = bool(retryTitle);
     }
-    TransportStatusPresentation p = chip(Tint::Error, state.message());
+    if (resolved.isRemedy) {
+        TransportStatusPresentation p = chip(Tint::Warning, resolved.message);
+        p.kind = Kind::ChipWithRemedy;
+        p.actionTitle = resolved.actionTitle;
+        p.code = resolved.code;
+        return p;
+    }
+    TransportStatusPresentation p = chip(Tint::Error, resolved.message);
+    p.code = resolved.code;
     if (retryTitle) {
         p.kind = Kind::ChipWithRetry;
         p.actionTitle = *retryTitle;
     }
-    return {p, {}};
+    return p;
 }

@@ -29,6 +29,8 @@ ActivityStore::ActivityStore(ProcessRunner &runner, QString toolPath, QObject *p
 {
     m_agentMix = new AgentMixModel(this);
     m_chart = new ActiveTimeChartModel(this);
+    // The summary's texts are worded when read: they follow a language switch.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &ActivityStore::summaryChanged);
 }
 
 void ActivityStore::setPhase(const ActivityLoadPhase &phase)

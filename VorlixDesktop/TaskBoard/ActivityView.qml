@@ -195,14 +195,14 @@ Item {
                         ActivityStatCard {
                             objectName: "activityToday"
                             title: qsTr("taskboard.activity.today")
-                            value: (LanguageManager.language, page.store.todayValue)
-                            subtitle: (LanguageManager.language, page.store.todaySubtitle)
+                            value: page.store.todayValue
+                            subtitle: page.store.todaySubtitle
                         }
                         ActivityStatCard {
                             objectName: "activityWeek"
                             title: qsTr("taskboard.activity.this_week")
-                            value: (LanguageManager.language, page.store.weekValue)
-                            subtitle: (LanguageManager.language, page.store.weekSubtitle)
+                            value: page.store.weekValue
+                            subtitle: page.store.weekSubtitle
                         }
                         ActivityStatCard {
                             objectName: "activityPanes"
@@ -363,7 +363,7 @@ Item {
                                 objectName: "activityUptime"
                                 icon: "network"
                                 label: qsTr("taskboard.activity.connection_uptime")
-                                value: (LanguageManager.language, page.store.uptimeValue)
+                                value: page.store.uptimeValue
                             }
                             GlassHairlineDivider { visible: page.store.topFeature !== "" }
                             ActivityCountRow {

@@ -45,6 +45,12 @@ struct KillAck {
 };
 
 
+// A refusal in the reply's words, else the sentence `fallbackKey` names.
+ActionOutcome refused(const std::optional<QString> &error, const QString &fallbackKey)
+{
+    return ActionOutcome::failed(error ? RelayFailure::refusal(*error) : RelayFailure::notice(fallbackKey));
+}
+
 } // namespace
 
 CrewActions::CrewActions(std::shared_ptr<ControlPlaneClient> client, CrewCommandRunner runner, RelayClientFactory relay)
@@ -52,24 +58,24 @@ CrewActions::CrewActions(std::shared_ptr<ControlPlaneClient> client, CrewCommand
 {
 }
 
-QCoro::Task<CrewActions::Outcome> CrewActions::runTool(QStringList args, QString fallback, bool checkPresent) const
+QCoro::Task<CrewActions::Outcome> CrewActions::runTool(QStringList args, QString fallbackKey, bool checkPresent) const
 {
     const CrewActions self = *this;
     const QString tool = CrewCommandRunner::toolPath(self.m_runner.home());
     if (checkPresent && !QFileInfo(tool).isFile())
-        co_return Outcome{false, LanguageManager::text("crew.message.tool_missing", {tool})};
+        co_return Outcome{false, ActionOutcome::failed(QStringLiteral("crew.message.tool_missing"), {tool})};
     const CrewRunResult result = co_await self.m_runner.run(std::nullopt, tool, args);
     if (result.exitCode == 0)
         co_return Outcome{true, {}};
-    co_return Outcome{false, CrewCommandRunner::shortError(result, fallback)};
+    co_return Outcome{false, ActionOutcome::failed(CrewCommandRunner::shortFailure(result, fallbackKey))};
 }
 
 QCoro::Task<CrewActions::Outcome> CrewActions::createTeam(MachineTarget target, QString project, int workers,
                                                           QString model, std::optional<QString> task, QString kind) const
 {
     const CrewActions self = *this;
-    const QString fallback = LanguageManager::text("crew.message.create_failed");
-    const QString done = LanguageManager::text("crew.message.team_created", {project, workers, kind, model});
+    const QString fallback = QStringLiteral("crew.message.create_failed");
+    const ActionOutcome done = ActionOutcome::done(QStringLiteral("crew.message.team_created"), {project, workers, kind, model});
     if (target.isLocal()) {
         QStringList args{QStringLiteral("crew"),   QStringLiteral("create"), QStringLiteral("--project"),
                          project,                  QStringLiteral("--size"), QString::number(workers),
@@ -88,9 +94,9 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createTeam(MachineTarget target, 
             co_await self.m_relay().createCrew(target.remoteId(), project, workers, model, task, kind);
         if (result.ok)
             co_return Outcome{true, done};
-        co_return Outcome{false, result.error.value_or(fallback)};
+        co_return Outcome{false, refused(result.error, fallback)};
     } catch (...) {
-        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception()))};
     }
 }
 
@@ -98,8 +104,8 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createGroup(MachineTarget target,
                                                            std::optional<QString> name) const
 {
     const CrewActions self = *this;
-    const QString fallback = LanguageManager::text("crew.message.group_create_failed");
-    const QString done = LanguageManager::text("crew.message.group_created", {count, kind});
+    const QString fallback = QStringLiteral("crew.message.group_create_failed");
+    const ActionOutcome done = ActionOutcome::done(QStringLiteral("crew.message.group_created"), {count, kind});
     if (target.isLocal()) {
         Outcome outcome = co_await self.runTool(CrewRules::agentGroupCreateArgs(count, kind, name), fallback, true);
         if (outcome.ok)
@@ -110,16 +116,16 @@ QCoro::Task<CrewActions::Outcome> CrewActions::createGroup(MachineTarget target,
         const CrewCreateResult result = co_await self.m_relay().createAgentGroup(*target.remoteId(), count, kind, name);
         if (result.ok)
             co_return Outcome{true, done};
-        co_return Outcome{false, result.error.value_or(fallback)};
+        co_return Outcome{false, refused(result.error, fallback)};
     } catch (...) {
-        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception()))};
     }
 }
 
 QCoro::Task<CrewActions::Outcome> CrewActions::addToGroup(MachineTarget target, QString windowId, QString kind) const
 {
     const CrewActions self = *this;
-    const QString fallback = LanguageManager::text("crew.message.add_agents_failed");
+    const QString fallback = QStringLiteral("crew.message.add_agents_failed");
     if (target.isLocal()) {
         // The tool is not looked for first: a missing one shows as its launch failure.
         Outcome outcome = co_await self.runTool({QStringLiteral("agent-group"), QStringLiteral("add"),
@@ -127,24 +133,24 @@ QCoro::Task<CrewActions::Outcome> CrewActions::addToGroup(MachineTarget target, 
                                                  QStringLiteral("2"), QStringLiteral("--model"), kind},
                                                 fallback, false);
         if (outcome.ok)
-            outcome.message = LanguageManager::text("window.name.mutation_succeeded");
+            outcome.message = ActionOutcome::done(QStringLiteral("window.name.mutation_succeeded"));
         co_return outcome;
     }
     try {
         const CrewCreateResult result = co_await self.m_relay().addToAgentGroup(*target.remoteId(), windowId, kind, 2);
         if (result.ok)
-            co_return Outcome{true, LanguageManager::text("window.name.mutation_succeeded")};
-        co_return Outcome{false, result.error.value_or(fallback)};
+            co_return Outcome{true, ActionOutcome::done(QStringLiteral("window.name.mutation_succeeded"))};
+        co_return Outcome{false, refused(result.error, fallback)};
     } catch (...) {
-        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception()))};
     }
 }
 
 QCoro::Task<CrewActions::Outcome> CrewActions::addWorkers(MachineTarget target, QString crewId, int count) const
 {
     const CrewActions self = *this;
-    const QString fallback = LanguageManager::text("crew.message.add_worker_failed");
-    const QString done = LanguageManager::text("crew.message.workers_added", {count});
+    const QString fallback = QStringLiteral("crew.message.add_worker_failed");
+    const ActionOutcome done = ActionOutcome::done(QStringLiteral("crew.message.workers_added"), {count});
     if (target.isLocal()) {
         Outcome outcome = co_await self.runTool(CrewRules::addWorkersArgs(crewId, count), fallback, true);
         if (outcome.ok)
@@ -155,9 +161,9 @@ QCoro::Task<CrewActions::Outcome> CrewActions::addWorkers(MachineTarget target, 
         const CrewCreateResult result = co_await self.m_relay().addCrewWorkers(target.remoteId(), crewId, count);
         if (result.ok)
             co_return Outcome{true, done};
-        co_return Outcome{false, RelayFailure::refusal(result.error.value_or(fallback)).text()};
+        co_return Outcome{false, refused(result.error, fallback)};
     } catch (...) {
-        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception()))};
     }
 }
 
@@ -168,10 +174,10 @@ QCoro::Task<CrewActions::Outcome> CrewActions::spawnPlainTerminal(MachineTarget 
     try {
         const QString paneId = target.isLocal() ? co_await self.m_client->spawnPersistentPlainTerminal(name)
                                                 : co_await self.m_relay().spawnPlainTerminal(name, target.remoteId());
-        co_return Outcome{true, LanguageManager::text("crew.message.terminal_created",
-                                     {windowName.isEmpty() ? LanguageManager::text("crew.message.terminal_default_name") : windowName, paneId})};
+        co_return Outcome{true, ActionOutcome::done(QStringLiteral("crew.message.terminal_created"),
+                                                    {windowName.isEmpty() ? LanguageManager::text("crew.message.terminal_default_name") : windowName, paneId})};
     } catch (...) {
-        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception()))};
     }
 }
 
@@ -239,14 +245,14 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeGroup(MachineTarget target, 
         if (target.isLocal()) {
             co_await self.m_client->request<KillAck>(QStringLiteral("kill"),
                                                     JSONValue::Object{{QStringLiteral("windowId"), JSONValue(windowId)}});
-            co_return Outcome{true, LanguageManager::text("window.name.mutation_succeeded")};
+            co_return Outcome{true, ActionOutcome::done(QStringLiteral("window.name.mutation_succeeded"))};
         }
         const CrewCreateResult result = co_await self.m_relay().closeAgentGroup(*target.remoteId(), paneId);
         if (result.ok)
-            co_return Outcome{true, LanguageManager::text("window.name.mutation_succeeded")};
-        co_return Outcome{false, result.error.value_or(LanguageManager::text("crew.message.close_group_failed"))};
+            co_return Outcome{true, ActionOutcome::done(QStringLiteral("window.name.mutation_succeeded"))};
+        co_return Outcome{false, refused(result.error, QStringLiteral("crew.message.close_group_failed"))};
     } catch (...) {
-        co_return Outcome{false, RelayFailure::from(std::current_exception()).text()};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception()))};
     }
 }
 
@@ -256,51 +262,56 @@ QCoro::Task<CrewActions::Outcome> CrewActions::closeLooseWindow(QString windowId
     try {
         co_await self.m_client->request<KillAck>(QStringLiteral("kill"),
                                                 JSONValue::Object{{QStringLiteral("windowId"), JSONValue(windowId)}});
-        co_return Outcome{true, LanguageManager::text("crew.message.terminal_closed")};
+        co_return Outcome{true, ActionOutcome::done(QStringLiteral("crew.message.terminal_closed"))};
     } catch (...) {
-        co_return Outcome{false, LanguageManager::text("crew.message.close_terminal_failed", {RelayFailure::from(std::current_exception()).text()})};
+        co_return Outcome{false, ActionOutcome::failed(RelayFailure::from(std::current_exception())
+                                                           .during(QStringLiteral("crew.message.close_terminal_failed")))};
     }
 }
 
-QCoro::Task<QString> CrewActions::removeTeam(QString project, int expected) const
+QCoro::Task<ActionOutcome> CrewActions::removeTeam(QString project, int expected) const
 {
     const CrewActions self = *this;
     try {
         const CrewDisbandResult result = co_await self.m_client->disbandCrew(project);
         if (result.ok) {
             const qint64 removed = result.removed.value_or(expected);
-            co_return removed == 1 ? LanguageManager::text("crew.message.removed", {project})
-                                   : LanguageManager::text("crew.message.removed_many", {project, removed});
+            co_return removed == 1 ? ActionOutcome::done(QStringLiteral("crew.message.removed"), {project})
+                                   : ActionOutcome::done(QStringLiteral("crew.message.removed_many"), {project, removed});
         }
-        co_return result.error.value_or(LanguageManager::text("crew.message.remove_failed"));
+        co_return refused(result.error, QStringLiteral("crew.message.remove_failed"));
     } catch (...) {
-        co_return LanguageManager::text("crew.message.remove_failed_detail", {RelayFailure::from(std::current_exception()).text()});
+        co_return ActionOutcome::failed(
+            RelayFailure::from(std::current_exception()).during(QStringLiteral("crew.message.remove_failed_detail")));
     }
 }
 
-QCoro::Task<QString> CrewActions::runRouter(QStringList args, QString success, QString fallback) const
+QCoro::Task<ActionOutcome> CrewActions::runRouter(QStringList args, ActionOutcome success, QString fallbackKey) const
 {
     const CrewActions self = *this;
     const QString script = self.m_runner.home() + QStringLiteral("/crew/bin/crew-router.sh");
     const CrewRunResult result = co_await self.m_runner.run(script, std::nullopt, args);
     if (result.exitCode != 0)
-        co_return CrewCommandRunner::shortError(result, fallback);
+        co_return ActionOutcome::failed(CrewCommandRunner::shortFailure(result, fallbackKey));
     QString output = result.stdoutText;
     if (!result.stderrText.isEmpty())
         output += QLatin1Char('\n') + result.stderrText;
-    co_return CrewCommandRunner::firstLine(output).value_or(success);
+    const std::optional<QString> said = CrewCommandRunner::firstLine(output);
+    co_return said ? ActionOutcome::said(*said) : success;
 }
 
-QCoro::Task<QString> CrewActions::route(QString crewId, QString taskId, QString brief) const
+QCoro::Task<ActionOutcome> CrewActions::route(QString crewId, QString taskId, QString brief) const
 {
     const CrewActions self = *this;
     co_return co_await self.runRouter({QStringLiteral("route"), crewId, taskId, brief},
-                                      LanguageManager::text("crew.message.routed", {taskId}), LanguageManager::text("crew.message.route_failed"));
+                                      ActionOutcome::done(QStringLiteral("crew.message.routed"), {taskId}),
+                                      QStringLiteral("crew.message.route_failed"));
 }
 
-QCoro::Task<QString> CrewActions::stop(QString crewId, QString paneId) const
+QCoro::Task<ActionOutcome> CrewActions::stop(QString crewId, QString paneId) const
 {
     const CrewActions self = *this;
-    co_return co_await self.runRouter({QStringLiteral("complete"), crewId, paneId}, LanguageManager::text("crew.message.stopped", {paneId}),
-                                      LanguageManager::text("crew.message.stop_failed"));
+    co_return co_await self.runRouter({QStringLiteral("complete"), crewId, paneId},
+                                      ActionOutcome::done(QStringLiteral("crew.message.stopped"), {paneId}),
+                                      QStringLiteral("crew.message.stop_failed"));
 }

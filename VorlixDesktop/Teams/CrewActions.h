@@ -2,6 +2,7 @@
 
 #include "CrewCommandRunner.h"
 
+#include <Account/ActionOutcome.h>
 #include <Account/MachineTarget.h>
 #include <ControlPlaneCore/AgentConfigEntry.h>
 #include <ControlPlaneCore/ServedModelCatalog.h>
@@ -19,14 +20,14 @@ class ControlPlaneClient;
 
 // What each agent-team command does on the machine it is given: this
 // computer's tool, scripts and control socket, or the relay for another
-// computer. Every call reports its outcome as one sentence and never throws.
+// computer. Every call reports its outcome (worded when shown) and never throws.
 // A value: each call works on its own copy, so a call in flight never
 // reaches into an owner that has gone.
 class CrewActions {
 public:
     struct Outcome {
         bool ok = false;
-        QString message;
+        ActionOutcome message;
     };
     using RelayClientFactory = std::function<RelayClient()>;
 
@@ -50,18 +51,19 @@ public:
     QCoro::Task<Outcome> closeLooseWindow(QString windowId) const;
     // The daemon removes every team of the project; the sentence says how
     // many went (its count, else `expected`: the teams the roster held).
-    QCoro::Task<QString> removeTeam(QString project, int expected) const;
-    QCoro::Task<QString> route(QString crewId, QString taskId, QString brief) const;
-    QCoro::Task<QString> stop(QString crewId, QString paneId) const;
+    QCoro::Task<ActionOutcome> removeTeam(QString project, int expected) const;
+    QCoro::Task<ActionOutcome> route(QString crewId, QString taskId, QString brief) const;
+    QCoro::Task<ActionOutcome> stop(QString crewId, QString paneId) const;
 
     const CrewCommandRunner &runner() const { return m_runner; }
     std::shared_ptr<ControlPlaneClient> client() const { return m_client; }
     RelayClient relayClient() const { return m_relay(); }
 
 private:
-    // The tool's run with `args`; the failure sentence through the runner's rule.
-    QCoro::Task<Outcome> runTool(QStringList args, QString fallback, bool checkPresent) const;
-    QCoro::Task<QString> runRouter(QStringList args, QString success, QString fallback) const;
+    // The tool's run with `args`; the failure through the runner's rule
+    // (`fallbackKey` when the tool printed nothing).
+    QCoro::Task<Outcome> runTool(QStringList args, QString fallbackKey, bool checkPresent) const;
+    QCoro::Task<ActionOutcome> runRouter(QStringList args, ActionOutcome success, QString fallbackKey) const;
 
     std::shared_ptr<ControlPlaneClient> m_client;
     CrewCommandRunner m_runner;

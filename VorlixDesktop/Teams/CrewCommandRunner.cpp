@@ -126,9 +126,3 @@ RelayFailure CrewCommandRunner::shortFailure(const CrewRunResult &result, const 
     const auto chosen = firstLine(result.stderrText) ? firstLine(result.stderrText) : firstLine(result.stdoutText);
     return chosen ? RelayFailure::refusal(*chosen) : RelayFailure::notice(fallbackKey);
 }
-
-QString CrewCommandRunner::shortError(const CrewRunResult &result, const QString &fallback)
-{
-    const QString chosen = firstLine(result.stderrText).value_or(firstLine(result.stdoutText).value_or(fallback));
-    return RelayFailure::refusal(chosen).text();
-}

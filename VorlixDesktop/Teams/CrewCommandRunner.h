@@ -45,12 +45,9 @@ public:
     // The text's first line with its tabs and spaces trimmed; none when the
     // first non-empty piece is blank (later pieces are not looked at).
     static std::optional<QString> firstLine(const QString &text);
-    // The sentence a failed run shows: the first line of its error output,
-    // else of its output, else `fallback`; explained by the relay error rules
-    // when one matches.
-    static QString shortError(const CrewRunResult &result, const QString &fallback);
-    // The same failure kept to be worded when shown; `fallbackKey` names the
-    // sentence for a run that printed nothing.
+    // The failure a failed run shows: the first line of its error output,
+    // else of its output (explained by the relay error rules when one
+    // matches), else the sentence `fallbackKey` names; worded when shown.
     static RelayFailure shortFailure(const CrewRunResult &result, const QString &fallbackKey);
 
 private:

@@ -28,7 +28,7 @@ QString leftCharacters(const QString &value, int count)
 }
 
 // A command whose reply is only a sentence: it is shown, whatever it says.
-QCoro::Task<CrewActions::Outcome> said(QCoro::Task<QString> sentence)
+QCoro::Task<CrewActions::Outcome> said(QCoro::Task<ActionOutcome> sentence)
 {
     co_return CrewActions::Outcome{true, co_await std::move(sentence)};
 }
@@ -37,7 +37,8 @@ QCoro::Task<CrewActions::Outcome> said(QCoro::Task<QString> sentence)
 QCoro::Task<CrewActions::Outcome> renamed(QCoro::Task<bool> reply, QString name)
 {
     const bool ok = co_await std::move(reply);
-    co_return CrewActions::Outcome{ok, ok ? LanguageManager::text(QStringLiteral("window.name.renamed"), {name}) : LanguageManager::text(QStringLiteral("window.name.rename_failed"))};
+    co_return CrewActions::Outcome{ok, ok ? ActionOutcome::done(QStringLiteral("window.name.renamed"), {name})
+                                          : ActionOutcome::failed(QStringLiteral("window.name.rename_failed"))};
 }
 
 } // namespace
@@ -49,6 +50,14 @@ CrewControlManager::CrewControlManager(ActiveMachineStore &machines, CrewActions
       m_actions(std::move(actions)),
       m_hasUsableRelayCredential(std::move(hasUsableRelayCredential))
 {
+    // What is shown already is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_actionOutcome.isNone())
+            Q_EMIT actionOutcomeChanged();
+        Q_EMIT spawnStateChanged();
+        Q_EMIT groupSpawnStateChanged();
+        Q_EMIT plainTerminalSpawnStateChanged();
+    });
 }
 
 CrewControlManager *CrewControlManager::create(QQmlEngine *engine, QJSEngine *)
@@ -158,12 +167,12 @@ bool CrewControlManager::addressesSelectedMachine() const
     return m_rosterTarget && *m_rosterTarget == m_machines.target();
 }
 
-std::optional<QString> CrewControlManager::refusalForRemoteOnlyAction(const QString &action) const
+std::optional<ActionOutcome> CrewControlManager::refusalForRemoteOnlyAction(const QString &action) const
 {
     const MachineTarget target = m_machines.target();
     if (target.isLocal())
         return std::nullopt;
-    return LanguageManager::text(QStringLiteral("crew.message.remote_refusal"), {action, target.name()});
+    return ActionOutcome::failed(QStringLiteral("crew.message.remote_refusal"), {action, target.name()});
 }
 
 // --- creation ----------------------------------------------------------------
@@ -173,19 +182,19 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
 {
     const QString name = trimmed(project);
     if (name.isEmpty()) {
-        setSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.project_required"))));
+        setSpawnState(CrewSpawnState::failed(QStringLiteral("crew.message.project_required")));
         return;
     }
     if (workerCount < 1 || workerCount > 9) {
-        setSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.worker_count_range"))));
+        setSpawnState(CrewSpawnState::failed(QStringLiteral("crew.message.worker_count_range")));
         return;
     }
     // The page refuses what the name rule refuses; so does the manager, in
     // the words of the project field.
     if (const auto problem = CrewRules::windowNameError(name)) {
-        setSpawnState(CrewSpawnState::failed(LanguageManager::text(*problem == QLatin1String("window.name.length_error")
-                                                                        ? QStringLiteral("crew.message.project_length")
-                                                                        : QStringLiteral("crew.message.project_characters"))));
+        setSpawnState(CrewSpawnState::failed(*problem == QLatin1String("window.name.length_error")
+                                                 ? QStringLiteral("crew.message.project_length")
+                                                 : QStringLiteral("crew.message.project_characters")));
         return;
     }
     if (m_spawnState.isSpawning())
@@ -199,12 +208,12 @@ void CrewControlManager::spawn(const QString &project, int workerCount, const QS
 void CrewControlManager::spawnAgentGroup(int count, const QString &kind, const std::optional<QString> &name)
 {
     if (count % 2 != 0 || count < 2 || count > 8) {
-        setGroupSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.group_count_rule"))));
+        setGroupSpawnState(CrewSpawnState::failed(QStringLiteral("crew.message.group_count_rule")));
         return;
     }
     if (name && !trimmed(*name).isEmpty()) {
         if (const auto problem = CrewRules::windowNameError(*name)) {
-            setGroupSpawnState(CrewSpawnState::failed(LanguageManager::text(*problem)));
+            setGroupSpawnState(CrewSpawnState::failed(*problem));
             return;
         }
     }
@@ -243,7 +252,7 @@ void CrewControlManager::spawnPlainTerminal(const QString &label)
         return;
     const MachineTarget target = m_machines.target();
     if (!target.isLocal() && !m_hasUsableRelayCredential()) {
-        setPlainTerminalSpawnState(CrewSpawnState::failed(LanguageManager::text(QStringLiteral("crew.message.terminal_needs_sign_in"))));
+        setPlainTerminalSpawnState(CrewSpawnState::failed(QStringLiteral("crew.message.terminal_needs_sign_in")));
         return;
     }
     setPlainTerminalSpawnState(CrewSpawnState::spawning());
@@ -301,7 +310,7 @@ void CrewControlManager::closeAgentGroup(const CrewInfo &group)
 void CrewControlManager::closeLooseWindow(const QString &, const QString &windowId)
 {
     if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.close_terminal")))) {
-        setActionMessage(*refusal);
+        setActionOutcome(*refusal);
         return;
     }
     if (!addressesSelectedMachine())
@@ -315,7 +324,7 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
     if (m_removingCrewId)
         return;
     if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.remove")))) {
-        setActionMessage(*refusal);
+        setActionOutcome(*refusal);
         return;
     }
     if (!addressesSelectedMachine())
@@ -334,12 +343,12 @@ void CrewControlManager::remove(const QString &crewId, const QString &project)
 void CrewControlManager::route(const QString &crewId, const QString &taskId, const QString &brief)
 {
     if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.route")))) {
-        setActionMessage(*refusal);
+        setActionOutcome(*refusal);
         return;
     }
     const QString task = trimmed(taskId);
     if (task.isEmpty()) {
-        setActionMessage(LanguageManager::text(QStringLiteral("crew.message.task_id_required")));
+        setActionOutcome(ActionOutcome::failed(QStringLiteral("crew.message.task_id_required")));
         return;
     }
     if (!addressesSelectedMachine())
@@ -351,7 +360,7 @@ void CrewControlManager::route(const QString &crewId, const QString &taskId, con
 void CrewControlManager::stopTask(const QString &crewId, const QString &paneId)
 {
     if (const auto refusal = refusalForRemoteOnlyAction(LanguageManager::text(QStringLiteral("crew.action.stop")))) {
-        setActionMessage(*refusal);
+        setActionOutcome(*refusal);
         return;
     }
     // One request per pane at a time: a second press would complete the
@@ -386,10 +395,10 @@ QCoro::Task<void> CrewControlManager::runCommand(QCoro::Task<CrewActions::Outcom
     case Shows::Mutation:
         if (outcome.ok)
             setMutationSucceeded(true);
-        setActionMessage(outcome.message);
+        setActionOutcome(outcome.message);
         break;
     case Shows::Message:
-        setActionMessage(outcome.message);
+        setActionOutcome(outcome.message);
         break;
     }
     if (run.reload == Reload::Always || (run.reload == Reload::OnSuccess && outcome.ok)) {
@@ -451,12 +460,12 @@ void CrewControlManager::setPlainTerminalSpawnState(const CrewSpawnState &state)
     Q_EMIT plainTerminalSpawnStateChanged();
 }
 
-void CrewControlManager::setActionMessage(std::optional<QString> message)
+void CrewControlManager::setActionOutcome(const ActionOutcome &outcome)
 {
-    if (message == m_actionMessage)
+    if (outcome == m_actionOutcome)
         return;
-    m_actionMessage = std::move(message);
-    Q_EMIT actionMessageChanged();
+    m_actionOutcome = outcome;
+    Q_EMIT actionOutcomeChanged();
 }
 
 void CrewControlManager::setMutationInFlight(bool inFlight)

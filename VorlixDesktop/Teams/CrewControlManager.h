@@ -25,8 +25,8 @@ class QQmlEngine;
 // The model behind the Agent Team page: the roster of the machine the
 // interface acts on (this computer's from the daemon's registry, panes and
 // files, another computer's from the relay) and the state of every command
-// the page starts. Commands never throw: each reports one sentence in
-// `actionMessage` or a spawn state, and a command with a busy mark drops a
+// the page starts. Commands never throw: each reports its outcome in
+// `actionOutcome` or a spawn state (worded when shown), and a command with a busy mark drops a
 // second request of its kind while the first runs.
 //
 // Loads are versioned: each load has a generation and the machine it was
@@ -42,8 +42,7 @@ class CrewControlManager : public QObject {
     Q_PROPERTY(CrewSpawnState spawnState READ spawnState NOTIFY spawnStateChanged)
     Q_PROPERTY(CrewSpawnState groupSpawnState READ groupSpawnState NOTIFY groupSpawnStateChanged)
     Q_PROPERTY(CrewSpawnState plainTerminalSpawnState READ plainTerminalSpawnState NOTIFY plainTerminalSpawnStateChanged)
-    Q_PROPERTY(QString actionMessage READ actionMessageText NOTIFY actionMessageChanged)
-    Q_PROPERTY(bool hasActionMessage READ hasActionMessage NOTIFY actionMessageChanged)
+    Q_PROPERTY(ActionOutcome actionOutcome READ actionOutcome NOTIFY actionOutcomeChanged)
     Q_PROPERTY(bool mutationInFlight READ mutationInFlight NOTIFY mutationInFlightChanged)
     Q_PROPERTY(bool mutationSucceeded READ mutationSucceeded NOTIFY mutationSucceededChanged)
     Q_PROPERTY(bool crossDeviceNeedsApproval READ crossDeviceNeedsApproval NOTIFY crossDeviceNeedsApprovalChanged)
@@ -66,9 +65,7 @@ public:
     const CrewSpawnState &spawnState() const { return m_spawnState; }
     const CrewSpawnState &groupSpawnState() const { return m_groupSpawnState; }
     const CrewSpawnState &plainTerminalSpawnState() const { return m_plainTerminalSpawnState; }
-    const std::optional<QString> &actionMessage() const { return m_actionMessage; }
-    QString actionMessageText() const { return m_actionMessage.value_or(QString()); }
-    bool hasActionMessage() const { return m_actionMessage.has_value(); }
+    const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
     bool mutationInFlight() const { return m_mutationInFlight; }
     bool mutationSucceeded() const { return m_mutationSucceeded; }
     bool crossDeviceNeedsApproval() const { return m_crossDeviceNeedsApproval; }
@@ -109,13 +106,13 @@ public:
     void stopTask(const QString &crewId, const QString &paneId);
 
     // The page's own writes: the dismissed banner and the closed forms.
-    Q_INVOKABLE void dismissActionMessage() { setActionMessage(std::nullopt); }
+    Q_INVOKABLE void clearActionOutcome() { setActionOutcome({}); }
     void setSpawnState(const CrewSpawnState &state);
     void setGroupSpawnState(const CrewSpawnState &state);
     void setPlainTerminalSpawnState(const CrewSpawnState &state);
 
-    // None when this computer is selected, else the one refusal sentence.
-    std::optional<QString> refusalForRemoteOnlyAction(const QString &action) const;
+    // None when this computer is selected, else the one refusal.
+    std::optional<ActionOutcome> refusalForRemoteOnlyAction(const QString &action) const;
 
 Q_SIGNALS:
     void crewsChanged();
@@ -123,7 +120,7 @@ Q_SIGNALS:
     void spawnStateChanged();
     void groupSpawnStateChanged();
     void plainTerminalSpawnStateChanged();
-    void actionMessageChanged();
+    void actionOutcomeChanged();
     void mutationInFlightChanged();
     void mutationSucceededChanged();
     void crossDeviceNeedsApprovalChanged();
@@ -135,7 +132,7 @@ private:
     void applyRoster(const QList<CrewInfo> &roster, const MachineTarget &target);
     bool isCurrentLoad(quint64 generation, const MachineTarget &target) const;
     void setLoadState(const CrewLoadState &state);
-    void setActionMessage(std::optional<QString> message);
+    void setActionOutcome(const ActionOutcome &outcome);
     void setMutationInFlight(bool inFlight);
     void setMutationSucceeded(bool succeeded);
     void setCrossDeviceNeedsApproval(bool needed);
@@ -169,7 +166,7 @@ private:
     CrewSpawnState m_spawnState = CrewSpawnState::idle();
     CrewSpawnState m_groupSpawnState = CrewSpawnState::idle();
     CrewSpawnState m_plainTerminalSpawnState = CrewSpawnState::idle();
-    std::optional<QString> m_actionMessage;
+    ActionOutcome m_actionOutcome;
     bool m_mutationInFlight = false;
     bool m_mutationSucceeded = false;
     bool m_crossDeviceNeedsApproval = false;

@@ -114,15 +114,15 @@ GlassWindowRoot {
             // or the next one replaces it.
             StatusBanner {
                 objectName: "crewActionBanner"
-                visible: pageState.manager !== null && pageState.manager.hasActionMessage
+                visible: pageState.manager !== null && !pageState.manager.actionOutcome.isNone
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 tone: Tone.Accent
                 icon: "info.circle.fill"
-                message: pageState.manager ? pageState.manager.actionMessage : ""
+                message: pageState.manager ? pageState.manager.actionOutcome.text : ""
                 dismissName: qsTr("crew.dismiss")
                 dismissButton.objectName: "crewActionBannerDismiss"
-                onDismissed: pageState.manager.dismissActionMessage()
+                onDismissed: pageState.manager.clearActionOutcome()
             }
         }
     }

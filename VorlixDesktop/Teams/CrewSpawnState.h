@@ -1,11 +1,14 @@
 #pragma once
 
+#include <Account/ActionOutcome.h>
+
 #include <QMetaType>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // Where a creation started from the page stands: idle, spawning, done with
-// its success sentence, or failed with the sentence that says why.
+// its success sentence, or failed with the sentence that says why, kept as
+// the command's outcome and worded when shown.
 class CrewSpawnState {
     Q_GADGET
     QML_VALUE_TYPE(crewSpawnState)
@@ -18,21 +21,25 @@ public:
     CrewSpawnState() = default;
     static CrewSpawnState idle() { return CrewSpawnState(Kind::Idle, {}); }
     static CrewSpawnState spawning() { return CrewSpawnState(Kind::Spawning, {}); }
-    static CrewSpawnState done(const QString &message) { return CrewSpawnState(Kind::Done, message); }
-    static CrewSpawnState failed(const QString &message) { return CrewSpawnState(Kind::Failed, message); }
+    static CrewSpawnState done(const ActionOutcome &outcome) { return CrewSpawnState(Kind::Done, outcome); }
+    static CrewSpawnState failed(const ActionOutcome &outcome) { return CrewSpawnState(Kind::Failed, outcome); }
+    // Failed with the app's own sentence.
+    static CrewSpawnState failed(const QString &key) { return failed(ActionOutcome::failed(key)); }
 
     Kind kind() const { return m_kind; }
     QString kindName() const;
-    const QString &message() const { return m_message; }
+    const ActionOutcome &outcome() const { return m_outcome; }
+    // In the app's language now.
+    QString message() const { return m_outcome.text(); }
     bool isSpawning() const { return m_kind == Kind::Spawning; }
 
     bool operator==(const CrewSpawnState &) const = default;
 
 private:
-    CrewSpawnState(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    CrewSpawnState(Kind kind, ActionOutcome outcome) : m_kind(kind), m_outcome(std::move(outcome)) {}
 
     Kind m_kind = Kind::Idle;
-    QString m_message;
+    ActionOutcome m_outcome;
 };
 
 Q_DECLARE_METATYPE(CrewSpawnState)

@@ -2,8 +2,11 @@
 #include "support/TestMain.h"
 
 #include <Account/RelayErrorPresentation.h>
-#include <DeviceApprovalCore/RelayErrorExplainer.h>
 #include <Account/RelayErrorRemedies.h>
+#include <Account/RelayFailure.h>
+#include <DeviceApprovalCore/RelayErrorExplainer.h>
+#include <Foundation/LanguageManager.h>
+#include <UiKit/ActionableFailureResolver.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,20 +38,21 @@ private Q_SLOTS:
         QCOMPARE(RelayErrorPresentation::thisMacIsRegistered(), registered);
     }
 
+    // The one failure presentation over the rules: a text no rule explains
+    // shows as it is, with the retry when there is one; every rule gives
+    // its sentence and, unless it says try again, its remedy, run by code.
     void unmatchedText()
     {
         RelayErrorRemedies remedies;
-        const auto plain = RelayErrorPresentation::resolve(QStringLiteral("something odd"), remedies, {}, true);
+        ActionableFailureResolver failures(&remedies);
+        const ActionableFailure plain = failures.resolve(RelayFailure::refusal(QStringLiteral("something odd")), false);
         QCOMPARE(plain.message, QStringLiteral("something odd"));
-        QVERIFY(!plain.action);
-        QVERIFY(!plain.actionTitle);
-        QVERIFY(!plain.code);
-        bool retried = false;
-        const auto withRetry = RelayErrorPresentation::resolve(QStringLiteral("something odd"), remedies,
-                                                                [&] { retried = true; }, true);
-        QVERIFY(withRetry.actionTitle);
-        withRetry.action();
-        QVERIFY(retried);
+        QVERIFY(!plain.isRetry && !plain.isRemedy);
+        QVERIFY(plain.actionTitle.isEmpty());
+        QVERIFY(plain.code.isEmpty());
+        const ActionableFailure withRetry = failures.resolve(RelayFailure::refusal(QStringLiteral("something odd")), true);
+        QVERIFY(withRetry.isRetry);
+        QCOMPARE(withRetry.actionTitle, LanguageManager::text(RelayErrorPresentation::actionTitleKey(RelayErrorAction::TryAgain)));
     }
 
     void everyRuleResolvesToItsAction()
@@ -58,24 +62,25 @@ private Q_SLOTS:
         QObject::connect(&remedies, &RelayErrorRemedies::surfaceRequested, &remedies,
                          [&](const QString &id) { presented << id; });
         QSignalSpy bus(&remedies, &RelayErrorRemedies::registerThisMacRequested);
+        ActionableFailureResolver failures(&remedies);
         for (const auto &rule : RelayErrorExplainer::rules()) {
             for (bool registered : {true, false}) {
+                removeDotEnv();
+                if (registered)
+                    writeDotEnv("DAEMON_TOKEN=x\n");
                 const auto expected = RelayErrorExplainer::explain(rule.needle, registered);
                 QVERIFY(expected);
-                const auto resolved = RelayErrorPresentation::resolve(QStringLiteral("x ") + rule.needle, remedies, {},
-                                                                         registered);
+                const ActionableFailure resolved = failures.resolve(RelayFailure::refusal(QStringLiteral("x ") + rule.needle), false);
                 QCOMPARE(resolved.code, expected->code);
                 QVERIFY(!resolved.message.isEmpty());
                 QVERIFY(!resolved.message.contains(QLatin1String("%1$@")));
-                QCOMPARE(resolved.actionTitle.has_value(), bool(resolved.action));
-                if (expected->action == RelayErrorAction::TryAgain) {
-                    QVERIFY(!resolved.action);  // no retry offered
+                QCOMPARE(resolved.isRemedy, expected->action != RelayErrorAction::TryAgain);
+                QCOMPARE(resolved.actionTitle.isEmpty(), !resolved.isRemedy);  // no retry offered
+                if (!resolved.isRemedy)
                     continue;
-                }
-                QVERIFY(resolved.action);
                 presented.clear();
                 bus.clear();
-                resolved.action();
+                failures.performRemedy(resolved.code);
                 const QString surface = expected->action == RelayErrorAction::SignIn        ? QStringLiteral("sign-in")
                                         : expected->action == RelayErrorAction::OpenDevices ? QStringLiteral("devices")
                                                                                             : QStringLiteral("setup-status");
@@ -83,6 +88,7 @@ private Q_SLOTS:
                 QCOMPARE(bus.count(), expected->action == RelayErrorAction::RegisterThisMac ? 1 : 0);
             }
         }
+        removeDotEnv();
         QCOMPARE(RelayErrorPresentation::actionTitleKey(RelayErrorAction::OpenDevices),
                  QStringLiteral("relay_error.action.openDevices"));
     }

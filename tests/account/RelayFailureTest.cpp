@@ -94,6 +94,7 @@ private Q_SLOTS:
         const RelayFailure during = RelayFailure::from(std::make_exception_ptr(RelayError(500, QStringLiteral("down"))))
                                         .during(QStringLiteral("account.error.enroll_failed"));
         const RelayFailure notice = RelayFailure::notice(QStringLiteral("relay_failure.unknown"));
+        const RelayFailure noticeDuring = notice.during(QStringLiteral("account.error.enroll_failed"));
         QCOMPARE(during.text(), QStringLiteral("Couldn't enroll this computer. down"));
         const QString englishExpired = expired.text();
         const QString englishNotice = notice.text();
@@ -103,6 +104,9 @@ private Q_SLOTS:
         QCOMPARE(notice.text(), QStringLiteral("Die Anfrage ist fehlgeschlagen."));
         QVERIFY(notice.text() != englishNotice);
         QCOMPARE(during.text(), LanguageManager::text(QStringLiteral("account.error.enroll_failed"), {QStringLiteral("down")}));
+        QCOMPARE(noticeDuring.text(), LanguageManager::text(QStringLiteral("account.error.enroll_failed"),
+                                                            {QStringLiteral("Die Anfrage ist fehlgeschlagen.")}));
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <Account/RelaySettings.h>
 #include <Devices/DeviceApprovalNotification.h>
 #include <Devices/DeviceApprovalStore.h>
+#include <Foundation/LanguageManager.h>
 #include <Platform/InMemoryNotificationCenter.h>
 #include <Platform/InMemorySessionLock.h>
 #include <UiKit/ActionableFailureResolver.h>
@@ -16,10 +17,8 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(DeviceApprovalActionResult)
 
 using LoadKind = DeviceLoad::LoadKind;
-using Result = DeviceApprovalActionResult;
 
 // The device approval store on its own, against the relay peer's device
 // endpoints: one notification per request, the list newest first, approve
@@ -199,21 +198,29 @@ private Q_SLOTS:
     void decisions_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("relay");   // "waiting", "decided", "refuses", "down", "no token"
-        QTest::addColumn<Result>("result");
+        QTest::addColumn<QString>("relay");   // "waiting", "decided", "refuses", "no token"
+        // The card's line: its key ("" none) and the words it says why with
+        // (a key of the app's, or the relay's own words).
+        QTest::addColumn<QString>("lineKey");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("warning");
         QTest::addColumn<int>("requests");     // decisions the relay received
-        QTest::newRow("approved") << "approve" << "waiting" << Result::succeeded() << 1;
-        QTest::newRow("denied") << "deny" << "waiting" << Result::succeeded() << 1;
-        QTest::newRow("handled elsewhere") << "approve" << "decided" << Result::alreadyHandled() << 1;
-        QTest::newRow("refused") << "deny" << "refuses" << Result::failed(500, QStringLiteral("approval store down")) << 1;
-        QTest::newRow("no token") << "approve" << "no token"
-                                  << Result::failed(0, QStringLiteral("This computer has no local daemon token.")) << 0;
+        const QString handled = QStringLiteral("macos.device_approval_view.already_handled_on_this_mac_or_another_approver");
+        const QString failed = QStringLiteral("macos.device.could_not_complete");
+        QTest::newRow("approved") << "approve" << "waiting" << "" << "" << false << 1;
+        QTest::newRow("denied") << "deny" << "waiting" << "" << "" << false << 1;
+        QTest::newRow("handled elsewhere") << "approve" << "decided" << handled << "" << false << 1;
+        QTest::newRow("refused") << "deny" << "refuses" << failed << "approval store down" << true << 1;
+        QTest::newRow("no token") << "approve" << "no token" << failed
+                                  << "macos.device_approval_view.no_daemon_token" << true << 0;
     }
     void decisions()
     {
         QFETCH(QString, action);
         QFETCH(QString, relay);
-        QFETCH(Result, result);
+        QFETCH(QString, lineKey);
+        QFETCH(QString, reason);
+        QFETCH(bool, warning);
         QFETCH(int, requests);
         addRequest(QStringLiteral("A"), 5);
         AsyncWait::wait(store().approvals()->refreshPendingAsync());
@@ -231,7 +238,21 @@ private Q_SLOTS:
         AsyncWait::wait(action == QLatin1String("approve") ? store().approvals()->approveAsync(QStringLiteral("A"))
                                                            : store().approvals()->denyAsync(QStringLiteral("A")));
         QCOMPARE(w().peer.count("POST", path), requests);
-        QCOMPARE(store().approvals()->lastActionResult().value(QStringLiteral("A")), result);
+        // The line in the language of the moment: one shown already follows a switch.
+        const ActionOutcome outcome = store().approvals()->actionOutcomes().value(QStringLiteral("A"));
+        const auto line = [&] {
+            if (lineKey.isEmpty())
+                return QString();
+            return reason.isEmpty() ? LanguageManager::text(lineKey)
+                                    : LanguageManager::text(lineKey, {LanguageManager::text(reason)});
+        };
+        QCOMPARE(outcome.text(), line());
+        QCOMPARE(outcome.isFailed(), warning);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = outcome.text();
+        const QString expected = line();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, expected);
         // A decision sent takes the notification down and reloads the list;
         // one that could not be sent leaves both alone.
         QCOMPARE(w().notifications.removed(), requests ? QStringList{"A"} : QStringList());
@@ -240,17 +261,17 @@ private Q_SLOTS:
             QCOMPARE(w().devices->decisions(), (QList<RelayDevicePeer::Decision>{{action, QStringLiteral("A")}}));
     }
 
-    // A relay that cannot be reached: status -1 with the network's words.
+    // A relay that cannot be reached: no reply, in the network's words.
     void aDecisionThatGetsNoReply()
     {
         addRequest(QStringLiteral("A"), 5);
         AsyncWait::wait(store().approvals()->refreshPendingAsync());
         w().peer.stop();
         AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
-        const Result got = store().approvals()->lastActionResult().value(QStringLiteral("A"));
-        QCOMPARE(got.kind, Result::Kind::Failed);
-        QCOMPARE(got.status, -1);
-        QVERIFY(!got.message.isEmpty());
+        const ActionOutcome got = store().approvals()->actionOutcomes().value(QStringLiteral("A"));
+        QVERIFY(got.isFailed());
+        QCOMPARE(got.failure().kind(), RelayFailure::Kind::NoReply);
+        QVERIFY(!got.failure().message().isEmpty());
         QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Failed);
         QCOMPARE(pendingIds(), QStringList{"A"});
     }

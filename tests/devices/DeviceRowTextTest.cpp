@@ -62,17 +62,17 @@ private Q_SLOTS:
             QCOMPARE(DeviceRowText::askedLine(count), QStringLiteral("Asked 2 times"));
     }
 
-    void resultLine()
+    void decisionOutcome()
     {
-        using R = DeviceApprovalActionResult;
-        QCOMPARE(DeviceRowText::resultLine(std::nullopt), std::nullopt);
-        QCOMPARE(DeviceRowText::resultLine(R::succeeded()), std::nullopt);
-        const auto handled = DeviceRowText::resultLine(R::alreadyHandled());
-        QVERIFY(handled && !handled->warning);
-        QCOMPARE(handled->text, QStringLiteral("Already handled \u2014 on this computer or another approver."));
-        const auto failed = DeviceRowText::resultLine(R::failed(0, QStringLiteral("This computer has no local daemon token.")));
-        QVERIFY(failed && failed->warning);
-        QCOMPARE(failed->text, QStringLiteral("Couldn't complete that: This computer has no local daemon token."));
+        using Kind = DeviceApprovalActionResult::Kind;
+        QVERIFY(DeviceRowText::decisionOutcome(Kind::Succeeded).isNone());
+        const ActionOutcome handled = DeviceRowText::decisionOutcome(Kind::AlreadyHandled);
+        QVERIFY(!handled.isNone() && !handled.isFailed());
+        QCOMPARE(handled.text(), QStringLiteral("Already handled \u2014 on this computer or another approver."));
+        const ActionOutcome failed = DeviceRowText::decisionOutcome(
+            Kind::Failed, RelayFailure::notice(QStringLiteral("macos.device_approval_view.no_daemon_token")));
+        QVERIFY(failed.isFailed());
+        QCOMPARE(failed.text(), QStringLiteral("Couldn't complete that: This computer has no local daemon token."));
     }
 
     void platformName_data()

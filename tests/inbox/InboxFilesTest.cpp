@@ -118,7 +118,7 @@ private Q_SLOTS:
         m_store->threads()->markAllNotificationsRead();
         QCOMPARE(m_store->threads()->unreadNotifCount(), 0);
         QTRY_COMPARE(m_store->threads()->unreadNotifCount(), 1);
-        QVERIFY(m_store->actionError().contains(QStringLiteral("nope")));
+        QVERIFY(m_store->actionOutcome().text().contains(QStringLiteral("nope")));
         // Accepted, it stays read.
         m_store->threads()->markNotificationRead(QStringLiteral("n1"));
         QTRY_COMPARE(m_inbox->notificationReads().size(), 2);

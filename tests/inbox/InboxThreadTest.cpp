@@ -11,9 +11,11 @@
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Inbox/InboxStore.h>
 #include <relay/RelayInboxPeer.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 using nlohmann::json;
@@ -106,11 +108,11 @@ private Q_SLOTS:
         if (markedUpTo > 0) {
             QTRY_COMPARE(m_inbox->readMarks().size(), 1);
             QCOMPARE(m_inbox->readMarks().constFirst().upToId, std::optional<double>(markedUpTo));
-            QVERIFY(m_store->actionError().isEmpty());
+            QVERIFY(m_store->actionOutcome().isNone());
             return;
         }
         QTRY_COMPARE(m_store->threads()->unreadThreadCount(), 4);
-        QCOMPARE(m_store->actionError(),
+        QCOMPARE(m_store->actionOutcome().text(),
                  QStringLiteral("Couldn't mark as read: its messages all came after the row you marked. Open the thread to read them."));
         QVERIFY(m_inbox->readMarks().isEmpty());
     }
@@ -124,7 +126,7 @@ private Q_SLOTS:
         m_store->conversation()->markThreadRead(QStringLiteral("a"));
         QCOMPARE(m_store->threads()->unreadThreadCount(), 0);
         QTRY_COMPARE(m_store->threads()->unreadThreadCount(), 3);
-        QVERIFY(m_store->actionError().contains(QStringLiteral("read failed")));
+        QVERIFY(m_store->actionOutcome().text().contains(QStringLiteral("read failed")));
     }
 
     void aRefusedDeletionComesBackAndIsSaid()
@@ -140,7 +142,15 @@ private Q_SLOTS:
         QVERIFY(!m_store->conversation()->hasOpenThread());
         QTRY_COMPARE(m_store->threads()->threads().size(), 3);
         QCOMPARE(m_store->threads()->threads().at(1).agentSlug, QStringLiteral("b"));
-        QVERIFY(m_store->actionError().contains(QStringLiteral("delete failed")));
+        QVERIFY(m_store->actionOutcome().text().contains(QStringLiteral("delete failed")));
+        // Shown already, the refusal follows the language.
+        const QString english = m_store->actionOutcome().text();
+        QSignalSpy reworded(m_store, &InboxStore::actionOutcomeChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = m_store->actionOutcome().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY2(german != english && german.contains(QStringLiteral("delete failed")), qPrintable(german));
+        QCOMPARE(reworded.count(), 2);
         // One that goes through is gone.
         m_store->threads()->deleteThread(QStringLiteral("c"));
         QTRY_COMPARE(m_inbox->deletions().size(), 2);

@@ -23,6 +23,7 @@
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
 #include <TerminalInputCore/MacRawTerminalKeyEncoder.h>
+#include <UiKit/ActionableFailureResolver.h>
 #include <relay/RelayPeer.h>
 #include <relay/RelayPeerTerminal.h>
 
@@ -137,6 +138,7 @@ class TerminalSurfaceTest : public QObject {
     std::unique_ptr<RelayPeerTerminal> m_relay;
     std::unique_ptr<RelaySettings> m_relaySettings;
     RelayErrorRemedies m_remedies;
+    ActionableFailureResolver m_failures{&m_remedies};
     InMemoryUrlOpener m_opener;
     // Every open is sampled (the draw is always 0).
     TerminalOpenSelection m_selection{QStringLiteral("0.1.0+1"), [] { return quint64(0x1000); }};
@@ -163,7 +165,7 @@ class TerminalSurfaceTest : public QObject {
         deps.environment = std::move(env);
         deps.urlOpener = &m_opener;
         deps.language = &LanguageManager::shared();
-        deps.remedies = &m_remedies;
+        deps.failures = &m_failures;
         deps.timing.countdownTickMs = 50;
         deps.timing.toastMs = 1500;
         deps.timing.pendingTimeoutMs = 1500;
@@ -217,6 +219,33 @@ private Q_SLOTS:
     {
         m_relay.reset();
         m_peer.reset();
+    }
+
+    // A failure the pane reports reads as every page words the same refusal
+    // (the one failure presentation): its wording, the rule's remedy or the
+    // retry, in the language of the moment.
+    void aFailureReadsAsOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a rule with a remedy") << "relay refused: device_not_approved";
+        QTest::newRow("a rule that says try again") << "rate_limited";
+        QTest::newRow("an expired session") << "unauthorized";
+        QTest::newRow("no rule") << "relay overloaded (HTTP 500)";
+    }
+    void aFailureReadsAsOnEveryPage()
+    {
+        QFETCH(QString, message);
+        for (const char *language : {"en", "de"}) {
+            LanguageManager::shared().setLanguage(QString::fromLatin1(language));
+            const TransportStatusPresentation shown = TransportStatusPresenter::present(
+                MacRealTermState::failed(message), QStringLiteral("Retry"), &LanguageManager::shared(), &m_failures);
+            const ActionableFailure page = m_failures.resolve(RelayFailure::refusal(message), true);
+            LanguageManager::shared().setLanguage(QStringLiteral("en"));
+            QCOMPARE(shown.text, page.message);
+            QCOMPARE(shown.code, page.code);
+            QCOMPARE(shown.kind, page.isRemedy ? Kind::ChipWithRemedy : Kind::ChipWithRetry);
+            QCOMPARE(shown.actionTitle, page.isRemedy ? page.actionTitle : QStringLiteral("Retry"));
+        }
     }
 
     void overlayAndChromeFollowTheViewState_data()

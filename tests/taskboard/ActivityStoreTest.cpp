@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Platform/ProcessRunner.h>
 #include <TaskBoard/ActivityStore.h>
 
@@ -80,6 +81,11 @@ private Q_SLOTS:
         QCOMPARE(store.topFeature(), QStringLiteral("board"));
         QCOMPARE(store.agentMix()->count(), 2);
         QCOMPARE(store.chart()->count(), 14);
+        // Shown already, the summary's texts are read again in a new language.
+        QSignalSpy reworded(&store, &ActivityStore::summaryChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(reworded.count(), 2);
 
         // Gone: the daemon is not installed; the last summary stays.
         QVERIFY(QFile::remove(toolPath()));

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_app.reset();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
         // Each test starts without the teams of the one before.
         QDir(vorlixHome() + QStringLiteral("/crew")).removeRecursively();
     }
@@ -242,7 +243,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().entry(QStringLiteral("api-r1")).has_value(), 15000);
 
         manager().stopTask(QStringLiteral("web-r1"), QStringLiteral("%2"));
-        QCOMPARE(*manager().actionMessage(),
+        QCOMPARE(manager().actionOutcome().text(),
                  QStringLiteral("Stopping a task isn't available yet for a remote machine (Studio) \u2014 switch to it directly, "
                                 "or select This computer."));
     }
@@ -289,12 +290,18 @@ private Q_SLOTS:
         type(QStringLiteral("Handbook"));
         m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && !manager().mutationInFlight(), 15000);
-        QCOMPARE(*manager().actionMessage(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone() && !manager().mutationInFlight(), 15000);
+        QCOMPARE(manager().actionOutcome().text(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
         QVERIFY(!manager().mutationSucceeded());
         QQuickItem *banner = waitItem(QStringLiteral("crewActionBanner"));
         QVERIFY(banner);
         QCOMPARE(banner->property("message").toString(), LanguageManager::text(QStringLiteral("window.name.rename_failed")));
+        // Shown already, it follows the language.
+        const QString english = banner->property("message").toString();
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = LanguageManager::text(QStringLiteral("window.name.rename_failed"));
+        QVERIFY(german != english);
+        QTRY_COMPARE_WITH_TIMEOUT(banner->property("message").toString(), german, 5000);
     }
 
     // A double click on Stop completes the worker's task, not also the task
@@ -325,12 +332,12 @@ private Q_SLOTS:
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
 
-        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && manager().stoppingPaneIds().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone() && manager().stoppingPaneIds().isEmpty(), 20000);
         QTest::qWait(500);
         const nlohmann::json after = routerState(crewId);
         QVERIFY2(after["completed"] == nlohmann::json::array({"t1"}), after.dump().c_str());
         QVERIFY2(after["assignments"][worker.toStdString()]["taskId"] == "t2", after.dump().c_str());
-        QVERIFY2(manager().actionMessage()->startsWith(QStringLiteral("Completed t1")), qPrintable(*manager().actionMessage()));
+        QVERIFY2(manager().actionOutcome().text().startsWith(QStringLiteral("Completed t1")), qPrintable(manager().actionOutcome().text()));
     }
 
     // The cards' own buttons: two more workers from the header's chip, a
@@ -349,9 +356,9 @@ private Q_SLOTS:
         QTest::qWait(500);  // the cards settle into their places
 
         m_app->click(waitItem(QStringLiteral("crew-add-agents-chip-") + team));
-        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(manager().entry(team)->members.size(), 4, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(manager().actionMessage() == QStringLiteral("Added 2 agents to the team."), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().actionOutcome().text() == QStringLiteral("Added 2 agents to the team."), 10000);
 
         m_app->click(waitItem(QStringLiteral("crew-remove-") + group));
         QQuickItem *title = waitItem(QStringLiteral("crewDialogTitle"));
@@ -369,7 +376,7 @@ private Q_SLOTS:
                      QStringLiteral("Kills its 4 panes + tmux window. Can't be undone.")), true);
         m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
         QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
-        QCOMPARE(*manager().actionMessage(), QStringLiteral("Removed agent team for \u201CBilling\u201D."));
+        QCOMPARE(manager().actionOutcome().text(), QStringLiteral("Removed agent team for \u201CBilling\u201D."));
         QVERIFY(registryTeams().isEmpty());
         QVERIFY(waitItem(QStringLiteral("crewEmpty")));
     }
@@ -510,7 +517,7 @@ private Q_SLOTS:
             manager().refresh();
             QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
             QCOMPARE(registryTeams().size(), 3);
-            QVERIFY(!manager().hasActionMessage());
+            QVERIFY(manager().actionOutcome().isNone());
             m_app->click(waitItem(QStringLiteral("crew-remove-") + target));
             QVERIFY(waitItem(QStringLiteral("crewDialogTitle")));
         } else {
@@ -539,8 +546,8 @@ private Q_SLOTS:
         if (scenario == QLatin1String("reload during removal"))
             manager().refresh();
 
-        QTRY_VERIFY_WITH_TIMEOUT(manager().hasActionMessage() && !manager().removingCrewId(), 20000);
-        QCOMPARE(*manager().actionMessage(), sameProject ? QStringLiteral("Removed 2 agent teams for \u201Capi\u201D.")
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone() && !manager().removingCrewId(), 20000);
+        QCOMPARE(manager().actionOutcome().text(), sameProject ? QStringLiteral("Removed 2 agent teams for \u201Capi\u201D.")
                                                          : QStringLiteral("Removed agent team for \u201Cweb\u201D."));
         QVERIFY(!shownWhenReleased);
         QCOMPARE(registryTeams(), staying);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(CrewRules::scalarCompare(QStringLiteral("%10"), QStringLiteral("%9")) < 0);
     }
 
-    void shortError_data()
+    void shortFailure_data()
     {
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
@@ -110,12 +110,12 @@ private Q_SLOTS:
         QTest::newRow("nothing: the fallback") << "\n \n" << "" << "route failed";
         QTest::newRow("unicode line separator") << "" << "first\u2028second" << "first";
     }
-    void shortError()
+    void shortFailure()
     {
         QFETCH(QString, out);
         QFETCH(QString, err);
         QFETCH(QString, sentence);
-        QCOMPARE(CrewCommandRunner::shortError({2, out, err}, QStringLiteral("route failed")), sentence);
+        QCOMPARE(CrewCommandRunner::shortFailure({2, out, err}, QStringLiteral("crew.message.route_failed")).text(), sentence);
     }
 
     // The child's environment: the home resolved now, the tool beside it, the
