@@ -30,6 +30,11 @@ LoadState LoadState::failed(const QString &key, const QVariantList &values)
     return failed(RelayFailure::notice(key, values));
 }
 
+LoadState LoadState::failedSaying(const QString &words)
+{
+    return failed(QStringLiteral("load_state.own_words"), {words});
+}
+
 QString LoadState::text() const
 {
     if (m_kind == Kind::Failed)

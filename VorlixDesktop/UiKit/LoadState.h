@@ -43,6 +43,8 @@ public:
     static LoadState failed(const RelayFailure &failure);
     // The app's own failure: a text key and its values.
     static LoadState failed(const QString &key, const QVariantList &values = {});
+    // A failure in another program's own words (a tool's error output), shown as they stand.
+    static LoadState failedSaying(const QString &words);
 
     Kind kind() const { return m_kind; }
     bool isIdle() const { return m_kind == Kind::Idle; }
