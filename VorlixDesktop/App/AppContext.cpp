@@ -269,7 +269,7 @@ void AppContext::connectReactions()
     connect(deviceApprovals.approvals(), &PendingApprovalStore::devicesPageRequested, &navigator,
             [this] { navigator.showSurface(QStringLiteral("devices")); });
     connect(&accountSession, &AccountSession::accountChanged, &deviceApprovals, [this] {
-        if (deviceApprovals.devices()->devicesStateKind() != DeviceLoad::LoadKind::Unchecked)
+        if (!deviceApprovals.devices()->devicesState().isIdle())
             deviceApprovals.devices()->refreshDevices();
     });
 

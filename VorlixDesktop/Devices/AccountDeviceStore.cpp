@@ -25,7 +25,7 @@ QCoro::Task<> AccountDeviceStore::refreshDevicesAsync()
         m_devices.clear();
         m_devicesToken.reset();
         publishDevices();
-        setDevicesState(LoadState::of(DeviceLoad::LoadKind::Unavailable));
+        setDevicesState(LoadState::unavailable());
         co_return;
     }
     if (m_devicesToken != token) {
@@ -35,7 +35,7 @@ QCoro::Task<> AccountDeviceStore::refreshDevicesAsync()
         publishDevices();
     }
     if (m_devices.isEmpty())
-        setDevicesState(LoadState::of(DeviceLoad::LoadKind::Loading));
+        setDevicesState(LoadState::loading());
     const RelayClient client = m_relay.tokenClient(*token);
     QList<UserDevice> fresh;
     std::optional<QString> failure;
@@ -53,12 +53,12 @@ QCoro::Task<> AccountDeviceStore::refreshDevicesAsync()
     if (self->accountToken() != token)
         co_return;
     if (failure) {
-        self->setDevicesState(LoadState::failed(*failure));
+        self->setDevicesState(LoadState::failedSaying(*failure));
         co_return;
     }
     self->m_devices = fresh;
     self->publishDevices();
-    self->setDevicesState(LoadState::of(DeviceLoad::LoadKind::Loaded));
+    self->setDevicesState(LoadState::loaded());
 }
 
 QCoro::Task<> AccountDeviceStore::revokeAsync(QString deviceId)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ApprovedDeviceListModel.h"
-#include "DeviceLoad.h"
 #include "DeviceRelayAccess.h"
 
 #include <DeviceApprovalCore/UserDevice.h>
+#include <UiKit/LoadState.h>
 
 #include <QHash>
 #include <QList>
@@ -28,10 +28,9 @@ class AccountDeviceStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Part of the DeviceApprovalStore")
     Q_PROPERTY(ApprovedDeviceListModel *approvedDevices READ approvedDevices CONSTANT)
-    Q_PROPERTY(DeviceLoad::LoadKind devicesState READ devicesStateKind NOTIFY devicesStateChanged)
-    Q_PROPERTY(QString devicesFailure READ devicesFailure NOTIFY devicesStateChanged)
+    // Failed: its text is the relay's (or the transport's) own.
+    Q_PROPERTY(LoadState devicesState READ devicesState NOTIFY devicesStateChanged)
 public:
-    using LoadState = DeviceLoad::LoadState;
 
     struct Options {
         DeviceRelayAccess::TokenSource accountToken;
@@ -45,8 +44,6 @@ public:
     // Every device of the account, in the relay's order.
     const QList<UserDevice> &devices() const { return m_devices; }
     const LoadState &devicesState() const { return m_devicesState; }
-    DeviceLoad::LoadKind devicesStateKind() const { return m_devicesState.kind; }
-    QString devicesFailure() const { return m_devicesState.message; }
     // Why the last revocation of a device failed, per device, worded when shown.
     const QHash<QString, ActionOutcome> &revokeFailures() const { return m_revokeFailures; }
 

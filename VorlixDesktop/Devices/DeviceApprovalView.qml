@@ -17,8 +17,8 @@ GlassWindowRoot {
     objectName: "deviceApprovalView"
     surface: "glass-window-root"
 
-    readonly property int pendingState: DeviceApprovalStore.approvals.pendingState
-    readonly property int devicesState: DeviceApprovalStore.devices.devicesState
+    readonly property loadState pendingState: DeviceApprovalStore.approvals.pendingState
+    readonly property loadState devicesState: DeviceApprovalStore.devices.devicesState
     readonly property int pairCodeState: DeviceApprovalStore.pairing.pairCodeState
 
     function runFailureAction(failure, retry) {
@@ -138,7 +138,7 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "pendingChecking"
                             Layout.fillWidth: true
-                            visible: page.pendingState === DeviceLoad.LoadKind.Unchecked
+                            visible: page.pendingState.isIdle
                             tone: DeviceSectionState.Tone.Loading
                             title: qsTr("macos.device_approval_view.checking_for_requests")
                             message: qsTr("macos.device_approval_view.checking_for_requests_message")
@@ -146,7 +146,7 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "pendingNotPaired"
                             Layout.fillWidth: true
-                            visible: page.pendingState === DeviceLoad.LoadKind.Unavailable
+                            visible: page.pendingState.isUnavailable
                             icon: "desktopcomputer"
                             title: qsTr("macos.device_approval_view.not_paired_title")
                             message: qsTr("macos.device_approval_view.not_paired_message")
@@ -157,13 +157,12 @@ GlassWindowRoot {
                         DeviceFailureState {
                             objectName: "pendingFailed"
                             Layout.fillWidth: true
-                            visible: page.pendingState === DeviceLoad.LoadKind.Failed
+                            visible: page.pendingState.isFailed
                             title: qsTr("macos.device_approval_view.cant_check_for_requests")
-                            raw: DeviceApprovalStore.approvals.pendingFailure
+                            raw: page.pendingState.text
                             onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.approvals.refreshPending())
                         }
-                        readonly property bool listed: page.pendingState === DeviceLoad.LoadKind.Loaded
-                            || page.pendingState === DeviceLoad.LoadKind.Loading
+                        readonly property bool listed: page.pendingState.isLoaded || page.pendingState.isLoading
                         DeviceSectionState {
                             objectName: "pendingNothingWaiting"
                             Layout.fillWidth: true
@@ -314,7 +313,7 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "devicesSignedOut"
                             Layout.fillWidth: true
-                            visible: page.devicesState === DeviceLoad.LoadKind.Unavailable
+                            visible: page.devicesState.isUnavailable
                             icon: "person.crop.circle"
                             title: qsTr("macos.device_approval_view.sign_in_to_see_devices")
                             message: qsTr("macos.device_approval_view.sign_in_to_see_devices_message")
@@ -325,8 +324,7 @@ GlassWindowRoot {
                         DeviceSectionState {
                             objectName: "devicesLoading"
                             Layout.fillWidth: true
-                            visible: page.devicesState === DeviceLoad.LoadKind.Loading
-                                || page.devicesState === DeviceLoad.LoadKind.Unchecked
+                            visible: page.devicesState.isBusy
                             tone: DeviceSectionState.Tone.Loading
                             title: qsTr("macos.device_approval_view.loading_approved_devices")
                             message: qsTr("macos.device_approval_view.checking_devices")
@@ -334,12 +332,12 @@ GlassWindowRoot {
                         DeviceFailureState {
                             objectName: "devicesFailed"
                             Layout.fillWidth: true
-                            visible: page.devicesState === DeviceLoad.LoadKind.Failed
+                            visible: page.devicesState.isFailed
                             title: qsTr("macos.device_approval_view.cant_list_approved_devices")
-                            raw: DeviceApprovalStore.devices.devicesFailure
+                            raw: page.devicesState.text
                             onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.devices.refreshDevices())
                         }
-                        readonly property bool loaded: page.devicesState === DeviceLoad.LoadKind.Loaded
+                        readonly property bool loaded: page.devicesState.isLoaded
                         DeviceSectionState {
                             objectName: "devicesNoneApproved"
                             Layout.fillWidth: true

@@ -65,7 +65,7 @@ QCoro::Task<> PendingApprovalStore::refreshPendingAsync()
         // Not paired: nothing to ask, nothing shown.
         m_pending.clear();
         publishPending();
-        setPendingState(LoadState::of(DeviceLoad::LoadKind::Unavailable));
+        setPendingState(LoadState::unavailable());
         co_return;
     }
     ++m_pendingInFlight;
@@ -86,7 +86,7 @@ QCoro::Task<> PendingApprovalStore::refreshPendingAsync()
     if (generation != self->m_pendingGeneration)
         co_return;  // a later refresh decides
     if (failure) {
-        self->setPendingState(LoadState::failed(*failure));
+        self->setPendingState(LoadState::failedSaying(*failure));
         co_return;
     }
     self->applyPending(fresh);
@@ -112,7 +112,7 @@ void PendingApprovalStore::applyPending(const QList<DeviceApprovalPendingRequest
     if (!freshIds.contains(m_confirming))
         setConfirming({});
     publishPending();
-    setPendingState(LoadState::of(DeviceLoad::LoadKind::Loaded));
+    setPendingState(LoadState::loaded());
     // New requests are announced in the relay's order, each once.
     for (const DeviceApprovalPendingRequest &request : fresh) {
         if (m_notified.contains(request.requestId))

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DeviceLoad.h"
 #include "DeviceRelayAccess.h"
 #include "PendingRequestListModel.h"
 
 #include <Account/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
+#include <UiKit/LoadState.h>
 
 #include <QHash>
 #include <QList>
@@ -41,8 +41,8 @@ class PendingApprovalStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Part of the DeviceApprovalStore")
     Q_PROPERTY(PendingRequestListModel *pending READ pending CONSTANT)
-    Q_PROPERTY(DeviceLoad::LoadKind pendingState READ pendingStateKind NOTIFY pendingStateChanged)
-    Q_PROPERTY(QString pendingFailure READ pendingFailure NOTIFY pendingStateChanged)
+    // Failed: its text is the relay's (or the transport's) own.
+    Q_PROPERTY(LoadState pendingState READ pendingState NOTIFY pendingStateChanged)
     // The request a notification opened the page on ("" when none).
     Q_PROPERTY(QString focusedRequestId READ focusedRequestId NOTIFY focusedRequestChanged)
     // The request whose Approve, pressed on its notification, waits for the
@@ -51,7 +51,6 @@ class PendingApprovalStore : public QObject {
     Q_PROPERTY(QString confirmingDeviceName READ confirmingDeviceName NOTIFY confirmationChanged)
     Q_PROPERTY(QString confirmingFingerprint READ confirmingFingerprint NOTIFY confirmationChanged)
 public:
-    using LoadState = DeviceLoad::LoadState;
 
     struct Options {
         DeviceRelayAccess::TokenSource daemonToken;
@@ -76,8 +75,6 @@ public:
     // Newest first.
     const QList<DeviceApprovalPendingRequest> &pendingRequests() const { return m_pending; }
     const LoadState &pendingState() const { return m_pendingState; }
-    DeviceLoad::LoadKind pendingStateKind() const { return m_pendingState.kind; }
-    QString pendingFailure() const { return m_pendingState.message; }
     // The outcome of each request's last approve or deny, worded when shown.
     const QHash<QString, ActionOutcome> &actionOutcomes() const { return m_outcomes; }
     // Requests whose approve or deny runs.

@@ -69,7 +69,7 @@ void InboxConversationStore::setMessages(QList<InboxMessage> messages)
     publishMessages();
 }
 
-void InboxConversationStore::setMessagesState(const InboxLoadState &state)
+void InboxConversationStore::setMessagesState(const LoadState &state)
 {
     if (state == m_messagesState)
         return;
@@ -171,14 +171,14 @@ void InboxConversationStore::showThread(const QString &slug)
 {
     setOpenSlug(slug);
     setMessages(m_cachedRuns.value(slug));
-    setMessagesState(m_messages.isEmpty() ? InboxLoadState::loading() : InboxLoadState::loaded());
+    setMessagesState(m_messages.isEmpty() ? LoadState::loading() : LoadState::loaded());
 }
 
 void InboxConversationStore::closeThread()
 {
     setOpenSlug(std::nullopt);
     setMessages({});
-    setMessagesState(InboxLoadState::idle());
+    setMessagesState(LoadState::idle());
     setReplyError(std::nullopt);
     Q_EMIT threadSwitched();
     ++m_messagesFetchGeneration;
@@ -210,7 +210,7 @@ QCoro::Task<> InboxConversationStore::loadMessages(QString slug, bool preserveOl
     }
     if (!page) {
         if (m_messages.isEmpty())
-            setMessagesState(InboxLoadState::failed(RelayFailure::from(error)));
+            setMessagesState(LoadState::failed(RelayFailure::from(error)));
         co_return;
     }
     const qsizetype count = page->size();
@@ -229,7 +229,7 @@ QCoro::Task<> InboxConversationStore::loadMessages(QString slug, bool preserveOl
     setMessages(std::move(merged));
     m_cachedRuns.insert(slug, m_messages);
     setHasOlderMessages(count > kPageSize - 1);
-    setMessagesState(count == 0 ? InboxLoadState::empty() : InboxLoadState::loaded());
+    setMessagesState(count == 0 ? LoadState::empty() : LoadState::loaded());
     markThreadRead(slug);
 }
 
@@ -432,7 +432,7 @@ QCoro::Task<> InboxConversationStore::sendReplyAsync(QString slug, QString text)
     if (m_openSlug == slug) {
         setMessages(m_messages + QList<InboxMessage>{*stored});
         m_cachedRuns.insert(slug, m_messages);
-        setMessagesState(InboxLoadState::loaded());
+        setMessagesState(LoadState::loaded());
     }
     setSendingReply(false);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "InboxAnswerMarks.h"
-#include "InboxLoadState.h"
 #include "InboxMessageItem.h"
 #include "InboxMessageListModel.h"
 
 #include <Account/RelayFailure.h>
 #include <RelayClientCore/InboxMessage.h>
+#include <UiKit/LoadState.h>
 
 #include <QHash>
 #include <QList>
@@ -35,7 +35,7 @@ class InboxConversationStore : public QObject {
     Q_PROPERTY(QString openThreadPaneId READ openThreadPaneId NOTIFY openThreadChanged)
     Q_PROPERTY(QString openThreadPaneLabel READ openThreadPaneLabel NOTIFY openThreadChanged)
     Q_PROPERTY(InboxMessageListModel *messageList READ messageList CONSTANT)
-    Q_PROPERTY(InboxLoadState messagesState READ messagesState NOTIFY messagesStateChanged)
+    Q_PROPERTY(LoadState messagesState READ messagesState NOTIFY messagesStateChanged)
     Q_PROPERTY(bool isSendingReply READ isSendingReply NOTIFY isSendingReplyChanged)
     Q_PROPERTY(QString replyError READ replyErrorText NOTIFY replyErrorChanged)
     Q_PROPERTY(bool hasOlderMessages READ hasOlderMessages NOTIFY hasOlderMessagesChanged)
@@ -56,7 +56,7 @@ public:
     QString openThreadPaneLabel() const;
     const QList<InboxMessage> &messages() const { return m_messages; }
     InboxMessageListModel *messageList() { return &m_messageList; }
-    InboxLoadState messagesState() const { return m_messagesState; }
+    LoadState messagesState() const { return m_messagesState; }
     bool isSendingReply() const { return m_isSendingReply; }
     const std::optional<QString> &replyError() const { return m_replyError; }
     QString replyErrorText() const { return m_replyError.value_or(QString()); }
@@ -111,7 +111,7 @@ Q_SIGNALS:
 private:
     void setOpenSlug(std::optional<QString> slug);
     void setMessages(QList<InboxMessage> messages);
-    void setMessagesState(const InboxLoadState &state);
+    void setMessagesState(const LoadState &state);
     void setSendingReply(bool sending);
     void setReplyError(std::optional<QString> error);
     void setHasOlderMessages(bool older);
@@ -126,7 +126,7 @@ private:
     const InboxAnswerMarks &m_marks;
     std::optional<QString> m_openSlug;
     QList<InboxMessage> m_messages;
-    InboxLoadState m_messagesState = InboxLoadState::idle();
+    LoadState m_messagesState = LoadState::idle();
     bool m_isSendingReply = false;
     std::optional<QString> m_replyError;
     QHash<QString, QList<InboxMessage>> m_cachedRuns;

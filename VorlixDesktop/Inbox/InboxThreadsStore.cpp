@@ -115,7 +115,7 @@ void InboxThreadsStore::setThreads(QList<InboxThread> threads)
     Q_EMIT countsChanged();
 }
 
-void InboxThreadsStore::setThreadsState(const InboxLoadState &state)
+void InboxThreadsStore::setThreadsState(const LoadState &state)
 {
     if (state == m_threadsState)
         return;
@@ -134,7 +134,7 @@ void InboxThreadsStore::setNotifications(QList<PlatformNotification> notificatio
     Q_EMIT countsChanged();
 }
 
-void InboxThreadsStore::setNotificationsState(const InboxLoadState &state)
+void InboxThreadsStore::setNotificationsState(const LoadState &state)
 {
     if (state == m_notificationsState)
         return;
@@ -213,8 +213,8 @@ qint64 InboxThreadsStore::unreadFileCount() const
 bool InboxThreadsStore::load()
 {
     if (!isAuthenticated()) {
-        setThreadsState(InboxLoadState::failed(notSignedIn()));
-        setNotificationsState(InboxLoadState::failed(notSignedIn()));
+        setThreadsState(LoadState::failed(notSignedIn()));
+        setNotificationsState(LoadState::failed(notSignedIn()));
         return false;
     }
     refreshThreads();
@@ -226,7 +226,7 @@ QCoro::Task<> InboxThreadsStore::refreshThreads()
 {
     QPointer<InboxThreadsStore> self(this);
     const std::optional<QString> requestToken = storedToken();
-    setThreadsState(InboxLoadState::loading());
+    setThreadsState(LoadState::loading());
     ++m_threadRefreshes;
     const RelayClient relay = client();
     std::optional<QList<InboxThread>> list;
@@ -247,7 +247,7 @@ QCoro::Task<> InboxThreadsStore::refreshThreads()
         }
         const qsizetype count = list->size();
         setThreads(sortThreadsForDisplay(std::move(*list)));
-        setThreadsState(InboxLoadState::forCount(count));
+        setThreadsState(LoadState::forCount(count));
         co_return;
     }
     co_await applyListFailure(RelayFailure::from(error), requestToken, true);
@@ -257,7 +257,7 @@ QCoro::Task<> InboxThreadsStore::refreshNotifications()
 {
     QPointer<InboxThreadsStore> self(this);
     const std::optional<QString> requestToken = storedToken();
-    setNotificationsState(InboxLoadState::loading());
+    setNotificationsState(LoadState::loading());
     ++m_notificationRefreshes;
     const RelayClient relay = client();
     std::optional<QList<PlatformNotification>> list;
@@ -278,7 +278,7 @@ QCoro::Task<> InboxThreadsStore::refreshNotifications()
         }
         const qsizetype count = list->size();
         setNotifications(sortNotifications(std::move(*list)));
-        setNotificationsState(InboxLoadState::forCount(count));
+        setNotificationsState(LoadState::forCount(count));
         co_return;
     }
     co_await applyListFailure(RelayFailure::from(error), requestToken, false);
@@ -287,14 +287,14 @@ QCoro::Task<> InboxThreadsStore::refreshNotifications()
 QCoro::Task<> InboxThreadsStore::applyListFailure(RelayFailure failure, std::optional<QString> requestToken, bool threadsList)
 {
     QPointer<InboxThreadsStore> self(this);
-    const auto setState = [this, threadsList](const InboxLoadState &state) {
+    const auto setState = [this, threadsList](const LoadState &state) {
         if (threadsList)
             setThreadsState(state);
         else
             setNotificationsState(state);
     };
     if (!failure.isRefused()) {
-        setState(InboxLoadState::failed(failure));
+        setState(LoadState::failed(failure));
         co_return;
     }
     if (storedToken() != requestToken) {
@@ -303,7 +303,7 @@ QCoro::Task<> InboxThreadsStore::applyListFailure(RelayFailure failure, std::opt
     }
     if (failure.isStatus(401)) {
         handleAuthExpiry(requestToken);
-        setState(InboxLoadState::failed(failure));
+        setState(LoadState::failed(failure));
         co_return;
     }
     if (failure.isStatus(403) && failure.message().contains(QLatin1String("device_not_approved"))) {
@@ -318,7 +318,7 @@ QCoro::Task<> InboxThreadsStore::applyListFailure(RelayFailure failure, std::opt
             co_return;
         setDeviceApproval(approval);
     }
-    setState(InboxLoadState::failed(failure));
+    setState(LoadState::failed(failure));
 }
 
 void InboxThreadsStore::listReplyDropped(bool threadsList)
@@ -328,9 +328,9 @@ void InboxThreadsStore::listReplyDropped(bool threadsList)
         return;
     if (!isAuthenticated()) {
         if (threadsList)
-            setThreadsState(InboxLoadState::failed(notSignedIn()));
+            setThreadsState(LoadState::failed(notSignedIn()));
         else
-            setNotificationsState(InboxLoadState::failed(notSignedIn()));
+            setNotificationsState(LoadState::failed(notSignedIn()));
         return;
     }
     // The reply was the previous account's: read the list for this one.
@@ -371,7 +371,7 @@ void InboxThreadsStore::deleteThread(const QString &slug)
     }
     setThreads(std::move(kept));
     if (m_threads.isEmpty() && hadThreads)
-        setThreadsState(InboxLoadState::empty());
+        setThreadsState(LoadState::empty());
     Q_EMIT threadDeleted(slug);
     deleteThreadAsync(slug, removed ? position : -1, removed.value_or(InboxThread{}), removed && m_threads.isEmpty());
 }
@@ -395,8 +395,8 @@ QCoro::Task<> InboxThreadsStore::deleteThreadAsync(QString slug, qsizetype posit
         QList<InboxThread> restored = m_threads;
         restored.insert(std::min(position, restored.size()), thread);
         setThreads(std::move(restored));
-        if (wasOnly || m_threadsState.kind() == InboxLoadState::Kind::Empty)
-            setThreadsState(InboxLoadState::loaded());
+        if (wasOnly || m_threadsState.kind() == LoadState::Kind::Empty)
+            setThreadsState(LoadState::loaded());
     }
     Q_EMIT actionRefused(RelayFailure::from(error).during(QStringLiteral("inbox.error.delete_failed")));
 }

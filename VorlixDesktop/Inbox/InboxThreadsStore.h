@@ -1,6 +1,5 @@
 #pragma once
 
-#include "InboxLoadState.h"
 #include "InboxNotificationListModel.h"
 #include "InboxThreadListModel.h"
 
@@ -9,6 +8,7 @@
 #include <RelayClientCore/PlatformNotification.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayDeviceApproval.h>
+#include <UiKit/LoadState.h>
 
 #include <QList>
 #include <QObject>
@@ -40,10 +40,10 @@ class InboxThreadsStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Part of an InboxStore")
     Q_PROPERTY(InboxThreadListModel *threadList READ threadList CONSTANT)
-    Q_PROPERTY(InboxLoadState threadsState READ threadsState NOTIFY threadsStateChanged)
+    Q_PROPERTY(LoadState threadsState READ threadsState NOTIFY threadsStateChanged)
     Q_PROPERTY(InboxNotificationListModel *fileList READ fileList CONSTANT)
     Q_PROPERTY(InboxNotificationListModel *notificationList READ notificationList CONSTANT)
-    Q_PROPERTY(InboxLoadState notificationsState READ notificationsState NOTIFY notificationsStateChanged)
+    Q_PROPERTY(LoadState notificationsState READ notificationsState NOTIFY notificationsStateChanged)
     Q_PROPERTY(bool sessionExpired READ sessionExpired NOTIFY sessionExpiredChanged)
     Q_PROPERTY(bool hasDeviceApproval READ hasDeviceApproval NOTIFY deviceApprovalChanged)
     Q_PROPERTY(bool deviceApprovalDenied READ deviceApprovalDenied NOTIFY deviceApprovalChanged)
@@ -96,12 +96,12 @@ public:
     // ---- the lists -------------------------------------------------------------
     const QList<InboxThread> &threads() const { return m_threads; }
     InboxThreadListModel *threadList() { return &m_threadList; }
-    InboxLoadState threadsState() const { return m_threadsState; }
+    LoadState threadsState() const { return m_threadsState; }
     const InboxThread *threadOf(const QString &slug) const;
     const QList<PlatformNotification> &notifications() const { return m_notifications; }
     InboxNotificationListModel *fileList() { return &m_fileList; }
     InboxNotificationListModel *notificationList() { return &m_notificationList; }
-    InboxLoadState notificationsState() const { return m_notificationsState; }
+    LoadState notificationsState() const { return m_notificationsState; }
     qint64 unreadThreadCount() const;
     QList<PlatformNotification> fileNotifications() const;
     QList<PlatformNotification> nonFileNotifications() const;
@@ -155,9 +155,9 @@ private:
     void listReplyDropped(bool threadsList);
 
     void setThreads(QList<InboxThread> threads);
-    void setThreadsState(const InboxLoadState &state);
+    void setThreadsState(const LoadState &state);
     void setNotifications(QList<PlatformNotification> notifications);
-    void setNotificationsState(const InboxLoadState &state);
+    void setNotificationsState(const LoadState &state);
     void setDeviceApproval(std::optional<RelayDeviceApproval> approval);
     void setOpeningFileId(std::optional<QString> id);
     void setFileOpenError(std::optional<QString> error);
@@ -170,9 +170,9 @@ private:
 
     Dependencies m_deps;
     QList<InboxThread> m_threads;
-    InboxLoadState m_threadsState = InboxLoadState::idle();
+    LoadState m_threadsState = LoadState::idle();
     QList<PlatformNotification> m_notifications;
-    InboxLoadState m_notificationsState = InboxLoadState::idle();
+    LoadState m_notificationsState = LoadState::idle();
     bool m_sessionExpired = false;
     std::optional<RelayDeviceApproval> m_deviceApproval;
     std::optional<QString> m_openingFileId;

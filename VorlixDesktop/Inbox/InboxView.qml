@@ -279,7 +279,7 @@ GlassWindowRoot {
     // What a list shows for its load state: loading, a failure, empty, or the list.
     component ListState: Item {
         id: state
-        property inboxLoadState loadState
+        property loadState loadState
         // Whether the list has rows, and whether rows are shown whatever the state.
         property bool hasRows: false
         property bool rowsWin: false
@@ -288,40 +288,21 @@ GlassWindowRoot {
         property string emptyMessage
         property Component list
         readonly property bool showsList: hasRows && (rowsWin || loadState.isLoaded)
-        readonly property bool showsEmpty: !showsList && (loadState.isEmpty || loadState.isLoaded)
-        readonly property bool showsFailed: !showsList && loadState.isFailed
-        readonly property bool showsLoading: !showsList && loadState.isBusy
 
-        RowLayout {
-            objectName: "inboxLoading"
-            anchors.centerIn: parent
-            visible: state.showsLoading
-            spacing: 8
-            ProgressSpinner { running: parent.visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
-            Text {
-                text: qsTr("macos.inbox_view.loading")
-                textFormat: Text.PlainText
-                font: FontScale.body
-                color: VovevTheme.textMuted
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-        }
-        SurfaceEmptyState {
-            objectName: "inboxLoadFailed"
+        LoadStateView {
             anchors.fill: parent
-            visible: state.showsFailed
-            icon: "exclamationmark.triangle"
-            title: qsTr("inbox.panel.couldnt_load")
-            message: state.loadState.message
-        }
-        SurfaceEmptyState {
-            objectName: "inboxEmpty"
-            anchors.fill: parent
-            visible: state.showsEmpty
-            icon: state.emptyIcon
-            title: state.emptyTitle
-            message: state.emptyMessage
+            load: state.loadState
+            listShown: state.showsList
+            // A list read with rows that are not shown yet reads as empty.
+            showsEmpty: state.loadState.isEmpty || state.loadState.isLoaded
+            loadingName: "inboxLoading"
+            loadingText: qsTr("macos.inbox_view.loading")
+            failedName: "inboxLoadFailed"
+            failedTitle: qsTr("inbox.panel.couldnt_load")
+            emptyName: "inboxEmpty"
+            emptyIcon: state.emptyIcon
+            emptyTitle: state.emptyTitle
+            emptyMessage: state.emptyMessage
         }
         Loader {
             anchors.fill: parent

@@ -161,7 +161,7 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 40)
                 visible: detail.conversation.messagesState.isEmpty || detail.conversation.messagesState.isFailed
-                text: detail.conversation.messagesState.isFailed ? detail.conversation.messagesState.message
+                text: detail.conversation.messagesState.isFailed ? detail.conversation.messagesState.text
                     : qsTr("macos.inbox_view.no_messages_in_this_thread_yet")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -15,7 +15,7 @@ ColumnLayout {
     spacing: 14
 
     RowLayout {
-        visible: body.page.selectedState === LocalServersPage.MachineLoading
+        visible: body.page.selectedState.isBusy
         spacing: 8
         ProgressSpinner {
             implicitWidth: 14
@@ -34,7 +34,7 @@ ColumnLayout {
 
     Text {
         objectName: "local-servers-machine-empty"
-        visible: body.page.selectedState === LocalServersPage.MachineEmpty
+        visible: body.page.selectedState.isEmpty
         text: qsTr("macos.local_servers.empty_title")
         textFormat: Text.PlainText
         font: FontScale.footnote
@@ -45,7 +45,7 @@ ColumnLayout {
 
     RowLayout {
         objectName: "local-servers-machine-error-" + body.page.selectedDaemonId
-        visible: body.page.selectedState === LocalServersPage.MachineFailed
+        visible: body.page.selectedState.isFailed
         Layout.fillWidth: true
         spacing: 8
         Accessible.role: Accessible.Grouping
@@ -58,7 +58,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: body.page.selectedMessage
+            text: body.page.selectedState.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: FontScale.footnote

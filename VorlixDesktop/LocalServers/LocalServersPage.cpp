@@ -33,29 +33,27 @@ LocalServersPage::LocalServersPage(LocalServersStore::Dependencies store, Active
 
 bool LocalServersPage::pickerLoading() const
 {
-    const auto state = m_store->loadState();
-    return m_store->machines().isEmpty()
-           && (state == LocalServersStore::LoadState::Idle || state == LocalServersStore::LoadState::Loading);
+    return m_store->machines().isEmpty() && m_store->loadState().isBusy();
 }
 
 LocalServersPage::Content LocalServersPage::content() const
 {
-    using Load = LocalServersStore::LoadState;
+    using Load = LoadState::Kind;
     // Signed out with nothing allowlisted: say where to sign in, rather than
     // showing this computer as merely empty.
-    if (m_store->loadState() == Load::NeedsSignIn)
+    if (m_store->loadState().isUnavailable())
         return Content::NeedsSignIn;
     if (m_store->selectedMachine())
         return Content::Selected;
     if (!m_store->machines().isEmpty())
         return Content::SwitchMachine;
-    switch (m_store->loadState()) {
+    switch (m_store->loadState().kind()) {
     case Load::Idle:
     case Load::Loading: return Content::Loading;
     case Load::Loaded: return Content::Nothing;
     case Load::Empty: return Content::Empty;
     case Load::Failed: return Content::Failed;
-    case Load::NeedsSignIn: break;
+    case Load::Unavailable: break;
     }
     return Content::NeedsSignIn;
 }
@@ -66,27 +64,14 @@ bool LocalServersPage::thisComputerSelected() const
     return selected && selected->isLocal;
 }
 
-LocalServersPage::MachineState LocalServersPage::selectedState() const
+LoadState LocalServersPage::selectedState() const
 {
     const MachinePortsGroup *selected = m_store->selectedMachine();
-    if (!selected)
-        return MachineState::MachineEmpty;
-    switch (selected->state) {
-    case MachinePortsGroup::State::Loading: return MachineState::MachineLoading;
-    case MachinePortsGroup::State::Loaded: return selected->ports.isEmpty() ? MachineState::MachineEmpty : MachineState::MachineLoaded;
-    case MachinePortsGroup::State::Empty: return MachineState::MachineEmpty;
-    case MachinePortsGroup::State::Failed: return MachineState::MachineFailed;
-    }
-    return MachineState::MachineEmpty;
-}
-
-QString LocalServersPage::selectedMessage() const
-{
-    const MachinePortsGroup *selected = m_store->selectedMachine();
-    if (!selected || selected->state != MachinePortsGroup::State::Failed)
-        return {};
-    return selected->failure.isNone() ? LanguageManager::text(QStringLiteral("macos.local_servers.machine_unavailable"))
-                                      : selected->failure.text();
+    if (!selected || (selected->state.isLoaded() && selected->ports.isEmpty()))
+        return LoadState::empty();
+    if (selected->state.isFailed() && selected->state.failure().isNone())
+        return LoadState::failed(QStringLiteral("macos.local_servers.machine_unavailable"));
+    return selected->state;
 }
 
 void LocalServersPage::appear()
@@ -208,7 +193,7 @@ void LocalServersPage::rebuild()
             }
             return out;
         };
-        if (selected->state == MachinePortsGroup::State::Loaded) {
+        if (selected->state.isLoaded()) {
             pinned = rows(selected->pinned(), RowKind::Pinned);
             discovered = rows(selected->discovered(), RowKind::Discovered);
         }

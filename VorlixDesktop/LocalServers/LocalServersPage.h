@@ -33,17 +33,14 @@ class LocalServersPage : public QObject {
     Q_PROPERTY(bool thisComputerSelected READ thisComputerSelected NOTIFY stateChanged)
     Q_PROPERTY(qint64 selectedDaemonId READ selectedDaemonId NOTIFY stateChanged)
     Q_PROPERTY(bool selectedIsLocal READ selectedIsLocal NOTIFY stateChanged)
-    Q_PROPERTY(MachineState selectedState READ selectedState NOTIFY stateChanged)
-    Q_PROPERTY(QString selectedMessage READ selectedMessage NOTIFY stateChanged)
+    // The chosen computer's own load (loaded without any port reads as empty).
+    Q_PROPERTY(LoadState selectedState READ selectedState NOTIFY stateChanged)
     Q_PROPERTY(LocalServerPortListModel *pinnedPorts READ pinnedPorts CONSTANT)
     Q_PROPERTY(LocalServerPortListModel *discoveredPorts READ discoveredPorts CONSTANT)
 public:
     // What fills the page under the add bar.
     enum class Content { Selected, SwitchMachine, Loading, Nothing, Empty, NeedsSignIn, Failed };
     Q_ENUM(Content)
-    // The chosen computer's own state (loaded without any port reads as empty).
-    enum class MachineState { MachineLoading, MachineLoaded, MachineEmpty, MachineFailed };
-    Q_ENUM(MachineState)
     enum class Section { Pinned, Discovered };
     Q_ENUM(Section)
 
@@ -58,8 +55,7 @@ public:
     bool thisComputerSelected() const;
     qint64 selectedDaemonId() const { return m_store->selectedDaemonId().value_or(0); }
     bool selectedIsLocal() const { return thisComputerSelected(); }
-    MachineState selectedState() const;
-    QString selectedMessage() const;
+    LoadState selectedState() const;
     LocalServerPortListModel *pinnedPorts() const { return m_pinned; }
     LocalServerPortListModel *discoveredPorts() const { return m_discovered; }
 

@@ -84,7 +84,7 @@ QCoro::Task<> LocalServersStore::refresh()
     QPointer<LocalServersStore> self(this);
     setActionOutcome({});
     if (m_machines.isEmpty())
-        setLoadState(LoadState::Loading);
+        setLoadState(LoadState::loading());
 
     const RelayClient client = m_deps.client;
     QList<RelayDaemon> daemons;
@@ -134,7 +134,7 @@ QCoro::Task<> LocalServersStore::loadPortsConcurrently(QList<RelayDaemon> daemon
     }
     setMachines(groups);
     reconcileSelection();
-    setLoadState(LoadState::Loaded);
+    setLoadState(LoadState::loaded());
 
     // One request per computer, all at once; each result lands as it comes.
     std::vector<QCoro::Task<>> loading;
@@ -168,8 +168,7 @@ QCoro::Task<> LocalServersStore::loadPorts(int64_t daemonId, bool isLocal, quint
             co_return;
         g->lanIp = reply->lanIp;
         g->ports = reply->ports;
-        g->state = g->ports.isEmpty() ? MachinePortsGroup::State::Empty : MachinePortsGroup::State::Loaded;
-        g->failure = {};
+        g->state = LoadState::forCount(g->ports.size());
         Q_EMIT machinesChanged();
         co_return;
     }
@@ -179,8 +178,7 @@ QCoro::Task<> LocalServersStore::loadPorts(int64_t daemonId, bool isLocal, quint
         if (!g)
             co_return;
         g->ports.clear();
-        g->state = MachinePortsGroup::State::Failed;
-        g->failure = failure;
+        g->state = LoadState::failed(failure);
         Q_EMIT machinesChanged();
         co_return;
     }
@@ -195,8 +193,7 @@ QCoro::Task<> LocalServersStore::loadPorts(int64_t daemonId, bool isLocal, quint
         co_return;
     g->lanIp.reset();
     g->ports = local.ports;
-    g->state = local.ports.isEmpty() ? MachinePortsGroup::State::Failed : MachinePortsGroup::State::Loaded;
-    g->failure = local.ports.isEmpty() ? failure : RelayFailure();
+    g->state = local.ports.isEmpty() ? LoadState::failed(failure) : LoadState::loaded();
     Q_EMIT machinesChanged();
 }
 
@@ -214,17 +211,18 @@ QCoro::Task<> LocalServersStore::applyLocalFallback(Fallback reason, quint64 gen
     g.isOnline = true;
     g.isLocal = true;
     g.ports = local.ports;
-    g.state = local.ports.isEmpty() ? MachinePortsGroup::State::Empty : MachinePortsGroup::State::Loaded;
+    g.state = LoadState::forCount(local.ports.size());
     setMachines({g});
     reconcileSelection();
     if (!local.ports.isEmpty()) {
-        setLoadState(LoadState::Loaded);
+        setLoadState(LoadState::loaded());
         co_return;
     }
     switch (reason.kind) {
-    case Fallback::Kind::SignedOut: setLoadState(LoadState::NeedsSignIn); break;
-    case Fallback::Kind::NoMachines: setLoadState(LoadState::Empty); break;
-    case Fallback::Kind::Failed: setLoadState(LoadState::Failed, reason.failure); break;
+    // Signed out: nothing the relay can say until the user signs in.
+    case Fallback::Kind::SignedOut: setLoadState(LoadState::unavailable()); break;
+    case Fallback::Kind::NoMachines: setLoadState(LoadState::empty()); break;
+    case Fallback::Kind::Failed: setLoadState(LoadState::failed(reason.failure)); break;
     }
 }
 
@@ -278,9 +276,8 @@ void LocalServersStore::applyAllowlistContents(const PortAllowlistStore::Content
 
 void LocalServersStore::reconcileOverallLoadState()
 {
-    using State = MachinePortsGroup::State;
     if (m_machines.isEmpty()) {
-        setLoadState(LoadState::Empty);
+        setLoadState(LoadState::empty());
         return;
     }
     bool anyPorts = false;
@@ -288,18 +285,17 @@ void LocalServersStore::reconcileOverallLoadState()
     bool allEmpty = true;
     for (const MachinePortsGroup &g : std::as_const(m_machines)) {
         anyPorts = anyPorts || !g.ports.isEmpty();
-        allFailed = allFailed && g.state == State::Failed;
-        allEmpty = allEmpty && g.state == State::Empty;
+        allFailed = allFailed && g.state.isFailed();
+        allEmpty = allEmpty && g.state.isEmpty();
     }
+    const RelayFailure &first = m_machines.constFirst().state.failure();
     if (anyPorts)
-        setLoadState(LoadState::Loaded);
+        setLoadState(LoadState::loaded());
     else if (!allFailed)
-        setLoadState(allEmpty ? LoadState::Empty : LoadState::Loaded);
+        setLoadState(allEmpty ? LoadState::empty() : LoadState::loaded());
     else
-        setLoadState(LoadState::Failed,
-                     m_machines.constFirst().failure.isNone()
-                         ? RelayFailure::notice(QStringLiteral("local_servers.ports_failed"))
-                         : m_machines.constFirst().failure);
+        setLoadState(first.isNone() ? LoadState::failed(QStringLiteral("local_servers.ports_failed"))
+                                    : LoadState::failed(first));
 }
 
 std::optional<int64_t> LocalServersStore::resolveSelection(const QList<MachinePortsGroup> &machines,
@@ -352,12 +348,11 @@ void LocalServersStore::setMachines(const QList<MachinePortsGroup> &machines)
     Q_EMIT machinesChanged();
 }
 
-void LocalServersStore::setLoadState(LoadState state, const RelayFailure &failure)
+void LocalServersStore::setLoadState(const LoadState &state)
 {
-    if (state == m_loadState && failure == m_loadFailure)
+    if (state == m_loadState)
         return;
     m_loadState = state;
-    m_loadFailure = failure;
     Q_EMIT loadStateChanged();
 }
 

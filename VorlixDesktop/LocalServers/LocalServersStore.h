@@ -40,13 +40,10 @@ class LocalServersStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made with its page by LocalServersPages.createPage.")
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
-    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY loadStateChanged)
     Q_PROPERTY(ActionOutcome actionOutcome READ actionOutcome NOTIFY actionOutcomeChanged)
     // This computer's allowlist file does not read (kept as it is).
     Q_PROPERTY(QString allowlistWarning READ allowlistWarning NOTIFY allowlistWarningChanged)
 public:
-    enum class LoadState { Failed, Idle, Loading, Loaded, Empty, NeedsSignIn };
-    Q_ENUM(LoadState)
 
     struct Dependencies {
         RelayClient client;
@@ -68,8 +65,8 @@ public:
     ~LocalServersStore() override;
 
     const QList<MachinePortsGroup> &machines() const { return m_machines; }
-    LoadState loadState() const { return m_loadState; }
-    QString loadFailure() const { return m_loadFailure.text(); }
+    // Unavailable: signed out with nothing of this computer to show.
+    const LoadState &loadState() const { return m_loadState; }
     const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
     QString allowlistWarning() const { return m_allowlistWarning; }
     std::optional<int64_t> selectedDaemonId() const { return m_selectedDaemonId; }
@@ -139,14 +136,13 @@ private:
     void setMachines(const QList<MachinePortsGroup> &machines);
     MachinePortsGroup *group(int64_t daemonId);
     const MachinePortsGroup *group(int64_t daemonId) const;
-    void setLoadState(LoadState state, const RelayFailure &failure = {});
+    void setLoadState(const LoadState &state);
     void setActionOutcome(const ActionOutcome &outcome);
     void setSelected(std::optional<int64_t> id);
 
     Dependencies m_deps;
     QList<MachinePortsGroup> m_machines;
-    LoadState m_loadState = LoadState::Idle;
-    RelayFailure m_loadFailure;
+    LoadState m_loadState;
     ActionOutcome m_actionOutcome;
     QString m_allowlistWarning;
     std::optional<int64_t> m_selectedDaemonId;

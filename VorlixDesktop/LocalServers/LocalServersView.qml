@@ -219,7 +219,7 @@ GlassWindowRoot {
                     icon: view.page.content === LocalServersPage.Failed ? "exclamationmark.triangle" : "server.rack"
                     title: view.page.content === LocalServersPage.Failed ? qsTr("macos.local_servers.error_title")
                                                                          : qsTr("macos.local_servers.empty_title")
-                    message: view.page.content === LocalServersPage.Failed ? view.store.loadFailure
+                    message: view.page.content === LocalServersPage.Failed ? view.store.loadState.text
                         : view.page.content === LocalServersPage.NeedsSignIn ? qsTr("local_servers.sign_in_body")
                         : qsTr("macos.local_servers.empty_body")
                     actionTitle: view.page.content === LocalServersPage.NeedsSignIn

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Account/RelayFailure.h>
 #include <RelayClientCore/LocalServerPort.h>
+#include <UiKit/LoadState.h>
 
 #include <QList>
 #include <QString>
@@ -12,16 +12,14 @@
 // One computer of the account with its listening ports and how loading them
 // went. The local fallback's single group ("This computer") has id 0.
 struct MachinePortsGroup {
-    enum class State { Loading, Loaded, Empty, Failed };
-
     int64_t daemonId = 0;
     QString machineName;
     std::optional<QString> lanIp;
     bool isOnline = false;
     bool isLocal = false;
     QList<LocalServerPort> ports;
-    State state = State::Loading;
-    RelayFailure failure;  // State::Failed only
+    // Loading, loaded, empty or failed (with its failure, when one is known).
+    LoadState state = LoadState::loading();
 
     // The ports of each origin, in the order of `ports`.
     QList<LocalServerPort> pinned() const;

@@ -53,12 +53,12 @@ QString StorageManager::toolPath()
 
 void StorageManager::startScan()
 {
-    if (m_loadState == LoadState::Loading || m_busy)
+    if (m_loadState.isLoading() || m_busy)
         return;
     m_scanStartedAt = QDateTime::currentDateTimeUtc();
     m_scanCurrentItem.reset();
     m_scanCompleted.clear();
-    setLoad(LoadState::Loading);
+    setLoad(LoadState::loading());
     Q_EMIT scanProgressChanged();
     scan();
 }
@@ -99,14 +99,14 @@ QCoro::Task<> StorageManager::refresh()
     QPointer<StorageManager> self(this);
     const QString tool = toolPath();
     if (!QFileInfo::exists(tool)) {
-        setLoad(LoadState::Failed, LanguageManager::text("storage.error.no_tool", {tool}));
+        setLoad(LoadState::failed(QStringLiteral("storage.error.no_tool"), {tool}));
         clearScanProgress();
         co_return;
     }
     // Progress shows only for a scan the user started; the quiet one after a
     // clean-up keeps the breakdown on screen (one run at a time, so this
     // holds for the whole run).
-    const bool showsProgress = m_loadState == LoadState::Loading;
+    const bool showsProgress = m_loadState.isLoading();
     auto running = StorageToolRun::run(
         m_runner, tool, {QStringLiteral("clean"), QStringLiteral("--json"), QStringLiteral("--progress")},
         limits(std::chrono::milliseconds(0), m_options.scanLimit), m_stop, this,
@@ -115,20 +115,24 @@ QCoro::Task<> StorageManager::refresh()
     if (!self)
         co_return;
     if (result.endedBy != StorageToolRun::Limit::None) {
-        setLoad(LoadState::Failed, endedText(result.endedBy));
+        const auto [key, values] = endedNotice(result.endedBy);
+        setLoad(LoadState::failed(key, values));
     } else if (result.exitCode != 0) {
-        setLoad(LoadState::Failed, StorageScanReader::firstLine(result.standardError)
-                                       .value_or(result.output.firstLine().value_or(LanguageManager::text("storage.error.scan_failed"))));
+        // The tool's own words, else the app's.
+        std::optional<QString> said = StorageScanReader::firstLine(result.standardError);
+        if (!said)
+            said = result.output.firstLine();
+        setLoad(said ? LoadState::failedSaying(*said) : LoadState::failed(QStringLiteral("storage.error.scan_failed")));
     } else {
         std::optional<StorageBreakdown> breakdown = showsProgress ? result.output.lineBreakdown() : std::nullopt;
         if (!breakdown)
             breakdown = result.output.finalBreakdown();
         if (breakdown) {
             m_lastScanCompletedAt = QDateTime::currentDateTimeUtc();
-            setLoad(LoadState::Loaded, {}, breakdown);
+            setLoad(LoadState::loaded(), breakdown);
             Q_EMIT lastScanCompletedAtChanged();
         } else {
-            setLoad(LoadState::Failed, LanguageManager::text("storage.error.unparsed"));
+            setLoad(LoadState::failed(QStringLiteral("storage.error.unparsed")));
         }
     }
     clearScanProgress();
@@ -181,23 +185,29 @@ StorageToolRun::Limits StorageManager::limits(std::chrono::milliseconds idle, st
     return limits;
 }
 
-QString StorageManager::endedText(StorageToolRun::Limit limit) const
+std::pair<QString, QVariantList> StorageManager::endedNotice(StorageToolRun::Limit limit) const
 {
     switch (limit) {
-    case StorageToolRun::Limit::Output: return LanguageManager::text("storage.error.output_too_large", {megabytes(m_options.outputCap)});
-    case StorageToolRun::Limit::Line: return LanguageManager::text("storage.error.line_too_long", {kilobytes(m_options.lineCap)});
+    case StorageToolRun::Limit::Output: return {QStringLiteral("storage.error.output_too_large"), {megabytes(m_options.outputCap)}};
+    case StorageToolRun::Limit::Line: return {QStringLiteral("storage.error.line_too_long"), {kilobytes(m_options.lineCap)}};
     case StorageToolRun::Limit::Total:
     case StorageToolRun::Limit::Idle:
     case StorageToolRun::Limit::Stopped:
     case StorageToolRun::Limit::None: break;
     }
-    return LanguageManager::text("storage.error.timed_out", {seconds(m_options.scanLimit)});
+    return {QStringLiteral("storage.error.timed_out"), {seconds(m_options.scanLimit)}};
+}
+
+QString StorageManager::endedText(StorageToolRun::Limit limit) const
+{
+    const auto [key, values] = endedNotice(limit);
+    return LanguageManager::text(key, values);
 }
 
 void StorageManager::showProgress(const StorageToolOutput::Progress &progress)
 {
     // Progress is for the scan the user started, while it runs.
-    if (m_loadState != LoadState::Loading)
+    if (!m_loadState.isLoading())
         return;
     if (progress.currentItem == m_scanCurrentItem && progress.completed == m_scanCompleted)
         return;
@@ -214,12 +224,11 @@ void StorageManager::clearScanProgress()
     Q_EMIT scanProgressChanged();
 }
 
-void StorageManager::setLoad(LoadState state, const QString &failure, std::optional<StorageBreakdown> breakdown)
+void StorageManager::setLoad(const LoadState &state, std::optional<StorageBreakdown> breakdown)
 {
-    if (state == m_loadState && failure == m_loadFailure && breakdown == m_breakdown)
+    if (state == m_loadState && breakdown == m_breakdown)
         return;
     m_loadState = state;
-    m_loadFailure = failure;
     m_breakdown = std::move(breakdown);
     Q_EMIT loadStateChanged();
 }

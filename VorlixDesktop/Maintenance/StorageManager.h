@@ -3,6 +3,8 @@
 #include "StorageBreakdown.h"
 #include "StorageToolRun.h"
 
+#include <UiKit/LoadState.h>
+
 #include <QCoro/QCoroTask>
 
 #include <QDateTime>
@@ -41,7 +43,6 @@ class StorageManager : public QObject {
     // Its enums share value names (Idle, Failed): QML names them by enum.
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
-    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY loadStateChanged)
     Q_PROPERTY(ClearState clearState READ clearState NOTIFY clearStateChanged)
     Q_PROPERTY(ClearKind clearKind READ clearKind NOTIFY clearStateChanged)
     Q_PROPERTY(QString clearMessage READ clearMessage NOTIFY clearStateChanged)
@@ -51,8 +52,6 @@ class StorageManager : public QObject {
     // A tool run is under way (a scan, a clean-up or the scan after it).
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
-    enum class LoadState { Failed, Idle, Loading, Loaded };
-    Q_ENUM(LoadState)
     enum class ClearKind { Cache, Deep };
     Q_ENUM(ClearKind)
     enum class ClearState { Idle, Running, Done, Failed };
@@ -75,8 +74,7 @@ public:
     ~StorageManager() override;
     static StorageManager *create(QQmlEngine *engine, QJSEngine *);
 
-    LoadState loadState() const { return m_loadState; }
-    QString loadFailure() const { return m_loadFailure; }
+    const LoadState &loadState() const { return m_loadState; }
     // The breakdown of the last scan (Loaded only).
     const std::optional<StorageBreakdown> &breakdown() const { return m_breakdown; }
     ClearState clearState() const { return m_clearState; }
@@ -112,18 +110,19 @@ private:
     QCoro::Task<> clean(ClearKind kind, QStringList arguments);
     StorageToolRun::Limits limits(std::chrono::milliseconds idle, std::chrono::milliseconds total) const;
     // The message for a run a limit or a cap ended.
+    // Why a run was ended: a text key and its values.
+    std::pair<QString, QVariantList> endedNotice(StorageToolRun::Limit limit) const;
     QString endedText(StorageToolRun::Limit limit) const;
     void showProgress(const StorageToolOutput::Progress &progress);
     void clearScanProgress();
-    void setLoad(LoadState state, const QString &failure = {}, std::optional<StorageBreakdown> breakdown = {});
+    void setLoad(const LoadState &state, std::optional<StorageBreakdown> breakdown = {});
     void setClear(ClearState state, ClearKind kind, const QString &message = {});
     void setBusy(bool busy);
 
     ProcessRunner &m_runner;
     Options m_options;
     std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
-    LoadState m_loadState = LoadState::Idle;
-    QString m_loadFailure;
+    LoadState m_loadState;
     std::optional<StorageBreakdown> m_breakdown;
     ClearState m_clearState = ClearState::Idle;
     ClearKind m_clearKind = ClearKind::Cache;

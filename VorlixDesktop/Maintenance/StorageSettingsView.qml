@@ -17,7 +17,9 @@ ColumnLayout {
     property StorageManager manager: StorageManager
     property bool isPreview: false
 
-    readonly property int loadState: manager ? manager.loadState : StorageManager.LoadState.Idle
+    // Not scanned until the view has its manager.
+    property loadState notStarted
+    readonly property loadState loadState: manager ? manager.loadState : notStarted
     readonly property int clearState: manager ? manager.clearState : StorageManager.ClearState.Idle
 
 
@@ -34,14 +36,14 @@ ColumnLayout {
     Timer {
         interval: 1000
         repeat: true
-        running: view.visible && (view.loadState === StorageManager.LoadState.Loading || view.loadState === StorageManager.LoadState.Idle)
+        running: view.visible && (view.loadState.isBusy)
         onTriggered: tab.tick()
         onRunningChanged: if (running) tab.tick()
     }
     Timer {
         interval: 30000
         repeat: true
-        running: view.visible && view.loadState === StorageManager.LoadState.Loaded
+        running: view.visible && view.loadState.isLoaded
         onTriggered: tab.tick()
         onRunningChanged: if (running) tab.tick()
     }
@@ -107,7 +109,7 @@ ColumnLayout {
             ColumnLayout {
                 objectName: "storage-loading"
                 Layout.fillWidth: true
-                visible: view.loadState === StorageManager.LoadState.Idle || view.loadState === StorageManager.LoadState.Loading
+                visible: view.loadState.isBusy
                 spacing: 8
                 Accessible.role: Accessible.Grouping
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
@@ -168,7 +170,7 @@ ColumnLayout {
             ColumnLayout {
                 objectName: "storage-loaded"
                 Layout.fillWidth: true
-                visible: view.loadState === StorageManager.LoadState.Loaded
+                visible: view.loadState.isLoaded
                 spacing: 10
                 Accessible.role: Accessible.Grouping
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
@@ -289,7 +291,7 @@ ColumnLayout {
             ColumnLayout {
                 objectName: "storage-failed"
                 Layout.fillWidth: true
-                visible: view.loadState === StorageManager.LoadState.Failed
+                visible: view.loadState.isFailed
                 spacing: 8
                 Accessible.role: Accessible.Grouping
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
@@ -305,7 +307,8 @@ ColumnLayout {
                     Text {
                         objectName: "storage-failure"
                         Layout.fillWidth: true
-                        text: view.manager ? view.manager.loadFailure : ""
+                        // Worded again when the language changes.
+                        text: ActionableFailureResolver.wording >= 0 ? view.loadState.text : ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: FontScale.body

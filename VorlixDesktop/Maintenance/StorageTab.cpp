@@ -47,7 +47,7 @@ void StorageTab::setNow(const QDateTime &now)
 
 void StorageTab::shown(bool isPreview)
 {
-    if (!isPreview && m_manager && m_manager->loadState() == StorageManager::LoadState::Idle)
+    if (!isPreview && m_manager && m_manager->loadState().isIdle())
         m_manager->startScan();
 }
 

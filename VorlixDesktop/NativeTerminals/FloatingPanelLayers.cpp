@@ -1,6 +1,6 @@
 #include "FloatingPanelLayers.h"
 
-FloatingPanelLayers FloatingPanelLayers::decide(const ViewerState &state, PaneContentStore::LoadPhase phase,
+FloatingPanelLayers FloatingPanelLayers::decide(const ViewerState &state, const LoadState &load,
                                                 const std::optional<AwaitingPrompt> &visibleAwaiting)
 {
     FloatingPanelLayers layers;
@@ -8,8 +8,8 @@ FloatingPanelLayers FloatingPanelLayers::decide(const ViewerState &state, PaneCo
     layers.composer = !layers.paneEnded;
     if (layers.paneEnded)
         return layers;
-    layers.loading = phase == PaneContentStore::LoadPhase::Loading;
-    layers.empty = phase == PaneContentStore::LoadPhase::Empty;
+    layers.loading = load.isLoading();
+    layers.empty = load.isEmpty();
     // Team signals and bare attention markers have nothing to answer here.
     layers.awaitingCard = visibleAwaiting
                           && visibleAwaiting->selectionStyle != ApprovalSelectionStyle::CrewSignal

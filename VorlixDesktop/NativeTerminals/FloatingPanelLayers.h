@@ -18,7 +18,7 @@ struct FloatingPanelLayers {
     bool awaitingCard = false;
     bool composer = true;
 
-    static FloatingPanelLayers decide(const ViewerState &state, PaneContentStore::LoadPhase phase,
+    static FloatingPanelLayers decide(const ViewerState &state, const LoadState &load,
                                       const std::optional<AwaitingPrompt> &visibleAwaiting);
 
     bool operator==(const FloatingPanelLayers &) const = default;

@@ -44,7 +44,7 @@ void FloatingPanelWindow::setViewer(TerminalViewerModel *model, ComposerTarget *
     m_images = images;
     if (model) {
         connect(model, &TerminalViewerModel::stateChanged, this, &FloatingPanelWindow::updateLayers);
-        connect(model->transcript(), &PaneTranscript::terminalLoadPhaseChanged, this,
+        connect(model->transcript(), &PaneTranscript::terminalLoadStateChanged, this,
                 &FloatingPanelWindow::updateLayers);
         connect(model->answers(), &AwaitingPromptAnswers::visibleAwaitingChanged, this,
                 &FloatingPanelWindow::updateLayers);
@@ -73,7 +73,7 @@ void FloatingPanelWindow::setOpeningShell(bool opening)
 void FloatingPanelWindow::updateLayers()
 {
     const FloatingPanelLayers layers = m_model
-        ? FloatingPanelLayers::decide(m_model->state(), m_model->transcript()->terminalLoadPhase(),
+        ? FloatingPanelLayers::decide(m_model->state(), m_model->transcript()->terminalLoadState(),
                                       m_model->answers()->visibleAwaiting())
         : FloatingPanelLayers{};
     if (layers == m_layers)

@@ -104,7 +104,7 @@ void PaneContentStore::resetBufferAndRestartPolling()
         m_hasCaptured = false;
         Q_EMIT hasCapturedChanged();
     }
-    refreshLoadPhase();
+    refreshLoadState();
     if (self)
         setCaptureHealth(CaptureHealth::Waiting);
     if (self)
@@ -123,15 +123,15 @@ void PaneContentStore::restartPolling()
         pollLoop(*m_selectedPaneId, m_pollCancel);
 }
 
-void PaneContentStore::refreshLoadPhase()
+void PaneContentStore::refreshLoadState()
 {
-    const LoadPhase phase = linesHaveVisibleContent(m_differ.lines()) ? LoadPhase::Loaded
-                            : m_hasCaptured                           ? LoadPhase::Empty
-                                                                      : LoadPhase::Loading;
-    if (phase == m_loadPhase)
+    const LoadState state = linesHaveVisibleContent(m_differ.lines()) ? LoadState::loaded()
+                            : m_hasCaptured                           ? LoadState::empty()
+                                                                      : LoadState::loading();
+    if (state == m_loadState)
         return;
-    m_loadPhase = phase;
-    Q_EMIT loadPhaseChanged(phase);
+    m_loadState = state;
+    Q_EMIT loadStateChanged();
 }
 
 void PaneContentStore::setCaptureHealth(CaptureHealth health)
@@ -179,7 +179,7 @@ LineDiffer::Change PaneContentStore::ingest(const QString &capture)
     if (!self)
         return LineDiffer::Change::none();
     if (m_lastRawCapture == capture) {
-        refreshLoadPhase();
+        refreshLoadState();
         return LineDiffer::Change::none();
     }
     detectPrompt(capture);
@@ -203,7 +203,7 @@ LineDiffer::Change PaneContentStore::ingest(const QString &capture, const std::o
     if (!self)
         return LineDiffer::Change::none();
     if (m_lastRawCapture == capture) {
-        refreshLoadPhase();
+        refreshLoadState();
         return LineDiffer::Change::none();
     }
     return ingestTranscript(capture);
@@ -221,7 +221,7 @@ LineDiffer::Change PaneContentStore::ingestTranscript(const QString &capture)
             Q_EMIT transcriptChanged(change);
     }
     if (self)
-        refreshLoadPhase();
+        refreshLoadState();
     return change;
 }
 

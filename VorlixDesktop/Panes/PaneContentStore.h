@@ -6,6 +6,7 @@
 #include <TerminalViewerCore/AwaitingPrompt.h>
 #include <TerminalViewerCore/LineDiffer.h>
 #include <TerminalViewerCore/PaneContentSource.h>
+#include <UiKit/LoadState.h>
 
 #include <QCoro/QCoroTask>
 
@@ -37,13 +38,11 @@ class PaneContentStore : public QObject {
     QML_UNCREATABLE("Owned by a terminal viewer model")
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
     Q_PROPERTY(bool hasCaptured READ hasCaptured NOTIFY hasCapturedChanged)
-    Q_PROPERTY(LoadPhase loadPhase READ loadPhase NOTIFY loadPhaseChanged)
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(CaptureHealth captureHealth READ captureHealth NOTIFY captureHealthChanged)
     Q_PROPERTY(AwaitingPromptItem awaitingPrompt READ awaitingPromptItem NOTIFY awaitingPromptChanged)
     Q_PROPERTY(QString selectedPaneId READ selectedPaneIdText NOTIFY selectedPaneIdChanged)
 public:
-    enum class LoadPhase { Loading, Loaded, Empty };
-    Q_ENUM(LoadPhase)
     enum class CaptureHealth { Waiting, Live, Retrying };
     Q_ENUM(CaptureHealth)
     enum class Activity { Running, Idle };
@@ -66,7 +65,7 @@ public:
 
     bool isEmpty() const { return m_isEmpty; }
     bool hasCaptured() const { return m_hasCaptured; }
-    LoadPhase loadPhase() const { return m_loadPhase; }
+    const LoadState &loadState() const { return m_loadState; }
     CaptureHealth captureHealth() const { return m_captureHealth; }
     const std::optional<AwaitingPrompt> &awaitingPrompt() const { return m_awaitingPrompt; }
     AwaitingPromptItem awaitingPromptItem() const { return AwaitingPromptItem(m_awaitingPrompt); }
@@ -116,7 +115,7 @@ public:
 Q_SIGNALS:
     void isEmptyChanged();
     void hasCapturedChanged();
-    void loadPhaseChanged(PaneContentStore::LoadPhase phase);
+    void loadStateChanged();
     void captureHealthChanged(PaneContentStore::CaptureHealth health);
     // Every append or replace of the transcript.
     void transcriptChanged(const LineDiffer::Change &change);
@@ -126,7 +125,7 @@ Q_SIGNALS:
 private:
     void resetBufferAndRestartPolling();
     void restartPolling();
-    void refreshLoadPhase();
+    void refreshLoadState();
     void setCaptureHealth(CaptureHealth health);
     void setAwaitingPrompt(const std::optional<AwaitingPrompt> &prompt);
     void setIsEmpty(bool empty);
@@ -140,7 +139,7 @@ private:
     LineDiffer m_differ;
     bool m_isEmpty = true;
     bool m_hasCaptured = false;
-    LoadPhase m_loadPhase = LoadPhase::Loading;
+    LoadState m_loadState = LoadState::loading();
     CaptureHealth m_captureHealth = CaptureHealth::Waiting;
     std::optional<AwaitingPrompt> m_awaitingPrompt;
     double m_runningInterval = 0.35;

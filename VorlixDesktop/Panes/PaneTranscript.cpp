@@ -10,7 +10,7 @@ PaneTranscript::PaneTranscript(PaneContentStore &content, CanvasCommandBus &canv
         Q_EMIT lastUpdateChanged();
         m_canvas.apply(change);
     });
-    connect(&content, &PaneContentStore::loadPhaseChanged, this, &PaneTranscript::terminalLoadPhaseChanged);
+    connect(&content, &PaneContentStore::loadStateChanged, this, &PaneTranscript::terminalLoadStateChanged);
     connect(&content, &PaneContentStore::captureHealthChanged, this, &PaneTranscript::terminalFeedHealthChanged);
     // A canvas attached to a new text view asks for the whole transcript again.
     connect(&canvas, &CanvasCommandBus::resyncRequested, &content, &PaneContentStore::resync);

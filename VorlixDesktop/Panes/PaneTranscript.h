@@ -24,7 +24,7 @@ class PaneTranscript : public QObject {
     // Invalid before the first change of the shown pane's transcript.
     Q_PROPERTY(QDateTime lastUpdate READ lastUpdate NOTIFY lastUpdateChanged)
     Q_PROPERTY(bool isPinnedToBottom READ isPinnedToBottom WRITE setPinnedToBottom NOTIFY isPinnedToBottomChanged)
-    Q_PROPERTY(PaneContentStore::LoadPhase terminalLoadPhase READ terminalLoadPhase NOTIFY terminalLoadPhaseChanged)
+    Q_PROPERTY(LoadState terminalLoadState READ terminalLoadState NOTIFY terminalLoadStateChanged)
     Q_PROPERTY(PaneContentStore::CaptureHealth terminalFeedHealth READ terminalFeedHealth
                    NOTIFY terminalFeedHealthChanged)
     Q_PROPERTY(int pausedNewLineCount READ pausedNewLineCount WRITE setPausedNewLineCount
@@ -36,7 +36,7 @@ public:
     QDateTime lastUpdate() const { return m_lastUpdate.value_or(QDateTime()); }
     bool isPinnedToBottom() const { return m_isPinnedToBottom; }
     void setPinnedToBottom(bool pinned);
-    PaneContentStore::LoadPhase terminalLoadPhase() const { return m_content.loadPhase(); }
+    const LoadState &terminalLoadState() const { return m_content.loadState(); }
     PaneContentStore::CaptureHealth terminalFeedHealth() const { return m_content.captureHealth(); }
     int pausedNewLineCount() const { return m_pausedNewLineCount; }
     void setPausedNewLineCount(int count);
@@ -48,7 +48,7 @@ public:
 Q_SIGNALS:
     void lastUpdateChanged();
     void isPinnedToBottomChanged();
-    void terminalLoadPhaseChanged();
+    void terminalLoadStateChanged();
     void terminalFeedHealthChanged();
     void pausedNewLineCountChanged();
 

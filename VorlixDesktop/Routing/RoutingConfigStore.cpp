@@ -23,12 +23,12 @@ bool RoutingConfigStore::isDirty() const
 
 bool RoutingConfigStore::isEmpty() const
 {
-    return m_loadState == LoadState::Loaded && (!m_config || m_config->agents.isEmpty());
+    return m_loadState.isLoaded() && (!m_config || m_config->agents.isEmpty());
 }
 
 bool RoutingConfigStore::isCustom() const
 {
-    return m_loadState == LoadState::Loaded && m_config && m_config->project == m_project && !m_config->agents.isEmpty();
+    return m_loadState.isLoaded() && m_config && m_config->project == m_project && !m_config->agents.isEmpty();
 }
 
 QString RoutingConfigStore::mainKind() const
@@ -47,13 +47,12 @@ RoutingAgentConfig RoutingConfigStore::agentConfig(RoutingAgentKind kind) const
     return RoutingAgentListModel::agentConfig(m_config, kind);
 }
 
-void RoutingConfigStore::setLoadState(LoadState state, const RelayFailure &error)
+void RoutingConfigStore::setLoadState(const LoadState &state)
 {
-    if (m_loadState == state && m_loadError == error)
+    if (m_loadState == state)
         return;
-    const bool emptinessMayChange = (m_loadState == LoadState::Loaded) != (state == LoadState::Loaded);
+    const bool emptinessMayChange = m_loadState.isLoaded() != state.isLoaded();
     m_loadState = state;
-    m_loadError = error;
     Q_EMIT loadStateChanged();
     if (emptinessMayChange)
         Q_EMIT configChanged();
@@ -121,7 +120,7 @@ QCoro::Task<> RoutingConfigStore::loadNow()
 {
     QPointer<RoutingConfigStore> self(this);
     const QString project = m_project;
-    setLoadState(LoadState::Loading);
+    setLoadState(LoadState::loading());
     const RelayClient client = m_client;
     std::optional<RoutingConfig> reply;
     std::exception_ptr error;
@@ -136,9 +135,9 @@ QCoro::Task<> RoutingConfigStore::loadNow()
         co_return;
     if (reply) {
         self->setConfig(reply, true);
-        self->setLoadState(LoadState::Loaded);
+        self->setLoadState(LoadState::loaded());
     } else {
-        self->setLoadState(LoadState::Failed, RelayFailure::from(error));
+        self->setLoadState(LoadState::failed(RelayFailure::from(error)));
     }
 }
 

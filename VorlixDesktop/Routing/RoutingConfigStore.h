@@ -6,6 +6,7 @@
 
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RoutingConfig.h>
+#include <UiKit/LoadState.h>
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,7 +30,6 @@ class RoutingConfigStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by RoutingPages")
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
-    Q_PROPERTY(QString loadError READ loadError NOTIFY loadStateChanged)
     Q_PROPERTY(SaveState saveState READ saveState NOTIFY saveStateChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveStateChanged)
     Q_PROPERTY(QString project READ project NOTIFY projectChanged)
@@ -43,15 +43,12 @@ class RoutingConfigStore : public QObject {
     Q_PROPERTY(bool editing READ isEditing NOTIFY editingChanged)
 
 public:
-    enum class LoadState { Idle, Loading, Loaded, Failed };
-    Q_ENUM(LoadState)
     enum class SaveState { Idle, Saving, Saved, Failed };
     Q_ENUM(SaveState)
 
     RoutingConfigStore(RelayClient client, const QString &project, QObject *parent = nullptr);
 
-    LoadState loadState() const { return m_loadState; }
-    QString loadError() const { return m_loadError.text(); }
+    const LoadState &loadState() const { return m_loadState; }
     SaveState saveState() const { return m_saveState; }
     QString saveError() const { return m_saveError.text(); }
     QString project() const { return m_project; }
@@ -113,7 +110,7 @@ Q_SIGNALS:
     void configChanged();
 
 private:
-    void setLoadState(LoadState state, const RelayFailure &error = {});
+    void setLoadState(const LoadState &state);
     void setSaveState(SaveState state, const RelayFailure &error = {});
     void setEditing(bool editing);
     void setConfig(const std::optional<RoutingConfig> &config, bool persisted);
@@ -124,8 +121,7 @@ private:
     QString m_project;
     std::optional<RoutingConfig> m_config;
     std::optional<RoutingConfig> m_lastPersisted;
-    LoadState m_loadState = LoadState::Idle;
-    RelayFailure m_loadError;
+    LoadState m_loadState;
     SaveState m_saveState = SaveState::Idle;
     RelayFailure m_saveError;
     bool m_editing = false;

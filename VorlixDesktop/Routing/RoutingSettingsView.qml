@@ -40,7 +40,7 @@ GlassWindowRoot {
     Component.onCompleted: {
         if (isPreview)
             return
-        if (store.loadState === RoutingConfigStore.Idle)
+        if (store.loadState.isIdle)
             store.load()
         probe.start()
     }
@@ -140,8 +140,7 @@ GlassWindowRoot {
                         // ---- content ---------------------------------------------------------
                         ProgressSpinner {
                             objectName: "routingLoading"
-                            visible: page.store.loadState === RoutingConfigStore.Idle
-                                || page.store.loadState === RoutingConfigStore.Loading
+                            visible: page.store.loadState.isBusy
                             running: visible
                             Layout.alignment: Qt.AlignHCenter
                             Layout.topMargin: 24
@@ -149,7 +148,7 @@ GlassWindowRoot {
                         }
                         SurfaceEmptyState {
                             objectName: "routingEmpty"
-                            visible: page.store.loadState === RoutingConfigStore.Loaded && page.store.isEmpty
+                            visible: page.store.loadState.isLoaded && page.store.isEmpty
                             Layout.fillWidth: true
                             icon: "slider.horizontal.3"
                             title: qsTr("No routing config yet")
@@ -160,11 +159,11 @@ GlassWindowRoot {
                         }
                         SurfaceEmptyState {
                             objectName: "routingFailed"
-                            visible: page.store.loadState === RoutingConfigStore.Failed
+                            visible: page.store.loadState.isFailed
                             Layout.fillWidth: true
                             icon: "exclamationmark.triangle"
                             title: qsTr("Couldn't load routing config")
-                            message: page.store.loadError
+                            message: page.store.loadState.text
                             actionTitle: qsTr("Try Again")
                             actionIcon: "arrow.clockwise"
                             action: () => page.reload()
@@ -172,7 +171,7 @@ GlassWindowRoot {
 
                         ColumnLayout {
                             objectName: "routingSections"
-                            visible: page.store.loadState === RoutingConfigStore.Loaded && !page.store.isEmpty
+                            visible: page.store.loadState.isLoaded && !page.store.isEmpty
                             Layout.fillWidth: true
                             spacing: 18
 

@@ -33,12 +33,18 @@ ActivityStore::ActivityStore(ProcessRunner &runner, QString toolPath, QObject *p
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &ActivityStore::summaryChanged);
 }
 
-void ActivityStore::setPhase(const ActivityLoadPhase &phase)
+void ActivityStore::setLoadState(const LoadState &state)
 {
-    if (m_phase == phase)
+    if (m_loadState == state)
         return;
-    m_phase = phase;
-    Q_EMIT phaseChanged();
+    m_loadState = state;
+    Q_EMIT loadStateChanged();
+}
+
+bool ActivityStore::commandUnavailable() const
+{
+    return m_loadState.isUnavailable()
+           && m_loadState.noticeKey() == QLatin1String(ActivityLoadClassifier::commandUnavailableKey);
 }
 
 void ActivityStore::setSummary(const ActivitySummary &summary)
@@ -54,10 +60,10 @@ void ActivityStore::load()
 {
     const QString tool = m_toolPath.isEmpty() ? DaemonTool::binaryPath() : m_toolPath;
     if (!QFileInfo::exists(tool)) {
-        setPhase(ActivityLoadPhase::of(ActivityLoadPhase::Kind::DaemonNotInstalled));
+        setLoadState(LoadState::unavailable(QLatin1String(ActivityLoadClassifier::daemonNotInstalledKey)));
         return;
     }
-    setPhase(ActivityLoadPhase::of(ActivityLoadPhase::Kind::Loading));
+    setLoadState(LoadState::loading());
     // One run at a time: its outcome answers this load too.
     if (m_running)
         return;
@@ -80,28 +86,27 @@ QCoro::Task<> ActivityStore::run(QString tool)
     m_running = false;
 
     std::optional<ActivitySummary> summary;
-    ActivityLoadPhase phase;
+    LoadState state;
     switch (result.outcome) {
     case ProcessResult::Outcome::FailedToStart:
     case ProcessResult::Outcome::WentSilent:
     case ProcessResult::Outcome::OutputTooLarge:
     case ProcessResult::Outcome::LineTooLong:
     case ProcessResult::Outcome::Stopped:
-        phase = ActivityLoadPhase::error(
-            LanguageManager::text(QStringLiteral("taskboard.activity.failed_to_run"), {result.errorText}));
+        state = LoadState::failed(QStringLiteral("taskboard.activity.failed_to_run"), {result.errorText});
         break;
     case ProcessResult::Outcome::TimedOut:
-        phase = ActivityLoadPhase::error(LanguageManager::text(
-            QStringLiteral("taskboard.activity.timed_out"), {QString::number(double(m_timeLimit.count()) / 1000.0)}));
+        state = LoadState::failed(QStringLiteral("taskboard.activity.timed_out"),
+                                  {QString::number(double(m_timeLimit.count()) / 1000.0)});
         break;
     case ProcessResult::Outcome::Exited:
     case ProcessResult::Outcome::Crashed:
-        phase = ActivityLoadClassifier::classify(result.exitCode, result.standardOutput, strictUtf8(result.standardError));
-        if (phase.kind == ActivityLoadPhase::Kind::Loaded)
+        state = ActivityLoadClassifier::classify(result.exitCode, result.standardOutput, strictUtf8(result.standardError));
+        if (state.isLoaded())
             summary = ActivitySummary::decode(result.standardOutput);
         break;
     }
-    setPhase(phase);
+    setLoadState(state);
     if (summary)
         setSummary(*summary);
 }

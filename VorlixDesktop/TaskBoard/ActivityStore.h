@@ -1,10 +1,11 @@
 #pragma once
 
 #include "ActiveTimeChartModel.h"
-#include "ActivityLoadPhase.h"
 #include "ActivityStatistics.h"
 #include "ActivitySummary.h"
 #include "AgentMixModel.h"
+
+#include <UiKit/LoadState.h>
 
 #include <QObject>
 #include <QString>
@@ -25,8 +26,10 @@ class ActivityStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made for its page by TaskBoardPages")
-    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
-    Q_PROPERTY(QString phaseMessage READ phaseMessage NOTIFY phaseChanged)
+    // Unavailable: no tool installed, or a tool without the activity command.
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+    // Unavailable because the tool is older than the activity command.
+    Q_PROPERTY(bool commandUnavailable READ commandUnavailable NOTIFY loadStateChanged)
     Q_PROPERTY(bool recordingEnabled READ recordingEnabled NOTIFY summaryChanged)
     Q_PROPERTY(bool isEmptyOfActivity READ isEmptyOfActivity NOTIFY summaryChanged)
     Q_PROPERTY(QString todayValue READ todayValue NOTIFY summaryChanged)
@@ -41,9 +44,6 @@ class ActivityStore : public QObject {
     Q_PROPERTY(AgentMixModel *agentMix READ agentMix CONSTANT)
     Q_PROPERTY(ActiveTimeChartModel *chart READ chart CONSTANT)
 public:
-    enum class Phase { Idle, Loading, DaemonNotInstalled, CommandUnavailable, Loaded, Error };
-    Q_ENUM(Phase)
-
     // A run of the tool may take this long before it is ended.
     static constexpr std::chrono::milliseconds toolTimeLimit{20000};
 
@@ -52,9 +52,8 @@ public:
     explicit ActivityStore(ProcessRunner &runner, QString toolPath = {}, QObject *parent = nullptr,
                            std::chrono::milliseconds timeLimit = toolTimeLimit);
 
-    const ActivityLoadPhase &loadPhase() const { return m_phase; }
-    Phase phase() const { return Phase(m_phase.kind); }
-    QString phaseMessage() const { return m_phase.message; }
+    const LoadState &loadState() const { return m_loadState; }
+    bool commandUnavailable() const;
     const ActivitySummary &summary() const { return m_summary; }
     const ActivityStatistics &statistics() const { return m_statistics; }
     bool recordingEnabled() const { return m_summary.recordingEnabled; }
@@ -71,22 +70,22 @@ public:
     ActiveTimeChartModel *chart() const { return m_chart; }
     bool isRunning() const { return m_running; }
 
-    // Returns at once; the outcome arrives through `phase` and the report.
+    // Returns at once; the outcome arrives through `loadState` and the report.
     Q_INVOKABLE void load();
 
 Q_SIGNALS:
-    void phaseChanged();
+    void loadStateChanged();
     void summaryChanged();
 
 private:
     QCoro::Task<> run(QString tool);
-    void setPhase(const ActivityLoadPhase &phase);
+    void setLoadState(const LoadState &state);
     void setSummary(const ActivitySummary &summary);
 
     ProcessRunner &m_runner;
     QString m_toolPath;
     std::chrono::milliseconds m_timeLimit;
-    ActivityLoadPhase m_phase;
+    LoadState m_loadState;
     ActivitySummary m_summary;
     ActivityStatistics m_statistics;
     AgentMixModel *m_agentMix = nullptr;

@@ -16,7 +16,9 @@ Item {
     objectName: "activityView"
 
     readonly property ActivityStore store: TaskBoardPages.createActivityStore(page)
-    readonly property int phase: store ? store.phase : ActivityStore.Idle
+    // Not started until the page has its store.
+    property loadState notStarted
+    readonly property loadState load: store ? store.loadState : notStarted
     readonly property bool wallpaperActive: WallpaperEnvironment.active
     readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
     readonly property real wallpaperTransparency: WallpaperPreferences.transparency
@@ -106,7 +108,7 @@ Item {
 
             RowLayout {
                 objectName: "activityLoading"
-                visible: page.phase === ActivityStore.Idle || page.phase === ActivityStore.Loading
+                visible: page.load.isBusy
                 Layout.topMargin: 24
                 spacing: 8
                 ProgressSpinner {
@@ -125,18 +127,16 @@ Item {
 
             StatusBanner {
                 objectName: "activityWarning"
-                visible: page.phase === ActivityStore.DaemonNotInstalled || page.phase === ActivityStore.CommandUnavailable
-                    || page.phase === ActivityStore.Error
+                visible: page.load.isUnavailable || page.load.isFailed
                 tone: Tone.Warn
-                icon: page.phase === ActivityStore.CommandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
-                message: page.phase === ActivityStore.DaemonNotInstalled ? qsTr("taskboard.activity.daemon_not_installed")
-                    : page.phase === ActivityStore.CommandUnavailable ? qsTr("taskboard.activity.command_unavailable")
-                    : page.store.phaseMessage
+                icon: page.store && page.store.commandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
+                // Worded again when the language changes.
+                message: ActionableFailureResolver.wording >= 0 ? page.load.text : ""
             }
 
             StatusBanner {
                 objectName: "activityRecordingOff"
-                visible: page.phase === ActivityStore.Loaded && !page.store.recordingEnabled
+                visible: page.load.isLoaded && !page.store.recordingEnabled
                 Layout.bottomMargin: 12
                 tone: Tone.Warn
                 icon: "chart.bar"
@@ -145,7 +145,7 @@ Item {
 
             ColumnLayout {
                 objectName: "activityEmpty"
-                visible: page.phase === ActivityStore.Loaded && page.store.isEmptyOfActivity
+                visible: page.load.isLoaded && page.store.isEmptyOfActivity
                 Layout.fillWidth: true
                 Layout.preferredWidth: column.width
                 Layout.topMargin: 24
@@ -177,7 +177,7 @@ Item {
             ScrollView {
                 id: report
                 objectName: "activityReport"
-                visible: page.phase === ActivityStore.Loaded && !page.store.isEmptyOfActivity
+                visible: page.load.isLoaded && !page.store.isEmptyOfActivity
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth

@@ -233,11 +233,10 @@ Item {
                 id: boardArea
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                readonly property int kind: page.store.loadKind
+                readonly property loadState load: page.store.loadState
                 readonly property bool noTasks: page.store.taskCount === 0
-                readonly property bool showsPlaceholder: kind === MacTaskBoardStore.Idle
-                    || (kind === MacTaskBoardStore.Loading && noTasks)
-                readonly property bool showsError: kind === MacTaskBoardStore.Failed && noTasks
+                readonly property bool showsPlaceholder: load.isIdle || (load.isLoading && noTasks)
+                readonly property bool showsError: load.isFailed && noTasks
 
                 ColumnLayout {
                     objectName: "boardLoading"
@@ -265,7 +264,7 @@ Item {
                     anchors.fill: parent
                     icon: "exclamationmark.triangle"
                     title: qsTr("taskboard.load_failed_title")
-                    message: page.store.loadMessage
+                    message: boardArea.load.text
                 }
 
                 SurfaceEmptyState {

@@ -48,7 +48,7 @@ MacTaskBoardStore::MacTaskBoardStore(RelayClient client, std::unique_ptr<Control
     m_timeline = new TaskTimelineModel(this);
     // A failure already shown is worded again in the new language.
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
-        if (m_loadState.kind == LoadKind::Failed)
+        if (m_loadState.isFailed())
             Q_EMIT loadStateChanged();
         if (!m_actionOutcome.isNone())
             Q_EMIT actionOutcomeChanged();
@@ -251,14 +251,14 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
             co_return;
         setTasks(local);
         setLocalOnly(true);
-        setLoadState(LoadState::of(local.isEmpty() ? LoadKind::Empty : LoadKind::Loaded));
+        setLoadState(LoadState::forCount(local.size()));
         co_return;
     }
 
     setLocalOnly(false);
     const std::optional<QString> tokenBefore = storedAccountToken();
-    if (m_loadState.kind != LoadKind::Loading && m_tasks.isEmpty())
-        setLoadState(LoadState::of(LoadKind::Loading));
+    if (!m_loadState.isLoading() && m_tasks.isEmpty())
+        setLoadState(LoadState::loading());
 
     const RelayClient client = m_client;
     QList<RelayTaskItem> fetched;
@@ -287,7 +287,7 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
         }
         setTasks(std::move(shown));
         setFeedTruncated(client.lastTasksFeedTruncated());
-        setLoadState(LoadState::of(m_tasks.isEmpty() ? LoadKind::Empty : LoadKind::Loaded));
+        setLoadState(LoadState::forCount(m_tasks.size()));
         clearRefreshWarningAfterSuccess();
         co_return;
     }
@@ -439,7 +439,7 @@ QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)
     }
     setTasks(remaining);
     if (remaining.isEmpty())
-        setLoadState(LoadState::of(LoadKind::Empty));
+        setLoadState(LoadState::empty());
     const RelayClient client = m_client;
     bool failed = false;
     try {

@@ -13,6 +13,7 @@
 #include <RelayClientCore/RelayImageAttachment.h>
 #include <RelayClientCore/RelayTaskItem.h>
 #include <RelayClientCore/TaskTimelineEntry.h>
+#include <UiKit/LoadState.h>
 
 #include <QByteArray>
 #include <QHash>
@@ -43,8 +44,7 @@ class MacTaskBoardStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made for its page by TaskBoardPages")
-    Q_PROPERTY(LoadKind loadKind READ loadKind NOTIFY loadStateChanged)
-    Q_PROPERTY(QString loadMessage READ loadMessage NOTIFY loadStateChanged)
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(bool feedTruncated READ feedTruncated NOTIFY feedTruncatedChanged)
     Q_PROPERTY(bool isLocalOnly READ isLocalOnly NOTIFY isLocalOnlyChanged)
     // The banner: an action's failure or the refresh warning; none for no banner.
@@ -61,17 +61,6 @@ class MacTaskBoardStore : public QObject {
     // The timeline of the task last asked for with showTimeline().
     Q_PROPERTY(TaskTimelineModel *timeline READ timeline CONSTANT)
 public:
-    enum class LoadKind { Failed, Idle, Loading, Loaded, Empty };
-    Q_ENUM(LoadKind)
-
-    struct LoadState {
-        LoadKind kind = LoadKind::Idle;
-        RelayFailure failure;  // Failed
-        static LoadState of(LoadKind kind) { return {kind, {}}; }
-        static LoadState failed(const RelayFailure &failure) { return {LoadKind::Failed, failure}; }
-        bool operator==(const LoadState &) const = default;
-    };
-
     // `localDaemon` (may be null: no pane is this computer's) is taken over.
     explicit MacTaskBoardStore(RelayClient client, std::unique_ptr<ControlPlaneClient> localDaemon = nullptr,
                                QObject *parent = nullptr);
@@ -80,8 +69,6 @@ public:
     const RelayClient &client() const { return m_client; }
     const QList<RelayTaskItem> &tasks() const { return m_tasks; }
     const LoadState &loadState() const { return m_loadState; }
-    LoadKind loadKind() const { return m_loadState.kind; }
-    QString loadMessage() const { return m_loadState.failure.text(); }
     bool feedTruncated() const { return m_feedTruncated; }
     bool isLocalOnly() const { return m_isLocalOnly; }
     const ActionOutcome &actionOutcome() const { return m_actionOutcome; }

@@ -86,10 +86,10 @@ QStringList CrewControlManager::stoppingPaneIds() const
 void CrewControlManager::refresh()
 {
     const MachineTarget target = m_machines.target();
-    if (m_loadState.kind() == CrewLoadState::Kind::Loading && m_loadingTarget == target)
+    if (m_loadState.kind() == LoadState::Kind::Loading && m_loadingTarget == target)
         return;
     if (m_crews.isEmpty())
-        setLoadState(CrewLoadState::loading());
+        setLoadState(LoadState::loading());
     loadRoster();
 }
 
@@ -102,8 +102,8 @@ void CrewControlManager::machineTargetChanged()
             Q_EMIT crewsChanged();
         }
         // Not a reload of the roster shown: the other machine's entries go at once.
-        if (m_loadState.kind() != CrewLoadState::Kind::Loading)
-            setLoadState(CrewLoadState::idle());
+        if (m_loadState.kind() != LoadState::Kind::Loading)
+            setLoadState(LoadState::idle());
     }
     refresh();
 }
@@ -131,7 +131,7 @@ QCoro::Task<void> CrewControlManager::loadRoster()
             co_return;
         }
         if (outcome.kind == CrewRosterLoad::Outcome::Kind::Failed) {
-            setLoadState(CrewLoadState::failed(outcome.failure));
+            setLoadState(LoadState::failed(outcome.failure));
             co_return;
         }
         // This device is not approved for the account's other computers: show this one.
@@ -149,7 +149,7 @@ QCoro::Task<void> CrewControlManager::loadRoster()
     if (outcome.kind == CrewRosterLoad::Outcome::Kind::Roster)
         applyRoster(outcome.roster, target);
     else
-        setLoadState(CrewLoadState::failed(outcome.failure));
+        setLoadState(LoadState::failed(outcome.failure));
 }
 
 void CrewControlManager::applyRoster(const QList<CrewInfo> &roster, const MachineTarget &target)
@@ -159,7 +159,7 @@ void CrewControlManager::applyRoster(const QList<CrewInfo> &roster, const Machin
         m_crews = roster;
         Q_EMIT crewsChanged();
     }
-    setLoadState(roster.isEmpty() ? CrewLoadState::empty() : CrewLoadState::loaded());
+    setLoadState(roster.isEmpty() ? LoadState::empty() : LoadState::loaded());
 }
 
 bool CrewControlManager::addressesSelectedMachine() const
@@ -428,7 +428,7 @@ QCoro::Task<void> CrewControlManager::runCommand(QCoro::Task<CrewActions::Outcom
 
 // --- setters -------------------------------------------------------------------
 
-void CrewControlManager::setLoadState(const CrewLoadState &state)
+void CrewControlManager::setLoadState(const LoadState &state)
 {
     if (state == m_loadState)
         return;

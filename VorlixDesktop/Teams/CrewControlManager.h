@@ -2,10 +2,10 @@
 
 #include "CrewActions.h"
 #include "CrewInfo.h"
-#include "CrewLoadState.h"
 #include "CrewSpawnState.h"
 
 #include <Account/MachineTarget.h>
+#include <UiKit/LoadState.h>
 
 #include <QCoroTask>
 #include <QList>
@@ -38,7 +38,7 @@ class CrewControlManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(CrewLoadState loadState READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(CrewSpawnState spawnState READ spawnState NOTIFY spawnStateChanged)
     Q_PROPERTY(CrewSpawnState groupSpawnState READ groupSpawnState NOTIFY groupSpawnStateChanged)
     Q_PROPERTY(CrewSpawnState plainTerminalSpawnState READ plainTerminalSpawnState NOTIFY plainTerminalSpawnStateChanged)
@@ -61,7 +61,7 @@ public:
     std::optional<CrewInfo> entry(const QString &crewId) const;
     // The machine the published roster belongs to (none before the first).
     const std::optional<MachineTarget> &rosterTarget() const { return m_rosterTarget; }
-    const CrewLoadState &loadState() const { return m_loadState; }
+    const LoadState &loadState() const { return m_loadState; }
     const CrewSpawnState &spawnState() const { return m_spawnState; }
     const CrewSpawnState &groupSpawnState() const { return m_groupSpawnState; }
     const CrewSpawnState &plainTerminalSpawnState() const { return m_plainTerminalSpawnState; }
@@ -131,7 +131,7 @@ Q_SIGNALS:
 private:
     void applyRoster(const QList<CrewInfo> &roster, const MachineTarget &target);
     bool isCurrentLoad(quint64 generation, const MachineTarget &target) const;
-    void setLoadState(const CrewLoadState &state);
+    void setLoadState(const LoadState &state);
     void setActionOutcome(const ActionOutcome &outcome);
     void setMutationInFlight(bool inFlight);
     void setMutationSucceeded(bool succeeded);
@@ -160,7 +160,7 @@ private:
 
     QList<CrewInfo> m_crews;
     std::optional<MachineTarget> m_rosterTarget;
-    CrewLoadState m_loadState = CrewLoadState::idle();
+    LoadState m_loadState = LoadState::idle();
     quint64 m_loadGeneration = 0;
     std::optional<MachineTarget> m_loadingTarget;
     CrewSpawnState m_spawnState = CrewSpawnState::idle();

@@ -11,7 +11,7 @@ RowLayout {
     id: controls
     required property CrewControlPage page
     readonly property string layout: page.controlsLayout
-    readonly property bool loaded: page.manager !== null && page.manager.loadState.kind === "loaded"
+    readonly property bool loaded: page.manager !== null && page.manager.loadState.isLoaded
 
 
     spacing: 12

@@ -12,12 +12,9 @@ import Vorlix.Devices
 ColumnLayout {
     id: panel
     required property CrewControlPage page
-    readonly property string state: page.manager ? page.manager.loadState.kind : "idle"
-    // Worded again when the language changes.
-    readonly property actionableFailure failure: (ActionableFailureResolver.wording, page.manager
-        ? ActionableFailureResolver.resolve(page.manager.loadState.failure, true)
-        : ActionableFailureResolver.resolveText("", false))
-
+    readonly property bool loaded: page.manager !== null && page.manager.loadState.isLoaded
+    // What shows before the page has its manager.
+    property loadState notStarted
 
     objectName: "crewRosterPanel"
     spacing: 12
@@ -26,68 +23,40 @@ ColumnLayout {
         visible: panel.page.manager !== null && panel.page.manager.crossDeviceNeedsApproval
         Layout.fillWidth: true
     }
-    RowLayout {
-        objectName: "crewRosterLoading"
-        visible: panel.state === "idle" || panel.state === "loading"
+    LoadStateView {
         Layout.fillWidth: true
-        Layout.topMargin: 24
-        Layout.bottomMargin: 24
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        ProgressSpinner { running: parent.visible; implicitWidth: 16; implicitHeight: 16 }
-        Text {
-            text: qsTr("macos.crew_control_view.loading_roster")
-            textFormat: Text.PlainText
-            font: FontScale.body
-            color: VovevTheme.textMuted
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        Item { Layout.fillWidth: true }
+        load: panel.page.manager ? panel.page.manager.loadState : panel.notStarted
+        loadingName: "crewRosterLoading"
+        loadingText: qsTr("macos.crew_control_view.loading_roster")
+        emptyName: "crewEmpty"
+        emptyIcon: "person.3"
+        emptyTitle: qsTr("No agents yet")
+        failedName: "crewLoadFailed"
+        failedTitle: qsTr("crew.load_failed.title")
+        // An unrecognised error's raw text is not shown.
+        unexplainedMessage: qsTr("crew.load_failed.message")
+        retry: function() { if (panel.page.manager) panel.page.manager.refresh() }
     }
     SurfaceEmptyState {
         objectName: "crewNoMatch"
-        visible: panel.state === "loaded" && panel.page.listedCount === 0 && panel.page.searchText !== ""
+        visible: panel.loaded && panel.page.listedCount === 0 && panel.page.searchText !== ""
         Layout.fillWidth: true
         icon: "magnifyingglass"
         title: qsTr("crew.no_match.title")
         message: qsTr("crew.no_match.message")
     }
-    SurfaceEmptyState {
-        objectName: "crewEmpty"
-        visible: panel.state === "empty"
-        Layout.fillWidth: true
-        icon: "person.3"
-        title: qsTr("No agents yet")
-    }
     // Loaded, but nothing to list: only panes of no team (they are the Live Terminal's).
     SurfaceEmptyState {
         objectName: "crewNoneListed"
-        visible: panel.state === "loaded" && panel.page.listedCount === 0 && panel.page.searchText === ""
+        visible: panel.loaded && panel.page.listedCount === 0 && panel.page.searchText === ""
         Layout.fillWidth: true
         icon: "person.3"
         title: qsTr("crew.none_listed.title")
         message: qsTr("crew.none_listed.message")
     }
-    SurfaceEmptyState {
-        objectName: "crewLoadFailed"
-        visible: panel.state === "failed"
-        Layout.fillWidth: true
-        icon: "exclamationmark.triangle"
-        title: qsTr("crew.load_failed.title")
-        // An unrecognised error's raw text is not shown.
-        message: panel.failure.code !== "" ? panel.failure.message : qsTr("crew.load_failed.message")
-        actionTitle: panel.failure.actionTitle !== "" ? panel.failure.actionTitle : undefined
-        action: panel.failure.actionTitle === "" ? undefined : function() {
-            if (panel.failure.isRemedy)
-                ActionableFailureResolver.performRemedy(panel.failure.code)
-            else if (panel.page.manager)
-                panel.page.manager.refresh()
-        }
-    }
     ColumnLayout {
         objectName: "crewCards"
-        visible: panel.state === "loaded"
+        visible: panel.loaded
         Layout.fillWidth: true
         spacing: 6
         Repeater {

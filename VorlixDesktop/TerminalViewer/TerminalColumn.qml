@@ -250,13 +250,13 @@ Item {
                     anchors.fill: parent
                     visible: !stack.paneEnded
                     isLoading: !stack.paneEnded
-                               && column.viewerModel.transcript.terminalLoadPhase === PaneContentStore.Loading
+                               && column.viewerModel.transcript.terminalLoadState.isLoading
                 }
                 TerminalEmptyOverlay {
                     objectName: "terminalEmptyOverlay"
                     anchors.fill: parent
                     visible: !stack.paneEnded
-                             && column.viewerModel.transcript.terminalLoadPhase === PaneContentStore.Empty
+                             && column.viewerModel.transcript.terminalLoadState.isEmpty
                 }
                 Loader {
                     objectName: "feedInterruptedSlot"

@@ -98,7 +98,7 @@ void scan(ProcessRunner &runner, const QByteArray &script, int seconds)
     options.outputCap = qsizetype(64) * 1024 * 1024 * 1024;  // the time limit ends it
     StorageManager manager(runner, options, nullptr);
     manager.startScan();
-    runUntil([&] { return manager.loadState() != StorageManager::LoadState::Loading; }, seconds + 30);
+    runUntil([&] { return !manager.loadState().isLoading(); }, seconds + 30);
 }
 
 void update(ProcessRunner &runner, int seconds)

@@ -288,7 +288,7 @@ private Q_SLOTS:
             m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"), now,
                                                                   {{"priorStatus", "escalated"}}));
         AsyncWait::wait(store().approvals()->refreshPendingAsync());
-        QCOMPARE(store().approvals()->pendingState(), DeviceLoad::LoadState::of(DeviceLoad::LoadKind::Loaded));
+        QCOMPARE(store().approvals()->pendingState(), LoadState::loaded());
         m_app->showSurface(QStringLiteral("devices"));
         QTRY_VERIFY(shows(item(QStringLiteral("pending-request-P3"))));
         QVERIFY(!item(QStringLiteral("pending-request-P0")));

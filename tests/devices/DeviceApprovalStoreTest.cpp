@@ -18,7 +18,7 @@
 #include <memory>
 
 
-using LoadKind = DeviceLoad::LoadKind;
+using LoadKind = LoadState::Kind;
 
 // The device approval store on its own, against the relay peer's device
 // endpoints: one notification per request, the list newest first, approve
@@ -103,7 +103,7 @@ private Q_SLOTS:
         addRequest(QStringLiteral("B"), 9, {{"priorStatus", "previously_denied"}});
         addRequest(QStringLiteral("C"), 9, {{"ipLocation", ""}});
         AsyncWait::wait(store().approvals()->refreshPendingAsync());
-        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Loaded);
+        QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Loaded);
         QCOMPARE(pendingIds(), (QStringList{"B", "C", "A"}));
         QCOMPARE(postedIds(), (QStringList{"A", "B", "C"}));
         const auto &posted = w().notifications.posted();
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QTest::qWait(200);  // ten ticks
         QCOMPARE(w().peer.heldExchanges().size(), 1);
         w().peer.heldExchanges().constFirst()->reply(pendingReply(nlohmann::json::array()));
-        QTRY_COMPARE(store().approvals()->pendingStateKind(), LoadKind::Loaded);
+        QTRY_COMPARE(store().approvals()->pendingState().kind(), LoadKind::Loaded);
         QTRY_VERIFY(w().peer.count("GET", "/api/devices/pending") >= 2);
         store().approvals()->stop();
     }
@@ -178,19 +178,19 @@ private Q_SLOTS:
     void notPairedOnlyOnceKnown()
     {
         w().peer.hold("GET", "/api/devices/pending");
-        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Unchecked);
+        QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Idle);
         store().approvals()->start();
         QVERIFY(w().peer.waitForHeld(1));
-        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Unchecked);
+        QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Idle);
         w().peer.heldExchanges().constFirst()->reply(pendingReply(nlohmann::json::array()));
-        QTRY_COMPARE(store().approvals()->pendingStateKind(), LoadKind::Loaded);
+        QTRY_COMPARE(store().approvals()->pendingState().kind(), LoadKind::Loaded);
         store().approvals()->stop();
 
         for (const std::optional<QString> &token : {std::optional<QString>(), std::optional<QString>(QString())}) {
             w().peer.clearRequests();
             w().daemonToken = token;
             AsyncWait::wait(store().approvals()->refreshPendingAsync());
-            QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Unavailable);
+            QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Unavailable);
             QCOMPARE(w().peer.requests().size(), 0);
         }
     }
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(got.isFailed());
         QCOMPARE(got.failure().kind(), RelayFailure::Kind::NoReply);
         QVERIFY(!got.failure().message().isEmpty());
-        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Failed);
+        QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Failed);
         QCOMPARE(pendingIds(), QStringList{"A"});
     }
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
                                                                  {{"status", "revoked"}})});
         AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("D1")));
         QCOMPARE(w().peer.count("POST", "/api/devices/D1/revoke"), 0);
-        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Loaded);
+        QCOMPARE(store().devices()->devicesState().kind(), LoadKind::Loaded);
         QCOMPARE(store().devices()->approvedDevices()->count(), 1);
 
         w().devices->setFailure(RelayDevicePeer::Endpoint::Revoke, RelayPeerReply::json(500, {{"error", "revocation store down"}}));
@@ -380,16 +380,16 @@ private Q_SLOTS:
         w().peer.hold("GET", "/api/devices");
         store().devices()->refreshDevices();
         QVERIFY(w().peer.waitForHeld(1));
-        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Loading);
+        QCOMPARE(store().devices()->devicesState().kind(), LoadKind::Loading);
         w().accountToken = QStringLiteral("account-token-2");
         w().peer.heldExchanges().constFirst()->reply(RelayPeerReply::json(200, {{"devices", w().devices->devices()}}));
         QTest::qWait(100);
         QCOMPARE(store().devices()->approvedDevices()->count(), 0);
-        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Loading);
+        QCOMPARE(store().devices()->devicesState().kind(), LoadKind::Loading);
 
         w().accountToken.reset();
         AsyncWait::wait(store().devices()->refreshDevicesAsync());
-        QCOMPARE(store().devices()->devicesStateKind(), LoadKind::Unavailable);
+        QCOMPARE(store().devices()->devicesState().kind(), LoadKind::Unavailable);
     }
 
     void pairingCode()
@@ -425,8 +425,8 @@ private Q_SLOTS:
         AsyncWait::wait(store().devices()->refreshDevicesAsync());
         AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("nope")));
         qInstallMessageHandler(previous);
-        QCOMPARE(store().approvals()->pendingStateKind(), LoadKind::Failed);
-        QCOMPARE(store().approvals()->pendingFailure(), QStringLiteral("unknown daemon token"));
+        QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Failed);
+        QCOMPARE(store().approvals()->pendingState().text(), QStringLiteral("unknown daemon token"));
         for (const QString &line : std::as_const(logged))
             QVERIFY2(!line.contains(QLatin1String("secret-7731")), qPrintable(line));
     }

@@ -40,7 +40,7 @@ class InboxFilesTest : public QObject {
     bool loadNotifications()
     {
         m_store->threads()->refreshNotifications();
-        return QTest::qWaitFor([&] { return m_store->threads()->notificationsState().kind() == InboxLoadState::Kind::Loaded; });
+        return QTest::qWaitFor([&] { return m_store->threads()->notificationsState().kind() == LoadState::Kind::Loaded; });
     }
 
 private Q_SLOTS:

@@ -65,8 +65,8 @@ private Q_SLOTS:
         InboxStore *store = makeStore();
         QCOMPARE(m_app->relay().requests().size(), 0);
         store->load();
-        QTRY_COMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Loaded);
-        QTRY_COMPARE(store->threads()->notificationsState().kind(), InboxLoadState::Kind::Loaded);
+        QTRY_COMPARE(store->threads()->threadsState().kind(), LoadState::Kind::Loaded);
+        QTRY_COMPARE(store->threads()->notificationsState().kind(), LoadState::Kind::Loaded);
         QStringList slugs;
         for (const InboxThread &thread : store->threads()->threads())
             slugs << thread.agentSlug;
@@ -113,9 +113,9 @@ private Q_SLOTS:
         InboxStore *store = makeStore();
         store->load();
         QVERIFY(store->threads()->threadsState().isFailed());
-        QCOMPARE(store->threads()->threadsState().message(), QStringLiteral("Not signed in."));
+        QCOMPARE(store->threads()->threadsState().text(), QStringLiteral("Not signed in."));
         QVERIFY(store->threads()->notificationsState().isFailed());
-        QCOMPARE(store->threads()->notificationsState().message(), QStringLiteral("Not signed in."));
+        QCOMPARE(store->threads()->notificationsState().text(), QStringLiteral("Not signed in."));
         QCOMPARE(m_app->relay().requests().size(), 0);
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         InboxStore *store = makeStore();
         AsyncWait::wait(store->threads()->refreshThreads());
         QVERIFY(store->threads()->threadsState().isFailed());
-        QCOMPARE(store->threads()->threadsState().message(), QStringLiteral("Your sign-in has expired. Sign in again."));
+        QCOMPARE(store->threads()->threadsState().text(), QStringLiteral("Your sign-in has expired. Sign in again."));
         QVERIFY(store->threads()->sessionExpired());
         QVERIFY(!RelayAuthTokenStore::read());
         QVERIFY(!session.isSignedIn());
@@ -144,7 +144,7 @@ private Q_SLOTS:
         AsyncWait::wait(store->threads()->refreshThreads());
         QVERIFY(store->threads()->hasDeviceApproval());
         QVERIFY(store->threads()->deviceApprovalDenied());
-        QCOMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Failed);
+        QCOMPARE(store->threads()->threadsState().kind(), LoadState::Kind::Failed);
     }
 
     // A reply the token check drops (another account signed in while the
@@ -158,9 +158,9 @@ private Q_SLOTS:
                             {RelayPeerReply::json(200, json::array({InboxRecords::threadJson("old", "Old", 1)})).afterMs(300)});
         InboxStore *store = makeStore();
         store->threads()->refreshThreads();
-        QCOMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Loading);
+        QCOMPARE(store->threads()->threadsState().kind(), LoadState::Kind::Loading);
         InboxAccount::signIn(8, QStringLiteral("b"));
-        QTRY_COMPARE(store->threads()->threadsState().kind(), InboxLoadState::Kind::Loaded);
+        QTRY_COMPARE(store->threads()->threadsState().kind(), LoadState::Kind::Loaded);
         QCOMPARE(store->threads()->threads().size(), 1);
         QCOMPARE(store->threads()->threads().constFirst().agentSlug, QStringLiteral("a"));
     }

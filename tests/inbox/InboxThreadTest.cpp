@@ -163,7 +163,7 @@ private Q_SLOTS:
         putThread("long", 120);
         loadThreads();
         m_store->conversation()->openThread(QStringLiteral("long"));
-        QTRY_COMPARE(m_store->conversation()->messagesState().kind(), InboxLoadState::Kind::Loaded);
+        QTRY_COMPARE(m_store->conversation()->messagesState().kind(), LoadState::Kind::Loaded);
         QCOMPARE(m_store->conversation()->messages().size(), 50);
         QCOMPARE(m_store->conversation()->messages().constFirst().id, 71.0);
         QVERIFY(m_store->conversation()->hasOlderMessages());
@@ -201,7 +201,7 @@ private Q_SLOTS:
         putThread("b", 1);
         loadThreads();
         m_store->conversation()->openThread(QStringLiteral("a"));
-        QTRY_COMPARE(m_store->conversation()->messagesState().kind(), InboxLoadState::Kind::Loaded);
+        QTRY_COMPARE(m_store->conversation()->messagesState().kind(), LoadState::Kind::Loaded);
         m_store->conversation()->sendReply(QStringLiteral("  \n "));
         QVERIFY(!m_store->conversation()->isSendingReply());
         m_store->conversation()->sendReply(QStringLiteral("  go ahead \n"));

@@ -33,8 +33,7 @@
 using nlohmann::json;
 Q_DECLARE_METATYPE(RelayPeerReply)
 Q_DECLARE_METATYPE(json)
-using LoadState = LocalServersStore::LoadState;
-using State = MachinePortsGroup::State;
+using Kind = LoadState::Kind;
 
 class LocalServersStoreTest : public QObject {
     Q_OBJECT
@@ -136,19 +135,19 @@ private Q_SLOTS:
     void theAccountsComputersWithTheirPorts()
     {
         seedAccount();
-        QCOMPARE(m_store->loadState(), LoadState::Idle);
+        QCOMPARE(m_store->loadState().kind(), Kind::Idle);
         refresh();
-        QCOMPARE(m_store->loadState(), LoadState::Loaded);
+        QCOMPARE(m_store->loadState().kind(), Kind::Loaded);
         // Revoked left out; this computer recognised by name and first.
         QCOMPARE(ids(), (QList<int64_t>{4, 9}));
         QVERIFY(group(4).isLocal);
         QVERIFY(!group(9).isLocal);
         QCOMPARE(group(9).machineName, QStringLiteral("Office"));
         QCOMPARE(group(9).lanIp, std::optional<QString>(QStringLiteral("192.168.1.5")));
-        QCOMPARE(group(9).state, State::Loaded);
+        QCOMPARE(group(9).state.kind(), Kind::Loaded);
         QCOMPARE(group(9).pinned().size(), 1);
         QCOMPARE(group(9).discovered().size(), 1);
-        QCOMPARE(group(4).state, State::Loaded);
+        QCOMPARE(group(4).state.kind(), Kind::Loaded);
         // Nothing remembered: this computer is chosen, and remembered.
         QCOMPARE(m_store->selectedDaemonId(), std::optional<int64_t>(4));
         QCOMPARE(DesktopIsolation::defaults().value(QString::fromLatin1(LocalServersStore::selectedDaemonKey)).toLongLong(), 4);
@@ -186,18 +185,18 @@ private Q_SLOTS:
         m_macs->putMac(mac(9, "Office"));
         m_macs->scriptNext(RelayMacsPeer::Route::Ports, {reply});
         refresh();
-        QCOMPARE(group(9).state, State::Failed);
-        QCOMPARE(group(9).failure.text(), message);
+        QCOMPARE(group(9).state.kind(), Kind::Failed);
+        QCOMPARE(group(9).state.text(), message);
         // Every computer failed and none has a port: the page-level failure, same words.
-        QCOMPARE(m_store->loadState(), LoadState::Failed);
-        QCOMPARE(m_store->loadFailure(), message);
+        QCOMPARE(m_store->loadState().kind(), Kind::Failed);
+        QCOMPARE(m_store->loadState().text(), message);
 
         // The list itself failing: this computer alone, the failure in its words.
         m_macs->scriptNext(RelayMacsPeer::Route::Daemons, {reply});
         refresh();
         QCOMPARE(ids(), (QList<int64_t>{0}));
-        QCOMPARE(m_store->loadState(), LoadState::Failed);
-        QCOMPARE(m_store->loadFailure(), message);
+        QCOMPARE(m_store->loadState().kind(), Kind::Failed);
+        QCOMPARE(m_store->loadState().text(), message);
     }
 
     void signedOutShowsThisComputersAllowlist()
@@ -207,7 +206,7 @@ private Q_SLOTS:
         allowlist({{int64_t(server.serverPort()), QString()}, {4999, QStringLiteral("docs")}});
         RelayAuthTokenStore::clear();
         refresh();
-        QCOMPARE(m_store->loadState(), LoadState::Loaded);
+        QCOMPARE(m_store->loadState().kind(), Kind::Loaded);
         QCOMPARE(ids(), (QList<int64_t>{0}));
         const MachinePortsGroup &here = group(0);
         QCOMPARE(here.machineName, QStringLiteral("This computer"));
@@ -231,8 +230,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("state");
-        QTest::newRow("signed out") << false << int(LoadState::NeedsSignIn);
-        QTest::newRow("no active computer") << true << int(LoadState::Empty);
+        QTest::newRow("signed out") << false << int(Kind::Unavailable);
+        QTest::newRow("no active computer") << true << int(Kind::Empty);
     }
     void fallbackStates()
     {
@@ -242,9 +241,9 @@ private Q_SLOTS:
             RelayAuthTokenStore::clear();
         m_macs->putMac(mac(6, "Old", true, true));
         refresh();
-        QCOMPARE(int(m_store->loadState()), state);
+        QCOMPARE(int(m_store->loadState().kind()), state);
         QCOMPARE(ids(), (QList<int64_t>{0}));
-        QCOMPARE(group(0).state, State::Empty);
+        QCOMPARE(group(0).state.kind(), Kind::Empty);
     }
 
     // Refreshes overlap (the page's appearance, its button, the actions):
@@ -268,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(m_macs->portRequests(9), 2);
         QCOMPARE(group(9).ports.constFirst().port, int64_t(4000));
         QCOMPARE(changes.size(), 0);
-        QCOMPARE(m_store->loadState(), LoadState::Loaded);
+        QCOMPARE(m_store->loadState().kind(), Kind::Loaded);
     }
 
     // ---- actions ---------------------------------------------------------------------

@@ -378,35 +378,34 @@ private Q_SLOTS:
     void layersForEachViewerState_data()
     {
         QTest::addColumn<ViewerState>("state");
-        QTest::addColumn<PaneContentStore::LoadPhase>("phase");
+        QTest::addColumn<LoadState>("phase");
         QTest::addColumn<std::optional<AwaitingPrompt>>("prompt");
         QTest::addColumn<FloatingPanelLayers>("expected");
-        using Phase = PaneContentStore::LoadPhase;
         const auto prompt = [](ApprovalSelectionStyle style) {
             return std::optional(AwaitingPrompt{QStringLiteral("p1"), QStringLiteral("Proceed?"), {}, style, std::nullopt});
         };
         const auto layers = [](bool ended, bool loading, bool empty, bool card) {
             return FloatingPanelLayers{ended, loading, empty, card, !ended};
         };
-        QTest::newRow("loading") << ViewerState::streamingRunning() << Phase::Loading << std::optional<AwaitingPrompt>()
+        QTest::newRow("loading") << ViewerState::streamingRunning() << LoadState::loading() << std::optional<AwaitingPrompt>()
                                  << layers(false, true, false, false);
-        QTest::newRow("no output yet") << ViewerState::streamingIdle() << Phase::Empty << std::optional<AwaitingPrompt>()
+        QTest::newRow("no output yet") << ViewerState::streamingIdle() << LoadState::empty() << std::optional<AwaitingPrompt>()
                                        << layers(false, false, true, false);
-        QTest::newRow("numbered prompt") << ViewerState::streamingRunning() << Phase::Loaded
+        QTest::newRow("numbered prompt") << ViewerState::streamingRunning() << LoadState::loaded()
                                          << prompt(ApprovalSelectionStyle::Numbered) << layers(false, false, false, true);
-        QTest::newRow("free text prompt") << ViewerState::streamingIdle() << Phase::Loaded
+        QTest::newRow("free text prompt") << ViewerState::streamingIdle() << LoadState::loaded()
                                           << prompt(ApprovalSelectionStyle::FreeTextPrompt) << layers(false, false, false, true);
-        QTest::newRow("team signal: no card") << ViewerState::streamingIdle() << Phase::Loaded
+        QTest::newRow("team signal: no card") << ViewerState::streamingIdle() << LoadState::loaded()
                                               << prompt(ApprovalSelectionStyle::CrewSignal) << layers(false, false, false, false);
-        QTest::newRow("attention: no card") << ViewerState::streamingIdle() << Phase::Loaded
+        QTest::newRow("attention: no card") << ViewerState::streamingIdle() << LoadState::loaded()
                                             << prompt(ApprovalSelectionStyle::Attention) << layers(false, false, false, false);
         QTest::newRow("ended: no card, no composer, no notices")
-            << ViewerState::paneEnded() << Phase::Loading << prompt(ApprovalSelectionStyle::YesNo) << layers(true, false, false, false);
+            << ViewerState::paneEnded() << LoadState::loading() << prompt(ApprovalSelectionStyle::YesNo) << layers(true, false, false, false);
     }
     void layersForEachViewerState()
     {
         QFETCH(ViewerState, state);
-        QFETCH(PaneContentStore::LoadPhase, phase);
+        QFETCH(LoadState, phase);
         QFETCH(std::optional<AwaitingPrompt>, prompt);
         QFETCH(FloatingPanelLayers, expected);
         QVERIFY(FloatingPanelLayers::decide(state, phase, prompt) == expected);

@@ -87,13 +87,13 @@ private slots:
         // Blank lines and an input box only: captured, but nothing to show.
         const QString box = QStringLiteral("\n\n") + QString(20, QChar(0x2500)) + QStringLiteral("\n> \n") + QString(20, QChar(0x2500)) + "\n";
         store.ingest(box);
-        QCOMPARE(store.loadPhase(), PaneContentStore::LoadPhase::Empty);
+        QCOMPARE(store.loadState().kind(), LoadState::Kind::Empty);
         QVERIFY(store.hasCaptured());
         QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Live);
 
         const QString asking = QStringLiteral("work\n") + marker("q1") + "\n" + box;
         store.ingest(asking);
-        QCOMPARE(store.loadPhase(), PaneContentStore::LoadPhase::Loaded);
+        QCOMPARE(store.loadState().kind(), LoadState::Kind::Loaded);
         QCOMPARE(store.awaitingPromptItem().id(), QStringLiteral("q1"));
         QVERIFY(store.awaitingPromptItem().hasChoices());
         // The box is stripped from the transcript, not from what the prompt is read from.
@@ -181,7 +181,7 @@ private slots:
         changes.clear();
         store.select(std::nullopt);
         QCOMPARE(kinds(changes), QStringLiteral("replace:"));
-        QCOMPARE(store.loadPhase(), PaneContentStore::LoadPhase::Loading);
+        QCOMPARE(store.loadState().kind(), LoadState::Kind::Loading);
         QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Waiting);
         store.kickImmediateCapture();
         QTest::qWait(20);

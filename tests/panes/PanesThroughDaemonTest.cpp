@@ -97,7 +97,7 @@ private slots:
         store.setRunningInterval(0.1);
         store.select(pane);
         QVERIFY(QTest::qWaitFor([&] { return store.awaitingPromptItem().id() == QLatin1String("s1"); }, 15000));
-        QCOMPARE(store.loadPhase(), PaneContentStore::LoadPhase::Loaded);
+        QCOMPARE(store.loadState().kind(), LoadState::Kind::Loaded);
         QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Live);
         QVERIFY(store.lines().contains(QStringLiteral("Planned 3 edits.")));
         AgentStubPane::answer(pane, QStringLiteral("2"));
@@ -108,7 +108,7 @@ private slots:
         PaneContentStore gone(std::make_shared<ControlPlanePaneContentSource>(m_client), 500);
         gone.select(QStringLiteral("%999"));
         QVERIFY(QTest::qWaitFor([&] { return gone.captureHealth() == PaneContentStore::CaptureHealth::Retrying; }, 10000));
-        QCOMPARE(gone.loadPhase(), PaneContentStore::LoadPhase::Loading);
+        QCOMPARE(gone.loadState().kind(), LoadState::Kind::Loading);
         gone.stop();
     }
 

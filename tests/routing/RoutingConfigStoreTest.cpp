@@ -37,8 +37,8 @@ class RoutingConfigStoreTest : public QObject {
     static bool loaded(RoutingConfigStore &store)
     {
         store.load();
-        return QTest::qWaitFor([&] { return store.loadState() != RoutingConfigStore::LoadState::Loading; }, 10000)
-               && store.loadState() == RoutingConfigStore::LoadState::Loaded;
+        return QTest::qWaitFor([&] { return !store.loadState().isLoading(); }, 10000)
+               && store.loadState().isLoaded();
     }
     static bool saved(RoutingConfigStore &store)
     {
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(rules->isCustom());
         const int getsBefore = m_routing->gets();
         rules->resetToGlobal();
-        QVERIFY(QTest::qWaitFor([&] { return m_routing->gets() > getsBefore && rules->loadState() == RoutingConfigStore::LoadState::Loaded; },
+        QVERIFY(QTest::qWaitFor([&] { return m_routing->gets() > getsBefore && rules->loadState().isLoaded(); },
                                 10000));
         QCOMPARE(m_routing->puts().size(), 1);
         const json body = m_routing->puts().first().body;

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QQuickItem *empty = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->context().routingPages.stores().isEmpty(), 10000);
         RoutingConfigStore *store = m_app->context().routingPages.stores().constLast();
-        QTRY_VERIFY2_WITH_TIMEOUT((empty = shown(QStringLiteral("routingEmpty"))), qPrintable(QStringLiteral("%1 %2 %3").arg(int(store->loadState())).arg(store->loadError()).arg(m_routing->gets())), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT((empty = shown(QStringLiteral("routingEmpty"))), qPrintable(QStringLiteral("%1 %2 %3").arg(int(store->loadState().kind())).arg(store->loadState().text()).arg(m_routing->gets())), 10000);
         QVERIFY(m_app->render(QStringLiteral("routing-empty")));
         QVERIFY(clickShown(QStringLiteral("emptyStatePrimary"), empty));
         QTRY_VERIFY(shown(QStringLiteral("routingSections")));

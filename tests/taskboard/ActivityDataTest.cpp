@@ -3,6 +3,7 @@
 // statistics the report shows.
 #include "support/TestMain.h"
 
+#include <Foundation/LanguageManager.h>
 #include <TaskBoard/ActivityLoadClassifier.h>
 #include <TaskBoard/ActivityStatistics.h>
 #include <TaskBoard/ActivitySummary.h>
@@ -12,7 +13,7 @@
 #include <QTest>
 
 using json = nlohmann::json;
-using LoadPhase = ActivityLoadPhase;
+using Kind = LoadState::Kind;
 
 namespace {
 
@@ -46,7 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QString>("err");
-        QTest::addColumn<LoadPhase>("phase");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("message");
         const QByteArray full = activityDocument(json::array({activityDay("2024-05-14")}));
         json extra = json::parse(full.toStdString());
         extra["extraKey"] = "kept out";
@@ -56,32 +58,34 @@ private Q_SLOTS:
         fraction["today"]["sessions"] = 1.5;
         json text = json::parse(full.toStdString());
         text["today"]["featureCounts"] = {{"search", "3"}};
-        const LoadPhase unreadable = LoadPhase::error(QStringLiteral("Couldn't read activity data"));
-        QTest::newRow("a full document") << 0 << full << "" << LoadPhase::of(LoadPhase::Kind::Loaded);
-        QTest::newRow("keys of its own") << 0 << QByteArray::fromStdString(extra.dump()) << "" << LoadPhase::of(LoadPhase::Kind::Loaded);
-        QTest::newRow("error output does not matter") << 0 << full << "warning: slow disk" << LoadPhase::of(LoadPhase::Kind::Loaded);
-        QTest::newRow("empty object") << 0 << QByteArray("{}") << "" << unreadable;
-        QTest::newRow("a day without daemonRestarts") << 0 << QByteArray::fromStdString(missing.dump()) << "" << unreadable;
-        QTest::newRow("a fraction") << 0 << QByteArray::fromStdString(fraction.dump()) << "" << unreadable;
-        QTest::newRow("a count as text") << 0 << QByteArray::fromStdString(text.dump()) << "" << unreadable;
-        QTest::newRow("unknown command") << 1 << full << "vorlix: Unknown command: activity" << LoadPhase::of(LoadPhase::Kind::CommandUnavailable);
+        const QString unreadable = QStringLiteral("Couldn't read activity data");
+        const QString unavailable = LanguageManager::text(QLatin1String(ActivityLoadClassifier::commandUnavailableKey));
+        QTest::newRow("a full document") << 0 << full << "" << Kind::Loaded << "";
+        QTest::newRow("keys of its own") << 0 << QByteArray::fromStdString(extra.dump()) << "" << Kind::Loaded << "";
+        QTest::newRow("error output does not matter") << 0 << full << "warning: slow disk" << Kind::Loaded << "";
+        QTest::newRow("empty object") << 0 << QByteArray("{}") << "" << Kind::Failed << unreadable;
+        QTest::newRow("a day without daemonRestarts") << 0 << QByteArray::fromStdString(missing.dump()) << "" << Kind::Failed << unreadable;
+        QTest::newRow("a fraction") << 0 << QByteArray::fromStdString(fraction.dump()) << "" << Kind::Failed << unreadable;
+        QTest::newRow("a count as text") << 0 << QByteArray::fromStdString(text.dump()) << "" << Kind::Failed << unreadable;
+        QTest::newRow("unknown command") << 1 << full << "vorlix: Unknown command: activity" << Kind::Unavailable << unavailable;
         QTest::newRow("unknown subcommand") << 1 << QByteArray() << "Unknown activity subcommand: summary"
-                                            << LoadPhase::of(LoadPhase::Kind::CommandUnavailable);
+                                            << Kind::Unavailable << unavailable;
         QTest::newRow("lower case is a failure") << 1 << QByteArray() << "  unknown command\n"
-                                                 << LoadPhase::error(QStringLiteral("unknown command"));
-        QTest::newRow("its own words, trimmed") << 1 << QByteArray() << "   disk full \n" << LoadPhase::error(QStringLiteral("disk full"));
-        QTest::newRow("blank error output") << 3 << QByteArray() << " \n" << LoadPhase::error(QStringLiteral("Activity command failed (exit 3)"));
-        QTest::newRow("negative status") << -2 << QByteArray() << "" << LoadPhase::error(QStringLiteral("Activity command failed (exit -2)"));
+                                                 << Kind::Failed << "unknown command";
+        QTest::newRow("its own words, trimmed") << 1 << QByteArray() << "   disk full \n" << Kind::Failed << "disk full";
+        QTest::newRow("blank error output") << 3 << QByteArray() << " \n" << Kind::Failed << "Activity command failed (exit 3)";
+        QTest::newRow("negative status") << -2 << QByteArray() << "" << Kind::Failed << "Activity command failed (exit -2)";
     }
     void classification()
     {
         QFETCH(int, exitCode);
         QFETCH(QByteArray, out);
         QFETCH(QString, err);
-        QFETCH(LoadPhase, phase);
-        const LoadPhase classified = ActivityLoadClassifier::classify(exitCode, out, err);
-        QCOMPARE(int(classified.kind), int(phase.kind));
-        QCOMPARE(classified.message, phase.message);
+        QFETCH(Kind, kind);
+        QFETCH(QString, message);
+        const LoadState classified = ActivityLoadClassifier::classify(exitCode, out, err);
+        QCOMPARE(classified.kind(), kind);
+        QCOMPARE(classified.text(), message);
     }
 
     void emptiness()

@@ -68,7 +68,7 @@ class ActivityPageTest : public QObject {
         m_app->showSurface(QStringLiteral("activity"));
         return QTest::qWaitFor([&] {
             ActivityStore *activity = store();
-            return activity && activity->phase() != ActivityStore::Phase::Loading && activity->phase() != ActivityStore::Phase::Idle;
+            return activity && !activity->loadState().isBusy();
         }, 20000);
     }
     bool shows(const QString &name) const
@@ -101,7 +101,7 @@ private Q_SLOTS:
         installTool();
         recordDays();
         QVERIFY(showActivity());
-        QCOMPARE(store()->phase(), ActivityStore::Phase::Loaded);
+        QVERIFY(store()->loadState().isLoaded());
         QTRY_VERIFY(shows(QStringLiteral("activityReport")));
         QVERIFY(!shows(QStringLiteral("activityRecordingOff")));
         QVERIFY(!shows(QStringLiteral("activityWarning")));
@@ -135,7 +135,7 @@ private Q_SLOTS:
     void noToolInstalled()
     {
         QVERIFY(showActivity());
-        QCOMPARE(store()->phase(), ActivityStore::Phase::DaemonNotInstalled);
+        QVERIFY(store()->loadState().isUnavailable() && !store()->commandUnavailable());
         QTRY_VERIFY(shows(QStringLiteral("activityWarning")));
         QCOMPARE(m_app->item(QStringLiteral("activityWarning"))->property("message").toString(),
                  QStringLiteral("Daemon not installed"));

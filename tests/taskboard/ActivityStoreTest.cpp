@@ -18,7 +18,7 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-using StorePhase = ActivityStore::Phase;
+using StorePhase = LoadState::Kind;
 
 class ActivityStoreTest : public QObject {
     Q_OBJECT
@@ -44,7 +44,7 @@ class ActivityStoreTest : public QObject {
     }
     static bool settle(ActivityStore &store)
     {
-        return QTest::qWaitFor([&] { return store.phase() != StorePhase::Loading; }, 20000);
+        return QTest::qWaitFor([&] { return store.loadState().kind() != StorePhase::Loading; }, 20000);
     }
 
 private Q_SLOTS:
@@ -65,11 +65,11 @@ private Q_SLOTS:
         writeFile(home() + QStringLiteral("/diagnostics.json"), R"({"recordActivity":false,"shareCrashReports":true})");
 
         ActivityStore store(SystemProcessRunner::shared());
-        QCOMPARE(store.phase(), StorePhase::Idle);
+        QCOMPARE(store.loadState().kind(), StorePhase::Idle);
         store.load();
-        QCOMPARE(store.phase(), StorePhase::Loading);
+        QCOMPARE(store.loadState().kind(), StorePhase::Loading);
         QVERIFY(settle(store));
-        QCOMPARE(store.phase(), StorePhase::Loaded);
+        QCOMPARE(store.loadState().kind(), StorePhase::Loaded);
         QCOMPARE(store.summary().last14Days.size(), 14);
         QCOMPARE(store.summary().last14Days.last().date, today);
         QVERIFY(!store.recordingEnabled());
@@ -90,7 +90,8 @@ private Q_SLOTS:
         // Gone: the daemon is not installed; the last summary stays.
         QVERIFY(QFile::remove(toolPath()));
         store.load();
-        QCOMPARE(store.phase(), StorePhase::DaemonNotInstalled);
+        QCOMPARE(store.loadState().kind(), StorePhase::Unavailable);
+        QVERIFY(!store.commandUnavailable());
         QCOMPARE(store.summary().last14Days.size(), 14);
     }
 
@@ -101,14 +102,14 @@ private Q_SLOTS:
         QTest::addColumn<StorePhase>("phase");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown command") << QByteArray("echo 'vorlix: Unknown command: activity' >&2; exit 64") << true
-                                         << StorePhase::CommandUnavailable << "";
+                                         << StorePhase::Unavailable << "";
         QTest::newRow("unknown subcommand") << QByteArray("echo 'Unknown activity subcommand: summary' >&2; exit 1") << true
-                                            << StorePhase::CommandUnavailable << "";
-        QTest::newRow("its own words") << QByteArray("printf '  database locked \\n' >&2; exit 2") << true << StorePhase::Error
+                                            << StorePhase::Unavailable << "";
+        QTest::newRow("its own words") << QByteArray("printf '  database locked \\n' >&2; exit 2") << true << StorePhase::Failed
                                        << "database locked";
-        QTest::newRow("nothing said") << QByteArray("exit 3") << true << StorePhase::Error << "Activity command failed (exit 3)";
-        QTest::newRow("not a summary") << QByteArray("echo '{\"today\":{}}'") << true << StorePhase::Error << "Couldn't read activity data";
-        QTest::newRow("cannot start") << QByteArray("exit 0") << false << StorePhase::Error << "Failed to run: ";
+        QTest::newRow("nothing said") << QByteArray("exit 3") << true << StorePhase::Failed << "Activity command failed (exit 3)";
+        QTest::newRow("not a summary") << QByteArray("echo '{\"today\":{}}'") << true << StorePhase::Failed << "Couldn't read activity data";
+        QTest::newRow("cannot start") << QByteArray("exit 0") << false << StorePhase::Failed << "Failed to run: ";
     }
     void failingTools()
     {
@@ -122,11 +123,13 @@ private Q_SLOTS:
         ActivityStore store(SystemProcessRunner::shared());
         store.load();
         QVERIFY(settle(store));
-        QCOMPARE(store.phase(), phase);
+        QCOMPARE(store.loadState().kind(), phase);
         if (message.endsWith(QLatin1Char(' ')))
-            QVERIFY2(store.phaseMessage().startsWith(message), qPrintable(store.phaseMessage()));
+            QVERIFY2(store.loadState().text().startsWith(message), qPrintable(store.loadState().text()));
+        else if (message.isEmpty())
+            QVERIFY(store.commandUnavailable());
         else
-            QCOMPARE(store.phaseMessage(), message);
+            QCOMPARE(store.loadState().text(), message);
     }
 
     // A tool that hangs is ended at the time limit and said so.
@@ -136,8 +139,17 @@ private Q_SLOTS:
         ActivityStore store(SystemProcessRunner::shared(), {}, nullptr, 400ms);
         store.load();
         QVERIFY(settle(store));
-        QCOMPARE(store.phase(), StorePhase::Error);
-        QVERIFY2(store.phaseMessage().contains(QLatin1String("0.4")), qPrintable(store.phaseMessage()));
+        QCOMPARE(store.loadState().kind(), StorePhase::Failed);
+        QVERIFY2(store.loadState().text().contains(QLatin1String("0.4")), qPrintable(store.loadState().text()));
+
+        // Kept as its key: already shown, it follows a language switch.
+        const QString english = store.loadState().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = store.loadState().text();
+        const QString expected = LanguageManager::text(QStringLiteral("taskboard.activity.timed_out"), {QStringLiteral("0.4")});
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, expected);
+        QVERIFY2(german != english, qPrintable(german));
     }
 
     // Asked again while the tool runs: the running tool answers every ask.
@@ -149,13 +161,13 @@ private Q_SLOTS:
         store.load();
         store.load();
         store.load();
-        QCOMPARE(store.phase(), StorePhase::Loading);
+        QCOMPARE(store.loadState().kind(), StorePhase::Loading);
         QVERIFY(store.isRunning());
         QVERIFY(settle(store));
         QFile log(runs);
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), QByteArray("run\n"));
-        QCOMPARE(store.phaseMessage(), QStringLiteral("Activity command failed (exit 3)"));
+        QCOMPARE(store.loadState().text(), QStringLiteral("Activity command failed (exit 3)"));
     }
 };
 

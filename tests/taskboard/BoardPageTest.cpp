@@ -71,7 +71,7 @@ class BoardPageTest : public QObject {
         m_app->showSurface(QStringLiteral("account-board"));
         return QTest::qWaitFor([&] {
             MacTaskBoardStore *store = boardStore();
-            return store && (store->loadKind() == MacTaskBoardStore::LoadKind::Loaded || store->loadKind() == MacTaskBoardStore::LoadKind::Empty);
+            return store && ((store->loadState().isLoaded() || store->loadState().isEmpty()));
         }, 20000);
     }
     bool shows(const QString &name) const

@@ -28,7 +28,7 @@
 #include <memory>
 
 using json = nlohmann::json;
-using Kind = MacTaskBoardStore::LoadKind;
+using Kind = LoadState::Kind;
 
 class BoardStoreTest : public QObject {
     Q_OBJECT
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QSignalSpy changed(board.get(), &MacTaskBoardStore::loadStateChanged);
         load(*board);
         QCOMPARE(changed.count(), 2);  // loading, then loaded
-        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
         QCOMPARE(ids(board->tasks()), (QStringList{"a1", "b2", "c"}));
         QCOMPARE(board->kanbanSignature(), QStringLiteral("a1:new,b2:worker_done"));
         QVERIFY(board->feedTruncated());
@@ -171,18 +171,18 @@ private Q_SLOTS:
         m_board->setFailure("GET", RelayPeerReply::json(500, {{"error", "daemon_token_required"}}));
         auto board = store();
         load(*board);
-        QCOMPARE(board->loadKind(), Kind::Failed);
+        QCOMPARE(board->loadState().kind(), Kind::Failed);
         const QString explained = RelayFailure::refusal(QStringLiteral("daemon_token_required"), 500).text();
         QVERIFY(explained != QStringLiteral("daemon_token_required"));
-        QCOMPARE(board->loadMessage(), explained);
+        QCOMPARE(board->loadState().text(), explained);
 
         m_board->setFailure("GET", std::nullopt);
         load(*board);
-        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
 
         m_board->setFailure("GET", RelayPeerReply::json(500, {{"message", "relay overloaded"}}));
         load(*board);
-        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
         QCOMPARE(board->tasks().size(), 1);
         QCOMPARE(board->actionOutcome().text(), QStringLiteral("Refresh failed: relay overloaded"));
         // Shown already, the warning follows the language (a rule's sentence is translated).
@@ -225,8 +225,8 @@ private Q_SLOTS:
                                         : RelayClient::Credential::withToken(QStringLiteral("given")));
         QSignalSpy expired(board.get(), &MacTaskBoardStore::authExpired);
         load(*board);
-        QCOMPARE(board->loadKind(), Kind::Failed);
-        QCOMPARE(board->loadMessage(), QStringLiteral("Your sign-in has expired. Sign in again."));
+        QCOMPARE(board->loadState().kind(), Kind::Failed);
+        QCOMPARE(board->loadState().text(), QStringLiteral("Your sign-in has expired. Sign in again."));
         QCOMPARE(expired.count(), accountToken ? 1 : 0);
     }
 
@@ -239,12 +239,12 @@ private Q_SLOTS:
         auto board = store();
         auto loading = board->loadAsync();
         QVERIFY(m_peer->waitForHeld(1));
-        QCOMPARE(board->loadKind(), Kind::Loading);
+        QCOMPARE(board->loadState().kind(), Kind::Loading);
         m_token->save(QStringLiteral("someone else"));
         m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(200, {{"tasks", json::array({task("a", "new")})}}));
         AsyncWait::wait(std::move(loading));
         QVERIFY(board->tasks().isEmpty());
-        QCOMPARE(board->loadKind(), Kind::Loading);
+        QCOMPARE(board->loadState().kind(), Kind::Loading);
     }
 
     // A drop asks the relay only for a move from the neighbouring column,
@@ -347,7 +347,7 @@ private Q_SLOTS:
             m_peer->hold("DELETE", "/api/tasks/only");
             auto deleting = board->remove(only);
             QVERIFY(m_peer->waitForHeld(1));
-            QCOMPARE(board->loadKind(), Kind::Empty);
+            QCOMPARE(board->loadState().kind(), Kind::Empty);
             QVERIFY(board->tasks().isEmpty());
             m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(500, {{"error", "refused"}}));
             AsyncWait::wait(std::move(deleting));
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QCOMPARE(board->actionOutcome().text(), message);
         QCOMPARE(ids(board->tasks()), QStringList{"only"});
         QCOMPARE(wireValue(taskOf(*board, QStringLiteral("only")).status), QStringLiteral("worker_done"));
-        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
     }
 
     // An action runs once per task, and a load begun before it never undoes
@@ -460,7 +460,7 @@ private Q_SLOTS:
         load(*board);
         QCOMPARE(changed.count(), 1);  // straight to loaded
         QVERIFY(board->isLocalOnly());
-        QCOMPARE(board->loadKind(), Kind::Loaded);
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
         QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
         QVERIFY(!cardRole(*board, QStringLiteral("l2"), BoardCardListModel::OffersVerifyRole).toBool());
         QVERIFY(!AsyncWait::wait(board->handleDrag(QStringLiteral("l1"), BoardColumn::NeedsReview)));
@@ -475,7 +475,7 @@ private Q_SLOTS:
         // Without a file: the empty board, never a failure.
         QVERIFY(QFile::remove(LocalTaskFile::path()));
         load(*board);
-        QCOMPARE(board->loadKind(), Kind::Empty);
+        QCOMPARE(board->loadState().kind(), Kind::Empty);
     }
 
     // The events and the children's results; the events failing still leave

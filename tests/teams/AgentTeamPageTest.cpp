@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         QVERIFY(start());
         QVERIFY(showPage());
-        QTRY_COMPARE_WITH_TIMEOUT(manager().loadState().kind(), CrewLoadState::Kind::Empty, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager().loadState().kind(), LoadState::Kind::Empty, 15000);
         QVERIFY(waitItem(QStringLiteral("crewEmpty")));
 
         // The user opens "New agent team" from the create menu and fills the form.
@@ -204,7 +204,7 @@ private Q_SLOTS:
         m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
         QVERIFY(m_app->relay().waitForRequests("GET", "/api/sessions", 1, 5000));
         m_app->context().activeMachine.selectThisMac();
-        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(local).has_value() && manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(local).has_value() && manager().loadState().kind() == LoadState::Kind::Loaded, 15000);
 
         // The remote answer arrives now, and is not published.
         QTest::qWait(3500);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().crossDeviceNeedsApproval() && manager().entry(local).has_value(), 15000);
         QVERIFY(m_app->context().activeMachine.isLocal());
         QVERIFY(waitItem(QStringLiteral("crossDeviceApprovalHint")));
-        QVERIFY(manager().loadState().kind() == CrewLoadState::Kind::Loaded);
+        QVERIFY(manager().loadState().kind() == LoadState::Kind::Loaded);
     }
 
     // The daemon answers a rename with "ok": false (the team went meanwhile):
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(waitItem(QStringLiteral("crewDialogMessage"))->property("text").toString().endsWith(
                      QStringLiteral("Kills its 4 panes + tmux window. Can't be undone.")), true);
         m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
-        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == LoadState::Kind::Empty, 15000);
         QCOMPARE(manager().actionOutcome().text(), QStringLiteral("Removed agent team for \u201CBilling\u201D."));
         QVERIFY(registryTeams().isEmpty());
         QVERIFY(waitItem(QStringLiteral("crewEmpty")));
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(start());
         AppFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("loose")});
         QVERIFY(showPage());
-        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == LoadState::Kind::Loaded, 15000);
         QVERIFY(waitItem(QStringLiteral("crewNoneListed")));
         QVERIFY(!m_app->item(QStringLiteral("crewNoMatch"))->isVisible());
         AppFixture::tmux({QStringLiteral("kill-session"), QStringLiteral("-t"), QStringLiteral("loose")});
@@ -515,7 +515,7 @@ private Q_SLOTS:
             m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
             QTRY_VERIFY(!m_app->item(QStringLiteral("crewDialogTitle")) || !m_app->item(QStringLiteral("crewDialogTitle"))->isVisible());
             manager().refresh();
-            QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Loaded, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == LoadState::Kind::Loaded, 15000);
             QCOMPARE(registryTeams().size(), 3);
             QVERIFY(manager().actionOutcome().isNone());
             m_app->click(waitItem(QStringLiteral("crew-remove-") + target));
@@ -568,7 +568,7 @@ private Q_SLOTS:
     {
         QVERIFY(start());
         QVERIFY(showPage());
-        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == CrewLoadState::Kind::Empty, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == LoadState::Kind::Empty, 15000);
         m_app->click(waitItem(QStringLiteral("crew-control-create")));
         m_app->click(waitItem(QStringLiteral("crew-create-team")));
         typeInto(waitItem(QStringLiteral("crew-spawn-project")), QStringLiteral("shop; rm -rf ~"));

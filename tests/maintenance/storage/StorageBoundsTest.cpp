@@ -20,7 +20,7 @@
 #include <QFile>
 #include <QTest>
 
-using LoadState = StorageManager::LoadState;
+using LoadKind = LoadState::Kind;
 using namespace std::chrono_literals;
 
 namespace boundedScan {
@@ -104,13 +104,13 @@ private Q_SLOTS:
         manager.startScan();
         QElapsedTimer took;
         took.start();
-        QTRY_VERIFY_WITH_TIMEOUT(manager.loadState() != LoadState::Loading, boundedScan::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.loadState().kind() != LoadKind::Loading, boundedScan::kWaitMs);
         probe.finish();
         qInfo("ended after %lld ms; worst GUI wait %lld ms; memory grew %lld KB", took.elapsed(), probe.worstDelayMs(),
               probe.rssGrowthBytes() / 1024);
 
-        QCOMPARE(manager.loadState(), LoadState::Failed);
-        QCOMPARE(manager.loadFailure(), message);
+        QCOMPARE(manager.loadState().kind(), LoadKind::Failed);
+        QCOMPARE(manager.loadState().text(), message);
         QVERIFY(!manager.busy());
         QVERIFY2(!probe.stalledPast(kWorstStallMs), qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
         QVERIFY2(probe.rssGrowthBytes() < kMemoryCapBytes,

@@ -22,7 +22,7 @@
 
 #include <utime.h>
 
-using LoadState = StorageManager::LoadState;
+using LoadKind = LoadState::Kind;
 using ClearState = StorageManager::ClearState;
 using namespace std::chrono_literals;
 
@@ -73,7 +73,7 @@ class StorageManagerTest : public QObject {
     void scanToEnd()
     {
         m_manager->startScan();
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState() == LoadState::Loaded, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState().kind() == LoadKind::Loaded, kWaitMs);
     }
 
 private Q_SLOTS:
@@ -107,15 +107,15 @@ private Q_SLOTS:
     {
         hold();
         m_manager->startScan();
-        QCOMPARE(m_manager->loadState(), LoadState::Loading);
+        QCOMPARE(m_manager->loadState().kind(), LoadKind::Loading);
         QVERIFY(m_manager->scanStartedAt().isValid());
         // The tool waits after its first category: what shows came while it runs.
         QTRY_VERIFY_WITH_TIMEOUT(hasCategory(QStringLiteral("worktrees")), kWaitMs);
-        QCOMPARE(m_manager->loadState(), LoadState::Loading);
+        QCOMPARE(m_manager->loadState().kind(), LoadKind::Loading);
         QCOMPARE(m_manager->scanCompleted().first().bytes, bytesUnder(QStringLiteral("worktrees")));
         QCOMPARE(m_manager->scanCurrentItemText(), QStringLiteral("worktrees"));
         release();
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState() == LoadState::Loaded, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState().kind() == LoadKind::Loaded, kWaitMs);
         const StorageBreakdown &b = *m_manager->breakdown();
         QCOMPARE(b.worktreeCandidates, 2);
         QCOMPARE(b.worktreeClosedCount, 2);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(StorageFixtureHome::files(m_home), without(before, removed));
         // Measured again without the progress view: the breakdown never left the screen.
         QTRY_VERIFY_WITH_TIMEOUT(!m_manager->busy(), kWaitMs);
-        QCOMPARE(m_manager->loadState(), LoadState::Loaded);
+        QCOMPARE(m_manager->loadState().kind(), LoadKind::Loaded);
         QCOMPARE(m_manager->breakdown()->worktreeCandidates, 0);
         QCOMPARE(m_manager->breakdown()->deepCandidates, deep ? 0 : 4);
         m_manager->dismissResult();
@@ -200,13 +200,13 @@ private Q_SLOTS:
         m_manager->deepClean();
         QCOMPARE(m_manager->clearState(), ClearState::Idle);
         release();
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState() == LoadState::Loaded, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState().kind() == LoadKind::Loaded, kWaitMs);
 
         QFile::remove(m_gate);
         m_manager->clearCache();
         QVERIFY(m_manager->busy());
         m_manager->startScan();
-        QCOMPARE(m_manager->loadState(), LoadState::Loaded);
+        QCOMPARE(m_manager->loadState().kind(), LoadKind::Loaded);
         release();
         QTRY_VERIFY_WITH_TIMEOUT(!m_manager->busy(), kWaitMs);
         QCOMPARE(m_manager->clearState(), ClearState::Done);
@@ -233,16 +233,16 @@ private Q_SLOTS:
     {
         TempHome::current()->setEnv("VORLIX_CLEAN_FAIL", QStringLiteral("  disk is locked by another run"));
         m_manager->startScan();
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState() == LoadState::Failed, kWaitMs);
-        QCOMPARE(m_manager->loadFailure(), QStringLiteral("disk is locked by another run"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState().kind() == LoadKind::Failed, kWaitMs);
+        QCOMPARE(m_manager->loadState().text(), QStringLiteral("disk is locked by another run"));
         m_manager->clearCache();
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->clearState() == ClearState::Failed, kWaitMs);
         QCOMPARE(m_manager->clearMessage(), QStringLiteral("disk is locked by another run"));
 
         QFile::remove(m_home + QStringLiteral("/bin/vorlix"));
         m_manager->startScan();
-        QCOMPARE(m_manager->loadState(), LoadState::Failed);
-        QVERIFY(m_manager->loadFailure().contains(m_home + QStringLiteral("/bin/vorlix")));
+        QCOMPARE(m_manager->loadState().kind(), LoadKind::Failed);
+        QVERIFY(m_manager->loadState().text().contains(m_home + QStringLiteral("/bin/vorlix")));
     }
 
     void aScanPastItsLimitIsEnded()
@@ -250,9 +250,15 @@ private Q_SLOTS:
         open({.scanLimit = 1s, .cleanIdleLimit = 120s, .cleanCeiling = 10min});
         hold();
         m_manager->startScan();
-        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState() != LoadState::Loading, kWaitMs);
-        QCOMPARE(m_manager->loadState(), LoadState::Failed);
-        QCOMPARE(m_manager->loadFailure(), QStringLiteral("timed out after 1s \u2014 local storage scan exceeded its safety limit; try again"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->loadState().kind() != LoadKind::Loading, kWaitMs);
+        QCOMPARE(m_manager->loadState().kind(), LoadKind::Failed);
+        QCOMPARE(m_manager->loadState().text(), QStringLiteral("timed out after 1s \u2014 local storage scan exceeded its safety limit; try again"));
+        // Already shown, it follows a language switch.
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = m_manager->loadState().text();
+        const QString expected = LanguageManager::text(QStringLiteral("storage.error.timed_out"), {QStringLiteral("1")});
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, expected);
         QVERIFY(m_manager->scanCompleted().isEmpty());
     }
 

@@ -24,17 +24,17 @@ private slots:
         QList<LineDiffer::Change> drawn;
         connect(&canvas, &CanvasCommandBus::changeApplied, this, [&](const LineDiffer::Change &c) { drawn << c; });
         int phases = 0;
-        connect(&transcript, &PaneTranscript::terminalLoadPhaseChanged, this, [&] { ++phases; });
+        connect(&transcript, &PaneTranscript::terminalLoadStateChanged, this, [&] { ++phases; });
         int health = 0;
         connect(&transcript, &PaneTranscript::terminalFeedHealthChanged, this, [&] { ++health; });
         QVERIFY(!transcript.lastUpdateTime());
-        QCOMPARE(transcript.terminalLoadPhase(), PaneContentStore::LoadPhase::Loading);
+        QCOMPARE(transcript.terminalLoadState().kind(), LoadState::Kind::Loading);
 
         content.ingest(QStringLiteral("one\ntwo"));
         QCOMPARE(drawn.size(), 1);
         QCOMPARE(drawn.first().lines, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QVERIFY(transcript.lastUpdateTime());
-        QCOMPARE(transcript.terminalLoadPhase(), PaneContentStore::LoadPhase::Loaded);
+        QCOMPARE(transcript.terminalLoadState().kind(), LoadState::Kind::Loaded);
         QCOMPARE(transcript.terminalFeedHealth(), PaneContentStore::CaptureHealth::Live);
         QCOMPARE(phases, 1);
         QCOMPARE(health, 1);

@@ -1,0 +1,142 @@
+#include "support/TestMain.h"
+
+#include <Foundation/LanguageManager.h>
+#include <Foundation/QmlStores.h>
+#include <UiKit/ActionableFailureResolver.h>
+#include <UiKit/LoadState.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <memory>
+
+// The one load state and its view: each kind draws its own row and only it,
+// and a failure or notice already on screen is worded again when the
+// language changes.
+class LoadStateViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { LanguageManager::shared().setLanguage(QStringLiteral("en")); }
+    void cleanup() { LanguageManager::shared().setLanguage(QStringLiteral("en")); }
+    void eachKindDrawsItsRow_data();
+    void eachKindDrawsItsRow();
+    void shownTextsFollowTheLanguage_data();
+    void shownTextsFollowTheLanguage();
+
+private:
+    std::unique_ptr<QQuickItem> makeView(QQmlEngine &engine, const LoadState &state);
+    ActionableFailureResolver m_resolver{nullptr};
+};
+
+namespace {
+const QStringList rowNames{QStringLiteral("loadStateLoading"), QStringLiteral("loadStateEmpty"),
+                           QStringLiteral("loadStateUnavailable"), QStringLiteral("loadStateFailed")};
+
+QQuickItem *row(QQuickItem *view, const QString &name) { return view->findChild<QQuickItem *>(name); }
+
+QString shownMessage(QQuickItem *view, const QString &rowName)
+{
+    return row(row(view, rowName), QStringLiteral("emptyStateMessage"))->property("text").toString();
+}
+} // namespace
+
+std::unique_ptr<QQuickItem> LoadStateViewTest::makeView(QQmlEngine &engine, const LoadState &state)
+{
+    QmlStores::provide(engine, m_resolver);
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vorlix.UiKit\n"
+                      "LoadStateView { width: 400; height: 300; loadingText: 'reading'; emptyTitle: 'none';"
+                      " unavailableTitle: 'off'; failedTitle: 'broke'; retry: function() { retried = true }"
+                      " property bool retried: false }",
+                      QUrl(QStringLiteral("qrc:/view.qml")));
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.create()));
+    if (!view)
+        qWarning() << component.errorString();
+    else
+        view->setProperty("load", QVariant::fromValue(state));
+    return view;
+}
+
+void LoadStateViewTest::eachKindDrawsItsRow_data()
+{
+    QTest::addColumn<LoadState>("state");
+    QTest::addColumn<bool>("listShown");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("idle reads as loading") << LoadState::idle() << false << QStringLiteral("loadStateLoading");
+    QTest::newRow("loading") << LoadState::loading() << false << QStringLiteral("loadStateLoading");
+    QTest::newRow("loaded draws nothing") << LoadState::loaded() << false << QString();
+    QTest::newRow("empty") << LoadState::forCount(0) << false << QStringLiteral("loadStateEmpty");
+    QTest::newRow("unavailable") << LoadState::unavailable(QStringLiteral("macos.inbox_view.loading"))
+                                 << false << QStringLiteral("loadStateUnavailable");
+    QTest::newRow("failed") << LoadState::failed(RelayFailure::refusal(QStringLiteral("boom"), 500)) << false
+                            << QStringLiteral("loadStateFailed");
+    QTest::newRow("a shown list wins over loading") << LoadState::loading() << true << QString();
+    QTest::newRow("a shown list wins over a failure")
+        << LoadState::failed(RelayFailure::refusal(QStringLiteral("boom"), 500)) << true << QString();
+}
+
+void LoadStateViewTest::eachKindDrawsItsRow()
+{
+    QFETCH(LoadState, state);
+    QFETCH(bool, listShown);
+    QFETCH(QString, shown);
+
+    QQmlEngine engine;
+    auto view = makeView(engine, state);
+    QVERIFY(view);
+    view->setProperty("listShown", listShown);
+    for (const QString &name : rowNames) {
+        QVERIFY2(row(view.get(), name), qPrintable(name));
+        QCOMPARE(row(view.get(), name)->isVisible(), name == shown);
+    }
+    QCOMPARE(view->isVisible(), !shown.isEmpty());
+    QCOMPARE(view->implicitHeight() > 0, !shown.isEmpty());
+
+    if (state.isFailed() && !listShown) {
+        // No rule explains a 500: the page's retry is offered and runs.
+        auto *button = row(row(view.get(), shown), QStringLiteral("emptyStatePrimary"));
+        QVERIFY(button->isVisible());
+        QMetaObject::invokeMethod(button, "clicked");
+        QVERIFY(view->property("retried").toBool());
+    }
+}
+
+void LoadStateViewTest::shownTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<LoadState>("state");
+    QTest::addColumn<QString>("rowName");
+
+    QTest::newRow("a refusal a rule explains")
+        << LoadState::failed(RelayFailure::refusal(QStringLiteral("HTTP 401 unauthorized"), 401))
+        << QStringLiteral("loadStateFailed");
+    QTest::newRow("the app's own failure")
+        << LoadState::failed(QStringLiteral("macos.inbox_view.loading")) << QStringLiteral("loadStateFailed");
+    QTest::newRow("an unavailable notice")
+        << LoadState::unavailable(QStringLiteral("macos.inbox_view.loading")) << QStringLiteral("loadStateUnavailable");
+    QTest::newRow("an empty notice")
+        << LoadState::empty(QStringLiteral("macos.inbox_view.loading")) << QStringLiteral("loadStateEmpty");
+}
+
+void LoadStateViewTest::shownTextsFollowTheLanguage()
+{
+    QFETCH(LoadState, state);
+    QFETCH(QString, rowName);
+
+    QQmlEngine engine;
+    auto view = makeView(engine, state);
+    QVERIFY(view);
+    const QString english = shownMessage(view.get(), rowName);
+    QCOMPARE(english, state.text());
+    QVERIFY(!english.isEmpty());
+
+    LanguageManager::shared().setLanguage(QStringLiteral("de"));
+    const QString german = shownMessage(view.get(), rowName);
+    QCOMPARE(german, state.text());
+    QVERIFY2(german != english, qPrintable(german));
+}
+
+VORLIX_TEST_MAIN_GUI(LoadStateViewTest)
+#include "LoadStateViewTest.moc"
