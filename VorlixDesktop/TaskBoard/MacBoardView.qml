@@ -264,7 +264,8 @@ Item {
                     anchors.fill: parent
                     icon: "exclamationmark.triangle"
                     title: qsTr("taskboard.load_failed_title")
-                    message: boardArea.load.text
+                    // Worded again when the language changes.
+                    message: ActionableFailureResolver.wording >= 0 ? boardArea.load.text : ""
                 }
 
                 SurfaceEmptyState {
