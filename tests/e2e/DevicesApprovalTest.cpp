@@ -32,6 +32,8 @@ class DevicesApprovalTest : public QObject {
         RecordingNotificationServer notifications;
         std::optional<AccessibleReader> reader;
         AccessibleReader::Node window;
+        // The app's last requests on its way out reach the device routes: it ends before they go.
+        ~Session() { rig.stopApp(); }
     };
     std::unique_ptr<Session> m_session;
 

@@ -32,6 +32,8 @@ class InboxWindowTest : public QObject {
         std::unique_ptr<RelayInboxPeer> inbox;
         std::optional<AccessibleReader> reader;
         AccessibleReader::Node window;
+        // The app's last requests on its way out reach the relay peer's routes: it ends before they go.
+        ~Session() { rig.stopApp(); }
     };
     std::unique_ptr<Session> m_session;
 

@@ -31,6 +31,8 @@ class RoutingWindowTest : public QObject {
         std::unique_ptr<RelayRoutingPeer> routing;
         std::optional<AccessibleReader> reader;
         AccessibleReader::Node window;
+        // The app's last requests on its way out reach the relay peer's routes: it ends before they go.
+        ~Session() { rig.stopApp(); }
     };
     std::unique_ptr<Session> m_session;
 

@@ -29,6 +29,8 @@ class SetupWindowTest : public QObject {
         std::unique_ptr<RelayPairQRPeer> pairing;
         std::optional<AccessibleReader> reader;
         AccessibleReader::Node window;
+        // The app's last requests on its way out reach the relay peer's routes: it ends before they go.
+        ~Session() { rig.stopApp(); }
     };
     std::unique_ptr<Session> m_session;
 

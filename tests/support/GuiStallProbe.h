@@ -64,6 +64,23 @@ public:
 
     // The longest an event waited for the GUI thread.
     qint64 worstDelayMs() const { return m_state->worst.load(); }
+    // Whether resident memory grew by `bytes` or more. AddressSanitizer's allocator keeps what is
+    // freed (its quarantine), so there resident memory says nothing of what the code holds and the
+    // bound is left to the other builds.
+    bool grewPast(qint64 bytes) const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return false;
+#else
+        return rssGrowthBytes() >= bytes;
+#endif
+#else
+        return rssGrowthBytes() >= bytes;
+#endif
+    }
     // Whether the GUI thread ever waited `boundMs` or longer; the bound grows with a sanitizer's
     // slowdown, as every test bound does.
     bool stalledPast(qint64 boundMs) const { return worstDelayMs() >= TestTime::ms(int(boundMs)); }

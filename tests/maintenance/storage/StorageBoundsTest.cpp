@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(manager.loadState().text(), message);
         QVERIFY(!manager.busy());
         QVERIFY2(!probe.stalledPast(kWorstStallMs), qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
-        QVERIFY2(probe.rssGrowthBytes() < kMemoryCapBytes,
+        QVERIFY2(!probe.grewPast(kMemoryCapBytes),
                  qPrintable(QStringLiteral("memory grew %1 MB").arg(probe.rssGrowthBytes() / (1024 * 1024))));
         QVERIFY2(!QFile::exists(HangLog::path()), "the hang watchdog wrote a record");
     }

@@ -168,7 +168,7 @@ private Q_SLOTS:
                                   60000);
         probe.finish();
         QVERIFY2(!probe.stalledPast(250), qPrintable(QStringLiteral("GUI stall %1 ms").arg(probe.worstDelayMs())));
-        QVERIFY2(probe.rssGrowthBytes() < 16 * 1024 * 1024,
+        QVERIFY2(!probe.grewPast(16 * 1024 * 1024),
                  qPrintable(QStringLiteral("memory grew %1 MB").arg(probe.rssGrowthBytes() / (1024 * 1024))));
     }
 };
