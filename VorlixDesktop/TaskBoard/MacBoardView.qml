@@ -264,8 +264,8 @@ Item {
                     anchors.fill: parent
                     icon: "exclamationmark.triangle"
                     title: qsTr("taskboard.load_failed_title")
-                    // Worded again when the language changes.
-                    message: ActionableFailureResolver.wording >= 0 ? boardArea.load.text : ""
+                    // Read from the store, which announces its failure again on a language switch.
+                    message: page.store.loadState.text
                 }
 
                 SurfaceEmptyState {
