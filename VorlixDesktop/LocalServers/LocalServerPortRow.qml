@@ -7,7 +7,9 @@ import Vorlix.LocalServers
 
 // One port of the chosen computer: a status dot, the title over where it can
 // be reached, and the actions that fit it (open, share with the phone,
-// remove), or a spinner while one of them runs. A listening row opens on a tap.
+// remove), or a spinner while one of them runs. A listening row opens on a tap;
+// a port not listening says so in its second line and greys its dot and title,
+// at full opacity, so its words and buttons read as well as any row's.
 AbstractButton {
     id: row
     required property LocalServersPage page
@@ -27,7 +29,6 @@ AbstractButton {
     Layout.fillWidth: true
     hoverEnabled: listening
     enabled: true
-    opacity: listening ? 1.0 : 0.7
     topPadding: 9
     bottomPadding: 9
     leftPadding: 11

@@ -56,8 +56,6 @@ struct KnownFinding {
 };
 
 const KnownFinding known[] = {
-    {"local-servers", "LocalServers/LocalServerPortRow.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
-    {"local-servers", "UiKit/GlassButton.qml", Rule::Contrast, "a port not listening is drawn at 70 %"},
     {"", "UiKit/GlassButton.qml", Rule::Contrast,
      "a primary button (an empty state's, an alert's) is at times drawn through an opacity its colours lack, caught while "
      "some ancestor fades (not yet traced)"},
