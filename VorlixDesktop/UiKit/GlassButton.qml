@@ -86,9 +86,10 @@ Button {
             text: control.text
             textFormat: Text.PlainText
             font: control.font
+            // Follows its colour at once: an animated label was at times left
+            // on the colour of the look before (a dark title on the dark fill).
             color: control.foregroundColor
             elide: Text.ElideRight
-            Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
         }
     }
 

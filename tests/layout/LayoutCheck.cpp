@@ -56,9 +56,6 @@ struct KnownFinding {
 };
 
 const KnownFinding known[] = {
-    {"", "UiKit/GlassButton.qml", Rule::Contrast,
-     "a primary button (an empty state's, an alert's) is at times drawn through an opacity its colours lack, caught while "
-     "some ancestor fades (not yet traced)"},
     {"account-board", "TaskBoard/TaskDetailSheet.qml", Rule::Contrast,
      "the task sheet's muted texts are at times caught below 4.5:1 in the light look on a loaded machine, as if drawn "
      "before the sheet's glass has settled (not yet traced; passes when drawn again)"},
