@@ -138,13 +138,19 @@ GlassWindowRoot {
                         }
 
                         // ---- content ---------------------------------------------------------
-                        ProgressSpinner {
-                            objectName: "routingLoading"
-                            visible: page.store.loadState.isBusy
-                            running: visible
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.topMargin: 24
-                            color: VovevTheme.accent
+                        // Loading, or a failure worded with its remedy (a bare
+                        // code the relay answers with is not shown).
+                        LoadStateView {
+                            Layout.fillWidth: true
+                            load: page.store.loadState
+                            // Loaded without rules shows the set-up state below.
+                            showsEmpty: false
+                            loadingName: "routingLoading"
+                            loadingText: qsTr("routing.loading")
+                            failedName: "routingFailed"
+                            failedTitle: qsTr("Couldn't load routing config")
+                            unexplainedMessage: qsTr("routing.load_failed.message")
+                            retry: function() { page.reload() }
                         }
                         SurfaceEmptyState {
                             objectName: "routingEmpty"
@@ -156,17 +162,6 @@ GlassWindowRoot {
                             actionTitle: qsTr("Set Up Routing")
                             actionIcon: "plus"
                             action: () => page.store.useDefaults()
-                        }
-                        SurfaceEmptyState {
-                            objectName: "routingFailed"
-                            visible: page.store.loadState.isFailed
-                            Layout.fillWidth: true
-                            icon: "exclamationmark.triangle"
-                            title: qsTr("Couldn't load routing config")
-                            message: page.store.loadState.text
-                            actionTitle: qsTr("Try Again")
-                            actionIcon: "arrow.clockwise"
-                            action: () => page.reload()
                         }
 
                         ColumnLayout {

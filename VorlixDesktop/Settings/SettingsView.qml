@@ -39,8 +39,13 @@ GlassWindowRoot {
     Component { id: languageSection; SettingsCard { LanguageSection { width: parent.width } } }
     Component { id: versionSection; VersionSection {} }
     Component { id: updateSection; SettingsCard { UpdateSection { width: parent.width } } }
-    // The routing page scrolls itself: it takes the height the tab shows.
-    Component { id: routingSection; RoutingSettingsView { implicitHeight: Math.max(420, scroller.availableHeight - 40) } }
+    // The routing page scrolls itself: it takes the height the tab shows. It
+    // lies on this page's wallpaper glass, so it draws a plain glass of its own,
+    // not the photo a second time under a thinner one.
+    Component {
+        id: routingSection
+        RoutingSettingsView { implicitHeight: Math.max(420, scroller.availableHeight - 40); wallpaperActive: false }
+    }
     Component { id: storageSection; StorageSettingsView {} }
     Component { id: diagnosticsSection; SettingsCard { DiagnosticsSection { width: parent.width } } }
     Component { id: uninstallSection; UninstallSection { manager: UninstallManager } }

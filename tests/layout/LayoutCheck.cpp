@@ -60,8 +60,6 @@ const KnownFinding known[] = {
      "the task sheet's muted texts are at times caught below 4.5:1 in the light look on a loaded machine, as if drawn "
      "before the sheet's glass has settled (not yet traced; passes when drawn again)"},
     // Found once Settings was drawn tab by tab.
-    {"settings", "UiKit/SurfaceEmptyState.qml", Rule::Contrast,
-     "a tab's empty state over the wallpaper glass shows muted text at 4.1:1 (and a bare failure code), seen once"},
 };
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)

@@ -12,6 +12,7 @@
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Routing/RoutingConfigStore.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <relay/RelayRoutingPeer.h>
@@ -137,6 +138,24 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(QStringLiteral("routingSections")));
         QTRY_COMPARE(store->project(), QStringLiteral("*"));
         QTRY_COMPARE(store->mainKind(), QStringLiteral("codex"));
+    }
+
+    // A load the relay refuses with a bare code is worded by the page, and
+    // its retry reads again.
+    void theSettingsPageWordsAFailedLoad()
+    {
+        m_routing->scriptNext(RelayRoutingPeer::Route::Get, {RelayPeerReply::json(404, json{{"error", "not_found"}})});
+        m_app->context().router.setSettingsTab(QStringLiteral("agents"));
+        m_app->showSurface(QStringLiteral("settings"));
+        QQuickItem *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = shown(QStringLiteral("routingFailed"))), 10000);
+        const QQuickItem *message = shown(QStringLiteral("emptyStateMessage"), failed);
+        QVERIFY(message);
+        QCOMPARE(message->property("text").toString(), LanguageManager::text(QStringLiteral("routing.load_failed.message")));
+        const int gets = m_routing->gets();
+        QVERIFY(clickShown(QStringLiteral("emptyStatePrimary"), failed));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("routingEmpty")), 10000);
+        QVERIFY(m_routing->gets() > gets);
     }
 
     void aTeamsSectionCancelsAndKeepsAFailedSaveOpen()
