@@ -398,7 +398,7 @@ GlassWindowRoot {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: FontScale.micro
-                color: VovevTheme.systemOrange
+                color: VovevTheme.systemOrangeText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

@@ -126,12 +126,12 @@ Item {
             RowLayout {
                 visible: bubble.message.isFailed
                 spacing: 4
-                SymbolIcon { name: "exclamationmark.triangle.fill"; size: 9; color: VovevTheme.systemOrange }
+                SymbolIcon { name: "exclamationmark.triangle.fill"; size: 9; color: VovevTheme.systemOrangeText }
                 Text {
                     text: qsTr("macos.inbox_view.failed_to_send")
                     textFormat: Text.PlainText
                     font: FontScale.micro
-                    color: VovevTheme.systemOrange
+                    color: VovevTheme.systemOrangeText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }

@@ -356,7 +356,7 @@ Item {
                 text: detail.conversation.replyError
                 textFormat: Text.PlainText
                 font: FontScale.micro
-                color: VovevTheme.systemOrange
+                color: VovevTheme.systemOrangeText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

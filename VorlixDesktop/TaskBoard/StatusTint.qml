@@ -8,7 +8,7 @@ Item {
     required property int tone
     readonly property color color: tone === TaskStatusTone.Accent ? VovevTheme.accent
         : tone === TaskStatusTone.Review ? VovevTheme.reconnecting
-        : tone === TaskStatusTone.Attention ? VovevTheme.systemOrange
+        : tone === TaskStatusTone.Attention ? VovevTheme.systemOrangeText
         : VovevTheme.textMuted
     visible: false
 }

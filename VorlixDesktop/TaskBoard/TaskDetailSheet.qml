@@ -115,7 +115,7 @@ FocusScope {
                             chips.push({ name: "sheetStatusChip", text: sheet.task ? qsTr(sheet.task.statusWordKey) : "",
                                          color: statusTint.color })
                             if (sheet.task && sheet.task.highPriority)
-                                chips.push({ name: "sheetPriorityChip", text: qsTr("taskboard.chip.high"), color: VovevTheme.systemOrange })
+                                chips.push({ name: "sheetPriorityChip", text: qsTr("taskboard.chip.high"), color: VovevTheme.systemOrangeText })
                             return chips
                         }
                         // Each chip is its colour's tint over the scheme's

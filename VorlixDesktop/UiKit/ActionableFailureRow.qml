@@ -24,7 +24,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         name: "exclamationmark.triangle.fill"
         size: 11
-        color: VovevTheme.systemOrange
+        color: VovevTheme.systemOrangeText
     }
     Text {
         objectName: "failureMessage"

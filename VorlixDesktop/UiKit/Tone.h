@@ -19,7 +19,7 @@ enum Value {
     Info,
     Running,       // the daemon's running green
     Reconnecting,  // the daemon's reconnecting amber
-    Orange,        // the platform's orange
+    Orange,        // the platform's orange, as words wear it
 };
 Q_ENUM_NS(Value)
 

@@ -56,14 +56,19 @@ TOKEN(iconMuted, black(0.55), white(0.55))
 // The platform's named green and orange, each with its own light and dark look.
 TOKEN(systemGreen, rgb(52, 199, 89), rgb(48, 209, 88))
 TOKEN(systemOrange, rgb(255, 149, 0), rgb(255, 159, 10))
+// The orange of words and small symbols: in the light look as dark as the
+// muted text, so it reads wherever that does (the named orange is 2.2:1 on white).
+TOKEN(systemOrangeText, rgb(128, 54, 0), systemOrange().dark)
 // The light look's running green and reconnecting amber are status words
 // too: as dark as the muted text, so they read wherever it does.
 TOKEN(running, rgb(29, 87, 54), systemGreen().dark)
 TOKEN(reconnecting, rgb(109, 68, 11), systemOrange().dark)
 TOKEN(statusOk, rgb(24, 81, 45), rgb(161, 242, 187))
-TOKEN(statusWarn, rgb(115, 71, 0), rgb(255, 225, 155))
-TOKEN(statusErr, rgb(153, 45, 53), rgb(255, 192, 184))
-TOKEN(statusInfo, rgb(36, 87, 136), rgb(192, 222, 255))
+// Status words: in the light look no lighter than the muted text, so they
+// read on the page's wash over any photo, a black one too.
+TOKEN(statusWarn, rgb(107, 66, 0), rgb(255, 225, 155))
+TOKEN(statusErr, rgb(137, 40, 48), rgb(255, 192, 184))
+TOKEN(statusInfo, rgb(32, 78, 122), rgb(192, 222, 255))
 TOKEN(textPrimary, rgb(27, 36, 48), white(0.92))
 TOKEN(textMuted, rgb(68, 78, 92), white(0.74))
 TOKEN(agentCodex, rgb(46, 139, 122), rgb(83, 184, 164))

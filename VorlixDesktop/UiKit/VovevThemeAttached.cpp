@@ -81,7 +81,7 @@ QColor VovevThemeAttached::tone(int tone) const
     case Tone::Info: return statusInfo();
     case Tone::Running: return running();
     case Tone::Reconnecting: return reconnecting();
-    case Tone::Orange: return systemOrange();
+    case Tone::Orange: return systemOrangeText();
     }
     return textMuted();
 }

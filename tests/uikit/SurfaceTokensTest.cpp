@@ -210,28 +210,36 @@ void SurfaceTokensTest::rolesRoundTrip()
 }
 
 
-// In the light scheme muted text on the page reads at 4.5:1 whatever the
-// photo under the page's wash, whatever the stored transparency.
+// In the light scheme muted text and the status tones used as text (warn,
+// err, info, the orange of words) read on the page at 4.5:1 whatever the photo under the
+// page's wash, whatever the stored transparency.
 void SurfaceTokensTest::lightPageReadsOverAnyPhoto_data()
 {
+    QTest::addColumn<QColor>("ink");
     QTest::addColumn<int>("photo");
     QTest::addColumn<double>("transparency");
-    for (const int photo : {0, 90, 255})
-        for (const double transparency : {0.0, 0.7, 1.0})
-            QTest::addRow("photo %d, transparency %.1f", photo, transparency) << photo << transparency;
+    const std::pair<const char *, QColor> inks[] = {
+        {"textMuted", VovevPalette::textMuted().light},   {"statusWarn", VovevPalette::statusWarn().light},
+        {"statusErr", VovevPalette::statusErr().light},   {"statusInfo", VovevPalette::statusInfo().light},
+        {"systemOrangeText", VovevPalette::systemOrangeText().light},
+    };
+    for (const auto &[name, ink] : inks)
+        for (const int photo : {0, 90, 255})
+            for (const double transparency : {0.0, 0.7, 1.0})
+                QTest::addRow("%s, photo %d, transparency %.1f", name, photo, transparency) << ink << photo << transparency;
 }
 
 void SurfaceTokensTest::lightPageReadsOverAnyPhoto()
 {
+    QFETCH(QColor, ink);
     QFETCH(int, photo);
     QFETCH(double, transparency);
     const double wash = WST::scaledTint(WST::lightRoleBase(WST::LightSurfaceRole::Page),
                                         WST::lightRoleFloor(WST::LightSurfaceRole::Page), transparency);
     const QColor base = VovevPalette::base().light;
-    const QColor muted = VovevPalette::textMuted().light;
     const auto over = [&](int channel) { return wash * channel + (1 - wash) * photo; };
     const double page = WST::cardGlassRelLum(over(base.red()), over(base.green()), over(base.blue()));
-    const double text = WST::cardGlassRelLum(muted.red(), muted.green(), muted.blue());
+    const double text = WST::cardGlassRelLum(ink.red(), ink.green(), ink.blue());
     QVERIFY2(WST::contrastRatio(text, page) >= 4.5, qPrintable(QString::number(WST::contrastRatio(text, page))));
 }
 

@@ -50,7 +50,7 @@ void ThemeTokensTest::themedTokens_data()
     QTest::newRow("hairline") << "hairline" << rgba(0, 0, 0, 0.10) << rgba(255, 255, 255, 0.08);
     QTest::newRow("hoverFill") << "hoverFill" << rgba(0, 0, 0, 0.06) << rgba(255, 255, 255, 0.09);
     QTest::newRow("pressedFill") << "pressedFill" << rgba(0, 0, 0, 0.10) << rgba(255, 255, 255, 0.12);
-    QTest::newRow("statusErr") << "statusErr" << rgba(153, 45, 53) << rgba(255, 192, 184);
+    QTest::newRow("statusErr") << "statusErr" << rgba(137, 40, 48) << rgba(255, 192, 184);
     QTest::newRow("textPrimary") << "textPrimary" << rgba(27, 36, 48) << rgba(255, 255, 255, 0.92);
     QTest::newRow("terminalCanvasFill plain") << "terminalCanvasFill" << rgba(29, 32, 39) << rgba(29, 32, 39);
     QTest::newRow("unknown is transparent") << "nope" << QColor(Qt::transparent) << QColor(Qt::transparent);
