@@ -57,8 +57,9 @@ struct KnownFinding {
 
 const KnownFinding known[] = {
     {"account-board", "TaskBoard/TaskDetailSheet.qml", Rule::Contrast,
-     "the task sheet's muted texts are at times caught below 4.5:1 in the light look on a loaded machine, as if drawn "
-     "before the sheet's glass has settled (not yet traced; passes when drawn again)"},
+     "the task sheet's muted texts are at times caught below 4.5:1 in the light look on a loaded machine (not seen in "
+     "30 runs, 17 of them with busy loops on the check's core; in those watched, no picture was taken before the "
+     "sheet's photo layer was drawn; not yet traced)"},
     // Found once Settings was drawn tab by tab.
 };
 
