@@ -279,7 +279,9 @@ GlassWindowRoot {
     // What a list shows for its load state: loading, a failure, empty, or the list.
     component ListState: Item {
         id: state
-        property loadState loadState
+        // The store's state as handed over (a typed copy would keep still when
+        // the store announces it again on a language switch).
+        property var loadState
         // Whether the list has rows, and whether rows are shown whatever the state.
         property bool hasRows: false
         property bool rowsWin: false
