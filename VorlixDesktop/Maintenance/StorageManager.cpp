@@ -34,6 +34,11 @@ QString kilobytes(qsizetype bytes)
 StorageManager::StorageManager(ProcessRunner &runner, Options options, QObject *parent)
     : QObject(parent), m_runner(runner), m_options(options)
 {
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_loadState.isFailed())
+            Q_EMIT loadStateChanged();
+    });
 }
 
 StorageManager::~StorageManager()
