@@ -138,35 +138,24 @@ GlassWindowRoot {
                         }
 
                         // ---- content ---------------------------------------------------------
-                        ProgressSpinner {
-                            objectName: "routingLoading"
-                            visible: page.store.loadState.isBusy
-                            running: visible
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.topMargin: 24
-                            color: VovevTheme.accent
-                        }
-                        SurfaceEmptyState {
-                            objectName: "routingEmpty"
-                            visible: page.store.loadState.isLoaded && page.store.isEmpty
+                        LoadStateView {
                             Layout.fillWidth: true
-                            icon: "slider.horizontal.3"
-                            title: qsTr("No routing config yet")
-                            message: qsTr('Set up default weights for each agent so tasks spread by configured share instead of just "lightest idle".')
-                            actionTitle: qsTr("Set Up Routing")
-                            actionIcon: "plus"
-                            action: () => page.store.useDefaults()
-                        }
-                        SurfaceEmptyState {
-                            objectName: "routingFailed"
-                            visible: page.store.loadState.isFailed
-                            Layout.fillWidth: true
-                            icon: "exclamationmark.triangle"
-                            title: qsTr("Couldn't load routing config")
-                            message: page.store.loadState.text
-                            actionTitle: qsTr("Try Again")
-                            actionIcon: "arrow.clockwise"
-                            action: () => page.reload()
+                            Layout.preferredHeight: implicitHeight
+                            load: page.store.loadState
+                            // Read, with no rules yet.
+                            showsEmpty: page.store.loadState.isLoaded && page.store.isEmpty
+                            loadingName: "routingLoading"
+                            loadingText: qsTr("routing.loading")
+                            emptyName: "routingEmpty"
+                            emptyIcon: "slider.horizontal.3"
+                            emptyTitle: qsTr("No routing config yet")
+                            emptyMessage: qsTr('Set up default weights for each agent so tasks spread by configured share instead of just "lightest idle".')
+                            emptyActionTitle: qsTr("Set Up Routing")
+                            emptyActionIcon: "plus"
+                            emptyAction: () => page.store.useDefaults()
+                            failedName: "routingFailed"
+                            failedTitle: qsTr("Couldn't load routing config")
+                            retry: () => page.reload()
                         }
 
                         ColumnLayout {

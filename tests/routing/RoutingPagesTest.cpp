@@ -12,6 +12,10 @@
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
 
+#include <Account/RelayErrorPresentation.h>
+#include <Account/RelayFailure.h>
+#include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayError.h>
 #include <Routing/RoutingConfigStore.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <relay/RelayRoutingPeer.h>
@@ -88,6 +92,14 @@ class RoutingPagesTest : public QObject {
         return true;
     }
 
+    qsizetype routingReads() const
+    {
+        const QList<RelayPeerRequest> requests = m_app->relay().requests();
+        return std::count_if(requests.begin(), requests.end(), [](const RelayPeerRequest &request) {
+            return request.method == "GET" && request.encodedPath.startsWith("/api/routing-config");
+        });
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -107,6 +119,41 @@ private Q_SLOTS:
     {
         m_app.reset();
         m_routing.reset();
+    }
+
+    // A refused read says why as every page does, with the button of the
+    // rule that explains it (an expired session signs in again) or, when no
+    // rule does, a retry that reads again.
+    void aRefusedReadOffersItsRemedyOrARetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("remedy");
+        QTest::newRow("401 signs in again") << 401 << true;
+        QTest::newRow("500 reads again") << 500 << false;
+    }
+    void aRefusedReadOffersItsRemedyOrARetry()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, remedy);
+        m_app->relay().on("*", "/api/routing-config*", RelayPeerReply::json(status, {{"error", "refused"}}));
+        m_app->context().router.setSettingsTab(QStringLiteral("agents"));
+        m_app->showSurface(QStringLiteral("settings"));
+        QQuickItem *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = shown(QStringLiteral("routingFailed"))), 10000);
+
+        const RelayFailure failure = RelayFailure::from(std::make_exception_ptr(RelayError(status, QStringLiteral("refused"))));
+        QCOMPARE(failed->property("message").toString(), failure.text());
+        const auto explanation = failure.explanation();
+        const RelayErrorAction action = explanation ? explanation->action : RelayErrorAction::TryAgain;
+        QCOMPARE(action != RelayErrorAction::TryAgain, remedy);
+        QQuickItem *button = shown(QStringLiteral("emptyStatePrimary"), failed);
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), LanguageManager::text(RelayErrorPresentation::actionTitleKey(action)));
+        if (!remedy) {
+            const qsizetype reads = routingReads();
+            m_app->click(button);
+            QTRY_VERIFY_WITH_TIMEOUT(routingReads() > reads, 10000);
+        }
     }
 
     void theSettingsPageSavesThisProjectsRules()
