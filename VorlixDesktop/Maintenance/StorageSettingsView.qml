@@ -308,7 +308,8 @@ ColumnLayout {
         visible: view.clearState === StorageManager.ClearState.Done || isError
         tone: isError ? Tone.Error : Tone.Ok
         icon: isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
-        message: view.manager ? view.manager.clearMessage : ""
+        // Read from the manager, which announces it again on a language switch.
+        message: view.manager ? view.manager.clearOutcome.text : ""
         dismissName: qsTr("storage.result.dismiss")
         dismissButton.objectName: "storage-result-dismiss"
         onDismissed: view.manager.dismissResult()
