@@ -16,6 +16,7 @@
 #include <Account/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>
+#include <Routing/AgentPermissionManager.h>
 #include <Routing/RoutingConfigStore.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <relay/RelayRoutingPeer.h>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 using nlohmann::json;
@@ -244,7 +246,7 @@ Rectangle {
         QVERIFY(!permissions.isEnabled());
 
         permissions.toggle();
-        QVERIFY2(permissions.isEnabled(), qPrintable(permissions.errorText()));
+        QVERIFY2(permissions.isEnabled(), qPrintable(permissions.actionOutcome().text()));
         QVERIFY(json::parse(readFile(settings).toStdString())["permissions"]["defaultMode"] == "bypassPermissions");
         const QByteArray on = readFile(config);
         QVERIFY(on.contains("approval_policy = \"never\"\nsandbox_mode = \"danger-full-access\""));
@@ -271,10 +273,22 @@ Rectangle {
         // A settings file that is not a JSON object is left byte for byte.
         const QByteArray broken = "{\"model\": \"opus\",\n";
         writeFile(settings, broken);
-        m_app->context().agentPermissions.toggle();
-        QVERIFY(!m_app->context().agentPermissions.isEnabled());
-        QVERIFY(!m_app->context().agentPermissions.errorText().isEmpty());
+        AgentPermissionManager &restarted = m_app->context().agentPermissions;
+        restarted.toggle();
+        QVERIFY(!restarted.isEnabled());
         QCOMPARE(readFile(settings), broken);
+        QVERIFY(restarted.actionOutcome().isFailed());
+        const QString english = restarted.actionOutcome().text();
+        QCOMPARE(english, LanguageManager::text(QStringLiteral("routing.permissions.settings_not_json"), {settings}));
+        // Shown already, it is announced again and worded in the new language.
+        QSignalSpy announced(&restarted, &AgentPermissionManager::actionOutcomeChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = restarted.actionOutcome().text();
+        const QString expected = LanguageManager::text(QStringLiteral("routing.permissions.settings_not_json"), {settings});
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, expected);
+        QVERIFY(german != english);
+        QVERIFY(!announced.isEmpty());
     }
 };
 
