@@ -392,11 +392,11 @@ GlassWindowRoot {
             spacing: 6
             Text {
                 objectName: "inboxFileOpenError"
-                visible: page.store.threads.fileOpenError !== ""
+                visible: !page.store.threads.fileOpenOutcome.isNone
                 Layout.fillWidth: true
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10
-                text: page.store.threads.fileOpenError
+                text: page.store.threads.fileOpenOutcome.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: FontScale.micro
