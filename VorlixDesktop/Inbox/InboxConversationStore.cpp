@@ -37,8 +37,11 @@ InboxConversationStore::InboxConversationStore(InboxThreadsStore &threads, const
             closeThread();
     });
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this,
-            &InboxConversationStore::messagesStateChanged);
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        Q_EMIT messagesStateChanged();
+        if (!m_replyOutcome.isNone())
+            Q_EMIT replyOutcomeChanged();
+    });
 }
 
 bool InboxConversationStore::holds(double messageId) const
@@ -179,7 +182,7 @@ void InboxConversationStore::closeThread()
     setOpenSlug(std::nullopt);
     setMessages({});
     setMessagesState(LoadState::idle());
-    setReplyError(std::nullopt);
+    setReplyOutcome({});
     Q_EMIT threadSwitched();
     ++m_messagesFetchGeneration;
 }
@@ -394,12 +397,12 @@ void InboxConversationStore::setSendingReply(bool sending)
     Q_EMIT isSendingReplyChanged();
 }
 
-void InboxConversationStore::setReplyError(std::optional<QString> error)
+void InboxConversationStore::setReplyOutcome(const ActionOutcome &outcome)
 {
-    if (error == m_replyError)
+    if (outcome == m_replyOutcome)
         return;
-    m_replyError = std::move(error);
-    Q_EMIT replyErrorChanged();
+    m_replyOutcome = outcome;
+    Q_EMIT replyOutcomeChanged();
 }
 
 void InboxConversationStore::sendReply(const QString &text)
@@ -408,7 +411,7 @@ void InboxConversationStore::sendReply(const QString &text)
     if (!m_openSlug || trimmed.isEmpty() || m_isSendingReply)
         return;
     setSendingReply(true);
-    setReplyError(std::nullopt);
+    setReplyOutcome({});
     sendReplyAsync(*m_openSlug, trimmed);
 }
 
@@ -425,7 +428,7 @@ QCoro::Task<> InboxConversationStore::sendReplyAsync(QString slug, QString text)
     if (!self)
         co_return;
     if (!stored) {
-        setReplyError(LanguageManager::text(QStringLiteral("inbox.store.reply_failed")));
+        setReplyOutcome(ActionOutcome::failed(QStringLiteral("inbox.store.reply_failed")));
         setSendingReply(false);
         co_return;
     }

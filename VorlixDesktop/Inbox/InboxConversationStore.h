@@ -4,6 +4,7 @@
 #include "InboxMessageItem.h"
 #include "InboxMessageListModel.h"
 
+#include <Account/ActionOutcome.h>
 #include <Account/RelayFailure.h>
 #include <RelayClientCore/InboxMessage.h>
 #include <UiKit/LoadState.h>
@@ -37,7 +38,8 @@ class InboxConversationStore : public QObject {
     Q_PROPERTY(InboxMessageListModel *messageList READ messageList CONSTANT)
     Q_PROPERTY(LoadState messagesState READ messagesState NOTIFY messagesStateChanged)
     Q_PROPERTY(bool isSendingReply READ isSendingReply NOTIFY isSendingReplyChanged)
-    Q_PROPERTY(QString replyError READ replyErrorText NOTIFY replyErrorChanged)
+    // Why the last reply was not sent; none while one is sent or after one that was.
+    Q_PROPERTY(ActionOutcome replyOutcome READ replyOutcome NOTIFY replyOutcomeChanged)
     Q_PROPERTY(bool hasOlderMessages READ hasOlderMessages NOTIFY hasOlderMessagesChanged)
     Q_PROPERTY(bool isLoadingOlder READ isLoadingOlder NOTIFY isLoadingOlderChanged)
     Q_PROPERTY(bool hasPagingAnchor READ hasPagingAnchor NOTIFY pagingAnchorChanged)
@@ -58,8 +60,7 @@ public:
     InboxMessageListModel *messageList() { return &m_messageList; }
     LoadState messagesState() const { return m_messagesState; }
     bool isSendingReply() const { return m_isSendingReply; }
-    const std::optional<QString> &replyError() const { return m_replyError; }
-    QString replyErrorText() const { return m_replyError.value_or(QString()); }
+    const ActionOutcome &replyOutcome() const { return m_replyOutcome; }
     bool hasOlderMessages() const { return m_hasOlderMessages; }
     bool isLoadingOlder() const { return m_isLoadingOlder; }
     const std::optional<double> &pagingAnchorID() const { return m_pagingAnchorID; }
@@ -97,7 +98,7 @@ Q_SIGNALS:
     void messagesChanged();
     void messagesStateChanged();
     void isSendingReplyChanged();
-    void replyErrorChanged();
+    void replyOutcomeChanged();
     void hasOlderMessagesChanged();
     void isLoadingOlderChanged();
     void pagingAnchorChanged();
@@ -113,7 +114,7 @@ private:
     void setMessages(QList<InboxMessage> messages);
     void setMessagesState(const LoadState &state);
     void setSendingReply(bool sending);
-    void setReplyError(std::optional<QString> error);
+    void setReplyOutcome(const ActionOutcome &outcome);
     void setHasOlderMessages(bool older);
     void setLoadingOlder(bool loading);
     QCoro::Task<> markThreadReadOnRelay(QString slug, double upToId, qint64 unreadBefore);
@@ -128,7 +129,7 @@ private:
     QList<InboxMessage> m_messages;
     LoadState m_messagesState = LoadState::idle();
     bool m_isSendingReply = false;
-    std::optional<QString> m_replyError;
+    ActionOutcome m_replyOutcome;
     QHash<QString, QList<InboxMessage>> m_cachedRuns;
     qint64 m_messagesFetchGeneration = 0;
     bool m_hasOlderMessages = false;

@@ -34,6 +34,8 @@ InboxThreadsStore::InboxThreadsStore(Dependencies dependencies, QObject *parent)
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
         Q_EMIT threadsStateChanged();
         Q_EMIT notificationsStateChanged();
+        if (!m_fileOpenOutcome.isNone())
+            Q_EMIT fileOpenOutcomeChanged();
     });
 }
 
@@ -411,12 +413,12 @@ void InboxThreadsStore::setOpeningFileId(std::optional<QString> id)
     Q_EMIT openingFileIdChanged();
 }
 
-void InboxThreadsStore::setFileOpenError(std::optional<QString> error)
+void InboxThreadsStore::setFileOpenOutcome(const ActionOutcome &outcome)
 {
-    if (error == m_fileOpenError)
+    if (outcome == m_fileOpenOutcome)
         return;
-    m_fileOpenError = std::move(error);
-    Q_EMIT fileOpenErrorChanged();
+    m_fileOpenOutcome = outcome;
+    Q_EMIT fileOpenOutcomeChanged();
 }
 
 void InboxThreadsStore::openFileById(const QString &notificationId)
@@ -439,7 +441,7 @@ void InboxThreadsStore::openFile(const PlatformNotification &given)
     if (m_openingFileId)
         return;
     setOpeningFileId(notification.id);
-    setFileOpenError(std::nullopt);
+    setFileOpenOutcome({});
     openFileAsync(notification);
 }
 
@@ -461,9 +463,9 @@ QCoro::Task<> InboxThreadsStore::openFileAsync(PlatformNotification notification
     if (!download) {
         const RelayFailure failure = RelayFailure::from(error);
         if (failure.isStatus(404))
-            setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.expired")));
+            setFileOpenOutcome(ActionOutcome::failed(QStringLiteral("inbox.files.expired")));
         else
-            setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.open_failed"), {failure.message()}));
+            setFileOpenOutcome(ActionOutcome::failed(QStringLiteral("inbox.files.open_failed"), {failure.message()}));
         setOpeningFileId(std::nullopt);
         co_return;
     }
@@ -473,7 +475,7 @@ QCoro::Task<> InboxThreadsStore::openFileAsync(PlatformNotification notification
     if ((name.isEmpty() || name == QLatin1String("file")) && InboxDownloads::safeName(file.filename))
         name = file.filename;
     if (!m_deps.downloads) {
-        setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.open_failed"), {QString()}));
+        setFileOpenOutcome(ActionOutcome::failed(QStringLiteral("inbox.files.open_failed"), {QString()}));
         setOpeningFileId(std::nullopt);
         co_return;
     }
@@ -487,7 +489,7 @@ QCoro::Task<> InboxThreadsStore::openFileAsync(PlatformNotification notification
     if (!self)
         co_return;
     if (!written.ok()) {
-        setFileOpenError(LanguageManager::text(QStringLiteral("inbox.files.open_failed"), {written.error}));
+        setFileOpenOutcome(ActionOutcome::failed(QStringLiteral("inbox.files.open_failed"), {written.error}));
         setOpeningFileId(std::nullopt);
         co_return;
     }

@@ -3,6 +3,7 @@
 #include "InboxNotificationListModel.h"
 #include "InboxThreadListModel.h"
 
+#include <Account/ActionOutcome.h>
 #include <Account/RelayFailure.h>
 #include <RelayClientCore/InboxThread.h>
 #include <RelayClientCore/PlatformNotification.h>
@@ -50,7 +51,8 @@ class InboxThreadsStore : public QObject {
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY authenticationChanged)
     Q_PROPERTY(bool hasStoredToken READ hasStoredToken NOTIFY authenticationChanged)
     Q_PROPERTY(QString openingFileId READ openingFileIdText NOTIFY openingFileIdChanged)
-    Q_PROPERTY(QString fileOpenError READ fileOpenErrorText NOTIFY fileOpenErrorChanged)
+    // Why the last file did not open; none while one opens or after one that did.
+    Q_PROPERTY(ActionOutcome fileOpenOutcome READ fileOpenOutcome NOTIFY fileOpenOutcomeChanged)
     Q_PROPERTY(qint64 unreadThreadCount READ unreadThreadCount NOTIFY countsChanged)
     Q_PROPERTY(qint64 unreadNotifCount READ unreadNotifCount NOTIFY countsChanged)
     Q_PROPERTY(qint64 unreadFileCount READ unreadFileCount NOTIFY countsChanged)
@@ -122,8 +124,7 @@ public:
     // ---- notifications and files ------------------------------------------------
     const std::optional<QString> &openingFileId() const { return m_openingFileId; }
     QString openingFileIdText() const { return m_openingFileId.value_or(QString()); }
-    const std::optional<QString> &fileOpenError() const { return m_fileOpenError; }
-    QString fileOpenErrorText() const { return m_fileOpenError.value_or(QString()); }
+    const ActionOutcome &fileOpenOutcome() const { return m_fileOpenOutcome; }
     void openFile(const PlatformNotification &notification);
     Q_INVOKABLE void openFileById(const QString &notificationId);
     Q_INVOKABLE void markNotificationRead(const QString &id);
@@ -138,7 +139,7 @@ Q_SIGNALS:
     void deviceApprovalChanged();
     void authenticationChanged();
     void openingFileIdChanged();
-    void fileOpenErrorChanged();
+    void fileOpenOutcomeChanged();
     void countsChanged();
     // The thread left the list at the user's request.
     void threadDeleted(const QString &slug);
@@ -160,7 +161,7 @@ private:
     void setNotificationsState(const LoadState &state);
     void setDeviceApproval(std::optional<RelayDeviceApproval> approval);
     void setOpeningFileId(std::optional<QString> id);
-    void setFileOpenError(std::optional<QString> error);
+    void setFileOpenOutcome(const ActionOutcome &outcome);
 
     QCoro::Task<> deleteThreadAsync(QString slug, qsizetype position, InboxThread thread, bool wasOnly);
     QCoro::Task<> openFileAsync(PlatformNotification notification);
@@ -176,7 +177,7 @@ private:
     bool m_sessionExpired = false;
     std::optional<RelayDeviceApproval> m_deviceApproval;
     std::optional<QString> m_openingFileId;
-    std::optional<QString> m_fileOpenError;
+    ActionOutcome m_fileOpenOutcome;
     // Refreshes of each list under way (a dropped reply ends the loading
     // state only when it was the last).
     int m_threadRefreshes = 0;

@@ -279,7 +279,9 @@ GlassWindowRoot {
     // What a list shows for its load state: loading, a failure, empty, or the list.
     component ListState: Item {
         id: state
-        property loadState loadState
+        // The store's state as handed over (a typed copy would keep still when
+        // the store announces it again on a language switch).
+        property var loadState
         // Whether the list has rows, and whether rows are shown whatever the state.
         property bool hasRows: false
         property bool rowsWin: false
@@ -390,11 +392,11 @@ GlassWindowRoot {
             spacing: 6
             Text {
                 objectName: "inboxFileOpenError"
-                visible: page.store.threads.fileOpenError !== ""
+                visible: !page.store.threads.fileOpenOutcome.isNone
                 Layout.fillWidth: true
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10
-                text: page.store.threads.fileOpenError
+                text: page.store.threads.fileOpenOutcome.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: FontScale.micro

@@ -352,8 +352,8 @@ Item {
             }
             Text {
                 objectName: "inbox-reply-error"
-                visible: detail.conversation.replyError !== ""
-                text: detail.conversation.replyError
+                visible: !detail.conversation.replyOutcome.isNone
+                text: detail.conversation.replyOutcome.text
                 textFormat: Text.PlainText
                 font: FontScale.micro
                 color: VovevTheme.systemOrangeText

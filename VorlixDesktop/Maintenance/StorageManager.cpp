@@ -34,6 +34,13 @@ QString kilobytes(qsizetype bytes)
 StorageManager::StorageManager(ProcessRunner &runner, Options options, QObject *parent)
     : QObject(parent), m_runner(runner), m_options(options)
 {
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_loadState.isFailed())
+            Q_EMIT loadStateChanged();
+        if (!m_clearOutcome.isNone())
+            Q_EMIT clearStateChanged();
+    });
 }
 
 StorageManager::~StorageManager()
@@ -65,24 +72,24 @@ void StorageManager::startScan()
 
 void StorageManager::clearCache()
 {
-    if (m_clearState == ClearState::Running || m_busy)
+    if (m_clearRunning || m_busy)
         return;
-    setClear(ClearState::Running, ClearKind::Cache);
+    setClear(true, ClearKind::Cache);
     clean(ClearKind::Cache, {QStringLiteral("clean")});
 }
 
 void StorageManager::deepClean()
 {
-    if (m_clearState == ClearState::Running || m_busy)
+    if (m_clearRunning || m_busy)
         return;
-    setClear(ClearState::Running, ClearKind::Deep);
+    setClear(true, ClearKind::Deep);
     clean(ClearKind::Deep, {QStringLiteral("clean"), QStringLiteral("--deep"), QStringLiteral("--yes")});
 }
 
 void StorageManager::dismissResult()
 {
-    if (m_clearState == ClearState::Done || m_clearState == ClearState::Failed)
-        setClear(ClearState::Idle, m_clearKind);
+    if (!m_clearRunning)
+        setClear(false, m_clearKind);
 }
 
 QCoro::Task<> StorageManager::scan()
@@ -143,7 +150,7 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
     QPointer<StorageManager> self(this);
     // An isolated instance keeps its hands off: the deep clean deletes for good.
     if (!DesktopIsolation::permitsDaemonCommand(arguments)) {
-        setClear(ClearState::Failed, kind, LanguageManager::text("storage.error.deep_clean_isolated"));
+        setClear(false, kind, ActionOutcome::failed(QStringLiteral("storage.error.deep_clean_isolated")));
         co_return;
     }
     setBusy(true);
@@ -153,25 +160,32 @@ QCoro::Task<> StorageManager::clean(ClearKind kind, QStringList arguments)
     if (!self)
         co_return;
     if (result.exitCode == 0 && result.endedBy == StorageToolRun::Limit::None) {
-        setClear(ClearState::Done, kind, result.output.freedSummary().value_or(LanguageManager::text("storage.clean.done")));
+        const std::optional<QString> freed = result.output.freedSummary();
+        setClear(false, kind, freed ? ActionOutcome::said(*freed) : ActionOutcome::done(QStringLiteral("storage.clean.done")));
         // Measured again without the progress view: the breakdown stays on screen.
         co_await refresh();
         if (self)
             setBusy(false);
         co_return;
     }
-    QString message;
-    if (result.endedBy == StorageToolRun::Limit::Idle)
-        message = LanguageManager::text("storage.error.clean_stalled", {seconds(m_options.cleanIdleLimit)});
-    else if (result.endedBy == StorageToolRun::Limit::Total)
-        message = LanguageManager::text("storage.error.clean_ceiling",
-                       {QString::number(std::chrono::duration_cast<std::chrono::minutes>(m_options.cleanCeiling).count())});
-    else if (result.endedBy != StorageToolRun::Limit::None)
-        message = endedText(result.endedBy);
-    else
-        message = StorageScanReader::firstLine(result.standardError)
-                      .value_or(result.output.firstLine().value_or(LanguageManager::text("storage.error.clean_failed")));
-    setClear(ClearState::Failed, kind, message);
+    ActionOutcome outcome;
+    if (result.endedBy == StorageToolRun::Limit::Idle) {
+        outcome = ActionOutcome::failed(QStringLiteral("storage.error.clean_stalled"), {seconds(m_options.cleanIdleLimit)});
+    } else if (result.endedBy == StorageToolRun::Limit::Total) {
+        outcome = ActionOutcome::failed(QStringLiteral("storage.error.clean_ceiling"),
+            {QString::number(std::chrono::duration_cast<std::chrono::minutes>(m_options.cleanCeiling).count())});
+    } else if (result.endedBy != StorageToolRun::Limit::None) {
+        const auto [key, values] = endedNotice(result.endedBy);
+        outcome = ActionOutcome::failed(key, values);
+    } else {
+        std::optional<QString> said = StorageScanReader::firstLine(result.standardError);
+        if (!said)
+            said = result.output.firstLine();
+        // The tool's own words, shown as they stand.
+        outcome = said ? ActionOutcome::failed(QStringLiteral("load_state.own_words"), {*said})
+                       : ActionOutcome::failed(QStringLiteral("storage.error.clean_failed"));
+    }
+    setClear(false, kind, outcome);
     setBusy(false);
 }
 
@@ -196,12 +210,6 @@ std::pair<QString, QVariantList> StorageManager::endedNotice(StorageToolRun::Lim
     case StorageToolRun::Limit::None: break;
     }
     return {QStringLiteral("storage.error.timed_out"), {seconds(m_options.scanLimit)}};
-}
-
-QString StorageManager::endedText(StorageToolRun::Limit limit) const
-{
-    const auto [key, values] = endedNotice(limit);
-    return LanguageManager::text(key, values);
 }
 
 void StorageManager::showProgress(const StorageToolOutput::Progress &progress)
@@ -233,13 +241,22 @@ void StorageManager::setLoad(const LoadState &state, std::optional<StorageBreakd
     Q_EMIT loadStateChanged();
 }
 
-void StorageManager::setClear(ClearState state, ClearKind kind, const QString &message)
+StorageManager::ClearState StorageManager::clearState() const
 {
-    if (state == m_clearState && kind == m_clearKind && message == m_clearMessage)
+    if (m_clearRunning)
+        return ClearState::Running;
+    if (m_clearOutcome.isNone())
+        return ClearState::Idle;
+    return m_clearOutcome.isFailed() ? ClearState::Failed : ClearState::Done;
+}
+
+void StorageManager::setClear(bool running, ClearKind kind, const ActionOutcome &outcome)
+{
+    if (running == m_clearRunning && kind == m_clearKind && outcome == m_clearOutcome)
         return;
-    m_clearState = state;
+    m_clearRunning = running;
     m_clearKind = kind;
-    m_clearMessage = message;
+    m_clearOutcome = outcome;
     Q_EMIT clearStateChanged();
 }
 

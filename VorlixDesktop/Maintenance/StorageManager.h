@@ -3,6 +3,7 @@
 #include "StorageBreakdown.h"
 #include "StorageToolRun.h"
 
+#include <Account/ActionOutcome.h>
 #include <UiKit/LoadState.h>
 
 #include <QCoro/QCoroTask>
@@ -45,7 +46,8 @@ class StorageManager : public QObject {
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(ClearState clearState READ clearState NOTIFY clearStateChanged)
     Q_PROPERTY(ClearKind clearKind READ clearKind NOTIFY clearStateChanged)
-    Q_PROPERTY(QString clearMessage READ clearMessage NOTIFY clearStateChanged)
+    // The last clean-up's result, worded when shown (none while one runs or once dismissed).
+    Q_PROPERTY(ActionOutcome clearOutcome READ clearOutcome NOTIFY clearStateChanged)
     Q_PROPERTY(QDateTime scanStartedAt READ scanStartedAt NOTIFY scanProgressChanged)
     Q_PROPERTY(QString scanCurrentItem READ scanCurrentItemText NOTIFY scanProgressChanged)
     Q_PROPERTY(QDateTime lastScanCompletedAt READ lastScanCompletedAt NOTIFY lastScanCompletedAtChanged)
@@ -77,9 +79,10 @@ public:
     const LoadState &loadState() const { return m_loadState; }
     // The breakdown of the last scan (Loaded only).
     const std::optional<StorageBreakdown> &breakdown() const { return m_breakdown; }
-    ClearState clearState() const { return m_clearState; }
+    // Running, else what the kept outcome says (Idle when there is none).
+    ClearState clearState() const;
     ClearKind clearKind() const { return m_clearKind; }
-    QString clearMessage() const { return m_clearMessage; }
+    const ActionOutcome &clearOutcome() const { return m_clearOutcome; }
     QDateTime scanStartedAt() const { return m_scanStartedAt; }
     const std::optional<QString> &scanCurrentItem() const { return m_scanCurrentItem; }
     QString scanCurrentItemText() const { return m_scanCurrentItem.value_or(QString()); }
@@ -112,11 +115,10 @@ private:
     // The message for a run a limit or a cap ended.
     // Why a run was ended: a text key and its values.
     std::pair<QString, QVariantList> endedNotice(StorageToolRun::Limit limit) const;
-    QString endedText(StorageToolRun::Limit limit) const;
     void showProgress(const StorageToolOutput::Progress &progress);
     void clearScanProgress();
     void setLoad(const LoadState &state, std::optional<StorageBreakdown> breakdown = {});
-    void setClear(ClearState state, ClearKind kind, const QString &message = {});
+    void setClear(bool running, ClearKind kind, const ActionOutcome &outcome = {});
     void setBusy(bool busy);
 
     ProcessRunner &m_runner;
@@ -124,9 +126,9 @@ private:
     std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
     LoadState m_loadState;
     std::optional<StorageBreakdown> m_breakdown;
-    ClearState m_clearState = ClearState::Idle;
+    bool m_clearRunning = false;
     ClearKind m_clearKind = ClearKind::Cache;
-    QString m_clearMessage;
+    ActionOutcome m_clearOutcome;
     QDateTime m_scanStartedAt;
     std::optional<QString> m_scanCurrentItem;
     QList<ScannedCategory> m_scanCompleted;

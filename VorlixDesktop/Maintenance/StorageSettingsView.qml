@@ -287,46 +287,16 @@ ColumnLayout {
                 }
             }
 
-            // A failed scan.
-            ColumnLayout {
-                objectName: "storage-failed"
+            // A failed scan, worded through the one failure presentation, with a retry.
+            LoadStateView {
                 Layout.fillWidth: true
-                visible: view.loadState.isFailed
-                spacing: 8
-                Accessible.role: Accessible.Grouping
-                Accessible.description: AccessibleIdentifiers.describe(objectName)
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    SymbolIcon {
-                        Layout.alignment: Qt.AlignTop
-                        name: "exclamationmark.triangle.fill"
-                        size: 13
-                        color: VovevTheme.statusErr
-                    }
-                    Text {
-                        objectName: "storage-failure"
-                        Layout.fillWidth: true
-                        // Worded again when the language changes.
-                        text: ActionableFailureResolver.wording >= 0 ? view.loadState.text : ""
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: FontScale.body
-                        color: VovevTheme.textPrimary
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-                GlassButton {
-                    objectName: "storage-retry"
-                    kind: GlassButtonStyle.Quiet
-                    text: qsTr("macos.storage_settings_view.retry")
-                    iconName: "arrow.clockwise"
-                    font: FontScale.caption
-                    enabled: tab.rescanEnabled
-                    Accessible.description: AccessibleIdentifiers.describe(objectName)
-                    onClicked: view.manager.startScan()
-                }
+                Layout.preferredHeight: implicitHeight
+                load: view.manager ? view.manager.loadState : view.notStarted
+                // The scan's own rows above show its progress; only the failure is drawn here.
+                listShown: !load.isFailed
+                failedName: "storage-failed"
+                failedTitle: qsTr("storage.scan.failed_title")
+                retry: () => view.manager.startScan()
             }
         }
     }
@@ -338,7 +308,8 @@ ColumnLayout {
         visible: view.clearState === StorageManager.ClearState.Done || isError
         tone: isError ? Tone.Error : Tone.Ok
         icon: isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
-        message: view.manager ? view.manager.clearMessage : ""
+        // Read from the manager, which announces it again on a language switch.
+        message: view.manager ? view.manager.clearOutcome.text : ""
         dismissName: qsTr("storage.result.dismiss")
         dismissButton.objectName: "storage-result-dismiss"
         onDismissed: view.manager.dismissResult()

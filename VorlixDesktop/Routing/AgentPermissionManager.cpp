@@ -15,6 +15,11 @@ AgentPermissionManager::AgentPermissionManager(Dependencies dependencies, QObjec
     : QObject(parent), m_deps(std::move(dependencies))
 {
     m_isEnabled = AgentPermissionInstaller::isEnabled(m_deps.base);
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_actionOutcome.isNone())
+            Q_EMIT actionOutcomeChanged();
+    });
 }
 
 AgentPermissionManager *AgentPermissionManager::create(QQmlEngine *engine, QJSEngine *)
@@ -40,42 +45,42 @@ void AgentPermissionManager::setEnabled(bool enabled)
     Q_EMIT isEnabledChanged();
 }
 
-void AgentPermissionManager::setErrorText(const QString &text)
+void AgentPermissionManager::setActionOutcome(const ActionOutcome &outcome)
 {
-    if (m_errorText == text)
+    if (m_actionOutcome == outcome)
         return;
-    m_errorText = text;
-    Q_EMIT errorTextChanged();
+    m_actionOutcome = outcome;
+    Q_EMIT actionOutcomeChanged();
 }
 
 void AgentPermissionManager::failed(std::exception_ptr error)
 {
-    QString text;
+    ActionOutcome outcome;
     try {
         std::rethrow_exception(error);
     } catch (const AgentSettingsError &e) {
         switch (e.kind()) {
         case AgentSettingsError::Kind::NotAnObject:
-            text = LanguageManager::text(QStringLiteral("routing.permissions.settings_not_json"), {e.path()});
+            outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.settings_not_json"), {e.path()});
             break;
         case AgentSettingsError::Kind::NotToml:
-            text = LanguageManager::text(QStringLiteral("routing.permissions.config_not_toml"), {e.path(), e.detail()});
+            outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.config_not_toml"), {e.path(), e.detail()});
             break;
         case AgentSettingsError::Kind::CannotPlace:
-            text = LanguageManager::text(QStringLiteral("routing.permissions.config_cannot_place"), {e.path()});
+            outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.config_cannot_place"), {e.path()});
             break;
         case AgentSettingsError::Kind::Unreadable:
-            text = LanguageManager::text(QStringLiteral("routing.permissions.file_unreadable"), {e.path(), e.detail()});
+            outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.file_unreadable"), {e.path(), e.detail()});
             break;
         }
     } catch (const TrackedMutationError &e) {
-        text = LanguageManager::text(e.kind() == TrackedMutationError::Kind::LockTimeout
-                                         ? QStringLiteral("routing.permissions.manifest_busy")
-                                         : QStringLiteral("routing.permissions.manifest_invalid"));
+        outcome = ActionOutcome::failed(e.kind() == TrackedMutationError::Kind::LockTimeout
+                                            ? QStringLiteral("routing.permissions.manifest_busy")
+                                            : QStringLiteral("routing.permissions.manifest_invalid"));
     } catch (const std::exception &e) {
-        text = LanguageManager::text(QStringLiteral("routing.permissions.failed"), {QString::fromUtf8(e.what())});
+        outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.failed"), {QString::fromUtf8(e.what())});
     }
-    setErrorText(text);
+    setActionOutcome(outcome);
     setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
 }
 
@@ -95,7 +100,7 @@ void AgentPermissionManager::toggle()
         return;
     }
     rememberChoice(turnOn);
-    setErrorText({});
+    setActionOutcome({});
     setEnabled(turnOn);
 }
 
@@ -120,6 +125,6 @@ void AgentPermissionManager::ensureEnabled()
         failed(std::current_exception());
         return;
     }
-    setErrorText({});
+    setActionOutcome({});
     setEnabled(true);
 }

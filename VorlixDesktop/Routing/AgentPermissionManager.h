@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Account/ActionOutcome.h>
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -18,14 +20,16 @@ class UserDefaults;
 // A switch the user turned off stays off: that choice is remembered in the
 // preferences, and the automatic ensureEnabled() leaves the files alone until
 // the user turns the switch on again. A switch that fails keeps the state the
-// files then show and says why (errorText), for instance a settings file that
-// is not valid JSON and was therefore left unchanged.
+// files then show and says why (actionOutcome, worded when shown), for
+// instance a settings file that is not valid JSON and was therefore left
+// unchanged.
 class AgentPermissionManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // Why the last switch failed; none after one that worked.
+    Q_PROPERTY(ActionOutcome actionOutcome READ actionOutcome NOTIFY actionOutcomeChanged)
 
 public:
     // The preference that remembers the user's "off".
@@ -42,7 +46,7 @@ public:
     static AgentPermissionManager *create(QQmlEngine *, QJSEngine *);
 
     bool isEnabled() const { return m_isEnabled; }
-    QString errorText() const { return m_errorText; }
+    const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
     bool userSwitchedOff() const;
 
     // Flips the mode in the agents' files and remembers the user's choice.
@@ -52,16 +56,16 @@ public:
 
 Q_SIGNALS:
     void isEnabledChanged();
-    void errorTextChanged();
+    void actionOutcomeChanged();
 
 private:
     void setEnabled(bool enabled);
-    void setErrorText(const QString &text);
+    void setActionOutcome(const ActionOutcome &outcome);
     void failed(std::exception_ptr error);
     void rememberChoice(bool on);
     UserDefaults &defaults() const;
 
     Dependencies m_deps;
     bool m_isEnabled = false;
-    QString m_errorText;
+    ActionOutcome m_actionOutcome;
 };

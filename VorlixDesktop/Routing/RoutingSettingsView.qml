@@ -138,30 +138,25 @@ GlassWindowRoot {
                         }
 
                         // ---- content ---------------------------------------------------------
-                        // Loading, or a failure worded with its remedy (a bare
-                        // code the relay answers with is not shown).
                         LoadStateView {
                             Layout.fillWidth: true
+                            Layout.preferredHeight: implicitHeight
                             load: page.store.loadState
-                            // Loaded without rules shows the set-up state below.
-                            showsEmpty: false
+                            // Read, with no rules yet.
+                            showsEmpty: page.store.loadState.isLoaded && page.store.isEmpty
                             loadingName: "routingLoading"
                             loadingText: qsTr("routing.loading")
+                            emptyName: "routingEmpty"
+                            emptyIcon: "slider.horizontal.3"
+                            emptyTitle: qsTr("No routing config yet")
+                            emptyMessage: qsTr('Set up default weights for each agent so tasks spread by configured share instead of just "lightest idle".')
+                            emptyActionTitle: qsTr("Set Up Routing")
+                            emptyActionIcon: "plus"
+                            emptyAction: () => page.store.useDefaults()
                             failedName: "routingFailed"
                             failedTitle: qsTr("Couldn't load routing config")
                             unexplainedMessage: qsTr("routing.load_failed.message")
-                            retry: function() { page.reload() }
-                        }
-                        SurfaceEmptyState {
-                            objectName: "routingEmpty"
-                            visible: page.store.loadState.isLoaded && page.store.isEmpty
-                            Layout.fillWidth: true
-                            icon: "slider.horizontal.3"
-                            title: qsTr("No routing config yet")
-                            message: qsTr('Set up default weights for each agent so tasks spread by configured share instead of just "lightest idle".')
-                            actionTitle: qsTr("Set Up Routing")
-                            actionIcon: "plus"
-                            action: () => page.store.useDefaults()
+                            retry: () => page.reload()
                         }
 
                         ColumnLayout {

@@ -448,7 +448,7 @@ GlassWindowRoot {
                 title: qsTr("macos.menu_content.non_blocking_agents")
                 subtitle: qsTr(on ? "macos.menu_content.non_blocking_agents.enabled"
                                      : "macos.menu_content.non_blocking_agents.disabled")
-                saveError: panel.model.agentPermissions.errorText
+                saveError: panel.model.agentPermissions.actionOutcome.text
                 onFlipRequested: panel.model.agentPermissions.toggle()
             }
             StatusPanelSwitchRow {

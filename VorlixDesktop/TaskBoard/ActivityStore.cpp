@@ -29,8 +29,13 @@ ActivityStore::ActivityStore(ProcessRunner &runner, QString toolPath, QObject *p
 {
     m_agentMix = new AgentMixModel(this);
     m_chart = new ActiveTimeChartModel(this);
-    // The summary's texts are worded when read: they follow a language switch.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &ActivityStore::summaryChanged);
+    // The summary's texts and a notice or failure already shown are worded
+    // when read: announced again, they follow a language switch.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        Q_EMIT summaryChanged();
+        if (m_loadState.isUnavailable() || m_loadState.isFailed())
+            Q_EMIT loadStateChanged();
+    });
 }
 
 void ActivityStore::setLoadState(const LoadState &state)

@@ -6,9 +6,9 @@ import Vorlix.UiKit
 import Vorlix.TaskBoard
 
 // The Activity page: the user's own usage of this computer as the daemon's
-// tool reports it (never sent anywhere). Below the header: a loading row, a
-// warning when the tool is missing, too old or fails, a notice while the
-// daemon does not record, the empty state, or the report (today and this
+// tool reports it (never sent anywhere). Below the header: a notice while the
+// daemon does not record, then the shared load rows (loading, the tool missing
+// or too old, a failed run with a retry, nothing recorded) or the report (today and this
 // week, the agent mix, fourteen days of active time, weekly counts). The page
 // owns its store and loads each time it comes on screen.
 Item {
@@ -16,9 +16,6 @@ Item {
     objectName: "activityView"
 
     readonly property ActivityStore store: TaskBoardPages.createActivityStore(page)
-    // Not started until the page has its store.
-    property loadState notStarted
-    readonly property loadState load: store ? store.loadState : notStarted
     readonly property bool wallpaperActive: WallpaperEnvironment.active
     readonly property var wallpaperLuminance: WallpaperEnvironment.luminance
     readonly property real wallpaperTransparency: WallpaperPreferences.transparency
@@ -106,78 +103,41 @@ Item {
                 Layout.bottomMargin: 12
             }
 
-            RowLayout {
-                objectName: "activityLoading"
-                visible: page.load.isBusy
-                Layout.topMargin: 24
-                spacing: 8
-                ProgressSpinner {
-                    Layout.preferredWidth: 18
-                    Layout.preferredHeight: 18
-                    running: parent.visible
-                }
-                Text {
-                    text: qsTr("activity.loading")
-                    textFormat: Text.PlainText
-                    Accessible.name: text
-                    font: FontScale.body
-                    color: VovevTheme.textMuted
-                }
-            }
-
-            StatusBanner {
-                objectName: "activityWarning"
-                visible: page.load.isUnavailable || page.load.isFailed
-                tone: Tone.Warn
-                icon: page.store && page.store.commandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
-                // Worded again when the language changes.
-                message: ActionableFailureResolver.wording >= 0 ? page.load.text : ""
-            }
-
             StatusBanner {
                 objectName: "activityRecordingOff"
-                visible: page.load.isLoaded && !page.store.recordingEnabled
+                visible: page.store.loadState.isLoaded && !page.store.recordingEnabled
                 Layout.bottomMargin: 12
                 tone: Tone.Warn
                 icon: "chart.bar"
                 message: qsTr("taskboard.activity.recording_off")
             }
 
-            ColumnLayout {
-                objectName: "activityEmpty"
-                visible: page.load.isLoaded && page.store.isEmptyOfActivity
+            LoadStateView {
+                objectName: "activityLoadState"
                 Layout.fillWidth: true
                 Layout.preferredWidth: column.width
-                Layout.topMargin: 24
-                spacing: 8
-                SymbolIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "chart.bar.xaxis"
-                    size: 30
-                    color: VovevTheme.textMuted
-                }
-                Text {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTr("activity.empty.title")
-                    textFormat: Text.PlainText
-                    Accessible.name: text
-                    font: FontScale.subtitle
-                    color: VovevTheme.textPrimary
-                }
-                Text {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTr("activity.empty.body")
-                    textFormat: Text.PlainText
-                    Accessible.name: text
-                    font: FontScale.caption
-                    color: VovevTheme.textMuted
-                }
+                Layout.preferredHeight: implicitHeight
+                load: page.store.loadState
+                // Read with nothing recorded: the report's empty state.
+                showsEmpty: page.store.loadState.isLoaded && page.store.isEmptyOfActivity
+                loadingName: "activityLoading"
+                loadingText: qsTr("activity.loading")
+                emptyName: "activityEmpty"
+                emptyIcon: "chart.bar.xaxis"
+                emptyTitle: qsTr("activity.empty.title")
+                emptyMessage: qsTr("activity.empty.body")
+                unavailableName: "activityWarning"
+                unavailableIcon: page.store.commandUnavailable ? "arrow.triangle.2.circlepath" : "exclamationmark.triangle"
+                unavailableTitle: qsTr("activity.unavailable_title")
+                failedName: "activityFailed"
+                failedTitle: qsTr("activity.failed_title")
+                retry: () => page.store.load()
             }
 
             ScrollView {
                 id: report
                 objectName: "activityReport"
-                visible: page.load.isLoaded && !page.store.isEmptyOfActivity
+                visible: page.store.loadState.isLoaded && !page.store.isEmptyOfActivity
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth

@@ -228,53 +228,29 @@ Item {
                 }
             }
 
-            // The board area: placeholder, error, empty board or the columns.
+            // The board area: the shared load rows (loading, the failure with its
+            // remedy or a retry, the empty board) or the columns.
             Item {
                 id: boardArea
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                readonly property loadState load: page.store.loadState
-                readonly property bool noTasks: page.store.taskCount === 0
-                readonly property bool showsPlaceholder: load.isIdle || (load.isLoading && noTasks)
-                readonly property bool showsError: load.isFailed && noTasks
 
-                ColumnLayout {
-                    objectName: "boardLoading"
-                    visible: boardArea.showsPlaceholder
+                LoadStateView {
+                    id: boardLoad
                     anchors.fill: parent
-                    anchors.topMargin: 8
-                    anchors.bottomMargin: 8
-                    spacing: 10
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: qsTr("taskboard.loading")
-                    Repeater {
-                        model: 3
-                        Rectangle {
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 46
-                            color: page.cardFill
-                        }
-                    }
-                    Item { Layout.fillHeight: true }
-                }
-
-                SurfaceEmptyState {
-                    objectName: "boardLoadFailed"
-                    visible: boardArea.showsError
-                    anchors.fill: parent
-                    icon: "exclamationmark.triangle"
-                    title: qsTr("taskboard.load_failed_title")
-                    // Read from the store, which announces its failure again on a language switch.
-                    message: page.store.loadState.text
-                }
-
-                SurfaceEmptyState {
-                    objectName: "emptyBoard"
-                    visible: !boardArea.showsPlaceholder && !boardArea.showsError && page.store.topLevelCount === 0
-                    anchors.fill: parent
-                    icon: "square.grid.2x2"
-                    title: qsTr("No tasks yet")
-                    message: qsTr("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
+                    load: page.store.loadState
+                    // Tasks read before stay on screen while the board reads again or fails.
+                    listShown: !load.isIdle && page.store.taskCount > 0 && page.store.topLevelCount > 0
+                    showsEmpty: page.store.topLevelCount === 0
+                    loadingName: "boardLoading"
+                    loadingText: qsTr("taskboard.loading")
+                    emptyName: "emptyBoard"
+                    emptyIcon: "square.grid.2x2"
+                    emptyTitle: qsTr("No tasks yet")
+                    emptyMessage: qsTr("Tasks assigned by your agents will appear here and move across the board as your crew picks them up.")
+                    failedName: "boardLoadFailed"
+                    failedTitle: qsTr("taskboard.load_failed_title")
+                    retry: () => page.store.load()
                 }
 
                 // The columns share the width, never narrower than 220; below
@@ -282,7 +258,7 @@ Item {
                 Flickable {
                     id: strip
                     objectName: "kanbanStrip"
-                    visible: !boardArea.showsPlaceholder && !boardArea.showsError && page.store.topLevelCount > 0
+                    visible: boardLoad.listShown
                     anchors.fill: parent
                     readonly property real columnWidth: page.store.kanbanColumnWidth(width)
                     readonly property bool needsScroll: !page.isPreview && page.store.kanbanNeedsScroll(width)

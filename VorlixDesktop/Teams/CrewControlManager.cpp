@@ -52,6 +52,8 @@ CrewControlManager::CrewControlManager(ActiveMachineStore &machines, CrewActions
 {
     // What is shown already is worded again in the new language.
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_loadState.text().isEmpty())
+            Q_EMIT loadStateChanged();
         if (!m_actionOutcome.isNone())
             Q_EMIT actionOutcomeChanged();
         Q_EMIT spawnStateChanged();

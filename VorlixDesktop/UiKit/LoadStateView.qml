@@ -8,7 +8,13 @@ import Vorlix.UiKit
 // while the page's list is shown, so the view hides itself then.
 Item {
     id: view
-    property loadState load
+    // The page's state, bound to its store's: `load: store.loadState`. Held as
+    // handed over, not as a typed copy: a typed property keeps still when the
+    // store announces an equal state again, which is how a language switch
+    // reaches the texts shown.
+    property var load: unbound
+    // Idle, until a page binds `load`.
+    property loadState unbound
     // The page's list is on screen: no row is drawn.
     property bool listShown: false
     // When the empty state shows; pages whose "loaded" can still list nothing widen it.
@@ -18,9 +24,17 @@ Item {
     property string emptyTitle
     // The state's own notice when it has one.
     property string emptyMessage: noticeText
+    // A button under the empty state (a function, with its title), or undefined.
+    property var emptyAction: undefined
+    property var emptyActionTitle: undefined
+    property var emptyActionIcon: undefined
     property string unavailableIcon: "exclamationmark.triangle"
     property string unavailableTitle
     property string unavailableMessage: noticeText
+    // What to do about it (a function, with its title), or undefined.
+    property var unavailableAction: undefined
+    property var unavailableActionTitle: undefined
+    property var unavailableActionIcon: undefined
     property string failedIcon: "exclamationmark.triangle"
     property string failedTitle
     // Shown instead of a failure no relay error rule explains ("" shows its own text).
@@ -36,10 +50,9 @@ Item {
     property int loadingPadding: 24
 
     readonly property bool hasRetry: typeof retry === "function"
-    // Worded again when the language changes.
-    readonly property string noticeText: ActionableFailureResolver.wording >= 0 ? load.text : ""
-    readonly property actionableFailure failure: (ActionableFailureResolver.wording,
-                                                 ActionableFailureResolver.resolve(load.failure, hasRetry))
+    // Worded when read: the store announces its state again on a language switch.
+    readonly property string noticeText: load.text
+    readonly property actionableFailure failure: ActionableFailureResolver.resolve(load.failure, hasRetry)
     readonly property bool showsLoading: !listShown && load.isBusy
     readonly property bool showsEmptyRow: !listShown && showsEmpty && !load.isBusy && !load.isUnavailable && !load.isFailed
     readonly property bool showsUnavailable: !listShown && load.isUnavailable
@@ -77,6 +90,9 @@ Item {
         icon: view.emptyIcon
         title: view.emptyTitle
         message: view.emptyMessage
+        action: view.emptyAction
+        actionTitle: view.emptyActionTitle
+        actionIcon: view.emptyActionIcon
     }
     SurfaceEmptyState {
         id: unavailable
@@ -86,6 +102,9 @@ Item {
         icon: view.unavailableIcon
         title: view.unavailableTitle
         message: view.unavailableMessage
+        action: view.unavailableAction
+        actionTitle: view.unavailableActionTitle
+        actionIcon: view.unavailableActionIcon
     }
     SurfaceEmptyState {
         id: failed

@@ -10,10 +10,12 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Inbox/InboxStore.h>
 #include <relay/RelayInboxPeer.h>
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 using nlohmann::json;
@@ -73,7 +75,7 @@ private Q_SLOTS:
         m_store->threads()->openFileById(QStringLiteral("f1"));
         QCOMPARE(m_store->threads()->openingFileId(), std::optional<QString>(QStringLiteral("f1")));
         QTRY_VERIFY(!m_store->threads()->openingFileId());
-        QCOMPARE(m_store->threads()->fileOpenError(), std::nullopt);
+        QVERIFY(m_store->threads()->fileOpenOutcome().isNone());
         const QString folder = m_app->context().inboxPages.downloads().folder();
         QCOMPARE(m_app->fileManager().revealed(), (QStringList{folder + QStringLiteral("/tok/x.desktop")}));
         QVERIFY(m_app->files().opened().isEmpty());
@@ -103,7 +105,14 @@ private Q_SLOTS:
         m_store->threads()->openFileById(QStringLiteral("gone"));
         m_store->threads()->openFileById(QStringLiteral("f3"));  // dropped while the first one loads
         QTRY_VERIFY(!m_store->threads()->openingFileId());
-        QCOMPARE(m_store->threads()->fileOpenError(), std::optional<QString>(QStringLiteral("This file has expired (files are kept 7 days).")));
+        QCOMPARE(m_store->threads()->fileOpenOutcome().text(), QStringLiteral("This file has expired (files are kept 7 days)."));
+        // Shown already, it is announced again and worded in the new language.
+        QSignalSpy announced(m_store->threads(), &InboxThreadsStore::fileOpenOutcomeChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = m_store->threads()->fileOpenOutcome().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, QStringLiteral("Diese Datei ist abgelaufen (Dateien werden 7 Tage aufbewahrt)."));
+        QVERIFY(!announced.isEmpty());
         QCOMPARE(m_inbox->fileRequests(), (QStringList{"missing"}));
         QCOMPARE(m_store->threads()->unreadFileCount(), 0);
     }

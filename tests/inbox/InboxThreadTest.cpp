@@ -213,7 +213,14 @@ private Q_SLOTS:
         QCOMPARE(m_store->conversation()->messages().constLast().body, QStringLiteral("go ahead"));
         m_inbox->scriptNext(RelayInboxPeer::Route::Reply, {RelayPeerReply::json(500, {{"error", "no"}})});
         m_store->conversation()->sendReply(QStringLiteral("lost"));
-        QTRY_COMPARE(m_store->conversation()->replyError(), std::optional<QString>(QStringLiteral("Couldn't send reply.")));
+        QTRY_COMPARE(m_store->conversation()->replyOutcome().text(), QStringLiteral("Couldn't send reply."));
+        // Shown already, it is announced again and worded in the new language.
+        QSignalSpy announced(m_store->conversation(), &InboxConversationStore::replyOutcomeChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = m_store->conversation()->replyOutcome().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, QStringLiteral("Antwort konnte nicht gesendet werden."));
+        QVERIFY(!announced.isEmpty());
     }
 
     void anOlderDecisionIsPresentedAndPagedBackTo()

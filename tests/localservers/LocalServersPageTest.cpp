@@ -169,6 +169,32 @@ private Q_SLOTS:
         QTRY_COMPARE(portField->property("text").toString(), QString());
     }
 
+    // Another computer's ports refused: the chosen computer's body says why
+    // as every page does, with a retry that reads its ports again.
+    void aRefusedComputerOffersARetry()
+    {
+        const json office{{"lanIp", "192.168.1.5"}, {"ports", {port(4000, "rails", "pinned", true, "0.0.0.0")}}};
+        const auto refuse = std::make_shared<bool>(true);
+        m_app->relay().on("GET", "/api/daemons/9/ports", [refuse, office](const RelayPeerRequest &) {
+            return *refuse ? RelayPeerReply::json(500, {{"error", "ports unreadable"}}) : RelayPeerReply::json(200, office);
+        });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("local-servers-pick-9")), 10000);
+        m_app->click(shown(QStringLiteral("local-servers-pick-9")));
+        QQuickItem *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = shown(QStringLiteral("local-servers-machine-error-9"))), 10000);
+        QCOMPARE(failed->property("message").toString(), page()->selectedState().text());
+        QVERIFY(failed->property("message").toString().contains(QStringLiteral("ports unreadable")));
+        QQuickItem *retry = visibleNamed(failed, QStringLiteral("emptyStatePrimary"));
+        QVERIFY(retry);
+        render(QStringLiteral("computer-refused"));
+
+        *refuse = false;
+        m_app->click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("local-servers-row-9-4000")), 10000);
+        QVERIFY(!shown(QStringLiteral("local-servers-machine-error-9")));
+    }
+
     // Signed out with nothing allowlisted: the page says where to sign in,
     // and its button goes there.
     void signedOutTheSignInButtonWorks()

@@ -12,7 +12,11 @@
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
 
+#include <Account/RelayErrorPresentation.h>
+#include <Account/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
+#include <RelayClientCore/RelayError.h>
+#include <Routing/AgentPermissionManager.h>
 #include <Routing/RoutingConfigStore.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <relay/RelayRoutingPeer.h>
@@ -21,6 +25,7 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 using nlohmann::json;
@@ -89,6 +94,14 @@ class RoutingPagesTest : public QObject {
         return true;
     }
 
+    qsizetype routingReads() const
+    {
+        const QList<RelayPeerRequest> requests = m_app->relay().requests();
+        return std::count_if(requests.begin(), requests.end(), [](const RelayPeerRequest &request) {
+            return request.method == "GET" && request.encodedPath.startsWith("/api/routing-config");
+        });
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -108,6 +121,41 @@ private Q_SLOTS:
     {
         m_app.reset();
         m_routing.reset();
+    }
+
+    // A refused read says why as every page does, with the button of the
+    // rule that explains it (an expired session signs in again) or, when no
+    // rule does, a retry that reads again.
+    void aRefusedReadOffersItsRemedyOrARetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("remedy");
+        QTest::newRow("401 signs in again") << 401 << true;
+        QTest::newRow("500 reads again") << 500 << false;
+    }
+    void aRefusedReadOffersItsRemedyOrARetry()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, remedy);
+        m_app->relay().on("*", "/api/routing-config*", RelayPeerReply::json(status, {{"error", "refused"}}));
+        m_app->context().router.setSettingsTab(QStringLiteral("agents"));
+        m_app->showSurface(QStringLiteral("settings"));
+        QQuickItem *failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = shown(QStringLiteral("routingFailed"))), 10000);
+
+        const RelayFailure failure = RelayFailure::from(std::make_exception_ptr(RelayError(status, QStringLiteral("refused"))));
+        QCOMPARE(failed->property("message").toString(), failure.text());
+        const auto explanation = failure.explanation();
+        const RelayErrorAction action = explanation ? explanation->action : RelayErrorAction::TryAgain;
+        QCOMPARE(action != RelayErrorAction::TryAgain, remedy);
+        QQuickItem *button = shown(QStringLiteral("emptyStatePrimary"), failed);
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), LanguageManager::text(RelayErrorPresentation::actionTitleKey(action)));
+        if (!remedy) {
+            const qsizetype reads = routingReads();
+            m_app->click(button);
+            QTRY_VERIFY_WITH_TIMEOUT(routingReads() > reads, 10000);
+        }
     }
 
     void theSettingsPageSavesThisProjectsRules()
@@ -216,7 +264,7 @@ Rectangle {
         QVERIFY(!permissions.isEnabled());
 
         permissions.toggle();
-        QVERIFY2(permissions.isEnabled(), qPrintable(permissions.errorText()));
+        QVERIFY2(permissions.isEnabled(), qPrintable(permissions.actionOutcome().text()));
         QVERIFY(json::parse(readFile(settings).toStdString())["permissions"]["defaultMode"] == "bypassPermissions");
         const QByteArray on = readFile(config);
         QVERIFY(on.contains("approval_policy = \"never\"\nsandbox_mode = \"danger-full-access\""));
@@ -243,10 +291,22 @@ Rectangle {
         // A settings file that is not a JSON object is left byte for byte.
         const QByteArray broken = "{\"model\": \"opus\",\n";
         writeFile(settings, broken);
-        m_app->context().agentPermissions.toggle();
-        QVERIFY(!m_app->context().agentPermissions.isEnabled());
-        QVERIFY(!m_app->context().agentPermissions.errorText().isEmpty());
+        AgentPermissionManager &restarted = m_app->context().agentPermissions;
+        restarted.toggle();
+        QVERIFY(!restarted.isEnabled());
         QCOMPARE(readFile(settings), broken);
+        QVERIFY(restarted.actionOutcome().isFailed());
+        const QString english = restarted.actionOutcome().text();
+        QCOMPARE(english, LanguageManager::text(QStringLiteral("routing.permissions.settings_not_json"), {settings}));
+        // Shown already, it is announced again and worded in the new language.
+        QSignalSpy announced(&restarted, &AgentPermissionManager::actionOutcomeChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = restarted.actionOutcome().text();
+        const QString expected = LanguageManager::text(QStringLiteral("routing.permissions.settings_not_json"), {settings});
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, expected);
+        QVERIFY(german != english);
+        QVERIFY(!announced.isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/AppTestMain.h"
 #include "support/TempHome.h"
 
+#include <Foundation/LanguageManager.h>
 #include <TaskBoard/ActivityStore.h>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,7 @@ class ActivityPageTest : public QObject {
         return found && found->isVisible();
     }
     QString textOf(const QString &name) const { return m_app->item(name)->property("text").toString(); }
+    QString messageOf(const QString &name) const { return m_app->item(name)->property("message").toString(); }
 
 private Q_SLOTS:
     void init()
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_app.reset();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
         QFile::remove(home() + QStringLiteral("/daemon/activity.json"));
         QFile::remove(home() + QStringLiteral("/diagnostics.json"));
         QFile::remove(home() + QStringLiteral("/bin/vorlix"));
@@ -137,11 +140,33 @@ private Q_SLOTS:
         QVERIFY(showActivity());
         QVERIFY(store()->loadState().isUnavailable() && !store()->commandUnavailable());
         QTRY_VERIFY(shows(QStringLiteral("activityWarning")));
-        QCOMPARE(m_app->item(QStringLiteral("activityWarning"))->property("message").toString(),
-                 QStringLiteral("Daemon not installed"));
+        QCOMPARE(messageOf(QStringLiteral("activityWarning")), QStringLiteral("Daemon not installed"));
         // The tool arrives: refresh shows the report's empty state.
         installTool();
         m_app->click(m_app->item(QStringLiteral("activityRefresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("activityEmpty")), 20000);
+    }
+
+    // A tool that fails: the failure in the language now, and a retry that
+    // reads again once the tool works.
+    void aFailedRunOffersARetry()
+    {
+        const QString tool = home() + QStringLiteral("/bin/vorlix");
+        writeFile(tool, "#!/bin/sh\nexit 3\n");
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(showActivity());
+        QVERIFY(store()->loadState().isFailed());
+        QTRY_VERIFY(shows(QStringLiteral("activityFailed")));
+        QCOMPARE(messageOf(QStringLiteral("activityFailed")), QStringLiteral("Activity command failed (exit 3)"));
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE(messageOf(QStringLiteral("activityFailed")),
+                     LanguageManager::text(QStringLiteral("taskboard.activity.command_failed"), {QStringLiteral("3")}));
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+
+        installTool();
+        auto *retry = m_app->item(QStringLiteral("activityFailed"))->findChild<QQuickItem *>(QStringLiteral("emptyStatePrimary"));
+        QVERIFY(retry && retry->isVisible());
+        m_app->click(retry);
         QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("activityEmpty")), 20000);
     }
 };

@@ -165,6 +165,30 @@ private Q_SLOTS:
         QCOMPARE(m_app->relay().count("GET", "/api/tasks"), 1);
     }
 
+    // A refused feed with nothing read before: the board says why as every
+    // page does, with a retry that reads the feed again.
+    void aRefusedFeedOffersARetry()
+    {
+        signIn();
+        m_app->relay().on("GET", "/api/tasks", RelayPeerReply::json(500, {{"error", "relay overloaded"}}));
+        QVERIFY(m_app->showMainWindow());
+        m_app->showSurface(QStringLiteral("account-board"));
+        QTRY_VERIFY_WITH_TIMEOUT(boardStore() && boardStore()->loadState().isFailed(), 20000);
+        QTRY_VERIFY(shows(QStringLiteral("boardLoadFailed")));
+        QQuickItem *failed = m_app->item(QStringLiteral("boardLoadFailed"));
+        QCOMPARE(failed->property("message").toString(), boardStore()->loadState().text());
+        QVERIFY(failed->property("message").toString().contains(QStringLiteral("relay overloaded")));
+        auto *retry = failed->findChild<QQuickItem *>(QStringLiteral("emptyStatePrimary"));
+        QVERIFY(retry && retry->isVisible());
+
+        // The relay answers again (its task routes are newer than the refusal).
+        m_board = std::make_unique<RelayTaskPeer>(m_app->relay());
+        m_board->setTasks(json::array({boardTask("todo", "new")}));
+        m_app->click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("taskCard-todo")), 20000);
+        QVERIFY(!shows(QStringLiteral("boardLoadFailed")));
+    }
+
     void accountTasksInTheirColumns()
     {
         signIn();

@@ -11,9 +11,29 @@
 
 #include <memory>
 
-// The one load state and its view: each kind draws its own row and only it,
-// and a failure or notice already on screen is worded again when the
-// language changes.
+// A page's store as far as the view sees it: it publishes its load state and
+// announces it again when the language changes, as the app's stores do.
+class LoadStatePublisher : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
+public:
+    explicit LoadStatePublisher(LoadState state) : m_state(std::move(state))
+    {
+        connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this,
+                &LoadStatePublisher::loadStateChanged);
+    }
+    const LoadState &loadState() const { return m_state; }
+
+Q_SIGNALS:
+    void loadStateChanged();
+
+private:
+    LoadState m_state;
+};
+
+// The one load state and its view, bound to a store as pages bind it: each
+// kind draws its own row and only it, and a failure or notice already on
+// screen is worded again when the store announces it after a language switch.
 class LoadStateViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -27,6 +47,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QQuickItem> makeView(QQmlEngine &engine, const LoadState &state);
     ActionableFailureResolver m_resolver{nullptr};
+    std::unique_ptr<LoadStatePublisher> m_store;
 };
 
 namespace {
@@ -47,15 +68,16 @@ std::unique_ptr<QQuickItem> LoadStateViewTest::makeView(QQmlEngine &engine, cons
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Vorlix.UiKit\n"
-                      "LoadStateView { width: 400; height: 300; loadingText: 'reading'; emptyTitle: 'none';"
+                      "LoadStateView { required property QtObject store; load: store.loadState;"
+                      " width: 400; height: 300; loadingText: 'reading'; emptyTitle: 'none';"
                       " unavailableTitle: 'off'; failedTitle: 'broke'; retry: function() { retried = true }"
                       " property bool retried: false }",
                       QUrl(QStringLiteral("qrc:/view.qml")));
-    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.create()));
+    m_store = std::make_unique<LoadStatePublisher>(state);
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue<QObject *>(m_store.get())}})));
     if (!view)
         qWarning() << component.errorString();
-    else
-        view->setProperty("load", QVariant::fromValue(state));
     return view;
 }
 

@@ -18,6 +18,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <utime.h>
@@ -155,8 +156,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->clearState() != ClearState::Running, kWaitMs);
         QCOMPARE(m_manager->clearState(), ClearState::Done);
         // The tool's "[clean] freed …" line, without its prefix.
-        QVERIFY2(m_manager->clearMessage().startsWith(QStringLiteral("freed ")), qPrintable(m_manager->clearMessage()));
-        QVERIFY(m_manager->clearMessage().endsWith(summary));
+        QVERIFY2(m_manager->clearOutcome().text().startsWith(QStringLiteral("freed ")), qPrintable(m_manager->clearOutcome().text()));
+        QVERIFY(m_manager->clearOutcome().text().endsWith(summary));
         QCOMPARE(StorageFixtureHome::files(m_home), without(before, removed));
         // Measured again without the progress view: the breakdown never left the screen.
         QTRY_VERIFY_WITH_TIMEOUT(!m_manager->busy(), kWaitMs);
@@ -224,9 +225,19 @@ private Q_SLOTS:
         m_manager->deepClean();
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->clearState() != ClearState::Running, kWaitMs);
         QCOMPARE(m_manager->clearState(), ClearState::Failed);
-        QCOMPARE(m_manager->clearMessage(),
+        QCOMPARE(m_manager->clearOutcome().text(),
                  LanguageManager::text(QStringLiteral("storage.error.deep_clean_isolated")));
         QCOMPARE(StorageFixtureHome::files(m_home), before);
+        // Shown already, it is announced again and worded in the new language.
+        const QString english = m_manager->clearOutcome().text();
+        QSignalSpy announced(m_manager.get(), &StorageManager::clearStateChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = m_manager->clearOutcome().text();
+        const QString expected = LanguageManager::text(QStringLiteral("storage.error.deep_clean_isolated"));
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, expected);
+        QVERIFY(german != english);
+        QVERIFY(announced.count() >= 1);
     }
 
     void failuresKeepTheToolsMessage()
@@ -237,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(m_manager->loadState().text(), QStringLiteral("disk is locked by another run"));
         m_manager->clearCache();
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->clearState() == ClearState::Failed, kWaitMs);
-        QCOMPARE(m_manager->clearMessage(), QStringLiteral("disk is locked by another run"));
+        QCOMPARE(m_manager->clearOutcome().text(), QStringLiteral("disk is locked by another run"));
 
         QFile::remove(m_home + QStringLiteral("/bin/vorlix"));
         m_manager->startScan();
@@ -283,7 +294,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->clearState() != ClearState::Running, kWaitMs);
         if (silent) {
             QCOMPARE(m_manager->clearState(), ClearState::Failed);
-            QCOMPARE(m_manager->clearMessage(),
+            QCOMPARE(m_manager->clearOutcome().text(),
                      LanguageManager::text(QStringLiteral("storage.error.clean_stalled"), {QStringLiteral("1")}));
         } else {
             QCOMPARE(m_manager->clearState(), ClearState::Done);

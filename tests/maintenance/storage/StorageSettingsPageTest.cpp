@@ -12,6 +12,7 @@
 #include "support/QmlRenderer.h"
 #include "support/TempHome.h"
 
+#include <Foundation/LanguageManager.h>
 #include <UiKit/ThemeManager.h>
 
 #include <QFile>
@@ -44,6 +45,16 @@ class StorageSettingsPageTest : public QObject {
     {
         QQuickItem *item = shown(name);
         return item ? item->property("text").toString() : QString();
+    }
+    // The failed scan's row: its message and its retry.
+    QString failureText() const
+    {
+        QQuickItem *item = shown(QStringLiteral("storage-failed"));
+        return item ? item->property("message").toString() : QString();
+    }
+    QQuickItem *retryButton() const
+    {
+        return visibleNamed(shown(QStringLiteral("storage-failed")), QStringLiteral("emptyStatePrimary"));
     }
     void release()
     {
@@ -90,6 +101,7 @@ private Q_SLOTS:
     {
         release();
         m_app.reset();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
     }
 
     void scanThenDeepClean()
@@ -139,11 +151,26 @@ private Q_SLOTS:
         TempHome::current()->setEnv("VORLIX_CLEAN_FAIL", QStringLiteral("the home folder is being moved"));
         open();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-failed")), 20000);
-        QCOMPARE(textOf(QStringLiteral("storage-failure")), QStringLiteral("the home folder is being moved"));
+        QCOMPARE(failureText(), QStringLiteral("the home folder is being moved"));
         render(QStringLiteral("failed"));
         TempHome::current()->unsetEnv("VORLIX_CLEAN_FAIL");
-        m_app->click(shown(QStringLiteral("storage-retry")));
+        m_app->click(retryButton());
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-loaded")), 20000);
+    }
+
+    // The app's own failure, shown already, follows a language switch.
+    void aShownFailureFollowsTheLanguage()
+    {
+        const QString tool = m_home + QStringLiteral("/bin/vorlix");
+        QVERIFY(QFile::remove(tool));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-failed")), 20000);
+        const QString english = failureText();
+        QCOMPARE(english, LanguageManager::text(QStringLiteral("storage.error.no_tool"), {tool}));
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = LanguageManager::text(QStringLiteral("storage.error.no_tool"), {tool});
+        QVERIFY(german != english);
+        QTRY_COMPARE(failureText(), german);
     }
 
     // A tool that prints one line without end, in the app's own
@@ -162,8 +189,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("storage-failed")), 20000);
         install("exec tr '\\000' x < /dev/zero");
         GuiStallProbe probe;
-        m_app->click(shown(QStringLiteral("storage-retry")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("storage-failure")),
+        m_app->click(retryButton());
+        QTRY_COMPARE_WITH_TIMEOUT(failureText(),
                                   QStringLiteral("the storage tool printed a line longer than 1024 KB and was stopped; try again"),
                                   60000);
         probe.finish();
