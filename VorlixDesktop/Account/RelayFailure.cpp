@@ -10,6 +10,19 @@
 #include <RelayClientCore/RelayError.h>
 #include <RelayClientCore/RelayTransportError.h>
 
+#include <QRegularExpression>
+
+namespace {
+
+// A machine's code, such as "not_found": lower-case words joined by "_".
+bool isBareCode(const QString &message)
+{
+    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9]*(?:_[a-z0-9]+)+$"));
+    return code.match(message.trimmed()).hasMatch();
+}
+
+} // namespace
+
 RelayFailure RelayFailure::from(std::exception_ptr error)
 {
     RelayFailure failure;
@@ -121,6 +134,9 @@ QString RelayFailure::causeText() const
             return RelayErrorPresentation::sentence(*explained);
         if (m_message.trimmed().isEmpty())
             return QStringLiteral("HTTP ") + QString::number(m_status);
+        // A bare code ("not_found") is no sentence: said as a refusal, with it.
+        if (isBareCode(m_message))
+            return LanguageManager::text(QStringLiteral("relay_failure.refused_code"), {m_status, m_message});
         return m_message;
     case Kind::NoReply:
     case Kind::Unreadable:

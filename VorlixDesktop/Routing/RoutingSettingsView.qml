@@ -155,7 +155,6 @@ GlassWindowRoot {
                             emptyAction: () => page.store.useDefaults()
                             failedName: "routingFailed"
                             failedTitle: qsTr("Couldn't load routing config")
-                            unexplainedMessage: qsTr("routing.load_failed.message")
                             retry: () => page.reload()
                         }
 

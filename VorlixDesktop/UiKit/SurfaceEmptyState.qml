@@ -35,32 +35,35 @@ Item {
             size: 38
             color: VovevTheme.textMuted
         }
+        // The texts take the column's width, at most 320: a width given to
+        // them, not their own, so a title that wraps is measured as drawn.
         ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 320
+            Layout.preferredWidth: Math.min(320, Math.max(titleText.implicitWidth, messageText.implicitWidth))
             spacing: 4
             Text {
+                id: titleText
                 objectName: "emptyStateTitle"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: 320
+                Layout.fillWidth: true
                 text: state.title
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
             }
             Text {
+                id: messageText
                 objectName: "emptyStateMessage"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: 320
-                Layout.preferredWidth: Math.min(implicitWidth, 320)
+                Layout.fillWidth: true
                 text: state.message
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                // A path or a word too long for the line breaks where it must.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 font: FontScale.caption
                 color: VovevTheme.textMuted
             }

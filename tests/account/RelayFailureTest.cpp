@@ -48,6 +48,9 @@ private Q_SLOTS:
         QTest::newRow("500 in the relay's words")
             << std::make_exception_ptr(RelayError(500, QStringLiteral("relay overloaded"))) << int(Kind::Refused)
             << "relay overloaded" << "";
+        QTest::newRow("a bare code no rule explains")
+            << std::make_exception_ptr(RelayError(404, QStringLiteral("not_found"))) << int(Kind::Refused)
+            << QStringLiteral("The relay refused the request (HTTP 404, \u201Cnot_found\u201D).") << "";
         QTest::newRow("refusal without words") << std::make_exception_ptr(RelayError(502, QStringLiteral(" ")))
                                                << int(Kind::Refused) << "HTTP 502" << "";
         QTest::newRow("no reply")

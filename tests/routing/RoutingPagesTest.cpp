@@ -188,8 +188,8 @@ private Q_SLOTS:
         QTRY_COMPARE(store->mainKind(), QStringLiteral("codex"));
     }
 
-    // A load the relay refuses with a bare code is worded by the page, and
-    // its retry reads again.
+    // A load the relay refuses with a bare code is worded as a refusal (the
+    // code is no sentence), and its retry reads again.
     void theSettingsPageWordsAFailedLoad()
     {
         m_routing->scriptNext(RelayRoutingPeer::Route::Get, {RelayPeerReply::json(404, json{{"error", "not_found"}})});
@@ -199,7 +199,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((failed = shown(QStringLiteral("routingFailed"))), 10000);
         const QQuickItem *message = shown(QStringLiteral("emptyStateMessage"), failed);
         QVERIFY(message);
-        QCOMPARE(message->property("text").toString(), LanguageManager::text(QStringLiteral("routing.load_failed.message")));
+        QCOMPARE(message->property("text").toString(),
+                 QStringLiteral("The relay refused the request (HTTP 404, \u201Cnot_found\u201D)."));
         const int gets = m_routing->gets();
         QVERIFY(clickShown(QStringLiteral("emptyStatePrimary"), failed));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("routingEmpty")), 10000);
