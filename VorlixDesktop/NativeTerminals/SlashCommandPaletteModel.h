@@ -2,33 +2,29 @@
 
 #include "SlashCommand.h"
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
-// The rows of the slash-command palette: the commands the draft matches.
-class SlashCommandPaletteModel : public QAbstractListModel {
+// The rows of the slash-command palette: the commands the draft matches,
+// each known by its name, so the highlighted command keeps its row while the
+// draft narrows or widens the list.
+class SlashCommandPaletteModel : public KeyedListModel<SlashCommand> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the composer")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { NameRole = Qt::UserRole + 1, SummaryRole, AccessibleTextRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_commands.size()); }
-    const QList<SlashCommand> &commands() const { return m_commands; }
-    // Replaces the rows when they differ.
-    void setCommands(const QList<SlashCommand> &commands);
+    const QList<SlashCommand> &commands() const { return rows(); }
+    void setCommands(const QList<SlashCommand> &commands) { setRows(commands); }
 
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<SlashCommand> m_commands;
+protected:
+    QString keyOf(const SlashCommand &command) const override { return command.name; }
+    QVariant rowData(const SlashCommand &command, int role) const override;
 };

@@ -9,26 +9,18 @@ QVariant optionalText(const std::optional<QString> &text)
 
 } // namespace
 
-PaneRosterModel::PaneRosterModel(QObject *parent) : QAbstractListModel(parent) {}
-
 void PaneRosterModel::setGroups(const QList<PaneGroup> &groups)
 {
-    beginResetModel();
-    m_groups = groups;
-    m_entries.clear();
-    for (int g = 0; g < m_groups.size(); ++g) {
-        for (int r = 0; r < m_groups.at(g).rows.size(); ++r)
-            m_entries.append({g, r});
+    QList<PaneRosterRow> rows;
+    for (int g = 0; g < groups.size(); ++g) {
+        const PaneGroup &group = groups.at(g);
+        for (const PaneRow &pane : group.rows)
+            rows.append({pane, group.id, group.title, group.runningCount, g});
     }
-    endResetModel();
+    setRows(rows);
 }
 
-int PaneRosterModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant PaneRosterModel::rowData(const PaneRow &row, int role)
+QVariant PaneRosterModel::paneData(const PaneRow &row, int role)
 {
     switch (role) {
     case Qt::DisplayRole:
@@ -54,7 +46,7 @@ QVariant PaneRosterModel::rowData(const PaneRow &row, int role)
     }
 }
 
-QHash<int, QByteArray> PaneRosterModel::rowRoleNames()
+QHash<int, QByteArray> PaneRosterModel::paneRoleNames()
 {
     return {
         {PaneIdRole, "paneId"},
@@ -78,24 +70,20 @@ QHash<int, QByteArray> PaneRosterModel::rowRoleNames()
     };
 }
 
-QVariant PaneRosterModel::data(const QModelIndex &index, int role) const
+QVariant PaneRosterModel::rowData(const PaneRosterRow &row, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_entries.size())
-        return {};
-    const Entry &entry = m_entries.at(index.row());
-    const PaneGroup &group = m_groups.at(entry.group);
     switch (role) {
-    case GroupIdRole: return group.id;
-    case GroupTitleRole: return group.title;
-    case GroupRunningCountRole: return group.runningCount;
-    case GroupIndexRole: return entry.group;
-    default: return rowData(group.rows.at(entry.row), role);
+    case GroupIdRole: return row.groupId;
+    case GroupTitleRole: return row.groupTitle;
+    case GroupRunningCountRole: return row.groupRunningCount;
+    case GroupIndexRole: return row.groupIndex;
+    default: return paneData(row.pane, role);
     }
 }
 
 QHash<int, QByteArray> PaneRosterModel::roleNames() const
 {
-    QHash<int, QByteArray> names = rowRoleNames();
+    QHash<int, QByteArray> names = paneRoleNames();
     names.insert(GroupIdRole, "groupId");
     names.insert(GroupTitleRole, "groupTitle");
     names.insert(GroupRunningCountRole, "groupRunningCount");

@@ -1,16 +1,27 @@
 #pragma once
 
+#include <Foundation/KeyedListModel.h>
 #include <TerminalViewerCore/PaneGroup.h>
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+// One pane of the roster with the group it is listed under.
+struct PaneRosterRow {
+    PaneRow pane;
+    QString groupId;
+    QString groupTitle;
+    int groupRunningCount = 0;
+    int groupIndex = 0;
+    bool operator==(const PaneRosterRow &) const = default;
+};
+
 // The roster's rows for the sidebar, flattened in display order; each row
 // carries its group's id, title and running count so a list view can draw the
-// groups as sections. Labels, titles and locations come from the panes: show
-// them as plain text.
-class PaneRosterModel : public QAbstractListModel {
+// groups as sections. Rows are known by their pane id, so a reload keeps a
+// view's current pane on its row. Labels, titles and locations come from the
+// panes: show them as plain text.
+class PaneRosterModel : public KeyedListModel<PaneRosterRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Published by the pane list store")
@@ -41,26 +52,20 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit PaneRosterModel(QObject *parent = nullptr);
+    using KeyedListModel::KeyedListModel;
 
-    // Replaces every row.
+    // The rows of these groups, in order.
     void setGroups(const QList<PaneGroup> &groups);
 
-    // One roster row's value for a role from PaneIdRole to IsTakeoverParkedRole
+    // One pane's value for a role from PaneIdRole to IsTakeoverParkedRole
     // (Qt::DisplayRole: the label); invalid for other roles. Other lists of
-    // rows use these roles and names too.
-    static QVariant rowData(const PaneRow &row, int role);
-    static QHash<int, QByteArray> rowRoleNames();
+    // panes use these roles and names too.
+    static QVariant paneData(const PaneRow &row, int role);
+    static QHash<int, QByteArray> paneRoleNames();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-private:
-    struct Entry {
-        int group = 0;
-        int row = 0;
-    };
-    QList<PaneGroup> m_groups;
-    QList<Entry> m_entries;
+protected:
+    QString keyOf(const PaneRosterRow &row) const override { return row.pane.id; }
+    QVariant rowData(const PaneRosterRow &row, int role) const override;
 };

@@ -2,13 +2,6 @@
 
 #include <SkillInstallerCore/SkillInstaller.h>
 
-SkillCardListModel::SkillCardListModel(QObject *parent) : QAbstractListModel(parent) {}
-
-int SkillCardListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_cards.size());
-}
-
 SkillCardListModel::InstallState SkillCardListModel::liveState(const ManagedSkill &skill,
                                                                const std::optional<QString> &base)
 {
@@ -35,11 +28,8 @@ QString SkillCardListModel::badge(const ManagedSkill &skill, InstallState state,
     return {};
 }
 
-QVariant SkillCardListModel::data(const QModelIndex &index, int role) const
+QVariant SkillCardListModel::rowData(const Card &card, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const Card &card = m_cards.at(index.row());
     const ManagedSkill &skill = card.skill;
     const bool installed = card.state != InstallState::NotInstalled;
     switch (role) {
@@ -50,10 +40,10 @@ QVariant SkillCardListModel::data(const QModelIndex &index, int role) const
         return skill.installedBy == SkillInstallSource::App ? skill.triggers.join(QStringLiteral(" \u00B7 ")) : QString();
     case InstallStateRole: return QVariant::fromValue(card.state);
     case IsInstalledRole: return installed;
-    case BadgeRole: return badge(skill, card.state, m_daemonAvailable);
+    case BadgeRole: return badge(skill, card.state, card.daemonAvailable);
     case ActionTitleRole: return installed ? QStringLiteral("Reinstall") : QStringLiteral("Install");
     case ActionSymbolRole: return installed ? QStringLiteral("arrow.clockwise") : QStringLiteral("arrow.down.circle");
-    case ActionEnabledRole: return !(skill.installedBy == SkillInstallSource::Daemon && !m_daemonAvailable);
+    case ActionEnabledRole: return !(skill.installedBy == SkillInstallSource::Daemon && !card.daemonAvailable);
     default: return {};
     }
 }
@@ -66,19 +56,9 @@ QHash<int, QByteArray> SkillCardListModel::roleNames() const
             {ActionEnabledRole, "actionEnabled"}};
 }
 
-void SkillCardListModel::update(const QList<Card> &cards, bool daemonAvailable)
+void SkillCardListModel::update(QList<Card> cards, bool daemonAvailable)
 {
-    if (cards.size() != m_cards.size()) {
-        beginResetModel();
-        m_cards = cards;
-        m_daemonAvailable = daemonAvailable;
-        endResetModel();
-        return;
-    }
-    if (cards == m_cards && daemonAvailable == m_daemonAvailable)
-        return;
-    m_cards = cards;
-    m_daemonAvailable = daemonAvailable;
-    if (!m_cards.isEmpty())
-        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    for (Card &card : cards)
+        card.daemonAvailable = daemonAvailable;
+    setRows(cards);
 }

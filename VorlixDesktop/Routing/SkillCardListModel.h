@@ -1,8 +1,8 @@
 #pragma once
 
+#include <Foundation/KeyedListModel.h>
 #include <SkillInstallerCore/ManagedSkill.h>
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QMap>
 #include <QtQml/qqmlregistration.h>
@@ -13,13 +13,25 @@
 // its install state as the files show it (or as a preview fixes it), the
 // badge that explains a missing or outdated skill, and its menu's first item
 // (Install or Reinstall, unavailable for a daemon skill without the daemon).
-class SkillCardListModel : public QAbstractListModel {
+// Cards are known by their skill's id, so a refresh tells the view only which
+// cards changed.
+enum class SkillInstallState { Installed, UpdateAvailable, NotInstalled };
+
+// One skill's card: the skill, its install state, and whether the daemon a
+// daemon skill needs is there.
+struct SkillCard {
+    ManagedSkill skill;
+    SkillInstallState state = SkillInstallState::NotInstalled;
+    bool daemonAvailable = false;
+    bool operator==(const SkillCard &) const = default;
+};
+
+class SkillCardListModel : public KeyedListModel<SkillCard> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Published by the skills page's store")
 public:
-    enum class InstallState { Installed, UpdateAvailable, NotInstalled };
-    Q_ENUM(InstallState)
+    using InstallState = SkillInstallState;
 
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -34,25 +46,20 @@ public:
         ActionEnabledRole,
     };
 
-    explicit SkillCardListModel(QObject *parent = nullptr);
+    using Card = SkillCard;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    using KeyedListModel::KeyedListModel;
+
     QHash<int, QByteArray> roleNames() const override;
 
-    struct Card {
-        ManagedSkill skill;
-        InstallState state = InstallState::NotInstalled;
-        bool operator==(const Card &) const = default;
-    };
     // The cards as the files (and the preview) now show them.
-    void update(const QList<Card> &cards, bool daemonAvailable);
-    const QList<Card> &cards() const { return m_cards; }
+    void update(QList<Card> cards, bool daemonAvailable);
+    const QList<Card> &cards() const { return rows(); }
 
     static InstallState liveState(const ManagedSkill &skill, const std::optional<QString> &base);
     static QString badge(const ManagedSkill &skill, InstallState state, bool daemonAvailable);
 
-private:
-    QList<Card> m_cards;
-    bool m_daemonAvailable = false;
+protected:
+    QString keyOf(const Card &card) const override { return card.skill.id; }
+    QVariant rowData(const Card &card, int role) const override;
 };

@@ -2,18 +2,9 @@
 
 #include <Foundation/LanguageManager.h>
 
-MacRecoveryCandidateModel::MacRecoveryCandidateModel(QObject *parent) : QAbstractListModel(parent) {}
-
-int MacRecoveryCandidateModel::rowCount(const QModelIndex &parent) const
+QVariant MacRecoveryCandidateModel::rowData(const MacRecoveryCandidateRow &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_candidates.size());
-}
-
-QVariant MacRecoveryCandidateModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_candidates.size())
-        return {};
-    const RelayMacRecoveryCandidate &candidate = m_candidates.at(index.row());
+    const RelayMacRecoveryCandidate &candidate = row.candidate;
     const LanguageManager &language = LanguageManager::shared();
     switch (role) {
     case CandidateIdRole: return qint64(candidate.id);
@@ -24,7 +15,7 @@ QVariant MacRecoveryCandidateModel::data(const QModelIndex &index, int role) con
     case LastSeenRole:
         return language.format(QStringLiteral("setup.macRecovery.lastSeen"),
                                {lastSeenText(candidate.lastSeenAt, language.locale())});
-    case SelectedRole: return selectedId() == std::optional<qint64>(candidate.id);
+    case SelectedRole: return row.selected;
     default: return {};
     }
 }
@@ -38,9 +29,8 @@ void MacRecoveryCandidateModel::setCandidates(const QList<RelayMacRecoveryCandid
 {
     if (candidates == m_candidates)
         return;
-    beginResetModel();
     m_candidates = candidates;
-    endResetModel();
+    publish();
     Q_EMIT selectionChanged();
 }
 
@@ -49,8 +39,7 @@ void MacRecoveryCandidateModel::select(qint64 id)
     if (m_chosen == std::optional<qint64>(id))
         return;
     m_chosen = id;
-    if (!m_candidates.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_candidates.size()) - 1), {SelectedRole});
+    publish();
     Q_EMIT selectionChanged();
 }
 
@@ -67,10 +56,19 @@ std::optional<qint64> MacRecoveryCandidateModel::selectedId() const
     return m_candidates.first().id;
 }
 
+void MacRecoveryCandidateModel::publish()
+{
+    const std::optional<qint64> selected = selectedId();
+    QList<MacRecoveryCandidateRow> rows;
+    rows.reserve(m_candidates.size());
+    for (const RelayMacRecoveryCandidate &candidate : m_candidates)
+        rows.append({candidate, selected == std::optional<qint64>(candidate.id)});
+    setRows(rows);
+}
+
 void MacRecoveryCandidateModel::retranslate()
 {
-    if (!m_candidates.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_candidates.size()) - 1));
+    refreshAll();
 }
 
 QString MacRecoveryCandidateModel::lastSeenText(const std::optional<QString> &lastSeenAt, const QLocale &locale)

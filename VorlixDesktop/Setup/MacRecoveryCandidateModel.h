@@ -1,8 +1,8 @@
 #pragma once
 
+#include <Foundation/KeyedListModel.h>
 #include <RelayClientCore/RelayMacRecoveryCandidate.h>
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QLocale>
 #include <QtQml/qqmlregistration.h>
@@ -12,8 +12,14 @@
 // The computers of the account this one may take the place of, in the order
 // the relay sent them, as the recovery card lists them: id, name (or the
 // unknown-computer text), when each was last seen, and which one is chosen
-// (the first while nothing is chosen).
-class MacRecoveryCandidateModel : public QAbstractListModel {
+// (the first while nothing is chosen). Rows are known by the computer's id.
+struct MacRecoveryCandidateRow {
+    RelayMacRecoveryCandidate candidate;
+    bool selected = false;
+    bool operator==(const MacRecoveryCandidateRow &) const = default;
+};
+
+class MacRecoveryCandidateModel : public KeyedListModel<MacRecoveryCandidateRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The setup page's store owns its recovery choices.")
@@ -21,10 +27,8 @@ class MacRecoveryCandidateModel : public QAbstractListModel {
 public:
     enum Role { CandidateIdRole = Qt::UserRole + 1, NameRole, LastSeenRole, SelectedRole };
 
-    explicit MacRecoveryCandidateModel(QObject *parent = nullptr);
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     void setCandidates(const QList<RelayMacRecoveryCandidate> &candidates);
@@ -42,7 +46,14 @@ public:
 Q_SIGNALS:
     void selectionChanged();
 
+protected:
+    QString keyOf(const MacRecoveryCandidateRow &row) const override { return QString::number(row.candidate.id); }
+    QVariant rowData(const MacRecoveryCandidateRow &row, int role) const override;
+
 private:
+    // The rows again, with the selection marked.
+    void publish();
+
     QList<RelayMacRecoveryCandidate> m_candidates;
     std::optional<qint64> m_chosen;
 };

@@ -2,25 +2,17 @@
 
 #include "ActivityStatistics.h"
 
-int ActiveTimeChartModel::rowCount(const QModelIndex &parent) const
+QVariant ActiveTimeChartModel::rowData(const ActiveTimeBar &bar, int role) const
 {
-    return parent.isValid() ? 0 : int(m_days.size());
-}
-
-QVariant ActiveTimeChartModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_days.size())
-        return {};
-    const DailyRollup &day = m_days.at(index.row());
     switch (role) {
     case DateRole:
-        return day.date;
+        return bar.date;
     case BarHeightRole:
-        return ActivityStatistics::barHeight(day.totalActiveMs, m_peak);
+        return bar.height;
     case HasActivityRole:
-        return day.totalActiveMs > 0;
+        return bar.activeMs > 0;
     case DurationRole:
-        return ActivityStatistics::formatDuration(day.totalActiveMs);
+        return ActivityStatistics::formatDuration(bar.activeMs);
     default:
         return {};
     }
@@ -33,11 +25,10 @@ QHash<int, QByteArray> ActiveTimeChartModel::roleNames() const
 
 void ActiveTimeChartModel::setDays(const QList<DailyRollup> &days)
 {
-    const int before = count();
-    beginResetModel();
-    m_days = days;
-    m_peak = ActivityStatistics::peakActiveMs(days);
-    endResetModel();
-    if (count() != before)
-        Q_EMIT countChanged();
+    const int64_t peak = ActivityStatistics::peakActiveMs(days);
+    QList<ActiveTimeBar> bars;
+    bars.reserve(days.size());
+    for (const DailyRollup &day : days)
+        bars.append({day.date, day.totalActiveMs, ActivityStatistics::barHeight(day.totalActiveMs, peak)});
+    setRows(bars);
 }

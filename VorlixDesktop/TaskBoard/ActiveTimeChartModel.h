@@ -2,34 +2,38 @@
 
 #include "DailyRollup.h"
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+// One day's bar of the chart, with its height against the busiest day.
+struct ActiveTimeBar {
+    QString date;
+    int64_t activeMs = 0;
+    double height = 0;
+    bool operator==(const ActiveTimeBar &) const = default;
+};
+
 // The Activity report's fourteen-day chart: one bar per listed day, oldest
 // on the left, as high as its share of the busiest day (44 points at most, 4
-// at least), with its date and active time for the tooltip.
-class ActiveTimeChartModel : public QAbstractListModel {
+// at least), with its date and active time for the tooltip. Bars are known
+// by their date, so a reload tells the view only which days came, went or
+// changed.
+class ActiveTimeChartModel : public KeyedListModel<ActiveTimeBar> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The activity store fills the chart")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { DateRole = Qt::UserRole + 1, BarHeightRole, HasActivityRole, DurationRole };
 
-    explicit ActiveTimeChartModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_days.size()); }
 
     void setDays(const QList<DailyRollup> &days);
 
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<DailyRollup> m_days;
-    int64_t m_peak = 1;
+protected:
+    QString keyOf(const ActiveTimeBar &bar) const override { return bar.date; }
+    QVariant rowData(const ActiveTimeBar &bar, int role) const override;
 };

@@ -2,27 +2,19 @@
 
 #include "ActivityStatistics.h"
 
-int AgentMixModel::rowCount(const QModelIndex &parent) const
+QVariant AgentMixModel::rowData(const AgentMixRow &row, int role) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant AgentMixModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const auto &[kind, ms] = m_rows.at(index.row());
     switch (role) {
     case KindRole:
-        return kind;
+        return row.kind;
     case LabelRole:
-        return ActivityStatistics::agentLabel(kind);
+        return ActivityStatistics::agentLabel(row.kind);
     case TintRole:
-        return ActivityStatistics::agentTint(kind);
+        return ActivityStatistics::agentTint(row.kind);
     case DurationRole:
-        return ActivityStatistics::formatDuration(ms);
+        return ActivityStatistics::formatDuration(row.ms);
     case FractionRole:
-        return ActivityStatistics::barFraction(ms, m_total);
+        return row.fraction;
     default:
         return {};
     }
@@ -36,13 +28,12 @@ QHash<int, QByteArray> AgentMixModel::roleNames() const
 
 void AgentMixModel::setMix(const QList<QPair<QString, int64_t>> &mix)
 {
-    const int before = count();
-    beginResetModel();
-    m_rows = mix;
-    m_total = 0;
-    for (const auto &row : mix)
-        m_total += row.second;
-    endResetModel();
-    if (count() != before)
-        Q_EMIT countChanged();
+    int64_t total = 0;
+    for (const auto &entry : mix)
+        total += entry.second;
+    QList<AgentMixRow> rows;
+    rows.reserve(mix.size());
+    for (const auto &[kind, ms] : mix)
+        rows.append({kind, ms, ActivityStatistics::barFraction(ms, total)});
+    setRows(rows);
 }

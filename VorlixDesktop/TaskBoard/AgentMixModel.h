@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -8,29 +9,31 @@
 
 #include <cstdint>
 
+// One agent kind of the week's mix, with its share of the week's total.
+struct AgentMixRow {
+    QString kind;
+    int64_t ms = 0;
+    double fraction = 0;
+    bool operator==(const AgentMixRow &) const = default;
+};
+
 // The Activity report's agent mix: one row per agent kind of the week,
-// largest first, with its label, colour token, duration and bar share.
-class AgentMixModel : public QAbstractListModel {
+// largest first, with its label, colour token, duration and bar share. A
+// reload tells the view only which kinds came, went or changed.
+class AgentMixModel : public KeyedListModel<AgentMixRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The activity store fills the agent mix")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { KindRole = Qt::UserRole + 1, LabelRole, TintRole, DurationRole, FractionRole };
 
-    explicit AgentMixModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
 
     void setMix(const QList<QPair<QString, int64_t>> &mix);
 
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<QPair<QString, int64_t>> m_rows;
-    int64_t m_total = 0;
+protected:
+    QString keyOf(const AgentMixRow &row) const override { return row.kind; }
+    QVariant rowData(const AgentMixRow &row, int role) const override;
 };

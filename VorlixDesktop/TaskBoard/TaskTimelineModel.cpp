@@ -4,20 +4,8 @@
 
 #include <Foundation/LanguageManager.h>
 
-namespace {
-
-} // namespace
-
-int TaskTimelineModel::rowCount(const QModelIndex &parent) const
+QVariant TaskTimelineModel::rowData(const Line &line, int role) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
-}
-
-QVariant TaskTimelineModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_lines.size())
-        return {};
-    const Line &line = m_lines.at(index.row());
     switch (role) {
     case KindLabelRole:
         return line.kindLabel;
@@ -34,7 +22,7 @@ QVariant TaskTimelineModel::data(const QModelIndex &index, int role) const
     case AgeRole:
         return line.age;
     case IsLastRole:
-        return index.row() == m_lines.size() - 1;
+        return line.isLast;
     default:
         return {};
     }
@@ -48,13 +36,17 @@ QHash<int, QByteArray> TaskTimelineModel::roleNames() const
 
 void TaskTimelineModel::setEntries(const QString &taskId, const QList<TaskTimelineEntry> &entries, const QDateTime &now)
 {
-    beginResetModel();
-    m_taskId = taskId;
-    m_lines.clear();
+    QList<Line> lines;
+    lines.reserve(entries.size());
     for (const TaskTimelineEntry &entry : entries)
-        m_lines.append(line(entry, now));
-    endResetModel();
-    Q_EMIT countChanged();
+        lines.append(line(entry, now));
+    if (!lines.isEmpty())
+        lines.last().isLast = true;
+    setRows(lines);
+    if (m_taskId != taskId) {
+        m_taskId = taskId;
+        Q_EMIT taskIdChanged();
+    }
 }
 
 void TaskTimelineModel::clear()

@@ -2,46 +2,48 @@
 
 #include <RelayClientCore/TaskTimelineEntry.h>
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+// One line of a task's timeline, known by its entry's id.
+struct TaskTimelineLine {
+    QString id;
+    QString kindLabel;
+    QString tint;
+    QString symbol;
+    QString who;
+    QString headline;
+    QString detail;
+    QString age;
+    bool isLast = false;  // the rail ends below it
+    bool operator==(const TaskTimelineLine &) const = default;
+};
+
 // A task's timeline as the detail sheet's rail draws it: per line the kind
 // label, its tint ("accent", "muted", "reconnecting" or "orange"), the rail
 // symbol, who did it, a headline, a detail and the age. Every text is the
-// relay's and is shown as plain text; the labels are fixed English.
-class TaskTimelineModel : public QAbstractListModel {
+// relay's and is shown as plain text; the labels are fixed English. A reload
+// tells the rail only which lines came, went or changed.
+class TaskTimelineModel : public KeyedListModel<TaskTimelineLine> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The board store fills the timeline")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The task whose timeline this is ("" while none is loaded).
-    Q_PROPERTY(QString taskId READ taskId NOTIFY countChanged)
+    Q_PROPERTY(QString taskId READ taskId NOTIFY taskIdChanged)
 public:
-    struct Line {
-        QString id;
-        QString kindLabel;
-        QString tint;
-        QString symbol;
-        QString who;
-        QString headline;
-        QString detail;
-        QString age;
-        bool operator==(const Line &) const = default;
-    };
+    using Line = TaskTimelineLine;
     enum Role { KindLabelRole = Qt::UserRole + 1, TintRole, SymbolRole, WhoRole, HeadlineRole, DetailRole, AgeRole, IsLastRole };
 
-    explicit TaskTimelineModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_lines.size()); }
     QString taskId() const { return m_taskId; }
-    const QList<Line> &lines() const { return m_lines; }
+    const QList<Line> &lines() const { return rows(); }
 
     void setEntries(const QString &taskId, const QList<TaskTimelineEntry> &entries,
                     const QDateTime &now = QDateTime::currentDateTimeUtc());
@@ -54,9 +56,12 @@ public:
     static QString stripDonePrefix(const QString &text);
 
 Q_SIGNALS:
-    void countChanged();
+    void taskIdChanged();
+
+protected:
+    QString keyOf(const Line &line) const override { return line.id; }
+    QVariant rowData(const Line &line, int role) const override;
 
 private:
     QString m_taskId;
-    QList<Line> m_lines;
 };

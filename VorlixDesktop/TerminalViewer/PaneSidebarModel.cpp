@@ -145,12 +145,12 @@ QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
         return PaneSidebarRules::avatarKind(row.agentKind);
     if (role == IsAwaitingRole)
         return m_awaiting.contains(row.id);
-    return PaneRosterModel::rowData(row, role);
+    return PaneRosterModel::paneData(row, role);
 }
 
 QHash<int, QByteArray> PaneSidebarModel::roleNames() const
 {
-    QHash<int, QByteArray> names = PaneRosterModel::rowRoleNames();
+    QHash<int, QByteArray> names = PaneRosterModel::paneRoleNames();
     names.insert(KindRole, "kind");
     names.insert(PaneRosterModel::GroupIdRole, "groupId");
     names.insert(PaneRosterModel::GroupTitleRole, "groupTitle");

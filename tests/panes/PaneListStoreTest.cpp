@@ -1,10 +1,13 @@
 // The roster store: de-duplication by trimmed id, running flags, what every
-// apply publishes, the display order and the sidebar's rows.
+// apply publishes, the display order and the sidebar's rows, and a list view
+// over those rows keeping its pane through a reload.
 
 #include "support/TestMain.h"
 
 #include <Panes/PaneListStore.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,7 +95,49 @@ private slots:
         QCOMPARE(rows->data(rows->index(2), PaneRosterModel::GroupIndexRole).toInt(), 1);
         QVERIFY(rows->roleNames().values().contains("groupTitle"));
     }
+
+    // A roster reload under the pointer (a pane opened in front, the group
+    // renamed, panes closed) keeps the list view's current item on the
+    // selected pane, and its delegate with it.
+    void reloadKeepsTheSelectedPane()
+    {
+        PaneListStore store;
+        store.apply({rosterPane(QStringLiteral("%1")), rosterPane(QStringLiteral("%2")), rosterPane(QStringLiteral("%3"))});
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "ListView { width: 100; height: 400; delegate: Item { required property string paneId;"
+                          " objectName: paneId; height: 20; width: 100 } }",
+                          QUrl());
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"model", QVariant::fromValue(store.rows())}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setProperty("currentIndex", 1);
+        QMetaObject::invokeMethod(view.get(), "forceLayout");
+        const QPointer<QObject> selected = view->property("currentItem").value<QObject *>();
+        QVERIFY(selected);
+        QCOMPARE(selected->objectName(), QStringLiteral("%2"));
+
+        const auto renamed = [](const QString &id) {
+            PaneEntry pane = rosterPane(id);
+            pane.windowName = QStringLiteral("api v2");
+            return pane;
+        };
+        store.apply({renamed(QStringLiteral("%0")), renamed(QStringLiteral("%1")), renamed(QStringLiteral("%2")),
+                     renamed(QStringLiteral("%3"))});
+        QMetaObject::invokeMethod(view.get(), "forceLayout");
+
+        QCOMPARE(store.orderedPaneIds(), (QStringList{"%0", "%1", "%2", "%3"}));
+        QCOMPARE(view->property("currentIndex").toInt(), 2);
+        QCOMPARE(view->property("currentItem").value<QObject *>(), selected.data());
+        QCOMPARE(store.rows()->data(store.rows()->index(2), PaneRosterModel::GroupTitleRole).toString(),
+                 QStringLiteral("api v2"));
+
+        store.apply({rosterPane(QStringLiteral("%2")), rosterPane(QStringLiteral("%3"))});
+        QMetaObject::invokeMethod(view.get(), "forceLayout");
+        QCOMPARE(view->property("currentIndex").toInt(), 0);
+        QCOMPARE(view->property("currentItem").value<QObject *>(), selected.data());
+    }
 };
 
-VORLIX_TEST_MAIN_CORE(PaneListStoreTest)
+VORLIX_TEST_MAIN_GUI(PaneListStoreTest)
 #include "PaneListStoreTest.moc"

@@ -9,6 +9,7 @@
 #include <TaskBoard/TaskTimelineModel.h>
 #include <TaskBoard/TaskTimestamp.h>
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 #include <QTimeZone>
 
@@ -126,6 +127,42 @@ private Q_SLOTS:
         QCOMPARE(line.kindLabel, QStringLiteral("WORK"));
         QCOMPARE(line.tint, QStringLiteral("orange"));
         QCOMPARE(line.who, QStringLiteral("core"));
+    }
+
+    // A reload of the shown timeline tells the rail only the lines that came
+    // or changed (the former last line no longer ends the rail), so the rail
+    // keeps its delegates and scroll position.
+    void timelineReloadTellsOnlyWhatChanged()
+    {
+        const auto notes = [](const QStringList &ids) {
+            QList<TaskTimelineEntry> entries;
+            for (const QString &id : ids) {
+                RelayTaskEvent note;
+                note.id = id;
+                note.type = RelayTaskEventType::Note;
+                note.body = QStringLiteral("note ") + id;
+                entries.append(TaskTimelineEntry::event(note));
+            }
+            return entries;
+        };
+        TaskTimelineModel model;
+        model.setEntries(QStringLiteral("t1"), notes({"a", "b"}));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList heard;
+        connect(&model, &QAbstractItemModel::modelReset, this, [&] { heard << QStringLiteral("reset"); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int first, int last) { heard << QStringLiteral("insert %1-%2").arg(first).arg(last); });
+        connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
+            heard << QStringLiteral("change %1-%2").arg(from.row()).arg(to.row());
+        });
+
+        model.setEntries(QStringLiteral("t1"), notes({"a", "b", "c"}));
+
+        QCOMPARE(heard, (QStringList{"insert 2-2", "change 1-1"}));
+        QCOMPARE(model.count(), 3);
+        QCOMPARE(model.index(1).data(TaskTimelineModel::IsLastRole).toBool(), false);
+        QCOMPARE(model.index(2).data(TaskTimelineModel::IsLastRole).toBool(), true);
+        QCOMPARE(model.index(2).data(TaskTimelineModel::DetailRole).toString(), QStringLiteral("note c"));
     }
 
     // The review count goes first; chips then shrink, never below 0.7.
