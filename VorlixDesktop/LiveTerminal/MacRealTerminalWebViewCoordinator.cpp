@@ -1,35 +1,20 @@
 #include "MacRealTerminalWebViewCoordinator.h"
 
-#include "DeferredRelease.h"
-#include "LocalTerminalMirrorClient.h"
 #include "MacRealTerminalActions.h"
-#include "MacTakeoverControlBridge.h"
 #include "RealTerminalLog.h"
-#include "TerminalMirrorClient.h"
 #include "TerminalPageProbe.h"
 
-#include <Account/RelayEndpoint.h>
-#include <Account/RelaySettings.h>
-#include <ControlPlaneCore/ControlPlaneClient.h>
-#include <DesktopIsolationCore/UserDefaults.h>
-#include <Foundation/LanguageManager.h>
 #include <Foundation/ZavDiagFile.h>
-#include <LiveTerminalCore/HistoryHardWrapJoiner.h>
 #include <LiveTerminalCore/NEW530FallbackMessaging.h>
-#include <LiveTerminalCore/TerminalHistoryWrapper.h>
 #include <LiveTerminalCore/TerminalOpenSelection.h>
-#include <RelayClientCore/RelayClient.h>
 #include <WireCore/JsonReader.h>
-#include <WireCore/StrictUtf8.h>
 
 #include <nlohmann/json.hpp>
 
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include <chrono>
@@ -44,19 +29,6 @@ QString optionalNumber(std::optional<int64_t> value)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString readinessName(DaemonReadinessOutcome outcome)
-{
-    switch (outcome) {
-    case DaemonReadinessOutcome::ready:
-        return QStringLiteral("ready");
-    case DaemonReadinessOutcome::timedOut:
-        return QStringLiteral("timedOut");
-    case DaemonReadinessOutcome::notRunning:
-        return QStringLiteral("notRunning");
-    }
-    return {};
 }
 
 // A measurement answer: a JSON object of integers with "cols" and "rows" of at least 1.
@@ -80,24 +52,28 @@ std::optional<std::pair<int64_t, int64_t>> measuredSize(const QVariant &answer)
     return std::make_pair(cols, rows);
 }
 
-bool isDisplacementReason(const QString &reason)
-{
-    return reason == TerminalProtocol::displacedInputIdleReason || reason == TerminalProtocol::displacedByOpenReason
-        || reason == TerminalProtocol::displacedByOtherDeviceReason;
-}
-
 } // namespace
 
 MacRealTerminalWebViewCoordinator::MacRealTerminalWebViewCoordinator(Config config,
                                                                      TerminalAttachEnvironment environment,
                                                                      QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_env(std::move(environment))
+    : QObject(parent), m_config(std::move(config)), m_env(std::move(environment)), m_ladder(m_env, *this),
+      m_history(m_env), m_takeover(m_config.expandWidth, m_env.now)
 {
     m_isActive = m_config.isActive;
-    m_expandWidth = m_config.expandWidth;
-    m_rawExpandIntent = m_config.expandWidth;
     m_terminalModeEnterLatch.lastMode = m_config.terminalMode;
-    m_reclaimInFlightUntil = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    connect(&m_ladder, &TerminalAttachLadder::connectSent, this, [this](qint64 generation) {
+        Q_EMIT traceEvent(QStringLiteral("CONNECT_SENT"), generation, QString(), false);
+    });
+    connect(&m_ladder, &TerminalAttachLadder::refused, this, &MacRealTerminalWebViewCoordinator::handleError);
+    connect(&m_history, &TerminalHistoryPager::historyChunk, this, &MacRealTerminalWebViewCoordinator::historyChunk);
+    connect(&m_history, &TerminalHistoryPager::historyEnded, this, &MacRealTerminalWebViewCoordinator::historyEnded);
+    connect(&m_history, &TerminalHistoryPager::olderHistoryChunk, this,
+            &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
+    connect(&m_history, &TerminalHistoryPager::olderHistoryEnded, this,
+            &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
+    connect(&m_takeover, &TerminalTakeover::changed, this, &MacRealTerminalWebViewCoordinator::takeoverStateChanged);
+    connect(&m_takeover, &TerminalTakeover::requested, this, &MacRealTerminalWebViewCoordinator::requestTakeoverNow);
     if (TerminalOpenSelection *selection = m_env.openSelection) {
         // A surface made for another pane than the last selected one measures its own open.
         if (selection->selectedPane() != m_config.paneId)
@@ -119,17 +95,6 @@ QDateTime MacRealTerminalWebViewCoordinator::now() const
     return m_env.now ? m_env.now() : QDateTime::currentDateTimeUtc();
 }
 
-QString MacRealTerminalWebViewCoordinator::text(const char *key) const
-{
-    const QString k = QString::fromLatin1(key);
-    return m_env.language ? m_env.language->L(k) : k;
-}
-
-bool MacRealTerminalWebViewCoordinator::defaultsFlag(const char *key) const
-{
-    return m_env.defaults && m_env.defaults->value(QString::fromLatin1(key), false).toBool();
-}
-
 void MacRealTerminalWebViewCoordinator::setState(const MacRealTermState &state)
 {
     if (m_torndown || state == m_state)
@@ -141,14 +106,7 @@ void MacRealTerminalWebViewCoordinator::setState(const MacRealTermState &state)
 void MacRealTerminalWebViewCoordinator::advanceGeneration()
 {
     ++m_attachGeneration;
-    m_servedSyntheticTerminalHistory = false;
-    m_deHardWrapSeedBuffer.reset();
-    m_deHardWrapOlderBuffer.reset();
-    m_olderHistoryFetchGeneration.reset();
-    // A join still running finds a newer generation and delivers nothing; the
-    // frames waiting for it belong to the attach that just ended.
-    m_joinRunning = false;
-    m_heldFrames.clear();
+    m_history.startGeneration(m_attachGeneration);
     Q_EMIT attachGenerationChanged();
 }
 
@@ -166,15 +124,7 @@ void MacRealTerminalWebViewCoordinator::replaceClient(std::shared_ptr<TerminalTr
     if (m_client && m_client != client)
         m_client->detach();
     m_client = std::move(client);
-}
-
-void MacRealTerminalWebViewCoordinator::attachTakeoverBridge(MacTakeoverControlBridge *bridge)
-{
-    if (!bridge || m_takeoverBridge)
-        return;
-    m_takeoverBridge = bridge;
-    QObject::connect(bridge, &MacTakeoverControlBridge::takeoverRequested, this,
-                     &MacRealTerminalWebViewCoordinator::requestTakeoverNow);
+    m_history.setTransport(m_client.get());
 }
 
 void MacRealTerminalWebViewCoordinator::installActions(MacRealTerminalActions *actions)
@@ -242,13 +192,8 @@ void MacRealTerminalWebViewCoordinator::updateGeometryDrivers(bool expandWidth, 
 {
     m_config.terminalMode = terminalMode;
     m_terminalModeEnterLatch.observe(terminalMode);
-    const bool effective = expandWidth && !m_holdMirrorAfterDisplacement && !m_displacementCooldown.isActive(now());
-    const bool previous = m_expandWidth;
-    m_rawExpandIntent = expandWidth;
-    m_expandWidth = effective;
-    if (previous != effective)
-        Q_EMIT takeoverStateChanged();
-    if (m_attached && (effective != previous || m_terminalModeEnterLatch.pending))
+    const bool widthChanged = m_takeover.setExpandIntent(expandWidth);
+    if (m_attached && (widthChanged || m_terminalModeEnterLatch.pending))
         openSession();
 }
 
@@ -312,14 +257,12 @@ void MacRealTerminalWebViewCoordinator::openSession()
 
 bool MacRealTerminalWebViewCoordinator::decideExplicitOpen()
 {
+    const bool deliberateReclaim = m_takeover.takeDeliberateReclaim();
     const bool explicitOpen = m_surfaceReselectPending || m_terminalModeEnterLatch.pending
         || (m_initialSelectionReason && !m_hasAttachedOnce && *m_initialSelectionReason == QLatin1String("user_open"))
-        || m_pendingDeliberateReclaim;
-    m_pendingDeliberateReclaim = false;
-    if (explicitOpen && m_holdMirrorAfterDisplacement) {
-        m_holdMirrorAfterDisplacement = false;
-        Q_EMIT takeoverStateChanged();
-    }
+        || deliberateReclaim;
+    if (explicitOpen)
+        m_takeover.endMirrorHold();
     m_hasAttachedOnce = true;
     m_surfaceReselectPending = false;
     m_terminalModeEnterLatch.pending = false;
@@ -382,144 +325,30 @@ void MacRealTerminalWebViewCoordinator::connectStep(int64_t generation, std::opt
                      + QStringLiteral(" branch=") + geometry.mode + QStringLiteral(" isOpen=") + boolText(isOpen));
     qCInfo(lcRealTerminal).noquote() << QStringLiteral("attach: mode=%1 isOpen=%2 terminalMode=%3 expandWidth=%4 cols=%5 rows=%6")
                                             .arg(geometry.mode, boolText(isOpen), boolText(m_config.terminalMode),
-                                                 boolText(m_expandWidth), optionalNumber(cols), optionalNumber(rows));
-    m_ownMachineRelayFallback = false;
-    m_ownMachineLocalUnavailableReason.reset();
-    const int64_t c = cols.value_or(geometry.cols);
-    const int64_t r = rows.value_or(geometry.rows);
-    if (m_config.daemonId)
-        relayAttach(generation, c, r, isOpen, false);
-    else
-        attemptLocalAttach(generation, c, r, isOpen, 0);
+                                                 boolText(m_takeover.expandWidth()), optionalNumber(cols), optionalNumber(rows));
+    TerminalAttachLadder::Attach attach;
+    attach.generation = generation;
+    attach.paneId = m_config.paneId;
+    attach.daemonId = m_config.daemonId;
+    attach.cols = cols.value_or(geometry.cols);
+    attach.rows = rows.value_or(geometry.rows);
+    attach.historyLimit = m_config.historyLimit;
+    attach.isOpen = isOpen;
+    m_ladder.start(attach);
 }
 
-void MacRealTerminalWebViewCoordinator::attemptLocalAttach(int64_t generation, int64_t cols, int64_t rows,
-                                                          bool isOpen, int selfHealAttemptsUsed)
+bool MacRealTerminalWebViewCoordinator::isCurrentAttach(int64_t generation) const
 {
-    if (generation != m_attachGeneration || m_torndown)
-        return;
+    return generation == m_attachGeneration && !m_torndown;
+}
+
+std::shared_ptr<TerminalMirrorListener> MacRealTerminalWebViewCoordinator::listenerFor(int64_t generation)
+{
     m_listenerProxy = std::make_shared<GenerationGuardedListener>(this, generation);
-    auto control = std::make_shared<ControlPlaneClient>(m_env.controlSocketPath, m_env.controlToken,
-                                                        m_env.controlRequestTimeoutSeconds);
-    const auto geometry = MacTerminalExpandGeometry::Geometry::standard();
-    auto client = makeDeferredShared<LocalTerminalMirrorClient>(control, m_config.paneId, std::optional<int64_t>(cols),
-                                                  std::optional<int64_t>(rows), geometry.mode, geometry.force,
-                                                  std::optional<int64_t>(m_config.historyLimit), isOpen,
-                                                  openTimingContext(), std::weak_ptr<TerminalMirrorListener>(m_listenerProxy),
-                                                  m_env.localKeepaliveMs);
-    QObject::connect(client.get(), &LocalTerminalMirrorClient::connectSent, this, [this, generation] {
-        Q_EMIT traceEvent(QStringLiteral("CONNECT_SENT"), generation, QString(), false);
-    });
-    QObject::connect(client.get(), &LocalTerminalMirrorClient::unavailable, this,
-                     [this, generation, cols, rows, isOpen, selfHealAttemptsUsed](const LocalAttachUnavailableReason &reason) {
-                         onLocalUnavailable(generation, cols, rows, isOpen, selfHealAttemptsUsed, reason);
-                     });
-    replaceClient(client);
-    client->connect();
+    return m_listenerProxy;
 }
 
-void MacRealTerminalWebViewCoordinator::onLocalUnavailable(int64_t generation, int64_t cols, int64_t rows, bool isOpen,
-                                                          int selfHealAttemptsUsed,
-                                                          const LocalAttachUnavailableReason &reason)
-{
-    ZavDiagFile::log(QStringLiteral("LOCAL-ATTACH-UNAVAILABLE gen=%1 selfHealAttemptsUsed=%2 reason=%3")
-                         .arg(generation)
-                         .arg(selfHealAttemptsUsed)
-                         .arg(reason.diagDescription()));
-    if (generation != m_attachGeneration || m_torndown)
-        return;
-    m_ownMachineLocalUnavailableReason = reason;
-    const int nextAttempt = selfHealAttemptsUsed + 1;
-    const bool streamError = reason.kind() == LocalAttachUnavailableReason::Kind::StreamError;
-    if (selfHealAttemptsUsed >= 2 || (streamError && !m_env.ensureDaemonRunning)) {
-        qCInfo(lcRealTerminal) << "local terminal-attach unavailable — falling back to relay";
-        relayAttach(generation, cols, rows, isOpen, true);
-        return;
-    }
-    if (streamError) {
-        qCInfo(lcRealTerminal).noquote()
-            << QStringLiteral("local terminal-attach unavailable — attempting daemon self-heal before falling back "
-                              "(attempt %1/%2)").arg(nextAttempt).arg(2);
-        selfHeal(generation, cols, rows, isOpen, selfHealAttemptsUsed);
-        return;
-    }
-    qCInfo(lcRealTerminal).noquote()
-        << QStringLiteral("local terminal-attach unavailable (transport dropped, daemon already known reachable) — "
-                          "retrying the local attach directly, no readiness probe (attempt %1/%2)")
-               .arg(nextAttempt)
-               .arg(2);
-    // The retry asks as a mirror: it is not a new open by the user.
-    attemptLocalAttach(generation, cols, rows, false, nextAttempt);
-}
-
-QCoro::Task<> MacRealTerminalWebViewCoordinator::selfHeal(int64_t generation, int64_t cols, int64_t rows, bool isOpen,
-                                                         int selfHealAttemptsUsed)
-{
-    QPointer<MacRealTerminalWebViewCoordinator> self(this);
-    if (generation != m_attachGeneration || m_torndown)
-        co_return;
-    auto waiting = m_env.ensureDaemonRunning();
-    const DaemonReadinessOutcome outcome = co_await waiting;
-    if (!self || generation != self->m_attachGeneration || self->m_torndown)
-        co_return;
-    const int nextAttempt = selfHealAttemptsUsed + 1;
-    if (outcome == DaemonReadinessOutcome::ready
-        || (outcome == DaemonReadinessOutcome::timedOut && nextAttempt < 2)) {
-        self->attemptLocalAttach(generation, cols, rows, isOpen, nextAttempt);
-        co_return;
-    }
-    qCInfo(lcRealTerminal).noquote()
-        << QStringLiteral("daemon self-heal did not converge (outcome=%1) — falling back to relay")
-               .arg(readinessName(outcome));
-    self->relayAttach(generation, cols, rows, isOpen, true);
-}
-
-std::optional<QUrl> MacRealTerminalWebViewCoordinator::relayBase(QString *refusal) const
-{
-    const RelayEndpoint endpoint = m_env.relaySettings ? m_env.relaySettings->endpoint() : RelayEndpoint::global();
-    if (!endpoint.isCustom())
-        return endpoint.baseURL();
-    const QString base = endpoint.baseURLString();
-    const QUrl url(base, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return RelayEndpoint::global().baseURL();
-    if (RelayEndpoint::customBaseProblem(base)) {
-        // A pinned relay reached in clear (http to another computer) never
-        // gets a terminal: its bearer and every keystroke would travel unencrypted.
-        if (refusal)
-            *refusal = text("macos.mac_real_terminal_surface.relay_not_secure");
-        return std::nullopt;
-    }
-    return url;
-}
-
-void MacRealTerminalWebViewCoordinator::relayAttach(int64_t generation, int64_t cols, int64_t rows, bool isOpen,
-                                                   bool fallback)
-{
-    if (generation != m_attachGeneration || m_torndown)
-        return;
-    if (fallback)
-        m_ownMachineRelayFallback = true;
-    m_listenerProxy = std::make_shared<GenerationGuardedListener>(this, generation);
-    QString refusal;
-    const std::optional<QUrl> base = relayBase(&refusal);
-    if (!base) {
-        replaceClient(nullptr);
-        handleError(refusal);
-        return;
-    }
-    const RelayClient relay(*base, RelayClient::Credential::keychain(), nullptr, m_env.tokenStore, m_env.deviceIDStore);
-    const auto geometry = MacTerminalExpandGeometry::Geometry::standard();
-    auto client = TerminalMirrorClient::make(relay, m_config.paneId, fallback ? std::nullopt : m_config.daemonId,
-                                             cols, rows, geometry.mode, geometry.force, m_config.historyLimit, isOpen,
-                                             openTimingContext(), std::weak_ptr<TerminalMirrorListener>(m_listenerProxy),
-                                             m_env.readDaemonToken, m_env.relayTiming);
-    // The local client it replaces is detached first: its stream ends.
-    replaceClient(client);
-    client->connect();
-}
-
-std::optional<QMap<QString, QString>> MacRealTerminalWebViewCoordinator::openTimingContext()
+std::optional<QMap<QString, QString>> MacRealTerminalWebViewCoordinator::nextOpenTiming()
 {
     std::optional<QMap<QString, QString>> context;
     if (m_openLatency && !m_attachRequestedAtMs)
@@ -533,24 +362,9 @@ std::optional<QMap<QString, QString>> MacRealTerminalWebViewCoordinator::openTim
 
 // ---- frames ------------------------------------------------------------------
 
-void MacRealTerminalWebViewCoordinator::notifyAuthoritativeMode(const QString &mode)
-{
-    if (mode != QLatin1String("takeover") && mode != QLatin1String("owned"))
-        return;
-    // A displaced view re-attaches as a read-only mirror; that attach's ready and pongs do not give control back.
-    if (m_holdMirrorAfterDisplacement)
-        return;
-    // After the work of this frame, on the GUI thread.
-    QPointer<MacTakeoverControlBridge> bridge = m_takeoverBridge;
-    QTimer::singleShot(0, this, [bridge, mode] {
-        if (bridge)
-            Q_EMIT bridge->authoritativeMode(mode);
-    });
-}
-
 void MacRealTerminalWebViewCoordinator::handleReady(const TerminalProtocol::ReadyPayload &payload, int64_t generation)
 {
-    notifyAuthoritativeMode(payload.mode);
+    m_takeover.confirmMode(payload.mode);
     m_lastKnownGeometry = std::make_pair(payload.cols, payload.rows);
     if (m_lastConfirmedMode != payload.mode) {
         m_lastConfirmedMode = payload.mode;
@@ -581,17 +395,18 @@ void MacRealTerminalWebViewCoordinator::handleGeometry(int64_t cols, int64_t row
 {
     Q_EMIT resizeRequested(int(cols), int(rows));
     m_lastKnownCols = cols;
+    m_history.setColumns(cols);
     setState(MacRealTermState::ready(int(cols), int(rows), m_lastConfirmedMode));
 }
 
 void MacRealTerminalWebViewCoordinator::handleError(const QString &message)
 {
-    if (!m_ownMachineRelayFallback) {
+    if (!m_ladder.ownMachineRelayFallback()) {
         setState(MacRealTermState::failed(message));
         return;
     }
-    setState(MacRealTermState::failed(
-        NEW530FallbackMessaging::ownMachineFallbackFailureMessage(message, m_ownMachineLocalUnavailableReason)));
+    setState(MacRealTermState::failed(NEW530FallbackMessaging::ownMachineFallbackFailureMessage(
+        message, m_ladder.ownMachineLocalUnavailableReason())));
 }
 
 void MacRealTerminalWebViewCoordinator::handleReconnecting(int64_t attempt)
@@ -606,7 +421,7 @@ void MacRealTerminalWebViewCoordinator::handlePongMode(const QString &mode)
         Q_EMIT lastConfirmedModeChanged();
     }
     Q_EMIT modeReconciled(mode);
-    notifyAuthoritativeMode(mode);
+    m_takeover.confirmMode(mode);
 }
 
 void MacRealTerminalWebViewCoordinator::handleMouseMode(bool enabled, int64_t generation)
@@ -624,160 +439,11 @@ void MacRealTerminalWebViewCoordinator::handleDesktopWheelMode(const TerminalPro
 
 // ---- history -----------------------------------------------------------------
 
-void MacRealTerminalWebViewCoordinator::deliverInOrder(std::function<void()> frame)
-{
-    if (m_joinRunning || !m_heldFrames.empty()) {
-        m_heldFrames.push_back(std::move(frame));
-        return;
-    }
-    frame();
-}
-
-void MacRealTerminalWebViewCoordinator::releaseHeldFrames()
-{
-    QPointer<MacRealTerminalWebViewCoordinator> self(this);
-    // A frame may start another join (the rest wait again) or a new attach (the rest are dropped).
-    while (self && !m_joinRunning && !m_heldFrames.empty()) {
-        std::function<void()> frame = std::move(m_heldFrames.front());
-        m_heldFrames.pop_front();
-        frame();
-    }
-}
-
-QByteArray MacRealTerminalWebViewCoordinator::joinedHistory(const QByteArray &bytes)
-{
-    const std::optional<QString> text = strictUtf8(bytes);
-    if (!text)
-        return bytes;  // not UTF-8: passed on unjoined
-    return HistoryHardWrapJoiner::joinText(*text).toUtf8();
-}
-
-QCoro::Task<> MacRealTerminalWebViewCoordinator::joinThenDeliver(QByteArray collected, int64_t generation, bool older,
-                                                                bool atTop, int64_t lines)
-{
-    QPointer<MacRealTerminalWebViewCoordinator> self(this);
-    m_joinRunning = true;
-    const QByteArray joined = co_await QtConcurrent::run(&MacRealTerminalWebViewCoordinator::joinedHistory,
-                                                         std::move(collected));
-    // A new attach, a pause or teardown since: the joined stream is not this view's any more.
-    if (!self || self->m_torndown || generation != self->m_attachGeneration)
-        co_return;
-    self->m_joinRunning = false;
-    if (older) {
-        Q_EMIT self->olderHistoryChunk(joined);
-        Q_EMIT self->olderHistoryEnded(atTop, lines);
-    } else {
-        Q_EMIT self->historyChunk(joined, generation);
-        Q_EMIT self->historyEnded(generation);
-    }
-    self->releaseHeldFrames();
-}
-
-void MacRealTerminalWebViewCoordinator::handleHistory(const QByteArray &bytes, int64_t generation)
-{
-    if (!m_deHardWrapSeedBuffer.isOpen() && defaultsFlag(deHardWrapKey))
-        m_deHardWrapSeedBuffer.collect();
-    if (const std::optional<QByteArray> now = m_deHardWrapSeedBuffer.add(bytes))
-        Q_EMIT historyChunk(*now, generation);
-}
-
-void MacRealTerminalWebViewCoordinator::handleHistoryEnd(int64_t generation)
-{
-    const std::optional<QByteArray> collected = m_deHardWrapSeedBuffer.finish();
-    if (collected && !collected->isEmpty()) {
-        joinThenDeliver(*collected, generation, false, false, 0);
-        return;
-    }
-    Q_EMIT historyEnded(generation);
-}
-
-void MacRealTerminalWebViewCoordinator::handleHistoryOlder(const QByteArray &bytes)
-{
-    if (!m_deHardWrapOlderBuffer.isOpen() && defaultsFlag(deHardWrapKey))
-        m_deHardWrapOlderBuffer.collect();
-    if (const std::optional<QByteArray> now = m_deHardWrapOlderBuffer.add(bytes))
-        Q_EMIT olderHistoryChunk(*now);
-}
-
-void MacRealTerminalWebViewCoordinator::handleHistoryOlderEnd(bool atTop, int64_t lines)
-{
-    const std::optional<QByteArray> collected = m_deHardWrapOlderBuffer.finish();
-    if (collected && !collected->isEmpty()) {
-        joinThenDeliver(*collected, m_attachGeneration, true, atTop, lines);
-        return;
-    }
-    Q_EMIT olderHistoryEnded(atTop, lines);
-}
-
 void MacRealTerminalWebViewCoordinator::requestOlderHistory()
 {
     if (m_torndown)
         return;
-    answerOlderHistoryRequest();
-}
-
-void MacRealTerminalWebViewCoordinator::requestTransportOlderPage()
-{
-    if (m_client) {
-        m_client->sendHistoryMore();
-        return;
-    }
-    // Nothing can serve an older page: the page still gets its answer, after any older page on its way.
-    deliverInOrder([this] { handleHistoryOlderEnd(true, 0); });
-}
-
-QCoro::Task<> MacRealTerminalWebViewCoordinator::answerOlderHistoryRequest()
-{
-    if (!defaultsFlag(rewrapKey)) {
-        requestTransportOlderPage();
-        co_return;
-    }
-    if (m_servedSyntheticTerminalHistory) {
-        deliverInOrder([this] { handleHistoryOlderEnd(true, 0); });
-        co_return;
-    }
-    // Requests made while the relay is being asked get that one page.
-    if (m_olderHistoryFetchGeneration == m_attachGeneration)
-        co_return;
-    const int64_t generation = m_attachGeneration;
-    m_olderHistoryFetchGeneration = generation;
-
-    QPointer<MacRealTerminalWebViewCoordinator> self(this);
-    QList<ConversationTurn> turns;
-    if (const std::optional<QUrl> base = relayBase(nullptr)) {
-        const RelayClient relay(*base, RelayClient::Credential::keychain(), nullptr, m_env.tokenStore,
-                                m_env.deviceIDStore);
-        try {
-            auto fetching = relay.fetchConversationHistoryTurnsSnapshot(m_config.paneId, syntheticHistoryTurnLimit,
-                                                                        m_config.daemonId);
-            turns = co_await fetching;
-        } catch (...) {
-            turns.clear();
-        }
-    }
-    if (!self || self->m_torndown || generation != self->m_attachGeneration)
-        co_return;
-    self->m_olderHistoryFetchGeneration.reset();
-    if (turns.isEmpty()) {
-        self->requestTransportOlderPage();
-        co_return;
-    }
-    const int width = int(self->m_lastKnownCols);
-    const QString rendered = TerminalHistoryWrapper::render(
-        TerminalHistoryWrapper::turnsExcludingTrailingBudget(turns, width, syntheticHistoryLineBudget), width);
-    if (rendered.isEmpty()) {
-        // Too little conversation for a page: the transport's own older
-        // history stays reachable rather than the page being told it is at the top.
-        self->requestTransportOlderPage();
-        co_return;
-    }
-    self->m_servedSyntheticTerminalHistory = true;
-    MacRealTerminalWebViewCoordinator *coordinator = self.data();
-    const int64_t lines = TerminalHistoryWrapper::lineCount(rendered);
-    coordinator->deliverInOrder([coordinator, page = rendered.toUtf8(), lines] {
-        coordinator->handleHistoryOlder(page);
-        coordinator->handleHistoryOlderEnd(true, lines);
-    });
+    m_history.requestOlder({m_config.paneId, m_config.daemonId, TerminalAttachLadder::relayBase(m_env, nullptr)});
 }
 
 void MacRealTerminalWebViewCoordinator::reportFirstReadableFrame()
@@ -813,69 +479,29 @@ void MacRealTerminalWebViewCoordinator::reportFirstReadableFrame()
 void MacRealTerminalWebViewCoordinator::handleExit(const TerminalProtocol::ExitPayload &payload)
 {
     const QString reason = payload.reason.value_or(QStringLiteral("session ended"));
-    if (reason == TerminalProtocol::takeoverAvailableReason) {
-        reclaim();
+    if (m_takeover.attachEnded(reason)) {
+        if (m_attached)
+            openSession();
         return;
     }
-    if (!isDisplacementReason(reason)) {
+    // A displacement ending the attachment a reclaim replaces ends nothing.
+    if (!TerminalTakeover::isDisplacement(reason))
         setState(MacRealTermState::ended(reason));
-        return;
-    }
-    const QDateTime at = now();
-    if (at < m_reclaimInFlightUntil)
-        return;  // the end of the attachment a reclaim is replacing
-    const QDateTime cooldownEnd = at.addMSecs(displacementCooldownMs);
-    m_displacementCooldown.activeUntil = cooldownEnd;
-    m_holdMirrorAfterDisplacement = true;
-    m_expandWidth = false;
-    Q_EMIT takeoverStateChanged();
-    const auto elsewhere = reason == TerminalProtocol::displacedByOpenReason
-        ? TerminalEndReason::DisplacedElsewhere::openedThere
-        : TerminalEndReason::DisplacedElsewhere::otherDevice;
-    QPointer<MacTakeoverControlBridge> bridge = m_takeoverBridge;
-    QTimer::singleShot(0, this, [bridge, elsewhere, cooldownEnd] {
-        if (bridge)
-            Q_EMIT bridge->displaced(elsewhere, cooldownEnd);
-    });
-    // Re-attached as a mirror: not an explicit open, so no other device is displaced.
-    if (m_attached)
-        openSession();
-}
-
-void MacRealTerminalWebViewCoordinator::reclaim()
-{
-    const QDateTime at = now();
-    m_holdMirrorAfterDisplacement = false;
-    m_displacementCooldown.activeUntil.reset();
-    // The width the view asks for, now that nothing holds it back.
-    m_expandWidth = m_rawExpandIntent;
-    m_pendingDeliberateReclaim = true;
-    m_reclaimInFlightUntil = at.addMSecs(reclaimInFlightMs);
-    Q_EMIT takeoverStateChanged();
-    notifyAuthoritativeMode(QStringLiteral("takeover"));
-    if (m_attached)
-        openSession();
 }
 
 void MacRealTerminalWebViewCoordinator::typedInputReclaim()
 {
     if (m_torndown)
         return;
-    reclaim();
+    m_takeover.reclaim();
+    if (m_attached)
+        openSession();
 }
 
 void MacRealTerminalWebViewCoordinator::requestTakeoverNow()
 {
-    if (m_torndown)
+    if (m_torndown || !m_takeover.requestNow())
         return;
-    const QDateTime at = now();
-    if (m_displacementCooldown.isActive(at))
-        return;
-    m_holdMirrorAfterDisplacement = false;
-    m_expandWidth = m_rawExpandIntent;
-    m_pendingDeliberateReclaim = true;
-    m_reclaimInFlightUntil = at.addMSecs(reclaimInFlightMs);
-    Q_EMIT takeoverStateChanged();
     if (m_attached)
         openSession();
 }

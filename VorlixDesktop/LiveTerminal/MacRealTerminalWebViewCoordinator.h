@@ -1,11 +1,11 @@
 #pragma once
 
 #include "GenerationGuardedListener.h"
-#include "HistoryJoinBuffer.h"
 #include "TerminalAttachEnvironment.h"
+#include "TerminalAttachLadder.h"
+#include "TerminalHistoryPager.h"
+#include "TerminalTakeover.h"
 
-#include <LiveTerminalCore/LocalAttachUnavailableReason.h>
-#include <LiveTerminalCore/MacDisplacementCooldown.h>
 #include <LiveTerminalCore/MacRealTermState.h>
 #include <LiveTerminalCore/MacTerminalExpandGeometry.h>
 #include <LiveTerminalCore/TerminalModeEnterLatch.h>
@@ -25,7 +25,6 @@
 #include <QUrl>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,13 +34,13 @@ class MacRealTerminalActions;
 class MacTakeoverControlBridge;
 class TerminalPageProbe;
 
-// The lasting, non-visual state of one terminal view: it attaches the pane
-// (local daemon first for a pane of this Mac, then up to two local retries or
-// a daemon self-heal, then the relay; the relay directly for another Mac's
-// pane), gates every transport callback by attach generation, keeps the
-// geometry and mode the peer confirmed, passes history through the hard-wrap
-// joiner or answers an older-page request from the relay's conversation
-// turns, and follows displacement and takeover between devices.
+// The lasting, non-visual state of one terminal view: it opens each attach
+// of the pane (measured against the page, explicit or as a mirror), gates
+// every transport callback by attach generation, keeps the geometry and mode
+// the peer confirmed and samples the open's latency. It wires the three
+// collaborators that do the rest: the attach ladder (local daemon, retries
+// and self-heal, relay), the history pager (hard-wrap join, older pages) and
+// the takeover between devices.
 //
 // Every new attach, a pause and teardown start a new attach generation: what
 // the previous attach still had in flight (a page measurement, a local retry,
@@ -53,7 +52,7 @@ class TerminalPageProbe;
 // slots. Everything runs on the GUI thread, frames in arrival order; only
 // the hard-wrap join of a history stream runs on a worker thread, and the
 // frames that arrive meanwhile wait for its result.
-class MacRealTerminalWebViewCoordinator : public QObject {
+class MacRealTerminalWebViewCoordinator : public QObject, private TerminalAttachTarget {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the terminal view")
@@ -77,14 +76,8 @@ public:
         bool terminalMode = true;
     };
 
-    static constexpr int displacementCooldownMs = MacDisplacementCooldown::durationMs;
-    static constexpr int reclaimInFlightMs = 3000;
     static constexpr int measurementDeadlineMs = 3000;
     static constexpr int measurementPollMs = 10;
-    static constexpr int syntheticHistoryLineBudget = 250;
-    static constexpr int syntheticHistoryTurnLimit = 500;
-    static constexpr char deHardWrapKey[] = "mossyLantern.desktopHistoryDeHardWrapEnabled";
-    static constexpr char rewrapKey[] = "mossyLantern.desktopHistoryRewrapEnabled";
 
     MacRealTerminalWebViewCoordinator(Config config, TerminalAttachEnvironment environment,
                                       QObject *parent = nullptr);
@@ -94,8 +87,8 @@ public:
     bool attached() const { return m_attached; }
     qint64 attachGeneration() const { return m_attachGeneration; }
     bool isTornDown() const { return m_torndown; }
-    bool holdMirrorAfterDisplacement() const { return m_holdMirrorAfterDisplacement; }
-    bool expandWidth() const { return m_expandWidth; }
+    bool holdMirrorAfterDisplacement() const { return m_takeover.holdsMirror(); }
+    bool expandWidth() const { return m_takeover.expandWidth(); }
     const QString &lastConfirmedMode() const { return m_lastConfirmedMode; }
     const QString &paneId() const { return m_config.paneId; }
     std::optional<int64_t> daemonId() const { return m_config.daemonId; }
@@ -105,12 +98,12 @@ public:
     double scrollSensitivity() const { return m_config.scrollSensitivity; }
     int64_t lastKnownCols() const { return m_lastKnownCols; }
     std::optional<std::pair<int64_t, int64_t>> lastKnownGeometry() const { return m_lastKnownGeometry; }
-    bool ownMachineRelayFallback() const { return m_ownMachineRelayFallback; }
+    bool ownMachineRelayFallback() const { return m_ladder.ownMachineRelayFallback(); }
     const std::optional<LocalAttachUnavailableReason> &ownMachineLocalUnavailableReason() const
     {
-        return m_ownMachineLocalUnavailableReason;
+        return m_ladder.ownMachineLocalUnavailableReason();
     }
-    const MacDisplacementCooldown &displacementCooldown() const { return m_displacementCooldown; }
+    const MacDisplacementCooldown &displacementCooldown() const { return m_takeover.cooldown(); }
     const std::optional<TerminalOpenSample> &openLatency() const { return m_openLatency; }
     // From the sample's first attach request to the page's first painted
     // frame, in milliseconds; none until the sample is reported.
@@ -123,7 +116,7 @@ public:
     void setPageProbe(std::shared_ptr<TerminalPageProbe> probe) { m_pageProbe = std::move(probe); }
     void setViewportSize(const QSizeF &size) { m_viewportSize = size; }
     // Links the surface's takeover chrome; the first bridge only.
-    void attachTakeoverBridge(MacTakeoverControlBridge *bridge);
+    void attachTakeoverBridge(MacTakeoverControlBridge *bridge) { m_takeover.linkBridge(bridge); }
     // Gives the surface its retry action (a new attach unless torn down).
     void installActions(MacRealTerminalActions *actions);
 
@@ -195,17 +188,12 @@ private:
     bool decideExplicitOpen();
     QCoro::Task<> measureAndConnect(int64_t generation, QSizeF viewport, bool isOpen);
     void connectStep(int64_t generation, std::optional<int64_t> cols, std::optional<int64_t> rows, bool isOpen);
-    void attemptLocalAttach(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed);
-    void onLocalUnavailable(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed,
-                            const LocalAttachUnavailableReason &reason);
-    QCoro::Task<> selfHeal(int64_t generation, int64_t cols, int64_t rows, bool isOpen, int selfHealAttemptsUsed);
-    void relayAttach(int64_t generation, int64_t cols, int64_t rows, bool isOpen, bool fallback);
-    std::optional<QMap<QString, QString>> openTimingContext();
-    // The relay base for terminals; none with `refusal` set when the pinned
-    // relay would carry tokens in clear.
-    std::optional<QUrl> relayBase(QString *refusal) const;
-    bool defaultsFlag(const char *key) const;
-    QString text(const char *key) const;
+
+    // The attach ladder's view of this coordinator.
+    bool isCurrentAttach(int64_t generation) const override;
+    std::shared_ptr<TerminalMirrorListener> listenerFor(int64_t generation) override;
+    std::optional<QMap<QString, QString>> nextOpenTiming() override;
+    void useTransport(std::shared_ptr<TerminalTransportClient> transport) override { replaceClient(std::move(transport)); }
 
     // Frames of the current attach (through the generation guard).
     void handleReady(const TerminalProtocol::ReadyPayload &payload, int64_t generation);
@@ -213,27 +201,17 @@ private:
     void handleExit(const TerminalProtocol::ExitPayload &payload);
     void handleError(const QString &message);
     void handleGeometry(int64_t cols, int64_t rows);
-    void handleHistory(const QByteArray &bytes, int64_t generation);
-    void handleHistoryEnd(int64_t generation);
-    void handleHistoryOlder(const QByteArray &bytes);
-    void handleHistoryOlderEnd(bool atTop, int64_t lines);
+    void handleHistory(const QByteArray &bytes, int64_t) { m_history.addHistory(bytes); }
+    void handleHistoryEnd(int64_t) { m_history.endHistory(); }
+    void handleHistoryOlder(const QByteArray &bytes) { m_history.addOlderHistory(bytes); }
+    void handleHistoryOlderEnd(bool atTop, int64_t lines) { m_history.endOlderHistory(atTop, lines); }
     void handleReconnecting(int64_t attempt);
     void handlePongMode(const QString &mode);
     void handleMouseMode(bool enabled, int64_t generation);
     void handleDesktopWheelMode(const TerminalProtocol::MouseModePayload &payload, int64_t generation);
-
     // A frame of the current attach: handled now, or after the frames before
     // it when a history join is running.
-    void deliverInOrder(std::function<void()> frame);
-    void releaseHeldFrames();
-    static QByteArray joinedHistory(const QByteArray &bytes);
-    // Joins a collected history stream on a worker thread, then hands it to
-    // the page with its end (an older page's when `older`).
-    QCoro::Task<> joinThenDeliver(QByteArray collected, int64_t generation, bool older, bool atTop, int64_t lines);
-    QCoro::Task<> answerOlderHistoryRequest();
-    void requestTransportOlderPage();
-    void reclaim();
-    void notifyAuthoritativeMode(const QString &mode);
+    void deliverInOrder(std::function<void()> frame) { m_history.deliverInOrder(std::move(frame)); }
 
     Config m_config;
     TerminalAttachEnvironment m_env;
@@ -262,29 +240,15 @@ private:
     bool m_hasAttachedOnce = false;
     bool m_surfaceReselectPending = false;
     TerminalModeEnterLatch m_terminalModeEnterLatch;
-    bool m_ownMachineRelayFallback = false;
-    std::optional<LocalAttachUnavailableReason> m_ownMachineLocalUnavailableReason;
     std::optional<std::pair<double, bool>> m_lastAttachFontSignature;
 
     // Geometry and mode.
     std::optional<std::pair<int64_t, int64_t>> m_lastKnownGeometry;
     int64_t m_lastKnownCols = 80;
     QString m_lastConfirmedMode = QStringLiteral("takeover");
-    bool m_expandWidth = true;
-    bool m_rawExpandIntent = true;
 
-    // History.
-    HistoryJoinBuffer m_deHardWrapSeedBuffer;
-    HistoryJoinBuffer m_deHardWrapOlderBuffer;
-    bool m_joinRunning = false;                     // frames wait in m_heldFrames meanwhile
-    std::deque<std::function<void()>> m_heldFrames;  // of the current attach, in arrival order
-    bool m_servedSyntheticTerminalHistory = false;
-    std::optional<int64_t> m_olderHistoryFetchGeneration;  // a relay fetch is running for this attach
-
-    // Takeover.
-    MacDisplacementCooldown m_displacementCooldown;
-    bool m_holdMirrorAfterDisplacement = false;
-    bool m_pendingDeliberateReclaim = false;
-    QDateTime m_reclaimInFlightUntil;
-    QPointer<MacTakeoverControlBridge> m_takeoverBridge;
+    // The collaborators.
+    TerminalAttachLadder m_ladder;
+    TerminalHistoryPager m_history;
+    TerminalTakeover m_takeover;
 };

@@ -19,6 +19,7 @@
 #include <LiveTerminal/MacRealTerminalActions.h>
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
 #include <LiveTerminal/MacTakeoverControlBridge.h>
+#include <LiveTerminal/TerminalHistoryPager.h>
 #include <LiveTerminal/TerminalMirrorClient.h>
 #include <LiveTerminalCore/TerminalOpenSelection.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
@@ -793,7 +794,7 @@ private Q_SLOTS:
     void historyJoinedWhenAsked()
     {
         QFETCH(bool, join);
-        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::deHardWrapKey), join);
+        m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::deHardWrapKey), join);
         const QByteArray wrapped = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail";
         m_relay->setGreeting(wrapped, "$ ");
         auto c = coordinator(QStringLiteral("%3"), 7, environment());
@@ -824,7 +825,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, meanwhile);
         QFETCH(QStringList, calls);
-        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::deHardWrapKey), true);
+        m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::deHardWrapKey), true);
         const QByteArray wrapped = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail";
         m_relay->setGreeting(wrapped, "$ ");
         auto c = coordinator(QStringLiteral("%3"), 7, environment());
@@ -857,7 +858,7 @@ private Q_SLOTS:
 
     void historyPastTheCapGoesUnjoined()
     {
-        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::deHardWrapKey), true);
+        m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::deHardWrapKey), true);
         // A joinable paragraph, then more scroll-back than is ever held for joining.
         QByteArray history = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail\r\n";
         while (history.size() <= HistoryJoinBuffer::defaultCapacity)
@@ -876,7 +877,7 @@ private Q_SLOTS:
 
     void olderHistoryFromTheConversation()
     {
-        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::rewrapKey), true);
+        m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::rewrapKey), true);
         nlohmann::json turns = nlohmann::json::array();
         for (int lines : {100, 100, 140, 120}) {
             std::string text;
@@ -922,7 +923,7 @@ private Q_SLOTS:
     void olderHistoryFallsBackToTheTransport()
     {
         QFETCH(QString, relay);
-        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::rewrapKey), relay != QLatin1String("off"));
+        m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::rewrapKey), relay != QLatin1String("off"));
         if (relay == QLatin1String("fails"))
             m_relay->failConversation(500);
         else
@@ -943,7 +944,7 @@ private Q_SLOTS:
 
         // Without a transport the page still gets an answer.
         c->reconcile(false);
-        m_defaults->setValue(QString::fromLatin1(MacRealTerminalWebViewCoordinator::rewrapKey), false);
+        m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::rewrapKey), false);
         c->requestOlderHistory();
         QCOMPARE(ends.size(), 3);
         QCOMPARE(ends.last(), (QVariantList{true, 0LL}));
