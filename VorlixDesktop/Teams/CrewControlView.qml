@@ -87,12 +87,12 @@ GlassWindowRoot {
                         page: pageState
                     }
                     CrewSpawnForm {
-                        visible: pageState.showSpawnForm
+                        visible: pageState.teamForm.shown
                         Layout.fillWidth: true
                         page: pageState
                     }
                     Item {
-                        visible: pageState.groupFormOpen
+                        visible: pageState.groupForm.shown
                         Layout.fillWidth: true
                         implicitHeight: groupForm.implicitHeight + 16
                         VovevCard { anchors.fill: parent }

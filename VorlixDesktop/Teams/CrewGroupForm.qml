@@ -34,7 +34,7 @@ ColumnLayout {
             iconName: "xmark"
             text: ""
             Accessible.name: qsTr("crew.close")
-            onClicked: form.page.closeGroupForm()
+            onClicked: form.page.groupForm.close()
         }
     }
     Text {
@@ -52,23 +52,23 @@ ColumnLayout {
         spacing: 8
         ComboBox {
             objectName: "agent-group-kind"
-            model: form.page.groupKindOptions
-            currentIndex: form.page.groupKindOptions.indexOf(form.page.groupKind)
+            model: form.page.groupForm.kindOptions
+            currentIndex: form.page.groupForm.kindOptions.indexOf(form.page.groupForm.kind)
             font: FontScale.caption
             Accessible.name: qsTr("crew.agent_kind")
-            onActivated: index => form.page.groupKind = form.page.groupKindOptions[index]
+            onActivated: index => form.page.groupForm.kind = form.page.groupForm.kindOptions[index]
         }
         SpinBox {
             objectName: "agent-group-count-stepper"
             from: 2
             to: 8
             stepSize: 2
-            value: form.page.groupCount
+            value: form.page.groupForm.count
             font: FontScale.caption
             textFromValue: (value) => (LanguageManager.fill(qsTr("crew.agent_count_format"), [value]))
             valueFromText: (text) => parseInt(text)
             Accessible.name: LanguageManager.fill(qsTr("crew.agent_count_format"), [value])
-            onValueModified: form.page.groupCount = value
+            onValueModified: form.page.groupForm.count = value
         }
     }
     Text {
@@ -87,8 +87,8 @@ ColumnLayout {
         Layout.fillWidth: true
         textFont: FontScale.caption
         placeholderText: qsTr("crew.name_optional")
-        text: form.page.groupName
-        onTextEdited: form.page.groupName = text
+        text: form.page.groupForm.name
+        onTextEdited: form.page.groupForm.name = text
     }
     RowLayout {
         Layout.fillWidth: true
@@ -98,7 +98,7 @@ ColumnLayout {
             kind: GlassButtonStyle.Quiet
             text: form.spawning ? qsTr("crew.form.creating") : qsTr("crew.create_group")
             enabled: !form.spawning
-            onClicked: form.page.createGroup()
+            onClicked: form.page.groupForm.create()
         }
         ActionableFailureRow {
             visible: form.page.manager !== null && form.page.manager.groupSpawnState.kind === "failed"

@@ -82,7 +82,7 @@ RowLayout {
                 Accessible.onPressAction: triggered()
                 text: qsTr("New agent team")
                 Accessible.name: text
-                onTriggered: header.page.openSpawnForm()
+                onTriggered: header.page.teamForm.open()
             }
             MenuItem {
                 objectName: "crew-create-group"
@@ -90,7 +90,7 @@ RowLayout {
                 Accessible.onPressAction: triggered()
                 text: qsTr("New agent group")
                 Accessible.name: text
-                onTriggered: header.page.openGroupForm()
+                onTriggered: header.page.groupForm.open()
             }
         }
     }

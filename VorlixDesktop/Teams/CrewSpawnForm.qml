@@ -30,7 +30,7 @@ ColumnLayout {
             iconName: "xmark"
             text: ""
             Accessible.name: qsTr("macos.crew_control_view.collapse_create_agent_team_form")
-            onClicked: form.page.closeSpawnForm()
+            onClicked: form.page.teamForm.close()
             HoverHandler { id: closeHover }
             PlainToolTip { visible: closeHover.hovered; text: qsTr("macos.crew_control_view.collapse") }
         }
@@ -45,8 +45,8 @@ ColumnLayout {
             Layout.fillWidth: true
             placeholderText: qsTr("macos.crew_control_view.e_g_vorlix")
             Accessible.name: qsTr("crew.form.project")
-            text: form.page.project
-            onTextEdited: form.page.project = text
+            text: form.page.teamForm.project
+            onTextEdited: form.page.teamForm.project = text
         }
     }
     RowLayout {
@@ -60,13 +60,13 @@ ColumnLayout {
                 Layout.preferredWidth: 96
                 from: 1
                 to: 9
-                value: form.page.workerCount
+                value: form.page.teamForm.workerCount
                 font: FontScale.body
                 Accessible.name: qsTr("crew.form.workers")
-                onValueModified: form.page.workerCount = value
+                onValueModified: form.page.teamForm.workerCount = value
             }
             Text {
-                text: form.page.workerCaption
+                text: form.page.teamForm.workerCaption
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted
@@ -80,11 +80,11 @@ ColumnLayout {
             ComboBox {
                 objectName: "crew-spawn-agent"
                 Layout.preferredWidth: 110
-                model: form.page.agentKindLabels
-                currentIndex: form.page.agentKindOptions.indexOf(form.page.agentKind)
+                model: form.page.teamForm.agentKindLabels
+                currentIndex: form.page.teamForm.agentKindOptions.indexOf(form.page.teamForm.agentKind)
                 font: FontScale.caption
                 Accessible.name: qsTr("crew.form.agent")
-                onActivated: index => form.page.agentKind = form.page.agentKindOptions[index]
+                onActivated: index => form.page.teamForm.agentKind = form.page.teamForm.agentKindOptions[index]
             }
         }
         RowLayout {
@@ -93,11 +93,11 @@ ColumnLayout {
             ComboBox {
                 objectName: "crew-spawn-model"
                 Layout.preferredWidth: 110
-                model: form.page.modelLabels
-                currentIndex: form.page.modelValues.indexOf(form.page.model)
+                model: form.page.teamForm.modelLabels
+                currentIndex: form.page.teamForm.modelValues.indexOf(form.page.teamForm.model)
                 font: FontScale.caption
                 Accessible.name: qsTr("crew.form.model")
-                onActivated: index => form.page.model = form.page.modelValues[index]
+                onActivated: index => form.page.teamForm.model = form.page.teamForm.modelValues[index]
             }
         }
     }
@@ -110,8 +110,8 @@ ColumnLayout {
             Layout.fillWidth: true
             placeholderText: qsTr("macos.crew_control_view.optional_seeds_the_manager")
             Accessible.name: qsTr("crew.form.first_task")
-            text: form.page.firstTask
-            onTextEdited: form.page.firstTask = text
+            text: form.page.teamForm.firstTask
+            onTextEdited: form.page.teamForm.firstTask = text
         }
     }
     RowLayout {
@@ -123,8 +123,8 @@ ColumnLayout {
             kind: GlassButtonStyle.Prominent
             iconName: form.spawning ? "" : "plus.circle.fill"
             text: form.spawning ? qsTr("crew.form.creating") : qsTr("crew.form.create_team")
-            enabled: form.page.canCreateTeam
-            onClicked: form.page.createTeam()
+            enabled: form.page.teamForm.canCreate
+            onClicked: form.page.teamForm.create()
         }
         ActionableFailureRow {
             visible: form.page.manager !== null && form.page.manager.spawnState.kind === "failed"

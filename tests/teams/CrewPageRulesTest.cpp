@@ -1,11 +1,17 @@
 // The Agent Team page's decisions: what is listed and in which order, what
 // starts expanded, the counts, the density at each width, the state pill,
-// the context bar (outside numbers range-checked), the removal texts, and
-// the route editor (one open at a time; Route offered for a task id).
+// the context bar (outside numbers range-checked), the removal texts, the
+// route editor (one open at a time; Route offered for a task id) and the two
+// create forms (their counts kept in range, Create offered for a project,
+// each agent kind starting from its own model, opened and closed).
 #include "support/TestMain.h"
 
+#include <Teams/CrewGroupDraft.h>
 #include <Teams/CrewPageRules.h>
 #include <Teams/CrewRouteEditor.h>
+#include <Teams/CrewTeamDraft.h>
+
+#include <QSignalSpy>
 
 #include <cmath>
 #include <limits>
@@ -297,6 +303,90 @@ private Q_SLOTS:
         QVERIFY(editor.routeTaskId().isEmpty() && editor.routeBrief().isEmpty());
         editor.cancelRoute();
         QVERIFY(editor.routingCrewId().isEmpty());
+    }
+
+    void formCounts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("a team of one") << "team" << 1 << 1;
+        QTest::newRow("a team of none") << "team" << 0 << 1;
+        QTest::newRow("a team of nine") << "team" << 9 << 9;
+        QTest::newRow("a team of twelve") << "team" << 12 << 9;
+        QTest::newRow("a group of two") << "group" << 2 << 2;
+        QTest::newRow("a group of three") << "group" << 3 << 2;
+        QTest::newRow("a group of seven") << "group" << 7 << 6;
+        QTest::newRow("a group of ten") << "group" << 10 << 8;
+        QTest::newRow("a group of none") << "group" << 0 << 2;
+        QTest::newRow("a group below none") << "group" << -3 << 2;
+    }
+
+    // A team has one to nine workers; a group an even number of agents from two to eight.
+    void formCounts()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, asked);
+        QFETCH(int, kept);
+        if (form == QLatin1String("team")) {
+            CrewTeamDraft team;
+            team.setWorkerCount(asked);
+            QCOMPARE(team.workerCount(), kept);
+        } else {
+            CrewGroupDraft group;
+            group.setCount(asked);
+            QCOMPARE(group.count(), kept);
+        }
+    }
+
+    void teamForm_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<bool>("canCreate");
+        QTest::newRow("no project") << QString() << false;
+        QTest::newRow("spaces and a line break") << QStringLiteral(" \n\t") << false;
+        QTest::newRow("a project") << QStringLiteral(" shop ") << true;
+    }
+
+    // Create is offered for a project; a new agent kind starts from its own
+    // model; the form shows as the user opened or closed it.
+    void teamForm()
+    {
+        QFETCH(QString, project);
+        QFETCH(bool, canCreate);
+        CrewTeamDraft team;
+        team.setProject(project);
+        QCOMPARE(team.canCreate(), canCreate);
+        QCOMPARE(team.model(), QStringLiteral("sonnet"));
+        team.setModel(QStringLiteral("opus"));
+        team.setAgentKind(QStringLiteral("cursor"));
+        QCOMPARE(team.model(), QStringLiteral("auto"));
+        team.setAgentKind(QStringLiteral("claude"));
+        QCOMPARE(team.model(), QStringLiteral("sonnet"));
+        QCOMPARE(team.agentKindLabels().size(), team.agentKindOptions().size());
+
+        QSignalSpy shown(&team, &CrewTeamDraft::shownChanged);
+        QVERIFY(!team.shown());
+        team.open();
+        QVERIFY(team.shown());
+        team.close();
+        QVERIFY(!team.shown());
+        QCOMPARE(shown.size(), 2);
+        team.create();  // without a manager: nothing to hand it to
+    }
+
+    void groupForm()
+    {
+        CrewGroupDraft group;
+        QSignalSpy shown(&group, &CrewGroupDraft::shownChanged);
+        group.open();
+        group.open();
+        QVERIFY(group.shown());
+        QCOMPARE(shown.size(), 1);
+        group.close();
+        QVERIFY(!group.shown());
+        QVERIFY(!CrewGroupDraft::kindOptions().isEmpty());
+        QVERIFY(CrewGroupDraft::kindOptions().contains(group.kind()));
     }
 };
 
