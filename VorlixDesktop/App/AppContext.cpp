@@ -161,7 +161,7 @@ QCoro::Task<DaemonReadinessOutcome> ensureDaemonReady(QPointer<StatusPoller> sup
 {
     if (!supervisor)
         co_return DaemonReadinessOutcome::notRunning;
-    co_return co_await supervisor->ensureDaemonReadyForLocalAttach();
+    co_return co_await supervisor->readiness().ensureReadyForLocalAttach();
 }
 
 } // namespace

@@ -157,7 +157,7 @@ QCoro::Task<> offerMoveWhenReady(QPointer<StatusPoller> poller)
         channel.isEmpty() ? std::nullopt : std::optional<QString>(channel),
         [poller]() -> QCoro::Task<> {
             if (poller)
-                co_await poller->ensureDaemonReadyForLocalAttach();
+                co_await poller->readiness().ensureReadyForLocalAttach();
         },
         [appImage]() -> QCoro::Task<> { co_await LaunchLocationGuard::checkAndOfferMove(appImage, QDir::homePath()); });
 }

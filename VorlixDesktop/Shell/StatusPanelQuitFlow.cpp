@@ -16,7 +16,7 @@ void StatusPanelQuitFlow::start()
     }
     m_inspecting = true;
     QPointer<StatusPanelQuitFlow> self(this);
-    m_poller.inspectQuitWork([self](DaemonQuitWork work) {
+    m_poller.quit().inspect(m_poller.hasAgentRunning(), [self](DaemonQuitWork work) {
         if (!self)
             return;
         self->m_inspecting = false;
@@ -24,7 +24,7 @@ void StatusPanelQuitFlow::start()
             self->stopAndQuit();
             return;
         }
-        const QString message = StatusPoller::quitConfirmationMessage(work);
+        const QString message = DaemonQuit::confirmationMessage(work);
         self->setAwaiting(true, message);
         emit self->confirmationRequested(message);
     });
@@ -47,7 +47,7 @@ void StatusPanelQuitFlow::stopAndQuit()
 {
     setStopping(true);
     QPointer<StatusPanelQuitFlow> self(this);
-    m_poller.stopDaemonForQuit([self](bool stopped) {
+    m_poller.quit().stopDaemon([self](bool stopped) {
         if (!self)
             return;
         self->setStopping(false);

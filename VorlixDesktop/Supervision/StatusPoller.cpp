@@ -4,7 +4,6 @@
 #include "AgentSetup.h"
 #include "DaemonPairing.h"
 #include "DaemonProvisioning.h"
-#include "DaemonReload.h"
 #include "DaemonService.h"
 #include "DaemonStatusCycle.h"
 #include "DaemonStatusSnapshot.h"
@@ -16,10 +15,8 @@
 
 #include <Foundation/LanguageManager.h>
 #include <DaemonProvisionCore/DaemonRestart.h>
-#include <DaemonProvisionCore/DaemonSocketReadiness.h>
 #include <DaemonProvisionCore/RegistrationLatch.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
-#include <DaemonProvisionCore/SocketReadinessWait.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/CrashReportManager.h>
 #include <Foundation/CrashReportingPrivacy.h>
@@ -34,7 +31,6 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <nlohmann/json.hpp>
 
 using namespace std::chrono_literals;
 
@@ -42,7 +38,8 @@ StatusPoller::StatusPoller(const Collaborators &collaborators, Startup startup, 
     : QObject(parent), m_tool(collaborators.tool), m_status(collaborators.status),
       m_provisioning(collaborators.provisioning), m_relayHealth(collaborators.relayHealth),
       m_pairing(collaborators.pairing), m_registration(collaborators.registration),
-      m_markers(collaborators.markers), m_agents(collaborators.agents), m_startup(startup), m_service(m_tool)
+      m_markers(collaborators.markers), m_agents(collaborators.agents), m_startup(startup), m_service(m_tool),
+      m_preflight(m_tool), m_readiness(m_tool, m_status, m_provisioning), m_quit(m_tool, m_status)
 {
     m_timer.setInterval(int(pollInterval.count()));
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -70,6 +67,12 @@ void StatusPoller::forwardSignals()
     connect(&m_status, &DaemonStatusCycle::daemonIosConnectedChanged, this, &StatusPoller::daemonIosConnectedChanged);
     connect(&m_status, &DaemonStatusCycle::pollStarting, &m_markers, &UpdateMarkers::read);
     connect(&m_status, &DaemonStatusCycle::statusRead, this, &StatusPoller::applyStatusRead);
+    connect(&m_quit, &DaemonQuit::errorRaised, this, &StatusPoller::errorRaised);
+    connect(&m_preflight, &AgentPreflight::hasTmuxChanged, this, &StatusPoller::hasTmuxChanged);
+    connect(&m_preflight, &AgentPreflight::hasAgentBinaryChanged, this, &StatusPoller::hasAgentBinaryChanged);
+    connect(&m_preflight, &AgentPreflight::hasAgentRunningChanged, this, &StatusPoller::hasAgentRunningChanged);
+    connect(&m_preflight, &AgentPreflight::checkedChanged, this, &StatusPoller::preflightCheckedChanged);
+    connect(&m_preflight, &AgentPreflight::problemChanged, this, &StatusPoller::preflightProblemChanged);
 
     connect(&m_provisioning, &DaemonProvisioning::failureChanged, this, &StatusPoller::daemonProvisionFailureChanged);
     connect(&m_provisioning, &DaemonProvisioning::rollbackPinDigestChanged, this,
@@ -100,7 +103,7 @@ void StatusPoller::forwardSignals()
     connect(&m_pairing, &DaemonPairing::activationRequested, this, &StatusPoller::activationRequested);
     connect(&m_pairing, &DaemonPairing::errorRaised, this, &StatusPoller::errorRaised);
     connect(&m_pairing, &DaemonPairing::pairedWithChecklist, this, [this] {
-        m_autoAttachAttempted = false;
+        m_preflight.allowAutoAttachAgain();
         runPreflightChecks();
     });
 
@@ -136,10 +139,10 @@ QCoro::Task<> StatusPoller::startupProvisioning()
     if (!usable) {
         self->poll();
     } else if (QFileInfo::exists(DaemonTool::binaryPath())) {
-        self->m_autostartAttempts = 0;
+        self->m_readiness.restartConvergence();
         self->poll([self] {
             if (self)
-                self->evaluateConvergenceStep();
+                self->m_readiness.evaluateConvergenceStep();
         });
     }
 }
@@ -176,9 +179,6 @@ bool StatusPoller::relayPhoneConnected() const { return m_relayHealth.phoneConne
 std::optional<QDateTime> StatusPoller::relayPhoneLastSeenAt() const { return m_relayHealth.phoneLastSeenAt(); }
 bool StatusPoller::shouldShowPairChecklist() const { return m_pairing.shouldShowPairChecklist(); }
 const AccountRegistrationState &StatusPoller::accountRegistrationState() const { return m_registration.state(); }
-bool StatusPoller::expectingStop() const { return m_status.expectingStop(); }
-bool StatusPoller::pollInFlight() const { return m_status.pollInFlight(); }
-void StatusPoller::setStatusTimeLimit(std::chrono::milliseconds limit) { m_status.setStatusTimeLimit(limit); }
 
 // --- the poll cycle ------------------------------------------------------------------
 
@@ -214,8 +214,8 @@ void StatusPoller::applyStatusRead(const std::optional<QString> &text)
         // A running daemon that is not paired yet is checked too (the panel
         // would otherwise wait for a check that never comes), without the
         // automatic attach that follows a paired daemon's check.
-        if (m_status.isRunning() && !m_preflightInFlight)
-            runPreflight(false);
+        if (m_status.isRunning() && !m_preflight.inFlight())
+            m_preflight.run(false);
         m_registration.autoRegisterIfNeeded();
     }
 }
@@ -267,39 +267,7 @@ void StatusPoller::parseConnectedClients()
 
 void StatusPoller::runPreflightChecks()
 {
-    runPreflight(true);
-}
-
-void StatusPoller::runPreflight(bool attachIfIdle)
-{
-    const std::optional<QString> tmux = DaemonTool::findTmuxBinary(std::nullopt);
-    publish(m_hasTmux, tmux.has_value(), &StatusPoller::hasTmuxChanged);
-    const QString home = QDir::homePath();
-    m_preflightInFlight = true;
-    // Every probe has its own time limit, so the check always ends: with its
-    // answer, or with why it could not find out.
-    ProcessRunner *runner = &m_tool.runner();
-    QtConcurrent::run(&m_tool.statusPool(), [tmux, home, runner] {
-        return std::pair<bool, AgentRunningCheck>(
-            AgentSetup::detectAgentBinary(home),
-            tmux ? AgentSetup::detectAgentRunning(*tmux, home, *runner) : AgentRunningCheck::answered(false));
-    }).then(this, [this, attachIfIdle](const std::pair<bool, AgentRunningCheck> &answers) {
-        m_preflightInFlight = false;
-        const AgentRunningCheck &running = answers.second;
-        applyPreflight(m_hasTmux, answers.first, running.running,
-                       running.checked() ? QString() : LanguageManager::text(running.problemKey, running.problemValues));
-        if (attachIfIdle && running.checked() && !running.running && m_hasTmux)
-            attemptAutoAttach();
-    });
-}
-
-void StatusPoller::applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning, const QString &problem)
-{
-    publish(m_hasTmux, hasTmux, &StatusPoller::hasTmuxChanged);
-    publish(m_hasAgentBinary, hasAgentBinary, &StatusPoller::hasAgentBinaryChanged);
-    publish(m_hasAgentRunning, hasAgentRunning, &StatusPoller::hasAgentRunningChanged);
-    publish(m_preflightProblem, problem, &StatusPoller::preflightProblemChanged);
-    publish(m_preflightChecked, true, &StatusPoller::preflightCheckedChanged);
+    m_preflight.run(true);
 }
 
 void StatusPoller::collectDaemonCrashReports()
@@ -403,247 +371,9 @@ QCoro::Task<> StatusPoller::provisionAndConverge()
     const bool usable = co_await std::move(passing);
     if (!self || !usable || !QFileInfo::exists(DaemonTool::binaryPath()))
         co_return;
-    self->m_autostartAttempts = 0;
+    self->m_readiness.restartConvergence();
     self->poll([self] {
         if (self)
-            self->evaluateConvergenceStep();
-    });
-}
-
-// --- readiness ------------------------------------------------------------------------------
-
-QCoro::Task<std::optional<double>> StatusPoller::currentPidAgeSeconds()
-{
-    const std::optional<int64_t> pid = m_status.pid();
-    if (!pid)
-        co_return std::nullopt;
-    DaemonTool *tool = &m_tool;
-    const int64_t value = *pid;
-    auto reading = QtConcurrent::run(&tool->statusPool(), [tool, value] { return tool->processAgeSeconds(value); });
-    co_return co_await reading;
-}
-
-QCoro::Task<bool> StatusPoller::waitForDaemonSocketReady()
-{
-    QPointer<StatusPoller> self(this);
-    auto ageReading = currentPidAgeSeconds();
-    std::optional<double> age = co_await std::move(ageReading);
-    if (!self)
-        co_return false;
-    if (age && *age < 0)
-        age = 0.0;
-    const int budget = SocketReadinessWait::maxAttempts(age);
-    for (int pauses = 0;; ++pauses) {
-        auto pinging = self->m_tool.pingControlSocket();
-        const bool answered = co_await std::move(pinging);
-        if (answered)
-            co_return true;
-        if (pauses == budget || !self)
-            co_return false;
-        auto pause = QCoro::sleepFor(300ms);
-        co_await std::move(pause);
-        if (!self)
-            co_return false;
-    }
-}
-
-void StatusPoller::attemptAutoAttach()
-{
-    if (m_autoAttachAttempted)
-        return;
-    m_autoAttachAttempted = true;
-    DaemonTool *tool = &m_tool;
-    const auto run = [tool] { return tool->autoAttach().has_value(); };
-    QtConcurrent::run(&tool->workPool(), run).then(this, [this](bool ran) {
-        if (!ran)
-            return;
-        QTimer::singleShot(1500, this, [this] { runPreflightChecks(); });
-    });
-}
-
-QCoro::Task<DaemonReadinessOutcome> StatusPoller::ensureDaemonReadyForLocalAttach()
-{
-    QPointer<StatusPoller> self(this);
-    auto firstPing = m_tool.pingControlSocket();
-    if (co_await std::move(firstPing))
-        co_return DaemonReadinessOutcome::ready;
-    if (!self)
-        co_return DaemonReadinessOutcome::notRunning;
-    auto provisioning = self->m_provisioning.provisionIfNeeded();
-    if (!co_await std::move(provisioning) || !self)
-        co_return DaemonReadinessOutcome::notRunning;
-
-    const bool wasRunning = self->m_status.isRunning();
-    auto secondPing = self->m_tool.pingControlSocket();
-    const bool answered = co_await std::move(secondPing);
-    if (!self)
-        co_return DaemonReadinessOutcome::notRunning;
-    switch (DaemonSocketReadiness::decide(wasRunning, answered)) {
-    case DaemonSocketReadiness::ready:
-        co_return DaemonReadinessOutcome::ready;
-    case DaemonSocketReadiness::waitAndRecheck: {
-        auto waiting = self->waitForDaemonSocketReady();
-        co_return co_await std::move(waiting) ? DaemonReadinessOutcome::ready : DaemonReadinessOutcome::timedOut;
-    }
-    case DaemonSocketReadiness::notRunning:
-        break;
-    }
-    for (int attempt = 0;; ++attempt) {
-        auto polling = self->m_status.pollAwaiting();
-        co_await std::move(polling);
-        if (!self)
-            co_return DaemonReadinessOutcome::notRunning;
-        if (self->m_status.isRunning()) {
-            auto waiting = self->waitForDaemonSocketReady();
-            const bool ready = co_await std::move(waiting);
-            co_return ready ? DaemonReadinessOutcome::ready : DaemonReadinessOutcome::timedOut;
-        }
-        if (attempt == 3 || !DaemonProvision::hasTrustedReleaseSignature(DaemonTool::binaryPath()))
-            co_return DaemonReadinessOutcome::notRunning;
-        self->forceReloadDaemon();
-        auto pause = QCoro::sleepFor(attempt == 0 ? 4s : 6s);
-        co_await std::move(pause);
-        if (!self)
-            co_return DaemonReadinessOutcome::notRunning;
-    }
-}
-
-// --- forced reload and convergence -------------------------------------------------------------
-
-void StatusPoller::forceReloadDaemon()
-{
-    if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall) || m_reloadInFlight)
-        return;
-    m_reloadInFlight = true;
-    // Captured here, on the GUI thread; the reload itself runs on the tool's workers.
-    const DaemonReload::Effects effects = DaemonReload::Effects::system(m_tool, m_provisioning.serviceInstall());
-    QtConcurrent::run(&m_tool.workPool(), [effects] { return DaemonReload::run(effects); })
-        .then(this, [this](const DaemonReload::Result &) {
-            m_reloadInFlight = false;
-            poll();
-        });
-}
-
-void StatusPoller::evaluateConvergenceStep()
-{
-    if (m_status.isRunning() || m_autostartAttempts >= 3)
-        return;
-    const bool first = m_autostartAttempts == 0;
-    ++m_autostartAttempts;
-    if (!DaemonProvision::hasTrustedReleaseSignature(DaemonTool::binaryPath())) {
-        m_provisioning.recordFailure(DaemonProvision::Failure::replacementFailed);
-        return;
-    }
-    forceReloadDaemon();
-    QPointer<StatusPoller> self(this);
-    QTimer::singleShot(first ? 4000 : 6000, this, [self] {
-        if (!self)
-            return;
-        self->poll([self] {
-            if (self)
-                self->evaluateConvergenceStep();
-        });
-    });
-}
-
-// --- quitting ----------------------------------------------------------------------------------
-
-void StatusPoller::inspectQuitWork(std::function<void(DaemonQuitWork)> completion)
-{
-    const bool agentRunning = m_hasAgentRunning;
-    const bool serving = m_status.isActivelyServing();
-    DaemonTool *tool = &m_tool;
-    QtConcurrent::run(&tool->workPool(), [tool, agentRunning, serving] {
-        const auto run = tool->command({QStringLiteral("panes"), QStringLiteral("--json")});
-        const std::optional<QString> panes = run && run->status == 0 ? std::optional<QString>(run->output)
-                                                                     : std::nullopt;
-        return quitWork(panes, agentRunning, serving);
-    }).then(this, [completion = std::move(completion)](DaemonQuitWork work) { completion(work); });
-}
-
-QString StatusPoller::quitConfirmationMessage(const DaemonQuitWork &work)
-{
-    const QString tail = LanguageManager::text(QStringLiteral("status_poller.quit.tail"));
-    switch (work.kind) {
-    case DaemonQuitWork::Kind::livePanes:
-        return work.count == 1
-            ? LanguageManager::text(QStringLiteral("status_poller.quit.one_pane"), {tail})
-            : LanguageManager::text(QStringLiteral("status_poller.quit.panes"), {QString::number(work.count), tail});
-    case DaemonQuitWork::Kind::noLiveWork:
-        return QString();
-    case DaemonQuitWork::Kind::activeConnection:
-        return LanguageManager::text(QStringLiteral("status_poller.quit.active"), {tail});
-    case DaemonQuitWork::Kind::unknown:
-        break;
-    }
-    return LanguageManager::text(QStringLiteral("status_poller.quit.unknown"));
-}
-
-DaemonQuitWork StatusPoller::quitWork(const std::optional<QString> &panesJSON, bool hasAgentRunning,
-                                      bool isActivelyServing)
-{
-    const bool busy = hasAgentRunning || isActivelyServing;
-    std::optional<qsizetype> count;
-    if (panesJSON) {
-        const QByteArray bytes = panesJSON->toUtf8();
-        const nlohmann::json document = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(),
-                                                              nullptr, false);
-        if (!document.is_discarded() && document.is_array()) {
-            bool allObjects = true;
-            for (const auto &e : document)
-                allObjects = allObjects && e.is_object();
-            if (allObjects)
-                count = qsizetype(document.size());
-        }
-    }
-    if (!count)
-        return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::unknown();
-    if (*count > 0)
-        return DaemonQuitWork::livePanes(int(*count));
-    return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::noLiveWork();
-}
-
-void StatusPoller::stopDaemonForQuit(std::function<void(bool)> completion)
-{
-    m_status.setExpectingStop(true);
-    DaemonTool *tool = &m_tool;
-    QtConcurrent::run(&tool->workPool(), [tool] {
-        const auto run = tool->command({QStringLiteral("daemon"), QStringLiteral("stop")});
-        return run && run->status == 0;
-    }).then(this, [this, completion = std::move(completion)](bool stopped) mutable {
-        if (!stopped) {
-            m_status.setExpectingStop(false);
-            Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.stop_failed")));
-            completion(false);
-            return;
-        }
-        confirmDaemonStopped(0, std::move(completion));
-    });
-}
-
-void StatusPoller::confirmDaemonStopped(int attempt, std::function<void(bool)> completion)
-{
-    QPointer<StatusPoller> self(this);
-    poll([self, attempt, completion = std::move(completion)]() mutable {
-        if (!self)
-            return;
-        // A poll without a trustworthy answer is not a confirmation: the
-        // daemon is reported stopped only when its tool said so.
-        if (!self->m_status.isRunning() && self->m_status.daemonStatusFresh()) {
-            completion(true);
-            return;
-        }
-        if (attempt < 2) {
-            QTimer::singleShot(250, self.data(), [self, attempt, completion = std::move(completion)]() mutable {
-                if (self)
-                    self->confirmDaemonStopped(attempt + 1, std::move(completion));
-            });
-            return;
-        }
-        self->m_status.setExpectingStop(false);
-        Q_EMIT self->errorRaised(LanguageManager::text(self->m_status.daemonStatusFresh()
-                                                           ? QStringLiteral("status_poller.error.stop_unconfirmed")
-                                                           : QStringLiteral("status_poller.error.stop_unverified")));
-        completion(false);
+            self->m_readiness.evaluateConvergenceStep();
     });
 }

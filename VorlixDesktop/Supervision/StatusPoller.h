@@ -1,17 +1,18 @@
 #pragma once
 
 #include "AccountRegistration.h"
+#include "AgentPreflight.h"
 #include "AccountRegistrationState.h"
 #include "AgentSetup.h"
 #include "DaemonPairing.h"
 #include "DaemonProvisioning.h"
-#include "DaemonQuitWork.h"
+#include "DaemonQuit.h"
+#include "DaemonReadiness.h"
 #include "DaemonService.h"
 #include "RelayHealth.h"
 #include "UpdateMarkers.h"
 
 #include <DaemonProvisionCore/DaemonProvision.h>
-#include <DaemonProvisionCore/DaemonReadinessOutcome.h>
 #include <UpdateCheckerCore/FdaNeededMarker.h>
 
 #include <QDateTime>
@@ -40,9 +41,9 @@ struct DaemonStatusSnapshot;
 // health, the update markers and the agents' setup. After each status it
 // applies the rules that tie them together (recovery, crash collection, the
 // one restart for a Full Disk Access grant, preflight, registration checks);
-// it starts, stops and restarts the daemon, waits for it to be ready, runs the
-// convergence loop and stops the daemon on quit. It publishes the state the
-// status panel, the menu-bar label and the setup pages read.
+// it starts, stops and restarts the daemon; its readiness (the socket wait,
+// forced reloads, the convergence loop) and quitting are parts of their own. It publishes the state the status panel, the menu-bar
+// label and the setup pages read.
 class StatusPoller : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -150,11 +151,11 @@ public:
     bool isPaired() const;
     QString version() const;
     bool isActivelyServing() const;
-    bool hasTmux() const { return m_hasTmux; }
-    bool hasAgentBinary() const { return m_hasAgentBinary; }
-    bool hasAgentRunning() const { return m_hasAgentRunning; }
-    bool preflightChecked() const { return m_preflightChecked; }
-    QString preflightProblem() const { return m_preflightProblem; }
+    bool hasTmux() const { return m_preflight.hasTmux(); }
+    bool hasAgentBinary() const { return m_preflight.hasAgentBinary(); }
+    bool hasAgentRunning() const { return m_preflight.hasAgentRunning(); }
+    bool preflightChecked() const { return m_preflight.checked(); }
+    QString preflightProblem() const { return m_preflight.problem(); }
     std::optional<bool> daemonAutomationGranted() const;
     std::optional<bool> daemonAccessibilityGranted() const;
     std::optional<bool> daemonFullDiskAccessGranted() const;
@@ -183,10 +184,7 @@ public:
     bool shouldShowPairChecklist() const;
     const AccountRegistrationState &accountRegistrationState() const;
 
-    bool expectingStop() const;
-    bool pollInFlight() const;
     bool isPollTimerActive() const { return m_timer.isActive(); }
-    void setStatusTimeLimit(std::chrono::milliseconds limit);
 
     // --- the poll cycle ------------------------------------------------------------
     // One status poll; `completion` runs once its result (or the result of the
@@ -200,11 +198,10 @@ public:
     bool applyDaemonStatus(const DaemonStatusSnapshot &snapshot);
     bool markDaemonStatusUnavailable();
     Q_INVOKABLE void runPreflightChecks();
-    // Publishes one preflight result (what runPreflightChecks found), with
-    // why it could not find out whether an agent runs ("" when it could).
-    void applyPreflight(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning, const QString &problem = {});
+    // The agents' readiness check.
+    AgentPreflight &preflight() { return m_preflight; }
 
-    // --- start, stop, restart and readiness ------------------------------------------
+    // --- start, stop and restart ---------------------------------------------------------
     // Stops the daemon without quitting; the poll a second later shows the
     // result, a stop that failed says why.
     Q_INVOKABLE void stopDaemon();
@@ -217,21 +214,8 @@ public:
     Q_INVOKABLE void cleanRestartDaemon();
     // Drops an operator's rollback pin and provisions again.
     Q_INVOKABLE void resumeAutomaticDaemonUpdates();
-    // True when the control socket answered within the budget for the daemon's age.
-    QCoro::Task<bool> waitForDaemonSocketReady();
-    QCoro::Task<std::optional<double>> currentPidAgeSeconds();
-    // Lets the daemon attach to running agent panes, once until the next pairing.
-    void attemptAutoAttach();
-    bool autoAttachAttempted() const { return m_autoAttachAttempted; }
-    // Before a pane of this Mac is attached through the local socket: ready,
-    // timedOut (running, socket silent) or notRunning. Never throws.
-    QCoro::Task<DaemonReadinessOutcome> ensureDaemonReadyForLocalAttach();
-    // Reinstalls and restarts the daemon's service once (one at a time); a poll follows.
-    void forceReloadDaemon();
-    // One convergence decision after a poll: up to three reloads while the daemon stays down.
-    void evaluateConvergenceStep();
-    int autostartAttempts() const { return m_autostartAttempts; }
-    bool reloadInFlight() const { return m_reloadInFlight; }
+    // Whether the daemon answers, and bringing it back when it does not.
+    DaemonReadiness &readiness() { return m_readiness; }
 
     // --- reactions to the rest of the app ------------------------------------------------
     // Every change of the signed-in account.
@@ -239,14 +223,8 @@ public:
     // A relay error's "Register this Mac".
     void registerThisMacRequested();
 
-    // --- quitting ----------------------------------------------------------------------
-    void inspectQuitWork(std::function<void(DaemonQuitWork)> completion);
-    // True once a poll confirms the daemon is gone; false (after an error
-    // raised) when the stop failed or could not be confirmed.
-    void stopDaemonForQuit(std::function<void(bool)> completion);
-    static QString quitConfirmationMessage(const DaemonQuitWork &work);
-    static DaemonQuitWork quitWork(const std::optional<QString> &panesJSON, bool hasAgentRunning,
-                                   bool isActivelyServing);
+    // Quitting, which stops the daemon.
+    DaemonQuit &quit() { return m_quit; }
 
 Q_SIGNALS:
     void isRunningChanged();
@@ -296,14 +274,11 @@ private:
     }
     void forwardSignals();
     void applyStatusRead(const std::optional<QString> &text);
-    // The readiness check; an idle result lets the daemon attach to agents' panes.
-    void runPreflight(bool attachIfIdle);
     void parseConnectedClients();
     void collectDaemonCrashReports();
     void pollAfter(int milliseconds);
     QCoro::Task<> startupProvisioning();
     QCoro::Task<> provisionAndConverge();
-    void confirmDaemonStopped(int attempt, std::function<void(bool)> completion);
 
     DaemonTool &m_tool;
     DaemonStatusCycle &m_status;
@@ -315,17 +290,11 @@ private:
     AgentSetup &m_agents;
     Startup m_startup;
     DaemonService m_service;
+    AgentPreflight m_preflight;
+    DaemonReadiness m_readiness;
+    DaemonQuit m_quit;
 
-    bool m_hasTmux = false;
-    bool m_hasAgentBinary = false;
-    bool m_hasAgentRunning = false;
-    bool m_preflightChecked = false;
-    bool m_preflightInFlight = false;
-    QString m_preflightProblem;
     bool m_statusAppAccessibilityTrusted = false;
-    int m_autostartAttempts = 0;
     bool m_hasAutoRestartedForFullDiskAccess = false;
-    bool m_autoAttachAttempted = false;
-    bool m_reloadInFlight = false;
     QTimer m_timer;
 };

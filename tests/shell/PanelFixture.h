@@ -134,7 +134,7 @@ public:
             m_app.daemonStatus.markStale();
         m_app.daemonStatus.setActivelyServing(values.value(QStringLiteral("isActivelyServing")).toBool());
         if (values.value(QStringLiteral("preflightChecked"), true).toBool())
-            m_app.poller.applyPreflight(values.value(QStringLiteral("hasTmux"), true).toBool(),
+            m_app.poller.preflight().apply(values.value(QStringLiteral("hasTmux"), true).toBool(),
                                         values.value(QStringLiteral("hasAgentBinary"), true).toBool(),
                                         values.value(QStringLiteral("hasAgentRunning")).toBool());
     }

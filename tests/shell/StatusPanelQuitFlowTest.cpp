@@ -89,7 +89,7 @@ void StatusPanelQuitFlowTest::stoppedDaemonQuitsAtOnce()
     flow.start();
     QCOMPARE(terminated, 1);
     QCOMPARE(asked.count(), 0);
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
 }
 
 void StatusPanelQuitFlowTest::noLiveWorkStopsWithoutAsking()
@@ -190,7 +190,7 @@ void StatusPanelQuitFlowTest::failedStopKeepsTheAppOpen()
     QVERIFY(QTest::qWaitFor([&] { return !flow.isStoppingForQuit(); }, 10000));
     QCOMPARE(terminated, 0);
     QCOMPARE(errors, QStringList{QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running.")});
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
     installDaemon(QStringLiteral(VORLIX_DAEMON_BIN));
 }
 

@@ -142,7 +142,7 @@ void StatusPollerRulesTest::quitWork()
     QFETCH(bool, agent);
     QFETCH(bool, serving);
     const std::optional<QString> panes = json == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(json);
-    QTEST(StatusPoller::quitWork(panes, agent, serving), "expected");
+    QTEST(DaemonQuit::work(panes, agent, serving), "expected");
 }
 
 void StatusPollerRulesTest::activeServing()

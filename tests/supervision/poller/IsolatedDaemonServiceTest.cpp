@@ -24,7 +24,7 @@ class IsolatedDaemonServiceTest : public QObject {
     {
         return QTest::qWaitFor(
             [&] {
-                if (!poller.pollInFlight())
+                if (!poller.statusCycle().pollInFlight())
                     poller.poll();
                 return condition();
             },

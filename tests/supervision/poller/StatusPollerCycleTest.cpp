@@ -125,7 +125,7 @@ void StatusPollerCycleTest::buildSmokeStartsNothing()
     } else {
         QTest::qWait(300);
         QVERIFY(!poller.isRunning());
-        QVERIFY(!poller.pollInFlight());
+        QVERIFY(!poller.statusCycle().pollInFlight());
         QVERIFY(!poller.statusAppAccessibilityTrusted());
     }
 }
@@ -166,7 +166,7 @@ void StatusPollerCycleTest::pollsShareOneRun()
     });
     poller.poll([&] { order << QStringLiteral("b"); });
     poller.poll([&] { order << QStringLiteral("c"); });
-    QVERIFY(poller.pollInFlight());
+    QVERIFY(poller.statusCycle().pollInFlight());
     QVERIFY(waitFor([&] { return secondDone; }));
     QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     QFile file(runs);
@@ -180,7 +180,7 @@ void StatusPollerCycleTest::pollsShareOneRun()
     QVERIFY(poller.daemonStatusFresh());
     poller.refreshStatus();
     QVERIFY(!poller.daemonStatusFresh());
-    QVERIFY(poller.pollInFlight());
+    QVERIFY(poller.statusCycle().pollInFlight());
     QVERIFY(waitFor([&] { return poller.daemonStatusFresh(); }));
 }
 
@@ -188,7 +188,7 @@ void StatusPollerCycleTest::hungToolIsKilledAndPollingGoesOn()
 {
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
-    poller.setStatusTimeLimit(500ms);
+    poller.statusCycle().setStatusTimeLimit(500ms);
     poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 5\n")));
     writeTool("exec sleep 1000\n");
     bool done = false;
@@ -226,10 +226,10 @@ void StatusPollerCycleTest::quitConfirmationMessage()
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(QString, start);
-    const QString text = StatusPoller::quitConfirmationMessage({DaemonQuitWork::Kind(kind), count});
+    const QString text = DaemonQuit::confirmationMessage({DaemonQuitWork::Kind(kind), count});
     QVERIFY2(text.startsWith(start), qPrintable(text));
     QVERIFY(text.contains(QLatin1String("Quitting will stop the daemon and remote access to this computer.")));
-    QCOMPARE(StatusPoller::quitConfirmationMessage(DaemonQuitWork::noLiveWork()), QString());
+    QCOMPARE(DaemonQuit::confirmationMessage(DaemonQuitWork::noLiveWork()), QString());
 }
 
 void StatusPollerCycleTest::quitWorkFromThePaneList()
@@ -238,7 +238,7 @@ void StatusPollerCycleTest::quitWorkFromThePaneList()
     StatusPoller &poller = rig.poller;
     const auto inspect = [&] {
         std::optional<DaemonQuitWork> work;
-        poller.inspectQuitWork([&](DaemonQuitWork w) { work = w; });
+        poller.quit().inspect(poller.hasAgentRunning(), [&](DaemonQuitWork w) { work = w; });
         return waitFor([&] { return work.has_value(); }) ? *work : DaemonQuitWork{DaemonQuitWork::Kind::unknown, -1};
     };
     writeTool("echo '[{\"id\":\"%1\"},{\"id\":\"%2\"}]'\n");
@@ -255,13 +255,13 @@ void StatusPollerCycleTest::stopWithoutAnAnswerIsNotConfirmed()
     writeTool("if [ \"$1 $2\" = 'daemon stop' ]; then exit 0; fi\nexec sleep 1000\n");
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
-    poller.setStatusTimeLimit(300ms);
+    poller.statusCycle().setStatusTimeLimit(300ms);
     QStringList &errors = rig.errors;
     std::optional<bool> stopped;
-    poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
+    poller.quit().stopDaemon([&](bool ok) { stopped = ok; });
     QVERIFY(waitFor([&] { return stopped.has_value(); }));
     QCOMPARE(*stopped, false);
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().contains(QLatin1String("could not verify")));
 }
@@ -273,10 +273,10 @@ void StatusPollerCycleTest::failedStopKeepsTheAppOpen()
     StatusPoller &poller = rig.poller;
     QStringList &errors = rig.errors;
     std::optional<bool> stopped;
-    poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
+    poller.quit().stopDaemon([&](bool ok) { stopped = ok; });
     QVERIFY(waitFor([&] { return stopped.has_value(); }));
     QCOMPARE(*stopped, false);
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
     QCOMPARE(errors, QStringList{QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running.")});
 }
 
@@ -320,7 +320,7 @@ void StatusPollerCycleTest::socketWaitBudget()
     StatusPoller &poller = rig.poller;
     // The age is read for a known daemon only.
     poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 12\n")));
-    QCOMPARE(AsyncWait::wait(poller.waitForDaemonSocketReady(), 30s), ready);
+    QCOMPARE(AsyncWait::wait(poller.readiness().waitForSocketReady(), 30s), ready);
     QCOMPARE(count, pings);
 }
 
@@ -335,7 +335,7 @@ void StatusPollerCycleTest::provisioningOutcomes()
     // Log-only failures publish nothing and raise nothing.
     QVERIFY(!poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::testHostRefused)));
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
-    QVERIFY(!poller.pollInFlight());
+    QVERIFY(!poller.statusCycle().pollInFlight());
 
     // A presented failure polls afresh, then asks for the alert while the daemon is down.
     QVERIFY(!poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed)));
@@ -346,7 +346,7 @@ void StatusPollerCycleTest::provisioningOutcomes()
     QCOMPARE(alerts.first().at(0).toString(), DaemonProvision::presentationTitleKey(Failure::replacementFailed));
     // The same failure again: no second alert.
     poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed));
-    QVERIFY(!poller.pollInFlight());
+    QVERIFY(!poller.statusCycle().pollInFlight());
     QTest::qWait(200);
     QCOMPARE(alerts.count(), 1);
 
@@ -387,18 +387,18 @@ void StatusPollerCycleTest::fullDiskAccessGrantRestartsOnce()
         SupervisorRig rig;
         StatusPoller &poller = rig.poller;
         poller.applyDaemonStatus(status("granted"));
-        QVERIFY(!poller.expectingStop());
+        QVERIFY(!poller.statusCycle().expectingStop());
     }
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
     poller.applyDaemonStatus(status("denied"));
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
     poller.applyDaemonStatus(status("granted"));
-    QVERIFY(poller.expectingStop());  // the clean restart is under way
-    QVERIFY(QTest::qWaitFor([&] { return !poller.expectingStop(); }, TestTime::ms(30000)));
+    QVERIFY(poller.statusCycle().expectingStop());  // the clean restart is under way
+    QVERIFY(QTest::qWaitFor([&] { return !poller.statusCycle().expectingStop(); }, TestTime::ms(30000)));
     poller.applyDaemonStatus(status("denied"));
     poller.applyDaemonStatus(status("granted"));
-    QVERIFY(!poller.expectingStop());  // once per run
+    QVERIFY(!poller.statusCycle().expectingStop());  // once per run
 }
 
 void StatusPollerCycleTest::rollbackPinThatCannotBeClearedStays()
@@ -424,9 +424,9 @@ void StatusPollerCycleTest::autoAttachRunsOnce()
                   .toUtf8());
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
-    poller.attemptAutoAttach();
-    poller.attemptAutoAttach();
-    QVERIFY(poller.autoAttachAttempted());
+    poller.preflight().attemptAutoAttach();
+    poller.preflight().attemptAutoAttach();
+    QVERIFY(poller.preflight().autoAttachAttempted());
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(runs); }, TestTime::ms(20000)));
     QTest::qWait(500);
     QFile file(runs);
@@ -447,7 +447,7 @@ void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
     auto finished = std::make_shared<int>(0);
     const int longRuns = QThread::idealThreadCount() + 1;
     for (int run = 0; run < longRuns; ++run)
-        poller.inspectQuitWork([finished](DaemonQuitWork) { ++*finished; });
+        poller.quit().inspect(poller.hasAgentRunning(), [finished](DaemonQuitWork) { ++*finished; });
     QElapsedTimer clock;
     clock.start();
     bool polled = false;
@@ -481,10 +481,10 @@ void StatusPollerCycleTest::forcedReloadGivesUpAfterThreeRepairPasses()
     QFile::remove(ProvisionLog::path());  // only this reload's lines
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
-    poller.forceReloadDaemon();
-    QVERIFY(poller.reloadInFlight());
-    poller.forceReloadDaemon();  // one at a time: ignored
-    QVERIFY(waitFor([&] { return !poller.reloadInFlight(); }, 60s));
+    poller.readiness().forceReload();
+    QVERIFY(poller.readiness().reloadInFlight());
+    poller.readiness().forceReload();  // one at a time: ignored
+    QVERIFY(waitFor([&] { return !poller.readiness().reloadInFlight(); }, 60s));
     QCOMPARE(reloadPhases(), (QStringList{QStringLiteral("begin"), QStringLiteral("install-wait.end"),
                                           QStringLiteral("plist.end"), QStringLiteral("bootout.end"),
                                           QStringLiteral("bootstrap.end"), QStringLiteral("kickstart.end"),
@@ -519,19 +519,19 @@ void StatusPollerCycleTest::convergenceGivesUpAfterThreeAttempts()
     QFile::remove(ProvisionLog::path());  // only this cycle's lines
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
-    poller.evaluateConvergenceStep();
-    QCOMPARE(poller.autostartAttempts(), 1);
-    QVERIFY(poller.reloadInFlight());
+    poller.readiness().evaluateConvergenceStep();
+    QCOMPARE(poller.readiness().autostartAttempts(), 1);
+    QVERIFY(poller.readiness().reloadInFlight());
     // Reloads at about 0 s, 4 s and 10 s (one still running is not doubled),
     // a last poll near 16 s, then nothing until the counter is reset.
-    QVERIFY(waitFor([&] { return poller.autostartAttempts() == 3 && !poller.reloadInFlight(); }, 40s));
+    QVERIFY(waitFor([&] { return poller.readiness().autostartAttempts() == 3 && !poller.readiness().reloadInFlight(); }, 40s));
     QTest::qWait(8000);
     const qsizetype reloads = reloadPhases().count(QStringLiteral("begin"));
     QVERIFY(reloads >= 1 && reloads <= 3);
-    poller.evaluateConvergenceStep();
+    poller.readiness().evaluateConvergenceStep();
     QTest::qWait(7000);
-    QCOMPARE(poller.autostartAttempts(), 3);
-    QVERIFY(!poller.reloadInFlight());
+    QCOMPARE(poller.readiness().autostartAttempts(), 3);
+    QVERIFY(!poller.readiness().reloadInFlight());
     QCOMPARE(reloadPhases().count(QStringLiteral("begin")), reloads);
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
 }

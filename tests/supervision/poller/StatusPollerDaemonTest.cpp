@@ -95,16 +95,16 @@ void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
     QVERIFY(poller.isRunning());
 
     std::optional<DaemonQuitWork> work;
-    poller.inspectQuitWork([&](DaemonQuitWork w) { work = w; });
+    poller.quit().inspect(poller.hasAgentRunning(), [&](DaemonQuitWork w) { work = w; });
     QVERIFY(QTest::qWaitFor([&] { return work.has_value(); }, TestTime::ms(30000)));
     QVERIFY(work->kind == DaemonQuitWork::Kind::livePanes || work->kind == DaemonQuitWork::Kind::noLiveWork);
 
     std::optional<bool> stopped;
-    poller.stopDaemonForQuit([&](bool ok) { stopped = ok; });
+    poller.quit().stopDaemon([&](bool ok) { stopped = ok; });
     QVERIFY(QTest::qWaitFor([&] { return stopped.has_value(); }, TestTime::ms(60000)));
     QVERIFY2(*stopped, qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(!poller.isRunning());
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
     QVERIFY(errors.isEmpty());
 }
 
@@ -118,8 +118,8 @@ void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
 
     poller.startDaemon();  // polls by itself 2 s later
     QVERIFY(QTest::qWaitFor([&] { return poller.isRunning(); }, TestTime::ms(60000)));
-    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), TestTime::limit(40s)));
-    const auto age = AsyncWait::wait(poller.currentPidAgeSeconds());
+    QVERIFY(AsyncWait::wait(poller.readiness().waitForSocketReady(), TestTime::limit(40s)));
+    const auto age = AsyncWait::wait(poller.readiness().currentPidAgeSeconds());
     QVERIFY(age.has_value());
     QVERIFY(*age >= 0 && *age < 600);
 }
@@ -131,25 +131,25 @@ void StatusPollerDaemonTest::readinessAndConvergence()
     pollOnce(poller);
     QVERIFY(poller.isRunning());
     // The socket answers: ready at once.
-    QCOMPARE(AsyncWait::wait(poller.ensureDaemonReadyForLocalAttach(), 30s), DaemonReadinessOutcome::ready);
+    QCOMPARE(AsyncWait::wait(poller.readiness().ensureReadyForLocalAttach(), 30s), DaemonReadinessOutcome::ready);
 
     // The copy in the home carries no release signature: a stopped daemon is not
     // reloaded, and convergence records the failure instead.
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
     pollOnce(poller);
     QVERIFY(!poller.isRunning());
-    poller.evaluateConvergenceStep();
-    QCOMPARE(poller.autostartAttempts(), 1);
-    QVERIFY(!poller.reloadInFlight());
+    poller.readiness().evaluateConvergenceStep();
+    QCOMPARE(poller.readiness().autostartAttempts(), 1);
+    QVERIFY(!poller.readiness().reloadInFlight());
     QCOMPARE(poller.daemonProvisionFailure(), std::optional<DaemonProvision::Failure>(
                                                   DaemonProvision::Failure::replacementFailed));
 
     // A forced reload brings the daemon back through its service.
-    poller.forceReloadDaemon();
-    QVERIFY(poller.reloadInFlight());
-    QVERIFY(QTest::qWaitFor([&] { return !poller.reloadInFlight() && poller.isRunning(); }, TestTime::ms(90000)));
+    poller.readiness().forceReload();
+    QVERIFY(poller.readiness().reloadInFlight());
+    QVERIFY(QTest::qWaitFor([&] { return !poller.readiness().reloadInFlight() && poller.isRunning(); }, TestTime::ms(90000)));
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);  // the running daemon clears it
-    QVERIFY(AsyncWait::wait(poller.waitForDaemonSocketReady(), TestTime::limit(40s)));
+    QVERIFY(AsyncWait::wait(poller.readiness().waitForSocketReady(), TestTime::limit(40s)));
 }
 
 void StatusPollerDaemonTest::panelStopIsExpected()
@@ -159,14 +159,14 @@ void StatusPollerDaemonTest::panelStopIsExpected()
     pollOnce(poller);
     QVERIFY(poller.isRunning());
     poller.stopDaemon();  // polls by itself a second later
-    QVERIFY(poller.expectingStop());
+    QVERIFY(poller.statusCycle().expectingStop());
     // The stop is not waited for: poll again until it has gone through.
     QVERIFY(QTest::qWaitFor([&] {
-        if (!poller.pollInFlight())
+        if (!poller.statusCycle().pollInFlight())
             poller.poll();
         return !poller.isRunning();
     }, TestTime::ms(60000)));
-    QVERIFY(!poller.expectingStop());  // consumed by the status that shows the daemon gone
+    QVERIFY(!poller.statusCycle().expectingStop());  // consumed by the status that shows the daemon gone
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerDaemonTest)

@@ -236,9 +236,9 @@ void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
         poller.stopDaemon();
     else if (stop == QLatin1String("relay"))
         QVERIFY(poller.pairing().applyCustomRelay(QStringLiteral("https://relay.example.test")));
-    QCOMPARE(poller.expectingStop(), !stop.isEmpty());
+    QCOMPARE(poller.statusCycle().expectingStop(), !stop.isEmpty());
     poller.applyDaemonStatus(snapshot(false));
-    QVERIFY(!poller.expectingStop());
+    QVERIFY(!poller.statusCycle().expectingStop());
 
     const auto queued = [] {
         return QDir(CrashReportManager::queueFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);

@@ -332,7 +332,7 @@ void StatusPollerPairingTest::customRelayReportsAFailedDotEnvWrite()
     QVERIFY(m_errors.first().contains(RelaySettings::dotEnvPath()));
     // Nothing is claimed: the app keeps its relay and the daemon is not restarted.
     QCOMPARE(relaySettings().baseURLString(), m_relay.baseUrl().toString());
-    QVERIFY(!poller->expectingStop());
+    QVERIFY(!poller->statusCycle().expectingStop());
     QVERIFY(QFile::remove(folder));
 }
 

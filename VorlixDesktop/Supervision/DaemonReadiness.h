@@ -1,0 +1,48 @@
+#pragma once
+
+#include <DaemonProvisionCore/DaemonReadinessOutcome.h>
+
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class DaemonProvisioning;
+class DaemonStatusCycle;
+class DaemonTool;
+
+// Whether the local daemon answers, and bringing it back when it does not:
+// the wait for its control socket (longer for a daemon that just started),
+// the readiness a local terminal attach asks for (provisioning, a poll, up to
+// four forced reloads of its service), one forced reload at a time, and the
+// convergence after provisioning (up to three reloads while the daemon stays
+// down). Part of the status poller, over the poller's collaborators.
+class DaemonReadiness : public QObject {
+    Q_OBJECT
+public:
+    DaemonReadiness(DaemonTool &tool, DaemonStatusCycle &status, DaemonProvisioning &provisioning,
+                    QObject *parent = nullptr);
+
+    // True when the control socket answered within the budget for the daemon's age.
+    QCoro::Task<bool> waitForSocketReady();
+    QCoro::Task<std::optional<double>> currentPidAgeSeconds();
+    // Before a pane of this computer is attached through the local socket:
+    // ready, timedOut (running, socket silent) or notRunning. Never throws.
+    QCoro::Task<DaemonReadinessOutcome> ensureReadyForLocalAttach();
+    // Reinstalls and restarts the daemon's service once (one at a time); a poll follows.
+    void forceReload();
+    bool reloadInFlight() const { return m_reloadInFlight; }
+    // Starts the convergence afresh (a provisioning pass made the daemon usable).
+    void restartConvergence() { m_autostartAttempts = 0; }
+    // One convergence decision after a poll: up to three reloads while the daemon stays down.
+    void evaluateConvergenceStep();
+    int autostartAttempts() const { return m_autostartAttempts; }
+
+private:
+    DaemonTool &m_tool;
+    DaemonStatusCycle &m_status;
+    DaemonProvisioning &m_provisioning;
+    int m_autostartAttempts = 0;
+    bool m_reloadInFlight = false;
+};
