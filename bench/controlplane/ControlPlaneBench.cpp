@@ -3,7 +3,8 @@
 //   same exchange with plain POSIX calls (connect, write a line, read a line, close);
 // - decoding a "list-panes" reply of 500 panes into PaneEntry records, and a
 //   bare nlohmann::json::parse of the same text.
-// Each pair runs alternately; ends with one "ratio NAME VALUE" line per pair.
+// Each pair runs alternately; ends with one "ratio NAME VALUE" line per pair,
+// and "ratio pane_decode_500_cpu VALUE", the decode's over CPU time.
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/UnaryResponse.h>
@@ -211,5 +212,5 @@ int main(int argc, char **argv)
     PingPeer peer(g_socketPath);
     return InterleavedPairs::run(argc, argv,
                                  {{"unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor"},
-                                  {"pane_decode_500", "BM_DecodePanes", "BM_BareParse"}});
+                                  {"pane_decode_500", "BM_DecodePanes", "BM_BareParse", true}});
 }

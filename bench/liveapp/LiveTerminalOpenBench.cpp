@@ -16,6 +16,9 @@
 // Ends with "ratio open_first_frame_vs_attach VALUE" (goal: at most 1.5),
 // "ratio switch_back_first_frame_vs_attach VALUE" and
 // "ratio cat_50mb_parsed_vs_tmux VALUE", then
+// "memory_mib" lines: this process's tree (the app, the harness and the web
+// engine's processes) with one page, and with the shown page and the pages
+// kept from the switches (goal: the live pane's 350 MiB RSS), then
 // "count idle_hidden_control_connections N": the control connections the
 // app made in 10 s with eight idle panes listed and its main window closed to
 // the tray (goal: 0).
@@ -34,6 +37,8 @@
 #include <Panes/PaneListStore.h>
 
 #include "support/DaemonFixture.h"
+
+#include "ProcessUsage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +112,15 @@ QString newFloodPane(const QString &session)
                              QStringLiteral("-x"), QStringLiteral("120"), QStringLiteral("-y"), QStringLiteral("32"),
                              QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}"),
                              QStringLiteral("stty -echo; while read line; do cat '%1'; done").arg(g_flood.file)});
+}
+
+// This process's tree: the app, the harness and the web engine's processes.
+void printMemory(const char *what)
+{
+    const ProcessUsage::Memory memory = ProcessUsage::treeMemory(::getpid());
+    std::printf("memory_mib %s rss %.1f pss %.1f (%zu processes)\n", what, memory.rssMiB, memory.pssMiB,
+                ProcessUsage::tree(::getpid()).size());
+    std::fflush(stdout);
 }
 
 void startFlood(const QString &pane)
@@ -390,11 +404,13 @@ int main(int argc, char **argv)
     fixture.context().liveTerminalModel.selectPane(g_panes.first(), true);
     waitUntil([&] { return fixture.context().openSelection.selectedSample() && fixture.context().openSelection.selectedSample()->reported; },
               20000);
+    printMemory("one_page");
 
     const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"},
                      {"switch_back_first_frame_vs_attach", "BM_SwitchBackToFirstFrame", "BM_BareAttach"},
                      {"cat_50mb_parsed_vs_tmux", "BM_CatParsedByPage", "BM_CatThroughTmux"}},
         5);
+    printMemory("shown_and_kept_pages");
     std::printf("count idle_hidden_control_connections %d\n", idleHiddenConnections(10));
     g_app = nullptr;
     return status;

@@ -33,13 +33,16 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 last[run.run_name.function_name] = run.GetAdjustedRealTime();
+                lastCpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> last;
+    std::map<std::string, double> lastCpu;
 
 private:
     bool m_printedContext = false;
@@ -75,10 +78,12 @@ int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds, std::
 
     RecordingReporter reporter;
     std::map<std::string, std::vector<double>> ratios;
+    std::map<std::string, std::vector<double>> cpuRatios;
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < rounds; ++round) {
         for (const Pair &pair : pairs) {
             reporter.last.clear();
+            reporter.lastCpu.clear();
             benchmark::RunSpecifiedBenchmarks(&reporter, exactFilter(pair.project));
             benchmark::RunSpecifiedBenchmarks(&reporter, exactFilter(pair.floor));
             for (const auto &[name, time] : reporter.last)
@@ -87,6 +92,11 @@ int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds, std::
             const auto floor = reporter.last.find(pair.floor);
             if (project != reporter.last.end() && floor != reporter.last.end() && floor->second > 0)
                 ratios[pair.ratioName].push_back(project->second / floor->second);
+            const auto projectCpu = reporter.lastCpu.find(pair.project);
+            const auto floorCpu = reporter.lastCpu.find(pair.floor);
+            if (pair.cpuRatio && projectCpu != reporter.lastCpu.end() && floorCpu != reporter.lastCpu.end()
+                && floorCpu->second > 0)
+                cpuRatios[pair.ratioName].push_back(projectCpu->second / floorCpu->second);
         }
     }
     benchmark::Shutdown();
@@ -105,6 +115,9 @@ int run(int argc, char **argv, const std::vector<Pair> &pairs, int rounds, std::
             continue;
         }
         std::printf("ratio %s %.2f\n", pair.ratioName.c_str(), median(found->second));
+        const auto cpu = cpuRatios.find(pair.ratioName);
+        if (cpu != cpuRatios.end())
+            std::printf("ratio %s_cpu %.2f\n", pair.ratioName.c_str(), median(cpu->second));
     }
     std::fflush(stdout);
     return status;

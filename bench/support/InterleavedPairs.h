@@ -14,6 +14,9 @@ struct Pair {
     std::string ratioName;
     std::string project;  // benchmark names as registered
     std::string floor;
+    // Also prints "ratio NAME_cpu VALUE", the same over CPU time (steadier on
+    // a shared machine); for pairs measured on this process's own thread.
+    bool cpuRatio = false;
 };
 
 // Benchmark's own flags (--benchmark_min_time, …) are taken from argv; the

@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("other type") << QByteArray(R"("ok":true,"event":{"type":"pane-added","panes":[]})") << "unknown(pane-added)";
         QTest::newRow("no event") << QByteArray(R"("ok":true)") << "ControlPlaneError: protocol error: event: missing";
         QTest::newRow("bad pane") << QByteArray(R"("ok":true,"event":{"type":"snapshot","panes":[{"paneId":"%1"}]})")
-                                  << "ControlPlaneError: protocol error: event.panes[0].label: missing";
+                                  << "ControlPlaneError: protocol error: event.panes[0].cwdBasename: missing";
     }
 
     void watchEvents()

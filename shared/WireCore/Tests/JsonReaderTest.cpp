@@ -19,6 +19,8 @@ private Q_SLOTS:
     void rejectsNonObjectsAndBadText();
     void errorsNameTheirPath_data();
     void errorsNameTheirPath();
+    void readsFieldsInAnyOrder_data();
+    void readsFieldsInAnyOrder();
 };
 
 void JsonReaderTest::integers_data()
@@ -145,6 +147,44 @@ void JsonReaderTest::errorsNameTheirPath()
     QString bare;
     QVERIFY(!JsonReader::readArray<Item>(parsed->at("rows"), read, &bare));
     QCOMPARE(bare, error.mid(qsizetype(strlen("data.rows"))));
+}
+
+// Reads in key order walk the object once; any order, repeats and absent keys
+// read the same values as a plain look-up would.
+void JsonReaderTest::readsFieldsInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QStringList ascending;
+    for (int i = 0; i < 16; ++i)
+        ascending << QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0'));
+    QStringList descending(ascending.crbegin(), ascending.crend());
+    QTest::newRow("key order") << ascending;
+    QTest::newRow("reverse order") << descending;
+    QTest::newRow("absent keys between, before and after")
+        << QStringList{"a", "crew", "crewA", "crewAlert", "crewB", "k00", "k00a", "k03", "k07x", "k15", "null", "zeta", "zz"};
+    QTest::newRow("keys that prefix others")
+        << QStringList{"crewAlertSummary", "crew", "crewId", "crewAlert", "crewAlertSummary", "crewId"};
+    QTest::newRow("repeats") << QStringList{"k02", "k02", "k01", "k02", "k03", "k03"};
+    QTest::newRow("long jumps") << QStringList{"k00", "k15", "k01", "zeta", "k14", "crew", "k13", "a"};
+}
+
+void JsonReaderTest::readsFieldsInAnyOrder()
+{
+    QFETCH(QStringList, keys);
+    nlohmann::json object = {{"crew", 100}, {"crewAlert", 101}, {"crewAlertSummary", 102}, {"crewId", 103},
+                             {"null", nullptr}, {"zeta", 104}};
+    for (int i = 0; i < 16; ++i)
+        object[QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()] = i;
+    JsonReader reader(object);
+    for (const QString &key : keys) {
+        const std::string name = key.toStdString();
+        const auto found = object.find(name);
+        const std::optional<int64_t> expected =
+            found == object.end() || found->is_null() ? std::nullopt : std::optional<int64_t>(found->get<int64_t>());
+        QCOMPARE(reader.has(name.c_str()), expected.has_value());
+        QCOMPARE(reader.optionalInt(name.c_str()), expected);
+    }
+    QVERIFY(reader.ok());
 }
 
 VORLIX_TEST_MAIN_CORE(JsonReaderTest)

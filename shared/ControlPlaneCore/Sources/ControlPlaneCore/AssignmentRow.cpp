@@ -7,12 +7,13 @@
 std::optional<AssignmentRow> AssignmentRow::read(JsonReader &reader)
 {
     AssignmentRow r;
-    r.paneId = reader.requiredString("paneId");
-    r.crewId = reader.optionalString("crewId");
-    r.task = reader.requiredString("task");
-    r.state = reader.requiredString("state");
+    // In key order: the reads walk the object's members once.
     r.assignedAt = reader.requiredDouble("assignedAt");
+    r.crewId = reader.optionalString("crewId");
+    r.paneId = reader.requiredString("paneId");
     r.queuePos = reader.requiredInt("queuePos");
+    r.state = reader.requiredString("state");
+    r.task = reader.requiredString("task");
     if (!reader.ok())
         return std::nullopt;
     return r;

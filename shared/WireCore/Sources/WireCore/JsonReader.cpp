@@ -3,10 +3,20 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 const nlohmann::json kNull;
+
+using Members = nlohmann::json::object_t;
+using Member = Members::const_iterator;
+static_assert(sizeof(Member) <= sizeof(void *) && alignof(Member) <= alignof(void *)
+              && std::is_trivially_copyable_v<Member> && std::is_trivially_destructible_v<Member>);
+
+// Members a read in key order steps over before it looks its key up instead.
+constexpr int kMaxSteps = 8;
 }
 
 JsonReader::JsonReader(const nlohmann::json &object, Mode mode, QString path)
@@ -92,13 +102,49 @@ void JsonReader::wrongType(const char *key, const char *expected)
 
 const nlohmann::json *JsonReader::lookup(const char *key) const
 {
-    if (!m_object->is_object())
+    const Members *members = m_object->get_ptr<const Members *>();
+    if (!members)
         return nullptr;
-    // A view measures the key once, not at every comparison down the tree.
-    auto it = m_object->find(std::string_view(key));
-    if (it == m_object->end() || it->is_null())
+    // The members are kept sorted by key. A record read in key order finds
+    // each field at or just past the last member it passed, so reading it
+    // walks the object once; any other order looks the key up in the tree.
+    const std::string_view wanted(key);
+    Member passed;
+    if (m_hasPassed)
+        std::memcpy(&passed, m_passed, sizeof(Member));
+    const Member start = m_hasPassed ? std::next(passed) : members->begin();
+    Member at = start;
+    int order = 1;  // of the member at `at` beside the wanted key
+    bool walked = true;
+    for (int steps = 0; at != members->end(); ++at) {
+        order = at->first.compare(wanted);
+        if (order >= 0)
+            break;
+        if (++steps > kMaxSteps) {
+            walked = false;
+            break;
+        }
+        passed = at;
+    }
+    // A key before the first member not passed is absent, unless the reads
+    // went back past the last one passed.
+    if (walked && order != 0 && at == start && m_hasPassed && passed->first.compare(wanted) >= 0)
+        walked = false;
+    if (!walked) {
+        at = members->lower_bound(wanted);
+        order = at == members->end() ? 1 : at->first.compare(wanted);
+        if (at != members->begin())
+            passed = std::prev(at);
+    }
+    const bool found = at != members->end() && order == 0;
+    if (found)
+        passed = at;
+    m_hasPassed = found || at != members->begin();
+    if (m_hasPassed)
+        std::memcpy(m_passed, &passed, sizeof(Member));
+    if (!found || at->second.is_null())
         return nullptr;
-    return &*it;
+    return &at->second;
 }
 
 bool JsonReader::has(const char *key) const { return lookup(key) != nullptr; }

@@ -113,6 +113,11 @@ private:
 
     const nlohmann::json *m_object;
     Mode m_mode;
+    // Reads in key order walk the object's members once: the last member the
+    // reads have passed (an iterator of the object's member map, kept opaque
+    // here; see lookup).
+    alignas(void *) mutable unsigned char m_passed[sizeof(void *)] = {};
+    mutable bool m_hasPassed = false;
     // The path is kept as steps: the reader this one was nested in, and the
     // step from it (a text, or a key, then an optional element index).
     const JsonReader *m_parent = nullptr;
