@@ -9,6 +9,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
+#include "TerminalRelayRig.h"
 #include "TerminalTestDaemon.h"
 
 #include <Account/RelayEndpoint.h>
@@ -134,9 +135,7 @@ class TerminalSurfaceTest : public QObject {
     Q_OBJECT
 
     TerminalTestDaemon m_daemon;
-    std::unique_ptr<RelayPeer> m_peer;
-    std::unique_ptr<RelayPeerTerminal> m_relay;
-    std::unique_ptr<RelaySettings> m_relaySettings;
+    std::unique_ptr<TerminalRelayRig> m_rig;
     RelayErrorRemedies m_remedies;
     ActionableFailureResolver m_failures{&m_remedies};
     InMemoryUrlOpener m_opener;
@@ -149,7 +148,7 @@ class TerminalSurfaceTest : public QObject {
                                                          std::function<const QMimeData *(QClipboard::Mode)> clipboardData = {})
     {
         TerminalAttachEnvironment env = TerminalAttachEnvironment::standard(nullptr, defaults);
-        env.relaySettings = m_relaySettings.get();
+        env.relaySettings = &m_rig->settings;
         env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(surfaceAccountJwt());
         env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
         env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
@@ -208,17 +207,13 @@ private Q_SLOTS:
 
     void init()
     {
-        m_peer = std::make_unique<RelayPeer>();
-        QVERIFY(m_peer->start());
-        m_relay = std::make_unique<RelayPeerTerminal>(*m_peer);
-        m_relaySettings = std::make_unique<RelaySettings>(nullptr);
-        m_relaySettings->setEndpoint(RelayEndpoint::custom(m_peer->baseUrl().toString()));
+        m_rig = std::make_unique<TerminalRelayRig>();
+        QVERIFY(m_rig->start());
     }
 
     void cleanup()
     {
-        m_relay.reset();
-        m_peer.reset();
+        m_rig.reset();
     }
 
     // A failure the pane reports reads as every page words the same refusal
@@ -319,7 +314,7 @@ private Q_SLOTS:
         const bool relayPane = drive.startsWith(QLatin1String("relay refuses"));
         const QString pane = relayPane ? QStringLiteral("%77") : m_daemon.spawnShell();
         if (relayPane)
-            m_relay->refuseNext(429, 6);
+            m_rig->terminal->refuseNext(429, 6);
         auto store = surface(pane, relayPane ? std::optional<int64_t>(7) : std::nullopt, drive != QLatin1String("inactive"));
         SurfaceWindow view(*store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
@@ -608,7 +603,7 @@ private Q_SLOTS:
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         const qint64 generation = store->view()->coordinator()->attachGeneration();
-        const auto attaches = [&] { return relay ? m_relay->attachCount() : int(m_daemon.attachRequests().size()); };
+        const auto attaches = [&] { return relay ? m_rig->terminal->attachCount() : int(m_daemon.attachRequests().size()); };
         const int before = attaches();
         // Posted by the page, as it posts its own events.
         const auto post = [&](const QString &body) {
@@ -623,8 +618,8 @@ private Q_SLOTS:
         } else {
             post(QStringLiteral("{e: 'renderAnomaly', json: JSON.stringify({cells: 'x'.repeat(5000)})}"));
             if (relay) {
-                QVERIFY(QTest::qWaitFor([&] { return !m_relay->lastAttach()->framesOf(20).isEmpty(); }, 10000));
-                const QByteArray frame = m_relay->lastAttach()->framesOf(20).first();
+                QVERIFY(QTest::qWaitFor([&] { return !m_rig->terminal->lastAttach()->framesOf(20).isEmpty(); }, 10000));
+                const QByteArray frame = m_rig->terminal->lastAttach()->framesOf(20).first();
                 QCOMPARE(frame.size(), 1 + 4096);
                 QVERIFY(frame.mid(1).startsWith("{\"cells\":\"xxx"));
                 return;

@@ -169,13 +169,15 @@ private Q_SLOTS:
         QCOMPARE(m_store->selectedDaemonId(), std::optional<int64_t>(4));
     }
 
-    // A computer whose ports fail shows the relay's own words, or the status.
+    // A computer whose ports fail shows the relay's own words (a bare code
+    // said as a refusal), or the status.
     void failuresShowTheRelaysWords_data()
     {
         QTest::addColumn<RelayPeerReply>("reply");
         QTest::addColumn<QString>("message");
         QTest::newRow("message") << RelayPeerReply::json(503, {{"message", "Office is asleep"}}) << "Office is asleep";
-        QTest::newRow("error") << RelayPeerReply::json(500, {{"error", "ports_unavailable"}}) << "ports_unavailable";
+        QTest::newRow("error") << RelayPeerReply::json(500, {{"error", "ports_unavailable"}})
+                               << QStringLiteral("The relay refused the request (HTTP 500, \u201Cports_unavailable\u201D).");
         QTest::newRow("no text") << RelayPeerReply::bytes(502, QByteArray()) << "HTTP 502";
     }
     void failuresShowTheRelaysWords()

@@ -4,6 +4,7 @@
 // measurement, stale attach generations, and history paging.
 #include "RecordingTerminalListener.h"
 #include "ScriptedPageProbe.h"
+#include "TerminalRelayRig.h"
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
 
@@ -133,9 +134,7 @@ class AttachCoordinatorTest : public QObject {
     Q_OBJECT
 
     TerminalTestDaemon m_daemon;
-    std::unique_ptr<RelayPeer> m_peer;
-    std::unique_ptr<RelayPeerTerminal> m_relay;
-    std::unique_ptr<RelaySettings> m_relaySettings;
+    std::unique_ptr<TerminalRelayRig> m_rig;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<LanguageManager> m_language;
     // Every open is sampled (the draw is always 0).
@@ -145,7 +144,7 @@ class AttachCoordinatorTest : public QObject {
     TerminalAttachEnvironment environment(const QString &accountToken = validJwt(QStringLiteral("device-a")))
     {
         TerminalAttachEnvironment env = TerminalAttachEnvironment::standard();
-        env.relaySettings = m_relaySettings.get();
+        env.relaySettings = &m_rig->settings;
         env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(accountToken);
         env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
         env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
@@ -170,7 +169,7 @@ class AttachCoordinatorTest : public QObject {
         return QTest::qWaitFor([&] { return c.state().kind() == kind; }, timeoutMs);
     }
 
-    bool waitForRelayAttaches(int count) { return m_relay->waitForAttaches(count, 10000); }
+    bool waitForRelayAttaches(int count) { return m_rig->terminal->waitForAttaches(count, 10000); }
 
     // A coordinator of another Mac's pane, attached through the relay peer; none when it did not get ready.
     std::unique_ptr<MacRealTerminalWebViewCoordinator> readyRelayPane(const QString &paneId)
@@ -194,11 +193,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_peer = std::make_unique<RelayPeer>();
-        QVERIFY(m_peer->start());
-        m_relay = std::make_unique<RelayPeerTerminal>(*m_peer);
-        m_relaySettings = std::make_unique<RelaySettings>(nullptr);
-        m_relaySettings->setEndpoint(RelayEndpoint::custom(m_peer->baseUrl().toString()));
+        m_rig = std::make_unique<TerminalRelayRig>();
+        QVERIFY(m_rig->start());
         m_defaults = std::make_unique<UserDefaults>(TempHome::current()->path(QStringLiteral("terminal-defaults-%1.ini")
                                                                                    .arg(QTest::currentTestFunction())));
         LanguageManager::Dependencies language;
@@ -212,8 +208,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_relay.reset();
-        m_peer.reset();
+        m_rig.reset();
     }
 
     void localAttachOfARealPane()
@@ -288,9 +283,9 @@ private Q_SLOTS:
         QSignalSpy reconciled(c.get(), &MacRealTerminalWebViewCoordinator::modeReconciled);
 
         // A pong's mode becomes the confirmed one, and a geometry frame is shown in it.
-        const auto attach = m_relay->lastAttach();
-        m_relay->sendFrame(attach, QByteArray("\x0f{\"mode\":\"owned\"}"));
-        m_relay->sendFrame(attach, QByteArray("\x09\x00\x5a\x00\x14", 5));
+        const auto attach = m_rig->terminal->lastAttach();
+        m_rig->terminal->sendFrame(attach, QByteArray("\x0f{\"mode\":\"owned\"}"));
+        m_rig->terminal->sendFrame(attach, QByteArray("\x09\x00\x5a\x00\x14", 5));
         QVERIFY(QTest::qWaitFor([&] { return c->state() == MacRealTermState::ready(90, 20, QStringLiteral("owned")); },
                                 5000));
         QCOMPARE(c->lastConfirmedMode(), QStringLiteral("owned"));
@@ -311,7 +306,7 @@ private Q_SLOTS:
         auto c = coordinator(pane, std::nullopt, environment());
         c->pageDidLoad();
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
-        QCOMPARE(m_relay->attachCount(), 0);
+        QCOMPARE(m_rig->terminal->attachCount(), 0);
 
         // The daemon dies mid-stream: the stream ends without an exit frame.
         QCOMPARE(::kill(pid_t(m_daemon.fixture().pid()), SIGKILL), 0);
@@ -320,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(c->ownMachineRelayFallback());
         QVERIFY(c->ownMachineLocalUnavailableReason().has_value());
         // This Mac's pane through the relay: no daemon id, the daemon's own token.
-        const auto attach = m_relay->lastAttach();
+        const auto attach = m_rig->terminal->lastAttach();
         QVERIFY(!attach->request.hasQueryItem(QStringLiteral("daemonId")));
         QCOMPARE(attach->bearer, QByteArray("Bearer daemon-token"));
         {
@@ -333,7 +328,7 @@ private Q_SLOTS:
         }
 
         // When the relay fails too, the failure explains the local one.
-        m_relay->sendFrame(attach, QByteArray("\x06{\"message\":\"pane unknown to relay\"}"));
+        m_rig->terminal->sendFrame(attach, QByteArray("\x06{\"message\":\"pane unknown to relay\"}"));
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Failed));
         QVERIFY(c->state().message().startsWith(QLatin1String("This computer's terminal")));
         QVERIFY(c->state().message().contains(QLatin1String("and the relay fallback also failed (pane unknown to relay)")));
@@ -384,7 +379,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(int, kind);
         QFETCH(QString, text);
-        m_relay->refuseNext(status);
+        m_rig->terminal->refuseNext(status);
         auto c = coordinator(QStringLiteral("%9"), 7, environment());
         StateLog log;
         log.watch(*c);
@@ -401,7 +396,7 @@ private Q_SLOTS:
             QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         }
         // Another Mac's pane goes straight to the relay with its daemon id and the account's token.
-        const RelayPeerRequest request = m_peer->requests("WEBSOCKET", "/api/terminal/attach").first();
+        const RelayPeerRequest request = m_rig->peer.requests("WEBSOCKET", "/api/terminal/attach").first();
         QCOMPARE(request.queryValue(QStringLiteral("daemonId")), QStringLiteral("7"));
         QVERIFY(request.header("Authorization").startsWith("Bearer eyJ"));
     }
@@ -417,7 +412,7 @@ private Q_SLOTS:
         a->pageDidLoad();
         a->reconcile(true);  // the surface became active: an explicit open
         QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
-        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
+        QCOMPARE(m_rig->terminal->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
 
         auto b = coordinator(QStringLiteral("%5"), 7, environment(validJwt(QStringLiteral("device-b"))));
         b->reconcile(false);
@@ -432,20 +427,20 @@ private Q_SLOTS:
         QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
         // A watches as a mirror; nobody displaces anybody again.
         QTest::qWait(1000);
-        QCOMPARE(m_relay->displacementsSent(), 1);
-        QCOMPARE(m_relay->attachCount(), 3);
-        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
-        QCOMPARE(m_relay->lastAttach()->bearer, m_relay->attaches().at(0)->bearer);
+        QCOMPARE(m_rig->terminal->displacementsSent(), 1);
+        QCOMPARE(m_rig->terminal->attachCount(), 3);
+        QCOMPARE(m_rig->terminal->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
+        QCOMPARE(m_rig->terminal->lastAttach()->bearer, m_rig->terminal->attaches().at(0)->bearer);
 
         // Typing into A takes control back: B is displaced, once, and mirrors.
         a->typedInputReclaim();
         QVERIFY(!a->holdMirrorAfterDisplacement());
         QVERIFY(waitForRelayAttaches(5));
         QTest::qWait(1000);
-        QCOMPARE(m_relay->displacementsSent(), 2);
-        QCOMPARE(m_relay->attachCount(), 5);
-        QCOMPARE(m_relay->attaches().at(3)->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
-        QCOMPARE(m_relay->attaches().at(4)->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
+        QCOMPARE(m_rig->terminal->displacementsSent(), 2);
+        QCOMPARE(m_rig->terminal->attachCount(), 5);
+        QCOMPARE(m_rig->terminal->attaches().at(3)->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
+        QCOMPARE(m_rig->terminal->attaches().at(4)->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
         QVERIFY(b->holdMirrorAfterDisplacement());
         QVERIFY(modes.contains(QVariantList{QStringLiteral("takeover")}));
     }
@@ -491,9 +486,9 @@ private Q_SLOTS:
         c->pageDidLoad();
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         const QDateTime t0 = m_now;
-        const auto openOf = [this](int i) { return m_relay->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
+        const auto openOf = [this](int i) { return m_rig->terminal->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
 
-        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_by_other_device"));
+        m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_by_other_device"));
         QVERIFY(waitForRelayAttaches(2));
         QCOMPARE(openOf(1), QStringLiteral("0"));
         QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 5000));
@@ -502,7 +497,7 @@ private Q_SLOTS:
         m_now = t0.addMSecs(4900);
         bridge.requestTakeover();
         QTest::qWait(200);
-        QCOMPARE(m_relay->attachCount(), 2);
+        QCOMPARE(m_rig->terminal->attachCount(), 2);
         m_now = t0.addMSecs(5000);
         bridge.requestTakeover();
         QVERIFY(waitForRelayAttaches(3));
@@ -510,9 +505,9 @@ private Q_SLOTS:
 
         // Within 3 s of taking over, a displacement is the replaced attachment ending: ignored.
         m_now = t0.addMSecs(7000);
-        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_by_open"));
+        m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_by_open"));
         QTest::qWait(300);
-        QCOMPARE(m_relay->attachCount(), 3);
+        QCOMPARE(m_rig->terminal->attachCount(), 3);
         QVERIFY(!c->holdMirrorAfterDisplacement());
 
         // After it, a displacement counts again and restarts the cooldown.
@@ -520,13 +515,13 @@ private Q_SLOTS:
         c->requestTakeoverNow();
         QVERIFY(waitForRelayAttaches(4));
         m_now = t0.addMSecs(13100);
-        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_input_idle"));
+        m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_input_idle"));
         QVERIFY(waitForRelayAttaches(5));
         QVERIFY(c->holdMirrorAfterDisplacement());
         QCOMPARE(c->displacementCooldown().activeUntil, std::optional(t0.addMSecs(18100)));
 
         // Control offered back: taken at once, cooldown or not.
-        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("takeover_available"));
+        m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("takeover_available"));
         QVERIFY(waitForRelayAttaches(6));
         QCOMPARE(openOf(5), QStringLiteral("1"));
         QVERIFY(!c->displacementCooldown().activeUntil);
@@ -534,22 +529,22 @@ private Q_SLOTS:
 
         // Any other exit ends the session and reopens nothing.
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
-        m_relay->sendFrame(m_relay->lastAttach(), QByteArray("\x05{}"));
+        m_rig->terminal->sendFrame(m_rig->terminal->lastAttach(), QByteArray("\x05{}"));
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ended));
         QCOMPARE(c->state().reason(), QStringLiteral("session ended"));
         QTest::qWait(200);
-        QCOMPARE(m_relay->attachCount(), 6);
+        QCOMPARE(m_rig->terminal->attachCount(), 6);
     }
 
     void viewUpdatesReopenOnlyWhenTheyMatter()
     {
         auto c = readyRelayPane(QStringLiteral("%7"));
         QVERIFY(c);
-        const auto openOf = [this](int i) { return m_relay->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
+        const auto openOf = [this](int i) { return m_rig->terminal->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
         c->updateFontSignature(13, true);
         c->updateGeometryDrivers(true, true);
         QTest::qWait(200);
-        QCOMPARE(m_relay->attachCount(), 1);
+        QCOMPARE(m_rig->terminal->attachCount(), 1);
 
         // A new font re-attaches the same attach; the next ready frame re-initialises the page.
         c->updateFontSignature(15, true);
@@ -564,17 +559,17 @@ private Q_SLOTS:
         // Leaving terminal mode changes nothing; entering it opens explicitly.
         c->updateGeometryDrivers(false, false);
         QTest::qWait(200);
-        QCOMPARE(m_relay->attachCount(), 3);
+        QCOMPARE(m_rig->terminal->attachCount(), 3);
         c->updateGeometryDrivers(false, true);
         QVERIFY(waitForRelayAttaches(4));
         QCOMPARE(openOf(3), QStringLiteral("1"));
 
         // A displaced mirror never widens the pane, whatever the view asks.
-        m_relay->sendExit(m_relay->lastAttach(), QStringLiteral("displaced_by_other_device"));
+        m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_by_other_device"));
         QVERIFY(waitForRelayAttaches(5));
         c->updateGeometryDrivers(true, true);
         QTest::qWait(200);
-        QCOMPARE(m_relay->attachCount(), 5);
+        QCOMPARE(m_rig->terminal->attachCount(), 5);
         QVERIFY(!c->expandWidth());
     }
 
@@ -621,7 +616,7 @@ private Q_SLOTS:
                          [&](const QString &kind, qint64, const QString &extra) { traces << kind + QLatin1Char(' ') + extra; });
         c->pageDidLoad();
         QVERIFY(waitForRelayAttaches(1));
-        const RelayPeerRequest request = m_relay->lastAttach()->request;
+        const RelayPeerRequest request = m_rig->terminal->lastAttach()->request;
         QCOMPARE(request.queryValue(QStringLiteral("cols")), cols);
         QCOMPARE(request.queryValue(QStringLiteral("rows")), rows);
         QCOMPARE(request.queryValue(QStringLiteral("open")), reason == QLatin1String("user_open") ? QStringLiteral("1") : QStringLiteral("0"));
@@ -634,8 +629,8 @@ private Q_SLOTS:
         probe->answer = QVariant(QStringLiteral("{\"cols\":100,\"rows\":30}"));
         c->openSession();
         QVERIFY(waitForRelayAttaches(2));
-        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("cols")), QStringLiteral("100"));
-        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
+        QCOMPARE(m_rig->terminal->lastAttach()->request.queryValue(QStringLiteral("cols")), QStringLiteral("100"));
+        QCOMPARE(m_rig->terminal->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
     }
 
     void teardownDuringMeasurementAttachesNothing()
@@ -654,13 +649,13 @@ private Q_SLOTS:
         const int states = int(log.states.size());
         // Past the 3 s measurement deadline: no attach, no state.
         QTest::qWait(3300);
-        QCOMPARE(m_relay->attachCount(), 0);
-        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
+        QCOMPARE(m_rig->terminal->attachCount(), 0);
+        QCOMPARE(m_rig->peer.count("WEBSOCKET", "/api/terminal/attach"), 0);
         QCOMPARE(int(log.states.size()), states);
         c->retryAttach();
         c->openSession();
         QTest::qWait(100);
-        QCOMPARE(m_relay->attachCount(), 0);
+        QCOMPARE(m_rig->terminal->attachCount(), 0);
     }
 
     void pausingDropsTheAttachInFlight_data()
@@ -723,7 +718,7 @@ private Q_SLOTS:
         QVERIFY(c->transport() == nullptr);
         QCOMPARE(c->attachGeneration(), generation + 1);
         QCOMPARE(heals, selfHeal ? 1 : 0);
-        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
+        QCOMPARE(m_rig->peer.count("WEBSOCKET", "/api/terminal/attach"), 0);
     }
 
     void staleAttachesNeverReachTheView()
@@ -735,8 +730,8 @@ private Q_SLOTS:
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         QCOMPARE(c->attachGeneration(), 2);
         // The first attach's transport was detached: it went away with code 1000 "detach".
-        QVERIFY(QTest::qWaitFor([&] { return m_relay->attaches().first()->closed; }, 5000));
-        QCOMPARE(m_relay->attaches().first()->closeReason, QStringLiteral("detach"));
+        QVERIFY(QTest::qWaitFor([&] { return m_rig->terminal->attaches().first()->closed; }, 5000));
+        QCOMPARE(m_rig->terminal->attaches().first()->closeReason, QStringLiteral("detach"));
 
         QSignalSpy outputs(c.get(), &MacRealTerminalWebViewCoordinator::outputReceived);
         QSignalSpy superseded(c.get(), &MacRealTerminalWebViewCoordinator::supersededFrame);
@@ -781,7 +776,7 @@ private Q_SLOTS:
         c.reset();
         actions.retryAttach();
         QTest::qWait(200);
-        QCOMPARE(m_relay->attachCount(), 2);
+        QCOMPARE(m_rig->terminal->attachCount(), 2);
     }
 
     void historyJoinedWhenAsked_data()
@@ -796,7 +791,7 @@ private Q_SLOTS:
         QFETCH(bool, join);
         m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::deHardWrapKey), join);
         const QByteArray wrapped = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail";
-        m_relay->setGreeting(wrapped, "$ ");
+        m_rig->terminal->setGreeting(wrapped, "$ ");
         auto c = coordinator(QStringLiteral("%3"), 7, environment());
         QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::historyChunk);
         QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::historyEnded);
@@ -827,7 +822,7 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::deHardWrapKey), true);
         const QByteArray wrapped = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail";
-        m_relay->setGreeting(wrapped, "$ ");
+        m_rig->terminal->setGreeting(wrapped, "$ ");
         auto c = coordinator(QStringLiteral("%3"), 7, environment());
         PageCallLog page;
         page.watch(*c);
@@ -863,7 +858,7 @@ private Q_SLOTS:
         QByteArray history = QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + "\r\n  tail\r\n";
         while (history.size() <= HistoryJoinBuffer::defaultCapacity)
             history += "$ make all 2>&1 | tee build.log\r\n";
-        m_relay->setGreeting(history, "$ ");
+        m_rig->terminal->setGreeting(history, "$ ");
         auto c = coordinator(QStringLiteral("%3"), 7, environment());
         PageCallLog page;
         page.watch(*c);
@@ -887,7 +882,7 @@ private Q_SLOTS:
                              {"role", "assistant"},
                              {"blocks", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}});
         }
-        m_relay->serveConversation(turns);
+        m_rig->terminal->serveConversation(turns);
         auto c = readyRelayPane(QStringLiteral("%2"));
         QVERIFY(c);
         QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
@@ -902,14 +897,14 @@ private Q_SLOTS:
         QCOMPARE(chunks.size(), 1);
         QCOMPARE(ends.first(), (QVariantList{true, 200LL}));
         QVERIFY(chunks.first().at(0).toByteArray().startsWith("── assistant ──\r\nturn line 0\r\n"));
-        QCOMPARE(m_peer->count("GET", "/api/conversation"), 1);
+        QCOMPARE(m_rig->peer.count("GET", "/api/conversation"), 1);
 
         // Served once per attach: the next request is answered at once, without the relay or the transport.
         c->requestOlderHistory();
         QCOMPARE(ends.size(), 2);
         QCOMPARE(ends.last(), (QVariantList{true, 0LL}));
-        QCOMPARE(m_peer->count("GET", "/api/conversation"), 1);
-        QVERIFY(m_relay->lastAttach()->framesOf(12).isEmpty());
+        QCOMPARE(m_rig->peer.count("GET", "/api/conversation"), 1);
+        QVERIFY(m_rig->terminal->lastAttach()->framesOf(12).isEmpty());
     }
 
     void olderHistoryFallsBackToTheTransport_data()
@@ -925,9 +920,9 @@ private Q_SLOTS:
         QFETCH(QString, relay);
         m_defaults->setValue(QString::fromLatin1(TerminalHistoryPager::rewrapKey), relay != QLatin1String("off"));
         if (relay == QLatin1String("fails"))
-            m_relay->failConversation(500);
+            m_rig->terminal->failConversation(500);
         else
-            m_relay->serveConversation(nlohmann::json::array(
+            m_rig->terminal->serveConversation(nlohmann::json::array(
                 {{{"role", "user"}, {"blocks", nlohmann::json::array({{{"type", "text"}, {"text", "hi"}}})}}}));
         auto c = readyRelayPane(QStringLiteral("%2"));
         QVERIFY(c);
@@ -935,12 +930,12 @@ private Q_SLOTS:
         QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
         c->requestOlderHistory();
         QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
-        QCOMPARE(m_relay->lastAttach()->framesOf(12).size(), 1);
+        QCOMPARE(m_rig->terminal->lastAttach()->framesOf(12).size(), 1);
         QCOMPARE(chunks.first().at(0).toByteArray(), QByteArray("older relay line\r\n"));
         // Nothing was served from the conversation, so the next request asks again.
         c->requestOlderHistory();
         QVERIFY(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
-        QCOMPARE(m_peer->count("GET", "/api/conversation"), relay == QLatin1String("off") ? 0 : 2);
+        QCOMPARE(m_rig->peer.count("GET", "/api/conversation"), relay == QLatin1String("off") ? 0 : 2);
 
         // Without a transport the page still gets an answer.
         c->reconcile(false);
@@ -952,14 +947,14 @@ private Q_SLOTS:
 
     void insecureCustomRelayIsRefused()
     {
-        m_relaySettings->setEndpoint(RelayEndpoint::custom(QStringLiteral("http://relay.example.com")));
+        m_rig->settings.setEndpoint(RelayEndpoint::custom(QStringLiteral("http://relay.example.com")));
         auto c = coordinator(QStringLiteral("%2"), 7, environment());
         c->pageDidLoad();
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Failed));
         QVERIFY2(c->state().message().startsWith(QLatin1String("This relay is reached without encryption")),
                  qPrintable(c->state().message()));
         QVERIFY(c->transport() == nullptr);
-        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
+        QCOMPARE(m_rig->peer.count("WEBSOCKET", "/api/terminal/attach"), 0);
     }
 };
 

@@ -4,6 +4,7 @@
 // self-heal that did not converge, or after two), a pinned relay reached in
 // clear refused, and an attach whose view moved on to another doing nothing.
 #include "RecordingTerminalListener.h"
+#include "TerminalRelayRig.h"
 #include "TerminalTestDaemon.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -64,13 +65,11 @@ class TerminalAttachLadderTest : public QObject {
     Q_OBJECT
 
     TerminalTestDaemon m_daemon;
-    std::unique_ptr<RelayPeer> m_peer;
-    std::unique_ptr<RelayPeerTerminal> m_relay;
-    std::unique_ptr<RelaySettings> m_relaySettings;
+    std::unique_ptr<TerminalRelayRig> m_rig;
 
     TerminalAttachEnvironment environment() const
     {
-        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard(m_relaySettings.get());
+        TerminalAttachEnvironment env = TerminalAttachEnvironment::standard(&m_rig->settings);
         env.tokenStore = std::make_shared<InMemoryRelayUserTokenStore>(QStringLiteral("account-token"));
         env.deviceIDStore = std::make_shared<InMemoryRelayDeviceIDStore>(QStringLiteral("DEVICE"));
         env.readDaemonToken = [] { return std::optional<QString>(QStringLiteral("daemon-token")); };
@@ -86,17 +85,13 @@ private Q_SLOTS:
 
     void init()
     {
-        m_peer = std::make_unique<RelayPeer>();
-        QVERIFY(m_peer->start());
-        m_relay = std::make_unique<RelayPeerTerminal>(*m_peer);
-        m_relaySettings = std::make_unique<RelaySettings>(nullptr);
-        m_relaySettings->setEndpoint(RelayEndpoint::custom(m_peer->baseUrl().toString()));
+        m_rig = std::make_unique<TerminalRelayRig>();
+        QVERIFY(m_rig->start());
     }
 
     void cleanup()
     {
-        m_relay.reset();
-        m_peer.reset();
+        m_rig.reset();
     }
 
     // A pane of this computer is attached through its daemon; another
@@ -111,14 +106,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !target.listeners.first()->matching(QStringLiteral("ready")).isEmpty(); },
                                 10000));
         QCOMPARE(target.transports.size(), 1);
-        QCOMPARE(m_relay->attachCount(), 0);
+        QCOMPARE(m_rig->terminal->attachCount(), 0);
         QVERIFY(!ladder.ownMachineRelayFallback());
 
         RecordingAttachTarget remote;
         TerminalAttachLadder relayLadder(env, remote);
         relayLadder.start(attachOf(QStringLiteral("%4"), 7));
-        QVERIFY(m_relay->waitForAttaches(1, 10000));
-        QCOMPARE(m_relay->lastAttach()->request.queryValue(QStringLiteral("daemonId")), QStringLiteral("7"));
+        QVERIFY(m_rig->terminal->waitForAttaches(1, 10000));
+        QCOMPARE(m_rig->terminal->lastAttach()->request.queryValue(QStringLiteral("daemonId")), QStringLiteral("7"));
         QVERIFY(!ladder.ownMachineRelayFallback());
     }
 
@@ -156,16 +151,16 @@ private Q_SLOTS:
         RecordingAttachTarget target;
         TerminalAttachLadder ladder(env, target);
         ladder.start(attachOf(QStringLiteral("%1"), std::nullopt));
-        QVERIFY(m_relay->waitForAttaches(1, 10000));
+        QVERIFY(m_rig->terminal->waitForAttaches(1, 10000));
         QCOMPARE(healed, heals);
         QCOMPARE(int(target.transports.size()), localAttempts + 1);
         QVERIFY(ladder.ownMachineRelayFallback());
         QCOMPARE(int(ladder.ownMachineLocalUnavailableReason()->kind()),
                  int(LocalAttachUnavailableReason::Kind::StreamError));
-        const auto attach = m_relay->lastAttach();
+        const auto attach = m_rig->terminal->lastAttach();
         QVERIFY(!attach->request.hasQueryItem(QStringLiteral("daemonId")));
         QCOMPARE(attach->bearer, QByteArray("Bearer daemon-token"));
-        QCOMPARE(m_relay->attachCount(), 1);
+        QCOMPARE(m_rig->terminal->attachCount(), 1);
     }
 
     void nothingAttaches_data()
@@ -185,7 +180,7 @@ private Q_SLOTS:
         QFETCH(bool, current);
         QFETCH(bool, refused);
         if (!relay.isEmpty())
-            m_relaySettings->setEndpoint(RelayEndpoint::custom(relay));
+            m_rig->settings.setEndpoint(RelayEndpoint::custom(relay));
         const TerminalAttachEnvironment env = environment();
         RecordingAttachTarget target;
         target.generation = current ? 1 : 2;
@@ -201,7 +196,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(target.transports.isEmpty());
         }
-        QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 0);
+        QCOMPARE(m_rig->peer.count("WEBSOCKET", "/api/terminal/attach"), 0);
     }
 };
 
