@@ -70,11 +70,18 @@ AppOptions AppOptions::fromEnvironmentAndArguments(const QStringList &arguments)
     const int delay = valueOf("--screenshot-delay").toInt(&delayOk);
     if (delayOk && delay >= 0 && delay <= 120000)
         options.screenshotDelay = std::chrono::milliseconds(delay);
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--screenshot-when"))
+            options.screenshotWhenShown << arguments.at(++i);
+        else if (arguments.at(i) == QLatin1String("--screenshot-when-logged"))
+            options.screenshotWhenLogged << arguments.at(++i);
+    }
     // The desktop starts the app with the URL it was opened for ("%u").
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--screenshot") || argument == QLatin1String("--screenshot-show")
-            || argument == QLatin1String("--screenshot-delay")) {
+            || argument == QLatin1String("--screenshot-delay") || argument == QLatin1String("--screenshot-when")
+            || argument == QLatin1String("--screenshot-when-logged")) {
             ++i;
             continue;
         }
@@ -319,7 +326,8 @@ int runApp(int argc, char **argv)
             std::fprintf(stderr, "--screenshot-show: nothing called %s\n", qPrintable(options.screenshotShow));
             return 2;
         }
-        ScreenshotCapture::saveWhenDrawn(mainWindow.window(), options.screenshotPath, options.screenshotDelay);
+        ScreenshotCapture::saveWhenDrawn(mainWindow.window(), options.screenshotPath, options.screenshotDelay,
+                                         {options.screenshotWhenShown, options.screenshotWhenLogged});
         return app.exec();
     }
     FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(context.poller, context.accountSession, context.navigator,

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,37 @@ bool writeTexts(const QString &path, const QStringList &texts)
     return file.commit();
 }
 
+// The texts the app's log lines must hold before the screenshot, and which of
+// them a line held so far; log lines come from any thread.
+QStringList g_awaitedLog;
+std::atomic<quint64> g_loggedMask{0};
+std::atomic<QtMessageHandler> g_previousHandler{nullptr};
+
+void noteLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    for (qsizetype i = 0; i < g_awaitedLog.size(); ++i) {
+        if (message.contains(g_awaitedLog.at(i)))
+            g_loggedMask.fetch_or(quint64(1) << i);
+    }
+    if (const QtMessageHandler previous = g_previousHandler.load())
+        previous(type, context, message);
+}
+
+void watchLog(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    g_awaitedLog = texts.mid(0, 64);
+    g_previousHandler = qInstallMessageHandler(noteLogLine);
+}
+
+bool loggedAll()
+{
+    const qsizetype count = g_awaitedLog.size();
+    const quint64 all = count >= 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+    return (g_loggedMask.load() & all) == all;
+}
+
 } // namespace
 
 namespace ScreenshotCapture {
@@ -79,10 +111,10 @@ QStringList visibleTexts(QQuickWindow *window)
     return texts;
 }
 
-void saveWhenDrawn(QQuickWindow *window, const QString &path, std::chrono::milliseconds delay)
+void saveWhenDrawn(QQuickWindow *window, const QString &path, std::chrono::milliseconds delay, const Conditions &when)
 {
     QPointer<QQuickWindow> target(window);
-    QTimer::singleShot(delay, qApp, [target, path] {
+    const auto save = [target, path] {
         bool saved = false;
         if (target) {
             const QImage image = target->grabWindow();
@@ -92,7 +124,36 @@ void saveWhenDrawn(QQuickWindow *window, const QString &path, std::chrono::milli
         if (!saved)
             qWarning("Could not save the screenshot to %s", qPrintable(path));
         QCoreApplication::exit(saved ? 0 : 1);
+    };
+    if (when.isEmpty()) {
+        QTimer::singleShot(delay, qApp, save);
+        return;
+    }
+    watchLog(when.loggedTexts);
+    // Checked on a short beat; the delay is the bound, and a screenshot taken
+    // at it shows what was missing.
+    auto *beat = new QTimer(qApp);
+    auto *bound = new QTimer(qApp);
+    const auto take = [beat, bound, save] {
+        beat->stop();
+        bound->stop();
+        save();
+    };
+    QObject::connect(beat, &QTimer::timeout, qApp, [target, when, take] {
+        const QStringList shown = visibleTexts(target);
+        const bool ready = loggedAll()
+            && std::all_of(when.shownTexts.cbegin(), when.shownTexts.cend(),
+                           [&shown](const QString &text) { return shown.contains(text); });
+        if (ready)
+            take();
     });
+    QObject::connect(bound, &QTimer::timeout, qApp, [path, take] {
+        qWarning("Screenshot conditions not met in time; saving %s as it is", qPrintable(path));
+        take();
+    });
+    bound->setSingleShot(true);
+    bound->start(delay);
+    beat->start(100);
 }
 
 } // namespace ScreenshotCapture

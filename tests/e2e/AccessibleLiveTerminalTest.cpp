@@ -10,8 +10,12 @@
 #include <TerminalViewerCore/PaneGrouping.h>
 
 #include <QDirIterator>
+#include <QRect>
 #include <QFile>
 #include <QTest>
+
+#include <algorithm>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -51,18 +55,31 @@ class AccessibleLiveTerminalTest : public QObject {
         return pane;
     }
 
-    // The sidebar's items in order: "group:<title>" for a header, the pane
-    // label for a row.
+    // The sidebar's items in the order the list shows them, top to bottom:
+    // "group:<title>" for a header, the pane label for a row. The bus lists a
+    // view's rows in the order they were made, and a row made when its group
+    // opened comes after every header made before it.
     QStringList sidebarItems(const AccessibleReader::Node &list)
     {
-        QStringList items;
+        struct Placed {
+            int top;
+            QString item;
+        };
+        QList<Placed> placed;
         for (const AccessibleReader::Node &node : reader().findAll(list, [&](const AccessibleReader::Node &n) {
                  return reader().role(n) == QLatin1String("push button");
              })) {
             const QString description = reader().description(node);
-            items << (description.startsWith(QLatin1String("pane-row-primary-")) ? reader().name(node)
-                                                                                : QStringLiteral("group:") + reader().name(node));
+            const std::optional<QRect> where = reader().extents(node);
+            placed.append({where ? where->top() : std::numeric_limits<int>::max(),
+                           description.startsWith(QLatin1String("pane-row-primary-"))
+                               ? reader().name(node)
+                               : QStringLiteral("group:") + reader().name(node)});
         }
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.top < b.top; });
+        QStringList items;
+        for (const Placed &each : std::as_const(placed))
+            items << each.item;
         return items;
     }
 
@@ -138,6 +155,24 @@ private Q_SLOTS:
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
         const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
+
+        // The list opens the selected pane's group by itself; closed again,
+        // every group is closed, and opening the first puts its rows between
+        // headers already shown.
+        QList<AccessibleReader::Node> opened;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         opened = reader().findAll(*list, [&](const AccessibleReader::Node &n) {
+                             return reader().role(n) == QLatin1String("push button")
+                                 && reader().name(n).endsWith(QLatin1String("expanded"));
+                         });
+                         return opened.size() == 1;
+                     },
+                     15s),
+                 qPrintable(report()));
+        QVERIFY(reader().press(opened.constFirst()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return sidebarItems(*list).size() == groups.size(); }, 15s),
+                 qPrintable(sidebarItems(*list).join(QLatin1String(" | ")) + report()));
 
         // Every group in the model's order; each opened by its header in
         // turn shows the model's rows in order, the others closed.

@@ -1,5 +1,6 @@
 #include "RealAppRig.h"
 #include "support/TempHome.h"
+#include "support/TestTime.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -152,11 +153,15 @@ private Q_SLOTS:
         QVERIFY2(pane.startsWith(QLatin1Char('%')), qPrintable(rig.report()));
         rig.tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"), QStringLiteral("api server")});
 
+        // The screenshot is taken once the page has loaded and the pane's
+        // row is shown; its bound and the wait for the exit are for a hang.
         const QString image = rig.path(QStringLiteral("installed.png"));
         QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
-                              QStringLiteral("terminal-viewer"), QStringLiteral("--screenshot-delay"),
-                              QStringLiteral("12000")}));
-        QVERIFY2(rig.waitForAppExit(90s) == 0, qPrintable(rig.report()));
+                              QStringLiteral("terminal-viewer"), QStringLiteral("--screenshot-when"),
+                              QStringLiteral("api server"), QStringLiteral("--screenshot-when-logged"),
+                              QStringLiteral("PAGE_LOADED"), QStringLiteral("--screenshot-delay"),
+                              QStringLiteral("120000")}));
+        QVERIFY2(rig.waitForAppExit(TestTime::limit(200s)) == 0, qPrintable(rig.report()));
         QVERIFY2(!QImage(image).isNull(), qPrintable(rig.report()));
         const QString texts = RealAppRig::readText(image + QStringLiteral(".txt"));
         QVERIFY2(texts.contains(QStringLiteral("api server\n")), qPrintable(texts + rig.report()));

@@ -14,6 +14,7 @@
 #include <Panes/PaneAwaitingStore.h>
 #include <TerminalViewerCore/FitWidth.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,26 +126,53 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(canvasCols()), 3000);
 
-        // The window widened three times in a quick run: one resize, for the last width.
+        // The window widened three times in a quick run: one resize, for the
+        // last width. Each width reaches the canvas before the next; how long
+        // the canvas held each one is taken from its own changes, in the thread
+        // that schedules the resizes: a width held well within the debounce is
+        // never sent, one held past it (a busy machine) may be.
         QQuickWindow *window = m_app->window();
         const int height = window->height();
-        // Each width reaches the canvas before the next, well within the
-        // debounce: a state to wait for, not a time, on a busy machine.
         QQuickItem *canvas = m_app->item(QStringLiteral("transcriptCanvas"));
+        const int beforeRun = resizes(pane, QStringLiteral("manual"));
+        QElapsedTimer clock;
+        clock.start();
+        struct Held {
+            qint64 cols;
+            qint64 since;
+        };
+        QList<Held> widths;
+        const QMetaObject::Connection watch = connect(canvas, &QQuickItem::widthChanged, this, [&] {
+            widths.append({canvasCols(), clock.elapsed()});
+        });
         for (const int width : {1200, 1350, 1500}) {
             const qreal before = canvas->width();
             window->resize(width, height);
-            QTRY_VERIFY_WITH_TIMEOUT(canvas->width() != before, 3000);
+            QVERIFY(QTest::qWaitFor([&] { return canvas->width() != before; }, 3000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 2, 3000);
+        disconnect(watch);
         const qint64 cols = canvasCols();
-        QVERIFY2(resizes(pane, QStringLiteral("manual"), cols) == 1, qPrintable(m_app->report()));
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual"), cols), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(cols), 3000);
         const double glyph = PaneAutoFit::monoCharWidth(PaneAutoFit::fontSize);
         QCOMPARE(*model.autoFit()->historyColumns(),
                  qint64(m_app->item(QStringLiteral("transcriptCanvas"))->width() / glyph));
         settleDaemon();
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
+        // A timer may fire a little early: "well within" leaves it that margin.
+        const qint64 within = qint64(PaneAutoFit::debounceSeconds * 1000 * 0.9);
+        int mayBeSent = 0;
+        for (qsizetype i = 0; i + 1 < widths.size(); ++i) {
+            const bool heldLong = widths.at(i + 1).since - widths.at(i).since >= within;
+            if (heldLong) {
+                ++mayBeSent;
+            } else if (widths.at(i).cols != cols) {
+                QVERIFY2(resizes(pane, QStringLiteral("manual"), widths.at(i).cols) == 0, qPrintable(m_app->report()));
+            }
+        }
+        const int afterRun = resizes(pane, QStringLiteral("manual"));
+        QVERIFY2(afterRun - beforeRun >= 1 && afterRun - beforeRun <= 1 + mayBeSent, qPrintable(m_app->report()));
+        if (mayBeSent > 0)
+            qInfo("%d widths held past the debounce on this machine", mayBeSent);
 
         // Outside chat mode a narrower window resizes nothing; coming back
         // fits the last width the canvas had, then the canvas's new one.
@@ -152,13 +180,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_app->item(QStringLiteral("transcriptCanvas")));
         window->resize(1250, height);
         settleDaemon();
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 2);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), afterRun);
         AppFixture::storeRawMode(false);
         QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual"), cols), 2, 3000);
         QTRY_VERIFY(m_app->item(QStringLiteral("transcriptCanvas")));
         const qint64 narrower = canvasCols();
         QVERIFY(narrower < cols);
-        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(resizes(pane, QStringLiteral("manual")), afterRun + 2, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(windowWidth(pane), QString::number(narrower), 3000);
         const int autoResizes = resizes(pane, QStringLiteral("auto"));
 
@@ -170,7 +198,7 @@ private Q_SLOTS:
         m_app->closeMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
         settleDaemon();
-        QCOMPARE(resizes(pane, QStringLiteral("manual")), 4);
+        QCOMPARE(resizes(pane, QStringLiteral("manual")), afterRun + 2);
         QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
 
         // Another window in front keeps the fit; leaving the surface lets it go, sending nothing.
