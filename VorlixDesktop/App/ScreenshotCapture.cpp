@@ -140,11 +140,12 @@ void saveWhenDrawn(QQuickWindow *window, const QString &path, std::chrono::milli
         save();
     };
     QObject::connect(beat, &QTimer::timeout, qApp, [target, when, take] {
+        // The window's texts are walked only once the log has what it needs.
+        if (!loggedAll())
+            return;
         const QStringList shown = visibleTexts(target);
-        const bool ready = loggedAll()
-            && std::all_of(when.shownTexts.cbegin(), when.shownTexts.cend(),
-                           [&shown](const QString &text) { return shown.contains(text); });
-        if (ready)
+        if (std::all_of(when.shownTexts.cbegin(), when.shownTexts.cend(),
+                        [&shown](const QString &text) { return shown.contains(text); }))
             take();
     });
     QObject::connect(bound, &QTimer::timeout, qApp, [path, take] {
