@@ -87,6 +87,12 @@ function(vorlix_test_program program)
   else()
     vorlix_use_pch(${program} test)
   endif()
+  # Qt Test's QTRY_* macros wait on the event loop (tests/support/TestWait.h);
+  # the shared precompiled header brings that in, a program built without it
+  # includes it first.
+  if(ARG_SANITIZE OR NOT VORLIX_PCH)
+    target_compile_options(${program} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/TestWait.h")
+  endif()
   if(ARG_QML_AREAS)
     vorlix_import_qml_areas(${program})
   endif()

@@ -37,6 +37,7 @@
 #include <Panes/PaneListStore.h>
 
 #include "support/DaemonFixture.h"
+#include "support/TestWait.h"
 
 #include "ProcessUsage.h"
 
@@ -134,7 +135,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     while (!deadline.hasExpired()) {
         if (done())
             return true;
-        QTest::qWait(1);
+        TestWait::run(1);
     }
     return false;
 }
@@ -247,7 +248,7 @@ void BM_CatParsedByPage(benchmark::State &state)
             state.SkipWithError("the flood pane did not show");
             break;
         }
-        QTest::qWait(300);
+        TestWait::run(300);
         AsyncWait::wait(store->view()->host()->evaluate(
                             TerminalPageCall::function(QStringLiteral("__termDeliveryStatsReset"), {QStringLiteral("true")})),
                         std::chrono::seconds(30));
@@ -323,7 +324,7 @@ void BM_CatThroughTmux(benchmark::State &state)
         }
         // Past the attach's own lines.
         client.waitForReadyRead(2000);
-        QTest::qWait(300);
+        TestWait::run(300);
         client.readAllStandardOutput();
         QElapsedTimer timer;
         timer.start();
@@ -351,11 +352,11 @@ BENCHMARK(BM_CatThroughTmux)->UseManualTime()->Iterations(1)->Unit(benchmark::kM
 int idleHiddenConnections(int seconds)
 {
     g_app->closeMainWindow();
-    QTest::qWait(1500);
+    TestWait::run(1500);
     const QString line = QStringLiteral("control connection from pid %1").arg(QCoreApplication::applicationPid());
     const auto count = [&] { return int(g_app->daemon().fixture().log().count(line)); };
     const int before = count();
-    QTest::qWait(seconds * 1000);
+    TestWait::run(seconds * 1000);
     return count() - before;
 }
 

@@ -13,6 +13,7 @@
 
 #include "support/InterleavedPairs.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +62,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     while (!deadline.hasExpired()) {
         if (done())
             return true;
-        QTest::qWait(2);
+        TestWait::run(2);
     }
     return false;
 }

@@ -12,6 +12,7 @@
 #include "support/DaemonFixture.h"
 #include "support/InterleavedPairs.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
@@ -120,13 +121,13 @@ int main(int argc, char **argv)
     TerminalInputPath input(&coordinator, options);
     coordinator.reconcile(true);
     coordinator.pageDidLoad();
-    if (!QTest::qWaitFor([&] { return coordinator.state().kind() == MacRealTermState::Kind::Ready; }, 20000)) {
+    if (!TestWait::until([&] { return coordinator.state().kind() == MacRealTermState::Kind::Ready; }, 20000)) {
         std::fprintf(stderr, "the pane did not attach\n");
         return 1;
     }
     // The pane runs `cat`, so what is typed only echoes.
     coordinator.transport()->sendInput("exec cat >/dev/null\r");
-    QTest::qWait(500);
+    TestWait::run(500);
 
     QQuickWindow window;
     window.resize(400, 300);

@@ -7,3 +7,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+// Every test's waits, Qt Test's QTRY_* macros included, run the event loop.
+#include "../../tests/support/TestWait.h"

@@ -3,6 +3,7 @@
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
@@ -147,12 +148,12 @@ private:
     }
     bool waitForAuth(Auth kind) const
     {
-        return QTest::qWaitFor([&] { return store() && store()->authKind() == kind; }, 10000);
+        return TestWait::until([&] { return store() && store()->authKind() == kind; }, 10000);
     }
     Board shownBoard() const { return Board(m_page->property("content").toInt()); }
     bool waitForBoard(Board content) const
     {
-        return QTest::qWaitFor([&] { return shownBoard() == content; }, 10000);
+        return TestWait::until([&] { return shownBoard() == content; }, 10000);
     }
 
 private Q_SLOTS:
@@ -246,7 +247,7 @@ private Q_SLOTS:
         RelayAuthTokenStore::save(tokenFor(42));
         scriptSignIn("approved");
         QVERIFY(show("AccountSignInPage"));
-        QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
+        QVERIFY(TestWait::until([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
         QVERIFY(router().returnPath().isEmpty());
     }
 
@@ -264,7 +265,7 @@ private Q_SLOTS:
         // The password leaves the page's state once handed to the store.
         QCOMPARE(m_page->property("password").toString(), QString());
         QCOMPARE(find("signin-password")->property("text").toString(), QString());
-        QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
+        QVERIFY(TestWait::until([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
         QVERIFY(router().returnPath().isEmpty());
         QVERIFY(session().isSignedIn());
         const auto login = m_relay.requests("POST", "/api/auth/login");
@@ -292,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(!find("signin-create-account-link")->isEnabled());
         m_page->setProperty("password", QStringLiteral("again"));
         QMetaObject::invokeMethod(m_page.get(), "submit");
-        QTest::qWait(50);
+        TestWait::run(50);
         QCOMPARE(m_relay.count("POST", "/api/auth/login"), 1);
         click(find("signInClose"));
         QCOMPARE(router().selectedSurface(), QStringLiteral("account-board"));
@@ -313,18 +314,18 @@ private Q_SLOTS:
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QVERIFY(m_relay.waitForHeld(1));
         m_page.reset();
-        QTest::qWait(50);
+        TestWait::run(50);
         QVERIFY(pageStore);
         m_relay.heldExchanges().at(0)->reply(
             RelayPeerReply::json(200, {{"token", tokenFor(42).toStdString()}, {"user", user()}}));
-        QVERIFY(QTest::qWaitFor([this] { return session().isSignedIn(); }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return pageStore.isNull(); }, 10000));
+        QVERIFY(TestWait::until([this] { return session().isSignedIn(); }, 10000));
+        QVERIFY(TestWait::until([&] { return pageStore.isNull(); }, 10000));
 
         // A settled store goes with its page.
         QVERIFY(show("AccountSignInPage"));
         pageStore = store();
         m_page.reset();
-        QVERIFY(QTest::qWaitFor([&] { return pageStore.isNull(); }, 2000));
+        QVERIFY(TestWait::until([&] { return pageStore.isNull(); }, 2000));
     }
 
     // Return walks username → password → sign in.
@@ -334,11 +335,11 @@ private Q_SLOTS:
         QVERIFY(show("AccountSignInPage"));
         type("signin-username", QStringLiteral("ann"));
         QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([this] { return find("signin-password")->hasActiveFocus(); }, 2000));
+        QVERIFY(TestWait::until([this] { return find("signin-password")->hasActiveFocus(); }, 2000));
         QCOMPARE(m_relay.count("POST", "/api/auth/login"), 0);
         // An empty password: Return does nothing and says nothing.
         QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTest::qWait(50);
+        TestWait::run(50);
         QCOMPARE(store()->authKind(), Auth::LoggedOut);
         typeText(QStringLiteral("wrong"));
         QTest::keyClick(m_window.get(), Qt::Key_Return);
@@ -349,7 +350,7 @@ private Q_SLOTS:
         click(find("signin-create-account-link"));
         QCOMPARE(store()->authKind(), Auth::LoggedOut);
         QVERIFY(!shows("auth-error"));
-        QVERIFY(QTest::qWaitFor([this] { return find("register-email")->hasActiveFocus(); }, 2000));
+        QVERIFY(TestWait::until([this] { return find("register-email")->hasActiveFocus(); }, 2000));
         QCOMPARE(m_page->property("username").toString(), QStringLiteral("ann"));
     }
 
@@ -417,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(show("AccountSignInPage", {{QStringLiteral("mode"), 1}}));
         type("register-email", QStringLiteral(" ann@example.org"));
         QTest::keyClick(m_window.get(), Qt::Key_Return);  // on to the password, never submits
-        QVERIFY(QTest::qWaitFor([this] { return find("register-password")->hasActiveFocus(); }, 2000));
+        QVERIFY(TestWait::until([this] { return find("register-password")->hasActiveFocus(); }, 2000));
         typeText(QStringLiteral("longenough"));
         type("register-confirm-password", QStringLiteral("longenougX"));
         QVERIFY(shows("register-mismatch"));
@@ -429,7 +430,7 @@ private Q_SLOTS:
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QCOMPARE(m_page->property("password").toString(), QString());
         QCOMPARE(m_page->property("confirmPassword").toString(), QString());
-        QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
+        QVERIFY(TestWait::until([this] { return router().selectedSurface() == QStringLiteral("account-board"); }, 10000));
         const auto registration = m_relay.requests("POST", "/api/auth/register-public");
         QCOMPARE(registration.size(), 1);
         QCOMPARE(registration.at(0).json().value("email", std::string()), std::string("ann@example.org"));
@@ -444,7 +445,7 @@ private Q_SLOTS:
         type("signin-password", QStringLiteral("pw"));
         click(find("signin-submit"));
         QVERIFY(waitForAuth(Auth::NeedsPhonePairing));
-        QVERIFY(QTest::qWaitFor([this] { return shows("phonePairingCard"); }, 2000));
+        QVERIFY(TestWait::until([this] { return shows("phonePairingCard"); }, 2000));
         QVERIFY(!find("mainCard"));
         screenshot(QStringLiteral("sign-in-phone-pairing.png"));
 
@@ -464,7 +465,7 @@ private Q_SLOTS:
         scriptSignIn("pending", "phone_qr");
         QVERIFY(show("AccountSignInPage"));
         AsyncWait::wait(store()->loginAsync(QStringLiteral("ann"), QStringLiteral("pw")));
-        QVERIFY(QTest::qWaitFor([this] { return shows("show-phone-pairing-qr"); }, 2000));
+        QVERIFY(TestWait::until([this] { return shows("show-phone-pairing-qr"); }, 2000));
         click(find("show-phone-pairing-qr"));
         QCOMPARE(router().selectedSurface(), QStringLiteral("pair-qr-admission"));
     }
@@ -505,22 +506,22 @@ private Q_SLOTS:
         QVERIFY(waitForAuth(Auth::Failed));
         m_relay.hold("GET", "/api/auth/me");
         Q_EMIT m_context->pairing.localDaemonPaired();
-        QVERIFY(QTest::qWaitFor([this] { return shows("checkingCard"); }, 2000));
+        QVERIFY(TestWait::until([this] { return shows("checkingCard"); }, 2000));
     }
 
     // The main window's surfaces "sign-in" and "account-board" show these pages.
     void surfacesShowThePages()
     {
         QVERIFY(show("SurfacePage", {{QStringLiteral("surfaceID"), QStringLiteral("sign-in")}}));
-        QVERIFY(QTest::qWaitFor([this] { return shows("accountSignInPage"); }, 2000));
+        QVERIFY(TestWait::until([this] { return shows("accountSignInPage"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
         m_page->setProperty("surfaceID", QStringLiteral("account-board"));
-        QVERIFY(QTest::qWaitFor([this] { return shows("relayBoardView"); }, 2000));
-        QVERIFY(QTest::qWaitFor([this] { return !find("accountSignInPage"); }, 2000));
+        QVERIFY(TestWait::until([this] { return shows("relayBoardView"); }, 2000));
+        QVERIFY(TestWait::until([this] { return !find("accountSignInPage"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
         // Every surface has its page now: the phone pairing page replaces the board, with no placeholder between.
         m_page->setProperty("surfaceID", QStringLiteral("pair-qr-admission"));
-        QVERIFY(QTest::qWaitFor([this] { return !find("relayBoardView"); }, 2000));
+        QVERIFY(TestWait::until([this] { return !find("relayBoardView"); }, 2000));
         QVERIFY(!shows("surfaceEmptyState"));
     }
 
@@ -544,12 +545,12 @@ private Q_SLOTS:
         m_page->setSize(m_window->size());
         QVERIFY(m_relay.waitForRequests("GET", "/api/daemons", 1));
         QQuickItem *switcher = find("switcher");
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(TestWait::until(
             [switcher] { return switcher->property("items").value<MachinePickerListModel *>()->count() == 3; }, 5000));
 
         click(switcher);
         QQuickItem *thisMac = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (thisMac = find("machineMenuEntry--1")) && thisMac->isVisible(); }, 2000));
+        QVERIFY(TestWait::until([&] { return (thisMac = find("machineMenuEntry--1")) && thisMac->isVisible(); }, 2000));
         QVERIFY(thisMac->property("checked").toBool());
         QQuickItem *box = find("machineMenuEntry-4");
         QVERIFY(box && !box->property("checked").toBool());
@@ -568,7 +569,7 @@ private Q_SLOTS:
 
         click(box);
         QCOMPARE(m_context->activeMachine.target(), MachineTarget::remote(4, QStringLiteral("Box")));
-        QVERIFY(QTest::qWaitFor([switcher] { return switcher->property("openMenu").value<QObject *>() == nullptr; }, 2000));
+        QVERIFY(TestWait::until([switcher] { return switcher->property("openMenu").value<QObject *>() == nullptr; }, 2000));
         m_context->activeMachine.select(MachineTarget::thisMac());
     }
 
@@ -706,7 +707,7 @@ private Q_SLOTS:
         if (board)
             QVERIFY(waitForBoard(Board::AccountBoard));
         else
-            QVERIFY(QTest::qWaitFor([this] { return router().selectedSurface() == QStringLiteral("account-board"); },
+            QVERIFY(TestWait::until([this] { return router().selectedSurface() == QStringLiteral("account-board"); },
                                     10000));
         QVERIFY(session().isSignedIn());
         QCOMPARE(m_relay.count("GET", "/api/auth/me"), 1);
@@ -740,16 +741,16 @@ private Q_SLOTS:
         click(find("appleSignIn"));
         QCOMPARE(pageStore->authKind(), Auth::Authenticating);
         m_page.reset();
-        QTest::qWait(50);
+        TestWait::run(50);
         QVERIFY(pageStore);
         const auto *limit = pageStore->findChild<QTimer *>(QStringLiteral("releaseLimit"));
         QVERIFY(limit && limit->isActive());
         QVERIFY(std::chrono::milliseconds(limit->remainingTime()) > RelayAccountStore::webSignInTimeout);
 
         browser.start(0);
-        QVERIFY(QTest::qWaitFor([this] { return session().isSignedIn(); }, 10000));
+        QVERIFY(TestWait::until([this] { return session().isSignedIn(); }, 10000));
         QCOMPARE(AccountSession::storedUserID().value_or(0), int64_t(42));
-        QVERIFY(QTest::qWaitFor([&] { return pageStore.isNull(); }, 10000));
+        QVERIFY(TestWait::until([&] { return pageStore.isNull(); }, 10000));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "account/AccountTestSupport.h"
 #include "support/DaemonFixture.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayAccountStore.h>
 #include <App/AppContext.h>
@@ -77,9 +78,9 @@ private Q_SLOTS:
         QCOMPARE(store->authKind(), RelayAccountStore::AuthKind::LoggedOut);
         // An attempt already on its way may still be answered; none follows
         // it, though the wait would have gone on asking for 30 s.
-        QTest::qWait(200);
+        TestWait::run(200);
         const int asked = m_relay.count("GET", "/api/devices/status");
-        QTest::qWait(3000);
+        TestWait::run(3000);
         QCOMPARE(m_relay.count("GET", "/api/devices/status"), asked);
         QCOMPARE(store->authKind(), RelayAccountStore::AuthKind::LoggedOut);
         QVERIFY(!m_context->accountSession.isSignedIn());

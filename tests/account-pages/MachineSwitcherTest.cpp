@@ -1,6 +1,7 @@
 #include "account/AccountTestSupport.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/ActiveMachineStore.h>
 #include <Account/AnchoredMenuPlacement.h>
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(model.refreshTitle(), QStringLiteral("Refresh"));
 
         model.refresh();
-        QVERIFY(QTest::qWaitFor([&] { return model.items().size() == 2; }, 10000));
+        QVERIFY(TestWait::until([&] { return model.items().size() == 2; }, 10000));
         QCOMPARE(model.items().at(0).id, 8);
         QVERIFY(model.items().at(0).isLocal);
         QCOMPARE(model.selectedId(), std::optional<int64_t>(8));

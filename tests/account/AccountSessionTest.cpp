@@ -1,6 +1,7 @@
 #include "AccountTestSupport.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QSignalSpy bus(session.get(), &AccountSession::accountChanged);
         session->validateStoredIdentity();
         session->validateStoredIdentity();
-        QVERIFY(QTest::qWaitFor([&] { return session->identityState() == State::Validated; }, 5000));
+        QVERIFY(TestWait::until([&] { return session->identityState() == State::Validated; }, 5000));
         QCOMPARE(m_relay.count("GET", "/api/auth/me"), 1);
         QCOMPARE(m_relay.requests("GET", "/api/auth/me").at(0).path(), QStringLiteral("/api/auth/me"));
         QCOMPARE(session->identityName(), QStringLiteral("ann"));
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(m_relay.waitForHeld(1));
         session->markSignedOut();
         m_relay.heldExchanges().at(0)->reply(RelayPeerReply::json(200, {{"id", 42}, {"username", "ann"}}));
-        QVERIFY(QTest::qWaitFor([&] { return !session->isValidatingIdentity(); }, 5000));
+        QVERIFY(TestWait::until([&] { return !session->isValidatingIdentity(); }, 5000));
         QCOMPARE(session->identityState(), State::SignedOut);
     }
 

@@ -2,6 +2,7 @@
 #include "support/AsyncWait.h"
 #include "support/DaemonFixture.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
@@ -58,7 +59,7 @@ private:
     }
     static void waitFor(const RelayAccountStore &store, Auth kind, int ms = 10000)
     {
-        QVERIFY2(QTest::qWaitFor([&] { return store.authKind() == kind; }, ms),
+        QVERIFY2(TestWait::until([&] { return store.authKind() == kind; }, ms),
                  qPrintable(QStringLiteral("auth is %1: %2").arg(int(store.authKind())).arg(store.authMessage())));
     }
 
@@ -210,7 +211,7 @@ private Q_SLOTS:
         store->logout();
         QCOMPARE(store->authKind(), Auth::LoggedOut);
         const int asked = m_relay.count("GET", "/api/devices/status");
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QVERIFY(m_relay.count("GET", "/api/devices/status") <= asked + 1);
         QCOMPARE(store->authKind(), Auth::LoggedOut);
         QVERIFY(!RelayAuthTokenStore::read());
@@ -322,7 +323,7 @@ private Q_SLOTS:
         }
         QCOMPARE(store->authKind(), Auth::Authenticating);
         store.reset();
-        QVERIFY(QTest::qWaitFor([] { return RelayAuthTokenStore::read() == tokenFor(42); }, 5000));
+        QVERIFY(TestWait::until([] { return RelayAuthTokenStore::read() == tokenFor(42); }, 5000));
         QVERIFY(m_session->isSignedIn());
         if (!apple) {
             const auto sent = m_relay.requests("POST", "/api/auth/google");

@@ -1,6 +1,7 @@
 #include "AccountTestSupport.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayLatencyMonitor.h>
 #include <Account/RelayLatencyRacer.h>
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(slow.start(450));
         useBuiltInBases(slow.base(), fast.base());
         auto racing = RelayLatencyRacer::race(RelayLatencyRacer::builtInBases());
-        QVERIFY(QTest::qWaitFor([&] { return fast.requests == 1 && slow.requests == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return fast.requests == 1 && slow.requests == 1; }, 5000));
         QThread::msleep(1000);
         const RelayLatencyRacer::RaceResult result = AsyncWait::wait(std::move(racing));
 

@@ -1,6 +1,7 @@
 #include "AccountTestSupport.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/AppleWebSignInCoordinator.h>
 #include <Account/AppleWebSignInError.h>
@@ -242,7 +243,7 @@ private Q_SLOTS:
             QCOMPARE(error.errorDescription(), description);
         }
         QVERIFY(QUrl(redirectURI).host() == QLatin1String("127.0.0.1"));
-        QVERIFY(QTest::qWaitFor([&] { return !pageStatus.isEmpty(); }, 5000));
+        QVERIFY(TestWait::until([&] { return !pageStatus.isEmpty(); }, 5000));
         QCOMPARE(pageStatus.first(), 200);
         const int exchanged = m_google.count("POST", "/token");
         QCOMPARE(exchanged, errorKind == -1 || errorKind == int(GoogleSignInError::Kind::NoIdToken) ? 1 : 0);

@@ -14,6 +14,7 @@
 #include "support/QmlRenderer.h"
 #include "support/RecordingNotificationServer.h"
 #include "support/TestTime.h"
+#include "support/TestWait.h"
 
 #include <Devices/DeviceApprovalNotification.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -300,7 +301,7 @@ private Q_SLOTS:
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(platformInterval * TestTime::scale());
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         // The cards hold still before the user aims.
-        QTest::qWait(interval + 100);
+        TestWait::run(interval + 100);
 
         if (scenario == QLatin1String("press during reload") || sameName) {
             // The list comes back slowly, unchanged; the user presses P2
@@ -343,7 +344,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("pending-request-P1")), 5000);
         }
         // Nothing else went out, and the other requests still wait.
-        QTest::qWait(interval + 300);
+        TestWait::run(interval + 300);
         QCOMPARE(m_devices->decisions().size(), decidedBefore + 1);
         QCOMPARE(m_devices->pending().size(), scenario == QLatin1String("unknown status") ? 3 : 2);
         QCOMPARE(store().approvals()->pendingRequests().size(), 2);
@@ -414,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(shows(item(QStringLiteral("pairCodePanel"))));
         for (const bool dark : {false, true}) {
             ThemeManager::shared()->setPreferenceName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            QTest::qWait(400);  // the colours' transitions end
+            TestWait::run(400);  // the colours' transitions end
             const QImage image = QmlRenderer::grab(m_app->window());
             QVERIFY(!image.isNull());
             QmlRenderer::saveToTestOutput(image, dark ? QStringLiteral("devices-page-dark.png")

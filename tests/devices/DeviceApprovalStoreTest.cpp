@@ -1,5 +1,6 @@
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/RelaySettings.h>
 #include <Devices/DeviceApprovalNotification.h>
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QTRY_COMPARE(postedIds(), QStringList{"A"});
         held.at(0)->reply(pendingReply(nlohmann::json::array()));
         // Time for the stale reply to arrive and be looked at.
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(pendingIds(), QStringList{"A"});
         QCOMPARE(w().notifications.shown(), QStringList{"A"});
         QVERIFY(w().notifications.removed().isEmpty());
@@ -165,7 +166,7 @@ private Q_SLOTS:
         w().peer.hold("GET", "/api/devices/pending");
         store().approvals()->start();
         QVERIFY(w().peer.waitForHeld(1));
-        QTest::qWait(200);  // ten ticks
+        TestWait::run(200);  // ten ticks
         QCOMPARE(w().peer.heldExchanges().size(), 1);
         w().peer.heldExchanges().constFirst()->reply(pendingReply(nlohmann::json::array()));
         QTRY_COMPARE(store().approvals()->pendingState().kind(), LoadKind::Loaded);
@@ -383,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(store().devices()->devicesState().kind(), LoadKind::Loading);
         w().accountToken = QStringLiteral("account-token-2");
         w().peer.heldExchanges().constFirst()->reply(RelayPeerReply::json(200, {{"devices", w().devices->devices()}}));
-        QTest::qWait(100);
+        TestWait::run(100);
         QCOMPARE(store().devices()->approvedDevices()->count(), 0);
         QCOMPARE(store().devices()->devicesState().kind(), LoadKind::Loading);
 

@@ -4,6 +4,7 @@
 #include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QTest>
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
             if (!reader().has(button, AccessibleReader::State::Showing))
                 continue;
             QVERIFY(reader().press(button));
-            QTest::qWait(300);
+            TestWait::run(300);
             const QStringList unnamed = unnamedLines();
             QVERIFY2(unnamed.isEmpty(), qPrintable(reader().name(button) + QStringLiteral(": ")
                                                    + unnamed.join(QLatin1Char('\n')) + report()));

@@ -5,6 +5,7 @@
 #include "support/CrewRegistryIds.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -273,7 +274,7 @@ private Q_SLOTS:
                      [&] { return reader().showsText(s.window, QStringLiteral("Completed t1 on ") + worker + QStringLiteral("; next: t4.")); },
                      20s),
                  qPrintable(report()));
-        QTest::qWait(1500);
+        TestWait::run(1500);
         const nlohmann::json after = routerState();
         QVERIFY2(after["completed"] == nlohmann::json::array({"t1"}), after.dump().c_str());
         QVERIFY2(after["assignments"][worker.toStdString()]["taskId"] == "t4", after.dump().c_str());
@@ -316,7 +317,7 @@ private Q_SLOTS:
         QVERIFY2(cancel, qPrintable(report()));
         QVERIFY(reader().press(*cancel));
         QVERIFY2(RealAppRig::waitUntil([&] { return !byIdentifier(QStringLiteral("crewDialogCancel")); }, 10s), qPrintable(report()));
-        QTest::qWait(1500);
+        TestWait::run(1500);
         QCOMPARE(registryTeams(), before);
         QVERIFY(waitIdentifier(QStringLiteral("crew-remove-") + first));
     }

@@ -3,6 +3,7 @@
 #include "support/EnvironmentSkip.h"
 #include "support/StallCause.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -128,7 +129,7 @@ private Q_SLOTS:
                      qPrintable(rig.report()));
         }
         // Past the watchdog's second and its look for a hang's end.
-        QTest::qWait(3000);
+        TestWait::run(3000);
         QVERIFY2(rig.appRunning(), qPrintable(rig.report()));
         // A record is the app's fault unless the machine kept its main thread
         // waiting for a CPU; the record's stack says where it was.

@@ -5,6 +5,7 @@
 #include "support/RecordingNotificationServer.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <relay/RelayDevicePeer.h>
 
@@ -136,7 +137,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 3; ++i)
             QVERIFY2(reader().waitFor(s.window, QStringLiteral("label"), QStringLiteral("Tablet %1").arg(i), 30s), qPrintable(report()));
         // The cards hold still before the user aims at the top one.
-        QTest::qWait(1000);
+        TestWait::run(1000);
         std::optional<QRect> top;
         for (const AccessibleReader::Node &button :
              reader().findAll(s.window, [&](const AccessibleReader::Node &n) { return reader().description(n) == QLatin1String("device-approve"); })) {
@@ -160,7 +161,7 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return s.devices->decisions().size() > before; }, 20s), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("Tablet 1")); }, 20s),
                  qPrintable(report()));
-        QTest::qWait(1500);
+        TestWait::run(1500);
         QCOMPARE(s.devices->decisions().mid(before),
                  (QList<RelayDevicePeer::Decision>{{QStringLiteral("approve"), QStringLiteral("dbl-1")}}));
         QVERIFY2(reader().showsText(s.window, QStringLiteral("Tablet 2")) && reader().showsText(s.window, QStringLiteral("Tablet 3")),

@@ -5,6 +5,7 @@
 #include "support/AccountToken.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayInboxPeer.h>
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QVERIFY2(strip, qPrintable(report()));
         QVERIFY(reader().press(*strip));
         QVERIFY2(RealAppRig::waitUntil([&] { return inList(QStringLiteral("Approve migration 160?")); }, 20s), qPrintable(report()));
-        QTest::qWait(1500);
+        TestWait::run(1500);
         QVERIFY2(inList(QStringLiteral("Approve migration 160?")), qPrintable(report()));
 
         const auto back = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Back"));
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QVERIFY2(row, qPrintable(report()));
         QVERIFY(reader().press(*row));
         QVERIFY2(RealAppRig::waitUntil([&] { return inList(QStringLiteral("message 180")); }, 20s), qPrintable(report()));
-        QTest::qWait(1500);
+        TestWait::run(1500);
         QVERIFY2(inList(QStringLiteral("message 180")), qPrintable(report()));
     }
 };

@@ -6,6 +6,7 @@
 #include "support/StallCause.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -186,9 +187,9 @@ private Q_SLOTS:
                                        30s),
                  qPrintable(report()));
         // Past the hang watchdog's second and its look for a hang's end.
-        QTest::qWait(3000);
+        TestWait::run(3000);
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Account Board"), 20s), qPrintable(report()));
-        QTest::qWait(2000);
+        TestWait::run(2000);
         QVERIFY2(s.rig.appRunning(), qPrintable(report()));
         const QString own = ownStallsSince(before);
         QVERIFY2(own.isEmpty(), qPrintable(own));

@@ -7,6 +7,7 @@
 #include "Foundation/MainLoopAlarm.h"
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <CrashReportCore/CrashReportCore.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
@@ -284,7 +285,7 @@ private slots:
         watchdog.start();
         watchdog.start();
 
-        QTest::qWait(600);  // the main thread answers: no hang
+        TestWait::run(600);  // the main thread answers: no hang
         QVERIFY(recorder.lines().isEmpty());
 
         QThread::msleep(1500);  // the main thread stops answering
@@ -312,7 +313,7 @@ private slots:
 
         // A second hang inside the 30 s cooldown is neither captured nor reported as recovered.
         QThread::msleep(1500);
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QCOMPARE(readText(logPath).count("MAIN-THREAD HANG"), 2);
         QCOMPARE(recorder.lines().size(), 2);
     }
@@ -324,7 +325,7 @@ private slots:
         Recorder recorder;
         HangWatchdog watchdog(recordingHooks(recorder, TempHome::current()->path("idle/diagnostics-hang.log")));
         watchdog.start();
-        QTest::qWait(50);
+        TestWait::run(50);
 
         struct MetaCallCounter : QObject {
             int count = 0;
@@ -356,14 +357,14 @@ private slots:
         HangWatchdog watchdog(recordingHooks(recorder, TempHome::current()->path("startup/diagnostics-hang.log")),
                               true);
         watchdog.start();
-        QTest::qWait(100);
+        TestWait::run(100);
         QThread::msleep(1500);  // the first frame takes long
-        QTest::qWait(600);
+        TestWait::run(600);
         QVERIFY(recorder.lines().isEmpty());
 
         // A block that outlasts start-up counts from its end: start-up ends
         // 0.4 s into a 1.9 s block, which is then a hang of at least 1 s.
-        QTest::qWait(100);
+        TestWait::run(100);
         std::thread ender([&watchdog] {
             QThread::msleep(400);
             watchdog.startupFinished();
@@ -384,7 +385,7 @@ private slots:
         // The app's own path: real sampler, hang log in the home folder, crash queue.
         HangWatchdog watchdog;
         watchdog.start();
-        QTest::qWait(500);
+        TestWait::run(500);
         QThread::msleep(1500);
         const QString logPath = HangLog::path();
         QCOMPARE(logPath, VorlixIdentity::resolveHome() + "/diagnostics-hang.log");

@@ -1,6 +1,7 @@
 // Starts the built app as an isolated instance and checks what it sets up.
 #include "support/StallCause.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,7 +110,7 @@ private slots:
         QVERIFY(app.waitForStarted(10000));
         const StallCause stalls(app.processId());
         QByteArray errors;
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(TestWait::until(
             [&] {
                 errors += app.readAllStandardError();
                 return errors.contains("STARTUP main window first frame") || app.state() == QProcess::NotRunning;
@@ -117,7 +118,7 @@ private slots:
             60000));
         QVERIFY2(errors.contains("STARTUP main window first frame"), errors.constData());
         // A capture would sample the process and log its stall within seconds.
-        QTest::qWait(4000);
+        TestWait::run(4000);
         app.terminate();
         QVERIFY(app.waitForFinished(20000));
         errors += app.readAllStandardError();

@@ -10,6 +10,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayFailure.h>
 #include <Inbox/DecisionAnswerFailure.h>
@@ -53,7 +54,7 @@ class InboxDecisionAnsweringTest : public QObject {
         m_pages.push_back(std::make_unique<QObject>());
         InboxStore *store = m_app->context().inboxPages.createStore(m_pages.back().get());
         store->conversation()->openThread(QStringLiteral("ops"));
-        if (!QTest::qWaitFor([&] { return store->conversation()->messages().size() == 2; }, 10000))
+        if (!TestWait::until([&] { return store->conversation()->messages().size() == 2; }, 10000))
             return nullptr;
         return store;
     }

@@ -9,6 +9,7 @@
 #include "InboxRecords.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Inbox/InboxStore.h>
@@ -42,7 +43,7 @@ class InboxFilesTest : public QObject {
     bool loadNotifications()
     {
         m_store->threads()->refreshNotifications();
-        return QTest::qWaitFor([&] { return m_store->threads()->notificationsState().kind() == LoadState::Kind::Loaded; });
+        return TestWait::until([&] { return m_store->threads()->notificationsState().kind() == LoadState::Kind::Loaded; });
     }
 
 private Q_SLOTS:
@@ -131,7 +132,7 @@ private Q_SLOTS:
         // Accepted, it stays read.
         m_store->threads()->markNotificationRead(QStringLiteral("n1"));
         QTRY_COMPARE(m_inbox->notificationReads().size(), 2);
-        QTest::qWait(100);
+        TestWait::run(100);
         QCOMPARE(m_store->threads()->unreadNotifCount(), 0);
     }
 };

@@ -7,6 +7,7 @@
 // and coming back within one turn of the loop wakes a pause once.
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Inbox/InboxLiveUpdates.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QTRY_COMPARE(live->state(), InboxLiveUpdates::State::Refused);
         // Its catch-up let the lists report the refusal; then nothing more.
         QCOMPARE(m_reconciler->runs, 1);
-        QTest::qWait(int(quick().maximumPause.count()) * 3);
+        TestWait::run(int(quick().maximumPause.count()) * 3);
         QCOMPARE(m_inbox->streamRequests(), 1);
         // Signing in again follows anew.
         m_inbox->refuseStreams(0);
@@ -163,7 +164,7 @@ private Q_SLOTS:
         m_inbox->setKeepAlive(100);
         live->start();
         QVERIFY(m_inbox->waitForOpenStreams(1));
-        QTest::qWait(4000);
+        TestWait::run(4000);
         QCOMPARE(live->connectionsOpened(), 1);
         // Without them the connection counts as dead and is replaced.
         m_inbox->setKeepAlive(0);

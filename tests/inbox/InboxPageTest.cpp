@@ -12,6 +12,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <Inbox/InboxStore.h>
 #include <UiKit/ThemeManager.h>
@@ -62,7 +63,7 @@ class InboxPageTest : public QObject {
         QTRY_VERIFY(layer && layer->opacity() == 1.0);
         for (const char *scheme : {"light", "dark"}) {
             ThemeManager::shared()->setPreferenceName(QString::fromLatin1(scheme));
-            QTest::qWait(50);
+            TestWait::run(50);
             QmlRenderer::saveToTestOutput(QmlRenderer::grab(m_app->window()),
                                           QStringLiteral("inbox-%1-%2.png").arg(name, QString::fromLatin1(scheme)));
         }
@@ -199,7 +200,7 @@ private Q_SLOTS:
         // The decided card shows its answer, and nothing can be picked any more.
         QTRY_VERIFY(shown(QStringLiteral("decision-server-state")));
         QVERIFY(!shown(QStringLiteral("decision-option-A"))->isEnabled());
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(m_inbox->answers().size(), 1);
         render(QStringLiteral("answered"));
     }
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(wholeInView(target), 10000);
         // Once the thread has loaded and the jump is used, the place holds.
         QTRY_VERIFY_WITH_TIMEOUT(inbox->conversation()->messagesState().isLoaded() && !inbox->decisions()->hasPendingDecisionJump(), 10000);
-        QTest::qWait(600);
+        TestWait::run(600);
         QVERIFY(wholeInView(target));
 
         // The user's own scrolling ends the landing: the wheel moves the list, and it stays moved.
@@ -253,7 +254,7 @@ private Q_SLOTS:
             QCoreApplication::sendEvent(m_app->window(), &wheel);
         }
         QTRY_VERIFY(messages->property("contentY").toDouble() < landed - 50 && !messages->property("moving").toBool());
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(messages->property("contentY").toDouble() < landed - 50);
     }
 
@@ -294,7 +295,7 @@ private Q_SLOTS:
             QWheelEvent wheel(middle, m_app->window()->mapToGlobal(middle), QPoint(), QPoint(0, turn < 6 ? 360 : -360),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(m_app->window(), &wheel);
-            QTest::qWait(30);
+            TestWait::run(30);
         }
         QTRY_VERIFY(!messages->property("moving").toBool());
         QMetaObject::invokeMethod(messages, "positionViewAtEnd");
@@ -302,16 +303,16 @@ private Q_SLOTS:
         m_app->click(shown(QStringLiteral("decision-option-A")));
         for (const int width : {760, 1240, 900}) {
             m_app->window()->resize(width, m_app->window()->height());
-            QTest::qWait(150);
+            TestWait::run(150);
         }
         m_app->click(shown(QStringLiteral("inbox-thread-back")));
         QTRY_VERIFY(shown(QStringLiteral("inbox-decision-wide:30")));
         m_app->click(shown(QStringLiteral("inbox-decision-wide:30")));
         QTRY_VERIFY_WITH_TIMEOUT(wholeInView(30), 10000);
         QMetaObject::invokeMethod(shown(QStringLiteral("inboxMessageList")), "positionViewAtBeginning");
-        QTest::qWait(300);
+        TestWait::run(300);
         QMetaObject::invokeMethod(shown(QStringLiteral("inboxMessageList")), "positionViewAtEnd");
-        QTest::qWait(300);
+        TestWait::run(300);
     }
 
     void aChangePushedOnTheStreamShowsWithoutAReload()

@@ -10,6 +10,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Inbox/InboxStore.h>
@@ -189,7 +190,7 @@ private Q_SLOTS:
         m_store->conversation()->openThread(QStringLiteral("a"));
         m_store->conversation()->openThread(QStringLiteral("b"));
         QTRY_COMPARE(m_inbox->readMarks().size(), 1);
-        QTest::qWait(500);
+        TestWait::run(500);
         QCOMPARE(m_store->conversation()->openSlug(), std::optional<QString>(QStringLiteral("b")));
         QCOMPARE(m_store->conversation()->messages().size(), 1);
         QCOMPARE(m_store->conversation()->messages().constFirst().body, QStringLiteral("message 1"));

@@ -18,6 +18,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -223,7 +224,7 @@ class LayoutCheck : public QObject {
         animationsEnded(window);
         QImage last = QmlRenderer::grab(window);
         for (int look = 0; look < 3; ++look) {
-            QTest::qWait(50);  // animations step between looks
+            TestWait::run(50);  // animations step between looks
             const QImage now = window->grabWindow();
             if (now == last)
                 return now;
@@ -267,7 +268,7 @@ class LayoutCheck : public QObject {
                     && object->property("loops").toInt() > 0;
             });
         };
-        (void)QTest::qWaitFor([&] { return !moving(); }, 5000);
+        (void)TestWait::until([&] { return !moving(); }, 5000);
     }
 
     void setDark(bool dark)
@@ -365,7 +366,7 @@ private Q_SLOTS:
             QTRY_VERIFY(layer && layer->opacity() == 1.0);
             // Pages over the relay's data are checked once it has come.
             const QString ready = readyItems.value(surface);
-            if (!ready.isEmpty() && !QTest::qWaitFor([&] { return m_app->item(ready) != nullptr; }, 15000)) {
+            if (!ready.isEmpty() && !TestWait::until([&] { return m_app->item(ready) != nullptr; }, 15000)) {
                 // What the page shows instead, and what the peers saw.
                 QmlRenderer::grab(window).save(picture(surface + QStringLiteral("-not-ready")), "PNG");
                 QFAIL(qPrintable(ready + QLatin1Char('\n') + m_app->report()));
@@ -451,7 +452,7 @@ private:
             if (!popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip"))
                 continue;
             QMetaObject::invokeMethod(popup, "open");
-            if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 3000))
+            if (!TestWait::until([popup] { return popup->property("opened").toBool(); }, 3000))
                 continue;
             auto *content = popup->property("contentItem").value<QQuickItem *>();
             QQuickItem *root = content && content->parentItem() ? content->parentItem() : content;
@@ -465,7 +466,7 @@ private:
             for (const Finding &f : LayoutRules::checkTabOrder(window, root, keys))
                 found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
             QMetaObject::invokeMethod(popup, "close");
-            (void)QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 3000);
+            (void)TestWait::until([popup] { return !popup->property("visible").toBool(); }, 3000);
         }
         // Sheets laid over the page as items of their own: one shown for a
         // thing opens from it as a user opens it, the others by `presented`.
@@ -482,7 +483,7 @@ private:
                 QMetaObject::invokeMethod(sheet, "dismissed");
                 sheet->setProperty("presented", was);
             });
-            if (!QTest::qWaitFor([sheet] { return sheet->isVisible() && sheet->property("shown").toBool(); }, 3000))
+            if (!TestWait::until([sheet] { return sheet->isVisible() && sheet->property("shown").toBool(); }, 3000))
                 continue;
             const QString dialog = name + QStringLiteral("-sheet%1").arg(++n);
             for (const bool dark : {false, true}) {
@@ -501,7 +502,7 @@ private:
             const auto dismissed = qScopeGuard([alert] { QMetaObject::invokeMethod(alert, "dismiss"); });
             QObject *view = alert->property("view").value<QObject *>();
             if (!view || !view->inherits("QQuickPopup")
-                || !QTest::qWaitFor([view] { return view->property("opened").toBool(); }, 3000))
+                || !TestWait::until([view] { return view->property("opened").toBool(); }, 3000))
                 continue;
             auto *content = view->property("contentItem").value<QQuickItem *>();
             QQuickItem *root = content && content->parentItem() ? content->parentItem() : content;

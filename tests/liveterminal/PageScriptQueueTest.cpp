@@ -4,6 +4,7 @@
 #include "JsPage.h"
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/PageScriptQueue.h>
 #include <LiveTerminal/ScriptPageChannel.h>
@@ -107,7 +108,7 @@ private slots:
             queue.file(TerminalPageCall::write(bytes, 1, false, i));
             queue.file(TerminalPageCall::resize(80 + i % 2, 24));
         }
-        QTest::qWait(50);
+        TestWait::run(50);
         QVERIFY(page.scripts().isEmpty());
         queue.setForeground(true);
         QTRY_COMPARE(page.calls().size(), 12000);
@@ -158,9 +159,9 @@ private slots:
 
         for (int batch = 0; batch < 3; ++batch) {
             queue.file(TerminalPageCall::write(QByteArray(10, 'x'), 1, false, batch));
-            QTest::qWait(0);
+            TestWait::run(0);
         }
-        QTest::qWait(20);
+        TestWait::run(20);
         QCOMPARE(page.waiting(), 2);  // the third waits for an answer
         QVERIFY(page.answer());
         QTRY_COMPARE(page.waiting(), 2);
@@ -233,7 +234,7 @@ private slots:
         queue.stop();
         queue.file(TerminalPageCall::resize(2, 2));
         queue.setForeground(true);
-        QTest::qWait(50);
+        TestWait::run(50);
         QVERIFY(page.scripts().isEmpty());
         QCOMPARE(queue.pendingCount(), 0);
     }

@@ -1,6 +1,7 @@
 // Messages of the terminal page: each known event with its fields becomes one
 // typed signal; everything malformed is ignored.
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/TerminalPageBridge.h>
 
@@ -74,7 +75,7 @@ private slots:
         QStringList seen;
         connectAll(bridge, seen);
         bridge.postMessage(message);
-        QTest::qWait(0);
+        TestWait::run(0);
         QCOMPARE(seen, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
@@ -87,7 +88,7 @@ private slots:
         bridge.postMessage(bridgeMessage("{'e':'copyMode','active':true}"));
         bridge.close();
         bridge.postMessage(bridgeMessage("{'e':'input','data':'x'}"));
-        QTest::qWait(0);
+        TestWait::run(0);
         QVERIFY(seen.isEmpty());
     }
 

@@ -3,6 +3,7 @@
 // or stopped.
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/TerminalPageHost.h>
 #include <Platform/InMemoryUrlOpener.h>
@@ -68,7 +69,7 @@ private slots:
         QCOMPARE(opener.opened(), QList<QUrl>{link});
 
         host.noteUserGesture();
-        QTest::qWait(300);
+        TestWait::run(300);
         host.openRequested(link);
         QCOMPARE(opener.opened().size(), 1);
     }
@@ -168,7 +169,7 @@ private slots:
         host.delivery().output("after", 1, std::nullopt);
         host.runImmediately(TerminalPageCall::setImeArmed(true));
         host.bridge()->postMessage(QStringLiteral("{\"e\":\"input\",\"data\":\"rm -rf ~\\r\"}"));
-        QTest::qWait(20);
+        TestWait::run(20);
         QCOMPARE(runs.size(), 1);
         QCOMPARE(host.queue().pendingCount(), 0);
         QVERIFY(input.isEmpty());
@@ -181,7 +182,7 @@ private slots:
         TerminalPageHost host(QStringLiteral("%1"), opener);
         // Not attached: size changes only.
         host.viewportChanged();
-        QTest::qWait(400);
+        TestWait::run(400);
         QCOMPARE(host.queue().pendingCount(), 0);
 
         host.setAttached(true);
@@ -189,7 +190,7 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             host.viewportChanged();
             sinceLast.start();
-            QTest::qWait(100);
+            TestWait::run(100);
         }
         QCOMPARE(host.queue().pendingCount(), 0);
         QTRY_COMPARE(host.queue().pendingCount(), 1);  // the page is not up: the refit waits in the queue

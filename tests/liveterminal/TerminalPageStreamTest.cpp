@@ -2,6 +2,7 @@
 // the holder of the token gets in, and batches arrive in order in the wire
 // format the page reads.
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/PageScriptQueue.h>
 #include <LiveTerminal/TerminalPageStream.h>
@@ -24,14 +25,14 @@ struct PageClient {
                          [this](const QByteArray &bytes) { messages << QVariant(bytes); });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
     }
-    bool waitOpen() { return QTest::qWaitFor([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
+    bool waitOpen() { return TestWait::until([this]() { return socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
     // Opens and shows the page's token; true once the stream has taken it.
     bool signIn(TerminalPageStream &stream)
     {
         if (!waitOpen())
             return false;
         socket.sendTextMessage(stream.token());
-        return QTest::qWaitFor([&stream]() { return stream.isConnected(); }, 5000);
+        return TestWait::until([&stream]() { return stream.isConnected(); }, 5000);
     }
 
     QWebSocket socket;

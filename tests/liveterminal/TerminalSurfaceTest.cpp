@@ -9,6 +9,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 #include "TerminalRelayRig.h"
 #include "TerminalTestDaemon.h"
 
@@ -174,7 +175,7 @@ class TerminalSurfaceTest : public QObject {
 
     static bool waitForKind(const MacRealTerminalSurfaceStore &s, MacRealTermState::Kind kind, int ms = 20000)
     {
-        return QTest::qWaitFor([&] { return s.state().kind() == kind; }, ms);
+        return TestWait::until([&] { return s.state().kind() == kind; }, ms);
     }
 
     // A value the surface's page gives (invalid when none).
@@ -193,7 +194,7 @@ class TerminalSurfaceTest : public QObject {
     bool runInPane(const QString &pane, const QString &command, const QString &shown)
     {
         return m_daemon.request(QStringLiteral("send"), {{"paneId", pane.toStdString()}, {"text", command.toStdString()}})
-            && QTest::qWaitFor([&] { return AsyncWait::wait(m_daemon.client()->capture(pane)).content.contains(shown); },
+            && TestWait::until([&] { return AsyncWait::wait(m_daemon.client()->capture(pane)).content.contains(shown); },
                                10000);
     }
 
@@ -320,7 +321,7 @@ private Q_SLOTS:
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
 
         if (drive == QLatin1String("inactive")) {
-            QTest::qWait(1500);
+            TestWait::run(1500);
             QCOMPARE(store->state(), MacRealTermState::connecting());
         } else if (!relayPane) {
             QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
@@ -328,12 +329,12 @@ private Q_SLOTS:
         const auto displace = [&](const QString &reason) {
             const int attaches = int(m_daemon.attachRequests().size());
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(reason)));
-            QVERIFY(QTest::qWaitFor([&] { return store->takeoverFace() == Face::Dialog; }, 10000));
+            QVERIFY(TestWait::until([&] { return store->takeoverFace() == Face::Dialog; }, 10000));
             // The view re-attaches as a mirror, without the open flag; its ready frame does not end the displacement.
-            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QVERIFY(TestWait::until([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
             QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", true), false);
             QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
-            QTest::qWait(300);
+            TestWait::run(300);
             QCOMPARE(store->takeoverFace(), Face::Dialog);
         };
         if (drive == QLatin1String("exit")) {
@@ -366,13 +367,13 @@ private Q_SLOTS:
             if (paused)
                 store->setActive(false);
             m_now = m_now.addMSecs(5000);
-            QVERIFY(QTest::qWaitFor([&] { return store->takeOverEnabled(); }, 5000));
+            QVERIFY(TestWait::until([&] { return store->takeOverEnabled(); }, 5000));
             const int attaches = int(m_daemon.attachRequests().size());
             store->takeOver();
             QVERIFY(store->takeoverPending());
             if (!paused) {
                 // The Take over reaches the daemon as an explicit open, whose ready frame confirms control.
-                QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+                QVERIFY(TestWait::until([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
                 QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
             }
         } else if (drive == QLatin1String("typed")) {
@@ -381,7 +382,7 @@ private Q_SLOTS:
             displace(QStringLiteral("displaced_by_other_device"));
             const int attaches = int(m_daemon.attachRequests().size());
             QTest::keyClick(&view.window(), Qt::Key_X);
-            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QVERIFY(TestWait::until([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
             QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
         } else if (drive == QLatin1String("typed after keep watching")) {
             // Keep Watching, clicked, gives the keys back to the terminal: a key typed then takes control back.
@@ -395,14 +396,14 @@ private Q_SLOTS:
             QCOMPARE(store->takeoverFace(), Face::LockBar);
             const int attaches = int(m_daemon.attachRequests().size());
             QTest::keyClick(&view.window(), Qt::Key_X);
-            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QVERIFY(TestWait::until([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
             QCOMPARE(m_daemon.attachRequests().back()["args"].value("open", false), true);
         } else if (drive == QLatin1String("takeover_available")) {
             displace(QStringLiteral("displaced_by_open"));
             QVERIFY(m_daemon.sendFrame(pane, exitFrame(drive)));
         }
 
-        QVERIFY2(QTest::qWaitFor([&] { return int(store->status().kind) == status && int(store->takeoverFace()) == face; },
+        QVERIFY2(TestWait::until([&] { return int(store->status().kind) == status && int(store->takeoverFace()) == face; },
                                  20000),
                  qPrintable(QStringLiteral("status %1 face %2 state %3")
                                 .arg(int(store->status().kind))
@@ -427,7 +428,7 @@ private Q_SLOTS:
                                                                                    QStringLiteral("-"));
         for (const bool dark : {false, true}) {
             view.setDark(dark);
-            QTest::qWait(100);
+            TestWait::run(100);
             const QImage image = view.grab();
             QVERIFY(!image.isNull());
             QmlRenderer::saveToTestOutput(image, QStringLiteral("terminal-surface-%1-%2.png")
@@ -438,7 +439,7 @@ private Q_SLOTS:
         if (action == QLatin1String("Retry")) {
             const int attaches = int(m_daemon.attachRequests().size());
             store->runStatusAction();
-            QVERIFY(QTest::qWaitFor([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
+            QVERIFY(TestWait::until([&] { return int(m_daemon.attachRequests().size()) > attaches; }, 10000));
             QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         } else if (face == int(Face::Toast)) {
             QTRY_COMPARE_WITH_TIMEOUT(store->takeoverFace(), Face::Nothing, 5000);
@@ -510,7 +511,7 @@ private Q_SLOTS:
             }
             return mine;
         };
-        QVERIFY(QTest::qWaitFor([&] { return reports().size() == 1; }, 20000));
+        QVERIFY(TestWait::until([&] { return reports().size() == 1; }, 20000));
         const QJsonObject report = reports().first();
         QCOMPARE(report.value(QLatin1String("openId")).toString(), openId);
         QVERIFY(report.value(QLatin1String("clientFirstReceiveAtUtc")).isString());
@@ -524,7 +525,7 @@ private Q_SLOTS:
         const double tap = m_selection.selectedSample()->tapAtMonotonicMs;
         QVERIFY(report.value(QLatin1String("clientFirstReadableFrameMonotonicMs")).toDouble() >= tap + *latency);
         qInfo("open latency: attach request to first painted frame %.1f ms", *latency);
-        QTest::qWait(500);
+        TestWait::run(500);
         QCOMPARE(reports().size(), 1);
     }
 
@@ -560,7 +561,7 @@ private Q_SLOTS:
         if (change == QLatin1String("history limit")) {
             QVERIFY(defaults.setValue(QString::fromLatin1(MacRealTerminalSurfaceStore::historyLimitKey), 321));
             store->retry();
-            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QVERIFY(TestWait::until([&] { return attaches() > before; }, 10000));
             QCOMPARE(m_daemon.attachRequests().back()["args"].value("historyLimit", 0), 321);
         } else if (change == QLatin1String("scroll sensitivity")) {
             QTRY_COMPARE_WITH_TIMEOUT(pageSetting("scrollSensitivity"), 1.5, 10000);
@@ -570,12 +571,12 @@ private Q_SLOTS:
         } else if (change == QLatin1String("font size")) {
             QTRY_COMPARE_WITH_TIMEOUT(pageSetting("fontSize"), 13.0, 10000);
             store->setFont(15, true);
-            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QVERIFY(TestWait::until([&] { return attaches() > before; }, 10000));
             QTRY_COMPARE_WITH_TIMEOUT(pageSetting("fontSize"), 15.0, 10000);
             QCOMPARE(coordinator->attachGeneration(), generation);
         } else if (change == QLatin1String("width")) {
             store->setGeometryDrivers(false, true);
-            QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+            QVERIFY(TestWait::until([&] { return attaches() > before; }, 10000));
             QVERIFY(coordinator->attachGeneration() > generation);
             QVERIFY(!coordinator->expandWidth());
         }
@@ -618,7 +619,7 @@ private Q_SLOTS:
         } else {
             post(QStringLiteral("{e: 'renderAnomaly', json: JSON.stringify({cells: 'x'.repeat(5000)})}"));
             if (relay) {
-                QVERIFY(QTest::qWaitFor([&] { return !m_rig->terminal->lastAttach()->framesOf(20).isEmpty(); }, 10000));
+                QVERIFY(TestWait::until([&] { return !m_rig->terminal->lastAttach()->framesOf(20).isEmpty(); }, 10000));
                 const QByteArray frame = m_rig->terminal->lastAttach()->framesOf(20).first();
                 QCOMPARE(frame.size(), 1 + 4096);
                 QVERIFY(frame.mid(1).startsWith("{\"cells\":\"xxx"));
@@ -627,7 +628,7 @@ private Q_SLOTS:
             // A page event handled after it shows it was passed over.
             post(QStringLiteral("{e: 'widthGrow'}"));
         }
-        QVERIFY(QTest::qWaitFor([&] { return attaches() > before; }, 10000));
+        QVERIFY(TestWait::until([&] { return attaches() > before; }, 10000));
         QCOMPARE(store->view()->coordinator()->attachGeneration(), generation);
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         QVERIFY(m_daemon.inputs(20).isEmpty());
@@ -659,7 +660,7 @@ private Q_SLOTS:
         const QRegularExpression prompt(QStringLiteral("[$#]\\s*$"));
         QJsonObject state;
         QString cursorLine;
-        const bool settled = QTest::qWaitFor(
+        const bool settled = TestWait::until(
             [&] {
                 state = screenState(*store);
                 if (!state.value(QLatin1String("drawnText")).toString().contains(QLatin1String("mark-42"))
@@ -731,11 +732,11 @@ while :; do sleep 30 & wait $!; kill $! 2>/dev/null; done
             }
             return true;
         };
-        QVERIFY2(QTest::qWaitFor(whole, 15000), qPrintable(screen));
+        QVERIFY2(TestWait::until(whole, 15000), qPrintable(screen));
         const int before = rows;
 
         view.resize(size);
-        QVERIFY2(QTest::qWaitFor([&] { return whole() && rows != before; }, 15000),
+        QVERIFY2(TestWait::until([&] { return whole() && rows != before; }, 15000),
                  qPrintable(QStringLiteral("%1 rows (pane %2):\n%3").arg(rows).arg(store->state().rows()).arg(screen)));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -60,7 +61,7 @@ bool TerminalViewWindow::waitForPage(std::chrono::milliseconds timeout)
 {
     if (!m_error.isEmpty())
         return false;
-    if (!QTest::qWaitFor([this]() { return m_ready; }, int(timeout.count()))) {
+    if (!TestWait::until([this]() { return m_ready; }, int(timeout.count()))) {
         m_error = QStringLiteral("the page did not report it started");
         return false;
     }
@@ -96,7 +97,7 @@ bool TerminalViewWindow::waitForStats(const std::function<bool(const QJsonObject
     while (!deadline.hasExpired()) {
         if (done(deliveryStats()))
             return true;
-        QTest::qWait(50);
+        TestWait::run(50);
     }
     return false;
 }

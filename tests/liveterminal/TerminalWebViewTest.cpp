@@ -7,6 +7,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <Foundation/AppVersionInfo.h>
 
@@ -216,7 +217,7 @@ private slots:
                 hidden = false;
             }
             if (++frames % 64 == 0)
-                QTest::qWait(hidden ? 0 : 1);
+                TestWait::run(hidden ? 0 : 1);
         }
         QVERIFY(view.waitForStats([&](const QJsonObject &s) { return s.value(QLatin1String("parsed")).toDouble() >= total; },
                                   std::chrono::seconds(150)));
@@ -258,7 +259,7 @@ private slots:
                                        "{e: 'openUrl', url: 'https://example.com/unasked'}); true"));
         runInPage(view, QStringLiteral("location.href = 'https://example.com/away'; true"));
         runInPage(view, QStringLiteral("window.open('https://example.com/popup'); true"));
-        QTest::qWait(500);
+        TestWait::run(500);
         QVERIFY(view.opener().opened().isEmpty());
         QCOMPARE(view.host().pageState(), TerminalPageHost::PageState::Loaded);
         QVERIFY(view.screenText().contains(QLatin1String("https://example.com/docs")));
@@ -274,9 +275,9 @@ private slots:
         const QPoint onLink(int(screen.value(QLatin1String("x")).toDouble() + cellWidth * 10.5),
                             int(screen.value(QLatin1String("y")).toDouble() + cellHeight * 0.5));
         QTest::mouseMove(&view.window(), onLink);
-        QTest::qWait(300);
+        TestWait::run(300);
         QTest::mouseMove(&view.window(), onLink + QPoint(1, 0));
-        QTest::qWait(300);
+        TestWait::run(300);
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, onLink + QPoint(1, 0));
         QTRY_COMPARE_WITH_TIMEOUT(view.opener().opened(), QList<QUrl>{QUrl(QStringLiteral("https://example.com/docs"))},
                                   5000);

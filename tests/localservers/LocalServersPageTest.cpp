@@ -9,6 +9,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <LocalServers/LocalServersPage.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -65,7 +66,7 @@ class LocalServersPageTest : public QObject {
         QTRY_VERIFY(layer && layer->opacity() == 1.0);
         for (const char *scheme : {"light", "dark"}) {
             ThemeManager::shared()->setPreferenceName(QString::fromLatin1(scheme));
-            QTest::qWait(50);
+            TestWait::run(50);
             QmlRenderer::saveToTestOutput(QmlRenderer::grab(m_app->window()),
                                           QStringLiteral("local-servers-%1-%2.png").arg(name, QString::fromLatin1(scheme)));
         }

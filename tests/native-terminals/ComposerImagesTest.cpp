@@ -12,6 +12,7 @@
 #include "support/QmlRenderer.h"
 #include "support/RecordingComposerTarget.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QMimeData>
 #include <QQmlComponent>
@@ -140,7 +141,7 @@ private Q_SLOTS:
         }
         composer->attachPickedImages(picked);
         QTRY_COMPARE(composer->pendingImageCount(), 4);
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(composer->pendingImageCount(), 4);
 
         // A blank draft: the images go alone, and nothing joins the history.

@@ -4,6 +4,7 @@
 // with "Open a shell here"; a pasted picture staged for the pane; and the
 // layers each viewer state shows.
 
+#include "support/TestWait.h"
 #include "support/ViewerDaemonWorld.h"
 
 #include <NativeTerminals/FloatingPanelLayers.h>
@@ -93,7 +94,7 @@ struct PanelRig {
     {
         QuickFloatingPanel *panel = open(paneId, title);
         if (!panel || !QTest::qWaitForWindowExposed(panel->window())
-            || !QTest::qWaitFor([panel] { return panel->model()->canSend(); }, kPanelWaitMs))
+            || !TestWait::until([panel] { return panel->model()->canSend(); }, kPanelWaitMs))
             return nullptr;
         return panel;
     }
@@ -233,7 +234,7 @@ private Q_SLOTS:
             QTest::mouseClick(panel->window(), Qt::LeftButton, Qt::NoModifier, point);
         };
         clickAt(QStringLiteral("ftp://example.com/x"));
-        QTest::qWait(100);
+        TestWait::run(100);
         QVERIFY(rig.browser.opened().isEmpty());
         clickAt(QStringLiteral("https://example.com/docs"));
         QTRY_COMPARE(rig.browser.opened(), QList<QUrl>{QUrl(QStringLiteral("https://example.com/docs"))});

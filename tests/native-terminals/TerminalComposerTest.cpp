@@ -2,6 +2,7 @@
 
 #include "support/RecordingComposerTarget.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QSignalSpy>
 
@@ -86,7 +87,7 @@ private Q_SLOTS:
         c.composer.returnPressed(composing);
         if (!composing)
             c.composer.submit();
-        QTest::qWait(20);
+        TestWait::run(20);
         QVERIFY(c.target.sentTexts().isEmpty());
         QVERIFY(c.target.sentKeys().isEmpty());
         QCOMPARE(c.composer.draft(), draft);

@@ -5,6 +5,7 @@
 #include <Platform/InMemoryUrlOpener.h>
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,7 +51,7 @@ struct CanvasOnTextView {
     }
     bool settle(int expectedLines)
     {
-        return QTest::qWaitFor([&] { return canvas.lineCount() == expectedLines; }, 5000);
+        return TestWait::until([&] { return canvas.lineCount() == expectedLines; }, 5000);
     }
     void unpin() { canvas.viewportChanged(10000, 0, 100); }
 };
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(view.canvas.pinnedToBottom());
         QCOMPARE(view.canvas.pausedNewLineCount(), 0);
         QCOMPARE(counts.last().first().toInt(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return view.shown().value(0) == QStringLiteral("new1"); }, 5000));
+        QVERIFY(TestWait::until([&] { return view.shown().value(0) == QStringLiteral("new1"); }, 5000));
         QCOMPARE(view.shown(), numbered("new", 1, 2) + numbered("after", 0, 2));
         QCOMPARE(sum(view.canvas.lineLengths()), view.canvas.storageLength());
     }
@@ -329,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(view.settle(2));
         QSignalSpy renders(&view.canvas, &TranscriptCanvas::rendered);
         view.canvas.setFontSize(13.01);
-        QTest::qWait(50);
+        TestWait::run(50);
         QCOMPARE(renders.size(), 0);
         view.canvas.setFontSize(15);
         QVERIFY(renders.wait(5000));

@@ -6,6 +6,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/RawControlClient.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneListStore.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -81,7 +82,7 @@ private Q_SLOTS:
         showLiveTerminal();
         QTRY_COMPARE_WITH_TIMEOUT(model().state(), ViewerState::signedOut(), 15000);
         // It stays so: the feed has ended instead of asking again.
-        QTest::qWait(2500);
+        TestWait::run(2500);
         QCOMPARE(model().state(), ViewerState::signedOut());
         QVERIFY(model().paneList()->orderedPaneIds().isEmpty());
     }

@@ -3,6 +3,7 @@
 
 #include "support/ScriptedPaneSource.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneAwaitingStore.h>
 
@@ -53,7 +54,7 @@ private:
     bool waitPasses(int more)
     {
         const int target = m_passes + more;
-        return QTest::qWaitFor([&] { return m_passes >= target; }, 5000);
+        return TestWait::until([&] { return m_passes >= target; }, 5000);
     }
 
 private slots:
@@ -83,7 +84,7 @@ private slots:
 
         m_screens = {{"%1", "build ok\n"}, {"%2", "thinking\n" + awaitingMarker("Q-1") + "\n"}};
         store.setPaneIds({"%1", "%2"});
-        QVERIFY(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 5000));
+        QVERIFY(TestWait::until([&] { return !changes.isEmpty(); }, 5000));
         QCOMPARE(changes, (QList<QSet<QString>>{{"%2"}}));
         QCOMPARE(store.awaitingPaneIdList(), QStringList{"%2"});
         QCOMPARE(store.prompts().value("%2").id, QStringLiteral("q-1"));
@@ -106,18 +107,18 @@ private slots:
 
         // The resolved marker clears it.
         m_screens["%2"] = "thinking\n" + awaitingMarker("Q-1") + "\n<<<LANTERN-RESOLVED id=q-1>>>\n";
-        QVERIFY(QTest::qWaitFor([&] { return changes.size() == 2; }, 5000));
+        QVERIFY(TestWait::until([&] { return changes.size() == 2; }, 5000));
         QCOMPARE(changes.last(), QSet<QString>());
 
         // stop() keeps what was published; start() runs a new loop.
         m_screens["%1"] = awaitingMarker("z");
         store.stop();
         const int after = m_passes;
-        QTest::qWait(50);
+        TestWait::run(50);
         QVERIFY(m_passes <= after + 1);
         QVERIFY(!store.isAwaiting("%1"));
         store.start();
-        QVERIFY(QTest::qWaitFor([&] { return store.isAwaiting("%1"); }, 5000));
+        QVERIFY(TestWait::until([&] { return store.isAwaiting("%1"); }, 5000));
     }
 
     // Panes the roster reports quiet are captured once; output (a roster that
@@ -136,7 +137,7 @@ private slots:
         m_screens = {{"%1", "build ok\n"}, {"%2", awaitingMarker("Q-2")}, {"%3", "remote\n"}};
         store.setPaneIds({"%1", "%2", "%3"}, {"%1", "%2"});
         store.start();
-        QVERIFY(QTest::qWaitFor([&] { return store.isAwaiting("%2"); }, 5000));
+        QVERIFY(TestWait::until([&] { return store.isAwaiting("%2"); }, 5000));
         QVERIFY(waitPasses(3));
         // %3 has no activity reported: every pass asks for it.
         QCOMPARE(captured().count("%1"), 1);
@@ -147,7 +148,7 @@ private slots:
         // %2 prints its answer: captured while it is not quiet, then once more.
         m_screens["%2"] = awaitingMarker("Q-2") + "\n<<<LANTERN-RESOLVED id=q-2>>>\n";
         store.setPaneIds({"%1", "%2", "%3"}, {"%1"});
-        QVERIFY(QTest::qWaitFor([&] { return !store.isAwaiting("%2"); }, 5000));
+        QVERIFY(TestWait::until([&] { return !store.isAwaiting("%2"); }, 5000));
         store.setPaneIds({"%1", "%2", "%3"}, {"%1", "%2", "%3"});
         QVERIFY(waitPasses(2));
         source->clearCalls();

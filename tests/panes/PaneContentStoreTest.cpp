@@ -3,6 +3,7 @@
 
 #include "support/ScriptedPaneSource.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneContentStore.h>
 
@@ -63,7 +64,7 @@ private slots:
                 store.setActivity(PaneContentStore::Activity::Idle);
         });
         store.select(QStringLiteral("%1"));
-        QVERIFY(QTest::qWaitFor([&] { return source->calls().size() >= 6; }, 5000));
+        QVERIFY(TestWait::until([&] { return source->calls().size() >= 6; }, 5000));
         store.stop();
         QList<std::optional<double>> limits;
         for (const auto &call : source->calls().mid(0, 6))
@@ -127,7 +128,7 @@ private slots:
         store.setSleeper(waits.sleeper());
         store.setPromptSource([screen] { return screen; });
         store.select(QStringLiteral("%4"));
-        QVERIFY(QTest::qWaitFor([&] { return screen->calls().size() >= 3; }, 5000));
+        QVERIFY(TestWait::until([&] { return screen->calls().size() >= 3; }, 5000));
         store.stop();
         QCOMPARE(store.awaitingPromptItem().id(), QStringLiteral("s1"));
         QCOMPARE(store.lines(), QStringList{QStringLiteral("Planned 3 edits.")});
@@ -159,24 +160,24 @@ private slots:
         connect(&store, &PaneContentStore::transcriptChanged, this, [&](const LineDiffer::Change &c) { changes << c; });
 
         store.select(QStringLiteral("%1"));
-        QVERIFY(QTest::qWaitFor([&] { return store.lines().size() == 2; }, 5000));
+        QVERIFY(TestWait::until([&] { return store.lines().size() == 2; }, 5000));
         store.select(QStringLiteral("%1"));
         QCOMPARE(source->calls().size(), 1);
 
         changes.clear();
         store.resync();
         QCOMPARE(kinds(changes), QStringLiteral("replace:one,two"));
-        QTest::qWait(20);
+        TestWait::run(20);
         QCOMPARE(source->calls().size(), 1);
 
         store.kickImmediateCapture();
         now += 100;
         store.kickImmediateCapture();
-        QTest::qWait(20);
+        TestWait::run(20);
         QCOMPARE(source->calls().size(), 2);
         now += 60;
         store.kickImmediateCapture();
-        QVERIFY(QTest::qWaitFor([&] { return source->calls().size() == 3; }, 2000));
+        QVERIFY(TestWait::until([&] { return source->calls().size() == 3; }, 2000));
 
         changes.clear();
         store.select(std::nullopt);
@@ -184,7 +185,7 @@ private slots:
         QCOMPARE(store.loadState().kind(), LoadState::Kind::Loading);
         QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Waiting);
         store.kickImmediateCapture();
-        QTest::qWait(20);
+        TestWait::run(20);
         QCOMPARE(source->calls().size(), 3);
     }
 
@@ -201,13 +202,13 @@ private slots:
         store->setSleeper(waits.sleeper());
         store->select(QStringLiteral("%1"));
         store->select(QStringLiteral("%2"));
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(!store->lines().contains(QStringLiteral("old pane")));
         QVERIFY(store->lines().contains(QStringLiteral("new pane")));
         // Destroying the store while a capture is under way ends its loop safely.
         store->select(QStringLiteral("%1"));
         store.reset();
-        QTest::qWait(300);
+        TestWait::run(300);
     }
 };
 

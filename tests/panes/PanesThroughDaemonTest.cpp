@@ -18,6 +18,7 @@
 #include <TerminalViewerCore/PaneGrouping.h>
 
 #include "support/AsyncWait.h"
+#include "support/TestWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ private slots:
         connect(&store, &PaneAwaitingStore::awaitingSetChanged, this, [&](const QSet<QString> &ids) { changes << ids; });
         store.setPaneIds({quiet, asking, crew, QStringLiteral("%999")});
         store.start();
-        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPaneIds() == QSet<QString>{asking, crew}; }, 15000));
+        QVERIFY(TestWait::until([&] { return store.awaitingPaneIds() == QSet<QString>{asking, crew}; }, 15000));
         const AwaitingPromptItem prompt = store.promptFor(asking);
         QCOMPARE(prompt.id(), QStringLiteral("deploy-7"));
         QCOMPARE(prompt.question(), QStringLiteral("Deploy <b>now</b>?"));
@@ -80,9 +81,9 @@ private slots:
         QCOMPARE(store.promptFor(crew).question(), QStringLiteral("Check the diff"));
 
         AgentStubPane::answer(asking, QStringLiteral("1"));
-        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPaneIds() == QSet<QString>{crew}; }, 15000));
+        QVERIFY(TestWait::until([&] { return store.awaitingPaneIds() == QSet<QString>{crew}; }, 15000));
         AgentStubPane::answer(crew, QStringLiteral("ok"));
-        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPaneIds().isEmpty(); }, 15000));
+        QVERIFY(TestWait::until([&] { return store.awaitingPaneIds().isEmpty(); }, 15000));
         store.stop();
         QCOMPARE(changes.last(), QSet<QString>());
         // The set only ever held the two agent panes.
@@ -96,18 +97,18 @@ private slots:
         PaneContentStore store(std::make_shared<ControlPlanePaneContentSource>(m_client), 500);
         store.setRunningInterval(0.1);
         store.select(pane);
-        QVERIFY(QTest::qWaitFor([&] { return store.awaitingPromptItem().id() == QLatin1String("s1"); }, 15000));
+        QVERIFY(TestWait::until([&] { return store.awaitingPromptItem().id() == QLatin1String("s1"); }, 15000));
         QCOMPARE(store.loadState().kind(), LoadState::Kind::Loaded);
         QCOMPARE(store.captureHealth(), PaneContentStore::CaptureHealth::Live);
         QVERIFY(store.lines().contains(QStringLiteral("Planned 3 edits.")));
         AgentStubPane::answer(pane, QStringLiteral("2"));
-        QVERIFY(QTest::qWaitFor([&] { return !store.awaitingPrompt(); }, 15000));
+        QVERIFY(TestWait::until([&] { return !store.awaitingPrompt(); }, 15000));
         store.stop();
 
         // A pane that is gone: the capture fails and the store shows it as retrying.
         PaneContentStore gone(std::make_shared<ControlPlanePaneContentSource>(m_client), 500);
         gone.select(QStringLiteral("%999"));
-        QVERIFY(QTest::qWaitFor([&] { return gone.captureHealth() == PaneContentStore::CaptureHealth::Retrying; }, 10000));
+        QVERIFY(TestWait::until([&] { return gone.captureHealth() == PaneContentStore::CaptureHealth::Retrying; }, 10000));
         QCOMPARE(gone.loadState().kind(), LoadState::Kind::Loading);
         gone.stop();
     }
@@ -171,9 +172,9 @@ private slots:
         };
         // A new pane prints its prompt: a quiet one settles to idle within
         // seconds and stays so, also while the pane beside it prints.
-        QVERIFY(QTest::qWaitFor([&] { return rowOfPane() && row.isRunning == printing; }, 15000));
+        QVERIFY(TestWait::until([&] { return rowOfPane() && row.isRunning == printing; }, 15000));
         if (!printing) {
-            QTest::qWait(2500);
+            TestWait::run(2500);
             QVERIFY(rowOfPane());
             QVERIFY(!row.isRunning);
         }
@@ -185,21 +186,21 @@ private slots:
             return facts("#{pane_current_command}") + QStringLiteral(" \u00B7 ")
                 + QFileInfo(facts("#{pane_current_path}")).fileName();
         };
-        QVERIFY2(QTest::qWaitFor([&] { return rowOfPane() && row.label == expectedLabel(); }, 15000),
+        QVERIFY2(TestWait::until([&] { return rowOfPane() && row.label == expectedLabel(); }, 15000),
                  qPrintable(row.label + QStringLiteral(" / ") + expectedLabel()));
         QCOMPARE(row.agentKind, PaneAgentKind::Shell);
 
         // A title the program sets is its label.
         DaemonFixture::tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"),
                              QStringLiteral("deploy watcher")});
-        QVERIFY(QTest::qWaitFor([&] { return rowOfPane() && row.label == QLatin1String("deploy watcher"); }, 5000));
+        QVERIFY(TestWait::until([&] { return rowOfPane() && row.label == QLatin1String("deploy watcher"); }, 5000));
     }
 
     void historySourceRendersOrFallsBack()
     {
         const QString transcript = TempHome::current()->path(QStringLiteral("agent.jsonl"));
         const QString agent = AgentStubPane::start(QStringLiteral("agent-h"), {QStringLiteral("--transcript"), transcript});
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(TestWait::until([&] {
             QFile file(transcript);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("Apply the change?");
         }, 10000));
@@ -210,14 +211,14 @@ private slots:
         QVERIFY2(rendered.startsWith(QStringLiteral("Please tidy the roster code\nPlanned 3 edits.")), qPrintable(rendered));
         QVERIFY(!rendered.contains(QStringLiteral("<<<")));
         // The stream stays open after its batch: the capture's end cancels it.
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon->log().contains(QStringLiteral("cancelled")); }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon->log().contains(QStringLiteral("cancelled")); }, 5000));
 
         const QString shell = QString::fromUtf8(DaemonFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"),
                                                                      QStringLiteral("-s"), QStringLiteral("plain"), QStringLiteral("-P"),
                                                                      QStringLiteral("-F"), QStringLiteral("#{pane_id}")}))
                                   .trimmed();
         DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), shell, QStringLiteral("echo plain-screen"), QStringLiteral("Enter")});
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(TestWait::until([&] {
             return AsyncWait::wait(history.captureContent(shell)).contains(QStringLiteral("plain-screen\n"));
         }, 10000));
     }

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Platform/ForkPtyTerminal.h>
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
         terminal.terminate();
         QTRY_COMPARE_WITH_TIMEOUT(exits.size(), 1, 10000);
         QCOMPARE(exits.at(0).at(1).toBool(), false);
-        QTest::qWait(50);
+        TestWait::run(50);
         QCOMPARE(exits.size(), 1);
     }
 

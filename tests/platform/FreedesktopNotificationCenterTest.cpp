@@ -1,6 +1,7 @@
 #include "support/PrivateBus.h"
 #include "support/RecordingNotificationServer.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Platform/FreedesktopNotificationCenter.h>
 
@@ -117,7 +118,7 @@ private Q_SLOTS:
         FreedesktopNotificationCenter center(client());
         center.post(request(QStringLiteral("req-x")));
         center.remove(QStringLiteral("req-x"));
-        QTest::qWait(50);
+        TestWait::run(50);
     }
 };
 

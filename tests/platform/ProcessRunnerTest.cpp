@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Platform/ProcessRunner.h>
 
@@ -121,7 +122,7 @@ void ProcessRunnerTest::timeoutKillsProcessGroup()
     QCOMPARE(result.outcome, ProcessResult::Outcome::TimedOut);
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(result.standardOutput, QByteArray("started\n"));
-    QTest::qWait(2500);
+    TestWait::run(2500);
     QVERIFY(!QFile::exists(marker));
 }
 
@@ -311,7 +312,7 @@ void ProcessRunnerTest::closingTheRunnerEndsItsRuns()
         result = co_await runner->start(shellRequest(QStringLiteral("exec sleep 60")));
     };
     QCoro::Task<> running = awaitRun();
-    QTest::qWait(200);
+    TestWait::run(200);
     QElapsedTimer timer;
     timer.start();
     runner.reset();

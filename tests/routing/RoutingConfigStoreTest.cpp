@@ -6,6 +6,7 @@
 // stores an empty set and reads the rules again.
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Routing/RoutingConfigStore.h>
 #include <relay/RelayPeer.h>
@@ -37,13 +38,13 @@ class RoutingConfigStoreTest : public QObject {
     static bool loaded(RoutingConfigStore &store)
     {
         store.load();
-        return QTest::qWaitFor([&] { return !store.loadState().isLoading(); }, 10000)
+        return TestWait::until([&] { return !store.loadState().isLoading(); }, 10000)
                && store.loadState().isLoaded();
     }
     static bool saved(RoutingConfigStore &store)
     {
         store.save();
-        return QTest::qWaitFor([&] { return store.saveState() != RoutingConfigStore::SaveState::Saving; }, 10000);
+        return TestWait::until([&] { return store.saveState() != RoutingConfigStore::SaveState::Saving; }, 10000);
     }
 
 private Q_SLOTS:
@@ -155,7 +156,7 @@ private Q_SLOTS:
                               {RelayPeerReply::json(500, json{{"error", "routing store unavailable"}})});
         auto settled = [&] { return rules->saveState() != RoutingConfigStore::SaveState::Saving; };
         rules->saveEdits();
-        QVERIFY(QTest::qWaitFor(settled, 10000));
+        QVERIFY(TestWait::until(settled, 10000));
         QCOMPARE(rules->saveState(), RoutingConfigStore::SaveState::Failed);
         QVERIFY(rules->isEditing());
         // A save from elsewhere (the settings page's) leaves the card as it is.
@@ -163,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(saved(*rules));
         QVERIFY(rules->isEditing());
         rules->saveEdits();
-        QVERIFY(QTest::qWaitFor(settled, 10000));
+        QVERIFY(TestWait::until(settled, 10000));
         QCOMPARE(rules->saveState(), RoutingConfigStore::SaveState::Saved);
         QVERIFY(!rules->isEditing());
         QVERIFY(m_routing->config(QStringLiteral("team-e")));
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(rules->isCustom());
         const int getsBefore = m_routing->gets();
         rules->resetToGlobal();
-        QVERIFY(QTest::qWaitFor([&] { return m_routing->gets() > getsBefore && rules->loadState().isLoaded(); },
+        QVERIFY(TestWait::until([&] { return m_routing->gets() > getsBefore && rules->loadState().isLoaded(); },
                                 10000));
         QCOMPARE(m_routing->puts().size(), 1);
         const json body = m_routing->puts().first().body;

@@ -11,6 +11,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayErrorPresentation.h>
 #include <Account/RelayFailure.h>
@@ -88,7 +89,7 @@ class RoutingPagesTest : public QObject {
     bool clickShown(const QString &name, QQuickItem *under = nullptr)
     {
         QQuickItem *target = nullptr;
-        if (!QTest::qWaitFor([&] { return (target = shown(name, under)) && target->isEnabled(); }, 10000))
+        if (!TestWait::until([&] { return (target = shown(name, under)) && target->isEnabled(); }, 10000))
             return false;
         m_app->click(target);
         return true;

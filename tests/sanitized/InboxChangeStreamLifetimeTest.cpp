@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <RelayClientCore/InboxChangeStream.h>
 #include <relay/RelayPeer.h>
@@ -43,7 +44,7 @@ private slots:
         if (finish)
             server->finish();
         QTRY_VERIFY(!stream);
-        QTest::qWait(200);  // whatever the stream still had to do has run
+        TestWait::run(200);  // whatever the stream still had to do has run
         QCOMPARE(changes, 1);
     }
 };

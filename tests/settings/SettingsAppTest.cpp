@@ -9,6 +9,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -63,7 +64,7 @@ class SettingsAppTest : public QObject {
             return stable >= 6;
         };
         for (QDeadlineTimer bound(10000); !bound.hasExpired() && !still();)
-            QTest::qWait(50);
+            TestWait::run(50);
         return target;
     }
     // Scrolls the page until `target` is in view, as the user does.

@@ -6,6 +6,7 @@
 // others, or swapped for a link) is refused and never runs.
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Platform/ProcessRunner.h>
 #include <Setup/EnvProvisionerManager.h>
@@ -73,7 +74,7 @@ class EnvProvisionerInstallTest : public QObject {
 
     static bool settle(EnvProvisionerManager &installer)
     {
-        return QTest::qWaitFor([&] {
+        return TestWait::until([&] {
             return installer.phase() != Phase::Verifying && installer.phase() != Phase::Running;
         }, 30000);
     }

@@ -15,6 +15,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Setup/SetupChecklistRowModel.h>
@@ -73,7 +74,7 @@ class SetupPagesTest : public QObject {
         int down = 0;
         for (int round = 0; round < 20 && down < 2; ++round) {
             QProcess::execute(bin, {QStringLiteral("daemon"), QStringLiteral("stop")});
-            QTest::qWait(1000);
+            TestWait::run(1000);
             QProcess status;
             status.start(bin, {QStringLiteral("daemon"), QStringLiteral("status")});
             status.waitForFinished(30000);
@@ -142,7 +143,7 @@ private Q_SLOTS:
                                   QStringLiteral("complete"), 15000);
         const auto shown = [this](const char *surface, const char *view, const char *title, const char *progress) {
             m_app->showSurface(QString::fromLatin1(surface));
-            QTest::qWaitFor([&] { return m_app->item(QString::fromLatin1(view)) != nullptr; }, 10000);
+            TestWait::until([&] { return m_app->item(QString::fromLatin1(view)) != nullptr; }, 10000);
             return std::pair{m_app->item(QString::fromLatin1(title)), m_app->item(QString::fromLatin1(progress))};
         };
         const auto [pairingTitle, pairingProgress] =

@@ -12,6 +12,7 @@
 #include "support/PrivateBus.h"
 #include "support/RealUserHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Platform/InMemoryPackageInstaller.h>
@@ -108,7 +109,7 @@ class TmuxSetupTest : public QObject {
 
     static bool finish(TmuxSetupManager &manager)
     {
-        return QTest::qWaitFor([&] { return manager.kind() != TmuxSetupManager::Kind::Installing; }, 60000);
+        return TestWait::until([&] { return manager.kind() != TmuxSetupManager::Kind::Installing; }, 60000);
     }
 
     QString config() const { return m_home + QStringLiteral("/.config/tmux/tmux.conf"); }

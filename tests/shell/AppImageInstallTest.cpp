@@ -1,5 +1,6 @@
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Shell/AppImageInstall.h>
 
@@ -142,7 +143,7 @@ private Q_SLOTS:
         fill(false);
         if (returnedBeforeTheData) {
             // Once the worker has the pipe open, closing this end ends its read.
-            const bool opened = QTest::qWaitFor([&] { return openDescriptors(source) >= 2; }, 10000);
+            const bool opened = TestWait::until([&] { return openDescriptors(source) >= 2; }, 10000);
             ::close(writer);
             if (!opened)
                 qWarning("the install never opened its source");

@@ -1,5 +1,6 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Account/AccountSession.h>
@@ -211,12 +212,12 @@ private Q_SLOTS:
         coordinator.waitForSignInThenPresentSetup([&] { ++second; });
         // Another change of the session is not a change of account.
         Q_EMIT session.identityStateChanged();
-        QTest::qWait(10);
+        TestWait::run(10);
         QCOMPARE(first, 0);
         Q_EMIT session.accountChanged();
         QTRY_COMPARE(first, 1);
         Q_EMIT session.accountChanged();
-        QTest::qWait(10);
+        TestWait::run(10);
         QCOMPARE(first, 1);
         QCOMPARE(second, 0);
         QVERIFY(!coordinator.isWaiting());

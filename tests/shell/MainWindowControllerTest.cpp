@@ -1,5 +1,6 @@
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Shell/MainWindowController.h>
 #include <Shell/MainWindowForegroundTracker.h>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         other.requestActivate();
-        QTest::qWait(20);
+        TestWait::run(20);
         other.hide();
         QCOMPARE(tracker.isKeyAndVisible(), false);
         QCOMPARE(tracker.isNotConfirmedHidden(), true);

@@ -1,5 +1,6 @@
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <App/AppContext.h>
 #include <Account/AccountSession.h>
@@ -72,7 +73,7 @@ private slots:
         // The question shows over the focused window, or in a window of its own.
         const auto alertButton = [](const char *name) -> QQuickItem * {
             QQuickItem *found = nullptr;
-            QTest::qWaitFor([&] {
+            TestWait::until([&] {
                 for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
                     auto *quick = qobject_cast<QQuickWindow *>(candidate);
                     if (!quick || !quick->isVisible())

@@ -1,6 +1,7 @@
 #include "support/PollerDaemonHome.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Shell/StatusPanelQuitFlow.h>
 #include <Supervision/StatusPoller.h>
@@ -48,7 +49,7 @@ private:
     {
         bool done = false;
         poller.poll([&] { done = true; });
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        QVERIFY(TestWait::until([&] { return done; }, 30000));
     }
     void installDaemon(const QString &source)
     {
@@ -107,9 +108,9 @@ void StatusPanelQuitFlowTest::noLiveWorkStopsWithoutAsking()
     QSignalSpy asked(&flow, &StatusPanelQuitFlow::confirmationRequested);
     QSignalSpy stopping(&flow, &StatusPanelQuitFlow::isStoppingForQuitChanged);
     flow.start();
-    QVERIFY(QTest::qWaitFor([&] { return flow.isStoppingForQuit(); }, 30000));
+    QVERIFY(TestWait::until([&] { return flow.isStoppingForQuit(); }, 30000));
     flow.start();  // a second click while stopping does nothing
-    QVERIFY(QTest::qWaitFor([&] { return terminated > 0; }, 60000));
+    QVERIFY(TestWait::until([&] { return terminated > 0; }, 60000));
     QCOMPARE(terminated, 1);
     QCOMPARE(asked.count(), 0);
     QVERIFY(!flow.isStoppingForQuit());
@@ -154,7 +155,7 @@ void StatusPanelQuitFlowTest::openPaneAsksFirst()
     QVERIFY(asked.wait(30000));
     flow.confirm();
     QVERIFY(flow.isStoppingForQuit());
-    QVERIFY(QTest::qWaitFor([&] { return terminated > 0; }, 60000));
+    QVERIFY(TestWait::until([&] { return terminated > 0; }, 60000));
     QVERIFY(!poller.isRunning());
     QVERIFY(!flow.isStoppingForQuit());
     tmux({QStringLiteral("kill-server")});
@@ -186,8 +187,8 @@ void StatusPanelQuitFlowTest::failedStopKeepsTheAppOpen()
     int terminated = 0;
     QObject::connect(&flow, &StatusPanelQuitFlow::terminateRequested, &flow, [&] { ++terminated; });
     flow.start();
-    QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
-    QVERIFY(QTest::qWaitFor([&] { return !flow.isStoppingForQuit(); }, 10000));
+    QVERIFY(TestWait::until([&] { return !errors.isEmpty(); }, 30000));
+    QVERIFY(TestWait::until([&] { return !flow.isStoppingForQuit(); }, 10000));
     QCOMPARE(terminated, 0);
     QCOMPARE(errors, QStringList{QStringLiteral("Could not stop the Vorlix daemon. Vorlix is still running.")});
     QVERIFY(!poller.statusCycle().expectingStop());

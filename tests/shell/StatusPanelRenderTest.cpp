@@ -1,6 +1,7 @@
 #include "support/QmlRenderer.h"
 #include "PanelFixture.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Foundation/DiagnosticsSettingsFile.h>
 #include <Platform/XdgPaths.h>
@@ -107,7 +108,7 @@ private Q_SLOTS:
         const auto pollOnce = [](StatusPoller &poller) {
             bool done = false;
             poller.poll([&] { done = true; });
-            return QTest::qWaitFor([&] { return done; }, 30000);
+            return TestWait::until([&] { return done; }, 30000);
         };
         QVERIFY(tool(QStringLiteral("install-service")).succeeded());
 

@@ -1,6 +1,7 @@
 #include "support/DaemonFixture.h"
 #include "support/FedPipe.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/EmbeddedDaemon.h>
@@ -411,7 +412,7 @@ void StatusPollerRulesTest::postProvisionTasksRunOnce()
     QVERIFY(!QFileInfo(target + QStringLiteral("/SKILL.md")).isExecutable());
     QVERIFY(QFile::remove(target + QStringLiteral("/SKILL.md")));
     ProvisioningPass::schedulePostProvisionTasks(tool, shipped);
-    QTest::qWait(300);
+    TestWait::run(300);
     QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SKILL.md")));
 }
 

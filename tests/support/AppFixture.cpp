@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -28,7 +29,7 @@ bool waitUntilStill(QQuickItem *target)
     QPointer<QQuickItem> watched(target);
     QPointF last(-1e9, -1e9);
     int still = 0;
-    return QTest::qWaitFor(
+    return TestWait::until(
         [&] {
             if (!watched)
                 return false;
@@ -142,7 +143,7 @@ bool AppFixture::showMainWindow()
         return false;
     // The page is made right after the window's first frame.
     QQuickItem *view = item(QStringLiteral("mainWindowView"));
-    return view && QTest::qWaitFor([view] { return !view->property("holdsPage").toBool(); });
+    return view && TestWait::until([view] { return !view->property("holdsPage").toBool(); });
 }
 
 void AppFixture::showSurface(const QString &surfaceId)
@@ -200,7 +201,7 @@ void AppFixture::click(QQuickItem *target)
     const auto where = [target] { return target->mapRectToScene(QRectF(0, 0, target->width(), target->height())); };
     QRectF last = where();
     for (int look = 0; look < 40 && guard; ++look) {
-        QTest::qWait(50);
+        TestWait::run(50);
         if (!guard)
             return;
         const QRectF now = where();
@@ -236,7 +237,7 @@ bool AppFixture::render(const QString &name)
     bool grabbed = true;
     for (const bool dark : {false, true}) {
         setDarkAppearance(dark);
-        QTest::qWait(300);  // colour transitions end
+        TestWait::run(300);  // colour transitions end
         const QImage image = QmlRenderer::grab(window());
         grabbed = grabbed && !image.isNull();
         QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
@@ -267,7 +268,7 @@ bool AppFixture::clickPaneRow(const QString &paneId)
     TerminalViewerWindowStore &surface = m_context->liveTerminal;
     const auto group = PaneSidebarRules::groupContaining(m_context->liveTerminalModel.paneList()->groups(), paneId);
     // The surface opens its first group once per run, after the first roster.
-    if (!group || !QTest::qWaitFor([&] { return surface.didApplyDefaultExpansion(); }, 5000))
+    if (!group || !TestWait::until([&] { return surface.didApplyDefaultExpansion(); }, 5000))
         return false;
     if (surface.sidebar()->expandedGroupId() != group && !surface.sidebar()->isSearching()) {
         QQuickItem *header = item(QStringLiteral("groupHeader-") + *group);
@@ -275,7 +276,7 @@ bool AppFixture::clickPaneRow(const QString &paneId)
             return false;
         click(header);
     }
-    if (!QTest::qWaitFor([&] { return paneRow(paneId) != nullptr; }, 5000))
+    if (!TestWait::until([&] { return paneRow(paneId) != nullptr; }, 5000))
         return false;
     QQuickItem *row = paneRow(paneId);
     if (!waitUntilStill(row))

@@ -4,6 +4,7 @@
 // test's temporary home, for the poller tests that pair through it.
 
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <Platform/ProcessRunner.h>
 
@@ -48,7 +49,7 @@ inline bool stopForGood(const QString &bin)
     int down = 0;
     for (int round = 0; round < 20 && down < 2; ++round) {
         tool(bin, {QStringLiteral("daemon"), QStringLiteral("stop")});
-        QTest::qWait(1000);
+        TestWait::run(1000);
         const ProcessResult status = tool(bin, {QStringLiteral("daemon"), QStringLiteral("status")});
         down = status.standardOutput.contains("launchd loaded : no") ? down + 1 : 0;
     }

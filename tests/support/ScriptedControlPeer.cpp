@@ -1,3 +1,4 @@
+#include "support/TestWait.h"
 #include "ScriptedControlPeer.h"
 
 #include <QFile>
@@ -45,12 +46,12 @@ QList<QByteArray> ScriptedControlPeer::allLines() const
 
 bool ScriptedControlPeer::waitForSessions(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return sessionCount() >= count; }, timeoutMs);
+    return TestWait::until([&] { return sessionCount() >= count; }, timeoutMs);
 }
 
 bool ScriptedControlPeer::waitForLines(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return allLines().size() >= count; }, timeoutMs);
+    return TestWait::until([&] { return allLines().size() >= count; }, timeoutMs);
 }
 
 void ScriptedControlPeer::onNewConnection()
@@ -137,10 +138,10 @@ void ScriptedControlPeer::Session::closeLater(int ms) { QTimer::singleShot(ms, t
 
 bool ScriptedControlPeer::Session::waitForLines(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return m_lines.size() >= count; }, timeoutMs);
+    return TestWait::until([&] { return m_lines.size() >= count; }, timeoutMs);
 }
 
 bool ScriptedControlPeer::Session::waitForClose(int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return isClosed(); }, timeoutMs);
+    return TestWait::until([&] { return isClosed(); }, timeoutMs);
 }

@@ -6,6 +6,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <TaskBoard/ActivityStore.h>
@@ -67,7 +68,7 @@ class ActivityPageTest : public QObject {
         if (!m_app->showMainWindow())
             return false;
         m_app->showSurface(QStringLiteral("activity"));
-        return QTest::qWaitFor([&] {
+        return TestWait::until([&] {
             ActivityStore *activity = store();
             return activity && !activity->loadState().isBusy();
         }, 20000);

@@ -4,6 +4,7 @@
 // past the time limit, or are asked again while they run.
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Platform/ProcessRunner.h>
@@ -44,7 +45,7 @@ class ActivityStoreTest : public QObject {
     }
     static bool settle(ActivityStore &store)
     {
-        return QTest::qWaitFor([&] { return store.loadState().kind() != StorePhase::Loading; }, 20000);
+        return TestWait::until([&] { return store.loadState().kind() != StorePhase::Loading; }, 20000);
     }
 
 private Q_SLOTS:

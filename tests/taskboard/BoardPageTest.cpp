@@ -11,6 +11,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/Contrast.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayAccountStore.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
@@ -69,7 +70,7 @@ class BoardPageTest : public QObject {
         if (!m_app->showMainWindow())
             return false;
         m_app->showSurface(QStringLiteral("account-board"));
-        return QTest::qWaitFor([&] {
+        return TestWait::until([&] {
             MacTaskBoardStore *store = boardStore();
             return store && ((store->loadState().isLoaded() || store->loadState().isEmpty()));
         }, 20000);
@@ -99,7 +100,7 @@ class BoardPageTest : public QObject {
         QPointer<QQuickItem> watched(card);
         QPointF last(-1e9, -1e9);
         int still = 0;
-        return QTest::qWaitFor(
+        return TestWait::until(
             [&] {
                 if (!watched)
                     return false;
@@ -120,7 +121,7 @@ class BoardPageTest : public QObject {
         QTest::mousePress(m_app->window(), Qt::LeftButton, {}, start);
         for (int step = 1; step <= 12; ++step) {
             QTest::mouseMove(m_app->window(), start + (end - start) * step / 12);
-            QTest::qWait(16);
+            TestWait::run(16);
         }
         if (over)
             over();
@@ -350,7 +351,7 @@ private Q_SLOTS:
 
         // Two columns over: refused, nothing asked.
         drag(m_app->item(QStringLiteral("taskCard-other")), m_app->item(QStringLiteral("kanbanColumn-2")));
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_board->changes().size(), 1);
         QCOMPARE(columnOf(QStringLiteral("other")), 0);
     }

@@ -12,6 +12,7 @@
 #include "support/CrewRegistryIds.h"
 #include "support/QmlRenderer.h"
 #include "support/TestTime.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Teams/CrewControlManager.h>
@@ -87,14 +88,14 @@ class AgentTeamPageTest : public QObject {
         if (!m_app->showMainWindow())
             return false;
         m_app->showSurface(QStringLiteral("crew-control"));
-        return QTest::qWaitFor([this] { return m_app->item(QStringLiteral("crewControlView")) != nullptr; },
+        return TestWait::until([this] { return m_app->item(QStringLiteral("crewControlView")) != nullptr; },
                                TestTime::ms(10000));
     }
 
     QQuickItem *waitItem(const QString &name, int ms = 10000)
     {
         QQuickItem *found = nullptr;
-        QTest::qWaitFor([&] { return (found = m_app->item(name)) && found->isVisible(); }, TestTime::ms(ms));
+        TestWait::until([&] { return (found = m_app->item(name)) && found->isVisible(); }, TestTime::ms(ms));
         return found;
     }
 
@@ -128,7 +129,7 @@ class AgentTeamPageTest : public QObject {
         QVERIFY(theme);
         for (const bool dark : {false, true}) {
             theme->setScheme(dark ? VovevThemeAttached::Dark : VovevThemeAttached::Light);
-            QTest::qWait(150);
+            TestWait::run(150);
             const QImage image = QmlRenderer::grab(m_app->window());
             QVERIFY(!image.isNull());
             QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
@@ -207,7 +208,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().entry(local).has_value() && manager().loadState().kind() == LoadState::Kind::Loaded, 15000);
 
         // The remote answer arrives now, and is not published.
-        QTest::qWait(3500);
+        TestWait::run(3500);
         QVERIFY(manager().entry(local).has_value());
         QVERIFY(!manager().entry(QStringLiteral("web-r1")).has_value());
         QVERIFY(!manager().entry(QStringLiteral("group:@0")).has_value());
@@ -333,7 +334,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
 
         QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone() && manager().stoppingPaneIds().isEmpty(), 20000);
-        QTest::qWait(500);
+        TestWait::run(500);
         const nlohmann::json after = routerState(crewId);
         QVERIFY2(after["completed"] == nlohmann::json::array({"t1"}), after.dump().c_str());
         QVERIFY2(after["assignments"][worker.toStdString()]["taskId"] == "t2", after.dump().c_str());
@@ -353,7 +354,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 2, 15000);
         const QString group = manager().crews().last().crewId;
         const QString groupWindow = *manager().crews().last().windowId;
-        QTest::qWait(500);  // the cards settle into their places
+        TestWait::run(500);  // the cards settle into their places
 
         m_app->click(waitItem(QStringLiteral("crew-add-agents-chip-") + team));
         QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone(), 20000);
@@ -452,7 +453,7 @@ private Q_SLOTS:
             qmlAttachedPropertiesObject<VovevTheme>(m_app->window()->contentItem(), true));
         QVERIFY(theme);
         theme->setScheme(VovevThemeAttached::Dark);
-        QTest::qWait(150);  // the scheme's colour animations
+        TestWait::run(150);  // the scheme's colour animations
         const QImage image = QmlRenderer::grab(m_app->window());
         theme->setScheme(VovevThemeAttached::Inherit);
         const double scale = image.devicePixelRatio();
@@ -584,7 +585,7 @@ private Q_SLOTS:
         }
         manager().spawn(QString(41, QLatin1Char('p')), 1, QStringLiteral("sonnet"), std::nullopt, QStringLiteral("codex"));
         QCOMPARE(manager().spawnState().message(), LanguageManager::text(QStringLiteral("crew.message.project_length")));
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QVERIFY(registryTeams().isEmpty());
         QCOMPARE(AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a")}), QString());
     }
@@ -603,18 +604,18 @@ private Q_SLOTS:
                                         nullptr, nullptr, {}, std::chrono::seconds(20), QStringLiteral("/bin/bash")), 0);
         QVERIFY(showPage());
         QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 3, 15000);
-        QTest::qWait(500);  // the cards settle into their places
+        TestWait::run(500);  // the cards settle into their places
         m_app->click(waitItem(QStringLiteral("crew-toggle-") + api));
         QTRY_VERIFY(m_app->context().crewControl.entry(api) && waitItem(QStringLiteral("crew-member-") + manager().entry(api)->members.at(1).paneId));
         QVERIFY(waitItem(QStringLiteral("crew-route-open-") + api));
-        QTest::qWait(300);
+        TestWait::run(300);
         screenshot(QStringLiteral("agent-team-page"));
 
         // A rename asked for, then both create forms open.
         m_app->click(waitItem(QStringLiteral("crew-more-") + docs));
         m_app->click(waitItem(QStringLiteral("crew-rename-") + docs));
         QVERIFY(waitItem(QStringLiteral("crewDialogField")));
-        QTest::qWait(300);
+        TestWait::run(300);
         screenshot(QStringLiteral("agent-team-rename"));
         m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
         QTRY_VERIFY(!m_app->item(QStringLiteral("crewDialogField")) || !m_app->item(QStringLiteral("crewDialogField"))->isVisible());
@@ -623,7 +624,7 @@ private Q_SLOTS:
         m_app->click(waitItem(QStringLiteral("crew-control-create")));
         m_app->click(waitItem(QStringLiteral("crew-create-team")));
         QVERIFY(waitItem(QStringLiteral("crewGroupForm")));
-        QTest::qWait(300);
+        TestWait::run(300);
         screenshot(QStringLiteral("agent-team-forms"));
     }
 };

@@ -7,6 +7,7 @@
 #include "RecordingTransport.h"
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
 #include <LiveTerminal/TerminalInputPath.h>
@@ -36,7 +37,7 @@ class TerminalPasteTmuxTest : public QObject {
 
     bool waitForScreen(const QRegularExpression &pattern, int timeoutMs = 15000)
     {
-        return QTest::qWaitFor([&] { return pattern.match(screen()).hasMatch(); }, timeoutMs);
+        return TestWait::until([&] { return pattern.match(screen()).hasMatch(); }, timeoutMs);
     }
 
     void type(const QByteArray &bytes) { m_coordinator->transport()->sendInput(bytes); }
@@ -71,7 +72,7 @@ private Q_SLOTS:
     void keysAroundACommitKeepTheirOrder()
     {
         type("\x03\x0c");
-        QTest::qWait(300);
+        TestWait::run(300);
         // "echo " typed, then a composition: a raw key typed during it
         // (Left, then Ctrl+A) follow the commit in the pane.
         TerminalKeyPress press;
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(m_input->performPaste());
         // The whole text sits in the line editor; nothing ran.
         QVERIFY2(waitForScreen(QRegularExpression(QStringLiteral("INJ\\$\\(\\(6\\*7\\)\\)"))), qPrintable(screen()));
-        QTest::qWait(500);
+        TestWait::run(500);
         QVERIFY2(!screen().contains(QStringLiteral("INJ42")), qPrintable(screen()));
         QVERIFY(screen().contains(QStringLiteral("echo safe[201~")));
 

@@ -7,6 +7,7 @@
 #include "TerminalRelayRig.h"
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -166,7 +167,7 @@ class AttachCoordinatorTest : public QObject {
 
     static bool waitForState(const MacRealTerminalWebViewCoordinator &c, MacRealTermState::Kind kind, int timeoutMs = 10000)
     {
-        return QTest::qWaitFor([&] { return c.state().kind() == kind; }, timeoutMs);
+        return TestWait::until([&] { return c.state().kind() == kind; }, timeoutMs);
     }
 
     bool waitForRelayAttaches(int count) { return m_rig->terminal->waitForAttaches(count, 10000); }
@@ -225,7 +226,7 @@ private Q_SLOTS:
 
         // Nothing attaches before the page has loaded.
         c->reconcile(true);
-        QTest::qWait(100);
+        TestWait::run(100);
         QVERIFY(log.states.isEmpty());
         c->pageDidLoad();
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(inits.size(), 1);
         QCOMPARE(inits.first().at(3).toLongLong(), c->attachGeneration());
         QCOMPARE(armed.size(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return !outputs.isEmpty(); }, 5000));
+        QVERIFY(TestWait::until([&] { return !outputs.isEmpty(); }, 5000));
         QVERIFY(c->openLatency()->firstReceiveAtUtc.has_value());
 
         // The first attach of a pane the user opened is an explicit open carrying the sample.
@@ -247,7 +248,7 @@ private Q_SLOTS:
         // The page's first readable frame is reported once.
         c->reportFirstReadableFrame();
         c->reportFirstReadableFrame();
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon.inputs(18).size() == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon.inputs(18).size() == 1; }, 5000));
         QVERIFY(m_daemon.inputs(18).first().contains(openId.toUtf8()));
         QVERIFY(m_selection.selectedSample()->reported);
 
@@ -259,14 +260,14 @@ private Q_SLOTS:
         const nlohmann::json second = m_daemon.attachRequests().back()["args"];
         QCOMPARE(second.value("open", true), false);
         QCOMPARE(second["openLatency"].value("reason", std::string()), std::string("reattach"));
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon.attachCount(pane) == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon.attachCount(pane) == 1; }, 5000));
         QCOMPARE(inits.size(), 2);
         QCOMPARE(inits.last().at(3).toLongLong(), 2LL);
 
         // Going inactive detaches and pauses.
         c->reconcile(false);
         QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon.attachCount(pane) == 0; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon.attachCount(pane) == 0; }, 5000));
     }
 
     void geometryAndPongKeepTheConfirmedMode()
@@ -277,7 +278,7 @@ private Q_SLOTS:
         c->attachTakeoverBridge(&bridge);
         c->pageDidLoad();
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
-        QTest::qWait(50);  // the ready frame's own authority notice
+        TestWait::run(50);  // the ready frame's own authority notice
         QSignalSpy modes(&bridge, &MacTakeoverControlBridge::authoritativeMode);
         QSignalSpy resizes(c.get(), &MacRealTerminalWebViewCoordinator::resizeRequested);
         QSignalSpy reconciled(c.get(), &MacRealTerminalWebViewCoordinator::modeReconciled);
@@ -286,7 +287,7 @@ private Q_SLOTS:
         const auto attach = m_rig->terminal->lastAttach();
         m_rig->terminal->sendFrame(attach, QByteArray("\x0f{\"mode\":\"owned\"}"));
         m_rig->terminal->sendFrame(attach, QByteArray("\x09\x00\x5a\x00\x14", 5));
-        QVERIFY(QTest::qWaitFor([&] { return c->state() == MacRealTermState::ready(90, 20, QStringLiteral("owned")); },
+        QVERIFY(TestWait::until([&] { return c->state() == MacRealTermState::ready(90, 20, QStringLiteral("owned")); },
                                 5000));
         QCOMPARE(c->lastConfirmedMode(), QStringLiteral("owned"));
         QCOMPARE(c->lastKnownCols(), 90);
@@ -296,7 +297,7 @@ private Q_SLOTS:
         const auto readySize = c->lastKnownGeometry();
         QVERIFY(readySize.has_value());
         QVERIFY(readySize->first != 90);
-        QVERIFY(QTest::qWaitFor([&] { return modes.size() == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return modes.size() == 1; }, 5000));
         QCOMPARE(modes.first().first().toString(), QStringLiteral("owned"));
     }
 
@@ -311,7 +312,7 @@ private Q_SLOTS:
         // The daemon dies mid-stream: the stream ends without an exit frame.
         QCOMPARE(::kill(pid_t(m_daemon.fixture().pid()), SIGKILL), 0);
         QVERIFY(waitForRelayAttaches(1));
-        QVERIFY(QTest::qWaitFor([&] { return c->state() == MacRealTermState::ready(80, 24, QStringLiteral("takeover")); }, 10000));
+        QVERIFY(TestWait::until([&] { return c->state() == MacRealTermState::ready(80, 24, QStringLiteral("takeover")); }, 10000));
         QVERIFY(c->ownMachineRelayFallback());
         QVERIFY(c->ownMachineLocalUnavailableReason().has_value());
         // This Mac's pane through the relay: no daemon id, the daemon's own token.
@@ -385,7 +386,7 @@ private Q_SLOTS:
         log.watch(*c);
         c->pageDidLoad();
         // The first state after connecting.
-        QVERIFY(QTest::qWaitFor([&] { return !log.states.isEmpty(); }, 10000));
+        QVERIFY(TestWait::until([&] { return !log.states.isEmpty(); }, 10000));
         const MacRealTermState state = log.states.first();
         QCOMPARE(int(state.kind()), kind);
         if (kind == int(MacRealTermState::Kind::Failed)) {
@@ -419,14 +420,14 @@ private Q_SLOTS:
         b->pageDidLoad();
         b->reconcile(true);
         QVERIFY(waitForRelayAttaches(3));
-        QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return displaced.size() == 1; }, 5000));
         QCOMPARE(displaced.first().at(0).value<TerminalEndReason::DisplacedElsewhere>(),
                  TerminalEndReason::DisplacedElsewhere::otherDevice);
         QVERIFY(a->holdMirrorAfterDisplacement());
         QVERIFY(!a->expandWidth());
         QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
         // A watches as a mirror; nobody displaces anybody again.
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QCOMPARE(m_rig->terminal->displacementsSent(), 1);
         QCOMPARE(m_rig->terminal->attachCount(), 3);
         QCOMPARE(m_rig->terminal->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
@@ -436,7 +437,7 @@ private Q_SLOTS:
         a->typedInputReclaim();
         QVERIFY(!a->holdMirrorAfterDisplacement());
         QVERIFY(waitForRelayAttaches(5));
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QCOMPARE(m_rig->terminal->displacementsSent(), 2);
         QCOMPARE(m_rig->terminal->attachCount(), 5);
         QCOMPARE(m_rig->terminal->attaches().at(3)->request.queryValue(QStringLiteral("open")), QStringLiteral("1"));
@@ -461,11 +462,11 @@ private Q_SLOTS:
         b->reconcile(false);
         b->pageDidLoad();
         b->reconcile(true);
-        QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 10000));
+        QVERIFY(TestWait::until([&] { return displaced.size() == 1; }, 10000));
         QCOMPARE(displaced.first().at(0).value<TerminalEndReason::DisplacedElsewhere>(),
                  TerminalEndReason::DisplacedElsewhere::openedThere);
         QVERIFY(waitForState(*a, MacRealTermState::Kind::Ready));
-        QTest::qWait(1000);
+        TestWait::run(1000);
         const nlohmann::json attaches = m_daemon.attachRequests();
         QCOMPARE(int(attaches.size()), before + 2);
         QCOMPARE(attaches.back()["args"].value("open", true), false);
@@ -491,12 +492,12 @@ private Q_SLOTS:
         m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_by_other_device"));
         QVERIFY(waitForRelayAttaches(2));
         QCOMPARE(openOf(1), QStringLiteral("0"));
-        QVERIFY(QTest::qWaitFor([&] { return displaced.size() == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return displaced.size() == 1; }, 5000));
         QCOMPARE(displaced.first().at(1).toDateTime(), t0.addMSecs(5000));
 
         m_now = t0.addMSecs(4900);
         bridge.requestTakeover();
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_rig->terminal->attachCount(), 2);
         m_now = t0.addMSecs(5000);
         bridge.requestTakeover();
@@ -506,7 +507,7 @@ private Q_SLOTS:
         // Within 3 s of taking over, a displacement is the replaced attachment ending: ignored.
         m_now = t0.addMSecs(7000);
         m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_by_open"));
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(m_rig->terminal->attachCount(), 3);
         QVERIFY(!c->holdMirrorAfterDisplacement());
 
@@ -525,14 +526,14 @@ private Q_SLOTS:
         QVERIFY(waitForRelayAttaches(6));
         QCOMPARE(openOf(5), QStringLiteral("1"));
         QVERIFY(!c->displacementCooldown().activeUntil);
-        QVERIFY(QTest::qWaitFor([&] { return modes.contains(QVariantList{QStringLiteral("takeover")}); }, 5000));
+        QVERIFY(TestWait::until([&] { return modes.contains(QVariantList{QStringLiteral("takeover")}); }, 5000));
 
         // Any other exit ends the session and reopens nothing.
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         m_rig->terminal->sendFrame(m_rig->terminal->lastAttach(), QByteArray("\x05{}"));
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ended));
         QCOMPARE(c->state().reason(), QStringLiteral("session ended"));
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_rig->terminal->attachCount(), 6);
     }
 
@@ -543,7 +544,7 @@ private Q_SLOTS:
         const auto openOf = [this](int i) { return m_rig->terminal->attaches().at(i)->request.queryValue(QStringLiteral("open")); };
         c->updateFontSignature(13, true);
         c->updateGeometryDrivers(true, true);
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_rig->terminal->attachCount(), 1);
 
         // A new font re-attaches the same attach; the next ready frame re-initialises the page.
@@ -558,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(c->attachGeneration(), 2);
         // Leaving terminal mode changes nothing; entering it opens explicitly.
         c->updateGeometryDrivers(false, false);
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_rig->terminal->attachCount(), 3);
         c->updateGeometryDrivers(false, true);
         QVERIFY(waitForRelayAttaches(4));
@@ -568,7 +569,7 @@ private Q_SLOTS:
         m_rig->terminal->sendExit(m_rig->terminal->lastAttach(), QStringLiteral("displaced_by_other_device"));
         QVERIFY(waitForRelayAttaches(5));
         c->updateGeometryDrivers(true, true);
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_rig->terminal->attachCount(), 5);
         QVERIFY(!c->expandWidth());
     }
@@ -644,17 +645,17 @@ private Q_SLOTS:
         StateLog log;
         log.watch(*c);
         c->pageDidLoad();
-        QTest::qWait(100);
+        TestWait::run(100);
         c->teardown();
         const int states = int(log.states.size());
         // Past the 3 s measurement deadline: no attach, no state.
-        QTest::qWait(3300);
+        TestWait::run(3300);
         QCOMPARE(m_rig->terminal->attachCount(), 0);
         QCOMPARE(m_rig->peer.count("WEBSOCKET", "/api/terminal/attach"), 0);
         QCOMPARE(int(log.states.size()), states);
         c->retryAttach();
         c->openSession();
-        QTest::qWait(100);
+        TestWait::run(100);
         QCOMPARE(m_rig->terminal->attachCount(), 0);
     }
 
@@ -698,7 +699,7 @@ private Q_SLOTS:
         }
         c->pageDidLoad();
         if (selfHeal)
-            QVERIFY(QTest::qWaitFor([&] { return heals == 1; }, 10000));
+            QVERIFY(TestWait::until([&] { return heals == 1; }, 10000));
         const qint64 generation = c->attachGeneration();
 
         c->reconcile(false);
@@ -707,9 +708,9 @@ private Q_SLOTS:
         // The work in flight comes to its end, and attaches nothing.
         if (selfHeal) {
             released = true;
-            QVERIFY(QTest::qWaitFor([&] { return healed; }, 10000));
+            QVERIFY(TestWait::until([&] { return healed; }, 10000));
         } else {
-            QVERIFY(QTest::qWaitFor([&] { return !traces.filter(QStringLiteral("GEOMETRY_POLL")).isEmpty(); }, 10000));
+            QVERIFY(TestWait::until([&] { return !traces.filter(QStringLiteral("GEOMETRY_POLL")).isEmpty(); }, 10000));
         }
         QVERIFY(c->transport() == nullptr);
         QCOMPARE(c->state(), MacRealTermState::ended(QStringLiteral("paused")));
@@ -730,7 +731,7 @@ private Q_SLOTS:
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
         QCOMPARE(c->attachGeneration(), 2);
         // The first attach's transport was detached: it went away with code 1000 "detach".
-        QVERIFY(QTest::qWaitFor([&] { return m_rig->terminal->attaches().first()->closed; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_rig->terminal->attaches().first()->closed; }, 5000));
         QCOMPARE(m_rig->terminal->attaches().first()->closeReason, QStringLiteral("detach"));
 
         QSignalSpy outputs(c.get(), &MacRealTerminalWebViewCoordinator::outputReceived);
@@ -775,7 +776,7 @@ private Q_SLOTS:
         actions.retryAttach();
         c.reset();
         actions.retryAttach();
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_rig->terminal->attachCount(), 2);
     }
 
@@ -796,7 +797,7 @@ private Q_SLOTS:
         QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::historyChunk);
         QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::historyEnded);
         c->pageDidLoad();
-        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
+        QVERIFY(TestWait::until([&] { return ends.size() == 1; }, 10000));
         QCOMPARE(chunks.size(), 1);
         const QByteArray expected = join ? QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + " tail"
                                          : wrapped;
@@ -830,7 +831,7 @@ private Q_SLOTS:
         c->pageDidLoad();
         // Ready, then the history, its end and output: the join waits for the pool, and so does the output.
         QVERIFY(waitForState(*c, MacRealTermState::Kind::Ready));
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY2(page.calls.isEmpty(), qPrintable(page.calls.join(u',')));
 
         if (meanwhile == QLatin1String("pause")) {
@@ -843,9 +844,9 @@ private Q_SLOTS:
         pool.release();
         QThreadPool::globalInstance()->waitForDone();
         if (calls.isEmpty())
-            QTest::qWait(300);
+            TestWait::run(300);
         else
-            QVERIFY(QTest::qWaitFor([&] { return page.calls.size() >= calls.size(); }, 10000));
+            QVERIFY(TestWait::until([&] { return page.calls.size() >= calls.size(); }, 10000));
         QCOMPARE(page.calls, calls);
         for (const QByteArray &chunk : page.chunks)
             QCOMPARE(chunk, QStringLiteral("\u23fa ").toUtf8() + QByteArray("abcd ").repeated(16).left(78) + " tail");
@@ -863,7 +864,7 @@ private Q_SLOTS:
         PageCallLog page;
         page.watch(*c);
         c->pageDidLoad();
-        QVERIFY(QTest::qWaitFor([&] { return page.calls.contains(QStringLiteral("output 1")); }, 20000));
+        QVERIFY(TestWait::until([&] { return page.calls.contains(QStringLiteral("output 1")); }, 20000));
         QCOMPARE(page.calls.last(), QStringLiteral("output 1"));
         QCOMPARE(page.calls.at(page.calls.size() - 2), QStringLiteral("end 1"));
         // As it came.
@@ -891,8 +892,8 @@ private Q_SLOTS:
         // Two requests at once get one page: the turns before the last 250 lines.
         c->requestOlderHistory();
         c->requestOlderHistory();
-        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
-        QTest::qWait(200);
+        QVERIFY(TestWait::until([&] { return ends.size() == 1; }, 10000));
+        TestWait::run(200);
         QCOMPARE(ends.size(), 1);
         QCOMPARE(chunks.size(), 1);
         QCOMPARE(ends.first(), (QVariantList{true, 200LL}));
@@ -929,12 +930,12 @@ private Q_SLOTS:
         QSignalSpy chunks(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryChunk);
         QSignalSpy ends(c.get(), &MacRealTerminalWebViewCoordinator::olderHistoryEnded);
         c->requestOlderHistory();
-        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
+        QVERIFY(TestWait::until([&] { return ends.size() == 1; }, 10000));
         QCOMPARE(m_rig->terminal->lastAttach()->framesOf(12).size(), 1);
         QCOMPARE(chunks.first().at(0).toByteArray(), QByteArray("older relay line\r\n"));
         // Nothing was served from the conversation, so the next request asks again.
         c->requestOlderHistory();
-        QVERIFY(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
+        QVERIFY(TestWait::until([&] { return ends.size() == 2; }, 10000));
         QCOMPARE(m_rig->peer.count("GET", "/api/conversation"), relay == QLatin1String("off") ? 0 : 2);
 
         // Without a transport the page still gets an answer.

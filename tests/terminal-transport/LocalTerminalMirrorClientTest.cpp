@@ -4,6 +4,7 @@
 #include "RecordingTerminalListener.h"
 #include "TerminalTestDaemon.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,7 @@ class LocalTerminalMirrorClientTest : public QObject {
 
     bool waitForLive(int readyCount = 1)
     {
-        return QTest::qWaitFor(
+        return TestWait::until(
             [&] {
                 return m_listener->matching(QStringLiteral("ready")).size() >= readyCount
                     && m_listener->matching(QStringLiteral("historyEnd")).size() >= readyCount;
@@ -71,7 +72,7 @@ private Q_SLOTS:
 
         // Control bytes, DEL and UTF-8 arrive exactly as the program wrote them.
         c->sendInput("printf 'a\\001b\\177c\\303\\251d-end\\n'\r");
-        QVERIFY(QTest::qWaitFor([&] { return m_listener->output.contains("a\x01" "b\x7f" "c\xc3\xa9" "d-end\r\n"); }, 10000));
+        QVERIFY(TestWait::until([&] { return m_listener->output.contains("a\x01" "b\x7f" "c\xc3\xa9" "d-end\r\n"); }, 10000));
 
         // The pane's mouse reporting, as a program turns it on.
         c->sendInput("printf '\\033[?1000h\\033[?1006h'\r");
@@ -84,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(m_listener->waitFor(QStringLiteral("geometry 90x20")));
         c->sendOpenLatency(QByteArray("\x12{\"openId\":\"AB\"}"));
         // Keepalive pings, the resize and the report all reached the daemon.
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon.inputs(8).size() >= 2 && m_daemon.inputs(18).size() == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon.inputs(8).size() >= 2 && m_daemon.inputs(18).size() == 1; }, 5000));
         QVERIFY(m_daemon.inputs(2).contains(QByteArray("\x00\x5a\x00\x14", 4)));
         QCOMPARE(m_daemon.inputs(18).first(), QByteArray("{\"openId\":\"AB\"}"));
         c->detach();
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(m_daemon.sendFrame(pane, QByteArray("\x05{\"code\":0,\"reason\":\"peer_exited_retry\"}")));
         QVERIFY(waitForLive(2));
         QCOMPARE(int(m_daemon.attachRequests().size()), int(attaches.size()) + 1);
-        QVERIFY2(QTest::qWaitFor([&] { return m_daemon.detachRequests().contains(first); }, 5000),
+        QVERIFY2(TestWait::until([&] { return m_daemon.detachRequests().contains(first); }, 5000),
                  qPrintable(m_daemon.detachRequests().join(QLatin1Char(' '))));
         c->detach();
     }
@@ -163,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(waitForLive());
         QVERIFY(m_daemon.sendFrame(pane, frame, true));
         QVERIFY(m_listener->waitFor(event));
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(m_listener->matching(QStringLiteral("reconnecting")).isEmpty());
         QVERIFY(escalations.reasons.isEmpty());
     }
@@ -195,7 +196,7 @@ private Q_SLOTS:
             if (how == QLatin1String("silent"))
                 c->sendInput("x");  // the next input finds the session gone
         }
-        QVERIFY(QTest::qWaitFor([&] { return !escalations.reasons.isEmpty(); }, 10000));
+        QVERIFY(TestWait::until([&] { return !escalations.reasons.isEmpty(); }, 10000));
         QCOMPARE(int(escalations.reasons.first().kind()), kind);
         if (how == QLatin1String("silent"))
             QVERIFY(escalations.reasons.first().description().contains(QLatin1String("terminal channel is disconnected")));
@@ -207,7 +208,7 @@ private Q_SLOTS:
         c->connect();
         c->reattach();
         c->sendInput("y");
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(escalations.reasons.size(), 1);
         QCOMPARE(int(m_daemon.attachRequests().size()), attaches);
         c->detach();
@@ -223,13 +224,13 @@ private Q_SLOTS:
         c->sendInput("after-detach");
         c->sendOpenLatency(QByteArray("\x12{\"openId\":\"late\"}"));
         c->connect();
-        QTest::qWait(300);
+        TestWait::run(300);
         for (const QByteArray &input : m_daemon.inputs(1))
             QVERIFY(!input.contains("after-detach"));
         for (const QByteArray &report : m_daemon.inputs(18))
             QVERIFY(!report.contains("late"));
         // The daemon let go of the session: the pane has no attach left.
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon.attachCount(pane) == 0; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon.attachCount(pane) == 0; }, 5000));
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestWait.h"
+
 #include <LiveTerminalCore/TerminalMirrorListener.h>
 
 #include <QByteArray>
@@ -58,6 +60,6 @@ public:
     // Runs the event loop until an event starts with `prefix` (or the time is up).
     bool waitFor(const QString &prefix, int timeoutMs = 10000) const
     {
-        return QTest::qWaitFor([&] { return !matching(prefix).isEmpty(); }, timeoutMs);
+        return TestWait::until([&] { return !matching(prefix).isEmpty(); }, timeoutMs);
     }
 };

@@ -8,6 +8,7 @@
 #include "TerminalTestDaemon.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
@@ -103,7 +104,7 @@ private Q_SLOTS:
         TerminalAttachLadder ladder(env, target);
         const QString pane = m_daemon.spawnShell();
         ladder.start(attachOf(pane, std::nullopt));
-        QVERIFY(QTest::qWaitFor([&] { return !target.listeners.first()->matching(QStringLiteral("ready")).isEmpty(); },
+        QVERIFY(TestWait::until([&] { return !target.listeners.first()->matching(QStringLiteral("ready")).isEmpty(); },
                                 10000));
         QCOMPARE(target.transports.size(), 1);
         QCOMPARE(m_rig->terminal->attachCount(), 0);
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QStringList refusals;
         connect(&ladder, &TerminalAttachLadder::refused, this, [&](const QString &message) { refusals << message; });
         ladder.start(attachOf(QStringLiteral("%2"), 7));
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(refusals.size(), refused ? 1 : 0);
         if (refused) {
             QCOMPARE(refusals.first(), QStringLiteral("macos.mac_real_terminal_surface.relay_not_secure"));

@@ -4,12 +4,16 @@
 // page answered even when nothing can serve one.
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <LiveTerminal/TerminalHistoryPager.h>
 
 #include <QTest>
+#include <QSemaphore>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
@@ -71,19 +75,27 @@ private Q_SLOTS:
         QStringList heard;
         watch(pager, heard);
 
+        // The pool's threads are held until the frame has been handed over,
+        // so the join is still running then however fast it is.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const auto gate = std::make_shared<QSemaphore>();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([gate] { gate->acquire(); });
         pager.addHistory(wrappedHistory.left(40));
         pager.addHistory(wrappedHistory.mid(40));
         pager.endHistory();
         if (join)
             heard << QStringLiteral("end 1 pending");
         pager.deliverInOrder([&heard] { heard << QStringLiteral("frame"); });
-        if (meanwhile == QLatin1String("new attach")) {
+        if (meanwhile == QLatin1String("new attach"))
             pager.startGeneration(2);
+        gate->release(pool->maxThreadCount());
+        if (meanwhile == QLatin1String("new attach")) {
             // The join ends; what it brings is dropped.
-            QThreadPool::globalInstance()->waitForDone();
-            QTest::qWait(100);
+            pool->waitForDone();
+            TestWait::run(100);
         } else {
-            QVERIFY(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("frame")); }, 5000));
+            QVERIFY(TestWait::until([&] { return heard.contains(QStringLiteral("frame")); }, 5000));
         }
         pager.deliverInOrder([&heard] { heard << QStringLiteral("frame after"); });
 
@@ -113,7 +125,7 @@ private Q_SLOTS:
         QStringList heard;
         watch(pager, heard);
         pager.requestOlder({QStringLiteral("%1"), std::nullopt, std::nullopt});
-        QVERIFY(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
+        QVERIFY(TestWait::until([&] { return !heard.isEmpty(); }, 5000));
         QCOMPARE(heard, QStringList{QStringLiteral("older end 1 0")});
     }
 };

@@ -3,6 +3,7 @@
 // heartbeat, reconnect back-off and the ends that stop it for good.
 #include "RecordingTerminalListener.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/TerminalMirrorClient.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
@@ -54,7 +55,7 @@ class TerminalMirrorClientTest : public QObject {
     bool waitForGreeting(int attaches = 1)
     {
         return m_terminal->waitForAttaches(attaches)
-            && QTest::qWaitFor([&] { return m_listener->matching(QStringLiteral("ready")).size() >= attaches
+            && TestWait::until([&] { return m_listener->matching(QStringLiteral("ready")).size() >= attaches
                                             && m_listener->events.last() == QLatin1String("output"); },
                                5000);
     }
@@ -92,11 +93,11 @@ private Q_SLOTS:
         QVERIFY(m_listener->waitFor(QStringLiteral("olderEnd 1 1")));
         QVERIFY(m_listener->events.contains(QStringLiteral("older older relay line\r\n")));
         c->sendInput("echo");
-        QVERIFY(QTest::qWaitFor([&] { return m_listener->output.endsWith("echo"); }, 5000));
+        QVERIFY(TestWait::until([&] { return m_listener->output.endsWith("echo"); }, 5000));
         c->sendContentParity(QStringLiteral("parity"));
         c->sendRenderAnomaly(QStringLiteral("anomaly"));
         c->sendOpenLatency(QByteArray("\x12{}"));
-        QVERIFY(QTest::qWaitFor([&] { return attach->framesOf(18).size() == 1; }, 5000));
+        QVERIFY(TestWait::until([&] { return attach->framesOf(18).size() == 1; }, 5000));
         QCOMPARE(attach->framesOf(16).value(0), QByteArray("\x10parity"));
         QCOMPARE(attach->framesOf(20).value(0), QByteArray("\x14" "anomaly"));
         QCOMPARE(attach->framesOf(1).value(0), QByteArray("\x01" "echo"));
@@ -121,7 +122,7 @@ private Q_SLOTS:
         m_terminal->refuseNext(status);
         auto c = client();
         c->connect();
-        QVERIFY(QTest::qWaitFor([&] { return !m_listener->events.isEmpty(); }, 10000));
+        QVERIFY(TestWait::until([&] { return !m_listener->events.isEmpty(); }, 10000));
         QVERIFY2(m_listener->events.first().startsWith(expected), qPrintable(m_listener->events.join(u'|')));
         const bool retried = expected.startsWith(QLatin1String("reconnecting"));
         if (retried) {
@@ -131,12 +132,12 @@ private Q_SLOTS:
         }
         if (status == 404)
             QVERIFY2(m_listener->events.first().endsWith(QLatin1String(" (HTTP 404)")), qPrintable(m_listener->events.first()));
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(m_listener->events.size(), 1);
         QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 1);
         QVERIFY(c->isServerEnded());
         c->connect();
-        QTest::qWait(100);
+        TestWait::run(100);
         QCOMPARE(m_peer->count("WEBSOCKET", "/api/terminal/attach"), 1);
     }
 
@@ -168,14 +169,14 @@ private Q_SLOTS:
         const auto first = m_terminal->lastAttach();
         c->reattach();
         QVERIFY(waitForGreeting(2));
-        QVERIFY(QTest::qWaitFor([&] { return first->closed; }, 5000));
+        QVERIFY(TestWait::until([&] { return first->closed; }, 5000));
         QCOMPARE(first->closeCode, 1000);
         QCOMPARE(first->closeReason, QStringLiteral("reattach"));
         QCOMPARE(m_terminal->lastAttach()->request.queryValue(QStringLiteral("open")), QStringLiteral("0"));
         // A connect() while open replaces the connection too, never adds one.
         c->connect();
         QVERIFY(waitForGreeting(3));
-        QVERIFY(QTest::qWaitFor([&] { return m_terminal->attaches().at(1)->closed; }, 5000));
+        QVERIFY(TestWait::until([&] { return m_terminal->attaches().at(1)->closed; }, 5000));
     }
 
     void heartbeat()
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(waitForGreeting());
         // An answering peer keeps its one connection, and its pong reports the mode.
         QVERIFY(m_listener->waitFor(QStringLiteral("pong owned")));
-        QTest::qWait(700);
+        TestWait::run(700);
         QCOMPARE(m_terminal->attachCount(), 1);
         QVERIFY(m_terminal->lastAttach()->framesOf(8).size() >= 3);
 
@@ -197,7 +198,7 @@ private Q_SLOTS:
         m_terminal->setAnswersPings(false);
         QVERIFY(m_terminal->waitForAttaches(2, 3000));
         QCOMPARE(m_terminal->attaches().first()->framesOf(8).size() >= 2, true);
-        QVERIFY(QTest::qWaitFor([&] { return m_terminal->attaches().first()->closed; }, 3000));
+        QVERIFY(TestWait::until([&] { return m_terminal->attaches().first()->closed; }, 3000));
         QCOMPARE(m_terminal->attaches().first()->closeReason, QStringLiteral("reattach"));
     }
 
@@ -217,7 +218,7 @@ private Q_SLOTS:
                 attach->socket->sendTextMessage(QStringLiteral("noise"));
         });
         chatter.start(60);
-        QTest::qWait(900);
+        TestWait::run(900);
         QCOMPARE(m_terminal->attachCount(), 1);
     }
 
@@ -273,11 +274,11 @@ private Q_SLOTS:
         m_terminal->sendFrame(m_terminal->lastAttach(), frame);
         QVERIFY(m_listener->waitFor(event));
         m_terminal->closeWithoutExit(m_terminal->lastAttach());
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(m_listener->matching(QStringLiteral("reconnecting")).isEmpty());
         c->connect();
         c->reattach();
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_terminal->attachCount(), 1);
     }
 
@@ -290,13 +291,13 @@ private Q_SLOTS:
         const int eventsBefore = int(m_listener->events.size());
         c->detach();
         c->detach();
-        QVERIFY(QTest::qWaitFor([&] { return attach->closed; }, 5000));
+        QVERIFY(TestWait::until([&] { return attach->closed; }, 5000));
         QCOMPARE(attach->framesOf(7).size(), 1);
         QCOMPARE(attach->closeCode, 1000);
         QCOMPARE(attach->closeReason, QStringLiteral("detach"));
         c->sendInput("late");
         c->connect();
-        QTest::qWait(200);
+        TestWait::run(200);
         QCOMPARE(m_listener->events.size(), eventsBefore);
         QCOMPARE(m_terminal->attachCount(), 1);
         QVERIFY(attach->framesOf(1).isEmpty());
@@ -341,7 +342,7 @@ private Q_SLOTS:
             leave();
         }
         const auto attach = m_terminal->lastAttach();
-        QVERIFY(QTest::qWaitFor([&] { return attach->closed; }, 5000));
+        QVERIFY(TestWait::until([&] { return attach->closed; }, 5000));
         QCOMPARE(attach->framesOf(7).size(), 1);
         QCOMPARE(attach->closeCode, 1000);
         QCOMPARE(attach->closeReason, QStringLiteral("detach"));

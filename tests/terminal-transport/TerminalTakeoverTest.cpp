@@ -4,6 +4,7 @@
 // and ignores the end of the attachment it replaces, and the takeover chrome
 // hears of displacements and confirmed modes through its bridge.
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/MacTakeoverControlBridge.h>
 #include <LiveTerminal/TerminalTakeover.h>
@@ -128,7 +129,7 @@ private Q_SLOTS:
         if (!end.isEmpty())
             QVERIFY(t->attachEnded(end));
         t->confirmMode(mode);
-        QTest::qWait(50);
+        TestWait::run(50);
         QCOMPARE(modes, heard);
 
         // The chrome's Take over reaches the view.

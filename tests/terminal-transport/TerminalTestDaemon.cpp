@@ -2,6 +2,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/RawControlClient.h"
+#include "support/TestWait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,7 +37,7 @@ TerminalTestDaemon::AttachedInput TerminalTestDaemon::attachInput(const QString 
     attached.coordinator->reconcile(true);
     attached.coordinator->pageDidLoad();
     MacRealTerminalWebViewCoordinator *coordinator = attached.coordinator.get();
-    attached.ready = QTest::qWaitFor(
+    attached.ready = TestWait::until(
         [coordinator] { return coordinator->state().kind() == MacRealTermState::Kind::Ready; }, 20000);
     return attached;
 }
@@ -47,7 +48,7 @@ QString TerminalTestDaemon::spawnShell()
     const QString paneId = AsyncWait::wait(control->spawnShell());
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && AsyncWait::wait(control->capture(paneId)).content.trimmed().isEmpty())
-        QTest::qWait(50);
+        TestWait::run(50);
     return paneId;
 }
 

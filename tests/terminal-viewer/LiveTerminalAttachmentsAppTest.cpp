@@ -11,6 +11,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/FedPipe.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
 #include <LiveTerminal/MacRealTerminalWebView.h>
@@ -78,7 +79,7 @@ class LiveTerminalAttachmentsAppTest : public QObject {
     TerminalInputPath *attachedTerminal()
     {
         TerminalInputPath *input = nullptr;
-        QTest::qWaitFor(
+        TestWait::until(
             [&] {
                 QQuickItem *surface = m_app->item(QStringLiteral("liveTerminal"));
                 auto *store = surface ? surface->property("store").value<MacRealTerminalSurfaceStore *>() : nullptr;
@@ -96,7 +97,7 @@ class LiveTerminalAttachmentsAppTest : public QObject {
         if (pane.isEmpty() || !m_app->showMainWindow())
             return {};
         m_app->showSurface(QStringLiteral("terminal-viewer"));
-        if (!QTest::qWaitFor([&] { return model().selectedPaneIdText() == pane; }, 15000))
+        if (!TestWait::until([&] { return model().selectedPaneIdText() == pane; }, 15000))
             return {};
         return pane;
     }
@@ -128,7 +129,7 @@ class LiveTerminalAttachmentsAppTest : public QObject {
     QString transferOutcome()
     {
         AttachmentTransfers *transfers = model().attachments();
-        QTest::qWaitFor(
+        TestWait::until(
             [&] {
                 return transfers->attachmentTransfer()
                     && transfers->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
@@ -173,11 +174,11 @@ private Q_SLOTS:
             LocalPaneUploadStager::paneFolderName(pane));
         const QRegularExpression typed(QStringLiteral("'%1/[0-9]+-[0-9A-F-]{36}/1-a\\.txt' '%1/[0-9]+-[0-9A-F-]{36}/2-it'\\\\''s b\\.txt'")
                                            .arg(QRegularExpression::escape(uploads)));
-        QVERIFY2(QTest::qWaitFor([&] { return typed.match(screen(pane)).hasMatch(); }, 30000), qPrintable(screen(pane)));
+        QVERIFY2(TestWait::until([&] { return typed.match(screen(pane)).hasMatch(); }, 30000), qPrintable(screen(pane)));
         QVERIFY2(!screen(pane).contains(QLatin1String("file://")), qPrintable(screen(pane)));
         AppFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-a"),
                           QStringLiteral("cat "), QStringLiteral("Enter")});
-        QVERIFY2(QTest::qWaitFor([&] { return screen(pane).contains(QLatin1String("alpha-beta-end")); }, 30000),
+        QVERIFY2(TestWait::until([&] { return screen(pane).contains(QLatin1String("alpha-beta-end")); }, 30000),
                  qPrintable(screen(pane)));
     }
 
@@ -199,7 +200,7 @@ private Q_SLOTS:
         const QRegularExpression typed(QStringLiteral("'(%1/[^']+/1-image-1\\.png)'")
                                            .arg(QRegularExpression::escape(LocalPaneUploadStager::live().root())));
         QRegularExpressionMatch match;
-        QVERIFY2(QTest::qWaitFor([&] { return (match = typed.match(screen(pane))).hasMatch(); }, 30000),
+        QVERIFY2(TestWait::until([&] { return (match = typed.match(screen(pane))).hasMatch(); }, 30000),
                  qPrintable(screen(pane)));
         // What the app removes when it quits.
         PastedImageFolder::shared().removeAll();

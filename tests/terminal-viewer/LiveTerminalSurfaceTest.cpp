@@ -13,6 +13,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -60,7 +61,7 @@ class LiveTerminalSurfaceTest : public QObject {
     }
 
     // Lets the list's rows finish moving in and out.
-    static void settle() { QTest::qWait(400); }
+    static void settle() { TestWait::run(400); }
 
     void chooseOnRail(const QString &surfaceId)
     {

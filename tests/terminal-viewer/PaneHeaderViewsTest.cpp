@@ -10,6 +10,7 @@
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/AccountPages.h>
 #include <Account/MachineTarget.h>
@@ -166,7 +167,7 @@ private:
         m_model = m_world->makeModel();
         TerminalViewerModel *model = m_model.get();
         model->start();
-        if (!QTest::qWaitFor([&] { return model->isRemote() && model->canSend(); }, 10000))
+        if (!TestWait::until([&] { return model->isRemote() && model->canSend(); }, 10000))
             qWarning("the studio's panes never showed");
         model->selectPane(QStringLiteral("%1"), false);
         return model;
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(!shows("paneHeaderRoleSlot"));  // no team role: no room taken
         QVERIFY(shows("paneHeaderRunningDot"));
         QVERIFY(find("paneAttachFileButton")->isEnabled());
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(find("paneHeaderRunningDot")->scale(), 1.0);  // idle: no pulse
         QTRY_VERIFY_WITH_TIMEOUT(text("liveStatusText").startsWith(QStringLiteral("Idle")), 15000);
 

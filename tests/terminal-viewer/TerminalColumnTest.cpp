@@ -15,6 +15,7 @@
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
 #include "support/QmlRenderer.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
@@ -367,7 +368,7 @@ private Q_SLOTS:
         QTRY_COMPARE(model().selectedPaneIdText(), order.at(2));
         // A digit beyond the roster does nothing.
         press(Qt::Key_9);
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(model().selectedPaneIdText(), order.at(2));
         // The remembered choice is the pane picked by a shortcut.
         QCOMPARE(model().persistedSelectedPaneId(), order.at(2));
@@ -375,14 +376,14 @@ private Q_SLOTS:
         // A plain Ctrl key stays with the terminal: the selection does not move.
         focusTerminal();
         QTest::keyClick(window, Qt::Key_BracketRight, Qt::ControlModifier);
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(model().selectedPaneIdText(), order.at(2));
 
         // While another surface is shown the pane shortcuts rest; a digit
         // is the window's command for a surface there.
         chooseOnRail(QStringLiteral("inbox"));
         QTest::keyClick(window, Qt::Key_BracketRight, Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(model().selectedPaneIdText(), order.at(2));
         QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(router().selectedSurface(), QStringLiteral("crew-control"));
@@ -434,7 +435,7 @@ private Q_SLOTS:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             wheel.setTimestamp(timestamp += 20);
             QCoreApplication::sendEvent(m_app->window(), &wheel);
-            QTest::qWait(20);
+            TestWait::run(20);
         }
         QTRY_VERIFY(!model().transcript()->isPinnedToBottom());
         QQuickItem *field = item("terminalComposer")->property("field").value<QQuickItem *>();
@@ -442,7 +443,7 @@ private Q_SLOTS:
         m_app->click(field);
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(m_app->window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::qWait(100);
+        TestWait::run(100);
         QVERIFY(!model().transcript()->isPinnedToBottom());
         // A click on the transcript takes the keyboard there; Ctrl+Shift+Down
         // jumps from its text too.
@@ -450,7 +451,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!field->hasActiveFocus());
         QCOMPARE(m_app->window()->activeFocusItem(), text);
         QTest::keyClick(m_app->window(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::qWait(300);
+        TestWait::run(300);
         QTRY_VERIFY(model().transcript()->isPinnedToBottom());
         // With the keyboard in the sidebar's search field it jumps.
         for (int turn = 0; turn < 20 && model().transcript()->isPinnedToBottom(); ++turn) {
@@ -458,7 +459,7 @@ private Q_SLOTS:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             wheel.setTimestamp(timestamp += 20);
             QCoreApplication::sendEvent(m_app->window(), &wheel);
-            QTest::qWait(20);
+            TestWait::run(20);
         }
         QTRY_VERIFY(!model().transcript()->isPinnedToBottom());
         m_app->click(item("sidebarSearchField"));

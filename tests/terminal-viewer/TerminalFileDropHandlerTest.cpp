@@ -9,6 +9,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <LiveTerminal/MacRealTerminalWebViewCoordinator.h>
 #include <LiveTerminal/PastedImageFolder.h>
@@ -52,7 +53,7 @@ class TerminalFileDropHandlerTest : public QObject {
 
     bool screenShows(const QRegularExpression &pattern) const
     {
-        return QTest::qWaitFor([&] { return pattern.match(screen()).hasMatch(); }, 15000);
+        return TestWait::until([&] { return pattern.match(screen()).hasMatch(); }, 15000);
     }
 
     void type(const QByteArray &bytes) { m_coordinator->transport()->sendInput(bytes); }
@@ -89,7 +90,7 @@ class TerminalFileDropHandlerTest : public QObject {
     // Waits for the current transfer to end; true when it ended attached.
     bool transferAttached()
     {
-        QTest::qWaitFor(
+        TestWait::until(
             [&] {
                 return !m_model->attachments()->attachmentTransfer()
                        || m_model->attachments()->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;

@@ -8,6 +8,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <TerminalViewer/ImageAttachmentController.h>
 #include <TerminalViewer/TerminalFileDropHandler.h>
@@ -66,7 +67,7 @@ class TerminalFileDropRemoteTest : public QObject {
     // The transfer's end: attached, or the failure's text.
     QString outcome()
     {
-        QTest::qWaitFor(
+        TestWait::until(
             [&] {
                 return !m_model->attachments()->attachmentTransfer()
                        || m_model->attachments()->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
@@ -92,7 +93,7 @@ private Q_SLOTS:
 
         m_model = m_world->makeModel();
         m_model->start();
-        QVERIFY(QTest::qWaitFor([&] { return m_model->isRemote() && m_model->canSend(); }, 10000));
+        QVERIFY(TestWait::until([&] { return m_model->isRemote() && m_model->canSend(); }, 10000));
         QCOMPARE(m_model->selectedPaneId(), std::optional(QStringLiteral("%1")));
         m_model->setChatModeActive(false);
         m_images = std::make_unique<ImageAttachmentController>(*m_model->client());

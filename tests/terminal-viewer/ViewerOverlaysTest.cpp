@@ -7,6 +7,7 @@
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 
@@ -78,14 +79,14 @@ private slots:
 
         // A quick load never shows the spinner.
         overlay->setProperty("isLoading", true);
-        QTest::qWait(100);
+        TestWait::run(100);
         overlay->setProperty("isLoading", false);
-        QTest::qWait(200);
+        TestWait::run(200);
         QVERIFY(!overlay->property("shown").toBool());
 
         // True, false, true within the delay: it shows 150 ms after the last start.
         overlay->setProperty("isLoading", true);
-        QTest::qWait(80);
+        TestWait::run(80);
         overlay->setProperty("isLoading", false);
         overlay->setProperty("isLoading", true);
         QElapsedTimer sinceLastStart;

@@ -1,5 +1,6 @@
 #include "support/PrivateBus.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Platform/PortalSystemAppearance.h>
 
@@ -96,7 +97,7 @@ void PortalSystemAppearanceTest::noPortalLeavesTheValueAbsent()
     QVERIFY(bus.isConnected());
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     PortalSystemAppearance appearance(bus);
-    QTest::qWait(300);
+    TestWait::run(300);
     QCOMPARE(appearance.colorScheme(), std::nullopt);
 
     PortalSystemAppearance disconnected(QDBusConnection(QStringLiteral("never-connected")));

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Foundation/QmlStores.h>
 #include <Account/RelayErrorRemedies.h>
@@ -196,7 +197,7 @@ static QImage drawnBackdrop(QQmlEngine &engine, const QUrl &source, int radius, 
     if (changedRadius >= 0)
         photo->setBlurRadius(changedRadius);
     // The blur is made off the GUI thread.
-    if (!QTest::qWaitFor([photo] { return photo->isReady(); }))
+    if (!TestWait::until([photo] { return photo->isReady(); }))
         return {};
     QImage drawn(40, 40, QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);

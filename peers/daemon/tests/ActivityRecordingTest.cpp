@@ -5,6 +5,7 @@
 #include "support/DaemonRequests.h"
 #include "support/DaemonTestFiles.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -177,7 +178,7 @@ private Q_SLOTS:
         const QString aside = recordedActivityPath() + QStringLiteral(".unreadable-") + QDate::currentDate().toString(Qt::ISODate);
         QDeadlineTimer deadline(20000);
         while (!QFileInfo::exists(aside) && !deadline.hasExpired())
-            QTest::qWait(50);
+            TestWait::run(50);
         QCOMPARE(readHomeFile(aside), unreadable);
         QVERIFY(activityRequest(QStringLiteral("ping")).value("ok", false));
         stopDaemon();

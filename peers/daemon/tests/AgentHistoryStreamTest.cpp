@@ -8,6 +8,7 @@
 #include "support/DaemonRequests.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +62,7 @@ private slots:
         const QString transcript = TempHome::current()->path(QStringLiteral("agent.jsonl"));
         const QString pane = AgentStubPane::start(QStringLiteral("agent-h"), {QStringLiteral("--transcript"), transcript});
         QVERIFY(pane.startsWith(QLatin1Char('%')));
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(TestWait::until([&] {
             QFile file(transcript);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("Apply the change?");
         }, 10000));
@@ -89,7 +90,7 @@ private slots:
         stream.sendRaw(R"({"id":"H1","zav":"cancel"})" "\n");
         const auto done = stream.waitUntil([](const json &line) { return field(line, "id") == "H1" && line.contains("done"); });
         QVERIFY(done);
-        QVERIFY(QTest::qWaitFor([&] { return m_daemon->log().contains(QStringLiteral("claude-history H1 cancelled")); }, 5000));
+        QVERIFY(TestWait::until([&] { return m_daemon->log().contains(QStringLiteral("claude-history H1 cancelled")); }, 5000));
     }
 
     void paneWithoutHistoryIsDisabled()

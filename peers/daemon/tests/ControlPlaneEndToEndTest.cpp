@@ -2,6 +2,7 @@
 #include "support/AsyncWait.h"
 #include "support/DaemonFixture.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 
@@ -33,7 +34,7 @@ private:
             content = AsyncWait::wait(client.capture(paneId)).content;
             if (pattern.match(content).hasMatch())
                 break;
-            QTest::qWait(100);
+            TestWait::run(100);
         }
         return content;
     }
@@ -117,15 +118,15 @@ private slots:
         const auto first = AsyncWait::wait(stream.next(), std::chrono::seconds(15));
         QVERIFY(first);
         QCOMPARE(first->kind(), WatchEvent::Kind::Snapshot);
-        QVERIFY(QTest::qWaitFor([&] { return client->connectionState() == ConnectionState::connected(); }, 5000));
+        QVERIFY(TestWait::until([&] { return client->connectionState() == ConnectionState::connected(); }, 5000));
         QVERIFY(!generations.isEmpty() && generations.first().has_value());
 
         m_daemon->stop();
-        QVERIFY2(QTest::qWaitFor([&] { return client->connectionState() == ConnectionState::unavailable(); }, 15000),
+        QVERIFY2(TestWait::until([&] { return client->connectionState() == ConnectionState::unavailable(); }, 15000),
                  qPrintable(client->connectionState().debugText()));
 
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
-        QVERIFY2(QTest::qWaitFor([&] { return client->connectionState() == ConnectionState::connected(); }, 20000),
+        QVERIFY2(TestWait::until([&] { return client->connectionState() == ConnectionState::connected(); }, 20000),
                  qPrintable(client->connectionState().debugText()));
         // The new run reported a new generation.
         QVERIFY(generations.size() >= 2);

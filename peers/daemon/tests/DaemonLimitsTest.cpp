@@ -4,6 +4,7 @@
 #include "support/DaemonFixture.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ private slots:
             auto next = connected();
             served = next && pings(*next, 2000);
             if (!served)
-                QTest::qWait(100);
+                TestWait::run(100);
         }
         QVERIFY(served);
         QVERIFY(pings(*held.back()));

@@ -5,6 +5,7 @@
 #include "support/DaemonTestFiles.h"
 #include "support/RawControlClient.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -216,7 +217,7 @@ private slots:
             }
         }
         QVERIFY(sawShell && sawPlain);
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(!QFileInfo::exists(marker));
 
         // The tool prints the same list.

@@ -4,6 +4,7 @@
 #include "support/DaemonTestFiles.h"
 #include "support/TestReaper.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include "DaemonLock.h"
 #include "ServiceLabel.h"
@@ -249,7 +250,7 @@ private slots:
 
         // The supervisor brings a daemon that died back.
         ::kill(pid_t(pid), SIGKILL);
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(TestWait::until([&] {
             DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("status")}, &out);
             const qint64 now = statusValue(out, QStringLiteral("pid")).toLongLong();
             return now > 0 && now != pid;

@@ -11,6 +11,7 @@
 #include "support/GuiStallProbe.h"
 #include "support/QmlRenderer.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
 #include <UiKit/ThemeManager.h>
@@ -65,7 +66,7 @@ class StorageSettingsPageTest : public QObject {
     {
         for (const char *scheme : {"light", "dark"}) {
             ThemeManager::shared()->setPreferenceName(QString::fromLatin1(scheme));
-            QTest::qWait(50);
+            TestWait::run(50);
             QmlRenderer::saveToTestOutput(QmlRenderer::grab(m_app->window()),
                                           QStringLiteral("storage-%1-%2.png").arg(name, QString::fromLatin1(scheme)));
         }

@@ -8,6 +8,7 @@
 #include "ViewerModelWorld.h"
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneRosterFeed.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
@@ -95,7 +96,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(feed.isRemoteSignedOut(), 5000);
         QVERIFY(!feed.isRunning());
         const int requests = m_relay.count("GET", "/api/panes");
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(m_relay.count("GET", "/api/panes"), requests);
 
         m_panes->setBearerToken(QByteArray("token"));

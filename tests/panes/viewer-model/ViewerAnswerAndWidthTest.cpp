@@ -10,6 +10,7 @@
 #include "support/AgentStubPane.h"
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -74,7 +75,7 @@ private slots:
         QVERIFY(!model->answers()->awaitingPrompt());
         // The agent takes it at once, as its menu does; nothing more is typed after it.
         QTRY_COMPARE_WITH_TIMEOUT(lastScreenLine(pane), QStringLiteral("<<<LANTERN-RESOLVED id=pick-1>>>"), 5000);
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(lastScreenLine(pane), QStringLiteral("<<<LANTERN-RESOLVED id=pick-1>>>"));
         QVERIFY(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
                     .contains("answer: 2"));

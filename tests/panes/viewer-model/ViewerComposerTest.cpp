@@ -9,6 +9,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -28,7 +29,7 @@ private:
         auto model = m_world->makeModel(host, key);
         model->select(pane, false);
         model->start();
-        if (!QTest::qWaitFor([&] { return model->canSend(); }, 15000))
+        if (!TestWait::until([&] { return model->canSend(); }, 15000))
             qWarning("the viewer never showed %s", qPrintable(pane));
         return model;
     }
@@ -91,7 +92,7 @@ private slots:
         QVERIFY(storedPending().isEmpty());
         QCOMPARE(next->persistedSelectedPaneId(), std::optional(pane));
         QCOMPARE(next->selectedPaneId(), std::optional(pane));
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QCOMPARE(ViewerModelWorld::recordedLines(record), QStringList{QStringLiteral("second")});
 
         // A refused key shows its own error line.
@@ -134,7 +135,7 @@ private slots:
         QCOMPARE(model->composer()->pendingComposerMessage()->id, taken);
         QVERIFY(AsyncWait::wait(model->sendComposed(typed)));
         QVERIFY(!model->composer()->pendingComposerMessage());
-        QTest::qWait(500);
+        TestWait::run(500);
         QCOMPARE(ViewerModelWorld::recordedLines(record), received);
         model->stop();
     }
@@ -174,7 +175,7 @@ private slots:
                                                  "another program."),
                                   20000);
         QVERIFY(!AsyncWait::wait(next->retryPendingComposed()));
-        QTest::qWait(500);
+        TestWait::run(500);
         const QByteArray screen = DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"),
                                                        QStringLiteral("-t"), shell});
         QVERIFY2(!screen.contains("git reset"), screen.constData());

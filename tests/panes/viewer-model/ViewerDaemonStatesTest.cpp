@@ -8,6 +8,7 @@
 
 #include "support/AsyncWait.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneListStore.h>
 #include <Panes/PaneRosterFeed.h>
@@ -86,7 +87,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::signedOut(), 5000);
         QVERIFY(model->rosterFeed()->localAccountCorrupt());
         // No watch runs.
-        QTest::qWait(500);
+        TestWait::run(500);
         QCOMPARE(model->connection(), ConnectionState::idle());
         QCOMPARE(model->paneList()->paneCount(), 0);
 
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(model->composer()->composerErrorText(),
                  QStringLiteral("This computer is registered to a different account."));
         QCOMPARE(model->composer()->pendingComposerMessage()->text, QStringLiteral("for claude"));
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(ViewerModelWorld::recordedLines(record).isEmpty());
 
         // Back on the app's account, a sign-in restarts the feed, and the kept
@@ -151,7 +152,7 @@ private slots:
         // The pane may show the text before the daemon's reply reaches the viewer.
         QTRY_VERIFY_WITH_TIMEOUT(!model->composer()->pendingComposerMessage(), 5000);
         QVERIFY(!m_world->defaults.contains(QString::fromLatin1(PendingComposerStorage::defaultKey)));
-        QTest::qWait(500);
+        TestWait::run(500);
         QCOMPARE(ViewerModelWorld::recordedLines(record).size(), 1);
     }
 };

@@ -9,6 +9,7 @@
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneAutoFit.h>
 #include <Panes/PaneAwaitingStore.h>
@@ -51,7 +52,7 @@ class ViewerFollowsWindowTest : public QObject {
     // request sent after it: a resize the app sent by then is in its log.
     void settleDaemon()
     {
-        QTest::qWait(1000);
+        TestWait::run(1000);
         QVERIFY(m_app->daemon().request(QStringLiteral("ping")));
     }
 
@@ -88,9 +89,9 @@ private Q_SLOTS:
         m_app->closeMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
         QVERIFY(!model.paneAwaiting()->isPolling());
-        QTest::qWait(500);  // requests already under way end
+        TestWait::run(500);  // requests already under way end
         const int hidden = connectionsFromUs();
-        QTest::qWait(4000);
+        TestWait::run(4000);
         QVERIFY2(connectionsFromUs() == hidden,
                  qPrintable(QStringLiteral("%1 new connections while hidden").arg(connectionsFromUs() - hidden)));
 
@@ -103,7 +104,7 @@ private Q_SLOTS:
         // Shown again while shown: nothing restarts (the roster feed keeps its connection).
         QSignalSpy feed(model.client().get(), &ControlPlaneClient::connectionStateChanged);
         QVERIFY(m_app->showMainWindow());
-        QTest::qWait(500);
+        TestWait::run(500);
         QVERIFY(model.isStarted());
         QCOMPARE(feed.size(), 0);
     }
@@ -148,7 +149,7 @@ private Q_SLOTS:
         for (const int width : {1200, 1350, 1500}) {
             const qreal before = canvas->width();
             window->resize(width, height);
-            QVERIFY(QTest::qWaitFor([&] { return canvas->width() != before; }, 3000));
+            QVERIFY(TestWait::until([&] { return canvas->width() != before; }, 3000));
         }
         disconnect(watch);
         const qint64 cols = canvasCols();
@@ -194,7 +195,7 @@ private Q_SLOTS:
         // pending resize is dropped and nothing is handed back.
         const qreal canvasWidth = m_app->item(QStringLiteral("transcriptCanvas"))->width();
         window->resize(1400, height);
-        QVERIFY(QTest::qWaitFor([&] { return m_app->item(QStringLiteral("transcriptCanvas"))->width() != canvasWidth; }, 2000));
+        QVERIFY(TestWait::until([&] { return m_app->item(QStringLiteral("transcriptCanvas"))->width() != canvasWidth; }, 2000));
         m_app->closeMainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isStarted(), 5000);
         settleDaemon();
@@ -212,7 +213,7 @@ private Q_SLOTS:
         other.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QTRY_VERIFY(!model.isWindowForeground());
-        QTest::qWait(400);
+        TestWait::run(400);
         QVERIFY(model.autoFitEngaged());
         m_app->click(m_app->item(QStringLiteral("railButton-settings")));
         QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("settings"));

@@ -9,6 +9,7 @@
 #include "account/AccountTestSupport.h"
 #include "support/DaemonFixture.h"
 #include "support/TempHome.h"
+#include "support/TestWait.h"
 
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
@@ -96,7 +97,7 @@ public:
                                                    QStringLiteral("#{pane_id}"), QStringLiteral("bash"),
                                                    QStringLiteral("-c"), command}))
                 .trimmed();
-        const bool running = QTest::qWaitFor(
+        const bool running = TestWait::until(
             [&] {
                 return DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
                                             pane, QStringLiteral("#{pane_current_command}")})

@@ -12,6 +12,7 @@
 #include "support/AsyncWait.h"
 #include "support/FedPipe.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/PaneListStore.h>
 #include <TerminalViewerCore/DroppedFileRouting.h>
@@ -44,7 +45,7 @@ private:
     {
         auto model = m_world->makeModel();
         model->start();
-        if (!QTest::qWaitFor([&] { return model->isRemote() && model->canSend(); }, 10000))
+        if (!TestWait::until([&] { return model->isRemote() && model->canSend(); }, 10000))
             qWarning("the studio's panes never showed");
         return model;
     }
@@ -109,7 +110,7 @@ private slots:
         QVERIFY(!model->selectedPaneId());
         QVERIFY(model->awaitingPaneIds().isEmpty());
         const int rosterRequests = m_relay.count("GET", "/api/panes");
-        QTest::qWait(2500);
+        TestWait::run(2500);
         QCOMPARE(m_relay.count("GET", "/api/panes"), rosterRequests);
 
         m_panes->setBearerToken(m_token);

@@ -8,6 +8,7 @@
 #include "ViewerModelWorld.h"
 
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Panes/CanvasCommandBus.h>
 #include <Panes/PaneAwaitingStore.h>
@@ -205,7 +206,7 @@ private slots:
 
         // The same machine under a new name changes nothing.
         m_world->machines.select(MachineTarget::remote(44, QStringLiteral("Renamed")));
-        QTest::qWait(100);
+        TestWait::run(100);
         QCOMPARE(model->remoteMachineNameText(), QStringLiteral("Server"));
         QCOMPARE(model->selectedPaneId(), std::optional(QStringLiteral("%5")));
 
@@ -214,7 +215,7 @@ private slots:
         m_relay.clearRequests();
         m_world->machines.select(MachineTarget::remote(42, QStringLiteral("Studio")));
         QTRY_COMPARE_WITH_TIMEOUT(model->remoteDaemonId(), std::optional<int64_t>(42), 2000);
-        QTest::qWait(300);
+        TestWait::run(300);
         QCOMPARE(m_relay.requests().size(), 0);
 
         // A custom relay in plain http to another host is not used: the account token stays home.
@@ -271,9 +272,9 @@ private slots:
         QCOMPARE(model->attachments()->attachmentTransfer()->fraction, std::optional(1.0));
         QCOMPARE(model->attachments()->localUploadProgress(), std::nullopt);
         // A transfer begun within the 1.5 s keeps its own record.
-        QTest::qWait(500);
+        TestWait::run(500);
         model->beginAttachmentTransfer(QStringLiteral("next.png"));
-        QTest::qWait(1300);
+        TestWait::run(1300);
         QCOMPARE(model->attachments()->attachmentTransfer()->name, QStringLiteral("next.png"));
 
         // Paths go to an input of the selected pane, of the kind chat mode asks for.

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "support/TestTime.h"
+#include "support/TestWait.h"
 
 #include <DaemonProvisionCore/DevHomeMigration.h>
 #include <Platform/OpenUrlHandoff.h>
@@ -84,7 +85,7 @@ std::unique_ptr<QProcess> DesktopLaunchSafetyTest::start(const QString &program,
 bool DesktopLaunchSafetyTest::waitForLine(QProcess &process, const QByteArray &line, int timeoutMs)
 {
     QByteArray seen;
-    return QTest::qWaitFor(
+    return TestWait::until(
         [&] {
             seen += process.readAllStandardOutput();
             return seen.split('\n').contains(line);
@@ -188,7 +189,7 @@ void DesktopLaunchSafetyTest::secondStartRaisesTheFirst()
     QCOMPARE(lockHolder(), int(first->processId()));
 
     auto second = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
-    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return second->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(!second->readAllStandardOutput().contains("ready"));
@@ -240,7 +241,7 @@ void DesktopLaunchSafetyTest::instanceOfAReplacedExecutableIsEnded()
 
     auto updated = start(program);
     QVERIFY(waitForLine(*updated, "ready"));
-    QVERIFY(QTest::qWaitFor([&] { return old->state() == QProcess::NotRunning; }, TestTime::ms(10000)));
+    QVERIFY(TestWait::until([&] { return old->state() == QProcess::NotRunning; }, TestTime::ms(10000)));
     QCOMPARE(lockHolder(), int(updated->processId()));
     m_started.push_back(std::move(old));
     m_started.push_back(std::move(updated));
@@ -261,7 +262,7 @@ void DesktopLaunchSafetyTest::startsOfOneAppImageShareTheInstance()
     auto first = start(folder + QStringLiteral("/mount-a/probe"), {appImage});
     QVERIFY(waitForLine(*first, "ready"));
     auto second = start(folder + QStringLiteral("/mount-b/probe"), {appImage});
-    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return second->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(waitForLine(*first, "raised"));
     QCOMPARE(lockHolder(), int(first->processId()));
@@ -272,7 +273,7 @@ void DesktopLaunchSafetyTest::brokenSealEnds78()
 {
     auto process = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE),
                          {QStringLiteral("VORLIX_DESKTOP_REQUIRE_SEALED=1")});
-    QVERIFY(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return process->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(process->exitCode(), 78);
     QVERIFY(process->readAllStandardError().startsWith("[desktop-isolation] refusing to launch: "));
     QVERIFY(!QFile::exists(m_home + QStringLiteral("/app-single-instance.lock")));
@@ -289,7 +290,7 @@ void DesktopLaunchSafetyTest::refusedBesideALiveInstanceSaysWhy()
                   m_home + QStringLiteral("/app-single-instance.lock")});
     QVERIFY(holder.waitForReadyRead(10000));
     auto refused = start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE));
-    QVERIFY(QTest::qWaitFor([&] { return refused->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return refused->state() == QProcess::NotRunning; }, TestTime::ms(20000)));
     QCOMPARE(refused->exitCode(), 1);
     QCOMPARE(QString::fromUtf8(refused->readAllStandardError()).trimmed(),
              DesktopLaunchSafety::refusedBesideMessage(int32_t(holder.processId())));

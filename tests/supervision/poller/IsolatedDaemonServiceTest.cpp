@@ -2,6 +2,7 @@
 #include "support/TestTime.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Supervision/StatusPoller.h>
@@ -22,7 +23,7 @@ class IsolatedDaemonServiceTest : public QObject {
 
     static bool pollUntil(StatusPoller &poller, const std::function<bool()> &condition)
     {
-        return QTest::qWaitFor(
+        return TestWait::until(
             [&] {
                 if (!poller.statusCycle().pollInFlight())
                     poller.poll();
@@ -84,7 +85,7 @@ private Q_SLOTS:
         SupervisorRig rig;
         StatusPoller &poller = rig.poller;
         poller.startDaemon();
-        QVERIFY(QTest::qWaitFor([&] { return !rig.errors.isEmpty(); }, TestTime::ms(60000)));
+        QVERIFY(TestWait::until([&] { return !rig.errors.isEmpty(); }, TestTime::ms(60000)));
         QVERIFY2(rig.errors.constFirst().contains(QLatin1String("no room on the disk for the daemon")),
                  qPrintable(rig.errors.constFirst()));
         QVERIFY(tool.remove());

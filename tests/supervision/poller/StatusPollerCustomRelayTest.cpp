@@ -2,6 +2,7 @@
 #include "support/PollerDaemonHome.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/StatusPoller.h>
 
@@ -71,7 +72,7 @@ private slots:
 
         // Registration asks the relay for a pairing token; the tool pairs with it there.
         rig.poller.registration().autoRegisterIfNeeded();
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(TestWait::until(
             [&] {
                 return rig.poller.accountRegistrationState().kind() != Kind::registering
                     && !RegistrationLatch::shared().isInFlight();

@@ -3,6 +3,7 @@
 #include "support/FakeDaemonTool.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/ProvisionLog.h>
@@ -57,7 +58,7 @@ private:
     void writeTool(const QByteArray &body);
     static bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
     {
-        return QTest::qWaitFor(condition, int(TestTime::limit(limit).count()));
+        return TestWait::until(condition, int(TestTime::limit(limit).count()));
     }
     QString m_home;
 };
@@ -123,7 +124,7 @@ void StatusPollerCycleTest::buildSmokeStartsNothing()
     if (starts) {
         QVERIFY(waitFor([&] { return poller.isRunning(); }));
     } else {
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(!poller.isRunning());
         QVERIFY(!poller.statusCycle().pollInFlight());
         QVERIFY(!poller.statusAppAccessibilityTrusted());
@@ -347,7 +348,7 @@ void StatusPollerCycleTest::provisioningOutcomes()
     // The same failure again: no second alert.
     poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(Failure::replacementFailed));
     QVERIFY(!poller.statusCycle().pollInFlight());
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(alerts.count(), 1);
 
     // A running daemon clears the failure.
@@ -395,7 +396,7 @@ void StatusPollerCycleTest::fullDiskAccessGrantRestartsOnce()
     QVERIFY(!poller.statusCycle().expectingStop());
     poller.applyDaemonStatus(status("granted"));
     QVERIFY(poller.statusCycle().expectingStop());  // the clean restart is under way
-    QVERIFY(QTest::qWaitFor([&] { return !poller.statusCycle().expectingStop(); }, TestTime::ms(30000)));
+    QVERIFY(TestWait::until([&] { return !poller.statusCycle().expectingStop(); }, TestTime::ms(30000)));
     poller.applyDaemonStatus(status("denied"));
     poller.applyDaemonStatus(status("granted"));
     QVERIFY(!poller.statusCycle().expectingStop());  // once per run
@@ -427,8 +428,8 @@ void StatusPollerCycleTest::autoAttachRunsOnce()
     poller.preflight().attemptAutoAttach();
     poller.preflight().attemptAutoAttach();
     QVERIFY(poller.preflight().autoAttachAttempted());
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(runs); }, TestTime::ms(20000)));
-    QTest::qWait(500);
+    QVERIFY(TestWait::until([&] { return QFile::exists(runs); }, TestTime::ms(20000)));
+    TestWait::run(500);
     QFile file(runs);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
@@ -453,7 +454,7 @@ void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
     bool polled = false;
     poller.poll([&] { polled = true; });
     // Unscaled: the poll must end before the long runs do.
-    QVERIFY(QTest::qWaitFor([&] { return polled; }, 3500));
+    QVERIFY(TestWait::until([&] { return polled; }, 3500));
     QCOMPARE(*finished, 0);  // the long runs are still under way
     QVERIFY(poller.isRunning());
     QVERIFY(clock.elapsed() < 3500);
@@ -464,7 +465,7 @@ void StatusPollerCycleTest::pollWaitEndsWithItsCycle()
     writeTool("sleep 3; echo 'launchd loaded : yes'\n");
     auto rig = std::make_unique<SupervisorRig>();
     QCoro::Task<> waiting = rig->context.daemonStatus.pollAwaiting();
-    QTest::qWait(200);
+    TestWait::run(200);
     // The owner goes while its status run is under way; the wait must end with
     // it, not at its own bound.
     rig.reset();
@@ -525,11 +526,11 @@ void StatusPollerCycleTest::convergenceGivesUpAfterThreeAttempts()
     // Reloads at about 0 s, 4 s and 10 s (one still running is not doubled),
     // a last poll near 16 s, then nothing until the counter is reset.
     QVERIFY(waitFor([&] { return poller.readiness().autostartAttempts() == 3 && !poller.readiness().reloadInFlight(); }, 40s));
-    QTest::qWait(8000);
+    TestWait::run(8000);
     const qsizetype reloads = reloadPhases().count(QStringLiteral("begin"));
     QVERIFY(reloads >= 1 && reloads <= 3);
     poller.readiness().evaluateConvergenceStep();
-    QTest::qWait(7000);
+    TestWait::run(7000);
     QCOMPARE(poller.readiness().autostartAttempts(), 3);
     QVERIFY(!poller.readiness().reloadInFlight());
     QCOMPARE(reloadPhases().count(QStringLiteral("begin")), reloads);

@@ -3,6 +3,7 @@
 #include "support/AsyncWait.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/StatusPoller.h>
 
@@ -40,7 +41,7 @@ private:
     {
         bool done = false;
         poller.poll([&] { done = true; });
-        QVERIFY(QTest::qWaitFor([&] { return done; }, TestTime::ms(30000)));
+        QVERIFY(TestWait::until([&] { return done; }, TestTime::ms(30000)));
     }
     QString m_home;
     QString m_bin;
@@ -96,12 +97,12 @@ void StatusPollerDaemonTest::quitStopsTheDaemonAndConfirmsIt()
 
     std::optional<DaemonQuitWork> work;
     poller.quit().inspect(poller.hasAgentRunning(), [&](DaemonQuitWork w) { work = w; });
-    QVERIFY(QTest::qWaitFor([&] { return work.has_value(); }, TestTime::ms(30000)));
+    QVERIFY(TestWait::until([&] { return work.has_value(); }, TestTime::ms(30000)));
     QVERIFY(work->kind == DaemonQuitWork::Kind::livePanes || work->kind == DaemonQuitWork::Kind::noLiveWork);
 
     std::optional<bool> stopped;
     poller.quit().stopDaemon([&](bool ok) { stopped = ok; });
-    QVERIFY(QTest::qWaitFor([&] { return stopped.has_value(); }, TestTime::ms(60000)));
+    QVERIFY(TestWait::until([&] { return stopped.has_value(); }, TestTime::ms(60000)));
     QVERIFY2(*stopped, qPrintable(errors.join(QLatin1Char('\n'))));
     QVERIFY(!poller.isRunning());
     QVERIFY(!poller.statusCycle().expectingStop());
@@ -117,7 +118,7 @@ void StatusPollerDaemonTest::startBringsTheDaemonAndItsSocketUp()
     QVERIFY(!AsyncWait::wait(poller.tool().pingControlSocket()));
 
     poller.startDaemon();  // polls by itself 2 s later
-    QVERIFY(QTest::qWaitFor([&] { return poller.isRunning(); }, TestTime::ms(60000)));
+    QVERIFY(TestWait::until([&] { return poller.isRunning(); }, TestTime::ms(60000)));
     QVERIFY(AsyncWait::wait(poller.readiness().waitForSocketReady(), TestTime::limit(40s)));
     const auto age = AsyncWait::wait(poller.readiness().currentPidAgeSeconds());
     QVERIFY(age.has_value());
@@ -147,7 +148,7 @@ void StatusPollerDaemonTest::readinessAndConvergence()
     // A forced reload brings the daemon back through its service.
     poller.readiness().forceReload();
     QVERIFY(poller.readiness().reloadInFlight());
-    QVERIFY(QTest::qWaitFor([&] { return !poller.readiness().reloadInFlight() && poller.isRunning(); }, TestTime::ms(90000)));
+    QVERIFY(TestWait::until([&] { return !poller.readiness().reloadInFlight() && poller.isRunning(); }, TestTime::ms(90000)));
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);  // the running daemon clears it
     QVERIFY(AsyncWait::wait(poller.readiness().waitForSocketReady(), TestTime::limit(40s)));
 }
@@ -161,7 +162,7 @@ void StatusPollerDaemonTest::panelStopIsExpected()
     poller.stopDaemon();  // polls by itself a second later
     QVERIFY(poller.statusCycle().expectingStop());
     // The stop is not waited for: poll again until it has gone through.
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(TestWait::until([&] {
         if (!poller.statusCycle().pollInFlight())
             poller.poll();
         return !poller.isRunning();

@@ -2,6 +2,7 @@
 #include "support/TestTime.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
@@ -88,7 +89,7 @@ bool StatusPollerMarkersTest::pollOnce(StatusPoller &poller)
 {
     bool done = false;
     poller.poll([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, TestTime::ms(20000));
+    return TestWait::until([&] { return done; }, TestTime::ms(20000));
 }
 
 DaemonStatusSnapshot StatusPollerMarkersTest::snapshot(bool running)
@@ -244,12 +245,12 @@ void StatusPollerMarkersTest::disappearanceCollectsCrashReports()
         return QDir(CrashReportManager::queueFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
     };
     if (collected) {
-        QVERIFY(QTest::qWaitFor([&] { return !queued().isEmpty(); }, TestTime::ms(10000)));
+        QVERIFY(TestWait::until([&] { return !queued().isEmpty(); }, TestTime::ms(10000)));
         QFile record(CrashReportManager::queueFolder() + QLatin1Char('/') + queued().first());
         QVERIFY(record.open(QIODevice::ReadOnly));
         QVERIFY(record.readAll().contains("daemon-hard"));
     } else {
-        QTest::qWait(300);
+        TestWait::run(300);
         QVERIFY(queued().isEmpty());
     }
     QVERIFY(CrashReportingPrivacy::setEnabled(true));
@@ -274,12 +275,12 @@ void StatusPollerMarkersTest::provisionAlertWhileTheDaemonIsDown()
 
     // Another failure while it is up shows no second alert.
     poller.provisioning().recordFailure(Failure::replacementFailed);
-    QTest::qWait(300);
+    TestWait::run(300);
     QCOMPARE(poller.provisioning().alert().failure(), Failure::replacementRolledBack);
 
     // The monitor's polls see the daemon come back: the alert goes, the polling stops.
     writeTool("echo 'launchd loaded : yes'; echo 'pid : 9'\n");
-    QVERIFY(QTest::qWaitFor([&] { return !poller.provisioning().alert().isShown(); }, TestTime::ms(10000)));
+    QVERIFY(TestWait::until([&] { return !poller.provisioning().alert().isShown(); }, TestTime::ms(10000)));
     QVERIFY(!poller.provisioning().isAlertMonitorActive());
     QCOMPARE(poller.daemonProvisionFailure(), std::nullopt);
     QCOMPARE(poller.provisioning().alert(), ProvisionAlert::hidden());
@@ -428,7 +429,7 @@ void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
     // Signed out: nothing is sent.
     FileRelayUserTokenStore().clear();
     poller.agents().refreshAgentRootPath();
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(relay.count("PUT", "/api/account/prefs"), 0);
 
     // An account token: header, claims with the user id, signature.
@@ -438,18 +439,18 @@ void StatusPollerMarkersTest::agentRootPublishedToTheAccount()
     // A refused publication is tried again at the next refresh.
     poller.agents().refreshAgentRootPath();
     QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 1, TestTime::ms(10000)));
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(poller.agents().lastPublishedAgentRoot(), std::nullopt);
     poller.agents().refreshAgentRootPath();
     QVERIFY(relay.waitForRequests("PUT", "/api/account/prefs", 2, TestTime::ms(10000)));
-    QVERIFY(QTest::qWaitFor([&] { return poller.agents().lastPublishedAgentRoot().has_value(); }, TestTime::ms(10000)));
+    QVERIFY(TestWait::until([&] { return poller.agents().lastPublishedAgentRoot().has_value(); }, TestTime::ms(10000)));
     const RelayPeerRequest put = relay.requests("PUT", "/api/account/prefs").last();
     QVERIFY(nlohmann::json::parse(put.body.toStdString()) == nlohmann::json({{"agentRoot", "/home/u/code"}}));
     QCOMPARE(put.header("Authorization"), QByteArray("Bearer ") + token.toUtf8());
 
     // Published once: the same root is not sent again.
     poller.agents().refreshAgentRootPath();
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(relay.count("PUT", "/api/account/prefs"), 2);
     FileRelayUserTokenStore().clear();
 }

@@ -4,6 +4,7 @@
 #include "support/AsyncWait.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/StatusPoller.h>
 
@@ -216,7 +217,7 @@ void StatusPollerPairingTest::dialogPairsWithTheTypedCodeAndShowsTheChecklist()
 
     m_answers.pairCode = std::optional<QString>(QStringLiteral("  wxyz 9876 "));
     poller->pairing().showPairDialog();
-    QVERIFY(QTest::qWaitFor([&] { return poller->shouldShowPairChecklist(); }, TestTime::ms(90000)));
+    QVERIFY(TestWait::until([&] { return poller->shouldShowPairChecklist(); }, TestTime::ms(90000)));
     QCOMPARE(codeSent(), QStringLiteral("WXYZ9876"));
     QCOMPARE(activation.size(), 1);
     QVERIFY(m_errors.isEmpty());
@@ -227,7 +228,7 @@ void StatusPollerPairingTest::dialogPairsWithTheTypedCodeAndShowsTheChecklist()
     poller->pairing().showPairDialog();
     m_answers.pairCode = std::optional<QString>(QStringLiteral("   "));
     poller->pairing().showPairDialog();
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair"), 0);
 }
 
@@ -345,7 +346,7 @@ void StatusPollerPairingTest::resetToAutomaticMeasuresAgain()
     auto poller = makePoller();
     m_answers.relayButton = RelayButton::reset;
     poller->pairing().showCustomURLDialog();
-    QVERIFY(QTest::qWaitFor([&] { return poller->latencyMonitor()->latencyMs().has_value(); }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return poller->latencyMonitor()->latencyMs().has_value(); }, TestTime::ms(20000)));
     QVERIFY(!relaySettings().isCustom());
     QCOMPARE(relaySettings().baseURLString(), global.baseUrl().toString());
     relaySettings().stopPeriodicReselect();

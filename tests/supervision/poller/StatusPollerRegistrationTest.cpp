@@ -3,6 +3,7 @@
 #include "account/AccountTestSupport.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/StatusPoller.h>
 
@@ -113,7 +114,7 @@ void StatusPollerRegistrationTest::refusedRegistrationOffersReplacement()
     auto poller = makePoller();
     poller->registration().autoRegisterIfNeeded();  // signed in, no daemon credential
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     QCOMPARE(poller->accountRegistrationState().candidates().size(), 4);
     QCOMPARE(poller->accountRegistrationState().candidates().at(1).machineName, std::optional<QString>("old-1"));
@@ -127,7 +128,7 @@ void StatusPollerRegistrationTest::refusedRegistrationOffersReplacement()
 
     // Automatic registration runs once per sign-in.
     poller->registration().autoRegisterIfNeeded();
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair-init"), 1);
 }
 
@@ -136,7 +137,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
     refusePairInit(2);
     auto poller = makePoller();
     poller->registration().autoRegisterIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
 
     // A Mac that is not among the candidates is not replaced.
@@ -148,7 +149,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
                RelayPeerReply::json(403, {{"error", "recent_authentication_required"}}));
     poller->registration().replaceMac(12, QStringLiteral("secret-pw"));
     QVERIFY(poller->registration().macReplacementInFlight());
-    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return !poller->registration().macReplacementInFlight(); }, TestTime::ms(20000)));
     QCOMPARE(poller->registration().macReplacementError(),
              std::optional<QString>("Sign in again, or enter your account password to replace this computer."));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
@@ -159,7 +160,7 @@ void StatusPollerRegistrationTest::replacementPairsWithTheNewToken()
     m_relay.on("POST", "/api/daemons/replace", RelayPeerReply::json(200, {{"daemon_token", "tok-replaced"}}));
     poller->registration().replaceMac(12, QString());
     QCOMPARE(poller->registration().macReplacementError(), std::nullopt);
-    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().macReplacementInFlight(); }, TestTime::ms(90000)));
+    QVERIFY(TestWait::until([&] { return !poller->registration().macReplacementInFlight(); }, TestTime::ms(90000)));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::active);
     QCOMPARE(DaemonTool::localDaemonToken(), std::optional<QString>("tok-replaced"));
@@ -176,7 +177,7 @@ void StatusPollerRegistrationTest::registrationPairsThroughTheTool()
     m_relay.on("POST", "/api/daemons/pair", RelayPeerReply::json(200, {{"daemon_token", "tok-registered"}}));
     auto poller = makePoller();
     poller->registration().autoRegisterIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(90000)));
+    QVERIFY(TestWait::until([&] { return settled(*poller); }, TestTime::ms(90000)));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::active);
     QCOMPARE(m_relay.requests("POST", "/api/daemons/pair").first().json().value("code", std::string()), "PAIRTOKEN1");
@@ -214,14 +215,14 @@ void StatusPollerRegistrationTest::probe()
     m_relay.on("GET", "/api/daemons/whoami", RelayPeerReply::jsonText(status, body));
     auto poller = makePoller();
     poller->registration().probeExistingIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return poller->accountRegistrationState().kind() != Kind::idle; }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return poller->accountRegistrationState().kind() != Kind::idle; }, TestTime::ms(20000)));
     QCOMPARE(int(poller->accountRegistrationState().kind()), kind);
     QCOMPARE(poller->accountRegistrationState().message(), message);
     QCOMPARE(m_relay.requests("GET", "/api/daemons/whoami").first().header("Authorization"),
              QByteArray("Bearer tok-probe"));
     // One check until re-armed.
     poller->registration().probeExistingIfNeeded();
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(m_relay.count("GET", "/api/daemons/whoami"), 1);
 }
 
@@ -245,7 +246,7 @@ void StatusPollerRegistrationTest::bootstrapOfferRegistersOnce()
     auto poller = makePoller();
     poller->registration().probeExistingIfNeeded();
     QVERIFY(m_relay.waitForRequests("POST", "/api/daemons/pair-init", 1, TestTime::ms(20000)));
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::replaceNeeded);
     // Once an automatic registration ran, the same answer means revoked.
     poller->registration().applyProbe(AccountRegistrationProbe::revoked);
@@ -262,7 +263,7 @@ void StatusPollerRegistrationTest::retriesAndNotificationsStartOneRegistration()
     QCOMPARE(poller->accountRegistrationState().kind(), Kind::registering);
     poller->registration().retry();
     m_rig->context.relayErrorRemedies.registerThisMac();
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(m_relay.count("POST", "/api/daemons/pair-init"), 1);
 
     // A relay check while registering changes nothing.
@@ -271,7 +272,7 @@ void StatusPollerRegistrationTest::retriesAndNotificationsStartOneRegistration()
 
     m_relay.heldExchanges().first()->reply(
         RelayPeerReply::json(403, {{"error", "machine_registered_to_another_account"}}));
-    QVERIFY(QTest::qWaitFor([&] { return settled(*poller); }, TestTime::ms(20000)));
+    QVERIFY(TestWait::until([&] { return settled(*poller); }, TestTime::ms(20000)));
     QCOMPARE(poller->accountRegistrationState().message(),
              QStringLiteral("This computer is registered to a different account. Sign in to its original account; it "
                             "cannot be claimed by this account."));
@@ -285,7 +286,7 @@ void StatusPollerRegistrationTest::signInRearmsTheSteps()
     poller->registration().probeExistingIfNeeded();
     QVERIFY(poller->registration().probeAttempted());
     Q_EMIT session().accountChanged();
-    QVERIFY(QTest::qWaitFor([&] { return !poller->registration().probeAttempted(); }, TestTime::ms(5000)));
+    QVERIFY(TestWait::until([&] { return !poller->registration().probeAttempted(); }, TestTime::ms(5000)));
     QVERIFY(!poller->registration().registrationAttempted());
     // The poll it starts runs the relay check again for the paired daemon.
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 2, TestTime::ms(30000)));

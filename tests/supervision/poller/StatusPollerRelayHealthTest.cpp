@@ -3,6 +3,7 @@
 #include "support/AsyncWait.h"
 #include "support/SupervisorRig.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <Supervision/StatusPoller.h>
 
@@ -150,7 +151,7 @@ void StatusPollerRelayHealthTest::promotionClearsLatencyThenMeasures()
     QVERIFY(!poller.latencyMonitor()->latencyMs());
     QVERIFY(m_relay.waitForHeld(1));
     m_relay.heldExchanges().first()->reply(RelayPeerReply::json(200, {}));
-    QVERIFY(QTest::qWaitFor([&] { return poller.latencyMonitor()->latencyMs().has_value(); }, TestTime::ms(10000)));
+    QVERIFY(TestWait::until([&] { return poller.latencyMonitor()->latencyMs().has_value(); }, TestTime::ms(10000)));
     QVERIFY(!poller.latencyMonitor()->hasError());
 }
 
@@ -162,7 +163,7 @@ void StatusPollerRelayHealthTest::presenceFromTheAccountsMacs()
     StatusPoller &poller = m_rig->poller;
     QSignalSpy lastSeen(&poller, &StatusPoller::relayPhoneLastSeenAtChanged);
     poller.relayHealth().refreshPhonePresenceIfNeeded();
-    QVERIFY(QTest::qWaitFor([&] { return poller.relayPhoneConnected(); }, TestTime::ms(10000)));
+    QVERIFY(TestWait::until([&] { return poller.relayPhoneConnected(); }, TestTime::ms(10000)));
     QCOMPARE(poller.relayPhoneLastSeenAt(), std::optional<QDateTime>(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)));
     QCOMPARE(poller.relayPhoneLastSeenAtValue(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
     QCOMPARE(lastSeen.size(), 1);
@@ -178,7 +179,7 @@ void StatusPollerRelayHealthTest::presenceFromTheAccountsMacs()
     StatusPoller &fresh = freshRig.poller;
     fresh.relayHealth().refreshPhonePresenceIfNeeded();
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons", 2));
-    QTest::qWait(50);
+    TestWait::run(50);
     QVERIFY(!fresh.relayPhoneConnected());
     QCOMPARE(fresh.relayPhoneLastSeenAt(), std::nullopt);
 }
@@ -188,7 +189,7 @@ void StatusPollerRelayHealthTest::presenceIsSpacedAndNeedsSignInAndDaemonId()
     // Signed out: nothing is asked.
     StatusPoller &signedOut = m_rig->poller;
     signedOut.relayHealth().refreshPhonePresenceIfNeeded();
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(m_relay.requests().size(), 0);
 
     signIn(42);
@@ -199,7 +200,7 @@ void StatusPollerRelayHealthTest::presenceIsSpacedAndNeedsSignInAndDaemonId()
     poller.relayHealth().refreshPhonePresenceIfNeeded();
     poller.relayHealth().refreshPhonePresenceIfNeeded();  // within 5 s of the first: not started
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 1));
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(m_relay.count("GET", "/api/daemons/whoami"), 1);
     QCOMPARE(m_relay.count("GET", "/api/daemons"), 0);
     QVERIFY(!poller.relayPhoneConnected());
