@@ -1,5 +1,6 @@
 #include "RealAppRig.h"
 #include "support/TestMain.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,10 +71,12 @@ private Q_SLOTS:
         const auto daemonPid = rig.daemonPid();
         QVERIFY(daemonPid);
         const QString image = rig.path(QStringLiteral("panel.png"));
+        // Taken once the panel shows the daemon's pid; the delay bounds a hang.
         QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
-                              QStringLiteral("status-panel"), QStringLiteral("--screenshot-delay"),
-                              QStringLiteral("8000")}));
-        const auto status = rig.waitForAppExit(40s);
+                              QStringLiteral("status-panel"), QStringLiteral("--screenshot-when"),
+                              QStringLiteral("PID %1").arg(*daemonPid), QStringLiteral("--screenshot-delay"),
+                              QStringLiteral("60000")}));
+        const auto status = rig.waitForAppExit(TestTime::limit(120s));
         QVERIFY2(status == 0, qPrintable(rig.report()));
         const QImage shot(image);
         QVERIFY2(!shot.isNull(), qPrintable(rig.report()));
@@ -148,6 +151,9 @@ private Q_SLOTS:
         tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("echo live-$((6*7))"), QStringLiteral("Enter")});
 
         const QString image = rig.path(QStringLiteral("live.png"));
+        // The app's stream is watched while it runs: the picture is taken
+        // after a fixed time, not on an event the app could reach before it
+        // attaches.
         QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
                               QStringLiteral("terminal-viewer"), QStringLiteral("--screenshot-delay"),
                               QStringLiteral("12000")}));
@@ -161,7 +167,7 @@ private Q_SLOTS:
             },
             30s);
         QVERIFY2(attached, qPrintable(clients + rig.report()));
-        const auto status = rig.waitForAppExit(60s);
+        const auto status = rig.waitForAppExit(TestTime::limit(60s));
         QVERIFY2(status == 0, qPrintable(rig.report()));
         const QImage shot(image);
         QVERIFY2(!shot.isNull(), qPrintable(rig.report()));
