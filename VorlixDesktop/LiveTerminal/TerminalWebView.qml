@@ -30,6 +30,10 @@ Item {
 
         objectName: root.shown ? "terminalWebView" : "keptTerminalWebView"
         anchors.fill: parent
+        // The page's accessible tree tells no one whether it is on screen
+        // (it reads as showing, its document as focused): a page not shown
+        // leaves the tree.
+        Accessible.ignored: !root.shown
         backgroundColor: "transparent"
         enabled: root.host.pageAlive
         webChannel: channel

@@ -162,12 +162,10 @@ GlassWindowRoot {
                 width: scroller.availableWidth
                 alignment: Qt.AlignTop | Qt.AlignLeft
 
+                // The column gives it its width; the margins are its own.
                 Column {
                     objectName: "settingsSections"
-                    x: 20
-                    topPadding: 20
-                    bottomPadding: 20
-                    width: Math.max(0, parent.width - 40)
+                    padding: 20
                     spacing: 20
 
                     Repeater {
@@ -175,7 +173,7 @@ GlassWindowRoot {
                         SettingsIsland {
                             required property string modelData
                             objectName: "settingsSection-" + modelData
-                            width: parent.width
+                            width: Math.max(0, parent.width - 40)
                             wallpaperActive: page.wallpaperActive
                             Loader {
                                 id: sectionLoader

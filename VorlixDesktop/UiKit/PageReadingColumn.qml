@@ -26,11 +26,19 @@ Item {
         onHeightChanged: page.place()
     }
 
+    // Children without a width of their own when first placed fill the
+    // column from then on: an implicit width that comes later (a positioner's
+    // does) must not leave them at the width the column had then.
+    property var filling: []
+
     function place() {
         for (let i = 0; i < column.children.length; ++i) {
             const child = column.children[i]
-            const w = child.implicitWidth > 0 ? Math.min(child.implicitWidth, column.width) : column.width
-            if (child.implicitWidth <= 0)
+            if (child.implicitWidth <= 0 && filling.indexOf(child) < 0)
+                filling.push(child)
+            const fills = filling.indexOf(child) >= 0
+            const w = fills ? column.width : Math.min(child.implicitWidth, column.width)
+            if (fills)
                 child.width = column.width
             if (alignment & Qt.AlignLeft)
                 child.x = 0

@@ -336,6 +336,88 @@ private Q_SLOTS:
         QVERIFY2(readable, qPrintable(reader().dump(m_session->window).right(4000)));
     }
 
+    // A page is read only while its terminal shows: the page of a pane shown
+    // before (kept for a quick return) and the page under another surface
+    // are found by no screen reader (no document showing or focused, no row),
+    // and the pane shown reads again once the terminal is back.
+    void aPageIsReadOnlyWhileItsTerminalShows()
+    {
+        Session &s = *m_session;
+        const auto fromThePages = [&](const QString &wanted) {
+            return reader().findAll(s.window, [&](const AccessibleReader::Node &n) {
+                const QString role = reader().role(n);
+                return role == QLatin1String("web document") || reader().name(n) == QLatin1String("Terminal input")
+                    || reader().name(n).contains(wanted) || reader().text(n).contains(wanted);
+            });
+        };
+        const auto named = [&](const QList<AccessibleReader::Node> &nodes) {
+            QStringList out;
+            for (const AccessibleReader::Node &n : nodes)
+                out << reader().describe(n);
+            return out.join(QLatin1Char('\n')) + QLatin1Char('\n') + reader().dump(s.window).right(3000);
+        };
+        // What each pane shows, its page read while it is the one shown.
+        const auto show = [&](const QString &pane, const QString &marker) {
+            pressRow(pane);
+            tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("C-u"),
+                  QStringLiteral("echo ") + marker + QStringLiteral("-$((6*7))"), QStringLiteral("Enter")});
+            QVERIFY2(RealAppRig::waitUntil(
+                         [&] {
+                             const QList<AccessibleReader::Node> found = fromThePages(marker + QStringLiteral("-42"));
+                             return std::any_of(found.cbegin(), found.cend(), [&](const AccessibleReader::Node &n) {
+                                 return reader().text(n).contains(marker) || reader().name(n).contains(marker);
+                             });
+                         },
+                         20s),
+                     qPrintable(reader().dump(s.window).right(4000)));
+        };
+        show(s.beta, QStringLiteral("kept-page"));
+        show(s.alpha, QStringLiteral("shown-page"));
+        QList<AccessibleReader::Node> pages;
+        const auto onePage = [&] {
+            pages = fromThePages(QStringLiteral("kept-page-42"));
+            const auto count = [&](const QString &role) {
+                return std::count_if(pages.cbegin(), pages.cend(), [&](const AccessibleReader::Node &n) { return reader().role(n) == role; });
+            };
+            return count(QStringLiteral("web document")) == 1
+                && std::none_of(pages.cbegin(), pages.cend(), [&](const AccessibleReader::Node &n) {
+                       return reader().text(n).contains(QLatin1String("kept-page")) || reader().name(n).contains(QLatin1String("kept-page"));
+                   });
+        };
+        QVERIFY2(RealAppRig::waitUntil(onePage, 10s), qPrintable(named(pages)));
+
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Settings"), 20s), qPrintable(report()));
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("heading"), QStringLiteral("Settings"), 20s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         pages = fromThePages(QStringLiteral("page-42"));
+                         return pages.isEmpty();
+                     },
+                     10s),
+                 qPrintable(named(pages)));
+
+        openLiveTerminal();
+        QList<AccessibleReader::Node> rows;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         rows = reader().findAll(s.window, [&](const AccessibleReader::Node &n) {
+                             return reader().name(n).contains(QLatin1String("shown-page-42"))
+                                 || reader().text(n).contains(QLatin1String("shown-page-42"));
+                         });
+                         return !rows.isEmpty() && onePage();
+                     },
+                     20s),
+                 qPrintable(named(pages)));
+
+        // Where the rows are drawn: right of the pane list, on the screen.
+        const std::optional<QRect> row = rows.isEmpty() ? std::nullopt : reader().extents(rows.constFirst());
+        const std::optional<QRect> list = reader().extents(s.list);
+        QVERIFY2(row && list, qPrintable(named(rows)));
+        QEXPECT_FAIL("", "QtWebEngine 6.4 places a page's accessible objects from its window's origin, not from its view's", Continue);
+        QVERIFY2(row->left() >= list->right(), qPrintable(QStringLiteral("row at %1,%2, pane list ends at x=%3")
+                                                              .arg(row->left()).arg(row->top()).arg(list->right())));
+    }
+
     void aWindowClosedToTheTrayCostsTheDaemonNothing()
     {
         const QString window = windowId();

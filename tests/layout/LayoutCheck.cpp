@@ -56,13 +56,8 @@ struct KnownFinding {
     const char *languages = "";
 };
 
-const KnownFinding known[] = {
-    {"account-board", "TaskBoard/TaskDetailSheet.qml", Rule::Contrast,
-     "the task sheet's muted texts are at times caught below 4.5:1 in the light look on a loaded machine (not seen in "
-     "30 runs, 17 of them with busy loops on the check's core; in those watched, no picture was taken before the "
-     "sheet's photo layer was drawn; not yet traced)"},
-    // Found once Settings was drawn tab by tab.
-};
+// None is open now; a row reads {surface, file, rule, reason, languages}.
+const QList<KnownFinding> known;
 
 bool isKnown(const QString &surface, const Finding &finding, const QString &language)
 {
@@ -257,18 +252,11 @@ class LayoutCheck : public QObject {
             found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
     }
 
-    // Waits until no animation that ends (a fade, a colour change, a popup's
-    // entry) still runs in the window; spinners and pulses run on.
+    // Waits until nothing that ends (a fade, a colour change, a popup's entry)
+    // still moves in the window; spinners and pulses run on.
     static void animationsEnded(QQuickWindow *window)
     {
-        const auto moving = [window] {
-            const QList<QObject *> all = window->contentItem()->findChildren<QObject *>();
-            return std::any_of(all.cbegin(), all.cend(), [](const QObject *object) {
-                return object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()
-                    && object->property("loops").toInt() > 0;
-            });
-        };
-        (void)TestWait::until([&] { return !moving(); }, 5000);
+        (void)TestWait::until([window] { return !LayoutRules::settling(window->contentItem()); }, 5000);
     }
 
     void setDark(bool dark)
@@ -413,6 +401,45 @@ private Q_SLOTS:
             }
         }
         verdict(surface, found);
+    }
+
+    // The pictures wait for whatever still moves: each kind of motion the
+    // views use, started and far from its end, is seen; a loop is not waited for.
+    void theWaitSeesWhatStillMoves_data()
+    {
+        QTest::addColumn<QByteArray>("scene");
+        QTest::addColumn<bool>("waitedFor");
+        const QByteArray head = "import QtQuick\nRectangle { id: r; property bool go: false; width: 10; height: 10\n";
+        QTest::newRow("behaviour") << head + "opacity: go ? 0 : 1; Behavior on opacity { NumberAnimation { duration: 600000 } } }" << true;
+        QTest::newRow("colour behaviour") << head + "color: go ? 'black' : 'white'; Behavior on color { ColorAnimation { duration: 600000 } } }" << true;
+        QTest::newRow("transition")
+            << head + "states: State { name: 'on'; when: r.go; PropertyChanges { target: r; x: 100 } }\n"
+                      "transitions: Transition { NumberAnimation { property: 'x'; duration: 600000 } } }"
+            << true;
+        QTest::newRow("animation") << head + "NumberAnimation on x { to: 100; duration: 600000; running: r.go } }" << true;
+        QTest::newRow("loop") << head + "NumberAnimation on x { to: 100; duration: 600000; loops: Animation.Infinite; running: r.go } }"
+                              << false;
+    }
+
+    void theWaitSeesWhatStillMoves()
+    {
+        QFETCH(QByteArray, scene);
+        QFETCH(bool, waitedFor);
+        QQuickItem *root = m_app->window()->contentItem();
+        QQmlComponent component(&m_app->engine());
+        component.setData(scene, QUrl(QStringLiteral("memory:/Motion.qml")));
+        // Its imports may be read on the loader's thread.
+        QTRY_VERIFY(component.status() != QQmlComponent::Loading);
+        std::unique_ptr<QObject> made(component.beginCreate(m_app->engine().rootContext()));
+        auto *item = qobject_cast<QQuickItem *>(made.get());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        item->setParent(root);
+        item->setParentItem(root);
+        component.completeCreate();
+        const auto removed = qScopeGuard([&] { made.reset(); });
+        QVERIFY(!LayoutRules::settling(item));
+        item->setProperty("go", true);
+        QCOMPARE(LayoutRules::settling(item), waitedFor);
     }
 
     // The status panel as the window offers it, and the window's other dialogs.

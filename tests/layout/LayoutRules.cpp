@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -118,12 +119,6 @@ bool overlaps(const QRectF &a, const QRectF &b)
     return both.width() > slack && both.height() > slack;
 }
 
-bool inside(const QRectF &inner, const QRectF &outer)
-{
-    return inner.left() >= outer.left() - slack && inner.right() <= outer.right() + slack
-        && inner.top() >= outer.top() - slack && inner.bottom() <= outer.bottom() + slack;
-}
-
 // The most common colour on the rim of `r` in `image`.
 QRgb colourAround(const QImage &image, QRect r)
 {
@@ -202,6 +197,27 @@ bool missingGlyph(const QString &text, const QFont &font)
     });
 }
 
+// Whether `item` lies across the window's edge along an axis no flickable
+// holding it scrolls (along one that does, it scrolls into view).
+bool acrossWindow(const QQuickItem *item)
+{
+    const QQuickWindow *window = item->window();
+    if (!window)
+        return false;
+    bool freeX = false;
+    bool freeY = false;
+    for (const QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+        if (isFlickable(at)) {
+            freeX = freeX || at->property("contentWidth").toDouble() > at->width() + slack;
+            freeY = freeY || at->property("contentHeight").toDouble() > at->height() + slack;
+        }
+    }
+    const QRectF own = sceneRect(item);
+    const QRectF area(QPointF(), window->size());
+    return (!freeX && (own.left() < area.left() - slack || own.right() > area.right() + slack))
+        || (!freeY && (own.top() < area.top() - slack || own.bottom() > area.bottom() + slack));
+}
+
 bool changed(const QImage &before, const QImage &after, const QRect &area)
 {
     int differing = 0;
@@ -228,7 +244,7 @@ QString ruleName(Rule rule)
     case Rule::Overlap:
         return QStringLiteral("controls overlap");
     case Rule::Outside:
-        return QStringLiteral("control outside its parent's visible area");
+        return QStringLiteral("control outside its parent's visible area, or anything across the window's edge");
     case Rule::Glyph:
         return QStringLiteral("glyph in no font");
     case Rule::Contrast:
@@ -406,15 +422,7 @@ QList<Finding> checkGeometry(const QList<QQuickItem *> &shown)
 
     for (const QQuickItem *control : controls) {
         const QRectF own = sceneRect(control);
-        const QQuickWindow *window = control->window();
         const QQuickItem *cutBy = nullptr;
-        // Cut by the window's edge, along an axis no flickable holding it scrolls.
-        const QQuickItem *scroller = scrollingParent(control);
-        const bool scrolls = scroller && (scroller->property("contentWidth").toDouble() > scroller->width() + slack
-                                          || scroller->property("contentHeight").toDouble() > scroller->height() + slack);
-        if (!scrolls && !inside(own, QRectF(QPointF(), window->size())))
-            cutBy = window->contentItem();
-        // Scrolled out of view is fine along an axis a flickable holding it scrolls.
         bool freeX = false;
         bool freeY = false;
         for (const QQuickItem *at = control->parentItem(); at && !cutBy; at = at->parentItem()) {
@@ -431,6 +439,18 @@ QList<Finding> checkGeometry(const QList<QQuickItem *> &shown)
         if (cutBy)
             out.append(finding(Rule::Outside, control,
                                QStringLiteral("%1 outside %2 %3").arg(rectText(own), describe(cutBy), rectText(sceneRect(cutBy)))));
+    }
+
+    // Whatever is drawn across the window's edge (a control, a card, a column
+    // laid wider than the window), named once: the outermost item that is.
+    for (const QQuickItem *item : shown) {
+        if (!acrossWindow(item))
+            continue;
+        const QQuickItem *parent = item->parentItem();
+        if (parent && shownSet.contains(parent) && acrossWindow(parent))
+            continue;
+        out.append(finding(Rule::Outside, item,
+                           QStringLiteral("%1 across the window's edge").arg(rectText(sceneRect(item)))));
     }
     return out;
 }
@@ -500,6 +520,23 @@ QList<Finding> checkContrast(const QList<QQuickItem *> &shown, const QImage &ima
                                QStringLiteral("%1:1, %2 on %3").arg(ratio, 0, 'f', 2).arg(QColor(drawn).name(), QColor(under).name())));
     }
     return out;
+}
+
+bool settling(QQuickItem *root)
+{
+    const QList<QObject *> all = root->findChildren<QObject *>();
+    return std::any_of(all.cbegin(), all.cend(), [](const QObject *object) {
+        // A transition's animations do not say they run; a Behavior is judged by its property.
+        if (object->inherits("QQuickTransition"))
+            return object->property("running").toBool();
+        if (object->inherits("QQuickBehavior")) {
+            const QVariant target = object->property("targetValue");
+            const QQmlProperty property = object->property("targetProperty").value<QQmlProperty>();
+            return object->property("enabled").toBool() && target.isValid() && property.isValid() && property.read() != target;
+        }
+        return object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()
+            && object->property("loops").toInt() > 0;
+    });
 }
 
 QList<Finding> checkFocusShown(QQuickWindow *window, const QList<QQuickItem *> &stops,

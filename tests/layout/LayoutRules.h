@@ -2,7 +2,8 @@
 
 // The rules a finished surface keeps, checked over a shown window's items
 // and the picture grabbed of it: texts are not cut without an ellipsis,
-// controls neither overlap nor lie outside what their parents show, every
+// controls neither overlap nor lie outside what their parents show, nothing
+// lies across the window's edge where no scrolling brings it in, every
 // glyph is in a font, texts stand out from what lies under them, a control
 // that takes focus shows it, and Tab reaches every control on screen.
 
@@ -47,7 +48,7 @@ QString fileOf(const QQuickItem *item);
 QString describe(const QQuickItem *item);
 
 // Texts cut without an ellipsis; controls overlapping; controls outside what
-// their parents show.
+// their parents show; anything across the window's edge.
 QList<Finding> checkGeometry(const QList<QQuickItem *> &shown);
 // Characters no font draws. `checked` holds the texts already looked at (by font and text).
 QList<Finding> checkGlyphs(const QList<QQuickItem *> &shown, QSet<QString> &checked);
@@ -55,6 +56,11 @@ QList<Finding> checkGlyphs(const QList<QQuickItem *> &shown, QSet<QString> &chec
 QList<Finding> checkContrast(const QList<QQuickItem *> &shown, const QImage &image);
 // Contrast ratio of two opaque colours.
 double contrast(QRgb a, QRgb b);
+
+// Whether something under `root` is still on its way to how it ends: an
+// animation that ends, a transition, a Behavior's property short of its target.
+// Spinners and pulses loop on and are not waited for.
+bool settling(QQuickItem *root);
 
 // Each tab stop takes focus in turn; one whose pixels do not change is a finding.
 QList<Finding> checkFocusShown(QQuickWindow *window, const QList<QQuickItem *> &stops,
