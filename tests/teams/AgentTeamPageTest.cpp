@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlProperty>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -139,6 +140,12 @@ class AgentTeamPageTest : public QObject {
     }
 
 private Q_SLOTS:
+    void init()
+    {
+        // The page's bindings settle: a loop among them fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
+    }
+
     void cleanup()
     {
         m_app.reset();
