@@ -1,10 +1,13 @@
 #include "RelativeTimeText.h"
 
+#include "LanguageManager.h"
+
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <limits>
 
 namespace RelativeTimeText {
 
@@ -70,6 +73,32 @@ QString format(int64_t thenMs, int64_t nowMs, const QLocale &locale)
     if (U_FAILURE(status))
         return QString();
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+Age shortAge(double elapsedSeconds)
+{
+    if (!(elapsedSeconds >= kMinute))
+        return {};
+    if (elapsedSeconds < kHour)
+        return {Age::Unit::Minutes, int64_t(std::trunc(elapsedSeconds / kMinute))};
+    if (elapsedSeconds < kDay)
+        return {Age::Unit::Hours, int64_t(std::trunc(elapsedSeconds / kHour))};
+    // A count past what 64 bits hold (no real time is that old) stays the largest.
+    const double days = std::trunc(elapsedSeconds / kDay);
+    return {Age::Unit::Days, days < 9.0e18 ? int64_t(days) : std::numeric_limits<int64_t>::max()};
+}
+
+QString shortText(double thenMs, double nowMs)
+{
+    const Age age = shortAge((nowMs - thenMs) / 1000.0);
+    const QVariantList count{QString::number(age.count)};
+    switch (age.unit) {
+    case Age::Unit::Now: return LanguageManager::text(QStringLiteral("relative_time.short.now"));
+    case Age::Unit::Minutes: return LanguageManager::text(QStringLiteral("relative_time.short.minutes"), count);
+    case Age::Unit::Hours: return LanguageManager::text(QStringLiteral("relative_time.short.hours"), count);
+    case Age::Unit::Days: return LanguageManager::text(QStringLiteral("relative_time.short.days"), count);
+    }
+    return {};
 }
 
 } // namespace RelativeTimeText

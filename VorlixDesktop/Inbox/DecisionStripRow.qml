@@ -13,7 +13,8 @@ AbstractButton {
     required property string headline
     required property string agentDisplay
     required property string recommendedKey
-    required property double createdAtMs
+    // Worded by the model.
+    required property string age
     signal activated()
 
     objectName: "inbox-decision-" + decisionId
@@ -70,7 +71,8 @@ AbstractButton {
         }
         Text {
             Layout.leftMargin: 8
-            text: (LanguageManager.language, InboxStyle.relativeAge(row.createdAtMs))
+            objectName: "inbox-decision-age"
+            text: row.age
             textFormat: Text.PlainText
             font: FontScale.micro
             color: VovevTheme.textMuted

@@ -16,9 +16,10 @@ AbstractButton {
     required property bool hasFile
     required property string filename
     // Bytes; a double, as sizes pass 2 GiB.
-    required property double size
+    // Worded by the model, as the age.
+    required property string sizeText
     required property string mimeType
-    required property double createdAtMs
+    required property string age
     property bool isOpening: false
     signal openRequested()
 
@@ -67,7 +68,7 @@ AbstractButton {
                 objectName: "inbox-file-meta"
                 visible: row.hasFile
                 Layout.fillWidth: true
-                text: (LanguageManager.language, InboxStyle.size(row.size)) + "  \u00B7  " + row.mimeType
+                text: row.sizeText + "  \u00B7  " + row.mimeType
                 textFormat: Text.PlainText
                 font: FontScale.micro
                 color: VovevTheme.textMuted
@@ -102,7 +103,8 @@ AbstractButton {
                 color: VovevTheme.accent
             }
             Text {
-                text: (LanguageManager.language, InboxStyle.relativeAge(row.createdAtMs))
+                objectName: "inbox-file-age"
+                text: row.age
                 textFormat: Text.PlainText
                 font: FontScale.micro
                 color: VovevTheme.textMuted

@@ -5,6 +5,7 @@
 #include "InboxThreadsStore.h"
 
 #include <Account/RelayFailure.h>
+#include <Foundation/LanguageManager.h>
 
 #include <QPointer>
 
@@ -25,6 +26,9 @@ bool isOpenDecisionCard(const InboxMessage &message)
 InboxDecisionsStore::InboxDecisionsStore(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(dependencies)
 {
+    // The rows' ages are worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this,
+            [this] { m_openDecisionList.refreshAll(); });
     // The counts fall back to the thread list's while no decision list is read.
     connect(&m_deps.threads, &InboxThreadsStore::countsChanged, this, &InboxDecisionsStore::countsChanged);
     // The presented card's row follows the open thread's rows.

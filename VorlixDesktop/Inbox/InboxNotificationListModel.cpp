@@ -1,5 +1,9 @@
 #include "InboxNotificationListModel.h"
 
+#include "InboxStyle.h"
+
+#include <QDateTime>
+
 InboxNotificationListModel::InboxNotificationListModel(QObject *parent) : KeyedListModel(parent)
 {
 }
@@ -17,6 +21,8 @@ QVariant InboxNotificationListModel::rowData(const PlatformNotification &notific
         return notification.kind;
     case CreatedAtMsRole:
         return double(notification.createdAtMs);
+    case AgeRole:
+        return InboxStyle::age(double(notification.createdAtMs), double(QDateTime::currentMSecsSinceEpoch()));
     case ReadRole:
         return notification.read;
     case HasFileRole:
@@ -25,6 +31,8 @@ QVariant InboxNotificationListModel::rowData(const PlatformNotification &notific
         return notification.file ? notification.file->filename : QString();
     case SizeRole:
         return qint64(notification.file ? notification.file->size : 0);
+    case SizeTextRole:
+        return InboxStyle::bytes(notification.file ? notification.file->size : 0);
     case MimeTypeRole:
         return notification.file ? notification.file->mimeType : QString();
     case PaneIdRole:
@@ -43,10 +51,12 @@ QHash<int, QByteArray> InboxNotificationListModel::roleNames() const
             {BodyRole, "body"},
             {KindRole, "kind"},
             {CreatedAtMsRole, "createdAtMs"},
+            {AgeRole, "age"},
             {ReadRole, "read"},
             {HasFileRole, "hasFile"},
             {FilenameRole, "filename"},
             {SizeRole, "size"},
+            {SizeTextRole, "sizeText"},
             {MimeTypeRole, "mimeType"},
             {PaneIdRole, "paneId"},
             {PaneLabelRole, "paneLabel"}};

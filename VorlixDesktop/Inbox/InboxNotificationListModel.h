@@ -20,10 +20,14 @@ public:
         BodyRole,
         KindRole,
         CreatedAtMsRole,
+        // The short age, in the app's language now.
+        AgeRole,
         ReadRole,
         HasFileRole,
         FilenameRole,
         SizeRole,
+        // The file's size as the row says it ("2 KB").
+        SizeTextRole,
         MimeTypeRole,
         PaneIdRole,
         PaneLabelRole,

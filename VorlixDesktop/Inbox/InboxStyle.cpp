@@ -4,36 +4,15 @@
 #include "InboxDecisionCopy.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Foundation/RelativeTimeText.h>
 
 #include <cmath>
 
-InboxStyle::Age InboxStyle::age(double ms, double nowSeconds)
+QString InboxStyle::age(double ms, double nowMs)
 {
     if (!(ms > 0))
         return {};
-    const double elapsed = nowSeconds - ms / 1000.0;
-    if (elapsed < 60)
-        return {QStringLiteral("now"), 0};
-    if (elapsed < 3600)
-        return {QStringLiteral("m"), qint64(std::trunc(elapsed / 60))};
-    if (elapsed < 86400)
-        return {QStringLiteral("h"), qint64(std::trunc(elapsed / 3600))};
-    return {QStringLiteral("d"), qint64(std::trunc(elapsed / 86400))};
-}
-
-QString InboxStyle::relative(double ms, double nowSeconds)
-{
-    const Age value = age(ms, nowSeconds);
-    if (value.unit.isEmpty())
-        return {};
-    if (value.unit == QLatin1String("now"))
-        return LanguageManager::text(QStringLiteral("inbox.age.now"));
-    const QString count = QString::number(value.count);
-    if (value.unit == QLatin1String("m"))
-        return LanguageManager::text(QStringLiteral("inbox.age.m"), {count});
-    if (value.unit == QLatin1String("h"))
-        return LanguageManager::text(QStringLiteral("inbox.age.h"), {count});
-    return LanguageManager::text(QStringLiteral("inbox.age.d"), {count});
+    return RelativeTimeText::shortText(ms, nowMs);
 }
 
 QString InboxStyle::bytes(qint64 n)
@@ -103,11 +82,6 @@ InboxStyle::Badge InboxStyle::kindBadge(const QString &kind)
     if (k == QLatin1String("file"))
         return {QStringLiteral("doc.fill"), Tone::Accent};
     return {QStringLiteral("bell.fill"), Tone::Muted};
-}
-
-QString InboxStyle::relativeAge(double ms) const
-{
-    return relative(ms, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 
 QColor InboxStyle::agentColor(const QString &hex, const QColor &fallback) const

@@ -12,10 +12,11 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The Inbox rows' small rules: the short age and size texts, an agent's
-// colour from its hexadecimal text, the badge of a notification kind, and the
-// texts of the decision count and of card times for the views (singleton
-// `InboxStyle` of `Vorlix.Inbox`). The pure rules are static.
+// The Inbox rows' small rules: the short age and size texts (the row models
+// word them), an agent's colour from its hexadecimal text, the badge of a
+// notification kind, and the texts of the decision count and of card times
+// for the views (singleton `InboxStyle` of `Vorlix.Inbox`). The pure rules
+// are static.
 class InboxStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,20 +28,11 @@ public:
         bool operator==(const Badge &) const = default;
     };
 
-    // An age as a count and a unit: "" (none), "now", "m", "h" or "d".
-    struct Age {
-        QString unit;
-        qint64 count = 0;
-        bool operator==(const Age &) const = default;
-    };
-
     static InboxStyle *create(QQmlEngine *, QJSEngine *) { return new InboxStyle; }
 
-    // Whole minutes, hours or days since `ms` (milliseconds since 1970) at
-    // `nowSeconds`; "now" under a minute and for the future, nothing for 0 or less.
-    static Age age(double ms, double nowSeconds);
-    // "5m", "3h", "12d", "now" or "".
-    static QString relative(double ms, double nowSeconds);
+    // The short age of `ms` (milliseconds since 1970) at `nowMs` in the app's
+    // language ("5m", "3h", "12d", "now"); nothing for no time (0 or less).
+    static QString age(double ms, double nowMs);
     // "512 B", "2 KB" (n / 1024, no decimals), "1.5 MB" (n / 2^20, one decimal).
     static QString bytes(qint64 n);
     // "ff8800", "#ff8800", "#f80"; nothing for any other form.
@@ -48,8 +40,6 @@ public:
     // The badge of a notification kind (case ignored); the muted bell for others.
     static Badge kindBadge(const QString &kind);
 
-    Q_INVOKABLE QString relativeAge(double ms) const;
-    Q_INVOKABLE QString size(qint64 n) const { return bytes(n); }
     // The colour of `hex`, or `fallback` when it does not read.
     Q_INVOKABLE QColor agentColor(const QString &hex, const QColor &fallback) const;
     Q_INVOKABLE QString kindSymbol(const QString &kind) const { return kindBadge(kind).symbol; }

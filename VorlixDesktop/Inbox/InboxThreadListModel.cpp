@@ -1,6 +1,10 @@
 #include "InboxThreadListModel.h"
 
+#include "InboxStyle.h"
+
 #include <RelayClientCore/InboxAnswerMarker.h>
+
+#include <QDateTime>
 
 InboxThreadListModel::InboxThreadListModel(QObject *parent) : KeyedListModel(parent)
 {
@@ -19,6 +23,8 @@ QVariant InboxThreadListModel::rowData(const InboxThread &thread, int role) cons
         return thread.lastPreview;
     case LastAtMsRole:
         return thread.lastAtMs;
+    case LastAgeRole:
+        return InboxStyle::age(thread.lastAtMs, double(QDateTime::currentMSecsSinceEpoch()));
     case UnreadCountRole:
         return qint64(thread.unreadCount);
     case PaneIdRole:
@@ -43,6 +49,7 @@ QHash<int, QByteArray> InboxThreadListModel::roleNames() const
             {AgentColorRole, "agentColor"},
             {LastPreviewRole, "lastPreview"},
             {LastAtMsRole, "lastAtMs"},
+            {LastAgeRole, "lastAge"},
             {UnreadCountRole, "unreadCount"},
             {PaneIdRole, "paneId"},
             {PaneLabelRole, "paneLabel"},

@@ -19,6 +19,8 @@ public:
         AgentColorRole,
         LastPreviewRole,
         LastAtMsRole,
+        // The short age of the last message, in the app's language now.
+        LastAgeRole,
         UnreadCountRole,
         PaneIdRole,
         PaneLabelRole,

@@ -30,8 +30,12 @@ RelayFailure notSignedIn()
 InboxThreadsStore::InboxThreadsStore(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
-    // A failure already shown is worded again in the new language.
+    // A failure already shown, and the rows' ages and sizes, are worded again
+    // in the new language.
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        m_threadList.refreshAll();
+        m_fileList.refreshAll();
+        m_notificationList.refreshAll();
         Q_EMIT threadsStateChanged();
         Q_EMIT notificationsStateChanged();
         if (!m_fileOpenOutcome.isNone())

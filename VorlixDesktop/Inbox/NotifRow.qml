@@ -14,7 +14,8 @@ Item {
     required property string body
     required property string kind
     required property bool read
-    required property double createdAtMs
+    // Worded by the model.
+    required property string age
     required property string paneId
     required property string paneLabel
     signal readRequested()
@@ -94,7 +95,8 @@ Item {
             spacing: 4
             Text {
                 Layout.alignment: Qt.AlignRight
-                text: (LanguageManager.language, InboxStyle.relativeAge(row.createdAtMs))
+                objectName: "inbox-notification-age"
+                text: row.age
                 textFormat: Text.PlainText
                 font: FontScale.micro
                 color: VovevTheme.textMuted

@@ -1,5 +1,9 @@
 #include "OpenDecisionListModel.h"
 
+#include "InboxStyle.h"
+
+#include <QDateTime>
+
 OpenDecisionListModel::OpenDecisionListModel(QObject *parent) : KeyedListModel(parent)
 {
 }
@@ -32,6 +36,8 @@ QVariant OpenDecisionListModel::rowData(const OpenInboxDecision &decision, int r
                    : QString();
     case CreatedAtMsRole:
         return decision.message.createdAtMs;
+    case AgeRole:
+        return InboxStyle::age(decision.message.createdAtMs, double(QDateTime::currentMSecsSinceEpoch()));
     default:
         return {};
     }
@@ -42,5 +48,5 @@ QHash<int, QByteArray> OpenDecisionListModel::roleNames() const
     return {{DecisionIdRole, "decisionId"},       {SlugRole, "slug"},
             {AgentDisplayRole, "agentDisplay"},   {MessageIdRole, "messageId"},
             {HeadlineRole, "headline"},           {RecommendedKeyRole, "recommendedKey"},
-            {CreatedAtMsRole, "createdAtMs"}};
+            {CreatedAtMsRole, "createdAtMs"},     {AgeRole, "age"}};
 }

@@ -24,6 +24,8 @@ public:
         // The recommended option's key, "" without one.
         RecommendedKeyRole,
         CreatedAtMsRole,
+        // The short age, in the app's language now.
+        AgeRole,
     };
 
     explicit OpenDecisionListModel(QObject *parent = nullptr);

@@ -15,7 +15,8 @@ AbstractButton {
     required property string agentDisplay
     required property string agentColor
     required property string lastPreview
-    required property double lastAtMs
+    // The last message's age, worded by the model.
+    required property string lastAge
     required property int unreadCount
     required property string paneId
     required property string paneLabel
@@ -162,7 +163,8 @@ AbstractButton {
             spacing: 3
             Text {
                 Layout.alignment: Qt.AlignRight
-                text: (LanguageManager.language, InboxStyle.relativeAge(row.lastAtMs))
+                objectName: "inbox-thread-age"
+                text: row.lastAge
                 textFormat: Text.PlainText
                 font: FontScale.micro
                 color: VovevTheme.textMuted

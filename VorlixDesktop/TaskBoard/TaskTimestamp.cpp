@@ -1,6 +1,7 @@
 #include "TaskTimestamp.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Foundation/RelativeTimeText.h>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -40,17 +41,16 @@ std::optional<QString> relative(const QString &text, const QDateTime &now)
     const auto when = parse(text);
     if (!when)
         return std::nullopt;
-    const qint64 seconds = when->secsTo(now);
-    const auto age = [](const char *key, qint64 count) {
-        return LanguageManager::text(QString::fromLatin1(key), {QString::number(count)});
-    };
-    if (seconds < 60)
-        return LanguageManager::text(QStringLiteral("taskboard.age.now"));
-    if (seconds < 3600)
-        return age("taskboard.age.minutes", seconds / 60);
-    if (seconds < 86400)
-        return age("taskboard.age.hours", seconds / 3600);
-    return age("taskboard.age.days", seconds / 86400);
+    // Whole seconds, as the relay's times are read.
+    const RelativeTimeText::Age age = RelativeTimeText::shortAge(double(when->secsTo(now)));
+    const QVariantList count{QString::number(age.count)};
+    switch (age.unit) {
+    case RelativeTimeText::Age::Unit::Now: return LanguageManager::text(QStringLiteral("taskboard.age.now"));
+    case RelativeTimeText::Age::Unit::Minutes: return LanguageManager::text(QStringLiteral("taskboard.age.minutes"), count);
+    case RelativeTimeText::Age::Unit::Hours: return LanguageManager::text(QStringLiteral("taskboard.age.hours"), count);
+    case RelativeTimeText::Age::Unit::Days: return LanguageManager::text(QStringLiteral("taskboard.age.days"), count);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> displayTime(const QString &text)

@@ -150,7 +150,7 @@ private:
         Shows shows;
         Reload reload;
         Holds holds = Holds::Nothing;
-        QString paneId;  // StoppingPane
+        QString paneId = {};  // StoppingPane
     };
     QCoro::Task<void> runCommand(QCoro::Task<CrewActions::Outcome> command, CommandRun run);
 

@@ -6,7 +6,8 @@ import Vorlix.Teams
 
 // One confirmation of the Agent Team page over the page: a title, a message,
 // an optional name field, the confirming button and Cancel. Any way of
-// ending it (a button, Escape, a click outside) reports `ended`.
+// ending it (a button, Escape, a click outside) reports `ended`, unless the
+// page closed it itself.
 Popup {
     id: dialog
     // Open while true; ending it any other way reports `ended`.
@@ -33,7 +34,9 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
-    onClosed: dialog.ended()
+    // Closed because `shown` went false, the page knows already: reporting it
+    // then would change `shown` again while it is being set.
+    onClosed: if (dialog.shown) dialog.ended()
 
     background: VovevCard {}
     contentItem: ColumnLayout {

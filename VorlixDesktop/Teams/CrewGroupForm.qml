@@ -103,7 +103,7 @@ ColumnLayout {
         ActionableFailureRow {
             visible: form.page.manager !== null && form.page.manager.groupSpawnState.kind === "failed"
             Layout.fillWidth: true
-            raw: form.page.manager ? form.page.manager.groupSpawnState.message : ""
+            failure: form.page.manager ? form.page.manager.groupSpawnState.failure : none
         }
         Text {
             objectName: "crew-group-done"

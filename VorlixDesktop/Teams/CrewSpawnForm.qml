@@ -129,7 +129,7 @@ ColumnLayout {
         ActionableFailureRow {
             visible: form.page.manager !== null && form.page.manager.spawnState.kind === "failed"
             Layout.fillWidth: true
-            raw: form.page.manager ? form.page.manager.spawnState.message : ""
+            failure: form.page.manager ? form.page.manager.spawnState.failure : none
         }
         CrewStatusInline {
             objectName: "crew-spawn-done"

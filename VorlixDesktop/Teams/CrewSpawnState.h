@@ -15,6 +15,8 @@ class CrewSpawnState {
     // "idle", "spawning", "done", "failed".
     Q_PROPERTY(QString kind READ kindName)
     Q_PROPERTY(QString message READ message)
+    // Why it failed (none unless failed), for the failure row.
+    Q_PROPERTY(RelayFailure failure READ failure)
 public:
     enum class Kind { Idle, Spawning, Done, Failed };
 
@@ -29,6 +31,7 @@ public:
     Kind kind() const { return m_kind; }
     QString kindName() const;
     const ActionOutcome &outcome() const { return m_outcome; }
+    const RelayFailure &failure() const { return m_outcome.failure(); }
     // In the app's language now.
     QString message() const { return m_outcome.text(); }
     bool isSpawning() const { return m_kind == Kind::Spawning; }

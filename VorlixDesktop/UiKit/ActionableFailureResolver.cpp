@@ -8,10 +8,6 @@
 ActionableFailureResolver::ActionableFailureResolver(RelayErrorRemedies *remedies, QObject *parent)
     : QObject(parent), m_remedies(remedies)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
-        ++m_wording;
-        Q_EMIT wordingChanged();
-    });
 }
 
 ActionableFailureResolver *ActionableFailureResolver::create(QQmlEngine *engine, QJSEngine *)

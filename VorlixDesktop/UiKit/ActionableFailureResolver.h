@@ -22,9 +22,6 @@ class ActionableFailureResolver : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // Changes with the app's language: a binding that reads it words its
-    // failure again.
-    Q_PROPERTY(int wording READ wording NOTIFY wordingChanged)
 public:
     // Not default-constructible: QML takes the app's instance from create().
     explicit ActionableFailureResolver(RelayErrorRemedies *remedies, QObject *parent = nullptr);
@@ -35,12 +32,6 @@ public:
     Q_INVOKABLE ActionableFailure resolveText(const QString &raw, bool hasRetry) const;
     Q_INVOKABLE void performRemedy(const QString &code) const;
 
-    int wording() const { return m_wording; }
-
-Q_SIGNALS:
-    void wordingChanged();
-
 private:
     QPointer<RelayErrorRemedies> m_remedies;
-    int m_wording = 0;
 };

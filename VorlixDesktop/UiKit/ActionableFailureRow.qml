@@ -2,18 +2,23 @@ import QtQuick
 import QtQuick.Layouts
 import Vorlix.UiKit
 
-// One line for a failed relay request: the readable message for its raw text
-// and, when the failure has a remedy (or a retry was given), a button for it.
+// One line for a failed relay request: the failure worded now and, when it
+// has a remedy (or a retry was given), a button for it.
 RowLayout {
     id: row
-    property string raw
+    // The failure, bound to its store's: `failure: store.spawnState.failure`.
+    // Held as handed over, not as a typed copy: a typed property keeps still
+    // when the store announces an equal failure again, which is how a language
+    // switch reaches the texts shown.
+    property var failure: none
+    // No failure (an idle load state's), until a page binds `failure`.
+    readonly property var none: idle.failure
+    property loadState idle
     // A function that repeats the failed operation, or undefined.
     property var retry: undefined
 
     readonly property bool hasRetry: typeof retry === "function"
-    // Worded again when the language changes.
-    readonly property actionableFailure resolved: (ActionableFailureResolver.wording,
-                                                  ActionableFailureResolver.resolveText(raw, hasRetry))
+    readonly property actionableFailure resolved: ActionableFailureResolver.resolve(failure, hasRetry)
     readonly property bool hasAction: resolved.actionTitle !== ""
     readonly property string actionIdentifier: "failure-action-" + (resolved.code !== "" ? resolved.code : "retry")
 

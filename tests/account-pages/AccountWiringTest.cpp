@@ -5,6 +5,7 @@
 #include "support/TestWait.h"
 
 #include <Account/RelayAccountStore.h>
+#include <Account/RelayFailure.h>
 #include <App/AppContext.h>
 
 #include <RelayClientCore/EnrollmentRetryGate.h>
@@ -119,10 +120,11 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vorlix.UiKit\n"
                           "Window { width: 640; height: 120; visible: true\n"
-                          "  property alias raw: row.raw\n"
+                          "  property alias failure: row.failure\n"
                           "  ActionableFailureRow { id: row; width: parent.width } }\n",
                           QUrl(QStringLiteral("qrc:/account-wiring-test.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("raw"), raw}}));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("failure"), QVariant::fromValue(RelayFailure::refusal(raw))}}));
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(object.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));

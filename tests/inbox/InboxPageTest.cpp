@@ -5,7 +5,8 @@
 // change pushed on the stream shows without a reload; deleting a thread asks
 // first; files and the signed-out panel; a thread opens at its newest
 // message and a decision jump lands on its card, both on screen; long
-// unbroken messages let the list rest. Rendered light and dark for review.
+// unbroken messages let the list rest; the rows' ages follow a language
+// switch. Rendered light and dark for review.
 
 #include "InboxAccount.h"
 #include "InboxRecords.h"
@@ -14,6 +15,7 @@
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Inbox/InboxStore.h>
 #include <UiKit/ThemeManager.h>
 #include <relay/RelayInboxPeer.h>
@@ -174,6 +176,7 @@ private Q_SLOTS:
     {
         m_app.reset();
         m_inbox.reset();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
     }
 
     void theDecisionIsAnsweredOnItsCardOnce()
@@ -313,6 +316,36 @@ private Q_SLOTS:
         TestWait::run(300);
         QMetaObject::invokeMethod(shown(QStringLiteral("inboxMessageList")), "positionViewAtEnd");
         TestWait::run(300);
+    }
+
+    // Every row's age is said in the app's language, and a switch re-words
+    // the rows on screen.
+    void rowAgesFollowTheLanguage()
+    {
+        const auto age = [this](const QString &row, const QString &name) {
+            QQuickItem *item = visibleNamed(shown(row), name);
+            return item ? item->property("text").toString() : QStringLiteral("(no %1)").arg(name);
+        };
+        const QString thread = QStringLiteral("inbox-thread-ops");
+        const QString decision = QStringLiteral("inbox-decision-release-bot:7");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(thread) && shown(decision), 10000);
+        QCOMPARE(age(thread, QStringLiteral("inbox-thread-age")), QStringLiteral("2m"));
+        QCOMPARE(age(decision, QStringLiteral("inbox-decision-age")), QStringLiteral("10m"));
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(age(thread, QStringLiteral("inbox-thread-age")), QStringLiteral("2 Min."));
+        QCOMPARE(age(decision, QStringLiteral("inbox-decision-age")), QStringLiteral("10 Min."));
+
+        m_app->click(shown(QStringLiteral("inbox-segment-files")));
+        QTRY_VERIFY(shown(QStringLiteral("inbox-file-f2")));
+        QCOMPARE(age(QStringLiteral("inbox-file-f2"), QStringLiteral("inbox-file-age")), QStringLiteral("1 Min."));
+        LanguageManager::shared().setLanguage(QStringLiteral("ja"));
+        QCOMPARE(age(QStringLiteral("inbox-file-f2"), QStringLiteral("inbox-file-age")), QStringLiteral("1\u5206"));
+
+        m_app->click(shown(QStringLiteral("inbox-segment-notifications")));
+        QTRY_VERIFY(shown(QStringLiteral("inbox-notification-n1")));
+        QCOMPARE(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("1\u5206"));
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("1m"));
     }
 
     void aChangePushedOnTheStreamShowsWithoutAReload()

@@ -22,28 +22,25 @@ private Q_SLOTS:
     void ages_data()
     {
         QTest::addColumn<double>("secondsAgo");
-        QTest::addColumn<QString>("unit");
-        QTest::addColumn<qint64>("count");
-        QTest::newRow("59.9 s") << 59.9 << "now" << qint64(0);
-        QTest::newRow("60 s") << 60.0 << "m" << qint64(1);
-        QTest::newRow("3599 s") << 3599.0 << "m" << qint64(59);
-        QTest::newRow("3600 s") << 3600.0 << "h" << qint64(1);
-        QTest::newRow("a second short of a day") << 86399.0 << "h" << qint64(23);
-        QTest::newRow("a day") << 86400.0 << "d" << qint64(1);
-        QTest::newRow("a year") << 365 * 86400.0 << "d" << qint64(365);
-        QTest::newRow("the future") << -100.0 << "now" << qint64(0);
+        QTest::addColumn<QString>("text");
+        QTest::newRow("59.9 s") << 59.9 << "now";
+        QTest::newRow("60 s") << 60.0 << "1m";
+        QTest::newRow("3599 s") << 3599.0 << "59m";
+        QTest::newRow("3600 s") << 3600.0 << "1h";
+        QTest::newRow("a second short of a day") << 86399.0 << "23h";
+        QTest::newRow("a day") << 86400.0 << "1d";
+        QTest::newRow("a year") << 365 * 86400.0 << "365d";
+        QTest::newRow("the future") << -100.0 << "now";
     }
     void ages()
     {
         QFETCH(double, secondsAgo);
-        QFETCH(QString, unit);
-        QFETCH(qint64, count);
-        const double now = 1'700'000'000.0;
-        const InboxStyle::Age age = InboxStyle::age((now - secondsAgo) * 1000.0, now);
-        QCOMPARE(age.unit, unit);
-        QCOMPARE(age.count, count);
-        QVERIFY(InboxStyle::age(0, now).unit.isEmpty());
-        QVERIFY(InboxStyle::age(-5, now).unit.isEmpty());
+        QFETCH(QString, text);
+        const double nowMs = 1'700'000'000'000.0;
+        QCOMPARE(InboxStyle::age(nowMs - secondsAgo * 1000.0, nowMs), text);
+        // No time, no age.
+        QCOMPARE(InboxStyle::age(0, nowMs), QString());
+        QCOMPARE(InboxStyle::age(-5, nowMs), QString());
     }
 
     void sizes_data()

@@ -2,7 +2,8 @@
 // over real tmux and the relay peer: a team created from the page is real
 // panes with their states; a slow load of another computer's roster that ends
 // after the switch to this computer is dropped; a rename the daemon refuses
-// is shown as a failure; Stop pressed twice completes one task; names are
+// is shown as a failure; a creation the relay refuses offers its remedy,
+// worded in each language; Stop pressed twice completes one task; names are
 // checked before anything is created; the page with two teams and a group,
 // light and dark; a team's manager is shown once; a removal takes exactly
 // the teams its confirmation named.
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlProperty>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -138,6 +140,12 @@ class AgentTeamPageTest : public QObject {
     }
 
 private Q_SLOTS:
+    void init()
+    {
+        // The page's bindings settle: a loop among them fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
+    }
+
     void cleanup()
     {
         m_app.reset();
@@ -247,6 +255,47 @@ private Q_SLOTS:
         QCOMPARE(manager().actionOutcome().text(),
                  QStringLiteral("Stopping a task isn't available yet for a remote machine (Studio) \u2014 switch to it directly, "
                                 "or select This computer."));
+    }
+
+    // A creation the relay refuses shows in its form with the remedy the
+    // refusal's rule offers, and both are worded again after a language switch.
+    void aRefusedCreationOffersItsRemedyInEachLanguage()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        crews.setBoard(7, nlohmann::json::array());
+        QVERIFY(showPage());
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().loadState().kind() == LoadState::Kind::Empty
+                                     && manager().rosterTarget() == std::optional(m_app->context().activeMachine.target()),
+                                 15000);
+        // From now on the relay asks for a sign-in the app does not hold.
+        crews.setBearerToken(QByteArray("another-session"));
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-team")));
+        typeInto(waitItem(QStringLiteral("crew-spawn-project")), QStringLiteral("api"));
+        m_app->click(waitItem(QStringLiteral("crew-spawn-create")));
+        QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Failed, 15000);
+        QVERIFY(manager().spawnState().failure().isStatus(401));
+
+        QQuickItem *remedy = waitItem(QStringLiteral("failure-action-session_expired"));
+        QVERIFY(remedy);
+        const auto message = [remedy] {
+            for (QQuickItem *sibling : remedy->parentItem()->childItems()) {
+                if (sibling->objectName() == QLatin1String("failureMessage"))
+                    return sibling->property("text").toString();
+            }
+            return QString();
+        };
+        QStringList shown;
+        for (const char *language : {"en", "de"}) {
+            LanguageManager::shared().setLanguage(QString::fromLatin1(language));
+            QCOMPARE(message(), manager().spawnState().failure().text());
+            QVERIFY(remedy->isVisible());
+            QCOMPARE(remedy->property("text").toString(), LanguageManager::text(QStringLiteral("relay_error.action.signIn")));
+            shown << message();
+        }
+        QVERIFY2(shown.at(0) != shown.at(1), qPrintable(shown.join(QLatin1String(" | "))));
     }
 
     // The relay refuses this device for the account's other computers: the

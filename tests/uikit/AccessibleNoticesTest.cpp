@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include <Account/RelayFailure.h>
 #include <Foundation/QmlStores.h>
 #include <UiKit/AccessibilityAnnouncer.h>
 #include <UiKit/ActionableFailureResolver.h>
@@ -55,8 +56,9 @@ private Q_SLOTS:
         ActionableFailureResolver resolver(nullptr);
         QmlStores::provide(m_engine, resolver);
         const std::unique_ptr<QObject> row = create(
-            "ActionableFailureRow { property int retries: 0; width: 400; raw: \"HTTP 502\"; retry: function() { retries++ } }");
+            "ActionableFailureRow { property int retries: 0; width: 400; retry: function() { retries++ } }");
         QVERIFY(row);
+        row->setProperty("failure", QVariant::fromValue(RelayFailure::refusal(QStringLiteral("HTTP 502"), 502)));
 
         // The row is one group whose button stays reachable and pressable.
         QAccessibleInterface *group = QAccessible::queryAccessibleInterface(row.get());

@@ -6,6 +6,9 @@ import Vorlix.UiKit
 Item {
     id: gallery
     property bool dark: false
+    // The failures the failure rows show (RelayFailure values, given by the test).
+    property var badGateway
+    property var timedOut
     width: 1280
     height: 980
     VovevTheme.scheme: dark ? VovevTheme.Dark : VovevTheme.Light
@@ -173,12 +176,12 @@ Item {
                     title: "Failures"
                     ActionableFailureRow {
                         Layout.fillWidth: true
-                        raw: "relay returned 502 Bad Gateway"
+                        failure: gallery.badGateway
                         retry: function() {}
                     }
                     ActionableFailureRow {
                         Layout.fillWidth: true
-                        raw: "The request timed out."
+                        failure: gallery.timedOut
                     }
                 }
 

@@ -1,6 +1,7 @@
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
+#include <Account/RelayFailure.h>
 #include <UiKit/SharedWallpaper.h>
 
 #include <QLinearGradient>
@@ -116,7 +117,12 @@ void GalleryRenderTest::renders()
     // UIKIT_GALLERY_QML_OVERRIDE renders another fixture the same way (for trying a surface out).
     const QString qml = qEnvironmentVariable("UIKIT_GALLERY_QML_OVERRIDE", QStringLiteral(UIKIT_GALLERY_QML));
     const QImage image = QmlRenderer::renderUrl(engine, QUrl::fromLocalFile(qml),
-                                                QSize(1280, 980), &error, {{QStringLiteral("dark"), dark}});
+                                                QSize(1280, 980), &error,
+                                                {{QStringLiteral("dark"), dark},
+                                                 {QStringLiteral("badGateway"), QVariant::fromValue(RelayFailure::refusal(
+                                                      QStringLiteral("relay returned 502 Bad Gateway"), 502))},
+                                                 {QStringLiteral("timedOut"), QVariant::fromValue(RelayFailure::refusal(
+                                                      QStringLiteral("The request timed out.")))}});
     QVERIFY2(!image.isNull(), qPrintable(error));
     const QString name = QStringLiteral("uikit-gallery-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
     const QString path = QmlRenderer::saveToTestOutput(image, name);

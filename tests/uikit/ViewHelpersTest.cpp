@@ -18,6 +18,24 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+// A page's store as far as the failure row sees it: it publishes a failure
+// and announces it again when the language changes, as the app's stores do.
+class FailurePublisher : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(RelayFailure failure READ failure NOTIFY failureChanged)
+public:
+    explicit FailurePublisher(RelayFailure failure) : m_failure(std::move(failure))
+    {
+        connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &FailurePublisher::failureChanged);
+    }
+    const RelayFailure &failure() const { return m_failure; }
+
+Q_SIGNALS:
+    void failureChanged();
+
+private:
+    RelayFailure m_failure;
+};
 
 class ViewHelpersTest : public QObject {
     Q_OBJECT
@@ -25,7 +43,8 @@ private Q_SLOTS:
     void hostWindow_data();
     void hostWindow();
     void theHostWindowOutlivesTheGarbageCollector();
-    void failureRowNamesItsActionByCode();
+    void failureRowWordsItsFailureAndOffersItsAction_data();
+    void failureRowWordsItsFailureAndOffersItsAction();
     void glassRootLogsEachCompositionOnce();
     void blurredPhotoFollowsItsFileAndRadius();
     void spokeWheelLightsItsStep();
@@ -110,32 +129,85 @@ void ViewHelpersTest::theHostWindowOutlivesTheGarbageCollector()
     QVERIFY(watched);
 }
 
-void ViewHelpersTest::failureRowNamesItsActionByCode()
+void ViewHelpersTest::failureRowWordsItsFailureAndOffersItsAction_data()
 {
+    QTest::addColumn<RelayFailure>("failure");
+    QTest::addColumn<bool>("hasRetry");
+    // The button's name and its title's key; none for "".
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("titleKey");
+
+    const RelayFailure expired = RelayFailure::refusal(QStringLiteral("unauthorized"), 401);
+    const RelayFailure badGateway = RelayFailure::refusal(QStringLiteral("relay returned 502"), 502);
+    QTest::newRow("a refusal with a remedy") << expired << false << QStringLiteral("failure-action-session_expired")
+                                             << QStringLiteral("relay_error.action.signIn");
+    QTest::newRow("a remedy wins over a retry") << expired << true << QStringLiteral("failure-action-session_expired")
+                                                << QStringLiteral("relay_error.action.signIn");
+    QTest::newRow("no remedy, a retry") << badGateway << true << QStringLiteral("failure-action-retry")
+                                        << QStringLiteral("relay_error.action.tryAgain");
+    QTest::newRow("no remedy, no retry") << badGateway << false << QString() << QString();
+    QTest::newRow("the app's own notice") << RelayFailure::notice(QStringLiteral("macos.inbox_view.loading")) << false
+                                          << QString() << QString();
+}
+
+// The row bound to a store's failure as pages bind it: the failure worded now,
+// its remedy's or the retry's button running what it names, and both worded
+// again when the store announces the failure after a language switch.
+void ViewHelpersTest::failureRowWordsItsFailureAndOffersItsAction()
+{
+    QFETCH(RelayFailure, failure);
+    QFETCH(bool, hasRetry);
+    QFETCH(QString, button);
+    QFETCH(QString, titleKey);
+
     QStringList presented;
     RelayErrorRemedies remedies;
     connect(&remedies, &RelayErrorRemedies::surfaceRequested, &remedies, [&](const QString &id) { presented << id; });
     ActionableFailureResolver resolver(&remedies);
+    FailurePublisher store(failure);
 
     QQmlEngine engine;
     QmlStores::provide(engine, resolver);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vorlix.UiKit\nActionableFailureRow { width: 400; raw: \"HTTP 401 unauthorized\" }",
+    component.setData("import QtQuick\nimport Vorlix.UiKit\n"
+                      "ActionableFailureRow { required property QtObject store; required property bool withRetry;"
+                      " width: 400; failure: store.failure; property int retried: 0;"
+                      " retry: withRetry ? function() { ++retried } : undefined }",
                       QUrl(QStringLiteral("qrc:/row.qml")));
-    std::unique_ptr<QObject> row(component.create());
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> row(component.createWithInitialProperties(
+        {{QStringLiteral("store"), QVariant::fromValue<QObject *>(&store)}, {QStringLiteral("withRetry"), hasRetry}}));
     QVERIFY2(row, qPrintable(component.errorString()));
-    auto *button = row->findChild<QQuickItem *>(QStringLiteral("failure-action-unauthorized"));
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QCOMPARE(button->property("text").toString(),
-             LanguageManager::text(QStringLiteral("relay_error.action.signIn")));
-    QMetaObject::invokeMethod(button, "clicked");
-    QCOMPARE(presented, QStringList{QStringLiteral("sign-in")});
+    const auto message = [&] { return row->findChild<QQuickItem *>(QStringLiteral("failureMessage"))->property("text").toString(); };
+    const auto action = [&]() -> QQuickItem * {
+        for (auto *item : row->findChildren<QQuickItem *>()) {
+            if (item->objectName().startsWith(QLatin1String("failure-action-")))
+                return item;
+        }
+        return nullptr;
+    };
 
-    // A failure the resolver does not recognise, with no retry: symbol and message only.
-    row->setProperty("raw", QStringLiteral("something else"));
-    QVERIFY(!row->findChild<QQuickItem *>(QStringLiteral("failure-action-retry"))->isVisible());
+    for (const char *language : {"en", "de"}) {
+        LanguageManager::shared().setLanguage(QString::fromLatin1(language));
+        QCOMPARE(message(), failure.text());
+        QVERIFY(action());
+        QCOMPARE(action()->isVisible(), !button.isEmpty());
+        if (button.isEmpty())
+            continue;
+        QCOMPARE(action()->objectName(), button);
+        QCOMPARE(action()->property("text").toString(), LanguageManager::text(titleKey));
+    }
+    const QString german = message();
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
+    if (failure.isRefused() && failure.code() != QString())
+        QVERIFY2(message() != german, qPrintable(german));
+
+    if (!button.isEmpty()) {
+        QMetaObject::invokeMethod(action(), "clicked");
+        QCOMPARE(presented.size(), failure.code().isEmpty() ? 0 : 1);
+        QCOMPARE(row->property("retried").toInt(), failure.code().isEmpty() ? 1 : 0);
+    }
 }
 
 namespace {

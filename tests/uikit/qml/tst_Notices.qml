@@ -13,7 +13,6 @@ TestCase {
 
     Component { id: toastComponent; VorlixToast { text: "Saved" } }
     Component { id: bannerComponent; StatusBanner { width: 300; message: "One line" } }
-    Component { id: rowComponent; ActionableFailureRow { width: 400; raw: "relay returned 502" } }
     SignalSpy { id: announced; target: AccessibilityAnnouncer; signalName: "announced" }
     SignalSpy { id: dismissedSpy; signalName: "dismissed" }
 
@@ -125,19 +124,5 @@ TestCase {
         dismissedSpy.target = closable
         mouseClick(button)
         compare(dismissedSpy.count, 1)
-    }
-
-    function test_failureRowRetryAndNoRemedy() {
-        let retried = 0
-        const withRetry = createTemporaryObject(rowComponent, testCase, { retry: function() { ++retried } })
-        const button = child(withRetry, "failure-action-retry")
-        verify(button !== null)
-        verify(button.visible)
-        compare(child(withRetry, "failureMessage").text, "relay returned 502")
-        mouseClick(button)
-        compare(retried, 1)
-
-        const without = createTemporaryObject(rowComponent, testCase)
-        verify(!child(without, "failure-action-retry").visible)
     }
 }
