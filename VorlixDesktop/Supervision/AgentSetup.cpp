@@ -8,6 +8,7 @@
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <MacReadinessCore/MacReadinessProbe.h>
 #include <MacReadinessCore/SafePathProbe.h>
+#include <MacReadinessCore/ToolLocations.h>
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/ProcessRunner.h>
 
@@ -142,15 +143,15 @@ bool AgentSetup::detectAgentBinary(const QString &home)
         if (custom && QFileInfo(*custom).isFile() && SafePathProbe::isExecutable(*custom))
             return true;
     }
-    // The search `which` would make, without a child per name at every poll.
-    const std::optional<QString> appPath = appSearchPath();
-    for (const auto &candidate : MacReadinessProbe::agentCliCandidates()) {
-        for (const QString &bin : candidate.bins) {
-            if (SafePathProbe::existsInCandidateDirs(bin, home) || SafePathProbe::onAugmentedPath(bin, home, appPath))
-                return true;
-        }
-    }
-    return false;
+    // The search `which` would make, without a child per name; where a name was
+    // found is remembered, so a poll looks at that one file again.
+    static const QStringList names = [] {
+        QStringList all;
+        for (const auto &candidate : MacReadinessProbe::agentCliCandidates())
+            all += candidate.bins;
+        return all;
+    }();
+    return ToolLocations::shared().find(names, ToolLocations::searchFolders(home, appSearchPath())).has_value();
 }
 
 AgentRunningCheck AgentSetup::detectAgentRunning(const QString &tmuxBin, const QString &home, ProcessRunner &runner)
@@ -172,7 +173,10 @@ AgentRunningCheck AgentSetup::detectAgentRunning(const QString &tmuxBin, const Q
     if (!QFileInfo::exists(socketFolder + QStringLiteral("/tmux-%1/default").arg(::getuid())))
         return AgentRunningCheck::answered(false);
     ProcessRequest request;
-    request.program = SafePathProbe::executablePathWithoutProcess(tmuxBin, home, appPath).value_or(tmuxBin);
+    request.program = (tmuxBin.contains(QLatin1Char('/'))
+                           ? SafePathProbe::executablePathWithoutProcess(tmuxBin, home, appPath)
+                           : ToolLocations::shared().find({tmuxBin}, ToolLocations::searchFolders(home, appPath)))
+                          .value_or(tmuxBin);
     request.arguments = {QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
                          QStringLiteral("#{pane_current_command}")};
     request.environment = environment.toStringList();

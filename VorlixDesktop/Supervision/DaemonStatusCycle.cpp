@@ -11,6 +11,10 @@
 
 #include <memory>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -24,7 +28,11 @@ public:
 
 DaemonStatusCycle::DaemonStatusCycle(DaemonTool &tool, QObject *parent) : QObject(parent), m_tool(tool) {}
 
-DaemonStatusCycle::~DaemonStatusCycle() = default;
+DaemonStatusCycle::~DaemonStatusCycle()
+{
+    if (m_daemonProcess >= 0)
+        ::close(m_daemonProcess);
+}
 
 void DaemonStatusCycle::poll(std::function<void()> completion)
 {
@@ -51,9 +59,53 @@ void DaemonStatusCycle::poll(std::function<void()> completion)
     QtConcurrent::run(&tool->statusPool(), [tool, timeLimit] { return tool->status(timeLimit); })
         .then(this, [this](const std::optional<QString> &text) {
             m_pollInFlight = false;
+            remember(text);
             Q_EMIT statusRead(text);
             drainCompletions();
         });
+}
+
+void DaemonStatusCycle::routinePoll()
+{
+    if (m_pollInFlight || !m_reading || std::chrono::steady_clock::now() - m_readAt >= m_readingReuse
+        || !watchedDaemonRuns() || !QFileInfo::exists(DaemonTool::binaryPath())) {
+        poll();
+        return;
+    }
+    Q_EMIT pollStarting();
+    Q_EMIT statusRead(*m_reading);
+    drainCompletions();
+}
+
+void DaemonStatusCycle::remember(const std::optional<QString> &text)
+{
+    const std::optional<int64_t> previous =
+        m_reading ? DaemonStatusSnapshot::parse(*m_reading).pid : std::optional<int64_t>();
+    m_reading.reset();
+    const std::optional<DaemonStatusSnapshot> snapshot =
+        text ? std::optional<DaemonStatusSnapshot>(DaemonStatusSnapshot::parse(*text)) : std::nullopt;
+    const std::optional<int64_t> pid =
+        snapshot && snapshot->isRunning && snapshot->pid && *snapshot->pid > 0 ? snapshot->pid : std::nullopt;
+    if (m_daemonProcess >= 0 && (!pid || pid != previous)) {
+        ::close(m_daemonProcess);
+        m_daemonProcess = -1;
+    }
+    if (!pid)
+        return;
+    if (m_daemonProcess < 0)
+        m_daemonProcess = int(::syscall(SYS_pidfd_open, pid_t(*pid), 0));
+    if (m_daemonProcess < 0)
+        return;  // no handle (gone already, or no pidfd here): every routine poll runs the tool
+    m_reading = text;
+    m_readAt = std::chrono::steady_clock::now();
+}
+
+bool DaemonStatusCycle::watchedDaemonRuns() const
+{
+    if (m_daemonProcess < 0)
+        return false;
+    pollfd watched{m_daemonProcess, POLLIN, 0};
+    return ::poll(&watched, 1, 0) == 0;
 }
 
 void DaemonStatusCycle::drainCompletions()

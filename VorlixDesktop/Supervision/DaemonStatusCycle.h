@@ -26,6 +26,8 @@ class DaemonStatusCycle : public QObject {
 public:
     // A status run that takes longer is killed and counts as no answer.
     static constexpr std::chrono::milliseconds defaultStatusTimeLimit{15000};
+    // How long a routine poll may reuse the last reading of a daemon that runs.
+    static constexpr std::chrono::milliseconds defaultReadingReuse{60000};
 
     explicit DaemonStatusCycle(DaemonTool &tool, QObject *parent = nullptr);
     ~DaemonStatusCycle() override;
@@ -33,6 +35,12 @@ public:
     // One status poll; `completion` runs once its result (or the result of the
     // poll already under way) is applied.
     void poll(std::function<void()> completion = {});
+    // The poll timer's poll: while the daemon the last status run found still
+    // runs (its process is watched) and that run is younger than the reuse
+    // limit, its reading is applied again without running the tool; otherwise
+    // a poll. A daemon that ends is seen by the next routine poll.
+    void routinePoll();
+    void setReadingReuse(std::chrono::milliseconds limit) { m_readingReuse = limit; }
     // Awaits one applied poll (bounded by the status time limit).
     QCoro::Task<> pollAwaiting();
     bool pollInFlight() const { return m_pollInFlight; }
@@ -87,6 +95,8 @@ private:
         return publishChanged(this, field, value, changed);
     }
     void drainCompletions();
+    void remember(const std::optional<QString> &text);
+    bool watchedDaemonRuns() const;
 
     DaemonTool &m_tool;
     bool m_isRunning = false;
@@ -103,4 +113,10 @@ private:
     bool m_pollInFlight = false;
     std::vector<std::function<void()>> m_completions;
     std::chrono::milliseconds m_statusTimeLimit = defaultStatusTimeLimit;
+    std::chrono::milliseconds m_readingReuse = defaultReadingReuse;
+    // The last status run's reading, when it found the daemon running, and a
+    // handle on the daemon's process (a pidfd: readable once it ended).
+    std::optional<QString> m_reading;
+    std::chrono::steady_clock::time_point m_readAt;
+    int m_daemonProcess = -1;
 };

@@ -7,6 +7,7 @@
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <MacReadinessCore/SafePathProbe.h>
+#include <MacReadinessCore/ToolLocations.h>
 #include <Platform/OutsideFileReader.h>
 #include <Platform/ProcessRunner.h>
 #include <Platform/XdgPaths.h>
@@ -268,7 +269,7 @@ std::optional<QString> DaemonTool::findTmuxBinary(const std::optional<QString> &
     const std::optional<QString> pathValue = qEnvironmentVariableIsSet("PATH")
         ? std::optional<QString>(qEnvironmentVariable("PATH"))
         : std::nullopt;
-    if (SafePathProbe::executablePathWithoutProcess(QStringLiteral("tmux"), XdgPaths::homeDirectory(), pathValue))
+    if (ToolLocations::shared().find({QStringLiteral("tmux")}, ToolLocations::searchFolders(XdgPaths::homeDirectory(), pathValue)))
         return QStringLiteral("tmux");
     if (resourceDir) {
         const QString shipped = *resourceDir + QStringLiteral("/tmux-bundled");

@@ -42,7 +42,7 @@ StatusPoller::StatusPoller(const Collaborators &collaborators, Startup startup, 
       m_preflight(m_tool), m_readiness(m_tool, m_status, m_provisioning), m_quit(m_tool, m_status)
 {
     m_timer.setInterval(int(pollInterval.count()));
-    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    connect(&m_timer, &QTimer::timeout, &m_status, &DaemonStatusCycle::routinePoll);
     forwardSignals();
     if (startup == Startup::Manual || qEnvironmentVariable("VORLIX_DESKTOP_BUILD_SMOKE") != QLatin1String("1"))
         m_markers.loadIdentityMigrationFlags();

@@ -3,10 +3,12 @@
 #include <MacReadinessCore/CrewDepsProbe.h>
 #include <MacReadinessCore/MacReadinessProbe.h>
 #include <MacReadinessCore/SafePathProbe.h>
+#include <MacReadinessCore/ToolLocations.h>
 
 #include <Platform/AtomicFileWriter.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void candidateFolders();
     void lookupWithoutProcess();
     void whichLookup();
+    void rememberedLocations_data();
+    void rememberedLocations();
     void readiness();
     void crewDeps_data();
     void crewDeps();
@@ -83,6 +87,80 @@ void MacReadinessTest::whichLookup()
     QVERIFY(!SafePathProbe::onAugmentedPath(QStringLiteral("vorlix-probe-folder"), home, pathValue));
     QVERIFY(!SafePathProbe::onAugmentedPath(QStringLiteral("vorlix-no-such-tool"), home, pathValue));
     QVERIFY(SafePathProbe::forbiddenLoginShellFlags().contains(QStringLiteral("--login")));
+}
+
+void MacReadinessTest::rememberedLocations_data()
+{
+    // A first lookup over the folders a:b:c (c made only when a row says so),
+    // one change, a second lookup. `initial`: where the tool is at first
+    // ("a-plain": a file of its name there, not executable).
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");  // folder of the second answer, "" for none
+    QTest::addColumn<int>("searches");      // folder searches over both lookups
+    QTest::newRow("found, unchanged") << "b" << "" << "b" << 1;
+    QTest::newRow("none, unchanged") << "" << "" << "" << 1;
+    QTest::newRow("found, moved to another folder") << "b" << "move b a" << "a" << 2;
+    QTest::newRow("found, removed") << "b" << "remove b" << "" << 2;
+    QTest::newRow("found, no longer executable") << "b" << "chmod-x b" << "" << 2;
+    QTest::newRow("found, replaced by a folder") << "b" << "folder b" << "" << 2;
+    QTest::newRow("none, installed") << "" << "add b" << "b" << 2;
+    QTest::newRow("none, made executable") << "a-plain" << "chmod+x a" << "a" << 2;
+    QTest::newRow("none, a missing folder made with it") << "" << "add c" << "c" << 2;
+    QTest::newRow("found, PATH without its folder") << "b" << "path a" << "" << 2;
+    QTest::newRow("found, installed in an earlier folder") << "b" << "add a" << "a" << 2;
+    QTest::newRow("found, installed in a later folder") << "a" << "add b" << "a" << 1;
+}
+
+void MacReadinessTest::rememberedLocations()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, change);
+    const QString root = TempHome::current()->path(QStringLiteral("locations/") + QLatin1String(QTest::currentDataTag()));
+    const QString tool = QStringLiteral("vorlix-probe-agent");
+    auto at = [&root](const QString &folder, const QString &name) { return root + QLatin1Char('/') + folder + QLatin1Char('/') + name; };
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/a")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/b")));
+    if (initial == QLatin1String("a-plain"))
+        QVERIFY(AtomicFileWriter::write(at(QStringLiteral("a"), tool), "x", 0644, 0755).ok);
+    else if (!initial.isEmpty())
+        makeTool(QStringLiteral("locations/%1/%2/%3").arg(QLatin1String(QTest::currentDataTag()), initial, tool));
+    QStringList folders{root + QStringLiteral("/a"), QString(), root + QStringLiteral("/b"), root + QStringLiteral("/c")};
+    // A second name, found nowhere, is searched for after the first.
+    const QStringList tools{tool, QStringLiteral("vorlix-probe-second")};
+
+    ToolLocations locations;
+    const std::optional<QString> first = locations.find(tools, folders);
+    if (initial.isEmpty() || initial == QLatin1String("a-plain"))
+        QCOMPARE(first, std::nullopt);
+    else
+        QCOMPARE(first, std::optional<QString>(at(initial, tool)));
+
+    const QStringList words = change.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString verb = words.value(0);
+    const QString folder = words.value(1);
+    if (verb == QLatin1String("move")) {
+        QVERIFY(QFile::rename(at(folder, tool), at(words.value(2), tool)));
+    } else if (verb == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(at(folder, tool)));
+    } else if (verb == QLatin1String("chmod-x") || verb == QLatin1String("chmod+x")) {
+        const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(at(folder, tool), verb == QLatin1String("chmod+x")
+                                          ? permissions | QFileDevice::ExeOwner : permissions));
+    } else if (verb == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(at(folder, tool)));
+        QVERIFY(QDir().mkpath(at(folder, tool)));
+    } else if (verb == QLatin1String("add")) {
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + folder));
+        makeTool(QStringLiteral("locations/%1/%2/%3").arg(QLatin1String(QTest::currentDataTag()), folder, tool));
+    } else if (verb == QLatin1String("path")) {
+        folders = {root + QLatin1Char('/') + folder};
+    }
+
+    QFETCH(QString, expected);
+    const std::optional<QString> again = locations.find(tools, folders);
+    QCOMPARE(again, expected.isEmpty() ? std::nullopt : std::optional<QString>(at(expected, tool)));
+    QTEST(int(locations.searches()), "searches");
 }
 
 void MacReadinessTest::readiness()

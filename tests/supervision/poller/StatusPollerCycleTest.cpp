@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 #include "support/TestWait.h"
 
+#include <Supervision/DaemonStatusCycle.h>
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/ProvisionLog.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -32,6 +34,8 @@ private slots:
     void buildSmokeStartsNothing();
     void missingToolClearsTheDaemonButKeepsTheRest();
     void pollsShareOneRun();
+    void routinePollReusesALiveDaemonsReading_data();
+    void routinePollReusesALiveDaemonsReading();
     void hungToolIsKilledAndPollingGoesOn();
     void quitConfirmationMessage_data();
     void quitConfirmationMessage();
@@ -183,6 +187,85 @@ void StatusPollerCycleTest::pollsShareOneRun()
     QVERIFY(!poller.daemonStatusFresh());
     QVERIFY(poller.statusCycle().pollInFlight());
     QVERIFY(waitFor([&] { return poller.daemonStatusFresh(); }));
+}
+
+void StatusPollerCycleTest::routinePollReusesALiveDaemonsReading_data()
+{
+    // What happens between the status run that found the daemon running and
+    // the next routine poll.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("runsTool");  // the routine poll runs the tool
+    QTest::addColumn<bool>("running");   // the daemon shown as running after it
+    QTest::newRow("nothing") << "" << false << true;
+    QTest::newRow("the daemon ended") << "end" << true << false;
+    QTest::newRow("the reading is older than the reuse limit") << "age" << true << true;
+    QTest::newRow("an explicit poll ran the tool since") << "poll" << false << true;
+    QTest::newRow("the tool is gone") << "remove" << false << false;
+}
+
+void StatusPollerCycleTest::routinePollReusesALiveDaemonsReading()
+{
+    QFETCH(QString, change);
+    // A real process stands in for the daemon; the tool reports the pid in a file.
+    QProcess daemon;
+    daemon.start(QStringLiteral("sleep"), {QStringLiteral("1000")});
+    QVERIFY(daemon.waitForStarted());
+    const QString runs = m_home + QStringLiteral("/runs");
+    const QString pidFile = m_home + QStringLiteral("/pid");
+    auto writePid = [&](const QByteArray &pid) {
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(pid);
+    };
+    writePid(QByteArray::number(daemon.processId()));
+    writeTool(QStringLiteral("echo run >> '%1'; echo 'launchd loaded : yes'; echo \"pid : $(cat '%2')\"\n")
+                  .arg(runs, pidFile)
+                  .toUtf8());
+    auto runCount = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    DaemonStatusCycle &cycle = poller.statusCycle();
+    int applied = 0;
+    connect(&cycle, &DaemonStatusCycle::statusRead, this, [&] { ++applied; });
+
+    // Nothing read yet: the tool runs.
+    cycle.routinePoll();
+    QVERIFY(waitFor([&] { return applied == 1; }));
+    QCOMPARE(runCount(), 1);
+    QCOMPARE(poller.pid(), std::optional<int64_t>(daemon.processId()));
+    // The daemon runs and its reading is recent: applied again, no run.
+    cycle.routinePoll();
+    QCOMPARE(applied, 2);
+    QCOMPARE(runCount(), 1);
+
+    if (change == QLatin1String("end")) {
+        writePid("");
+        daemon.kill();
+        QVERIFY(daemon.waitForFinished());
+    } else if (change == QLatin1String("age")) {
+        cycle.setReadingReuse(0ms);
+    } else if (change == QLatin1String("poll")) {
+        bool done = false;
+        poller.poll([&] { done = true; });
+        QVERIFY(waitFor([&] { return done; }));
+        QCOMPARE(runCount(), 2);
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(m_home + QStringLiteral("/bin/vorlix")));
+    }
+    const int before = runCount();
+    const int appliedBefore = applied;
+    bool missing = false;
+    connect(&cycle, &DaemonStatusCycle::toolMissing, this, [&] { missing = true; });
+    cycle.routinePoll();
+    QVERIFY(waitFor([&] { return applied > appliedBefore || missing; }));
+    QFETCH(bool, runsTool);
+    QCOMPARE(runCount() - before, runsTool ? 1 : 0);
+    QTEST(poller.isRunning(), "running");
+    daemon.kill();
+    daemon.waitForFinished();
 }
 
 void StatusPollerCycleTest::hungToolIsKilledAndPollingGoesOn()
