@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Vorlix.Foundation
+import Vorlix.Account
 import Vorlix.UiKit
 import Vorlix.Shell
 import Vorlix.Devices
