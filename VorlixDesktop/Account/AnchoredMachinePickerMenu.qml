@@ -17,6 +17,9 @@ Item {
     property double selectedId: 0
     // Shown after a separator when not empty; choosing it emits refreshRequested.
     property string refreshTitle: ""
+    // The machines' load state, if known: a failure to list them shows first,
+    // worded when the menu opens, with its remedy.
+    property var load: undefined
     default property alias label: labelArea.data
 
     signal itemSelected(machinePickerItem item)
@@ -51,6 +54,10 @@ Item {
         if (openMenu)
             openMenu.close()
         const menu = menuComponent.createObject(content)
+        if (load && load.isFailed) {
+            menu.addItem(failureComponent.createObject(menu.contentItem))
+            menu.addItem(separatorComponent.createObject(menu.contentItem))
+        }
         for (let i = 0; items && i < items.count; ++i) {
             const item = items.at(i)
             menu.addItem(entryComponent.createObject(menu.contentItem, { "item": item, "checked": isSelected(item) }))
@@ -102,6 +109,17 @@ Item {
                 color: entry.down || entry.highlighted ? entry.palette.brightText : entry.palette.windowText
             }
             onTriggered: host.itemSelected(item)
+        }
+    }
+    Component {
+        id: failureComponent
+        LoadStateView {
+            objectName: "machineMenuLoadState"
+            implicitWidth: 280
+            load: host.load
+            failedName: "machineMenuFailed"
+            failedTitle: qsTr("machines.error.title")
+            retry: function() { host.refreshRequested() }
         }
     }
     Component {

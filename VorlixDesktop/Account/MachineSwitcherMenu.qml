@@ -16,6 +16,7 @@ AnchoredMachinePickerMenu {
     hasSelection: model.hasSelection
     selectedId: model.selectedId
     refreshTitle: model.refreshTitle
+    load: model.loadState
     VovevTheme.foreground: VovevTheme.controlChipText
 
     onItemSelected: item => model.choose(item.id)

@@ -73,7 +73,7 @@ QString MachineSwitcherModel::refreshTitle() const
 
 bool MachineSwitcherModel::isLoading() const
 {
-    return m_store.loadState() == MyMacsStore::LoadState::Loading;
+    return m_store.loadState().isLoading();
 }
 
 void MachineSwitcherModel::refresh()

@@ -27,6 +27,8 @@ class MachineSwitcherModel : public QObject {
     Q_PROPERTY(qint64 selectedId READ selectedIdValue NOTIFY itemsChanged)
     Q_PROPERTY(QString refreshTitle READ refreshTitle NOTIFY itemsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
+    // The account's computers' load, as the list's store has it.
+    Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadingChanged)
 public:
     // A Macs list and the active machine (both must outlive the model).
     MachineSwitcherModel(MyMacsStore &store, ActiveMachineStore &active, QObject *parent = nullptr);
@@ -38,6 +40,7 @@ public:
     qint64 selectedIdValue() const { return selectedId().value_or(0); }
     QString refreshTitle() const;
     bool isLoading() const;
+    const LoadState &loadState() const { return m_store.loadState(); }
 
     // Reloads the account's Macs.
     Q_INVOKABLE void refresh();

@@ -3,7 +3,6 @@
 #include "LocalMachineIdentity.h"
 
 #include <Foundation/LanguageManager.h>
-#include <RelayClientCore/RelayError.h>
 
 #include <QPointer>
 #include <QVariantMap>
@@ -15,15 +14,19 @@ MyMacsStore::MyMacsStore(RelayClient client, QString localHostName, std::shared_
     : QObject(parent), m_client(std::move(client)), m_localHostName(std::move(localHostName)),
       m_machineNames(std::move(machineNames))
 {
+    // A failure already shown is worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_loadState.isFailed())
+            Q_EMIT loadStateChanged();
+    });
 }
 
 
-void MyMacsStore::setLoadState(LoadState state, const QString &message)
+void MyMacsStore::setLoadState(const LoadState &state)
 {
-    if (state == m_loadState && message == m_failureMessage)
+    if (state == m_loadState)
         return;
     m_loadState = state;
-    m_failureMessage = message;
     Q_EMIT loadStateChanged();
 }
 
@@ -52,25 +55,20 @@ void MyMacsStore::load()
 QCoro::Task<> MyMacsStore::loadAsync()
 {
     if (m_machines.isEmpty())
-        setLoadState(LoadState::Loading);
+        setLoadState(LoadState::loading());
     QPointer<MyMacsStore> self(this);
     const RelayClient client = m_client;
     QList<RelayDaemon> daemons;
-    QString failure;
-    bool failed = false;
+    std::optional<RelayFailure> failure;
     try {
         daemons = co_await client.fetchDaemons();
-    } catch (const RelayError &error) {
-        failed = true;
-        failure = error.status() == 401 ? LanguageManager::text(QStringLiteral("machines.error.sign_in")) : error.message();
-    } catch (const std::exception &error) {
-        failed = true;
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = RelayFailure::from(std::current_exception());
     }
     if (!self)
         co_return;
-    if (failed) {
-        setLoadState(LoadState::Failed, failure);
+    if (failure) {
+        setLoadState(LoadState::failed(*failure));
         co_return;
     }
     QList<RelayDaemon> kept;
@@ -87,5 +85,5 @@ QCoro::Task<> MyMacsStore::loadAsync()
         m_machines = machines;
         Q_EMIT machinesChanged();
     }
-    setLoadState(m_machines.isEmpty() ? LoadState::Empty : LoadState::Loaded);
+    setLoadState(LoadState::forCount(m_machines.size()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoadState.h"
+
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayDaemon.h>
 
@@ -17,18 +19,15 @@ class MachineName;
 
 // The signed-in account's Macs for the machine switcher: revoked ones left
 // out, this computer recognised and listed first, then connected Macs, then
-// the most recently seen. Main thread only.
+// the most recently seen. Its load state is the shared one: a failure is kept
+// as the relay's refusal and worded when shown. Main thread only.
 class MyMacsStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the machine switcher with a relay client")
     Q_PROPERTY(int count READ count NOTIFY machinesChanged)
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
-    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY loadStateChanged)
 public:
-    enum class LoadState { Failed, Idle, Loading, Loaded, Empty };
-    Q_ENUM(LoadState)
-
     struct Machine {
         RelayDaemon daemon;
         bool isThisMac = false;
@@ -41,8 +40,7 @@ public:
 
     const QList<Machine> &machines() const { return m_machines; }
     int count() const { return int(m_machines.size()); }
-    LoadState loadState() const { return m_loadState; }
-    QString failureMessage() const { return m_failureMessage; }
+    const LoadState &loadState() const { return m_loadState; }
 
     QCoro::Task<> loadAsync();
     Q_INVOKABLE void load();
@@ -54,11 +52,10 @@ Q_SIGNALS:
     void loadStateChanged();
 
 private:
-    void setLoadState(LoadState state, const QString &message = {});
+    void setLoadState(const LoadState &state);
 
     QList<Machine> m_machines;
-    LoadState m_loadState = LoadState::Idle;
-    QString m_failureMessage;
+    LoadState m_loadState;
     RelayClient m_client;
     QString m_localHostName;
     std::shared_ptr<MachineName> m_machineNames;

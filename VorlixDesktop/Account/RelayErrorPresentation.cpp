@@ -48,9 +48,11 @@ QString actionTitleKey(RelayErrorAction action)
 
 std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool registered)
 {
-    if (status == 401)
-        return RelayErrorExplainer::explain(QStringLiteral("session expired"), registered);
-    return RelayErrorExplainer::explain(errorText, registered);
+    // A 401 is an expired sign-in unless its words name another rule (a
+    // daemon's token the relay does not know, say).
+    if (auto byWords = RelayErrorExplainer::explain(errorText, registered); byWords || status != 401)
+        return byWords;
+    return RelayErrorExplainer::explain(QStringLiteral("session expired"), registered);
 }
 
 QString sentence(const RelayErrorExplanation &explanation)

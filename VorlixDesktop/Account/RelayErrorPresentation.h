@@ -18,8 +18,8 @@ namespace RelayErrorPresentation {
 bool thisMacIsRegistered();
 // "relay_error.action." + the action's name.
 QString actionTitleKey(RelayErrorAction action);
-// The rule that explains a refusal: any 401 is an expired session, whatever
-// its text; otherwise the first rule whose needle the text holds.
+// The rule that explains a refusal: the first rule whose needle the text
+// holds; a 401 that names none is an expired session.
 std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool thisMacIsRegistered);
 // The explanation's sentence in the app's language now.
 QString sentence(const RelayErrorExplanation &explanation);

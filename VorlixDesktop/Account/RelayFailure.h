@@ -17,8 +17,9 @@
 // sentence: text() words it in the language of the moment it is shown, so a
 // failure already on screen follows a language switch. Every page shows a
 // failure through text(), so one refusal reads the same everywhere: a refusal
-// explained by the relay error rules (any 401 as an expired session), else the
-// relay's own message ("HTTP <status>" when it gave none); no reply at all, the
+// explained by the relay error rules (a 401 whose words name no rule as an
+// expired session), else the relay's own message ("HTTP <status>" when it
+// gave none); no reply at all, the
 // network layer's text; anything else, its description. during() names what
 // was tried around it. Views take it whole and word it (`text`) or hand it to
 // the failure resolver for its remedy.

@@ -9,7 +9,12 @@
 AccountDeviceStore::AccountDeviceStore(const DeviceRelayAccess &relay, Options options, QObject *parent)
     : QObject(parent), m_relay(relay), m_options(std::move(options)), m_devicesModel(m_options.now)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] { m_devicesModel.refreshAll(); });
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        m_devicesModel.refreshAll();
+        // A failure already shown is worded again.
+        if (m_devicesState.isFailed())
+            Q_EMIT devicesStateChanged();
+    });
 }
 
 std::optional<QString> AccountDeviceStore::accountToken() const
@@ -38,14 +43,12 @@ QCoro::Task<> AccountDeviceStore::refreshDevicesAsync()
         setDevicesState(LoadState::loading());
     const RelayClient client = m_relay.tokenClient(*token);
     QList<UserDevice> fresh;
-    std::optional<QString> failure;
+    std::optional<RelayFailure> failure;
     try {
         auto fetching = client.fetchUserDevices();
         fresh = co_await std::move(fetching);
-    } catch (const RelayError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = DeviceRelayAccess::describe(error);
+    } catch (...) {
+        failure = RelayFailure::from(std::current_exception());
     }
     if (!self)
         co_return;
@@ -53,7 +56,7 @@ QCoro::Task<> AccountDeviceStore::refreshDevicesAsync()
     if (self->accountToken() != token)
         co_return;
     if (failure) {
-        self->setDevicesState(LoadState::failedSaying(*failure));
+        self->setDevicesState(LoadState::failed(*failure));
         co_return;
     }
     self->m_devices = fresh;

@@ -4,7 +4,7 @@
 #include "DeviceRelayAccess.h"
 
 #include <DeviceApprovalCore/UserDevice.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QHash>
 #include <QList>

@@ -45,9 +45,9 @@ DeviceApprovalStore *DeviceApprovalStore::create(QQmlEngine *engine, QJSEngine *
     return QmlStores::take<DeviceApprovalStore>(engine);
 }
 
-DeviceFailurePresentation DeviceApprovalStore::presentFailure(const QString &raw) const
+DeviceFailurePresentation DeviceApprovalStore::presentFailure(const RelayFailure &failure) const
 {
-    return DeviceFailurePresentation::from(m_failures.resolveText(raw, true), raw);
+    return DeviceFailurePresentation::from(m_failures.resolve(failure, true), failure);
 }
 
 void DeviceApprovalStore::performRemedy(const QString &code) const

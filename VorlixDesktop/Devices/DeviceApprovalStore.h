@@ -25,7 +25,7 @@ class SessionLock;
 // The Devices page's store: it makes this computer an approver of the user's
 // account through its three stores — the devices waiting for approval, the
 // account's devices, the pairing code — on the relay the settings name at
-// each call, and words a failed section's relay text with its remedy. Main
+// each call, and words a failed section's failure with its remedy. Main
 // thread only.
 class DeviceApprovalStore : public QObject {
     Q_OBJECT
@@ -64,8 +64,8 @@ public:
     AccountDeviceStore *devices() { return &m_devices; }
     PairCodeStore *pairing() { return &m_pairing; }
 
-    // A failed section's explanation, icon and button for the relay's text.
-    Q_INVOKABLE DeviceFailurePresentation presentFailure(const QString &raw) const;
+    // A failed section's explanation, icon and button, worded now.
+    Q_INVOKABLE DeviceFailurePresentation presentFailure(const RelayFailure &failure) const;
     Q_INVOKABLE void performRemedy(const QString &code) const;
 
 private:

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Vorlix.Foundation
+import Vorlix.Account
 import Vorlix.UiKit
 import Vorlix.Shell
 import Vorlix.Devices
@@ -159,7 +160,7 @@ GlassWindowRoot {
                             Layout.fillWidth: true
                             visible: page.pendingState.isFailed
                             title: qsTr("macos.device_approval_view.cant_check_for_requests")
-                            raw: page.pendingState.text
+                            cause: DeviceApprovalStore.approvals.pendingState.failure
                             onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.approvals.refreshPending())
                         }
                         readonly property bool listed: page.pendingState.isLoaded || page.pendingState.isLoading
@@ -240,7 +241,7 @@ GlassWindowRoot {
                                 Layout.fillWidth: true
                                 visible: page.pairCodeState === DeviceLoad.PairCodeKind.Failed
                                 title: qsTr("macos.device_approval_view.pairing_code_failed")
-                                raw: DeviceApprovalStore.pairing.pairCodeFailure
+                                cause: DeviceApprovalStore.pairing.pairCodeFailure
                                 onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.pairing.requestPairCode())
                             }
                             Item {
@@ -334,7 +335,7 @@ GlassWindowRoot {
                             Layout.fillWidth: true
                             visible: page.devicesState.isFailed
                             title: qsTr("macos.device_approval_view.cant_list_approved_devices")
-                            raw: page.devicesState.text
+                            cause: DeviceApprovalStore.devices.devicesState.failure
                             onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.devices.refreshDevices())
                         }
                         readonly property bool loaded: page.devicesState.isLoaded

@@ -2,7 +2,7 @@
 
 #include <Foundation/LanguageManager.h>
 
-DeviceFailurePresentation DeviceFailurePresentation::from(const ActionableFailure &resolved, const QString &raw)
+DeviceFailurePresentation DeviceFailurePresentation::from(const ActionableFailure &resolved, const RelayFailure &failure)
 {
     DeviceFailurePresentation p;
     p.actionTitle = resolved.actionTitle;
@@ -19,6 +19,6 @@ DeviceFailurePresentation DeviceFailurePresentation::from(const ActionableFailur
     }
     p.icon = QStringLiteral("wifi.exclamationmark");
     p.message = LanguageManager::text(QStringLiteral("macos.device_approval_view.couldnt_refresh"));
-    p.detail = raw;
+    p.detail = failure.text();
     return p;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Account/RelayFailure.h>
 #include <UiKit/ActionableFailure.h>
 
 #include <QMetaType>
@@ -9,7 +10,8 @@
 // What a Devices section shows when its relay request failed: an icon by what
 // went wrong, the explained sentence (or, for an error no rule explains, a
 // general sentence with the relay's own words underneath), and the offered
-// button: the rule's remedy or a retry of the section.
+// button: the rule's remedy or a retry of the section. Made when shown, in the
+// language of that moment.
 class DeviceFailurePresentation {
     Q_GADGET
     QML_VALUE_TYPE(deviceFailurePresentation)
@@ -30,8 +32,8 @@ public:
     bool isRemedy = false;
     QString code;
 
-    // From the relay error rules' answer for the raw text.
-    static DeviceFailurePresentation from(const ActionableFailure &resolved, const QString &raw);
+    // From the failure presentation's answer for `failure`.
+    static DeviceFailurePresentation from(const ActionableFailure &resolved, const RelayFailure &failure);
 
     bool operator==(const DeviceFailurePresentation &) const = default;
 };

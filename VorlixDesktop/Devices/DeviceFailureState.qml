@@ -2,12 +2,15 @@ import QtQuick
 import Vorlix.Devices
 
 // A Devices section whose relay request failed: the section's title with the
-// explanation, icon and button the relay error rules give for its text.
+// explanation, icon and button the failure presentation gives for it, worded
+// again when the language changes.
 DeviceSectionState {
     id: failed
-    // The relay's text of the failure.
-    property string raw
-    readonly property deviceFailurePresentation failure: DeviceApprovalStore.presentFailure(raw)
+    // What failed (a RelayFailure), bound to the store's. Held as handed over,
+    // not as a typed copy: the store announces it again after a language
+    // switch, and an equal typed copy would keep still.
+    property var cause
+    readonly property deviceFailurePresentation failure: DeviceApprovalStore.presentFailure(cause)
 
     tone: DeviceSectionState.Tone.Failure
     icon: failure.icon

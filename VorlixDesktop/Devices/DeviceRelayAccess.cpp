@@ -2,7 +2,6 @@
 
 #include <Account/RelaySettings.h>
 #include <RelayClientCore/RelayClient.h>
-#include <RelayClientCore/RelayTransportError.h>
 
 DeviceRelayAccess::DeviceRelayAccess(RelaySettings &relaySettings, QNetworkAccessManager *session)
     : m_relaySettings(relaySettings), m_session(session)
@@ -17,15 +16,6 @@ QUrl DeviceRelayAccess::relayBase() const
 RelayClient DeviceRelayAccess::tokenClient(const QString &token) const
 {
     return RelayClient(relayBase(), RelayClient::Credential::withToken(token), m_session);
-}
-
-QString DeviceRelayAccess::describe(const std::exception &error)
-{
-    if (const auto *transport = dynamic_cast<const RelayTransportError *>(&error))
-        return transport->text();
-    if (const auto *decoding = dynamic_cast<const RelayDecodingError *>(&error))
-        return decoding->description();
-    return QString::fromUtf8(error.what());
 }
 
 std::optional<QString> DeviceRelayAccess::read(const TokenSource &source)

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -12,8 +11,8 @@ class RelayClient;
 class RelaySettings;
 
 // How the Devices page's stores reach the relay: a client with a given token
-// on the relay the settings name at that moment, the text of a failure that
-// is not the relay's refusal, and tokens read so that an empty one is none.
+// on the relay the settings name at that moment, and tokens read so that an
+// empty one is none.
 class DeviceRelayAccess {
 public:
     using TokenSource = std::function<std::optional<QString>()>;
@@ -23,7 +22,6 @@ public:
 
     QUrl relayBase() const;
     RelayClient tokenClient(const QString &token) const;
-    static QString describe(const std::exception &error);
     static std::optional<QString> read(const TokenSource &source);
 
 private:

@@ -1,12 +1,19 @@
 #include "PairCodeStore.h"
 
+#include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayClient.h>
-#include <RelayClientCore/RelayTransportError.h>
 #include <RelayClientCore/RelayPairCode.h>
 
 #include <QPointer>
 
-PairCodeStore::PairCodeStore(const DeviceRelayAccess &relay, QObject *parent) : QObject(parent), m_relay(relay) {}
+PairCodeStore::PairCodeStore(const DeviceRelayAccess &relay, QObject *parent) : QObject(parent), m_relay(relay)
+{
+    // A failure already shown is worded again.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_pairCode.kind == DeviceLoad::PairCodeKind::Failed)
+            Q_EMIT pairCodeStateChanged();
+    });
+}
 
 QCoro::Task<> PairCodeStore::requestPairCodeAsync()
 {
@@ -20,10 +27,8 @@ QCoro::Task<> PairCodeStore::requestPairCodeAsync()
         auto asking = client.pairCodeInit();
         const RelayPairCode code = co_await std::move(asking);
         result = PairCodeState::ready(code.displayCode(), code.expiresAt);
-    } catch (const RelayError &error) {
-        result = PairCodeState::failed(error.message());
-    } catch (const std::exception &error) {
-        result = PairCodeState::failed(DeviceRelayAccess::describe(error));
+    } catch (...) {
+        result = PairCodeState::failed(RelayFailure::from(std::current_exception()));
     }
     if (!self || generation != self->m_pairGeneration)
         co_return;  // a newer request, or Done, came meanwhile

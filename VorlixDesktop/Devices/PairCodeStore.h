@@ -3,6 +3,8 @@
 #include "DeviceLoad.h"
 #include "DeviceRelayAccess.h"
 
+#include <Account/RelayFailure.h>
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -18,19 +20,19 @@ class PairCodeStore : public QObject {
     QML_UNCREATABLE("Part of the DeviceApprovalStore")
     Q_PROPERTY(DeviceLoad::PairCodeKind pairCodeState READ pairCodeKind NOTIFY pairCodeStateChanged)
     Q_PROPERTY(QString pairCode READ pairCode NOTIFY pairCodeStateChanged)
-    Q_PROPERTY(QString pairCodeFailure READ pairCodeFailure NOTIFY pairCodeStateChanged)
+    Q_PROPERTY(RelayFailure pairCodeFailure READ pairCodeFailure NOTIFY pairCodeStateChanged)
 public:
     struct PairCodeState {
         DeviceLoad::PairCodeKind kind = DeviceLoad::PairCodeKind::Idle;
         QString code;       // Ready: the code as the user types it
         QString expiresAt;  // Ready: the relay's expiry, as sent
-        QString message;    // Failed
+        RelayFailure failure;  // Failed
         static PairCodeState of(DeviceLoad::PairCodeKind kind) { return {kind, {}, {}, {}}; }
         static PairCodeState ready(const QString &code, const QString &expiresAt)
         {
             return {DeviceLoad::PairCodeKind::Ready, code, expiresAt, {}};
         }
-        static PairCodeState failed(const QString &message) { return {DeviceLoad::PairCodeKind::Failed, {}, {}, message}; }
+        static PairCodeState failed(const RelayFailure &failure) { return {DeviceLoad::PairCodeKind::Failed, {}, {}, failure}; }
         bool operator==(const PairCodeState &) const = default;
     };
 
@@ -39,7 +41,7 @@ public:
     const PairCodeState &pairCodeState() const { return m_pairCode; }
     DeviceLoad::PairCodeKind pairCodeKind() const { return m_pairCode.kind; }
     QString pairCode() const { return m_pairCode.code; }
-    QString pairCodeFailure() const { return m_pairCode.message; }
+    const RelayFailure &pairCodeFailure() const { return m_pairCode.failure; }
 
     QCoro::Task<> requestPairCodeAsync();
     Q_INVOKABLE void requestPairCode();

@@ -29,7 +29,12 @@ PendingApprovalStore::PendingApprovalStore(const DeviceRelayAccess &relay, Notif
         connect(m_notifications, &NotificationCenter::actionInvoked, this,
                 [this](const QString &requestId, const QString &action) { notificationActionAsync(requestId, action); });
     }
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] { m_pendingModel.refreshAll(); });
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        m_pendingModel.refreshAll();
+        // A failure already shown is worded again.
+        if (m_pendingState.isFailed())
+            Q_EMIT pendingStateChanged();
+    });
 }
 
 void PendingApprovalStore::start()
@@ -71,14 +76,12 @@ QCoro::Task<> PendingApprovalStore::refreshPendingAsync()
     ++m_pendingInFlight;
     const RelayClient client = m_relay.tokenClient(*token);
     QList<DeviceApprovalPendingRequest> fresh;
-    std::optional<QString> failure;
+    std::optional<RelayFailure> failure;
     try {
         auto fetching = client.fetchPendingDeviceApprovals();
         fresh = co_await std::move(fetching);
-    } catch (const RelayError &error) {
-        failure = error.message();
-    } catch (const std::exception &error) {
-        failure = DeviceRelayAccess::describe(error);
+    } catch (...) {
+        failure = RelayFailure::from(std::current_exception());
     }
     if (!self)
         co_return;
@@ -86,7 +89,7 @@ QCoro::Task<> PendingApprovalStore::refreshPendingAsync()
     if (generation != self->m_pendingGeneration)
         co_return;  // a later refresh decides
     if (failure) {
-        self->setPendingState(LoadState::failedSaying(*failure));
+        self->setPendingState(LoadState::failed(*failure));
         co_return;
     }
     self->applyPending(fresh);

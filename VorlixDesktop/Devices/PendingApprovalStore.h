@@ -5,7 +5,7 @@
 
 #include <Account/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QHash>
 #include <QList>

@@ -7,7 +7,7 @@
 #include <Account/ActionOutcome.h>
 #include <Account/RelayFailure.h>
 #include <RelayClientCore/InboxMessage.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QHash>
 #include <QList>

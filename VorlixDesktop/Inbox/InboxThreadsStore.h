@@ -9,7 +9,7 @@
 #include <RelayClientCore/PlatformNotification.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayDeviceApproval.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QList>
 #include <QObject>

@@ -47,6 +47,12 @@ void GenerationGuardedListener::onError(const QString &message)
         target->deliverInOrder([target, message] { target->handleError(message); });
 }
 
+void GenerationGuardedListener::onRefused(int status, const QString &message)
+{
+    if (auto *target = current("ERROR", 0))
+        target->deliverInOrder([target, status, message] { target->handleError(message, status); });
+}
+
 void GenerationGuardedListener::onGeometry(int64_t cols, int64_t rows)
 {
     if (auto *target = current("GEOMETRY", 0))

@@ -23,6 +23,7 @@ public:
     void onOutput(const QByteArray &bytes) override;
     void onExit(const TerminalProtocol::ExitPayload &payload) override;
     void onError(const QString &message) override;
+    void onRefused(int status, const QString &message) override;
     void onGeometry(int64_t cols, int64_t rows) override;
     void onHistory(const QByteArray &bytes) override;
     void onHistoryEnd() override;

@@ -65,7 +65,7 @@ MacRealTerminalWebViewCoordinator::MacRealTerminalWebViewCoordinator(Config conf
     connect(&m_ladder, &TerminalAttachLadder::connectSent, this, [this](qint64 generation) {
         Q_EMIT traceEvent(QStringLiteral("CONNECT_SENT"), generation, QString(), false);
     });
-    connect(&m_ladder, &TerminalAttachLadder::refused, this, &MacRealTerminalWebViewCoordinator::handleError);
+    connect(&m_ladder, &TerminalAttachLadder::refused, this, [this](const QString &message) { handleError(message); });
     connect(&m_history, &TerminalHistoryPager::historyChunk, this, &MacRealTerminalWebViewCoordinator::historyChunk);
     connect(&m_history, &TerminalHistoryPager::historyEnded, this, &MacRealTerminalWebViewCoordinator::historyEnded);
     connect(&m_history, &TerminalHistoryPager::olderHistoryChunk, this,
@@ -399,14 +399,14 @@ void MacRealTerminalWebViewCoordinator::handleGeometry(int64_t cols, int64_t row
     setState(MacRealTermState::ready(int(cols), int(rows), m_lastConfirmedMode));
 }
 
-void MacRealTerminalWebViewCoordinator::handleError(const QString &message)
+void MacRealTerminalWebViewCoordinator::handleError(const QString &message, int status)
 {
     if (!m_ladder.ownMachineRelayFallback()) {
-        setState(MacRealTermState::failed(message));
+        setState(MacRealTermState::failed(message, status));
         return;
     }
     setState(MacRealTermState::failed(NEW530FallbackMessaging::ownMachineFallbackFailureMessage(
-        message, m_ladder.ownMachineLocalUnavailableReason())));
+        message, m_ladder.ownMachineLocalUnavailableReason()), status));
 }
 
 void MacRealTerminalWebViewCoordinator::handleReconnecting(int64_t attempt)

@@ -199,7 +199,8 @@ private:
     void handleReady(const TerminalProtocol::ReadyPayload &payload, int64_t generation);
     void handleOutput(const QByteArray &bytes, int64_t generation);
     void handleExit(const TerminalProtocol::ExitPayload &payload);
-    void handleError(const QString &message);
+    // `status`: the relay's HTTP status when it refused the attach, else 0.
+    void handleError(const QString &message, int status = 0);
     void handleGeometry(int64_t cols, int64_t rows);
     void handleHistory(const QByteArray &bytes, int64_t) { m_history.addHistory(bytes); }
     void handleHistoryEnd(int64_t) { m_history.endHistory(); }

@@ -264,11 +264,12 @@ void TerminalMirrorClient::onSocketFailure(quint64 epoch)
         m_serverEnded = true;
         qCWarning(lcTerminalMirror).noquote()
             << QStringLiteral("terminal-attach WS rejected: %1 (HTTP %2)").arg(errorText).arg(*status);
-        const QString message = (*status == 401 || *status == 403)
-            ? signInRequiredMessage
-            : errorText + QStringLiteral(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
+        // An expired sign-in (401) is worded by the view from its status.
+        const QString message = *status == 401 ? errorText
+            : *status == 403 ? signInRequiredMessage
+                             : errorText + QStringLiteral(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
         if (auto l = listener())
-            l->onError(message);
+            l->onRefused(*status, message);
         return;
     }
     const int64_t delay = m_backoff.delayMs(m_attempt);

@@ -43,7 +43,7 @@ TransportStatusPresentation TransportStatusPresenter::present(const MacRealTermS
     }
     ActionableFailure resolved;
     if (failures) {
-        resolved = failures->resolve(RelayFailure::refusal(state.message()), bool(retryTitle));
+        resolved = failures->resolve(RelayFailure::refusal(state.message(), state.status()), bool(retryTitle));
     } else {
         resolved.message = state.message();
         resolved.isRetry = bool(retryTitle);

@@ -10,7 +10,7 @@ class ActionableFailureResolver;
 class LanguageManager;
 
 // Decides what the transport status overlay shows for an attach state. A
-// failure is the refusal its message tells and goes through the app's one
+// failure is the refusal its message and status tell and goes through the app's one
 // failure presentation, so it reads as on every other page: a rule's remedy
 // gets its button (run by code through the same resolver); otherwise the
 // failure's wording, with the retry button when one is offered.

@@ -43,6 +43,8 @@ LocalServersStore::LocalServersStore(Dependencies dependencies, QObject *parent)
         Q_EMIT machinesChanged();
         if (!m_actionOutcome.isNone())
             Q_EMIT actionOutcomeChanged();
+        if (m_allowlistProblem)
+            Q_EMIT allowlistWarningChanged();
     });
 }
 
@@ -264,14 +266,21 @@ QList<LocalServerPort> LocalServersStore::fallbackPorts(const QList<PortAllowlis
 
 void LocalServersStore::applyAllowlistContents(const PortAllowlistStore::Contents &contents)
 {
-    const QString warning = contents.state == PortAllowlistStore::FileState::Unreadable
-                                ? LanguageManager::text("local_servers.allowlist.unreadable",
-                                       {QFileInfo(m_deps.allowlist.filePath()).fileName(), contents.problem})
-                                : QString();
-    if (warning == m_allowlistWarning)
+    const std::optional<QString> problem = contents.state == PortAllowlistStore::FileState::Unreadable
+                                               ? std::optional<QString>(contents.problem)
+                                               : std::nullopt;
+    if (problem == m_allowlistProblem)
         return;
-    m_allowlistWarning = warning;
+    m_allowlistProblem = problem;
     Q_EMIT allowlistWarningChanged();
+}
+
+QString LocalServersStore::allowlistWarning() const
+{
+    if (!m_allowlistProblem)
+        return {};
+    return LanguageManager::text(QStringLiteral("local_servers.allowlist.unreadable"),
+                                 {QFileInfo(m_deps.allowlist.filePath()).fileName(), *m_allowlistProblem});
 }
 
 void LocalServersStore::reconcileOverallLoadState()
@@ -389,7 +398,7 @@ QCoro::Task<> LocalServersStore::addPort(int64_t port, QString label)
     if (!self)
         co_return;
     if (!change.ok()) {
-        setActionOutcome(ActionOutcome::failed(RelayFailure::refusal(*change.error)));
+        setActionOutcome(ActionOutcome::failed(*change.error));
         co_return;
     }
     co_await refresh();
@@ -416,7 +425,7 @@ QCoro::Task<> LocalServersStore::removePort(int64_t port, int64_t daemonId)
     if (!self)
         co_return;
     if (!change.ok()) {
-        setActionOutcome(ActionOutcome::failed(RelayFailure::refusal(*change.error)));
+        setActionOutcome(ActionOutcome::failed(*change.error));
         co_return;
     }
     co_await refresh();

@@ -68,7 +68,8 @@ public:
     // Unavailable: signed out with nothing of this computer to show.
     const LoadState &loadState() const { return m_loadState; }
     const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
-    QString allowlistWarning() const { return m_allowlistWarning; }
+    // Worded when read.
+    QString allowlistWarning() const;
     std::optional<int64_t> selectedDaemonId() const { return m_selectedDaemonId; }
     const MachinePortsGroup *selectedMachine() const;
     const PortAllowlistStore &allowlist() const { return m_deps.allowlist; }
@@ -144,7 +145,8 @@ private:
     QList<MachinePortsGroup> m_machines;
     LoadState m_loadState;
     ActionOutcome m_actionOutcome;
-    QString m_allowlistWarning;
+    // Why this computer's allowlist file does not read (none when it reads or is missing).
+    std::optional<QString> m_allowlistProblem;
     std::optional<int64_t> m_selectedDaemonId;
     quint64 m_generation = 0;
 };

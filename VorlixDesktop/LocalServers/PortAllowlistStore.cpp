@@ -1,7 +1,6 @@
 #include "PortAllowlistStore.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
-#include <Foundation/LanguageManager.h>
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/HomeFileWriter.h>
 #include <Platform/OutsideFileReader.h>
@@ -29,6 +28,12 @@ namespace {
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 constexpr int kLockWaitMs = 3000;
 
+// A failure in the system's own words (an errno text, a writer's error).
+RelayFailure ownWords(const QString &words)
+{
+    return RelayFailure::notice(QStringLiteral("load_state.own_words"), {words});
+}
+
 // Changes within this process, one at a time.
 QMutex &changeMutex()
 {
@@ -44,19 +49,19 @@ public:
     {
         const QString folder = QFileInfo(filePath).absolutePath();
         if (const auto made = AtomicFileWriter::ensureFolder(folder, 0700); !made) {
-            m_error = made.errorText;
+            m_error = ownWords(made.errorText);
             return;
         }
         m_fd = ::open(QFile::encodeName(filePath + QStringLiteral(".lock")).constData(),
                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = ownWords(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         const QDeadlineTimer deadline(kLockWaitMs);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) {
-                m_error = LanguageManager::text(QStringLiteral("local_servers.allowlist.busy"));
+                m_error = RelayFailure::notice(QStringLiteral("local_servers.allowlist.busy"));
                 return;
             }
             QThread::msleep(20);
@@ -74,13 +79,13 @@ public:
     ChangeLock(const ChangeLock &) = delete;
     ChangeLock &operator=(const ChangeLock &) = delete;
 
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<RelayFailure> &error() const { return m_error; }
 
 private:
     QMutexLocker<QMutex> m_guard;
     int m_fd = -1;
     bool m_locked = false;
-    std::optional<QString> m_error;
+    std::optional<RelayFailure> m_error;
 };
 
 std::optional<PortAllowlistStore::Entry> readEntry(JsonReader &reader)
@@ -165,7 +170,7 @@ PortAllowlistStore::Change PortAllowlistStore::add(int64_t port, const QString &
 {
     Change change;
     if (port < 1 || port > 65535) {
-        change.error = invalidPortMessage(port);
+        change.error = invalidPort(port);
         return change;
     }
     const ChangeLock lock(m_filePath);
@@ -178,8 +183,8 @@ PortAllowlistStore::Change PortAllowlistStore::add(int64_t port, const QString &
         // Keep what is there: it may be a hand edit worth saving.
         const QString aside = asideName(m_filePath);
         if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(aside).constData()) != 0) {
-            change.error = LanguageManager::text(QStringLiteral("local_servers.allowlist.keep_failed"),
-                                                 {QString::fromLocal8Bit(std::strerror(errno))});
+            change.error = RelayFailure::notice(QStringLiteral("local_servers.allowlist.keep_failed"),
+                                                {QString::fromLocal8Bit(std::strerror(errno))});
             return change;
         }
         change.keptAsidePath = aside;
@@ -192,7 +197,7 @@ PortAllowlistStore::Change PortAllowlistStore::add(int64_t port, const QString &
     list << Entry{port, label};
     std::stable_sort(list.begin(), list.end(), [](const Entry &a, const Entry &b) { return a.port < b.port; });
     if (const auto written = HomeFileWriter::write(m_filePath, encode(list), 0644); !written) {
-        change.error = written.errorText;
+        change.error = ownWords(written.errorText);
         return change;
     }
     change.entries = list;
@@ -219,16 +224,16 @@ PortAllowlistStore::Change PortAllowlistStore::remove(int64_t port) const
     if (!change.removed)
         return change;
     if (const auto written = HomeFileWriter::write(m_filePath, encode(change.entries), 0644); !written) {
-        change.error = written.errorText;
+        change.error = ownWords(written.errorText);
         change.entries = current.entries;
         change.removed = false;
     }
     return change;
 }
 
-QString PortAllowlistStore::invalidPortMessage(int64_t port)
+RelayFailure PortAllowlistStore::invalidPort(int64_t port)
 {
-    return LanguageManager::text(QStringLiteral("local_servers.allowlist.invalid_port"), {QString::number(port)});
+    return RelayFailure::notice(QStringLiteral("local_servers.allowlist.invalid_port"), {QString::number(port)});
 }
 
 QByteArray PortAllowlistStore::encode(const QList<Entry> &entries)

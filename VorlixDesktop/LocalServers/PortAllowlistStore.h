@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Account/RelayFailure.h>
+
 #include <QList>
 #include <QString>
 
@@ -42,8 +44,9 @@ public:
         bool removed = false;  // remove(): at least one entry was dropped
         // Where an unreadable file was moved before the new list was written.
         std::optional<QString> keptAsidePath;
-        // Set when the change failed; nothing was written then.
-        std::optional<QString> error;
+        // Set when the change failed; nothing was written then. Kept as a
+        // text key and its values (or the system's own words), worded when shown.
+        std::optional<RelayFailure> error;
         bool ok() const { return !error.has_value(); }
     };
 
@@ -65,7 +68,7 @@ public:
     // Drops every entry of the port; writes only when something was dropped.
     Change remove(int64_t port) const;
 
-    static QString invalidPortMessage(int64_t port);
+    static RelayFailure invalidPort(int64_t port);
     // The text written for a list: {"ports": [...]}, keys sorted, indented.
     static QByteArray encode(const QList<Entry> &entries);
 

@@ -4,7 +4,7 @@
 #include "StorageToolRun.h"
 
 #include <Account/ActionOutcome.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QCoro/QCoroTask>
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
+import Vorlix.Account
 import Vorlix.UiKit
 import Vorlix.Maintenance
 

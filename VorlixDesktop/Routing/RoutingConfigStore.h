@@ -6,7 +6,7 @@
 
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RoutingConfig.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QCoroTask>
 #include <QObject>

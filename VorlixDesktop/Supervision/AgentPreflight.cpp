@@ -10,7 +10,20 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-AgentPreflight::AgentPreflight(DaemonTool &tool, QObject *parent) : QObject(parent), m_tool(tool) {}
+#include <utility>
+
+AgentPreflight::AgentPreflight(DaemonTool &tool, QObject *parent) : QObject(parent), m_tool(tool)
+{
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_running.checked())
+            Q_EMIT problemChanged();
+    });
+}
+
+QString AgentPreflight::problem() const
+{
+    return m_running.checked() ? QString() : LanguageManager::text(m_running.problemKey, m_running.problemValues);
+}
 
 void AgentPreflight::run(bool attachIfIdle)
 {
@@ -26,19 +39,21 @@ void AgentPreflight::run(bool attachIfIdle)
     }).then(this, [this, attachIfIdle](const std::pair<bool, AgentRunningCheck> &answers) {
         m_inFlight = false;
         const AgentRunningCheck &running = answers.second;
-        apply(m_hasTmux, answers.first, running.running,
-              running.checked() ? QString() : LanguageManager::text(running.problemKey, running.problemValues));
+        apply(m_hasTmux, answers.first, running);
         if (attachIfIdle && running.checked() && !running.running && m_hasTmux)
             attemptAutoAttach();
     });
 }
 
-void AgentPreflight::apply(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning, const QString &problem)
+void AgentPreflight::apply(bool hasTmux, bool hasAgentBinary, const AgentRunningCheck &running)
 {
+    const AgentRunningCheck before = std::exchange(m_running, running);
     publishChanged(this, m_hasTmux, hasTmux, &AgentPreflight::hasTmuxChanged);
     publishChanged(this, m_hasAgentBinary, hasAgentBinary, &AgentPreflight::hasAgentBinaryChanged);
-    publishChanged(this, m_hasAgentRunning, hasAgentRunning, &AgentPreflight::hasAgentRunningChanged);
-    publishChanged(this, m_problem, problem, &AgentPreflight::problemChanged);
+    if (before.running != running.running)
+        Q_EMIT hasAgentRunningChanged();
+    if (before.problemKey != running.problemKey || before.problemValues != running.problemValues)
+        Q_EMIT problemChanged();
     publishChanged(this, m_checked, true, &AgentPreflight::checkedChanged);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AgentRunningCheck.h"
+
 #include <QObject>
 #include <QString>
 
@@ -18,16 +20,17 @@ public:
 
     bool hasTmux() const { return m_hasTmux; }
     bool hasAgentBinary() const { return m_hasAgentBinary; }
-    bool hasAgentRunning() const { return m_hasAgentRunning; }
+    bool hasAgentRunning() const { return m_running.running; }
     bool checked() const { return m_checked; }
-    // Why the last check could not find out whether an agent runs ("" when it got its answer).
-    QString problem() const { return m_problem; }
+    // Why the last check could not find out whether an agent runs ("" when
+    // it got its answer), worded when read: a language switch announces it again.
+    QString problem() const;
     bool inFlight() const { return m_inFlight; }
 
     // One check; an idle result lets the daemon attach when `attachIfIdle`.
     void run(bool attachIfIdle);
     // Publishes one result (what a check found).
-    void apply(bool hasTmux, bool hasAgentBinary, bool hasAgentRunning, const QString &problem = {});
+    void apply(bool hasTmux, bool hasAgentBinary, const AgentRunningCheck &running);
     // Lets the daemon attach to running agent panes, once until allowed again.
     void attemptAutoAttach();
     bool autoAttachAttempted() const { return m_autoAttachAttempted; }
@@ -45,9 +48,9 @@ private:
     DaemonTool &m_tool;
     bool m_hasTmux = false;
     bool m_hasAgentBinary = false;
-    bool m_hasAgentRunning = false;
     bool m_checked = false;
     bool m_inFlight = false;
-    QString m_problem;
+    // The last check's answer about running agents, with its reason when it had none.
+    AgentRunningCheck m_running;
     bool m_autoAttachAttempted = false;
 };

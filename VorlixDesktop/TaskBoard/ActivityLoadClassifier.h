@@ -1,6 +1,6 @@
 #pragma once
 
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QByteArray>
 #include <QString>

@@ -29,10 +29,13 @@ ActivityStore::ActivityStore(ProcessRunner &runner, QString toolPath, QObject *p
 {
     m_agentMix = new AgentMixModel(this);
     m_chart = new ActiveTimeChartModel(this);
-    // The summary's texts and a notice or failure already shown are worded
-    // when read: announced again, they follow a language switch.
+    // The summary's texts, the chart's and the mix's labels and a notice or
+    // failure already shown are worded when read: announced again, they
+    // follow a language switch.
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
         Q_EMIT summaryChanged();
+        m_chart->refreshAll();
+        m_agentMix->refreshAll();
         if (m_loadState.isUnavailable() || m_loadState.isFailed())
             Q_EMIT loadStateChanged();
     });

@@ -5,7 +5,7 @@
 #include "ActivitySummary.h"
 #include "AgentMixModel.h"
 
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QObject>
 #include <QString>

@@ -13,7 +13,7 @@
 #include <RelayClientCore/RelayImageAttachment.h>
 #include <RelayClientCore/RelayTaskItem.h>
 #include <RelayClientCore/TaskTimelineEntry.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QByteArray>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "CrewSpawnState.h"
 
 #include <Account/MachineTarget.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QCoroTask>
 #include <QList>

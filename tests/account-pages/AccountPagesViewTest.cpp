@@ -573,6 +573,38 @@ private Q_SLOTS:
         m_context->activeMachine.select(MachineTarget::thisMac());
     }
 
+    // A list the relay refused shows first in the menu, as every page words
+    // the refusal, with its remedy.
+    void machineSwitcherMenuShowsAFailedList()
+    {
+        RelayAuthTokenStore::save(tokenFor(42));
+        m_relay.on("GET", "/api/daemons", RelayPeerReply::json(401, {{"error", "unauthorized"}}));
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Vorlix.Account\n"
+                          "Item { MachineSwitcherMenu { objectName: 'switcher'; x: 10; y: 10\n"
+                          "  Text { text: 'Machine ▾'; font.pixelSize: 14 } } }\n",
+                          QUrl(QStringLiteral("qrc:/account-pages-switcher-failed.qml")));
+        m_page.reset(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(m_page, qPrintable(component.errorString()));
+        m_page->setParentItem(m_window->contentItem());
+        m_page->setSize(m_window->size());
+        QQuickItem *switcher = find("switcher");
+        QObject *model = switcher->property("model").value<QObject *>();
+        QVERIFY(TestWait::until([model] { return model->property("loadState").value<LoadState>().isFailed(); }, 5000));
+
+        click(switcher);
+        QQuickItem *failed = nullptr;
+        QVERIFY(TestWait::until([&] { return (failed = find("machineMenuFailed")) && failed->isVisible(); }, 2000));
+        const ActionableFailure expected = m_context->failureResolver.resolve(RelayFailure::refusal(QString(), 401), true);
+        QCOMPARE(QmlRenderer::findItem(failed, QStringLiteral("emptyStateMessage"))->property("text").toString(),
+                 expected.message);
+        QCOMPARE(QmlRenderer::findItem(failed, QStringLiteral("emptyStatePrimary"))->property("text").toString(),
+                 expected.actionTitle);
+        QVERIFY(find("machineMenuEntry--1"));
+        QMetaObject::invokeMethod(switcher->property("openMenu").value<QObject *>(), "close");
+        QVERIFY(TestWait::until([switcher] { return switcher->property("openMenu").value<QObject *>() == nullptr; }, 2000));
+    }
+
     // The picker list: section title, loading row, one selectable row per Mac.
     void machinePicker()
     {

@@ -4,16 +4,18 @@
 
 #include <Account/LocalMachineIdentity.h>
 #include <Account/MyMacsStore.h>
+#include <Foundation/LanguageManager.h>
 
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <relay/RelayPeer.h>
 
 #include <nlohmann/json.hpp>
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace AccountTestSupport;
-using LoadState = MyMacsStore::LoadState;
+using LoadKind = LoadState::Kind;
 
 namespace {
 nlohmann::json mac(int id, const char *name, bool connected, const char *lastSeen = nullptr, bool revoked = false)
@@ -85,14 +87,14 @@ private Q_SLOTS:
                            {RelayPeerReply::json(200, nlohmann::json::array({mac(1, "A", true), mac(2, "B", true, nullptr, true)})),
                             RelayPeerReply::json(500, {{"error", "relay is down"}})});
         MyMacsStore store(client(), QStringLiteral("nothing-matches"));
-        QCOMPARE(store.loadState(), LoadState::Idle);
+        QCOMPARE(store.loadState().kind(), LoadKind::Idle);
         AsyncWait::wait(store.loadAsync());
-        QCOMPARE(store.loadState(), LoadState::Loaded);
+        QCOMPARE(store.loadState().kind(), LoadKind::Loaded);
         QCOMPARE(ids(store.machines()), (QList<int64_t>{1}));
         QCOMPARE(store.count(), 1);
         AsyncWait::wait(store.loadAsync());
-        QCOMPARE(store.loadState(), LoadState::Failed);
-        QCOMPARE(store.failureMessage(), QStringLiteral("relay is down"));
+        QCOMPARE(store.loadState().kind(), LoadKind::Failed);
+        QCOMPARE(store.loadState().text(), QStringLiteral("relay is down"));
         QCOMPARE(ids(store.machines()), (QList<int64_t>{1}));
     }
 
@@ -101,13 +103,24 @@ private Q_SLOTS:
         m_relay.on("GET", "/api/daemons", RelayPeerReply::json(200, nlohmann::json::array({mac(2, "B", true, nullptr, true)})));
         MyMacsStore store(client(), QStringLiteral("x"));
         AsyncWait::wait(store.loadAsync());
-        QCOMPARE(store.loadState(), LoadState::Empty);
+        QCOMPARE(store.loadState().kind(), LoadKind::Empty);
 
+        // An expired sign-in reads as on every page, with its remedy, and a
+        // language switch words it again.
         m_relay.on("GET", "/api/daemons", RelayPeerReply::json(401, {{"error", "unauthorized"}}));
         MyMacsStore fresh(client(), QStringLiteral("x"));
         AsyncWait::wait(fresh.loadAsync());
-        QCOMPARE(fresh.loadState(), LoadState::Failed);
-        QCOMPARE(fresh.failureMessage(), QStringLiteral("Sign in to your account to list your computers."));
+        QCOMPARE(fresh.loadState().kind(), LoadKind::Failed);
+        QVERIFY(fresh.loadState().failure().isStatus(401));
+        QVERIFY(fresh.loadState().failure().explanation());
+        const QString english = fresh.loadState().text();
+        QCOMPARE(english, RelayFailure::refusal(QStringLiteral("unauthorized"), 401).text());
+        QSignalSpy wordedAgain(&fresh, &MyMacsStore::loadStateChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = fresh.loadState().text();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY(german != english);
+        QCOMPARE(wordedAgain.size(), 2);
         QVERIFY(fresh.machines().isEmpty());
     }
 };

@@ -1,5 +1,5 @@
 // A failed call read once from what it threw, worded when shown: a refusal by
-// the relay error rules (any 401 as an expired session), else in the relay's
+// the relay error rules (a 401 whose words name no rule as an expired session), else in the relay's
 // words or its status; no reply, a reply that does not read and a daemon
 // failure in their own words; what was tried around it; the wording follows
 // the app's language.
@@ -41,6 +41,10 @@ private Q_SLOTS:
         const QString expired = QStringLiteral("Your sign-in has expired. Sign in again.");
         QTest::newRow("401 in any words") << std::make_exception_ptr(RelayError(401, QStringLiteral("nope")))
                                           << int(Kind::Refused) << expired << "session_expired";
+        // A daemon's token the relay does not know is no expired sign-in.
+        QTest::newRow("401 naming its rule")
+            << std::make_exception_ptr(RelayError(401, QStringLiteral("unknown daemon token"))) << int(Kind::Refused)
+            << RelayFailure::refusal(QStringLiteral("unknown daemon token")).text() << "unknown_daemon_token";
         QTest::newRow("429 with a reason")
             << std::make_exception_ptr(RelayError(429, QStringLiteral("rate_limited"), QStringLiteral("burst")))
             << int(Kind::Refused) << "Too many attempts in a short time. Wait a minute, then try again."

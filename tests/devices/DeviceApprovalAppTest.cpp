@@ -17,6 +17,7 @@
 #include "support/TestWait.h"
 
 #include <Devices/DeviceApprovalNotification.h>
+#include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <UiKit/ThemeManager.h>
 #include <relay/RelayDevicePeer.h>
@@ -225,6 +226,53 @@ private Q_SLOTS:
         m_app->click(child(failed, QStringLiteral("failure-action-retry")));
         m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
         QTRY_VERIFY(!shows(failed));
+        store().approvals()->start();
+    }
+
+    // Failed sections already on screen are worded again in a new language:
+    // an explained refusal and its remedy, the general sentence of one no
+    // rule explains (the relay's own words stay under it as they are), the
+    // pairing code's failure.
+    void shownFailuresFollowALanguageSwitch()
+    {
+        store().approvals()->stop();
+        m_app->showSurface(QStringLiteral("devices"));
+        m_devices->setDaemonToken("another-token");
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        m_devices->setFailure(RelayDevicePeer::Endpoint::PairCode, RelayPeerReply::json(502, {{"error", "pairing is down"}}));
+        AsyncWait::wait(store().pairing()->requestPairCodeAsync());
+        QQuickItem *pending = item(QStringLiteral("pendingFailed"));
+        QQuickItem *pairing = item(QStringLiteral("pairCodeFailed"));
+        QTRY_VERIFY(shows(pending) && shows(pairing));
+        const auto said = [&](QQuickItem *section, const char *name) {
+            return child(section, QString::fromLatin1(name))->property("text").toString();
+        };
+        const QString explainedInEnglish = said(pending, "sectionMessage");
+        QVERIFY(explainedInEnglish.contains(QStringLiteral("not registered with your account")));
+
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString explainedInGerman = store().approvals()->pendingState().failure().text();
+        QVERIFY(explainedInGerman != explainedInEnglish);
+        QTRY_COMPARE(said(pending, "sectionMessage"), explainedInGerman);
+        QVERIFY(shows(child(pending, QStringLiteral("failure-action-unknown_daemon_token"))));
+        const QString generalInGerman = LanguageManager::text(QStringLiteral("macos.device_approval_view.couldnt_refresh"));
+        QTRY_COMPARE(said(pairing, "sectionMessage"), generalInGerman);
+        QCOMPARE(said(pairing, "sectionDetail"), QStringLiteral("pairing is down"));
+
+        m_devices->setDaemonToken(kDaemonToken);
+        m_devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(502, {{"error", "<b>bad gateway</b>"}}));
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QTRY_COMPARE(said(pending, "sectionDetail"), QStringLiteral("<b>bad gateway</b>"));
+        QCOMPARE(said(pending, "sectionMessage"), generalInGerman);
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QTRY_COMPARE(said(pending, "sectionMessage"),
+                     QStringLiteral("Vorlix couldn't refresh this section. Check your connection and try again."));
+
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::PairCode);
+        store().pairing()->dismissPairCode();
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QTRY_VERIFY(!shows(pending));
         store().approvals()->start();
     }
 

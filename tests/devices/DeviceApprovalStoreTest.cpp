@@ -408,7 +408,8 @@ private Q_SLOTS:
         w().devices->setFailure(RelayDevicePeer::Endpoint::PairCode, RelayPeerReply::json(403, {{"error", "approved_device_required"}}));
         AsyncWait::wait(store().pairing()->requestPairCodeAsync());
         QCOMPARE(store().pairing()->pairCodeKind(), DeviceLoad::PairCodeKind::Failed);
-        QCOMPARE(store().pairing()->pairCodeFailure(), QStringLiteral("approved_device_required"));
+        QVERIFY(store().pairing()->pairCodeFailure().isStatus(403));
+        QCOMPARE(store().pairing()->pairCodeFailure().message(), QStringLiteral("approved_device_required"));
     }
 
     // Nothing the store does writes a token to the log.
@@ -427,7 +428,7 @@ private Q_SLOTS:
         AsyncWait::wait(store().devices()->revokeAsync(QStringLiteral("nope")));
         qInstallMessageHandler(previous);
         QCOMPARE(store().approvals()->pendingState().kind(), LoadKind::Failed);
-        QCOMPARE(store().approvals()->pendingState().text(), QStringLiteral("unknown daemon token"));
+        QCOMPARE(store().approvals()->pendingState().failure().message(), QStringLiteral("unknown daemon token"));
         for (const QString &line : std::as_const(logged))
             QVERIFY2(!line.contains(QLatin1String("secret-7731")), qPrintable(line));
     }

@@ -179,7 +179,7 @@ private Q_SLOTS:
         resolved.isRemedy = !code.isEmpty();
         resolved.code = code;
         const QString raw = QStringLiteral("HTTP 502 <gateway>");
-        const DeviceFailurePresentation p = DeviceFailurePresentation::from(resolved, raw);
+        const DeviceFailurePresentation p = DeviceFailurePresentation::from(resolved, RelayFailure::refusal(raw, 502));
         QCOMPARE(p.icon, icon);
         QCOMPARE(p.message, generic ? QStringLiteral("Vorlix couldn't refresh this section. Check your connection and try again.")
                                     : resolved.message);

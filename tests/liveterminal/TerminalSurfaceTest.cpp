@@ -223,19 +223,22 @@ private Q_SLOTS:
     void aFailureReadsAsOnEveryPage_data()
     {
         QTest::addColumn<QString>("message");
-        QTest::newRow("a rule with a remedy") << "relay refused: device_not_approved";
-        QTest::newRow("a rule that says try again") << "rate_limited";
-        QTest::newRow("an expired session") << "unauthorized";
-        QTest::newRow("no rule") << "relay overloaded (HTTP 500)";
+        QTest::addColumn<int>("status");
+        QTest::newRow("a rule with a remedy") << "relay refused: device_not_approved" << 0;
+        QTest::newRow("a rule that says try again") << "rate_limited" << 0;
+        QTest::newRow("an expired session") << "unauthorized" << 0;
+        QTest::newRow("an expired sign-in on the attach") << "Unhandled http status code: 401" << 401;
+        QTest::newRow("no rule") << "relay overloaded (HTTP 500)" << 0;
     }
     void aFailureReadsAsOnEveryPage()
     {
         QFETCH(QString, message);
+        QFETCH(int, status);
         for (const char *language : {"en", "de"}) {
             LanguageManager::shared().setLanguage(QString::fromLatin1(language));
             const TransportStatusPresentation shown = TransportStatusPresenter::present(
-                MacRealTermState::failed(message), QStringLiteral("Retry"), &LanguageManager::shared(), &m_failures);
-            const ActionableFailure page = m_failures.resolve(RelayFailure::refusal(message), true);
+                MacRealTermState::failed(message, status), QStringLiteral("Retry"), &LanguageManager::shared(), &m_failures);
+            const ActionableFailure page = m_failures.resolve(RelayFailure::refusal(message, status), true);
             LanguageManager::shared().setLanguage(QStringLiteral("en"));
             QCOMPARE(shown.text, page.message);
             QCOMPARE(shown.code, page.code);

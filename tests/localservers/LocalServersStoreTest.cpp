@@ -344,6 +344,32 @@ private Q_SLOTS:
         QCOMPARE(group(0).ports.size(), 1);
     }
 
+    // The allowlist's own words, shown already, follow a language switch: a
+    // refused port and the warning about a file that does not read.
+    void theAllowlistsWordsFollowALanguageSwitch()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(m_allowlistPath).absolutePath()));
+        QFile file(m_allowlistPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"ports\": [");
+        file.close();
+        RelayAuthTokenStore::clear();
+        refresh();
+        AsyncWait::wait(m_store->addPort(70000, QStringLiteral("x")));
+        const QString englishWarning = m_store->allowlistWarning();
+        QVERIFY(englishWarning.contains(QStringLiteral("port-allowlist.json")));
+        QSignalSpy warningShownAgain(m_store.get(), &LocalServersStore::allowlistWarningChanged);
+
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString refused = m_store->actionOutcome().text();
+        const QString refusedInGerman = t("local_servers.allowlist.invalid_port", {QStringLiteral("70000")});
+        const QString warning = m_store->allowlistWarning();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(refused, refusedInGerman);
+        QVERIFY2(warning != englishWarning && warning.contains(QStringLiteral("port-allowlist.json")), qPrintable(warning));
+        QCOMPARE(warningShownAgain.size(), 2);
+    }
+
     void removing()
     {
         seedAccount();

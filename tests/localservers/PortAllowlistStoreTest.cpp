@@ -94,7 +94,7 @@ private Q_SLOTS:
             writeFile(before);
         const PortAllowlistStore store(m_path);
         const auto change = store.add(port, label);
-        QVERIFY2(change.ok(), qPrintable(change.error.value_or(QString())));
+        QVERIFY2(change.ok(), qPrintable(change.error.value_or(RelayFailure()).text()));
         QCOMPARE(change.entries, after);
         QVERIFY(!change.keptAsidePath);
         QCOMPARE(store.entries(), after);
@@ -115,7 +115,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         writeFile(listed({{3000, "web"}}));
         const auto change = PortAllowlistStore(m_path).add(port, QStringLiteral("x"));
-        QCOMPARE(change.error, std::optional<QString>(message));
+        QVERIFY(change.error);
+        QCOMPARE(change.error->text(), message);
         QCOMPARE(fileBytes(), listed({{3000, "web"}}));
     }
 
@@ -196,7 +197,7 @@ private Q_SLOTS:
         const QByteArray corrupt(R"({"ports":[{"port":3000,"label":"web"},{"port":5173,"label":"vite"}],)");
         writeFile(corrupt);
         const auto change = PortAllowlistStore(m_path).add(8080, QStringLiteral("api"));
-        QVERIFY2(change.ok(), qPrintable(change.error.value_or(QString())));
+        QVERIFY2(change.ok(), qPrintable(change.error.value_or(RelayFailure()).text()));
         QVERIFY(change.keptAsidePath);
         QFile aside(*change.keptAsidePath);
         QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(!contents.problem.isEmpty());
         QCOMPARE(AsyncWait::wait(store.readAsync()).state, PortAllowlistStore::FileState::Unreadable);
         const auto change = store.add(3000, QStringLiteral("web"));
-        QVERIFY2(change.ok(), qPrintable(change.error.value_or(QString())));
+        QVERIFY2(change.ok(), qPrintable(change.error.value_or(RelayFailure()).text()));
         QVERIFY(change.keptAsidePath);
         QCOMPARE(store.entries(), (Entries{{3000, "web"}}));
     }

@@ -136,7 +136,7 @@ public:
         if (values.value(QStringLiteral("preflightChecked"), true).toBool())
             m_app.poller.preflight().apply(values.value(QStringLiteral("hasTmux"), true).toBool(),
                                         values.value(QStringLiteral("hasAgentBinary"), true).toBool(),
-                                        values.value(QStringLiteral("hasAgentRunning")).toBool());
+                                        AgentRunningCheck::answered(values.value(QStringLiteral("hasAgentRunning")).toBool()));
     }
     // A provisioning failure on record, by its raw value.
     Q_INVOKABLE void setProvisionFailure(const QString &failure)

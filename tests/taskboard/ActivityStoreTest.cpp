@@ -83,10 +83,19 @@ private Q_SLOTS:
         QCOMPARE(store.agentMix()->count(), 2);
         QCOMPARE(store.chart()->count(), 14);
         // Shown already, the summary's texts are read again in a new language.
+        // So are the chart's durations and the agent mix's labels, every row.
         QSignalSpy reworded(&store, &ActivityStore::summaryChanged);
+        QSignalSpy chartReworded(store.chart(), &QAbstractItemModel::dataChanged);
+        QSignalSpy mixReworded(store.agentMix(), &QAbstractItemModel::dataChanged);
         LanguageManager::shared().setLanguage(QStringLiteral("de"));
         LanguageManager::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(reworded.count(), 2);
+        for (const QSignalSpy *spy : {&chartReworded, &mixReworded}) {
+            QCOMPARE(spy->count(), 2);
+            QCOMPARE(spy->constLast().at(0).toModelIndex().row(), 0);
+            const int rows = spy == &chartReworded ? 14 : 2;
+            QCOMPARE(spy->constLast().at(1).toModelIndex().row(), rows - 1);
+        }
 
         // Gone: the daemon is not installed; the last summary stays.
         QVERIFY(QFile::remove(toolPath()));

@@ -13,6 +13,7 @@
 
 #include <Account/RelayEndpoint.h>
 #include <Account/RelaySettings.h>
+#include <UiKit/ActionableFailureResolver.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/StringTables.h>
@@ -23,6 +24,7 @@
 #include <LiveTerminal/MacTakeoverControlBridge.h>
 #include <LiveTerminal/TerminalHistoryPager.h>
 #include <LiveTerminal/TerminalMirrorClient.h>
+#include <LiveTerminal/TransportStatusPresenter.h>
 #include <LiveTerminalCore/TerminalOpenSelection.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>
@@ -368,11 +370,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("401") << 401 << int(MacRealTermState::Kind::Failed) << TerminalMirrorClient::signInRequiredMessage;
-        QTest::newRow("403") << 403 << int(MacRealTermState::Kind::Failed) << TerminalMirrorClient::signInRequiredMessage;
-        QTest::newRow("404") << 404 << int(MacRealTermState::Kind::Failed) << QStringLiteral("(HTTP 404)");
-        QTest::newRow("408") << 408 << int(MacRealTermState::Kind::Reconnecting) << QString();
-        QTest::newRow("429") << 429 << int(MacRealTermState::Kind::Reconnecting) << QString();
+        // What the transport status overlay offers for it.
+        QTest::addColumn<int>("shown");
+        using Shown = TransportStatusPresentation::Kind;
+        // An expired sign-in reads as on every page, with its remedy.
+        const QString expired = RelayFailure::refusal(QString(), 401).text();
+        QTest::newRow("401") << 401 << int(MacRealTermState::Kind::Failed) << expired << int(Shown::ChipWithRemedy);
+        QTest::newRow("403") << 403 << int(MacRealTermState::Kind::Failed) << TerminalMirrorClient::signInRequiredMessage
+                             << int(Shown::ChipWithRetry);
+        QTest::newRow("404") << 404 << int(MacRealTermState::Kind::Failed) << QStringLiteral("(HTTP 404)")
+                             << int(Shown::ChipWithRetry);
+        QTest::newRow("408") << 408 << int(MacRealTermState::Kind::Reconnecting) << QString() << int(Shown::Chip);
+        QTest::newRow("429") << 429 << int(MacRealTermState::Kind::Reconnecting) << QString() << int(Shown::Chip);
     }
 
     void refusalsOfARelayPane()
@@ -380,6 +389,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(int, kind);
         QFETCH(QString, text);
+        QFETCH(int, shown);
         m_rig->terminal->refuseNext(status);
         auto c = coordinator(QStringLiteral("%9"), 7, environment());
         StateLog log;
@@ -390,7 +400,11 @@ private Q_SLOTS:
         const MacRealTermState state = log.states.first();
         QCOMPARE(int(state.kind()), kind);
         if (kind == int(MacRealTermState::Kind::Failed)) {
-            QVERIFY2(state.message().endsWith(text), qPrintable(state.message()));
+            const ActionableFailureResolver failures(nullptr);
+            const TransportStatusPresentation overlay = TransportStatusPresenter::present(
+                state, QStringLiteral("Retry"), &LanguageManager::shared(), &failures);
+            QVERIFY2(overlay.text.endsWith(text), qPrintable(overlay.text));
+            QCOMPARE(int(overlay.kind), shown);
             QVERIFY(!c->ownMachineRelayFallback());
         } else {
             QCOMPARE(state.attempt(), 1);

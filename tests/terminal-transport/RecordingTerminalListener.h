@@ -31,6 +31,10 @@ public:
         events << QStringLiteral("exit ") + p.reason.value_or(QStringLiteral("-"));
     }
     void onError(const QString &message) override { events << QStringLiteral("error ") + message; }
+    void onRefused(int status, const QString &message) override
+    {
+        events << QStringLiteral("refused %1 ").arg(status) + message;
+    }
     void onGeometry(int64_t cols, int64_t rows) override { events << QStringLiteral("geometry %1x%2").arg(cols).arg(rows); }
     void onHistory(const QByteArray &bytes) override { events << QStringLiteral("history ") + QString::fromUtf8(bytes); }
     void onHistoryEnd() override { events << QStringLiteral("historyEnd"); }

@@ -3,7 +3,7 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <UiKit/ActionableFailureResolver.h>
-#include <UiKit/LoadState.h>
+#include <Account/LoadState.h>
 
 #include <QQmlComponent>
 #include <QQmlEngine>

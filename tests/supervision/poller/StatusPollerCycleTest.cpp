@@ -9,6 +9,7 @@
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/ProvisionLog.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
+#include <Foundation/LanguageManager.h>
 #include <Platform/ProcessRunner.h>
 #include <Supervision/StatusPoller.h>
 
@@ -653,10 +654,19 @@ void StatusPollerCycleTest::readinessCheckOfAnUnpairedDaemonEnds()
     QVERIFY(waitFor([&] { return poller.preflightChecked(); }));
     QVERIFY(poller.hasTmux());
     QVERIFY(!poller.hasAgentRunning());
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
         QCOMPARE(poller.preflightProblem(), QString());
-    else
+    } else {
         QVERIFY2(poller.preflightProblem().contains(problem), qPrintable(poller.preflightProblem()));
+        // Shown already, the reason is worded again in a new language.
+        const QString english = poller.preflightProblem();
+        QSignalSpy wordedAgain(&poller, &StatusPoller::preflightProblemChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = poller.preflightProblem();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY2(german != english && german.contains(problem), qPrintable(german));
+        QCOMPARE(wordedAgain.size(), 2);
+    }
     QVERIFY(fake.remove());
 }
 

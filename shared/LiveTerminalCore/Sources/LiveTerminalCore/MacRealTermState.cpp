@@ -26,11 +26,12 @@ MacRealTermState MacRealTermState::ended(const QString &reason)
     return s;
 }
 
-MacRealTermState MacRealTermState::failed(const QString &message)
+MacRealTermState MacRealTermState::failed(const QString &message, int status)
 {
     MacRealTermState s;
     s.m_kind = Kind::Failed;
     s.m_text = message;
+    s.m_status = status;
     return s;
 }
 

@@ -20,6 +20,9 @@ public:
     virtual void onExit(const TerminalProtocol::ExitPayload &payload) = 0;
     // An error frame, or the transport gave up for good.
     virtual void onError(const QString &message) = 0;
+    // The relay refused the attach with an HTTP status, for good: `message`
+    // is its words (onError by default).
+    virtual void onRefused(int /*status*/, const QString &message) { onError(message); }
     virtual void onGeometry(int64_t cols, int64_t rows) = 0;
     virtual void onHistory(const QByteArray &) {}
     virtual void onHistoryEnd() {}

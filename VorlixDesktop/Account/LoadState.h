@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/RelayFailure.h>
+#include "RelayFailure.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -13,7 +13,7 @@
 // ask: signed out, no computer, a tool missing) or failed. A notice is kept as
 // a text key plus its values and a failure as its RelayFailure, both worded
 // when shown, so a state already on screen follows a language switch.
-// LoadStateView draws the loading, empty, unavailable and failed rows.
+// UiKit's LoadStateView draws the loading, empty, unavailable and failed rows.
 class LoadState {
     Q_GADGET
     QML_VALUE_TYPE(loadState)
