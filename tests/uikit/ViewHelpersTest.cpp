@@ -137,7 +137,7 @@ void ViewHelpersTest::failureRowWordsItsFailureAndOffersItsAction_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("titleKey");
 
-    const RelayFailure expired = RelayFailure::refusal(QStringLiteral("unauthorized"), 401);
+    const RelayFailure expired = RelayFailure::refusal(QStringLiteral("nope"), 401);
     const RelayFailure badGateway = RelayFailure::refusal(QStringLiteral("relay returned 502"), 502);
     QTest::newRow("a refusal with a remedy") << expired << false << QStringLiteral("failure-action-session_expired")
                                              << QStringLiteral("relay_error.action.signIn");
