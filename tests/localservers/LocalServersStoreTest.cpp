@@ -108,6 +108,19 @@ class LocalServersStoreTest : public QObject {
         m_macs->setPorts(4, {{"ports", {port(3000, "node", "discovered", true, "127.0.0.1")}}});
     }
 
+    // An allowlist file that does not read, the store refreshed over it.
+    bool showUnreadableAllowlist()
+    {
+        QFile file(m_allowlistPath);
+        if (!QDir().mkpath(QFileInfo(m_allowlistPath).absolutePath()) || !file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("{\"ports\": [");
+        file.close();
+        RelayAuthTokenStore::clear();
+        refresh();
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -329,13 +342,7 @@ private Q_SLOTS:
 
     void anAddOverAnUnreadableAllowlistSaysWhereItWent()
     {
-        QVERIFY(QDir().mkpath(QFileInfo(m_allowlistPath).absolutePath()));
-        QFile file(m_allowlistPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"ports\": [");
-        file.close();
-        RelayAuthTokenStore::clear();
-        refresh();
+        QVERIFY(showUnreadableAllowlist());
         QVERIFY(m_store->allowlistWarning().contains(QStringLiteral("port-allowlist.json")));
         AsyncWait::wait(m_store->addPort(3000, QString()));
         QVERIFY2(m_store->actionOutcome().text().contains(QStringLiteral("port-allowlist.json.unreadable-")),
@@ -348,13 +355,7 @@ private Q_SLOTS:
     // refused port and the warning about a file that does not read.
     void theAllowlistsWordsFollowALanguageSwitch()
     {
-        QVERIFY(QDir().mkpath(QFileInfo(m_allowlistPath).absolutePath()));
-        QFile file(m_allowlistPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"ports\": [");
-        file.close();
-        RelayAuthTokenStore::clear();
-        refresh();
+        QVERIFY(showUnreadableAllowlist());
         AsyncWait::wait(m_store->addPort(70000, QStringLiteral("x")));
         const QString englishWarning = m_store->allowlistWarning();
         QVERIFY(englishWarning.contains(QStringLiteral("port-allowlist.json")));
