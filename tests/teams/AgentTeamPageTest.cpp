@@ -193,6 +193,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The computer picked is stored: the next test starts on this one.
+        if (m_app)
+            m_app->context().activeMachine.selectThisMac();
         m_app.reset();
         LanguageManager::shared().setLanguage(QStringLiteral("en"));
         // Each test starts without the teams of the one before.
