@@ -246,6 +246,25 @@ SetupRowValues PairingSetupStore::provisionFailureRow() const
     return shown;
 }
 
+QList<SetupRowValues> PairingSetupStore::shownRows() const
+{
+    QList<SetupRowValues> rows;
+    for (const SetupRowValues &values : {qrTile(), terminalRow(), kestrineRow(), agentRow(), crewDepsRow(),
+                                         projectFolderRow(), fullDiskAccessRow()}) {
+        if (values.shown)
+            rows.append(values);
+    }
+    return rows;
+}
+
+int PairingSetupStore::readyCount() const
+{
+    const QList<SetupRowValues> rows = shownRows();
+    return int(std::count_if(rows.cbegin(), rows.cend(), [](const SetupRowValues &values) {
+        return values.status.kind == PairFlowStepStatus::Kind::done;
+    }));
+}
+
 QString PairingSetupStore::progressText() const
 {
     return PairFlowFormat::progress(L("checklist.progress"), readyCount(), total());
@@ -258,7 +277,7 @@ bool PairingSetupStore::showsRecovery() const
 
 SetupReadiness::Footnote PairingSetupStore::footnote() const
 {
-    return SetupReadiness::footnote(facts(), m_connectedWaitStartedAt);
+    return SetupReadiness::footnote(facts(), m_connectedWaitStartedAt, readyCount(), total());
 }
 
 QString PairingSetupStore::footnoteText() const

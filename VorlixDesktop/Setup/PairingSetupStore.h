@@ -100,8 +100,10 @@ public:
     SetupRowValues projectFolderRow() const;
     SetupRowValues fullDiskAccessRow() const;
     SetupRowValues provisionFailureRow() const;
-    int readyCount() const { return SetupReadiness::readyCount(facts()); }
-    int total() const { return int(SetupReadiness::rowReadyFlags(facts()).size()); }
+    // The rows the page shows (the failure notice aside), and how many of them are done.
+    QList<SetupRowValues> shownRows() const;
+    int readyCount() const;
+    int total() const { return int(shownRows().size()); }
     QString progressText() const;
     bool showsRecovery() const;
     bool footnoteSpinner() const { return footnote().spinner; }

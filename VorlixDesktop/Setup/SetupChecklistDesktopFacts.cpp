@@ -95,3 +95,26 @@ int SetupChecklistDesktopFacts::readyCount() const
         count += observation(row.predicateKey) == SetupChecklistObservation::observedTrue ? 1 : 0;
     return count;
 }
+
+int SetupChecklistDesktopFacts::total()
+{
+    return int(SetupChecklistContract::rows().size());
+}
+
+bool SetupChecklistDesktopFacts::isChecking() const
+{
+    for (const SetupChecklistRowDescriptor &row : SetupChecklistContract::rows()) {
+        if (SetupChecklistContract::state(observation(row.predicateKey)) == SetupChecklistState::unknown)
+            return true;
+    }
+    return false;
+}
+
+SetupChecklistDesktopFacts::Footer SetupChecklistDesktopFacts::footer() const
+{
+    if (isChecking())
+        return {QStringLiteral("hourglass"), Tone::Muted, QStringLiteral("setup.desktop.footer.checking")};
+    if (isReady())
+        return {QStringLiteral("checkmark.circle.fill"), Tone::Ok, QStringLiteral("setup.desktop.footer.ready")};
+    return {QStringLiteral("circle.dashed"), Tone::Muted, QStringLiteral("setup.desktop.footer.incomplete")};
+}

@@ -5,6 +5,7 @@
 #include "SetupChecklistState.h"
 
 #include <Supervision/AccountRegistrationState.h>
+#include <UiKit/Tone.h>
 
 #include <QMap>
 #include <QString>
@@ -36,8 +37,21 @@ struct SetupChecklistDesktopFacts {
     QMap<QString, SetupChecklistState> requiredStatesByID() const;
     // Every required row complete.
     bool isReady() const;
-    // Rows whose predicate is observed true.
+    // Rows whose predicate is observed true, of all the rows the page shows.
     int readyCount() const;
+    static int total();
+    // Some row is still being checked (`unknown`).
+    bool isChecking() const;
+
+    // The line under the rows: its symbol, tone and text key. Nothing final
+    // while a row is still being checked; ready once the required rows are.
+    struct Footer {
+        QString symbol;
+        Tone::Value tone = Tone::Muted;
+        QString textKey;
+        bool operator==(const Footer &) const = default;
+    };
+    Footer footer() const;
 
     bool operator==(const SetupChecklistDesktopFacts &) const = default;
 };

@@ -6,6 +6,7 @@
 #include <Account/AccountSession.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
+#include <PairFlowCore/PairFlowFormat.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QGuiApplication>
@@ -42,6 +43,12 @@ SetupChecklistStore::SetupChecklistStore(Dependencies dependencies, QObject *par
 SetupChecklistStore *SetupChecklistStore::create(QQmlEngine *engine, QJSEngine *)
 {
     return QmlStores::take<SetupChecklistStore>(engine);
+}
+
+QString SetupChecklistStore::progressText() const
+{
+    return PairFlowFormat::progress(LanguageManager::shared().L(QStringLiteral("checklist.progress")), m_facts.readyCount(),
+                                    SetupChecklistDesktopFacts::total());
 }
 
 void SetupChecklistStore::setClock(Clock clock)

@@ -31,6 +31,11 @@ class SetupChecklistStore : public QObject {
     QML_SINGLETON
     Q_PROPERTY(SetupChecklistRowModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool ready READ ready NOTIFY factsChanged)
+    // "2 of 4 ready": the rows this page shows that are complete.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY factsChanged)
+    Q_PROPERTY(QString footerSymbol READ footerSymbol NOTIFY factsChanged)
+    Q_PROPERTY(int footerTone READ footerTone NOTIFY factsChanged)
+    Q_PROPERTY(QString footerTextKey READ footerTextKey NOTIFY factsChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(StatusPoller *poller READ poller CONSTANT)
 public:
@@ -50,6 +55,10 @@ public:
     SetupChecklistRowModel *rows() { return &m_rows; }
     const SetupChecklistDesktopFacts &facts() const { return m_facts; }
     bool ready() const { return m_facts.isReady(); }
+    QString progressText() const;
+    QString footerSymbol() const { return m_facts.footer().symbol; }
+    int footerTone() const { return m_facts.footer().tone; }
+    QString footerTextKey() const { return m_facts.footer().textKey; }
     bool shown() const { return m_timer.isActive(); }
     StatusPoller *poller() const { return &m_deps.poller; }
 

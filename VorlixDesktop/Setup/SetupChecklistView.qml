@@ -8,8 +8,8 @@ import Vorlix.Setup
 // The desktop setup checklist (surface "setup-status"): sign-in, this
 // computer's authorisation and connection, and the terminal tools, one row
 // each with its action, and a footer; the optional daemon permissions and the
-// tmux server the daemon mirrors below them. The ready count is the one the
-// pairing page shows, so the two pages never disagree.
+// tmux server the daemon mirrors below them. The ready count counts the rows
+// shown here; the footer says nothing final while a row is still checked.
 SetupPageScaffold {
     id: page
     objectName: "setupChecklistView"
@@ -56,7 +56,7 @@ SetupPageScaffold {
             Text {
                 objectName: "setupChecklistProgress"
                 Layout.alignment: Qt.AlignTop
-                text: (LanguageManager.language, PairingSetupStore.progressText)
+                text: (LanguageManager.language, page.store.progressText)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 font: FontScale.caption
@@ -150,14 +150,14 @@ SetupPageScaffold {
             Layout.topMargin: 16
             spacing: 8
             SymbolIcon {
-                name: page.store.ready ? "checkmark.circle.fill" : "circle.dashed"
+                name: page.store.footerSymbol
                 size: 13
-                color: page.store.ready ? VovevTheme.statusOk : VovevTheme.textMuted
+                color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(page.store.footerTone))
             }
             Text {
                 objectName: "setupChecklistFooterText"
                 Layout.fillWidth: true
-                text: page.store.ready ? qsTr("setup.desktop.footer.ready") : qsTr("setup.desktop.footer.incomplete")
+                text: qsTr(page.store.footerTextKey)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap

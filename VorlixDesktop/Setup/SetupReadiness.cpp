@@ -43,7 +43,7 @@ bool settled(const Facts &facts, int ticksSinceLastRefresh)
         && (!facts.isPaired || isConnected(facts)) && ticksSinceLastRefresh < 15;
 }
 
-Footnote footnote(const Facts &facts, const std::optional<QDateTime> &connectedWaitStartedAt)
+Footnote footnote(const Facts &facts, const std::optional<QDateTime> &connectedWaitStartedAt, int ready, int total)
 {
     if (!facts.isRunning)
         return {true, {}, Tone::Muted, {QStringLiteral("checklist.row.daemon.detail.starting"), {}}, false};
@@ -58,8 +58,6 @@ Footnote footnote(const Facts &facts, const std::optional<QDateTime> &connectedW
                     {QStringLiteral("checklist.row.connected.detail.timedOut"), {}}, true};
         return {true, {}, Tone::Muted, {QStringLiteral("checklist.row.connected.detail.waiting"), {}}, false};
     }
-    const int total = int(rowReadyFlags(facts).size());
-    const int ready = readyCount(facts);
     if (ready >= total)
         return {false, QStringLiteral("checkmark.circle.fill"), Tone::Ok,
                 {QStringLiteral("setup.footnote.ready"), {}}, false};

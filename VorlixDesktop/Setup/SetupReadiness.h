@@ -40,9 +40,9 @@ bool pipeReady(const Facts &facts);
 // it serves; otherwise connected and seen within the last 90 s.
 bool isConnected(const Facts &facts);
 bool pairingReady(const Facts &facts);
-// What this computer needs, each ready or not: the sign-in, the pairing with
-// the phone (when paired), the daemon with tmux, the toolchain, an agent tool
-// and a project folder. Both setup pages count these, so they agree.
+// What the pairing page waits for before it settles, each ready or not: the
+// sign-in, the pairing with the phone (when paired), the daemon with tmux,
+// the toolchain, an agent tool and a project folder.
 QList<bool> rowReadyFlags(const Facts &facts);
 int readyCount(const Facts &facts);
 // Ready and (when paired) connected, and fewer than 15 ticks since the last refresh.
@@ -56,7 +56,7 @@ struct Text {
 };
 
 // The bottom line: a spinner or a symbol with its tone, a text, and whether
-// it offers Refresh.
+// it offers Refresh. `ready` of `total` rows the page shows are done.
 struct Footnote {
     bool spinner = false;
     QString symbol;
@@ -65,7 +65,7 @@ struct Footnote {
     bool offersRefresh = false;
     bool operator==(const Footnote &) const = default;
 };
-Footnote footnote(const Facts &facts, const std::optional<QDateTime> &connectedWaitStartedAt);
+Footnote footnote(const Facts &facts, const std::optional<QDateTime> &connectedWaitStartedAt, int ready, int total);
 
 // What the pairing tile's action does.
 enum class TileAction { none, retryRegistration, openQRDialog };

@@ -134,14 +134,17 @@ Item {
                         }
                     }
                     Text {
+                        objectName: "crew-manager-" + card.crewId
                         visible: (card.density === "wide" || card.density === "medium") && card.managerPaneId !== ""
                         Layout.fillWidth: true
+                        // Whole where the row has room (the team's name gives way first), else cut at its end.
+                        Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 220)
                         text: card.managerModel === "" ? LanguageManager.fill(qsTr("crew.card.manager_summary_bare"), [card.managerPaneId])
                                                         : LanguageManager.fill(qsTr("macos.crew.manager_summary"), [card.managerPaneId, card.managerModel])
                         textFormat: Text.PlainText
                         font: FontScale.caption
                         color: VovevTheme.textMuted
-                        elide: Text.ElideMiddle
+                        elide: Text.ElideRight
                         maximumLineCount: 1
                         Accessible.ignored: true
                         CopyPaneIdMenu {

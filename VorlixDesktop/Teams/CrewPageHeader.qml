@@ -50,17 +50,28 @@ RowLayout {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Text {
-            objectName: "crewShowingMachine"
+        RowLayout {
             width: texts.width
-            text: SymbolGlyphs.glyph("desktopcomputer") + " "
-                + LanguageManager.fill(qsTr("macos.crew.showing_machine"), [header.remote ? ActiveMachineStore.targetName : qsTr("macos.crew.this_mac")])
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: FontScale.captionSemibold
-            color: header.remote ? VovevTheme.accent : VovevTheme.textMuted
-            Accessible.role: Accessible.StaticText
-            Accessible.name: LanguageManager.fill(qsTr("macos.crew.showing_machine"), [header.remote ? ActiveMachineStore.targetName : qsTr("macos.crew.this_mac")])
+            spacing: 4
+            SymbolIcon {
+                objectName: "crewShowingSymbol"
+                name: "desktopcomputer"
+                // A pictograph drawn at the text's size reads smaller than its letters.
+                size: Math.round(showing.font.pixelSize * 1.25)
+                color: showing.color
+            }
+            Text {
+                id: showing
+                objectName: "crewShowingMachine"
+                Layout.fillWidth: true
+                text: LanguageManager.fill(qsTr("macos.crew.showing_machine"), [header.remote ? ActiveMachineStore.targetName : qsTr("macos.crew.this_mac")])
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: FontScale.captionSemibold
+                color: header.remote ? VovevTheme.accent : VovevTheme.textMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
     }
     GlassButton {

@@ -191,6 +191,13 @@ Item {
                     isSearching: surface.sidebarModel.isSearching
                     onCreateAgentTeamRequested: surface.presentRequested("crew-control")
                 }
+                // With nothing in the list (the column says why), the search
+                // band stays at the top.
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: surface.store.sidebarContent === TerminalViewerWindowStore.Nothing
+                }
                 ListView {
                     id: groupList
                     objectName: "paneGroupList"

@@ -161,7 +161,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("largecircle.fill.circle"), QStringLiteral("\u25C9")},
         {QStringLiteral("plus.circle"), QStringLiteral("\u2295")},
         // The Devices page.
-        {QStringLiteral("desktopcomputer"), QStringLiteral("\U0001F5A5")},
+        // A screen with its keyboard: the desktop computer's tower is a blur at text sizes.
+        {QStringLiteral("desktopcomputer"), QStringLiteral("\U0001F4BB")},
         {QStringLiteral("desktopcomputer.trianglebadge.exclamationmark"), QStringLiteral("\u26A0")},
         {QStringLiteral("candybarphone"), QStringLiteral("\U0001F4F1")},
         {QStringLiteral("pc"), QStringLiteral("\U0001F5B3")},

@@ -23,7 +23,7 @@ class LanguageSwitchAppTest : public QObject {
     // The checklist's progress line as the page should word it now.
     QString progress() const
     {
-        return m_app->context().pairingSetup.progressText();
+        return m_app->context().setupChecklist.progressText();
     }
 
 private Q_SLOTS:

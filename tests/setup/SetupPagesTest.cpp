@@ -1,9 +1,9 @@
 // The setup pages in the app's own main window, on the reference daemon and
 // the relay peer: the setup checklist reads the supervisor's real findings
 // (tmux found, nobody signed in) and its Sign In action leads to the sign-in
-// page; the two setup pages have titles of their own and one ready count; the
-// pairing page opens its QR dialog, the code on
-// screen decodes to the relay's payload, and the phone's claim ends with the
+// page; the two setup pages have titles of their own and each counts the
+// rows it shows; the pairing page opens its QR dialog, the code on screen
+// decodes to the relay's payload, and the phone's claim ends with the
 // daemon holding the token it was given; the tmux server the daemon mirrors
 // is read and switched (a fallback and a refusal worded); the toolchain row
 // opens its dialog on the pinned script from a loopback address; when the
@@ -17,6 +17,7 @@
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
+#include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Setup/SetupChecklistRowModel.h>
 #include <relay/RelayPairQRPeer.h>
@@ -132,30 +133,47 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->context().router.selectedSurface(), QStringLiteral("sign-in"));
     }
 
-    // The two setup pages are titled after their jobs and count the same
-    // things, so for one state of this computer they show one count.
-    void bothSetupPagesShowOneReadyCount()
+    // The two setup pages are titled after their jobs and each counts the
+    // rows it shows: complete ones of the checklist's four, done ones of the
+    // pairing page's rows (those it hides not counted).
+    void eachSetupPageCountsTheRowsItShows()
     {
         // The supervisor has found tmux before anything is compared.
         m_app->showSurface(QStringLiteral("setup-status"));
         QTRY_VERIFY(m_app->item(QStringLiteral("setupChecklistView")));
-        QTRY_COMPARE_WITH_TIMEOUT(rowState(*m_app->context().setupChecklist.rows(), QStringLiteral("desktop.terminal_ready")),
-                                  QStringLiteral("complete"), 15000);
-        const auto shown = [this](const char *surface, const char *view, const char *title, const char *progress) {
-            m_app->showSurface(QString::fromLatin1(surface));
-            TestWait::until([&] { return m_app->item(QString::fromLatin1(view)) != nullptr; }, 10000);
-            return std::pair{m_app->item(QString::fromLatin1(title)), m_app->item(QString::fromLatin1(progress))};
+        SetupChecklistRowModel &rows = *m_app->context().setupChecklist.rows();
+        QTRY_COMPARE_WITH_TIMEOUT(rowState(rows, QStringLiteral("desktop.terminal_ready")), QStringLiteral("complete"), 15000);
+        const auto text = [this](const char *name) {
+            QQuickItem *item = m_app->item(QString::fromLatin1(name));
+            return item ? item->property("text").toString() : QString();
         };
-        const auto [pairingTitle, pairingProgress] =
-            shown("pair-qr-admission", "pairingSetupView", "pairingSetupTitle", "pairingSetupProgress");
-        QVERIFY(pairingTitle && pairingProgress);
-        const QString pairingTitleText = pairingTitle->property("text").toString();
-        const QString pairingCount = pairingProgress->property("text").toString();
-        const auto [checklistTitle, checklistProgress] =
-            shown("setup-status", "setupChecklistView", "setupChecklistTitle", "setupChecklistProgress");
-        QVERIFY(checklistTitle && checklistProgress);
-        QVERIFY2(checklistTitle->property("text").toString() != pairingTitleText, qPrintable(pairingTitleText));
-        QTRY_COMPARE_WITH_TIMEOUT(checklistProgress->property("text").toString(), pairingCount, 10000);
+        // The count the rows shown as `state` call for, among those of `names`.
+        const auto counted = [this](const QStringList &names, const char *property, const char *done) {
+            int shown = 0;
+            int ready = 0;
+            for (const QString &name : names) {
+                QQuickItem *row = m_app->item(name);
+                if (!row || !row->isVisible())
+                    continue;
+                ++shown;
+                ready += row->property(property).toString() == QLatin1String(done) ? 1 : 0;
+            }
+            return LanguageManager::text(QStringLiteral("checklist.progress"), {ready, shown});
+        };
+        QStringList checklistRows;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            checklistRows << QStringLiteral("checklistRow-") + rows.data(rows.index(i), SetupChecklistRowModel::RowIdRole).toString();
+        QCOMPARE(checklistRows.size(), 4);
+        QTRY_COMPARE(text("setupChecklistProgress"), counted(checklistRows, "state", "complete"));
+        const QString checklistTitle = text("setupChecklistTitle");
+
+        m_app->showSurface(QStringLiteral("pair-qr-admission"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->item(QStringLiteral("pairingSetupView")), 10000);
+        QStringList pairingRows;
+        for (const char *row : {"qrTile", "terminal", "kestrine", "agent", "crewDeps", "projectFolder", "fullDiskAccess"})
+            pairingRows << QStringLiteral("setupRow-") + QString::fromLatin1(row);
+        QTRY_COMPARE_WITH_TIMEOUT(text("pairingSetupProgress"), counted(pairingRows, "status", "done"), 10000);
+        QVERIFY2(text("pairingSetupTitle") != checklistTitle, qPrintable(checklistTitle));
     }
 
     void pairingWithThePhoneByItsQRCode()

@@ -105,6 +105,7 @@ private slots:
         QTest::addColumn<QString>("states");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<int>("readyCount");
+        QTest::addColumn<QString>("footer");
         const auto reg = [](K kind) {
             return kind == K::failed ? AccountRegistrationState::failed(QStringLiteral("no"))
                  : kind == K::active ? AccountRegistrationState::active()
@@ -112,29 +113,38 @@ private slots:
                  : kind == K::replaceNeeded ? AccountRegistrationState::replaceNeeded({})
                                             : AccountRegistrationState::idle();
         };
+        // The line under the rows says nothing final while a row is still being checked.
+        const QString ready = QStringLiteral("setup.desktop.footer.ready");
+        const QString incomplete = QStringLiteral("setup.desktop.footer.incomplete");
+        const QString checking = QStringLiteral("setup.desktop.footer.checking");
         QTest::newRow("signed out, tmux found")
             << false << reg(K::idle) << false << true << true << false
-            << "actionRequired blocked blocked complete" << false << 1;
+            << "actionRequired blocked blocked complete" << false << 1 << incomplete;
+        QTest::newRow("signed out, tools being checked")
+            << false << reg(K::idle) << false << false << false << false
+            << "actionRequired blocked blocked unknown" << false << 0 << checking;
         QTest::newRow("everything")
-            << true << reg(K::active) << true << true << true << false << "complete complete complete complete" << true << 4;
-        QTest::newRow("registration idle: ready on the two required rows")
-            << true << reg(K::idle) << false << true << true << false << "complete unknown unknown complete" << true << 2;
+            << true << reg(K::active) << true << true << true << false << "complete complete complete complete" << true << 4
+            << ready;
+        QTest::newRow("registration idle: ready on the two required rows, the others still checked")
+            << true << reg(K::idle) << false << true << true << false << "complete unknown unknown complete" << true << 2
+            << checking;
         QTest::newRow("idle, ten seconds on")
-            << true << reg(K::idle) << false << true << true << true << "complete error error complete" << true << 2;
+            << true << reg(K::idle) << false << true << true << true << "complete error error complete" << true << 2 << ready;
         QTest::newRow("revoked") << true << reg(K::revoked) << true << true << true << false
-                                 << "complete actionRequired actionRequired complete" << true << 2;
+                                 << "complete actionRequired actionRequired complete" << true << 2 << ready;
         QTest::newRow("active, not paired") << true << reg(K::active) << false << true << true << false
-                                            << "complete complete actionRequired complete" << true << 3;
+                                            << "complete complete actionRequired complete" << true << 3 << ready;
         QTest::newRow("failed") << true << reg(K::failed) << true << true << true << false
-                                << "complete error error complete" << true << 2;
+                                << "complete error error complete" << true << 2 << ready;
         QTest::newRow("replacement needed") << true << reg(K::replaceNeeded) << true << true << true << false
-                                            << "complete error error complete" << true << 2;
+                                            << "complete error error complete" << true << 2 << ready;
         QTest::newRow("before the first preflight") << true << reg(K::active) << true << false << false << false
-                                                    << "complete complete complete unknown" << false << 3;
+                                                    << "complete complete complete unknown" << false << 3 << checking;
         QTest::newRow("preflight missed, ten seconds on") << true << reg(K::active) << true << false << false << true
-                                                          << "complete complete complete error" << false << 3;
+                                                          << "complete complete complete error" << false << 3 << incomplete;
         QTest::newRow("no tmux") << true << reg(K::active) << true << true << false << false
-                                 << "complete complete complete actionRequired" << false << 3;
+                                 << "complete complete complete actionRequired" << false << 3 << incomplete;
     }
     void desktopFacts()
     {
@@ -149,6 +159,8 @@ private slots:
         QTEST(states(facts), "states");
         QTEST(facts.isReady(), "ready");
         QTEST(facts.readyCount(), "readyCount");
+        QCOMPARE(SetupChecklistDesktopFacts::total(), 4);
+        QTEST(facts.footer().textKey, "footer");
     }
 
     void phoneConnection_data()
@@ -239,7 +251,7 @@ private slots:
             facts.relayPhoneLastSeenAt = now.addSecs(-lastSeenSecondsAgo);
         const std::optional<QDateTime> waitStarted =
             waitingSeconds >= 0 ? std::optional(now.addSecs(-waitingSeconds)) : std::nullopt;
-        const SetupReadiness::Footnote line = SetupReadiness::footnote(facts, waitStarted);
+        const SetupReadiness::Footnote line = SetupReadiness::footnote(facts, waitStarted, 5, 5);
         QTEST(line.text.key, "key");
         QTEST(line.offersRefresh, "refresh");
     }
@@ -248,10 +260,8 @@ private slots:
     {
         SetupReadiness::Facts facts = readyFacts(now);
         facts.isActivelyServing = true;
-        QCOMPARE(SetupReadiness::footnote(facts, now).text.key, QStringLiteral("setup.footnote.ready"));
-        facts.hasAgentBinary = false;
-        facts.hasAgentRoot = false;
-        const SetupReadiness::Footnote line = SetupReadiness::footnote(facts, now);
+        QCOMPARE(SetupReadiness::footnote(facts, now, 6, 6).text.key, QStringLiteral("setup.footnote.ready"));
+        const SetupReadiness::Footnote line = SetupReadiness::footnote(facts, now, 4, 6);
         QCOMPARE(line.text.key, QStringLiteral("setup.footnote.remaining"));
         QCOMPARE(line.text.values, (QVariantList{2}));
     }

@@ -6,7 +6,8 @@
 // worded in each language; Stop pressed twice completes one task; names are
 // checked before anything is created; the page with two teams and a group,
 // light and dark; a team's manager is shown once; a removal takes exactly
-// the teams its confirmation named.
+// the teams its confirmation named; a long team name leaves its manager and
+// model whole; the header's symbol is sized to its text.
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/Contrast.h"
@@ -54,6 +55,35 @@ nlohmann::json routerState(const QString &crewId)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+// The box of what is drawn over `item` in `image`: the pixels at least half
+// as far from the colour most of its area has as the farthest one.
+QRect inkBox(const QImage &image, const QQuickItem *item)
+{
+    const double scale = image.devicePixelRatio();
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect area = QRectF(scene.topLeft() * scale, scene.size() * scale).toAlignedRect() & image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    const auto distance = [ground](QRgb c) {
+        return std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) + std::abs(qBlue(c) - qBlue(ground));
+    };
+    int farthest = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        farthest = std::max(farthest, distance(it.key()));
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (farthest > 0 && distance(image.pixel(x, y)) * 2 >= farthest)
+                box |= QRect(x, y, 1, 1);
+    return box;
 }
 
 // The team ids in the daemon's registry, in order.
@@ -112,6 +142,21 @@ class AgentTeamPageTest : public QObject {
         return line.section(QLatin1Char(' '), 2, 2);
     }
 
+    // Another computer ("Studio") whose one team has a long name and a
+    // manager on a model, as the relay lists it; shown on the page.
+    bool showRemoteTeam(RelayCrewPeer &crews, const QString &project)
+    {
+        crews.setBoard(7, nlohmann::json::array(
+                              {{{"paneId", "%4"}, {"project", project.toStdString()}, {"crewId", "long-r1"}, {"role", "manager"},
+                                {"windowId", "@1"}, {"model", "opus"}},
+                               {{"paneId", "%5"}, {"project", project.toStdString()}, {"crewId", "long-r1"}, {"windowId", "@1"},
+                                {"status", "working"}, {"contextPct", 0.9}}}));
+        if (!showPage())
+            return false;
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        return waitItem(QStringLiteral("crew-card-long-r1"), 15000) != nullptr;
+    }
+
     void type(const QString &text)
     {
         for (const QChar c : text)
@@ -148,6 +193,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The computer picked is stored: the next test starts on this one.
+        if (m_app)
+            m_app->context().activeMachine.selectThisMac();
         m_app.reset();
         LanguageManager::shared().setLanguage(QStringLiteral("en"));
         // Each test starts without the teams of the one before.
@@ -485,6 +533,42 @@ private Q_SLOTS:
             QVERIFY2(!place.intersects(shown.adjusted(0.5, 0, -0.5, 0)),
                      qPrintable(QStringLiteral("%1 overlaps the title").arg(QString::fromUtf8(other->metaObject()->className()))));
         }
+    }
+
+    // Beside a long team name the manager's pane and model show whole: the
+    // name gives way first.
+    void aLongTeamNameLeavesItsManagerAndModelWhole()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        QVERIFY(showRemoteTeam(crews, QStringLiteral("Quarterly infrastructure migration for the western data centre cluster forty-two")));
+        QQuickItem *title = m_app->item(QStringLiteral("crew-title-long-r1"));
+        QQuickItem *summary = waitItem(QStringLiteral("crew-manager-long-r1"));
+        QVERIFY(title && summary);
+        QTRY_VERIFY(title->property("truncated").toBool());
+        QCOMPARE(summary->property("text").toString(), QStringLiteral("mgr %4 \u00B7 opus"));
+        QVERIFY2(!summary->property("truncated").toBool(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(summary->width()).arg(summary->implicitWidth())));
+    }
+
+    // The symbol before "Showing Studio" draws as tall and as wide as the
+    // text beside it is tall, and no taller than half again that.
+    void theShowingSymbolIsSizedToItsText()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        QVERIFY(showRemoteTeam(crews, QStringLiteral("web")));
+        QQuickItem *symbol = waitItem(QStringLiteral("crewShowingSymbol"));
+        QQuickItem *text = waitItem(QStringLiteral("crewShowingMachine"));
+        QVERIFY(symbol && text);
+        QTRY_COMPARE(text->property("text").toString(), QStringLiteral("Showing Studio"));
+        const QImage image = QmlRenderer::grab(m_app->window());
+        const QRect glyph = inkBox(image, symbol);
+        const QRect words = inkBox(image, text);
+        const QString sizes = QStringLiteral("symbol %1x%2, text %3 tall").arg(glyph.width()).arg(glyph.height()).arg(words.height());
+        QVERIFY2(!words.isEmpty() && glyph.height() * 5 >= words.height() * 4 && glyph.width() * 5 >= words.height() * 4,
+                 qPrintable(sizes));
+        QVERIFY2(glyph.height() * 2 <= words.height() * 3, qPrintable(sizes));
     }
 
     // A team's remove button, at rest on the dark glass, reads as a control

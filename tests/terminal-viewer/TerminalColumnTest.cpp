@@ -7,7 +7,8 @@
 // and rest on other surfaces; chat mode shows the transcript canvas with the
 // composer, whose key strip ends with the pane's live status; the empty
 // states carry out their actions (the team page, the supervisor's start of
-// the daemon); the awaiting card answers the agent. The live pane, the ended
+// the daemon), the sidebar keeping its search band at the top when it shows
+// no list; the awaiting card answers the agent. The live pane, the ended
 // pane, chat mode, an empty state and the card are rendered in light and dark.
 
 #include "support/AgentStubPane.h"
@@ -158,6 +159,13 @@ class TerminalColumnTest : public QObject {
     {
         const auto kind = const_cast<TerminalColumnTest *>(this)->model().state().kind();
         return kind == ViewerState::Kind::StreamingRunning || kind == ViewerState::Kind::StreamingIdle;
+    }
+    // The sidebar's search band lies at the sidebar's top, where it lies over a list.
+    bool searchBandAtTop() const
+    {
+        QQuickItem *band = item("sidebarSearchBand");
+        QQuickItem *sidebar = item("paneSidebar");
+        return band && sidebar && band->isVisible() && qFuzzyIsNull(band->mapToItem(sidebar, QPointF()).y());
     }
     void chooseOnRail(const QString &surfaceId)
     {
@@ -610,6 +618,8 @@ private Q_SLOTS:
         QVERIFY(m_app->daemon().fixture().stop());
         QTRY_COMPARE_WITH_TIMEOUT(model().state(), ViewerState::daemonNotRunning(), 20000);
         QTRY_COMPARE(item("emptyStateTitle")->property("text").toString(), QStringLiteral("Vorlix isn't running"));
+        // The column says why; the sidebar shows no list and keeps its search band at the top.
+        QTRY_VERIFY(searchBandAtTop());
         action = item("emptyStateAction");
         QTRY_VERIFY(action->isVisible());
         QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
