@@ -69,6 +69,8 @@ private Q_SLOTS:
     void textsCallThisComputerAComputer();
     void textsNameThisSystemsFacilities();
     void filesNamedInTextsAreInTheRepository();
+    void textsAreTranslated_data();
+    void textsAreTranslated();
 };
 
 // The tables built into the app under the foundation, by language.
@@ -364,6 +366,47 @@ void LocalizedCopyTest::filesNamedInTextsAreInTheRepository()
     }
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+// An area's texts read in every language: a text that is the same as the
+// English one is a name, a format or a word the language shares, named here
+// (a text of placeholders and signs alone needs no name).
+void LocalizedCopyTest::textsAreTranslated_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("Account") << "Account" << QStringList{"Board", "Offline", "Online"};
+}
+
+void LocalizedCopyTest::textsAreTranslated()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    QFETCH(QString, area);
+    QFETCH(QStringList, kept);
+    const auto table = [&](const QString &language) {
+        QFile file(source + QStringLiteral("/VorlixDesktop/%1/strings/%2.json").arg(area, language));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    const QJsonObject english = table(QStringLiteral("en"));
+    QVERIFY(!english.isEmpty());
+    const QRegularExpression placeholder(QStringLiteral(R"(%(?:\d+\$)?(?:@|d|\.?\d*f|%))"));
+    QStringList found;
+    for (const QString &language : kLanguages.mid(1)) {
+        const QJsonObject translated = table(language);
+        for (auto it = english.begin(); it != english.end(); ++it) {
+            const QString text = it.value().toString();
+            if (translated.value(it.key()).toString() != text || kept.contains(it.key()))
+                continue;
+            QString words = text;
+            words.remove(placeholder);
+            if (std::any_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }))
+                found << QStringLiteral("%1 %2: %3").arg(language, it.key(), text);
+        }
+    }
+    found.sort();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 VORLIX_TEST_MAIN_CORE(LocalizedCopyTest)
