@@ -49,10 +49,15 @@ QString actionTitleKey(RelayErrorAction action)
 std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool registered)
 {
     // A 401 is an expired sign-in unless its words name another rule (a
-    // daemon's token the relay does not know, say).
-    if (auto byWords = RelayErrorExplainer::explain(errorText, registered); byWords || status != 401)
+    // daemon's token the relay does not know, say); a 403 without words (a
+    // refused terminal attach has none) is a device the account does not approve.
+    if (auto byWords = RelayErrorExplainer::explain(errorText, registered))
         return byWords;
-    return RelayErrorExplainer::explain(QStringLiteral("session expired"), registered);
+    if (status == 401)
+        return RelayErrorExplainer::explain(QStringLiteral("session expired"), registered);
+    if (status == 403 && errorText.trimmed().isEmpty())
+        return RelayErrorExplainer::explain(QStringLiteral("device_not_approved"), registered);
+    return std::nullopt;
 }
 
 QString sentence(const RelayErrorExplanation &explanation)

@@ -19,7 +19,8 @@ bool thisMacIsRegistered();
 // "relay_error.action." + the action's name.
 QString actionTitleKey(RelayErrorAction action);
 // The rule that explains a refusal: the first rule whose needle the text
-// holds; a 401 that names none is an expired session.
+// holds; a 401 that names none is an expired session, a 403 without words a
+// device the account does not approve.
 std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool thisMacIsRegistered);
 // The explanation's sentence in the app's language now.
 QString sentence(const RelayErrorExplanation &explanation);

@@ -18,7 +18,8 @@
 // failure already on screen follows a language switch. Every page shows a
 // failure through text(), so one refusal reads the same everywhere: a refusal
 // explained by the relay error rules (a 401 whose words name no rule as an
-// expired session), else the relay's own message ("HTTP <status>" when it
+// expired session, a 403 without words as a device the account does not
+// approve), else the relay's own message ("HTTP <status>" when it
 // gave none); no reply at all, the
 // network layer's text; anything else, its description. during() names what
 // was tried around it. Views take it whole and word it (`text`) or hand it to

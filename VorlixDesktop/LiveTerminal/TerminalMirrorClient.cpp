@@ -43,9 +43,6 @@ bool isInsecureRemote(const QUrl &url)
 
 } // namespace
 
-const QString TerminalMirrorClient::signInRequiredMessage =
-    QStringLiteral("Sign-in required — sign in to your account or re-pair this computer, then reopen this terminal.");
-
 TerminalMirrorClient::TerminalMirrorClient(QUrl url, Headers authHeaders, Backoff backoff,
                                            std::weak_ptr<TerminalMirrorListener> listener, Timing timing,
                                            QObject *parent)
@@ -264,9 +261,10 @@ void TerminalMirrorClient::onSocketFailure(quint64 epoch)
         m_serverEnded = true;
         qCWarning(lcTerminalMirror).noquote()
             << QStringLiteral("terminal-attach WS rejected: %1 (HTTP %2)").arg(errorText).arg(*status);
-        // An expired sign-in (401) is worded by the view from its status.
+        // The view words an expired sign-in (401) and a refused device (403,
+        // whose handshake carries no words of the relay's) from the status.
         const QString message = *status == 401 ? errorText
-            : *status == 403 ? signInRequiredMessage
+            : *status == 403 ? QString()
                              : errorText + QStringLiteral(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
         if (auto l = listener())
             l->onRefused(*status, message);

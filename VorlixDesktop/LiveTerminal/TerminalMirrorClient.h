@@ -66,7 +66,6 @@ public:
     static QUrl withOpenFalse(const QUrl &url);
     // The HTTP status a refused handshake reports in the socket's error text.
     static std::optional<int> handshakeStatus(const QString &errorText);
-    static const QString signInRequiredMessage;
 
     const QUrl &url() const { return m_url; }
 

@@ -27,14 +27,14 @@ QList<MachinePickerItem> pickerItems(const QList<MachinePortsGroup> &machines)
         MachinePickerItem item;
         item.id = g.daemonId;
         item.isLocal = g.isLocal;
-        item.hostName = g.machineName;
+        item.hostName = g.name();
         if (g.isLocal) {
             item.title = LanguageManager::text("macos.local_servers.this_mac");
             item.subtitle = LanguageManager::text("macos.my_macs_view.local_fast_socket_always_available") + QStringLiteral(" \u00B7 ")
-                            + g.machineName;
+                            + g.name();
             item.isOnline = true;
         } else {
-            item.title = g.machineName;
+            item.title = g.name();
             const QString lan = g.lanIp.value_or(QString()).trimmed();
             item.subtitle = lan.isEmpty() ? LanguageManager::text("local_servers.picker.via_relay")
                                           : LanguageManager::text("local_servers.picker.via_relay_lan", {lan});

@@ -209,7 +209,6 @@ QCoro::Task<> LocalServersStore::applyLocalFallback(Fallback reason, quint64 gen
     applyAllowlistContents(local.allowlist);
     MachinePortsGroup g;
     g.daemonId = 0;
-    g.machineName = LanguageManager::text("macos.local_servers.this_mac");
     g.isOnline = true;
     g.isLocal = true;
     g.ports = local.ports;

@@ -1,5 +1,7 @@
 #include "MachinePortsGroup.h"
 
+#include <Foundation/LanguageManager.h>
+
 namespace {
 
 QList<LocalServerPort> ofOrigin(const QList<LocalServerPort> &ports, PortOrigin origin)
@@ -13,6 +15,12 @@ QList<LocalServerPort> ofOrigin(const QList<LocalServerPort> &ports, PortOrigin 
 }
 
 } // namespace
+
+QString MachinePortsGroup::name() const
+{
+    return machineName.isEmpty() && isLocal ? LanguageManager::text(QStringLiteral("macos.local_servers.this_mac"))
+                                            : machineName;
+}
 
 QList<LocalServerPort> MachinePortsGroup::pinned() const
 {

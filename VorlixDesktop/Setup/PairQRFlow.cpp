@@ -15,7 +15,12 @@
 PairQRFlow::PairQRFlow(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_exchange(m_network)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &PairQRFlow::readinessChanged);
+    // The warning and a failure already shown are worded again in the new language.
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        Q_EMIT readinessChanged();
+        if (m_phase.kind() == PairQRPhase::Kind::failed)
+            Q_EMIT phaseChanged();
+    });
 }
 
 PairQRFlow::~PairQRFlow()
@@ -122,7 +127,7 @@ QCoro::Task<> PairQRFlow::fetchQR()
     ++m_pollGeneration;
     const QUrl url = PairQRExchange::initUrl(m_deps.relayBase());
     if (url.isEmpty()) {
-        setPhase(PairQRPhase::failed(LanguageManager::text(QStringLiteral("setup.qr.error.invalid_relay"))));
+        setPhase(PairQRPhase::failed(QStringLiteral("setup.qr.error.invalid_relay")));
         co_return;
     }
     const MacReadiness readiness = co_await QtConcurrent::run(m_deps.readiness);
@@ -135,7 +140,7 @@ QCoro::Task<> PairQRFlow::fetchQR()
     if (!self || generation != m_fetchGeneration)
         co_return;
     if (!identity) {
-        setPhase(PairQRPhase::failed(LanguageManager::text(QStringLiteral("setup.qr.error.no_identity"))));
+        setPhase(PairQRPhase::failed(QStringLiteral("setup.qr.error.no_identity")));
         co_return;
     }
     PairQRExchange::InitBody body{readiness.tmuxInstalled, *identity, readiness.agentCliFound};
@@ -146,15 +151,13 @@ QCoro::Task<> PairQRFlow::fetchQR()
     using Kind = PairQRExchange::InitOutcome::Kind;
     switch (outcome.kind) {
     case Kind::network:
-        setPhase(PairQRPhase::failed(LanguageManager::text(QStringLiteral("qr.error.network"), {outcome.detail})));
+        setPhase(PairQRPhase::failed(QStringLiteral("qr.error.network"), {outcome.detail}));
         co_return;
     case Kind::rateLimited:
-        setPhase(PairQRPhase::failed(LanguageManager::text(QStringLiteral("qr.error.rateLimited"),
-                                                           {QString::number(outcome.retryAfterSeconds)})));
+        setPhase(PairQRPhase::failed(QStringLiteral("qr.error.rateLimited"), {QString::number(outcome.retryAfterSeconds)}));
         co_return;
     case Kind::serverError:
-        setPhase(PairQRPhase::failed(
-            LanguageManager::text(QStringLiteral("qr.error.serverError"), {QString::number(outcome.status)})));
+        setPhase(PairQRPhase::failed(QStringLiteral("qr.error.serverError"), {QString::number(outcome.status)}));
         co_return;
     case Kind::code:
         break;
@@ -211,7 +214,7 @@ QCoro::Task<> PairQRFlow::poll(QString token, quint64 generation)
         if (!self)
             co_return;
         if (!saved) {
-            setPhase(PairQRPhase::failed(LanguageManager::text(QStringLiteral("setup.qr.error.daemon_refused"))));
+            setPhase(PairQRPhase::failed(QStringLiteral("setup.qr.error.daemon_refused")));
             co_return;
         }
         setPhase(PairQRPhase::paired());

@@ -1,5 +1,7 @@
 #include "PairQRPhase.h"
 
+#include <Foundation/LanguageManager.h>
+
 QString PairQRPhase::kindName() const
 {
     switch (m_kind) {
@@ -10,4 +12,9 @@ QString PairQRPhase::kindName() const
     case Kind::paired: return QStringLiteral("paired");
     }
     return {};
+}
+
+QString PairQRPhase::message() const
+{
+    return m_messageKey.isEmpty() ? QString() : LanguageManager::text(m_messageKey, m_messageValues);
 }

@@ -3,11 +3,13 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // Where the QR pairing stands: a code is being asked for, a code is shown
-// (its payload and expiry), the request or the pairing failed (the text to
-// show), the code ran out, or the phone paired this computer.
+// (its payload and expiry), the request or the pairing failed (a text key
+// and its values, worded when read), the code ran out, or the phone paired
+// this computer.
 class PairQRPhase {
     Q_GADGET
     QML_VALUE_TYPE(pairQRPhase)
@@ -27,10 +29,11 @@ public:
         phase.m_expiresAt = expiresAt;
         return phase;
     }
-    static PairQRPhase failed(const QString &message)
+    static PairQRPhase failed(const QString &messageKey, const QVariantList &values = {})
     {
         PairQRPhase phase(Kind::failed);
-        phase.m_message = message;
+        phase.m_messageKey = messageKey;
+        phase.m_messageValues = values;
         return phase;
     }
     static PairQRPhase expired() { return PairQRPhase(Kind::expired); }
@@ -40,7 +43,8 @@ public:
     QString kindName() const;
     const QString &qrPayload() const { return m_qrPayload; }
     const QDateTime &expiresAt() const { return m_expiresAt; }
-    const QString &message() const { return m_message; }
+    // The failure in the language of the moment ("" unless failed).
+    QString message() const;
     bool operator==(const PairQRPhase &) const = default;
 
 private:
@@ -49,7 +53,8 @@ private:
     Kind m_kind = Kind::loading;
     QString m_qrPayload;
     QDateTime m_expiresAt;
-    QString m_message;
+    QString m_messageKey;
+    QVariantList m_messageValues;
 };
 
 Q_DECLARE_METATYPE(PairQRPhase)

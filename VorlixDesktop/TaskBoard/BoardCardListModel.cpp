@@ -2,6 +2,16 @@
 
 #include "TaskStatusLook.h"
 
+#include <Foundation/LanguageManager.h>
+
+BoardCardListModel::BoardCardListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (!m_cards.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_cards.size()) - 1), {RollupTextRole});
+    });
+}
+
 int BoardCardListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_cards.size());
@@ -27,7 +37,8 @@ QVariant BoardCardListModel::data(const QModelIndex &index, int role) const
     case IsParentRole:
         return card.isParent;
     case RollupTextRole:
-        return card.rollupText;
+        return LanguageManager::text(QStringLiteral("taskboard.card.rollup"),
+                                     {qlonglong(card.rollup.first), qlonglong(card.rollup.second)});
     case ReviewCountRole:
         return card.reviewCount;
     case HighPriorityRole:

@@ -4,12 +4,14 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // The cards of one board column, in display order. A change of the column's
 // cards is applied as moves, inserts and removals keyed by task id, so a
 // view animates cards that come and go instead of rebuilding the column.
+// Texts are worded when read, and again on a change of language.
 class BoardCardListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -20,7 +22,8 @@ public:
         RelayTaskItem task;
         // A parent card: the task carries a roll-up or has children on the board.
         bool isParent = false;
-        QString rollupText;
+        // The roll-up's done and total counts ("2/5 done" when shown).
+        QPair<int64_t, int64_t> rollup;
         int reviewCount = 0;
         // The task's working pane is one of this computer's panes.
         bool paneIsLocal = false;
@@ -50,7 +53,7 @@ public:
         OffersVerifyRole,
     };
 
-    explicit BoardCardListModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit BoardCardListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -116,7 +116,7 @@ void MacTaskBoardStore::recomputeDerived()
 
     m_childrenByParent.clear();
     m_childrenNeedingReview.clear();
-    m_rollupText.clear();
+    m_rollup.clear();
     m_topLevelCount = 0;
     for (const RelayTaskItem &task : std::as_const(m_tasks)) {
         if (!task.parentId) {
@@ -131,7 +131,7 @@ void MacTaskBoardStore::recomputeDerived()
         RelayTaskTree::sortChildren(children);
     for (const RelayTaskItem &task : std::as_const(m_tasks)) {
         if (task.isTopLevel() && (task.rollup || m_childrenByParent.contains(task.id)))
-            m_rollupText.insert(task.id, RelayTaskTree::rollupText(task, m_tasks));
+            m_rollup.insert(task.id, RelayTaskTree::rollupCounts(task, m_tasks));
     }
 }
 
@@ -145,7 +145,7 @@ void MacTaskBoardStore::publishColumns()
             BoardCardListModel::Card card;
             card.task = task;
             card.isParent = task.rollup.has_value() || m_childrenByParent.contains(task.id);
-            card.rollupText = m_rollupText.value(task.id, LanguageManager::text("taskboard.card.no_rollup"));
+            card.rollup = m_rollup.value(task.id);
             card.reviewCount = m_childrenNeedingReview.value(task.id);
             card.paneIsLocal = task.workingPane && isLocalPane(*task.workingPane);
             card.offersVerify = !m_isLocalOnly
@@ -155,6 +155,15 @@ void MacTaskBoardStore::publishColumns()
         }
         m_columns[column]->setCards(cards);
     }
+}
+
+QHash<QString, QString> MacTaskBoardStore::rollupTextByParent() const
+{
+    QHash<QString, QString> texts;
+    for (auto it = m_rollup.cbegin(); it != m_rollup.cend(); ++it)
+        texts.insert(it.key(), LanguageManager::text(QStringLiteral("taskboard.card.rollup"),
+                                                     {qlonglong(it->first), qlonglong(it->second)}));
+    return texts;
 }
 
 QString MacTaskBoardStore::kanbanSignature() const

@@ -85,7 +85,8 @@ public:
     // A parent's loaded children, oldest first.
     QList<RelayTaskItem> children(const QString &parentId) const { return m_childrenByParent.value(parentId); }
     const QHash<QString, int> &childrenNeedingReviewByParent() const { return m_childrenNeedingReview; }
-    const QHash<QString, QString> &rollupTextByParent() const { return m_rollupText; }
+    // Each parent's roll-up ("2/5 done"), worded when read.
+    QHash<QString, QString> rollupTextByParent() const;
     // "<id>:<effective status>" of every top-level task in feed order, joined by ",".
     QString kanbanSignature() const;
 
@@ -179,7 +180,8 @@ private:
     QList<RelayTaskItem> m_toDo;
     QHash<QString, QList<RelayTaskItem>> m_childrenByParent;
     QHash<QString, int> m_childrenNeedingReview;
-    QHash<QString, QString> m_rollupText;
+    // Each parent's roll-up counts: done, total.
+    QHash<QString, QPair<int64_t, int64_t>> m_rollup;
     int m_topLevelCount = 0;
 
     QSet<QString> m_localPanes;

@@ -1,5 +1,6 @@
 // A failed call read once from what it threw, worded when shown: a refusal by
-// the relay error rules (a 401 whose words name no rule as an expired session), else in the relay's
+// the relay error rules (a 401 whose words name no rule as an expired session,
+// a 403 without words as a device the account does not approve), else in the relay's
 // words or its status; no reply, a reply that does not read and a daemon
 // failure in their own words; what was tried around it; the wording follows
 // the app's language.
@@ -45,6 +46,14 @@ private Q_SLOTS:
         QTest::newRow("401 naming its rule")
             << std::make_exception_ptr(RelayError(401, QStringLiteral("unknown daemon token"))) << int(Kind::Refused)
             << RelayFailure::refusal(QStringLiteral("unknown daemon token")).text() << "unknown_daemon_token";
+        // A 403 without words (a refused terminal attach): a device the account does not approve.
+        QTest::newRow("403 without words") << std::make_exception_ptr(RelayError(403, QString())) << int(Kind::Refused)
+                                           << "This computer is not approved for your account yet. It approves itself "
+                                              "once its Vorlix daemon is connected. Open Devices to check it."
+                                           << "device_not_approved";
+        QTest::newRow("403 in words no rule names")
+            << std::make_exception_ptr(RelayError(403, QStringLiteral("not the owner"))) << int(Kind::Refused)
+            << "not the owner" << "";
         QTest::newRow("429 with a reason")
             << std::make_exception_ptr(RelayError(429, QStringLiteral("rate_limited"), QStringLiteral("burst")))
             << int(Kind::Refused) << "Too many attempts in a short time. Wait a minute, then try again."

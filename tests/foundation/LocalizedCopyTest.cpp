@@ -69,6 +69,8 @@ private Q_SLOTS:
     void textsCallThisComputerAComputer();
     void textsNameThisSystemsFacilities();
     void filesNamedInTextsAreInTheRepository();
+    void textsAreTranslated_data();
+    void textsAreTranslated();
 };
 
 // The tables built into the app under the foundation, by language.
@@ -364,6 +366,84 @@ void LocalizedCopyTest::filesNamedInTextsAreInTheRepository()
     }
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+// An area's texts read in every language: a text that is the same as the
+// English one is a name, a format or a word the language shares, named here
+// (a text of placeholders and signs alone needs no name).
+void LocalizedCopyTest::textsAreTranslated_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<QStringList>("kept");
+    // German shares many words of the trade; names of products, agents,
+    // platforms and units stay everywhere.
+    QTest::newRow("Account") << "Account" << QStringList{"Board", "Offline", "Online"};
+    QTest::newRow("Devices") << "Devices"
+                             << QStringList{"macos.device_platform.ios", "macos.device_platform.android",
+                                            "macos.device_platform.macos", "macos.device_platform.windows"};
+    QTest::newRow("Foundation") << "Foundation"
+                                << QStringList{"crew.agent_kind", "crew.name_optional", "macos.appearance.points",
+                                               "macos.device_approval_view.code", "macos.device_approval_view.global",
+                                               "macos.mac_board_view.board", "macos.mac_real_terminal_surface.live",
+                                               "macos.routing_settings_view.routing", "macos.settings_view.version",
+                                               "macos.sidebar_identity_header.remote"};
+    QTest::newRow("Inbox") << "Inbox"
+                           << QStringList{"inbox.size.bytes", "inbox.size.kilobytes", "inbox.size.megabytes",
+                                          "macos.inbox_view.card_kind_release_other"};
+    QTest::newRow("LiveTerminal") << "LiveTerminal" << QStringList{"macos.mac_real_terminal_surface.live"};
+    QTest::newRow("LocalServers") << "LocalServers"
+                                  << QStringList{"macos.local_servers.port_placeholder", "macos.local_servers.port_only"};
+    QTest::newRow("Maintenance") << "Maintenance"
+                                 << QStringList{"storage.category.worktrees", "storage.category.builds",
+                                                "storage.category.backups", "storage.card_title"};
+    QTest::newRow("NativeTerminals") << "NativeTerminals" << QStringList{"native_terminals.panel.title"};
+    QTest::newRow("Panes") << "Panes" << QStringList{};
+    QTest::newRow("Routing") << "Routing" << QStringList{};
+    QTest::newRow("Settings") << "Settings"
+                              << QStringList{"System", "Indigo", "settings.version.build", "settings.version.relay"};
+    QTest::newRow("Setup") << "Setup"
+                           << QStringList{"checklist.badge.optional", "setup.kestrine.component.fish",
+                                          "setup.kestrine.row.details", "setup.kestrine.row.installed",
+                                          "setup.qr.readiness.tmux", "setup.tmux_source.vorlix"};
+    QTest::newRow("Shell") << "Shell" << QStringList{"relay.latency", "Skills", "OK", "Vorlix"};
+    QTest::newRow("Supervision") << "Supervision" << QStringList{};
+    QTest::newRow("TaskBoard") << "TaskBoard"
+                               << QStringList{"taskboard.agent.claude", "taskboard.agent.cursor", "taskboard.agent.codex",
+                                              "taskboard.agent.gemini", "taskboard.timeline.status"};
+    QTest::newRow("Teams") << "Teams" << QStringList{"crew.form.agent", "Team", "Manager", "Shell"};
+    QTest::newRow("TerminalViewer") << "TerminalViewer" << QStringList{};
+    QTest::newRow("UiKit") << "UiKit" << QStringList{};
+}
+
+void LocalizedCopyTest::textsAreTranslated()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    QFETCH(QString, area);
+    QFETCH(QStringList, kept);
+    const auto table = [&](const QString &language) {
+        QFile file(source + QStringLiteral("/VorlixDesktop/%1/strings/%2.json").arg(area, language));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    const QJsonObject english = table(QStringLiteral("en"));
+    QVERIFY(!english.isEmpty());
+    const QRegularExpression placeholder(QStringLiteral(R"(%(?:\d+\$)?(?:@|d|\.?\d*f|%))"));
+    QStringList found;
+    for (const QString &language : kLanguages.mid(1)) {
+        const QJsonObject translated = table(language);
+        for (auto it = english.begin(); it != english.end(); ++it) {
+            const QString text = it.value().toString();
+            if (translated.value(it.key()).toString() != text || kept.contains(it.key()))
+                continue;
+            QString words = text;
+            words.remove(placeholder);
+            if (std::any_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }))
+                found << QStringLiteral("%1 %2: %3").arg(language, it.key(), text);
+        }
+    }
+    found.sort();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 VORLIX_TEST_MAIN_CORE(LocalizedCopyTest)

@@ -13,6 +13,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
+#include <LocalServers/LocalServersRules.h>
 #include <LocalServers/LocalServersStore.h>
 #include <Platform/InMemoryMachineName.h>
 #include <Platform/InMemoryUrlOpener.h>
@@ -224,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->loadState().kind(), Kind::Loaded);
         QCOMPARE(ids(), (QList<int64_t>{0}));
         const MachinePortsGroup &here = group(0);
-        QCOMPARE(here.machineName, QStringLiteral("This computer"));
+        QCOMPARE(here.name(), QStringLiteral("This computer"));
         QVERIFY(here.isLocal && here.isOnline);
         QCOMPARE(here.ports.size(), 2);
         // The live socket: its process name stands in for the empty label.
@@ -239,6 +240,24 @@ private Q_SLOTS:
         QVERIFY(!here.ports.at(1).listening);
         QCOMPARE(here.ports.at(1).bindAddr, QStringLiteral("127.0.0.1"));
         QCOMPARE(m_store->selectedDaemonId(), std::optional<int64_t>(0));
+    }
+
+    // Shown alone, this computer is named in the language of the moment: its
+    // picker row after a switch reads the new language's words.
+    void thisComputerAloneFollowsALanguageSwitch()
+    {
+        RelayAuthTokenStore::clear();
+        refresh();
+        QCOMPARE(ids(), (QList<int64_t>{0}));
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QList<MachinePickerItem> items = LocalServersRules::pickerItems(m_store->machines());
+        const QString thisComputer = t("macos.local_servers.this_mac");
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(thisComputer, QStringLiteral("Dieser Computer"));
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.at(0).title, thisComputer);
+        QVERIFY2(items.at(0).subtitle.endsWith(QStringLiteral(" \u00B7 ") + thisComputer), qPrintable(items.at(0).subtitle));
+        QCOMPARE(items.at(0).hostName, std::optional<QString>(thisComputer));
     }
 
     void fallbackStates_data()

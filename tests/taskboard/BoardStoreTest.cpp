@@ -78,6 +78,17 @@ class BoardStoreTest : public QObject {
         return {};
     }
 
+    static BoardCardListModel *columnHolding(const MacTaskBoardStore &board, const QString &id)
+    {
+        for (BoardCardListModel *column : {board.toDoCards(), board.inProgressCards(), board.needsReviewCards(), board.doneCards()}) {
+            for (const BoardCardListModel::Card &card : column->cards()) {
+                if (card.task.id == id)
+                    return column;
+            }
+        }
+        return nullptr;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -160,6 +171,32 @@ private Q_SLOTS:
         const auto sheetTask = cardRole(*board, id, BoardCardListModel::TaskRole).value<BoardTask>();
         QCOMPARE(sheetTask.statusWordKey(), wordKey);
         QCOMPARE(sheetTask.statusTone(), int(tone));
+    }
+
+    // A parent card's roll-up is worded when shown: the cards already on the
+    // board read the new language's words after a switch, and say so.
+    void aParentsRollupFollowsALanguageSwitch()
+    {
+        const json work{{"taskType", "work"}, {"parentId", "p"}};
+        json waiting = work;
+        waiting.update(json{{"id", "c1"}, {"title", "one"}, {"status", "worker_done"}});
+        json busy = work;
+        busy.update(json{{"id", "c2"}, {"title", "two"}, {"status", "in_progress"}});
+        m_board->setTasks(json::array({task("p", "in_progress"), waiting, busy}));
+        auto board = store();
+        load(*board);
+        const QString id = QStringLiteral("p");
+        QCOMPARE(cardRole(*board, id, BoardCardListModel::RollupTextRole).toString(), QStringLiteral("1/2 done"));
+        BoardCardListModel *column = columnHolding(*board, id);
+        QVERIFY(column);
+        QSignalSpy reworded(column, &QAbstractItemModel::dataChanged);
+
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const QString german = cardRole(*board, id, BoardCardListModel::RollupTextRole).toString();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(german, QStringLiteral("1/2 erledigt"));
+        QCOMPARE(reworded.count(), 2);
+        QVERIFY(reworded.constFirst().at(2).value<QList<int>>().contains(BoardCardListModel::RollupTextRole));
     }
 
     // A first load that fails replaces the board; a refresh that fails keeps

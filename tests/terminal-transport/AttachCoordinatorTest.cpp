@@ -376,8 +376,9 @@ private Q_SLOTS:
         // An expired sign-in reads as on every page, with its remedy.
         const QString expired = RelayFailure::refusal(QString(), 401).text();
         QTest::newRow("401") << 401 << int(MacRealTermState::Kind::Failed) << expired << int(Shown::ChipWithRemedy);
-        QTest::newRow("403") << 403 << int(MacRealTermState::Kind::Failed) << TerminalMirrorClient::signInRequiredMessage
-                             << int(Shown::ChipWithRetry);
+        // A refused device reads as the relay's refusal does everywhere, with its remedy.
+        const QString refused = RelayFailure::refusal(QString(), 403).text();
+        QTest::newRow("403") << 403 << int(MacRealTermState::Kind::Failed) << refused << int(Shown::ChipWithRemedy);
         QTest::newRow("404") << 404 << int(MacRealTermState::Kind::Failed) << QStringLiteral("(HTTP 404)")
                              << int(Shown::ChipWithRetry);
         QTest::newRow("408") << 408 << int(MacRealTermState::Kind::Reconnecting) << QString() << int(Shown::Chip);

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");  // the first event, as a prefix
         QTest::newRow("401 is refused with its status") << 401 << QStringLiteral("refused 401 ");
-        QTest::newRow("403 asks to sign in") << 403 << QStringLiteral("refused 403 ") + TerminalMirrorClient::signInRequiredMessage;
+        QTest::newRow("403 is refused with its status") << 403 << QStringLiteral("refused 403 ");
         QTest::newRow("404 ends with the status") << 404 << QStringLiteral("refused 404 ");
         QTest::newRow("408 is retried") << 408 << QStringLiteral("reconnecting 1 10");
         QTest::newRow("429 is retried") << 429 << QStringLiteral("reconnecting 1 10");
