@@ -2,55 +2,117 @@
 
 #include <RelayClientCore/ReplyBodyCap.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFuture>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
+#include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
 
-QCoro::Task<RelayHealthProbe::Result> RelayHealthProbe::get(QUrl url, std::chrono::milliseconds timeout, Cache cache)
+namespace {
+
+// The probes' thread and network manager, made on first use and kept until
+// the application ends: a probe every few seconds reuses the manager's
+// connections and its thread instead of starting both afresh each time.
+struct ProbeSession {
+    QThread *thread = nullptr;
+    QNetworkAccessManager *manager = nullptr;
+};
+
+QMutex g_probeSessionLock;
+ProbeSession g_probeSession;
+
+void endProbeSession()
 {
-    co_return co_await QtConcurrent::run([url, timeout, cache] { return getBlocking(url, timeout, cache); });
+    QMutexLocker locker(&g_probeSessionLock);
+    if (!g_probeSession.thread)
+        return;
+    QNetworkAccessManager *manager = g_probeSession.manager;
+    QMetaObject::invokeMethod(manager, [manager] { delete manager; }, Qt::BlockingQueuedConnection);
+    g_probeSession.thread->quit();
+    g_probeSession.thread->wait();
+    delete g_probeSession.thread;
+    g_probeSession = {};
 }
 
-RelayHealthProbe::Result RelayHealthProbe::getBlocking(const QUrl &url, std::chrono::milliseconds timeout, Cache cache)
+QNetworkAccessManager *probeManager()
 {
-    QNetworkAccessManager manager;
+    QMutexLocker locker(&g_probeSessionLock);
+    if (!g_probeSession.thread) {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("relay-health-probe"));
+        auto *manager = new QNetworkAccessManager;
+        manager->moveToThread(thread);
+        thread->start();
+        g_probeSession = {thread, manager};
+        qAddPostRoutine(endProbeSession);
+    }
+    return g_probeSession.manager;
+}
+
+// Sends one probe on `manager`'s thread and calls `done` there when it ends.
+void sendProbe(QNetworkAccessManager &manager, const QUrl &url, std::chrono::milliseconds timeout,
+               RelayHealthProbe::Cache cache, std::function<void(RelayHealthProbe::Result)> done)
+{
     QNetworkRequest request(url);
     request.setTransferTimeout(int(timeout.count()));
-    if (cache == Cache::Bypass) {
+    if (cache == RelayHealthProbe::Cache::Bypass) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
-    Result result;
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    QNetworkReply *reply = manager.get(request);
     // The body is not read; a huge one is not kept either.
-    ReplyBodyCap::watch(reply.get(), ReplyBodyCap::jsonReply);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, [&] {
-        result.elapsedMs = double(elapsed.nsecsElapsed()) / 1e6;
-        loop.quit();
-    });
-    // The transfer time-out ends the reply; this bounds the wait should it not.
-    QTimer::singleShot(timeout + 500ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (!reply->isFinished()) {
-        reply->abort();
-        result.elapsedMs = double(elapsed.nsecsElapsed()) / 1e6;
-        return result;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        result.status = status.toInt();
-    return result;
+    ReplyBodyCap::watch(reply, ReplyBodyCap::jsonReply);
+    auto finish = [reply, elapsed, done = std::move(done)] {
+        RelayHealthProbe::Result result;
+        result.elapsedMs = double(elapsed->nsecsElapsed()) / 1e6;
+        if (!reply->isFinished()) {
+            reply->abort();
+        } else {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid())
+                result.status = status.toInt();
+        }
+        reply->deleteLater();
+        done(result);
+    };
+    // The transfer time-out ends the reply; the guard bounds the wait should it not.
+    auto *guard = new QTimer(reply);
+    guard->setSingleShot(true);
+    QObject::connect(guard, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    guard->start(timeout + 500ms);
+    QObject::connect(reply, &QNetworkReply::finished, reply, finish, Qt::SingleShotConnection);
+}
+
+} // namespace
+
+QCoro::Task<RelayHealthProbe::Result> RelayHealthProbe::get(QUrl url, std::chrono::milliseconds timeout, Cache cache)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QNetworkAccessManager *manager = probeManager();
+    QMetaObject::invokeMethod(
+        manager,
+        [manager, url, timeout, cache, promise] {
+            sendProbe(*manager, url, timeout, cache, [promise](Result result) {
+                promise->addResult(result);
+                promise->finish();
+            });
+        },
+        Qt::QueuedConnection);
+    co_return co_await future;
 }

@@ -5,7 +5,7 @@ import Vorlix.UiKit
 // them pulse in step. The phase turns true once, when the driver comes on
 // screen; `level` then oscillates 0…1 ease-in-out every 1.1 s, forever, set
 // at each tick of the shared step clock while the driver is shown (the
-// indicators repaint five times a second, not every frame, and not at all
+// indicators repaint twice a second, not every frame, and not at all
 // while hidden).
 RunningPulseClock {
     id: driver

@@ -6,9 +6,11 @@
 #include <QtQml/qqmlregistration.h>
 
 // The one clock the app's indefinite animations follow (spinners, turning
-// marks, the running pulse): a tick every 200 ms while any of them runs, none
-// otherwise. Stepping together they repaint in one frame, five frames a second
-// at most whatever their number, instead of every frame each.
+// marks, the running pulse): a tick every 500 ms while any of them runs, none
+// otherwise. Stepping together they repaint in one frame, two frames a second
+// at most whatever their number, instead of every frame each: where the window
+// is drawn on the CPU each frame costs the whole app a wake-up, a scene walk
+// and a flush, however small the mark.
 //
 // An animation acquires the clock while it is shown in a shown window and
 // releases it when it is hidden or goes.
@@ -22,7 +24,7 @@ class StepClock : public QObject {
     Q_PROPERTY(double seconds READ seconds NOTIFY ticked)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
 public:
-    static constexpr int intervalMs = 200;
+    static constexpr int intervalMs = 500;
 
     explicit StepClock(QObject *parent = nullptr);
 

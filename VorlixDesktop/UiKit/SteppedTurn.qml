@@ -2,12 +2,12 @@ import QtQuick
 import Vorlix.UiKit
 
 // Turns `target` a step at each tick of the shared step clock while `running`
-// and shown: a turning mark that repaints five times a second, not every frame.
+// and shown: a turning mark that repaints twice a second, not every frame.
 Item {
     id: turn
     required property Item target
     property bool running: true
-    // Degrees per 200 ms step (45: a turn every 1.6 s).
+    // Degrees per step of the clock (45: a turn every 4 s).
     property real stepAngle: 45
     width: 0
     height: 0

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 #include "support/TestWait.h"
 
+#include <Account/RelayHealthProbe.h>
 #include <Account/RelayLatencyMonitor.h>
 #include <Account/RelayLatencyRacer.h>
 #include <Account/RelaySettings.h>
@@ -13,13 +14,17 @@
 #include <nlohmann/json.hpp>
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
 
 using namespace AccountTestSupport;
+using namespace std::chrono_literals;
 using Probe = RelayLatencyRacer::Probe;
+Q_DECLARE_METATYPE(RelayHealthProbe::Cache)
 Q_DECLARE_METATYPE(QList<Probe>)
 
 namespace {
@@ -98,6 +103,38 @@ private:
             ThreadHandOff::acquire(this);
             thread.quit();
             thread.wait();
+        }
+    };
+
+    // A loopback HTTP/1.1 server that keeps its connections open and answers
+    // every request with 200, counting both.
+    struct KeepAliveServer {
+        QTcpServer server;
+        int connections = 0;
+        int requests = 0;
+
+        bool start()
+        {
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+                while (QTcpSocket *socket = server.nextPendingConnection()) {
+                    ++connections;
+                    auto buffer = std::make_shared<QByteArray>();
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                        buffer->append(socket->readAll());
+                        for (qsizetype end = buffer->indexOf("\r\n\r\n"); end >= 0; end = buffer->indexOf("\r\n\r\n")) {
+                            buffer->remove(0, end + 4);
+                            ++requests;
+                            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                          "Content-Length: 11\r\n\r\n{\"ok\":true}");
+                        }
+                    });
+                }
+            });
+            return server.listen(QHostAddress::LocalHost);
+        }
+        QUrl health() const
+        {
+            return QUrl(QStringLiteral("http://127.0.0.1:%1/api/health").arg(server.serverPort()));
         }
     };
 
@@ -223,6 +260,28 @@ private Q_SLOTS:
         const QByteArray measured = QStringLiteral("fast %1 ms, slow %2 ms").arg(f).arg(s).toUtf8();
         QVERIFY2(f >= 50 && s >= 450, measured.constData());
         QVERIFY2(s - f >= 300, measured.constData());
+    }
+
+    void probesOfOneRelayShareAConnection_data()
+    {
+        QTest::addColumn<RelayHealthProbe::Cache>("cache");
+        QTest::newRow("health check") << RelayHealthProbe::Cache::Default;
+        QTest::newRow("race") << RelayHealthProbe::Cache::Bypass;
+    }
+
+    void probesOfOneRelayShareAConnection()
+    {
+        // Probes repeat every few seconds for as long as the app runs: each
+        // reuses the connection the one before left open.
+        QFETCH(RelayHealthProbe::Cache, cache);
+        KeepAliveServer relay;
+        QVERIFY(relay.start());
+        for (int i = 1; i <= 3; ++i) {
+            const RelayHealthProbe::Result reply = AsyncWait::wait(RelayHealthProbe::get(relay.health(), 5s, cache));
+            QCOMPARE(reply.status, std::optional<int>(200));
+            QCOMPARE(relay.requests, i);
+        }
+        QCOMPARE(relay.connections, 1);
     }
 
     void errorReplyIsAFailedProbe()

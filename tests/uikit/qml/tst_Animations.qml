@@ -65,6 +65,20 @@ TestCase {
         verify(!StepClock.running)
     }
 
+    function test_hiddenSpinnerDoesNotFollowTheClock() {
+        const tree = createTemporaryObject(spinners, testCase)
+        tree.spinner.visible = false
+        // The turning mark holds the clock; the hidden spinner's spokes stay.
+        tree.children[2].running = true
+        tryVerify(() => StepClock.running)
+        const lit = tree.spinner.lit
+        const step = StepClock.step
+        tryVerify(() => StepClock.step > step + 1)
+        compare(tree.spinner.lit, lit)
+        tree.children[2].running = false
+        verify(!StepClock.running)
+    }
+
     function test_pulseStepsOnlyWhileShown() {
         const tree = createTemporaryObject(spinners, testCase)
         tree.spinner.running = false
