@@ -83,7 +83,7 @@ private Q_SLOTS:
                                        30s),
                  qPrintable(report()));
         QVERIFY2(rowShows(QStringLiteral("Sign in"), QStringLiteral("Action required")), qPrintable(report()));
-        QVERIFY2(reader().showsText(s.window, QStringLiteral("1 of 5 ready")), qPrintable(report()));
+        QVERIFY2(reader().showsText(s.window, QStringLiteral("1 of 4 ready")), qPrintable(report()));
     }
 
     void pairingWithThePhoneCompletes()
