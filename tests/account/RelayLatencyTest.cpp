@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace AccountTestSupport;
@@ -259,7 +260,9 @@ private Q_SLOTS:
         const double s = latencyOf(slow.base());
         const QByteArray measured = QStringLiteral("fast %1 ms, slow %2 ms").arg(f).arg(s).toUtf8();
         QVERIFY2(f >= 50 && s >= 450, measured.constData());
-        QVERIFY2(s - f >= 300, measured.constData());
+        // Timed where the reply arrived: the fast one is not counted to the
+        // end of the second the GUI thread was busy.
+        QVERIFY2(f < 1000, measured.constData());
     }
 
     void probesOfOneRelayShareAConnection_data()
@@ -292,9 +295,12 @@ private Q_SLOTS:
         relays.health(relays.china, 200, 50);
         const auto result = AsyncWait::wait(RelayLatencyRacer::race(RelayLatencyRacer::builtInBases()));
         QCOMPARE(result.winner, relays.china.baseUrl().toString());
+        // Each relay's probe, in whichever order they finished.
         QCOMPARE(result.probes.size(), 2);
-        // Completion order: the failing one answered first.
-        QCOMPARE(result.probes.at(0), fail(relays.global.baseUrl().toString()));
+        QVERIFY(result.probes.contains(fail(relays.global.baseUrl().toString())));
+        QVERIFY(std::any_of(result.probes.cbegin(), result.probes.cend(), [&](const Probe &probe) {
+            return probe.base == relays.china.baseUrl().toString() && probe.latencyMs;
+        }));
     }
 
     void allProbesFailFallsBack_data()

@@ -287,19 +287,47 @@ bool AppFixture::clickPaneRow(const QString &paneId)
 
 QString AppFixture::newShellSession(const QString &session, const QString &title)
 {
-    const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), session,
-                               QStringLiteral("-n"), session, QStringLiteral("-P"), QStringLiteral("-F"),
-                               QStringLiteral("#{pane_id}")});
-    if (pane.isEmpty())
+    // On a busy machine a call can time out after tmux made the session, or
+    // meet a server still ending: the session is looked up before it is
+    // asked for again.
+    QString pane;
+    QStringList why;
+    for (int attempt = 0; attempt < 3 && !pane.startsWith(QLatin1Char('%')); ++attempt) {
+        QString failure;
+        if (attempt > 0) {
+            TestWait::run(200);
+            pane = tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                         QStringLiteral("=%1:").arg(session), QStringLiteral("#{pane_id}")},
+                        &failure);
+            if (pane.startsWith(QLatin1Char('%')))
+                break;
+            why << failure;
+            failure.clear();
+        }
+        pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), session,
+                     QStringLiteral("-n"), session, QStringLiteral("-P"), QStringLiteral("-F"),
+                     QStringLiteral("#{pane_id}")},
+                    &failure);
+        if (!failure.isEmpty())
+            why << failure;
+    }
+    if (!pane.startsWith(QLatin1Char('%'))) {
+        qWarning().noquote() << "no pane for session" << session << "\n" << why.join(QLatin1Char('\n'));
         return {};
+    }
     if (!title.isEmpty())
         tmux({QStringLiteral("select-pane"), QStringLiteral("-t"), pane, QStringLiteral("-T"), title});
     return pane;
 }
 
-QString AppFixture::tmux(const QStringList &arguments)
+QString AppFixture::tmux(const QStringList &arguments, QString *why)
 {
-    return QString::fromUtf8(DaemonFixture::tmux(arguments)).trimmed();
+    const ProcessResult result = DaemonFixture::tmuxRun(arguments);
+    if (result.succeeded())
+        return QString::fromUtf8(result.standardOutput).trimmed();
+    if (why)
+        *why = DaemonFixture::tmuxFailure(arguments, result);
+    return {};
 }
 
 QString AppFixture::paneSize(const QString &paneId)

@@ -111,9 +111,11 @@ public:
 
     // --- the reference daemon's tmux -------------------------------------------------
     // A shell pane in a new session `session` (its window named after it),
-    // titled `title` when given; its id once its prompt is up, "" on failure.
+    // titled `title` when given; its id, or "" with tmux's words in the
+    // test's log as a warning.
     QString newShellSession(const QString &session, const QString &title = {});
-    static QString tmux(const QStringList &arguments);
+    // tmux's output; on failure "" and, with `why`, what tmux said.
+    static QString tmux(const QStringList &arguments, QString *why = nullptr);
     // "<cols>x<rows>" of the pane as tmux reports it.
     static QString paneSize(const QString &paneId);
 

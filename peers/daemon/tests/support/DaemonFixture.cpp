@@ -8,6 +8,7 @@
 #include <Platform/ProcessRunner.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -15,8 +16,20 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/types.h>
 
 namespace {
+
+// Whether the process runs (a zombie waiting for its parent has ended).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) != "Z";
+}
 
 QProcessEnvironment environmentWith(const QStringList &extra)
 {
@@ -108,8 +121,17 @@ bool DaemonFixture::stop()
 
 void DaemonFixture::killTmuxServer()
 {
-    if (QFileInfo::exists(tmuxSocket()))
-        tmux({QStringLiteral("kill-server")});
+    if (!QFileInfo::exists(tmuxSocket()))
+        return;
+    const qint64 pid = tmux({QStringLiteral("list-sessions"), QStringLiteral("-F"), QStringLiteral("#{pid}")})
+                           .split('\n')
+                           .value(0)
+                           .toLongLong();
+    tmux({QStringLiteral("kill-server")});
+    // The server answers before it has ended; the next test's tmux call must not reach it.
+    QDeadlineTimer deadline(TestTime::ms(10000));
+    while (pid > 0 && processRuns(pid) && !deadline.hasExpired())
+        QThread::msleep(10);
 }
 
 QString DaemonFixture::log() const
@@ -135,9 +157,25 @@ int DaemonFixture::runTool(const QStringList &args, QByteArray *out, QByteArray 
 
 QByteArray DaemonFixture::tmux(const QStringList &args)
 {
+    return tmuxRun(args).standardOutput;
+}
+
+ProcessResult DaemonFixture::tmuxRun(const QStringList &args)
+{
     ProcessRequest request;
     request.program = QStandardPaths::findExecutable(QStringLiteral("tmux"));
     request.arguments = QStringList{QStringLiteral("-S"), tmuxSocket()} + args;
     request.timeout = std::chrono::seconds(10);
-    return SystemProcessRunner::shared().run(request).standardOutput;
+    return SystemProcessRunner::shared().run(request);
+}
+
+QString DaemonFixture::tmuxFailure(const QStringList &args, const ProcessResult &result)
+{
+    QString said = QString::fromUtf8(result.standardError).trimmed();
+    if (result.outcome != ProcessResult::Outcome::Exited)
+        said = (result.errorText.isEmpty() ? QStringLiteral("did not end normally") : result.errorText)
+            + (said.isEmpty() ? QString() : QStringLiteral("; ") + said);
+    else if (said.isEmpty())
+        said = QStringLiteral("exit status %1, nothing on standard error").arg(result.exitCode);
+    return QStringLiteral("tmux %1: %2").arg(args.join(QLatin1Char(' ')), said);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/ProcessRunner.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,8 @@ public:
     // Stops the daemon (SIGTERM) and waits for it to end; the tmux server stays.
     // True when it ended cleanly (status 0).
     bool stop();
+    // Ends the tmux server and waits until its process is gone: a server
+    // still ending drops a client that reaches it ("server exited unexpectedly").
     void killTmuxServer();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
@@ -38,8 +42,12 @@ public:
     static int runTool(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
                        const QStringList &extraEnv = {}, std::chrono::milliseconds timeout = std::chrono::seconds(40),
                        const QString &program = {});
-    // Runs tmux against the private server.
+    // Runs tmux against the private server: its standard output.
     static QByteArray tmux(const QStringList &args);
+    // The same, with how it ended and what it printed to standard error.
+    static ProcessResult tmuxRun(const QStringList &args);
+    // "tmux <args>: <what tmux said or how it ended>", for a failing check's message.
+    static QString tmuxFailure(const QStringList &args, const ProcessResult &result);
 
 private:
     std::unique_ptr<TestReaper> m_reaper;  // kills the tmux server should the test process die
