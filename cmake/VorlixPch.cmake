@@ -40,5 +40,10 @@ endif()
 function(vorlix_use_pch target layer)
   if(VORLIX_PCH AND TARGET vorlix_pch_${layer})
     target_precompile_headers(${target} REUSE_FROM vorlix_pch_${layer})
+    if(layer STREQUAL "test")
+      # The test header is built as Qt's users are, position-independent; a
+      # program that takes no Qt flags must match it.
+      target_compile_options(${target} PRIVATE -fPIC)
+    endif()
   endif()
 endfunction()

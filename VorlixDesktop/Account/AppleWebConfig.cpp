@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<AppleWebConfig> &storage()
+std::optional<AppleWebConfig> &appleConfigStorage()
 {
     static std::optional<AppleWebConfig> config = AppleWebConfig::load();
     return config;
@@ -14,12 +14,12 @@ std::optional<AppleWebConfig> &storage()
 
 const std::optional<AppleWebConfig> &AppleWebConfig::current()
 {
-    return storage();
+    return appleConfigStorage();
 }
 
 void AppleWebConfig::setCurrent(std::optional<AppleWebConfig> config)
 {
-    storage() = std::move(config);
+    appleConfigStorage() = std::move(config);
 }
 
 std::optional<AppleWebConfig> AppleWebConfig::load()

@@ -3,6 +3,7 @@
 #include "AccountBuildSettings.h"
 #include "AppleWebSignInError.h"
 #include "DesktopUrlOpener.h"
+#include "WebSignInCallback.h"
 #include "WebSignInRandom.h"
 
 #include <Platform/OpenUrlHandoff.h>
@@ -18,15 +19,6 @@ QList<QPointer<AppleWebSignInCoordinator>> &waitingCoordinators()
 {
     static QList<QPointer<AppleWebSignInCoordinator>> list;
     return list;
-}
-
-std::optional<QString> queryValue(const QUrlQuery &query, const QString &name)
-{
-    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-        if (item.first == name)
-            return item.second;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -108,12 +100,12 @@ QCoro::Task<QString> AppleWebSignInCoordinator::signIn()
         throw AppleWebSignInError(AppleWebSignInError::Kind::Cancelled);
     const QUrl callback = *ended;
     const QUrlQuery query(callback);
-    const auto returnedState = queryValue(query, QStringLiteral("state"));
+    const auto returnedState = WebSignInCallback::queryValue(query, QStringLiteral("state"));
     if (!returnedState || *returnedState != state)
         throw AppleWebSignInError(AppleWebSignInError::Kind::RelayError, QStringLiteral("state mismatch"));
-    if (const auto error = queryValue(query, QStringLiteral("error")))
+    if (const auto error = WebSignInCallback::queryValue(query, QStringLiteral("error")))
         throw AppleWebSignInError(AppleWebSignInError::Kind::RelayError, *error);
-    const auto token = queryValue(query, QStringLiteral("token"));
+    const auto token = WebSignInCallback::queryValue(query, QStringLiteral("token"));
     if (!token || token->isEmpty())
         throw AppleWebSignInError(AppleWebSignInError::Kind::NoToken);
     co_return *token;

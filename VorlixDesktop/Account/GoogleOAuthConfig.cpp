@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<GoogleOAuthConfig> &storage()
+std::optional<GoogleOAuthConfig> &googleConfigStorage()
 {
     static std::optional<GoogleOAuthConfig> config = GoogleOAuthConfig::load();
     return config;
@@ -14,12 +14,12 @@ std::optional<GoogleOAuthConfig> &storage()
 
 const std::optional<GoogleOAuthConfig> &GoogleOAuthConfig::current()
 {
-    return storage();
+    return googleConfigStorage();
 }
 
 void GoogleOAuthConfig::setCurrent(std::optional<GoogleOAuthConfig> config)
 {
-    storage() = std::move(config);
+    googleConfigStorage() = std::move(config);
 }
 
 std::optional<GoogleOAuthConfig> GoogleOAuthConfig::load()

@@ -3,6 +3,7 @@
 #include "AccountBuildSettings.h"
 #include "DesktopUrlOpener.h"
 #include "GoogleSignInError.h"
+#include "WebSignInCallback.h"
 #include "WebSignInRandom.h"
 
 #include <Platform/SignalWait.h>
@@ -26,15 +27,6 @@
 #include <QCoroNetworkReply>
 
 namespace {
-
-std::optional<QString> queryValue(const QUrlQuery &query, const QString &name)
-{
-    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-        if (item.first == name)
-            return item.second;
-    }
-    return std::nullopt;
-}
 
 const QByteArray donePage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Vorlix</title></head>"
@@ -151,13 +143,13 @@ QCoro::Task<QString> GoogleSignInCoordinator::obtainIdToken()
     if (!redirect || redirect->isEmpty())
         throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
     const QUrlQuery query(*redirect);
-    const auto returnedState = queryValue(query, QStringLiteral("state"));
+    const auto returnedState = WebSignInCallback::queryValue(query, QStringLiteral("state"));
     if (!returnedState || *returnedState != state)
         throw GoogleSignInError(GoogleSignInError::Kind::TokenExchangeFailed, QStringLiteral("state mismatch"));
     // The user declined on Google's page.
-    if (queryValue(query, QStringLiteral("error")))
+    if (WebSignInCallback::queryValue(query, QStringLiteral("error")))
         throw GoogleSignInError(GoogleSignInError::Kind::Cancelled);
-    const auto code = queryValue(query, QStringLiteral("code"));
+    const auto code = WebSignInCallback::queryValue(query, QStringLiteral("code"));
     if (!code || code->isEmpty())
         throw GoogleSignInError(GoogleSignInError::Kind::TokenExchangeFailed,
                                 QStringLiteral("no authorization code in callback"));

@@ -7,6 +7,7 @@
 #include <Foundation/ZavDiagFile.h>
 #include <LiveTerminalCore/NEW530FallbackMessaging.h>
 #include <LiveTerminalCore/TerminalOpenSelection.h>
+#include <TerminalInputCore/TerminalDiagnosticText.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -24,11 +25,6 @@ namespace {
 QString optionalNumber(std::optional<int64_t> value)
 {
     return value ? QString::number(*value) : QStringLiteral("nil");
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // A measurement answer: a JSON object of integers with "cols" and "rows" of at least 1.
@@ -303,7 +299,7 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t gener
         co_return;
     const double duration = TerminalOpenSample::monotonicNowMs() - started;
     Q_EMIT self->traceEvent(QStringLiteral("GEOMETRY_POLL"), generation,
-                            QString::asprintf("durationMs=%.1f measured=", duration) + boolText(size.has_value()),
+                            QString::asprintf("durationMs=%.1f measured=", duration) + TerminalDiagnosticText::flag(size.has_value()),
                             false);
     // Unmeasured: an explicit open takes the fixed geometry, a re-attach the last size it had.
     const auto geometry = MacTerminalExpandGeometry::Geometry::standard();
@@ -322,10 +318,10 @@ void MacRealTerminalWebViewCoordinator::connectStep(int64_t generation, std::opt
     ZavDiagFile::log(QString::asprintf("MODE_DECISION gen=%lld widthPt=%.1f computedCols=", (long long)generation,
                                        m_viewportSize.width())
                      + optionalNumber(cols) + QStringLiteral(" computedRows=") + optionalNumber(rows)
-                     + QStringLiteral(" branch=") + geometry.mode + QStringLiteral(" isOpen=") + boolText(isOpen));
+                     + QStringLiteral(" branch=") + geometry.mode + QStringLiteral(" isOpen=") + TerminalDiagnosticText::flag(isOpen));
     qCInfo(lcRealTerminal).noquote() << QStringLiteral("attach: mode=%1 isOpen=%2 terminalMode=%3 expandWidth=%4 cols=%5 rows=%6")
-                                            .arg(geometry.mode, boolText(isOpen), boolText(m_config.terminalMode),
-                                                 boolText(m_takeover.expandWidth()), optionalNumber(cols), optionalNumber(rows));
+                                            .arg(geometry.mode, TerminalDiagnosticText::flag(isOpen), TerminalDiagnosticText::flag(m_config.terminalMode),
+                                                 TerminalDiagnosticText::flag(m_takeover.expandWidth()), optionalNumber(cols), optionalNumber(rows));
     TerminalAttachLadder::Attach attach;
     attach.generation = generation;
     attach.paneId = m_config.paneId;

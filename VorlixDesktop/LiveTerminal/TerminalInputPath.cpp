@@ -39,11 +39,6 @@ double steadyNowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QString keyFields(const TerminalKeyPress &press)
 {
     return QStringLiteral("key=") + Text::keyLabel(press) + QStringLiteral(" mods=") + Text::modifiers(press);
@@ -99,7 +94,7 @@ TerminalInputPath::TerminalInputPath(Target target, Options options, QObject *pa
     if (!m_options.encodeRemoteImage)
         m_options.encodeRemoteImage = [](const QImage &image) { return MacImageCompressor::encode(image); };
     m_recorder.record(QStringLiteral("NATIVE_TRACE_STATE"), generation(),
-                      QStringLiteral("armed=") + boolText(m_recorder.isArmed())
+                      QStringLiteral("armed=") + TerminalDiagnosticText::flag(m_recorder.isArmed())
                           + QStringLiteral(" reason=coordinator-create"),
                       true);
 }
@@ -203,10 +198,10 @@ void TerminalInputPath::traceIngress(const CompositionOrderingFence::Token &toke
         return;
     m_recorder.record(QStringLiteral("INPUT_INGRESS"), generation(),
                       QStringLiteral("inputSeq=") + QString::number(token->sequence) + QStringLiteral(" source=")
-                          + source + QStringLiteral(" attached=") + boolText(attached()) + QStringLiteral(" fenceOpen=")
-                          + boolText(consultFence && m_fence.isInFlight()) + QStringLiteral(" heldCount=")
+                          + source + QStringLiteral(" attached=") + TerminalDiagnosticText::flag(attached()) + QStringLiteral(" fenceOpen=")
+                          + TerminalDiagnosticText::flag(consultFence && m_fence.isInFlight()) + QStringLiteral(" heldCount=")
                           + QString::number(consultFence ? m_fence.heldCount() : 0) + QStringLiteral(" isRepeat=")
-                          + boolText(isRepeat) + QStringLiteral(" keyClass=") + MacTerminalTraceRecorder::sanitized(keyClass));
+                          + TerminalDiagnosticText::flag(isRepeat) + QStringLiteral(" keyClass=") + MacTerminalTraceRecorder::sanitized(keyClass));
 }
 
 void TerminalInputPath::traceDrop(const CompositionOrderingFence::Token &token, const std::optional<QByteArray> &bytes,
@@ -227,7 +222,7 @@ void TerminalInputPath::traceInputSend(const QByteArray &bytes, const Compositio
     m_recorder.noteSent(*token);
     const bool clientPresent = m_target.transport && m_target.transport();
     m_recorder.record(QStringLiteral("INPUT_SEND"), generation(),
-                      m_recorder.inputFields(*token, bytes) + QStringLiteral(" clientPresent=") + boolText(clientPresent));
+                      m_recorder.inputFields(*token, bytes) + QStringLiteral(" clientPresent=") + TerminalDiagnosticText::flag(clientPresent));
     if (m_host && m_host->isPageAlive())
         m_host->queue().file(TerminalPageCall::traceNativeInput(token->sequence, token->source));
 }
@@ -256,7 +251,7 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
     const auto bytes = MacRawTerminalKeyEncoder::bytes(press, m_applicationCursorKeys);
     if (verbose)
         m_diagnostics->command(QStringLiteral("handleKeyDown encoder RETURNED ") + Text::redactedBytes(bytes)
-                               + QStringLiteral(" clientPresent=") + boolText(m_target.transport && m_target.transport())
+                               + QStringLiteral(" clientPresent=") + TerminalDiagnosticText::flag(m_target.transport && m_target.transport())
                                + QLatin1Char(' ') + keyFields(press));
     if (!bytes) {
         traceDrop(token, std::nullopt, QStringLiteral("encoder-nil"), kRawEncoder);
@@ -270,7 +265,7 @@ std::optional<QByteArray> TerminalInputPath::handleKeyDown(const TerminalKeyPres
         traceDrop(token, bytes, QStringLiteral("duplicate-filter"), kRawEncoder);
         m_diagnostics->suppression(QStringLiteral("[dup-filter] SUPPRESSED rawEncoder %1 gap=%2ms prevSender=%3 prevWasRepeat=%4 thresholdMs=%5")
                                    .arg(keyFields(press), QString::number(*gap, 'f', 2), previous->sender,
-                                        boolText(previous->wasOSRepeat),
+                                        TerminalDiagnosticText::flag(previous->wasOSRepeat),
                                         QString::number(m_duplicateFilter.thresholdMs(), 'f', 1)));
         return bytes;
     }
@@ -309,7 +304,7 @@ void TerminalInputPath::beginComposition()
 
 void TerminalInputPath::compositionEndObserved()
 {
-    m_diagnostics->fence(QStringLiteral("END-OBSERVED isInFlight=") + boolText(m_fence.isInFlight())
+    m_diagnostics->fence(QStringLiteral("END-OBSERVED isInFlight=") + TerminalDiagnosticText::flag(m_fence.isInFlight())
                          + QStringLiteral(" heldCount=") + QString::number(m_fence.heldCount()));
     m_recorder.record(QStringLiteral("INPUT_FENCE"), generation(),
                       QStringLiteral("phase=end-observed heldCount=") + QString::number(m_fence.heldCount()));
@@ -322,7 +317,7 @@ void TerminalInputPath::sendCommittedText(const QString &text)
     const qsizetype characters = Text::characterCount(text);
     m_diagnostics->fence(QStringLiteral("IMECOMMIT-RECEIVED len=") + QString::number(characters)
                          + QStringLiteral(" widthClass=") + Text::widthClass(text) + QStringLiteral(" fenceInFlight=")
-                         + boolText(m_fence.isInFlight()));
+                         + TerminalDiagnosticText::flag(m_fence.isInFlight()));
     m_domCompositionOpen = false;
     const auto token = m_recorder.issueToken(kDomComposition);
     traceIngress(token, kDomComposition, false, QStringLiteral("composition"), true);
@@ -345,7 +340,7 @@ void TerminalInputPath::sendCommittedText(const QString &text)
     }
     m_diagnostics->fence(QStringLiteral("COMMIT textLen=") + QString::number(characters) + QStringLiteral(" heldCount=")
                          + QString::number(m_fence.heldCount()) + QStringLiteral(" fenceInFlight=")
-                         + boolText(m_fence.isInFlight()));
+                         + TerminalDiagnosticText::flag(m_fence.isInFlight()));
     if (!bytes.isEmpty())
         m_fence.sendNow(bytes, token);
     else
@@ -484,7 +479,7 @@ QCoro::Task<> TerminalInputPath::copySelection()
     const QString text = value.toString();
     const bool wrote = MacCopyOnSelect::writeExplicit(text, clipboard());
     m_diagnostics->command(QStringLiteral("ZAV-C copy result=selection utf8Len=") + QString::number(text.toUtf8().size())
-                           + QStringLiteral(" wrote=") + boolText(wrote));
+                           + QStringLiteral(" wrote=") + TerminalDiagnosticText::flag(wrote));
     Q_EMIT copied(wrote);
 }
 
@@ -492,7 +487,7 @@ void TerminalInputPath::copyOnSelect(const QString &text)
 {
     const bool wrote = MacCopyOnSelect::write(text, MacCopyOnSelect::isEnabled(m_options.defaults), clipboard());
     m_diagnostics->fence(QStringLiteral("COPY-NATIVE received=1 utf8Len=") + QString::number(text.toUtf8().size())
-                         + QStringLiteral(" empty=") + boolText(text.isEmpty()) + QStringLiteral(" whitespaceOnly=")
-                         + boolText(!text.isEmpty() && text.trimmed().isEmpty()) + QStringLiteral(" wrote=")
-                         + boolText(wrote));
+                         + QStringLiteral(" empty=") + TerminalDiagnosticText::flag(text.isEmpty()) + QStringLiteral(" whitespaceOnly=")
+                         + TerminalDiagnosticText::flag(!text.isEmpty() && text.trimmed().isEmpty()) + QStringLiteral(" wrote=")
+                         + TerminalDiagnosticText::flag(wrote));
 }

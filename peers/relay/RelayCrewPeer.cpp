@@ -4,11 +4,6 @@
 
 namespace {
 
-RelayPeerReply crewError(int status, const std::string &text)
-{
-    return RelayPeerReply::json(status, {{"error", text}});
-}
-
 RelayPeerReply refused(const std::string &text)
 {
     return RelayPeerReply::json(200, {{"ok", false}, {"error", text}});
@@ -56,7 +51,7 @@ void RelayCrewPeer::setUnapproved(int64_t daemonId, bool unapproved)
 std::optional<RelayPeerReply> RelayCrewPeer::refusal(const RelayPeerRequest &request) const
 {
     if (m_token && request.header("Authorization") != "Bearer " + *m_token)
-        return crewError(401, "unauthorized");
+        return RelayPeerReply::error(401, "unauthorized");
     return std::nullopt;
 }
 
@@ -67,11 +62,11 @@ RelayPeerReply RelayCrewPeer::sessions(const RelayPeerRequest &request) const
     bool ok = false;
     const int64_t daemonId = request.queryValue(QStringLiteral("daemonId")).toLongLong(&ok);
     if (!ok)
-        return crewError(400, "daemonId required");
+        return RelayPeerReply::error(400, "daemonId required");
     if (m_unapproved.value(daemonId))
-        return crewError(403, "device_not_approved");
+        return RelayPeerReply::error(403, "device_not_approved");
     if (!m_boards.contains(daemonId))
-        return crewError(404, "unknown daemon");
+        return RelayPeerReply::error(404, "unknown daemon");
     RelayPeerReply reply = RelayPeerReply::json(200, {{"board", m_boards.value(daemonId)}});
     return reply.afterMs(m_boardDelayMs);
 }
@@ -92,10 +87,10 @@ RelayPeerReply RelayCrewPeer::command(const RelayPeerRequest &request, const QBy
         return *refused;
     const nlohmann::json body = request.json();
     if (!body.is_object())
-        return crewError(400, "bad body");
+        return RelayPeerReply::error(400, "bad body");
     const int64_t daemonId = number(body, "daemonId", -1);
     if (!m_boards.contains(daemonId))
-        return crewError(404, "unknown daemon");
+        return RelayPeerReply::error(404, "unknown daemon");
     nlohmann::json &rows = m_boards[daemonId];
     const auto rowOf = [&rows](const std::string &paneId) -> nlohmann::json * {
         for (auto &row : rows) {

@@ -6,11 +6,6 @@
 
 namespace {
 
-RelayPeerReply deviceError(int status, const char *text)
-{
-    return RelayPeerReply::json(status, {{"error", text}});
-}
-
 QByteArray bearerOf(const RelayPeerRequest &request)
 {
     const QByteArray header = request.header("Authorization");
@@ -128,16 +123,16 @@ std::optional<RelayPeerReply> RelayDevicePeer::refusedByDaemonToken(const RelayP
 {
     const QByteArray bearer = bearerOf(request);
     if (bearer.isEmpty())
-        return deviceError(401, "daemon_token_required");
+        return RelayPeerReply::error(401, "daemon_token_required");
     if (bearer != m_daemonToken)
-        return deviceError(401, "unknown daemon token");
+        return RelayPeerReply::error(401, "unknown daemon token");
     return std::nullopt;
 }
 
 std::optional<RelayPeerReply> RelayDevicePeer::refusedByAccountToken(const RelayPeerRequest &request) const
 {
     if (m_accountToken.isEmpty() || bearerOf(request) != m_accountToken)
-        return deviceError(401, "unauthorized");
+        return RelayPeerReply::error(401, "unauthorized");
     return std::nullopt;
 }
 
@@ -150,7 +145,7 @@ RelayPeerReply RelayDevicePeer::decide(const RelayPeerRequest &request, const QS
         return m_failures.value(int(endpoint));
     const nlohmann::json body = request.json();
     if (!body.is_object() || !body.contains("requestId") || !body["requestId"].is_string())
-        return deviceError(400, "requestId required");
+        return RelayPeerReply::error(400, "requestId required");
     const std::string requestId = body["requestId"].get<std::string>();
     nlohmann::json kept = nlohmann::json::array();
     std::optional<nlohmann::json> decided;
@@ -161,7 +156,7 @@ RelayPeerReply RelayDevicePeer::decide(const RelayPeerRequest &request, const QS
             kept.push_back(waiting);
     }
     if (!decided)
-        return deviceError(409, "request_already_handled");
+        return RelayPeerReply::error(409, "request_already_handled");
     m_pending = kept;
     m_decisions.append({action, QString::fromStdString(requestId)});
     if (action == QLatin1String("approve")) {
@@ -181,7 +176,7 @@ RelayPeerReply RelayDevicePeer::revoke(const RelayPeerRequest &request)
     const QString prefix = QStringLiteral("/api/devices/");
     const QString suffix = QStringLiteral("/revoke");
     if (!path.startsWith(prefix) || !path.endsWith(suffix) || path.size() <= prefix.size() + suffix.size())
-        return deviceError(404, "not_found");
+        return RelayPeerReply::error(404, "not_found");
     if (auto refused = refusedByAccountToken(request))
         return *refused;
     if (m_failures.contains(int(Endpoint::Revoke)))
@@ -194,5 +189,5 @@ RelayPeerReply RelayDevicePeer::revoke(const RelayPeerRequest &request)
             return RelayPeerReply::json(200, {{"ok", true}});
         }
     }
-    return deviceError(404, "device_not_found");
+    return RelayPeerReply::error(404, "device_not_found");
 }

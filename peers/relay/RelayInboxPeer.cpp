@@ -12,14 +12,6 @@
 
 namespace {
 
-RelayPeerReply error(int status, const char *text, const char *reason = nullptr)
-{
-    nlohmann::json body{{"error", text}};
-    if (reason)
-        body["reason"] = reason;
-    return RelayPeerReply::json(status, body);
-}
-
 QString idKey(const QString &slug, double id)
 {
     return slug + QLatin1Char(':') + QString::number(id, 'f', 0);
@@ -58,7 +50,7 @@ RelayInboxPeer::RelayInboxPeer(RelayPeer &peer, QObject *parent) : QObject(paren
     const QPointer<RelayInboxPeer> self(this);
     const auto route = [self](RelayPeerReply (RelayInboxPeer::*handler)(const RelayPeerRequest &)) {
         return [self, handler](const RelayPeerRequest &request) {
-            return self ? (self.data()->*handler)(request) : error(503, "inbox gone");
+            return self ? (self.data()->*handler)(request) : RelayPeerReply::error(503, "inbox gone");
         };
     };
     m_peer.on("GET", "/api/inbox/threads", route(&RelayInboxPeer::threads));
@@ -202,9 +194,9 @@ QStringList RelayInboxPeer::paths(const QByteArray &method) const
 std::optional<RelayPeerReply> RelayInboxPeer::refusal(const RelayPeerRequest &request, bool inboxRead) const
 {
     if (m_token && request.header("Authorization") != "Bearer " + *m_token)
-        return error(401, "unauthorized");
+        return RelayPeerReply::error(401, "unauthorized");
     if (inboxRead && request.header("X-Vorlix-Inbox-Caps") != "answer-marker")
-        return error(400, "missing X-Vorlix-Inbox-Caps");
+        return RelayPeerReply::error(400, "missing X-Vorlix-Inbox-Caps");
     return std::nullopt;
 }
 
@@ -231,23 +223,23 @@ RelayPeerReply RelayInboxPeer::threadGet(const RelayPeerRequest &request)
     m_paths[request.method] << request.path();
     const QStringList parts = segments(request.encodedPath);  // api inbox threads <slug> messages
     if (parts.size() != 5 || parts.at(4) != QLatin1String("messages"))
-        return error(404, "not_found");
+        return RelayPeerReply::error(404, "not_found");
     if (auto refused = refusal(request, true))
         return *refused;
     if (auto reply = scripted(Route::Messages))
         return *reply;
     const Thread *thread = find(parts.at(3));
     if (!thread)
-        return error(404, "thread not found");
+        return RelayPeerReply::error(404, "thread not found");
     bool ok = false;
     const int limit = request.queryValue(QStringLiteral("limit")).toInt(&ok);
     if (!ok || limit <= 0)
-        return error(400, "limit required");
+        return RelayPeerReply::error(400, "limit required");
     std::optional<double> before;
     if (request.hasQueryItem(QStringLiteral("before"))) {
         const double value = request.queryValue(QStringLiteral("before")).toDouble(&ok);
         if (!ok)
-            return error(400, "bad before");
+            return RelayPeerReply::error(400, "bad before");
         before = value;
     }
     std::vector<nlohmann::json> page;
@@ -269,14 +261,14 @@ RelayPeerReply RelayInboxPeer::threadPost(const RelayPeerRequest &request)
     m_paths[request.method] << request.path();
     const QStringList parts = segments(request.encodedPath);
     if (parts.size() < 5)
-        return error(404, "not_found");
+        return RelayPeerReply::error(404, "not_found");
     const QString slug = parts.at(3);
     const nlohmann::json body = request.json();
     if (parts.size() == 7 && parts.at(4) == QLatin1String("messages") && parts.at(6) == QLatin1String("decision")) {
         if (auto refused = refusal(request, false))
             return *refused;
         if (!body.is_object() || !body.contains("k") || !body["k"].is_string())
-            return error(400, "k required");
+            return RelayPeerReply::error(400, "k required");
         m_answers.append({slug, parts.at(5).toDouble(), QString::fromStdString(body["k"].get<std::string>()),
                           QString::fromStdString(body.value("device", std::string()))});
         Q_EMIT answered(slug, parts.at(5).toDouble());
@@ -284,34 +276,34 @@ RelayPeerReply RelayInboxPeer::threadPost(const RelayPeerRequest &request)
             return *reply;
         Thread *thread = find(slug);
         if (!thread)
-            return error(404, "thread not found");
+            return RelayPeerReply::error(404, "thread not found");
         const double id = parts.at(5).toDouble();
         for (auto &message : thread->messages) {
             if (message.value("id", 0.0) != id)
                 continue;
             auto &payload = message["payload"];
             if (!payload.is_object() || !payload.contains("decision"))
-                return error(400, "not a decision");
+                return RelayPeerReply::error(400, "not a decision");
             auto &decision = payload["decision"];
             const std::string state = decision.value("state", std::string());
             if (state == "decided")
-                return error(400, "decision not open", "decision_already_decided");
+                return RelayPeerReply::error(400, "decision not open", "decision_already_decided");
             if (state == "withdrawn")
-                return error(400, "decision not open", "decision_withdrawn");
+                return RelayPeerReply::error(400, "decision not open", "decision_withdrawn");
             if (m_expired.contains(idKey(slug, id)))
-                return error(409, "decision expired", "decision_expired");
+                return RelayPeerReply::error(409, "decision expired", "decision_expired");
             bool offered = false;
             for (const auto &option : decision.value("options", nlohmann::json::array()))
                 offered = offered || option.value("k", std::string()) == body["k"].get<std::string>();
             if (!offered)
-                return error(400, "unknown option");
+                return RelayPeerReply::error(400, "unknown option");
             decision["state"] = "decided";
             decision["answer"] = {{"k", body["k"]}, {"via", "desktop"}, {"atMs", nowMs()},
                                   {"device", body.value("device", std::string("Mac"))}};
             refreshCounts(*thread);
             return RelayPeerReply::json(200, {{"message", message}});
         }
-        return error(404, "message not found");
+        return RelayPeerReply::error(404, "message not found");
     }
     if (parts.size() == 5 && parts.at(4) == QLatin1String("read")) {
         if (auto refused = refusal(request, false))
@@ -337,13 +329,13 @@ RelayPeerReply RelayInboxPeer::threadPost(const RelayPeerRequest &request)
         if (auto refused = refusal(request, false))
             return *refused;
         if (!body.is_object() || !body.contains("text") || !body["text"].is_string())
-            return error(400, "text required");
+            return RelayPeerReply::error(400, "text required");
         m_replies.append({slug, QString::fromStdString(body["text"].get<std::string>())});
         if (auto reply = scripted(Route::Reply))
             return *reply;
         Thread *thread = find(slug);
         if (!thread)
-            return error(404, "thread not found");
+            return RelayPeerReply::error(404, "thread not found");
         double next = 1;
         for (const auto &message : thread->messages)
             next = std::max(next, message.value("id", 0.0) + 1);
@@ -356,7 +348,7 @@ RelayPeerReply RelayInboxPeer::threadPost(const RelayPeerRequest &request)
         thread->messages.push_back(stored);
         return RelayPeerReply::json(200, {{"message", stored}});
     }
-    return error(404, "not_found");
+    return RelayPeerReply::error(404, "not_found");
 }
 
 RelayPeerReply RelayInboxPeer::threadDelete(const RelayPeerRequest &request)
@@ -364,14 +356,14 @@ RelayPeerReply RelayInboxPeer::threadDelete(const RelayPeerRequest &request)
     m_paths[request.method] << request.path();
     const QStringList parts = segments(request.encodedPath);
     if (parts.size() != 4)
-        return error(404, "not_found");
+        return RelayPeerReply::error(404, "not_found");
     if (auto refused = refusal(request, false))
         return *refused;
     m_deletions.append(parts.at(3));
     if (auto reply = scripted(Route::Delete))
         return *reply;
     if (!m_threads.remove(parts.at(3)))
-        return error(404, "thread not found");
+        return RelayPeerReply::error(404, "thread not found");
     m_order.removeAll(parts.at(3));
     return RelayPeerReply::json(200, {{"ok", true}});
 }
@@ -411,7 +403,7 @@ RelayPeerReply RelayInboxPeer::file(const RelayPeerRequest &request)
     m_paths[request.method] << request.path();
     const QStringList parts = segments(request.encodedPath);
     if (parts.size() != 3)
-        return error(404, "not_found");
+        return RelayPeerReply::error(404, "not_found");
     if (auto refused = refusal(request, false))
         return *refused;
     m_fileRequests.append(parts.at(2));
@@ -419,7 +411,7 @@ RelayPeerReply RelayInboxPeer::file(const RelayPeerRequest &request)
         return *reply;
     const auto found = m_files.constFind(parts.at(2));
     if (found == m_files.constEnd())
-        return error(404, "file not found");
+        return RelayPeerReply::error(404, "file not found");
     RelayPeerReply reply = RelayPeerReply::bytes(200, found->data, found->contentType);
     if (found->disposition)
         reply.withHeader("Content-Disposition", *found->disposition);
@@ -434,7 +426,7 @@ RelayPeerReply RelayInboxPeer::deviceStatus(const RelayPeerRequest &request)
     if (auto reply = scripted(Route::DeviceStatus))
         return *reply;
     if (!m_deviceStatus)
-        return error(404, "no device");
+        return RelayPeerReply::error(404, "no device");
     return RelayPeerReply::json(200, *m_deviceStatus);
 }
 
@@ -449,7 +441,7 @@ void RelayInboxPeer::streamRequested(RelayPeerExchange *exchange)
         return;
     }
     if (m_streamRefusal != 0) {
-        exchange->reply(error(m_streamRefusal, m_streamRefusal == 403 ? "device_not_approved" : "unauthorized"));
+        exchange->reply(RelayPeerReply::error(m_streamRefusal, m_streamRefusal == 403 ? "device_not_approved" : "unauthorized"));
         return;
     }
     RelayPeerStream *stream =

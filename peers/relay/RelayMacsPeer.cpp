@@ -5,23 +5,14 @@
 
 #include <QPointer>
 
-namespace {
-
-RelayPeerReply macsError(int status, const char *text)
-{
-    return RelayPeerReply::json(status, {{"error", text}});
-}
-
-} // namespace
-
 RelayMacsPeer::RelayMacsPeer(RelayPeer &peer, QObject *parent) : QObject(parent), m_peer(peer)
 {
     const QPointer<RelayMacsPeer> self(this);
     m_peer.on("GET", "/api/daemons", [self](const RelayPeerRequest &request) {
-        return self ? self->daemons(request) : macsError(503, "computers gone");
+        return self ? self->daemons(request) : RelayPeerReply::error(503, "computers gone");
     });
     m_peer.on("POST", "/api/tunnels", [self](const RelayPeerRequest &request) {
-        return self ? self->tunnel(request) : macsError(503, "computers gone");
+        return self ? self->tunnel(request) : RelayPeerReply::error(503, "computers gone");
     });
     connect(&m_peer, &RelayPeer::exchangeHeld, this, &RelayMacsPeer::held);
 }
@@ -46,10 +37,10 @@ void RelayMacsPeer::putMac(const nlohmann::json &record)
     // Each computer's own routes, so other routes under /api/daemons stay the peer's.
     const QPointer<RelayMacsPeer> self(this);
     m_peer.on("GET", portsPath(id), [self](const RelayPeerRequest &request) {
-        return self ? self->portsGet(request) : macsError(503, "computers gone");
+        return self ? self->portsGet(request) : RelayPeerReply::error(503, "computers gone");
     });
     m_peer.on("POST", "/api/daemons/" + QByteArray::number(qlonglong(id)) + "/pin-port",
-              [self](const RelayPeerRequest &request) { return self ? self->pin(request) : macsError(503, "computers gone"); });
+              [self](const RelayPeerRequest &request) { return self ? self->pin(request) : RelayPeerReply::error(503, "computers gone"); });
 }
 
 void RelayMacsPeer::removeMac(int64_t id)
@@ -87,7 +78,7 @@ void RelayMacsPeer::holdPorts(int64_t id, bool hold)
     m_holding.remove(id);
     const QPointer<RelayMacsPeer> self(this);
     m_peer.on("GET", portsPath(id), [self](const RelayPeerRequest &request) {
-        return self ? self->portsGet(request) : macsError(503, "computers gone");
+        return self ? self->portsGet(request) : RelayPeerReply::error(503, "computers gone");
     });
 }
 
@@ -127,7 +118,7 @@ void RelayMacsPeer::held(RelayPeerExchange *exchange)
 std::optional<RelayPeerReply> RelayMacsPeer::refusal(const RelayPeerRequest &request) const
 {
     if (m_token && request.header("Authorization") != "Bearer " + *m_token)
-        return macsError(401, "unauthorized");
+        return RelayPeerReply::error(401, "unauthorized");
     return std::nullopt;
 }
 
@@ -179,7 +170,7 @@ RelayPeerReply RelayMacsPeer::portsGet(const RelayPeerRequest &request)
     if (auto reply = scripted(Route::Ports))
         return *reply;
     if (!id)
-        return macsError(404, "unknown computer");
+        return RelayPeerReply::error(404, "unknown computer");
     return RelayPeerReply::json(200, ports(*id));
 }
 
@@ -190,9 +181,9 @@ RelayPeerReply RelayMacsPeer::pin(const RelayPeerRequest &request)
     const std::optional<int64_t> id = macId(request);
     const nlohmann::json body = request.json();
     if (!id)
-        return macsError(404, "unknown computer");
+        return RelayPeerReply::error(404, "unknown computer");
     if (!body.is_object() || !body.contains("port") || !body["port"].is_number_integer())
-        return macsError(400, "port required");
+        return RelayPeerReply::error(400, "port required");
     const int64_t port = body["port"].get<int64_t>();
     m_pins << Pin{*id, port, QString::fromStdString(body.value("label", std::string()))};
     if (auto reply = scripted(Route::Pin))
@@ -214,7 +205,7 @@ RelayPeerReply RelayMacsPeer::tunnel(const RelayPeerRequest &request)
         return *refused;
     const nlohmann::json body = request.json();
     if (!body.is_object() || !body.contains("daemonId") || !body.contains("localPort"))
-        return macsError(400, "daemonId and localPort required");
+        return RelayPeerReply::error(400, "daemonId and localPort required");
     const int64_t id = body.value("daemonId", int64_t(0));
     const int64_t port = body.value("localPort", int64_t(0));
     m_tunnels << TunnelRequest{id, port};

@@ -13,11 +13,6 @@ std::optional<int64_t> decimalId(const QString &text)
     return ok ? std::optional<int64_t>(value) : std::nullopt;
 }
 
-RelayPeerReply error(int status, const char *text)
-{
-    return RelayPeerReply::json(status, {{"error", text}});
-}
-
 } // namespace
 
 RelayPanePeer::RelayPanePeer(RelayPeer &peer) : m_peer(peer)
@@ -63,12 +58,12 @@ void RelayPanePeer::setResolvedHeader(int64_t daemonId, QByteArray value)
 std::optional<RelayPeerReply> RelayPanePeer::refusal(const RelayPeerRequest &request, std::optional<int64_t> daemonId) const
 {
     if (m_token && request.header("Authorization") != "Bearer " + *m_token)
-        return error(401, "unauthorized");
+        return RelayPeerReply::error(401, "unauthorized");
     if (!daemonId)
-        return error(400, "daemonId required");
+        return RelayPeerReply::error(400, "daemonId required");
     const auto it = m_daemons.constFind(*daemonId);
     if (it == m_daemons.constEnd())
-        return error(404, "unknown daemon");
+        return RelayPeerReply::error(404, "unknown daemon");
     if (it->offline) {
         if (!*it->offline)
             return RelayPeerReply::bytes(503, {});
@@ -96,7 +91,7 @@ RelayPeerReply RelayPanePeer::snapshot(const RelayPeerRequest &request)
     const QString paneId = request.queryValue(QStringLiteral("paneId"));
     const auto it = daemon.contents.constFind(paneId);
     if (it == daemon.contents.constEnd())
-        return error(404, "pane not found");
+        return RelayPeerReply::error(404, "pane not found");
     return RelayPeerReply::json(200, {{"content", it->toStdString()}});
 }
 
@@ -105,22 +100,22 @@ RelayPeerReply RelayPanePeer::send(const RelayPeerRequest &request, bool key)
     const nlohmann::json body = request.json();
     if (!body.is_object() || !body.contains("paneId") || !body["paneId"].is_string() || !body.contains("daemonId")
         || !body["daemonId"].is_number_integer())
-        return m_token && request.header("Authorization") != "Bearer " + *m_token ? error(401, "unauthorized")
-                                                                                  : error(400, "bad request");
+        return m_token && request.header("Authorization") != "Bearer " + *m_token ? RelayPeerReply::error(401, "unauthorized")
+                                                                                  : RelayPeerReply::error(400, "bad request");
     const int64_t daemonId = body["daemonId"].get<int64_t>();
     if (auto refused = refusal(request, daemonId))
         return *refused;
     Daemon &daemon = m_daemons[daemonId];
     const QString paneId = QString::fromStdString(body["paneId"].get<std::string>());
     if (!daemon.contents.contains(paneId))
-        return error(404, "pane not found");
+        return RelayPeerReply::error(404, "pane not found");
     if (key) {
         if (!body.contains("keys") || !body["keys"].is_array())
-            return error(400, "keys required");
+            return RelayPeerReply::error(400, "keys required");
         m_keys.append({paneId, daemonId, request.body});
     } else {
         if (!body.contains("text") || !body["text"].is_string())
-            return error(400, "text required");
+            return RelayPeerReply::error(400, "text required");
         daemon.contents[paneId] += QString::fromStdString(body["text"].get<std::string>()) + QLatin1Char('\n');
         m_texts.append({paneId, daemonId, request.body});
     }
@@ -131,8 +126,8 @@ RelayPeerReply RelayPanePeer::upload(const RelayPeerRequest &request, const QStr
 {
     const auto parts = RelayMultipartForm::parse(request.header("Content-Type"), request.body);
     if (!parts)
-        return m_token && request.header("Authorization") != "Bearer " + *m_token ? error(401, "unauthorized")
-                                                                                  : error(400, "bad multipart body");
+        return m_token && request.header("Authorization") != "Bearer " + *m_token ? RelayPeerReply::error(401, "unauthorized")
+                                                                                  : RelayPeerReply::error(400, "bad multipart body");
     Upload upload;
     upload.path = path;
     std::optional<int64_t> daemonId;
@@ -151,7 +146,7 @@ RelayPeerReply RelayPanePeer::upload(const RelayPeerRequest &request, const QStr
         return *refused;
     upload.daemonId = *daemonId;
     if (!m_daemons[*daemonId].contents.contains(upload.paneId))
-        return error(404, "pane not found");
+        return RelayPeerReply::error(404, "pane not found");
     nlohmann::json paths = nlohmann::json::array();
     for (const RelayMultipartForm::Part &file : upload.files)
         paths.push_back("/tmp/vorlix-uploads/" + file.fileName.value_or(QByteArray("upload")).toStdString());

@@ -7,6 +7,14 @@ RelayPeerReply RelayPeerReply::json(int status, const nlohmann::json &value)
     return jsonText(status, QByteArray::fromStdString(value.dump()));
 }
 
+RelayPeerReply RelayPeerReply::error(int status, const std::string &text, const char *reason)
+{
+    nlohmann::json body{{"error", text}};
+    if (reason)
+        body["reason"] = reason;
+    return json(status, body);
+}
+
 RelayPeerReply RelayPeerReply::jsonText(int status, const QByteArray &text)
 {
     return bytes(status, text, "application/json");

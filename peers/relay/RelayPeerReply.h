@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPair>
 
+#include <string>
+
 // What the relay peer answers to one request: any status, any headers and any
 // body bytes (JSON, plain text, invalid UTF-8), optionally after a delay; or no
 // answer at all (the connection is dropped).
@@ -17,6 +19,8 @@ struct RelayPeerReply {
     bool dropConnection = false;
 
     static RelayPeerReply json(int status, const nlohmann::json &value);
+    // {"error": text}, with "reason" when one is given.
+    static RelayPeerReply error(int status, const std::string &text, const char *reason = nullptr);
     static RelayPeerReply jsonText(int status, const QByteArray &text);
     static RelayPeerReply bytes(int status, const QByteArray &body,
                                 const QByteArray &contentType = "text/plain");

@@ -13,7 +13,7 @@
 #include <QTest>
 
 using Action = ViewerEmptyStateContent::Action;
-using Content = TerminalColumnRules::Content;
+using ColumnContent = TerminalColumnRules::Content;
 
 class TerminalColumnRulesTest : public QObject {
     Q_OBJECT
@@ -33,32 +33,32 @@ private slots:
         QTest::addColumn<bool>("progress");
 
         const QString none;
-        QTest::newRow("reconnecting keeps the terminal") << ViewerState::reconnecting(3) << false << int(Content::CanvasStack)
+        QTest::newRow("reconnecting keeps the terminal") << ViewerState::reconnecting(3) << false << int(ColumnContent::CanvasStack)
                                                           << none << none << none << int(Action::None) << false;
-        QTest::newRow("running") << ViewerState::streamingRunning() << false << int(Content::CanvasStack) << none << none
+        QTest::newRow("running") << ViewerState::streamingRunning() << false << int(ColumnContent::CanvasStack) << none << none
                                  << none << int(Action::None) << false;
-        QTest::newRow("idle") << ViewerState::streamingIdle() << false << int(Content::CanvasStack) << none << none << none
+        QTest::newRow("idle") << ViewerState::streamingIdle() << false << int(ColumnContent::CanvasStack) << none << none << none
                               << int(Action::None) << false;
-        QTest::newRow("pane ended") << ViewerState::paneEnded() << false << int(Content::PaneEndedStack) << none << none
+        QTest::newRow("pane ended") << ViewerState::paneEnded() << false << int(ColumnContent::PaneEndedStack) << none << none
                                     << none << int(Action::None) << false;
-        QTest::newRow("unreachable") << ViewerState::localAccountUnreachable(2) << false << int(Content::EmptyState)
+        QTest::newRow("unreachable") << ViewerState::localAccountUnreachable(2) << false << int(ColumnContent::EmptyState)
                                      << "dot.radiowaves.left.and.right" << "Checking this computer…" << none
                                      << int(Action::None) << true;
-        QTest::newRow("connecting") << ViewerState::connecting() << false << int(Content::EmptyState)
+        QTest::newRow("connecting") << ViewerState::connecting() << false << int(ColumnContent::EmptyState)
                                     << "dot.radiowaves.left.and.right" << "Connecting…" << none << int(Action::None) << true;
-        QTest::newRow("not running") << ViewerState::daemonNotRunning() << false << int(Content::EmptyState)
+        QTest::newRow("not running") << ViewerState::daemonNotRunning() << false << int(ColumnContent::EmptyState)
                                      << "bolt.horizontal.circle" << "Vorlix isn't running" << "Start Vorlix"
                                      << int(Action::StartDaemon) << false;
         QTest::newRow("not running, but the supervisor saw it run: no button")
-            << ViewerState::daemonNotRunning() << true << int(Content::EmptyState) << "bolt.horizontal.circle"
+            << ViewerState::daemonNotRunning() << true << int(ColumnContent::EmptyState) << "bolt.horizontal.circle"
             << "Vorlix isn't running" << none << int(Action::None) << false;
-        QTest::newRow("no panes") << ViewerState::noPanes() << false << int(Content::EmptyState)
+        QTest::newRow("no panes") << ViewerState::noPanes() << false << int(ColumnContent::EmptyState)
                                   << "rectangle.on.rectangle.slash" << "No active agents yet"
                                   << "Create Your First Agent Team" << int(Action::CreateTeam) << false;
-        QTest::newRow("signed out") << ViewerState::signedOut() << true << int(Content::EmptyState)
+        QTest::newRow("signed out") << ViewerState::signedOut() << true << int(ColumnContent::EmptyState)
                                     << "person.crop.circle.badge.exclamationmark" << "Signed out" << "Sign In…"
                                     << int(Action::SignIn) << false;
-        QTest::newRow("account mismatch") << ViewerState::localAccountMismatch() << false << int(Content::EmptyState)
+        QTest::newRow("account mismatch") << ViewerState::localAccountMismatch() << false << int(ColumnContent::EmptyState)
                                           << "exclamationmark.triangle" << "This computer is signed in as a different account"
                                           << "Retry" << int(Action::RetryRosterFeed) << false;
     }
@@ -76,7 +76,7 @@ private slots:
 
         QCOMPARE(int(TerminalColumnRules::content(state)), content);
         const auto empty = TerminalColumnRules::emptyState(state, daemonRunning);
-        QCOMPARE(empty.has_value(), content == int(Content::EmptyState));
+        QCOMPARE(empty.has_value(), content == int(ColumnContent::EmptyState));
         if (!empty)
             return;
         QCOMPARE(empty->systemImage, symbol);

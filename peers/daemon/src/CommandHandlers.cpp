@@ -32,11 +32,6 @@ const QString kTmuxSource = QStringLiteral("vorlix");
 constexpr qint64 kMaxImageBytes = 25 * 1024 * 1024;
 
 
-CommandOutcome badArgs(const JsonReader &reader)
-{
-    return CommandOutcome::failure(QStringLiteral("invalid arguments: %1").arg(reader.error()));
-}
-
 // The pane id argument, checked before it is used as a tmux target.
 std::optional<QString> paneArg(JsonReader &reader, QString *error)
 {
@@ -169,7 +164,7 @@ CommandOutcome send(DaemonContext &context, const json &args)
     const auto submitKey = reader.optionalString("submitKey");
     const auto requestId = reader.optionalString("clientRequestId");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     // Without a submit key the text is submitted with Enter; an empty one types it only.
     const QString key = submitKey.value_or(QStringLiteral("Enter"));
     if (!key.isEmpty() && !TmuxClient::isKeyName(key))
@@ -202,7 +197,7 @@ CommandOutcome sendKey(DaemonContext &context, const json &args)
         return CommandOutcome::failure(error);
     const QString key = reader.requiredString("key");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (!TmuxClient::isKeyName(key))
         return CommandOutcome::failure(QStringLiteral("invalid key name"));
     const QString failure = pressKey(context.tmux(), *paneId, key);
@@ -231,7 +226,7 @@ CommandOutcome answer(DaemonContext &context, const json &args)
         }
     }
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (!choice && choices.empty())
         return CommandOutcome::failure(QStringLiteral("answer needs a choice"));
     // Options are picked by their number, as the agents' prompts accept it.
@@ -269,7 +264,7 @@ CommandOutcome sendImage(DaemonContext &context, const json &args)
         return Image{base64.toLatin1(), ext};
     });
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (images.empty())
         return CommandOutcome::success({{"ok", false}, {"error", "no images to send"}});
 
@@ -332,7 +327,7 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
     const QString mode = reader.requiredString("mode");
     const auto cols = reader.optionalInt("cols");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     DaemonLog::line(QStringLiteral("resize-window %1 %2%3")
                         .arg(*paneId, mode.left(16), cols ? QLatin1Char(' ') + QString::number(*cols) : QString()));
     const TmuxClient &tmux = context.tmux();
@@ -376,7 +371,7 @@ CommandOutcome spawnPlainTerminal(DaemonContext &context, const json &args)
     JsonReader reader(args);
     const QString name = reader.optionalString("windowName").value_or(QString());
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     QString error;
     auto paneId = CrewWorkshop::spawnWindow(context.tmux(), name.left(200), &error);
     if (!paneId)
@@ -390,7 +385,7 @@ CommandOutcome kill(DaemonContext &context, const json &args)
     const auto paneId = reader.optionalString("paneId");
     const auto windowId = reader.optionalString("windowId");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (paneId) {
         if (!TmuxClient::isPaneId(*paneId))
             return CommandOutcome::failure(QStringLiteral("invalid pane id"));
@@ -415,7 +410,7 @@ CommandOutcome attachInfo(DaemonContext &context, const json &args)
     JsonReader reader(args);
     const auto paneId = reader.optionalString("paneId");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     const TmuxClient &tmux = context.tmux();
     json socketArgs = json::array();
     for (const QString &arg : tmux.socketArgs())
@@ -471,7 +466,7 @@ CommandOutcome tmuxSourceSet(DaemonContext &context, const json &args)
     JsonReader reader(args);
     const QString value = reader.requiredString("value");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (value == kTmuxSource)
         return CommandOutcome::success(
             {{"ok", true}, {"current", stdText(kTmuxSource)}, {"applied", stdText(kTmuxSource)}, {"fellBack", false}});
@@ -506,7 +501,7 @@ CommandOutcome crew(DaemonContext &context, const json &args)
     JsonReader reader(args);
     const QString action = reader.requiredString("action");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (action != QLatin1String("models")) {
         CommandOutcome outcome = context.crew().crew(action, args);
         if (action == QLatin1String("create") && outcome.ok)
@@ -525,7 +520,7 @@ CommandOutcome agentGroup(DaemonContext &context, const json &args)
     JsonReader reader(args);
     const QString action = reader.requiredString("action");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     return context.crew().agentGroup(action, args);
 }
 
@@ -542,7 +537,7 @@ CommandOutcome selfVouch(DaemonContext &context, const json &args)
     reader.requiredDouble("userId");
     reader.requiredString("deviceName");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     return CommandOutcome::success({{"approved", context.selfVouchApproves()}});
 }
 

@@ -12,4 +12,8 @@ struct CommandOutcome {
 
     static CommandOutcome success(nlohmann::json data) { return {true, std::move(data), {}}; }
     static CommandOutcome failure(QString error) { return {false, nullptr, std::move(error)}; }
+    static CommandOutcome invalidArguments(const QString &why)
+    {
+        return failure(QStringLiteral("invalid arguments: %1").arg(why));
+    }
 };

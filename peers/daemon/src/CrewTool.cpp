@@ -7,25 +7,20 @@
 #include <QHash>
 #include <functional>
 #include <optional>
+#include "ToolStreams.h"
+
 #include <QTextStream>
 
 namespace {
 
-constexpr int kUsage = 64;
+using ToolStreams::kUsage;
 // Making panes waits on tmux for each of them.
 constexpr int kRequestTimeoutMs = 30000;
 
-void out(const QString &text)
-{
-    QTextStream(stdout) << text << Qt::flush;
-}
+using ToolStreams::err;
+using ToolStreams::out;
 
-void err(const QString &text)
-{
-    QTextStream(stderr) << text << Qt::flush;
-}
-
-int usage()
+int crewUsage()
 {
     err(QStringLiteral("usage: vorlix crew create --project P --size N --model M [--task T] [--agent KIND]\n"
                        "       vorlix crew add-worker --crew ID --count N\n"
@@ -94,7 +89,7 @@ namespace CrewTool {
 int crew(const QStringList &a)
 {
     if (a.isEmpty())
-        return usage();
+        return crewUsage();
     const QString sub = a[0];
     const QStringList rest = a.mid(1);
     if (sub == QLatin1String("registry-list") && rest.isEmpty()) {
@@ -105,10 +100,10 @@ int crew(const QStringList &a)
         const auto o = options(rest, {QStringLiteral("--project"), QStringLiteral("--size"), QStringLiteral("--model"),
                                       QStringLiteral("--task"), QStringLiteral("--agent")});
         if (!o || !o->contains(QStringLiteral("--project")) || !o->contains(QStringLiteral("--model")))
-            return usage();
+            return crewUsage();
         const auto size = number(o->value(QStringLiteral("--size")));
         if (!size)
-            return usage();
+            return crewUsage();
         nlohmann::json args{{"action", "create"},
                             {"project", o->value(QStringLiteral("--project")).toStdString()},
                             {"size", *size},
@@ -126,7 +121,7 @@ int crew(const QStringList &a)
         const auto o = options(rest, {QStringLiteral("--crew"), QStringLiteral("--count")});
         const auto count = o ? number(o->value(QStringLiteral("--count"))) : std::nullopt;
         if (!o || !o->contains(QStringLiteral("--crew")) || !count)
-            return usage();
+            return crewUsage();
         return ask(QStringLiteral("crew"),
                    {{"action", "add-worker"}, {"crewId", o->value(QStringLiteral("--crew")).toStdString()}, {"count", *count}},
                    [](const nlohmann::json &data) { return QStringLiteral("Added workers: %1").arg(panesText(data)); });
@@ -146,20 +141,20 @@ int crew(const QStringList &a)
                        {{"action", "complete"}, {"crewId", values[0].toStdString()}, {"paneId", values[1].toStdString()}},
                        message);
     }
-    return usage();
+    return crewUsage();
 }
 
 int agentGroup(const QStringList &a)
 {
     if (a.isEmpty())
-        return usage();
+        return crewUsage();
     const QString sub = a[0];
     const QStringList rest = a.mid(1);
     if (sub == QLatin1String("create")) {
         const auto o = options(rest, {QStringLiteral("--count"), QStringLiteral("--model"), QStringLiteral("--name")});
         const auto count = o ? number(o->value(QStringLiteral("--count"))) : std::nullopt;
         if (!o || !count || !o->contains(QStringLiteral("--model")))
-            return usage();
+            return crewUsage();
         nlohmann::json args{{"action", "create"}, {"count", *count}, {"model", o->value(QStringLiteral("--model")).toStdString()}};
         if (o->contains(QStringLiteral("--name")))
             args["name"] = o->value(QStringLiteral("--name")).toStdString();
@@ -172,7 +167,7 @@ int agentGroup(const QStringList &a)
         const auto o = options(rest, {QStringLiteral("--window"), QStringLiteral("--count"), QStringLiteral("--model")});
         const auto count = o ? number(o->value(QStringLiteral("--count"))) : std::nullopt;
         if (!o || !count || !o->contains(QStringLiteral("--window")) || !o->contains(QStringLiteral("--model")))
-            return usage();
+            return crewUsage();
         return ask(QStringLiteral("agent-group"),
                    {{"action", "add"},
                     {"windowId", o->value(QStringLiteral("--window")).toStdString()},
@@ -180,7 +175,7 @@ int agentGroup(const QStringList &a)
                     {"model", o->value(QStringLiteral("--model")).toStdString()}},
                    [](const nlohmann::json &data) { return QStringLiteral("Added agents: %1").arg(panesText(data)); });
     }
-    return usage();
+    return crewUsage();
 }
 
 } // namespace CrewTool

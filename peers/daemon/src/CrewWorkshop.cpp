@@ -24,11 +24,6 @@ namespace {
 const QString kSessionName = QStringLiteral("vorlix");
 constexpr int kMaxPanesPerCall = 9;
 
-CommandOutcome badArgs(const JsonReader &reader)
-{
-    return CommandOutcome::failure(QStringLiteral("invalid arguments: %1").arg(reader.error()));
-}
-
 json textList(const QStringList &texts)
 {
     json list = json::array();
@@ -188,7 +183,7 @@ CommandOutcome CrewWorkshop::create(const json &args)
     const QString task = reader.optionalString("task").value_or(QString()).trimmed();
     const QString agent = reader.optionalString("agent").value_or(QStringLiteral("claude"));
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (project.isEmpty())
         return CommandOutcome::failure(QStringLiteral("a project name is required"));
     if (!isAgentKindName(agent))
@@ -246,7 +241,7 @@ CommandOutcome CrewWorkshop::addWorkers(const json &args)
     const QString crewId = reader.requiredString("crewId");
     const int64_t count = reader.requiredInt("count", 1, kMaxPanesPerCall);
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     QMutexLocker lock(&m_mutex);
     std::vector<CrewTeam> teams = CrewRegistryFile::read();
     const auto team = std::find_if(teams.begin(), teams.end(), [&](const CrewTeam &t) { return t.crewId == crewId; });
@@ -274,7 +269,7 @@ CommandOutcome CrewWorkshop::disband(const json &args)
     JsonReader reader(args);
     const QString project = reader.requiredString("project");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     QMutexLocker lock(&m_mutex);
     std::vector<CrewTeam> teams = CrewRegistryFile::read();
     std::vector<CrewTeam> kept;
@@ -308,7 +303,7 @@ CommandOutcome CrewWorkshop::rename(const json &args)
     const QString crewId = reader.requiredString("crewId");
     const QString name = reader.requiredString("displayName").trimmed();
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     QMutexLocker lock(&m_mutex);
     std::vector<CrewTeam> teams = CrewRegistryFile::read();
     const auto team = std::find_if(teams.begin(), teams.end(), [&](const CrewTeam &t) { return t.crewId == crewId; });
@@ -329,7 +324,7 @@ CommandOutcome CrewWorkshop::route(const json &args)
     const QString taskId = reader.requiredString("taskId").trimmed();
     const QString brief = reader.optionalString("brief").value_or(QString());
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (taskId.isEmpty())
         return CommandOutcome::failure(QStringLiteral("a task id is required"));
     QMutexLocker lock(&m_mutex);
@@ -358,7 +353,7 @@ CommandOutcome CrewWorkshop::complete(const json &args)
     const QString crewId = reader.requiredString("crewId");
     const QString paneId = reader.requiredString("paneId");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     QMutexLocker lock(&m_mutex);
     const std::vector<CrewTeam> teams = CrewRegistryFile::read();
     if (std::none_of(teams.begin(), teams.end(), [&](const CrewTeam &t) { return t.crewId == crewId; }))
@@ -380,7 +375,7 @@ CommandOutcome CrewWorkshop::createGroup(const json &args)
     const QString kind = reader.requiredString("model");
     const QString name = reader.optionalString("name").value_or(QString()).trimmed();
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (!isAgentKindName(kind))
         return CommandOutcome::failure(QStringLiteral("unknown agent kind"));
     QMutexLocker lock(&m_mutex);
@@ -413,7 +408,7 @@ CommandOutcome CrewWorkshop::addToGroup(const json &args)
     const int64_t count = reader.requiredInt("count", 1, kMaxPanesPerCall);
     const QString kind = reader.requiredString("model");
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (!TmuxClient::isWindowId(windowId))
         return CommandOutcome::failure(QStringLiteral("invalid window id"));
     if (!isAgentKindName(kind))
@@ -439,7 +434,7 @@ CommandOutcome CrewWorkshop::renameGroup(const json &args)
     const QString paneId = reader.requiredString("paneId");
     const QString name = reader.requiredString("name").trimmed();
     if (!reader.ok())
-        return badArgs(reader);
+        return CommandOutcome::invalidArguments(reader.error());
     if (!TmuxClient::isPaneId(paneId) || name.isEmpty())
         return CommandOutcome::success({{"ok", false}, {"error", "a pane id and a name are required"}});
     const auto pane = m_tmux.pane(paneId);

@@ -14,25 +14,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include "ToolStreams.h"
+
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
 
-constexpr int kUsage = 64;
-constexpr int kFailed = 1;
+using ToolStreams::kUsage;
+using ToolStreams::kFailed;
 constexpr int kRedeemTimeoutMs = 20000;
 
-void err(const QString &text)
-{
-    QTextStream(stderr) << text << Qt::flush;
-}
-
-void out(const QString &text)
-{
-    QTextStream(stdout) << text << Qt::flush;
-}
+using ToolStreams::err;
+using ToolStreams::out;
 
 QString envFile()
 {

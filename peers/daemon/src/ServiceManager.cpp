@@ -98,12 +98,12 @@ bool startSupervisor(const QString &binary, QString *message)
     return true;
 }
 
-int g_signalPipe[2] = {-1, -1};
+int g_supervisorSignalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSupervisorSignal(int)
 {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_supervisorSignalPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -257,11 +257,11 @@ int supervise()
         qWarning("vorlix supervisor: %s", qPrintable(error));
         return 2;
     }
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(g_supervisorSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return 1;
     ::signal(SIGPIPE, SIG_IGN);
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_handler = onSupervisorSignal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
@@ -292,10 +292,10 @@ int supervise()
         if (e == QProcess::FailedToStart && !stopping)
             QTimer::singleShot(backoffMs = std::min(backoffMs * 2, 30000), qApp, startChild);
     });
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier notifier(g_supervisorSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, qApp, [&]() {
         char buffer[16];
-        while (::read(g_signalPipe[0], buffer, sizeof(buffer)) > 0) {
+        while (::read(g_supervisorSignalPipe[0], buffer, sizeof(buffer)) > 0) {
         }
         stopping = true;
         if (child.state() == QProcess::NotRunning) {
@@ -310,7 +310,7 @@ int supervise()
     QObject::connect(&homeCheck, &QTimer::timeout, qApp, [&]() {
         if (QFileInfo::exists(DaemonPaths::daemonFolder()))
             return;
-        onSignal(SIGTERM);
+        onSupervisorSignal(SIGTERM);
     });
     homeCheck.start(5000);
     startChild();

@@ -26,19 +26,19 @@ const QStringList kDeepFolders{QStringLiteral("builds"), QStringLiteral("backups
                                QStringLiteral("app-backups")};
 const QStringList kPreciousFolders{QStringLiteral("daemon"), QStringLiteral("crew"), QStringLiteral("keys")};
 
-void out(const QString &line)
+void outLine(const QString &line)
 {
     QTextStream(stdout) << line << '\n' << Qt::flush;
 }
 
-void err(const QString &line)
+void errLine(const QString &line)
 {
     QTextStream(stderr) << line << '\n' << Qt::flush;
 }
 
 void emitJson(const nlohmann::json &object)
 {
-    out(QString::fromStdString(object.dump()));
+    outLine(QString::fromStdString(object.dump()));
 }
 
 QString homePath(const QString &relative)
@@ -256,12 +256,12 @@ int clean(bool deep)
         const QFileInfo info(path);
         const bool gone = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
         if (!gone) {
-            err(QStringLiteral("[clean] could not remove %1 %2").arg(what, name));
+            errLine(QStringLiteral("[clean] could not remove %1 %2").arg(what, name));
             return;
         }
         freed += bytes;
         ++removed;
-        out(QStringLiteral("[clean] removed %1 %2").arg(what, name));
+        outLine(QStringLiteral("[clean] removed %1 %2").arg(what, name));
         gate();
     };
     for (const Worktree &w : worktrees()) {
@@ -272,7 +272,7 @@ int clean(bool deep)
         for (const DeepItem &item : deepItems())
             remove(item.folder, item.name, item.path, item.bytes);
     }
-    out(QStringLiteral("[clean] freed %1 (%2 items)").arg(sizeText(freed)).arg(removed));
+    outLine(QStringLiteral("[clean] freed %1 (%2 items)").arg(sizeText(freed)).arg(removed));
     return 0;
 }
 
@@ -283,12 +283,12 @@ namespace StorageClean {
 int run(const QStringList &arguments)
 {
     if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty()) {
-        err(QStringLiteral("vorlix clean: ") + problem);
+        errLine(QStringLiteral("vorlix clean: ") + problem);
         return 1;
     }
     if (const QString failure = qEnvironmentVariable("VORLIX_CLEAN_FAIL"); !failure.isEmpty()) {
-        err(failure);
-        err(QStringLiteral("vorlix clean: stopped by VORLIX_CLEAN_FAIL"));
+        errLine(failure);
+        errLine(QStringLiteral("vorlix clean: stopped by VORLIX_CLEAN_FAIL"));
         return 3;
     }
     if (arguments == QStringList{QStringLiteral("--json"), QStringLiteral("--progress")})
@@ -298,10 +298,10 @@ int run(const QStringList &arguments)
     if (arguments == QStringList{QStringLiteral("--deep"), QStringLiteral("--yes")})
         return clean(true);
     if (arguments == QStringList{QStringLiteral("--deep")}) {
-        err(QStringLiteral("vorlix clean: --deep removes files for good; add --yes to go ahead"));
+        errLine(QStringLiteral("vorlix clean: --deep removes files for good; add --yes to go ahead"));
         return 2;
     }
-    err(QStringLiteral("usage: vorlix clean [--json --progress | --deep --yes]"));
+    errLine(QStringLiteral("usage: vorlix clean [--json --progress | --deep --yes]"));
     return 64;
 }
 

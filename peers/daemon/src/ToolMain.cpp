@@ -13,21 +13,16 @@
 #include "SkillsSync.h"
 #include "StorageClean.h"
 
+#include "ToolStreams.h"
+
 #include <QTextStream>
 
 namespace {
 
-constexpr int kUsage = 64;
+using ToolStreams::kUsage;
 
-void out(const QString &text)
-{
-    QTextStream(stdout) << text << Qt::flush;
-}
-
-void err(const QString &text)
-{
-    QTextStream(stderr) << text << Qt::flush;
-}
+using ToolStreams::err;
+using ToolStreams::out;
 
 int usage()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kReadChunk = 64 * 1024;
+constexpr int kPtyReadChunk = 64 * 1024;
 // Output taken per wake-up, so a flood never starves the event loop.
 constexpr int kReadBudget = 1024 * 1024;
 constexpr int kReapIntervalMs = 20;
@@ -129,7 +129,7 @@ void ForkPtyTerminal::readAvailable()
     if (m_master < 0)
         return;
     QByteArray batch;
-    char buffer[kReadChunk];
+    char buffer[kPtyReadChunk];
     bool hungUp = false;
     while (batch.size() < kReadBudget) {
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);

@@ -20,13 +20,6 @@
 
 namespace {
 
-constexpr int64_t studioId = 42;
-
-QCoro::Task<void> quickPoll(double, CancellationToken cancel)
-{
-    co_await ControlPlaneClient::sleep(0.1, std::move(cancel));
-}
-
 std::shared_ptr<ControlPlaneClient> clientWithoutDaemon()
 {
     return std::make_shared<ControlPlaneClient>(TempHome::current()->path(QStringLiteral("no-daemon.sock")),
@@ -51,7 +44,7 @@ private slots:
         m_panes->setBearerToken(QByteArray("token"));
         nlohmann::json roster = ViewerModelWorld::relayRoster({QStringLiteral("%1")}, QStringLiteral("claude"));
         roster.push_back(ViewerModelWorld::relayRoster({QStringLiteral("%2")}, QStringLiteral("codex")).at(0));
-        m_panes->setRoster(studioId, roster);
+        m_panes->setRoster(kShownStudioId, roster);
     }
 
     void cleanup()
@@ -63,7 +56,7 @@ private slots:
     void otherMachineFeedKeepsWhatItLearned()
     {
         const auto source = std::make_shared<RelayPaneSource>(
-            m_relay.baseUrl(), ActiveRemoteTarget{studioId, QStringLiteral("Studio")},
+            m_relay.baseUrl(), ActiveRemoteTarget{kShownStudioId, QStringLiteral("Studio")},
             [] { return std::optional(QStringLiteral("token")); });
         PaneRosterFeed feed(clientWithoutDaemon(), PaneRosterFeed::Account{[] { return true; }, [] { return 7; },
                                                                            [] { return true; }},
@@ -84,14 +77,14 @@ private slots:
         QCOMPARE(feed.lastKnownAgentKind(QStringLiteral("%2")), std::optional(QStringLiteral("codex")));
         QCOMPARE(feed.lastKnownAgentKind(QStringLiteral("%9")), std::nullopt);
 
-        m_panes->setOffline(studioId, QStringLiteral("asleep"));
+        m_panes->setOffline(kShownStudioId, QStringLiteral("asleep"));
         QTRY_COMPARE_WITH_TIMEOUT(feed.remoteConnection(), ConnectionState::unavailable(), 5000);
         QCOMPARE(states, (QList<ConnectionState>{ConnectionState::connected(), ConnectionState::reconnecting(1),
                                                  ConnectionState::reconnecting(2), ConnectionState::unavailable()}));
         QCOMPARE(feed.lastKnownAgentKind(QStringLiteral("%2")), std::optional(QStringLiteral("codex")));
 
         // A refused token ends the feed until it is restarted.
-        m_panes->setOnline(studioId);
+        m_panes->setOnline(kShownStudioId);
         m_panes->setBearerToken(QByteArray("someone-else"));
         QTRY_VERIFY_WITH_TIMEOUT(feed.isRemoteSignedOut(), 5000);
         QVERIFY(!feed.isRunning());

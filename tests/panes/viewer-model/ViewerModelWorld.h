@@ -167,3 +167,12 @@ public:
 private:
     static QString tokenFor(qint64 userId) { return AccountTestSupport::tokenFor(userId); }
 };
+
+// The relay's id of the computer whose panes the tests show.
+inline constexpr int64_t kShownStudioId = 42;
+
+// Polls the relay quickly, so roster changes show within a tenth of a second.
+inline QCoro::Task<void> quickPoll(double, CancellationToken cancel)
+{
+    co_await ControlPlaneClient::sleep(0.1, std::move(cancel));
+}

@@ -25,12 +25,6 @@
 #include <QCoroTimer>
 #include <QTest>
 
-namespace {
-
-constexpr int64_t studioId = 42;
-
-} // namespace
-
 class ViewerRemoteTest : public QObject {
     Q_OBJECT
 
@@ -67,7 +61,7 @@ private slots:
         m_relay.clearRequests();
         m_panes = std::make_unique<RelayPanePeer>(m_relay);
         m_world = std::make_unique<ViewerModelWorld>();
-        m_token = RelayMachineView::show(*m_world, m_relay, *m_panes, studioId, QStringLiteral("Studio"),
+        m_token = RelayMachineView::show(*m_world, m_relay, *m_panes, kShownStudioId, QStringLiteral("Studio"),
                                          QStringLiteral("studio one\n"), QStringLiteral("studio two\n"));
     }
 
@@ -87,7 +81,7 @@ private slots:
         QList<ViewerState> states;
         ViewerModelWorld::recordStates(*model, &states);
 
-        m_panes->setOffline(studioId, QStringLiteral("asleep"));
+        m_panes->setOffline(kShownStudioId, QStringLiteral("asleep"));
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::daemonNotRunning(), 12000);
         QCOMPARE(states, (QList<ViewerState>{ViewerState::reconnecting(1), ViewerState::reconnecting(2),
                                              ViewerState::daemonNotRunning()}));
@@ -95,9 +89,9 @@ private slots:
         QCOMPARE(model->paneList()->paneCount(), 2);
 
         states.clear();
-        m_panes->setOnline(studioId);
+        m_panes->setOnline(kShownStudioId);
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::streamingIdle(), 6000);
-        m_panes->setOffline(studioId, std::nullopt);
+        m_panes->setOffline(kShownStudioId, std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::reconnecting(1), 6000);
         model->stop();
     }
@@ -129,7 +123,7 @@ private slots:
         QCOMPARE(m_panes->texts().size(), 1);
         const nlohmann::json sent = nlohmann::json::parse(m_panes->texts().first().body.toStdString());
         QCOMPARE(QString::fromStdString(sent["text"].get<std::string>()), QStringLiteral("ship it"));
-        QCOMPARE(sent["daemonId"].get<int64_t>(), studioId);
+        QCOMPARE(sent["daemonId"].get<int64_t>(), kShownStudioId);
         QVERIFY(sent.contains("clientRequestId"));
         QVERIFY(!model->composer()->pendingComposerMessage());
         QCOMPARE(model->persistedSelectedPaneId(), std::optional(QStringLiteral("%1")));

@@ -24,16 +24,6 @@
 
 #include <QTest>
 
-namespace {
-
-// Polls the relay quickly, so roster changes show within a tenth of a second.
-QCoro::Task<void> quickPoll(double, CancellationToken cancel)
-{
-    co_await ControlPlaneClient::sleep(0.1, std::move(cancel));
-}
-
-} // namespace
-
 class ViewerSelectionTest : public QObject {
     Q_OBJECT
 

@@ -76,4 +76,9 @@ qsizetype characterCount(const QString &text)
     return count;
 }
 
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 } // namespace TerminalDiagnosticText

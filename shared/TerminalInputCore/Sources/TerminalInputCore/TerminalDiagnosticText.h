@@ -24,6 +24,8 @@ QString redactedBytes(const std::optional<QByteArray> &bytes);
 // "empty", "halfwidth" (U+0020..U+007E), "fullwidth" (U+FF00..U+FFEF) or
 // "other", from the text's first character.
 QString widthClass(const QString &text);
+// "true" or "false".
+QString flag(bool value);
 // User-perceived characters.
 qsizetype characterCount(const QString &text);
 
