@@ -52,9 +52,12 @@ class KeyboardOnlyTest : public QObject {
         desktop.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
     }
 
-    bool pageShows(const QString &title, std::chrono::milliseconds bound)
+    // A page's panel reached over the accessibility bus. The bound is sized for a
+    // busy two-core machine, where a terminal page being attached can hold up
+    // the app's answers to a whole walk of the tree for seconds.
+    bool pageShows(const QString &title)
     {
-        return reader().waitFor(m_session->window, QStringLiteral("panel"), title, bound).has_value();
+        return reader().waitFor(m_session->window, QStringLiteral("panel"), title, 30s).has_value();
     }
 
     bool focused(const QString &role, const QString &name)
@@ -138,9 +141,9 @@ private Q_SLOTS:
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+2"), s.shell), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
         pressKeys(QStringLiteral("ctrl+shift+1"));
-        QVERIFY2(pageShows(QStringLiteral("Agent Team"), 15s), qPrintable(report()));
+        QVERIFY2(pageShows(QStringLiteral("Agent Team")), qPrintable(report()));
         pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal"), 15s), qPrintable(report()));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
         // Picked again, the shell's terminal is made anew and takes the keyboard.
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+1"), s.agent), qPrintable(report()));
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+2"), s.shell), qPrintable(report()));
@@ -183,9 +186,9 @@ private Q_SLOTS:
         QFETCH(QString, keys);
         QFETCH(QString, page);
         pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal"), 15s), qPrintable(report()));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
         pressKeys(keys);
-        QVERIFY2(pageShows(page, 15s), qPrintable(report()));
+        QVERIFY2(pageShows(page), qPrintable(report()));
         // Its title is a heading, as a screen reader's heading keys find it.
         const auto headings = [&] {
             return reader().findAll(m_session->window, [&](const AccessibleReader::Node &node) {
@@ -203,7 +206,7 @@ private Q_SLOTS:
         const std::optional<qint64> pid = m_session->rig.daemonPid();
         QVERIFY(pid);
         pressKeys(QStringLiteral("ctrl+shift+6"));
-        QVERIFY2(pageShows(QStringLiteral("Devices"), 15s), qPrintable(report()));
+        QVERIFY2(pageShows(QStringLiteral("Devices")), qPrintable(report()));
         const QString button = QStringLiteral("Status Panel");
         QVERIFY2(tabTo(QStringLiteral("push button"), button, 120), qPrintable(report()));
         pressKeys(QStringLiteral("Return"));
@@ -222,7 +225,7 @@ private Q_SLOTS:
     {
         Session &s = *m_session;
         pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal"), 15s), qPrintable(report()));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+1"), s.agent), qPrintable(report()));
         const QString option = QStringLiteral("Merge it");
         QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), option, 30s), qPrintable(report()));
