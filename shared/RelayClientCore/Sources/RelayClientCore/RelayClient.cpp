@@ -8,7 +8,6 @@
 
 #include <Platform/HostnamedMachineName.h>
 #include <Platform/SignalWait.h>
-#include <WireCore/StrictUtf8.h>
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
@@ -18,6 +17,8 @@
 #include <QPointer>
 #include <QStringConverter>
 #include <QThread>
+
+#include <atomic>
 
 struct RelayClient::State {
     QUrl baseURL;
@@ -305,22 +306,6 @@ QCoro::Task<RelayResponse> RelayClient::sendOnce(RelayRequest request, UploadPro
     return sendOn(QPointer<QNetworkAccessManager>(session()), std::move(request), std::move(onUploadProgress));
 }
 
-QString RelayClient::bodyMessage(const QByteArray &body, int status)
-{
-    const auto text = strictUtf8(body);
-    if (!text)
-        return QStringLiteral("HTTP ") + QString::number(status);
-    // The body as it is (views show it as plain text), only cut when long.
-    QString message = *text;
-    if (message.size() > maxBodyMessageLength) {
-        qsizetype cut = maxBodyMessageLength;
-        if (message.at(cut - 1).isHighSurrogate())
-            --cut;
-        message = message.left(cut) + QChar(0x2026);
-    }
-    return message;
-}
-
 void RelayClient::assertOK(const RelayResponse &response)
 {
     if (!response.isHttp)
@@ -359,42 +344,6 @@ QCoro::Task<QByteArray> RelayClient::call(const QByteArray &method, const QStrin
     const RelayResponse response = co_await sending;
     assertOK(response);
     co_return response.body;
-}
-
-nlohmann::json RelayClient::decodeObject(const QByteArray &body)
-{
-    QString error;
-    auto object = JsonReader::parseObject(body, &error);
-    if (!object)
-        throw RelayDecodingError(error.isEmpty() ? QStringLiteral("the reply is not a JSON object") : error);
-    return std::move(*object);
-}
-
-void RelayClient::decodeWith(const QByteArray &body, const std::function<bool(JsonReader &)> &read)
-{
-    const nlohmann::json object = decodeObject(body);
-    JsonReader reader(object);
-    const bool hasValue = read(reader);
-    if (!reader.ok())
-        throw RelayDecodingError(reader.error());
-    if (!hasValue)
-        throw RelayDecodingError(QStringLiteral("the reply could not be read"));
-}
-
-void RelayClient::decodeListWith(const QByteArray &body,
-                                 const std::function<bool(const nlohmann::json &array, QString *error)> &read)
-{
-    QString error;
-    const auto value = JsonReader::parse(body, &error);
-    if (!value)
-        throw RelayDecodingError(error);
-    if (!read(*value, &error))
-        throw RelayDecodingError(error);
-}
-
-QByteArray RelayClient::jsonBody(const nlohmann::json &value)
-{
-    return QByteArray::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
 }
 
 void RelayClient::logout() const

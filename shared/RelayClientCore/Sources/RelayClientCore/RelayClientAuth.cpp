@@ -43,28 +43,28 @@ std::optional<AuthReply> readAuthReply(JsonReader &reader)
 
 } // namespace
 
-QCoro::Task<RelayClient::Account> RelayClient::completeAuth(QString path, nlohmann::json body) const
+QCoro::Task<RelayClient::Account> RelayClientAuth::completeAuth(QString path, nlohmann::json body) const
 {
-    const RelayClient self = *this;
-    const QByteArray bytes = jsonBody(body);
+    const RelayClient self = client();
+    const QByteArray bytes = RelayClient::jsonBody(body);
     QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(path, "POST", bytes));
     const RelayResponse response = co_await sending;
-    assertOK(response);
-    const AuthReply reply = decode<AuthReply>(response.body, &readAuthReply);
+    RelayClient::assertOK(response);
+    const AuthReply reply = RelayClient::decode<AuthReply>(response.body, &readAuthReply);
     EnrollmentPendingBackoff::shared().reset();
     self.tokenStore()->clear();
     self.tokenStore()->save(reply.token);
     co_return reply.account;
 }
 
-QCoro::Task<RelayClient::Account> RelayClient::login(const QString &username, const QString &password) const
+QCoro::Task<RelayClient::Account> RelayClientAuth::login(const QString &username, const QString &password) const
 {
     return completeAuth(QStringLiteral("/api/auth/login"),
                         {{"username", username.toStdString()}, {"password", password.toStdString()}});
 }
 
-QCoro::Task<RelayClient::Account> RelayClient::registerPublic(const QString &email, const QString &password,
-                                                              const QString &confirmPassword) const
+QCoro::Task<RelayClient::Account> RelayClientAuth::registerPublic(const QString &email, const QString &password,
+                                                                  const QString &confirmPassword) const
 {
     return completeAuth(QStringLiteral("/api/auth/register-public"),
                         {{"email", email.toStdString()},
@@ -72,10 +72,10 @@ QCoro::Task<RelayClient::Account> RelayClient::registerPublic(const QString &ema
                          {"confirm_password", confirmPassword.toStdString()}});
 }
 
-QCoro::Task<RelayClient::Account> RelayClient::signInWithApple(const QString &identityToken,
-                                                               const std::optional<QString> &appleUserId,
-                                                               const std::optional<QString> &email,
-                                                               const std::optional<QString> &fullName) const
+QCoro::Task<RelayClient::Account> RelayClientAuth::signInWithApple(const QString &identityToken,
+                                                                   const std::optional<QString> &appleUserId,
+                                                                   const std::optional<QString> &email,
+                                                                   const std::optional<QString> &fullName) const
 {
     nlohmann::json body = {{"identity_token", identityToken.toStdString()}};
     if (appleUserId)
@@ -87,16 +87,16 @@ QCoro::Task<RelayClient::Account> RelayClient::signInWithApple(const QString &id
     return completeAuth(QStringLiteral("/api/auth/apple"), body);
 }
 
-QCoro::Task<RelayClient::Account> RelayClient::signInWithGoogle(const QString &idToken) const
+QCoro::Task<RelayClient::Account> RelayClientAuth::signInWithGoogle(const QString &idToken) const
 {
     return completeAuth(QStringLiteral("/api/auth/google"), {{"id_token", idToken.toStdString()}});
 }
 
-QCoro::Task<RelayClient::Account> RelayClient::me() const
+QCoro::Task<RelayClient::Account> RelayClientAuth::me() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/auth/me"), "GET"));
     const RelayResponse response = co_await sending;
-    assertOK(response);
-    co_return decode<Account>(response.body, &readAccount);
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<Account>(response.body, &readAccount);
 }

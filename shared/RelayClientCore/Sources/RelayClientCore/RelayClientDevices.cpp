@@ -43,11 +43,11 @@ QByteArray requestIdBody(const QString &requestId)
 
 }  // namespace
 
-QCoro::Task<QList<DeviceApprovalPendingRequest>> RelayClient::fetchPendingDeviceApprovals() const
+QCoro::Task<QList<DeviceApprovalPendingRequest>> RelayClientDevices::fetchPendingDeviceApprovals() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices/pending"));
-    auto reading = readAside(body, [](const QByteArray &bytes) {
+    auto reading = RelayClient::readAside(body, [](const QByteArray &bytes) {
         QList<DeviceApprovalPendingRequest> known;
         for (std::optional<DeviceApprovalPendingRequest> &request :
              envelopeList<std::optional<DeviceApprovalPendingRequest>>(bytes, "pending", &readPendingRequest)) {
@@ -59,30 +59,30 @@ QCoro::Task<QList<DeviceApprovalPendingRequest>> RelayClient::fetchPendingDevice
     co_return co_await reading;
 }
 
-QCoro::Task<void> RelayClient::approveDeviceRequest(const QString &requestId) const
+QCoro::Task<void> RelayClientDevices::approveDeviceRequest(const QString &requestId) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     co_await self.call("POST", QStringLiteral("/api/devices/approve"), requestIdBody(requestId));
 }
 
-QCoro::Task<void> RelayClient::denyDeviceRequest(const QString &requestId) const
+QCoro::Task<void> RelayClientDevices::denyDeviceRequest(const QString &requestId) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     co_await self.call("POST", QStringLiteral("/api/devices/deny"), requestIdBody(requestId));
 }
 
-QCoro::Task<QList<UserDevice>> RelayClient::fetchUserDevices() const
+QCoro::Task<QList<UserDevice>> RelayClientDevices::fetchUserDevices() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/devices"));
-    auto reading = readAside(
+    auto reading = RelayClient::readAside(
         body, [](const QByteArray &bytes) { return envelopeList<UserDevice>(bytes, "devices", &UserDevice::read); });
     co_return co_await reading;
 }
 
-QCoro::Task<void> RelayClient::revokeDevice(const QString &deviceId) const
+QCoro::Task<void> RelayClientDevices::revokeDevice(const QString &deviceId) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     // The id is chosen by the enrolling device: one segment, so it cannot name another endpoint.
     const QString path = QStringLiteral("/api/devices/") + RelayPath::segment(deviceId) + QStringLiteral("/revoke");
     co_await self.call("POST", path, QByteArray("{}"));

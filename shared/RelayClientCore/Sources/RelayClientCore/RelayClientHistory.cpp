@@ -58,10 +58,11 @@ struct ReplyCloser {
 
 }  // namespace
 
-QCoro::Task<QList<ConversationTurn>> RelayClient::fetchConversationHistoryTurnsSnapshot(
-    const QString &paneId, std::optional<int64_t> limit, std::optional<int64_t> daemonId) const
+QCoro::Task<QList<ConversationTurn>>
+RelayClientHistory::fetchConversationHistoryTurnsSnapshot(const QString &paneId, std::optional<int64_t> limit,
+                                                          std::optional<int64_t> daemonId) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QList<QPair<QString, QString>> query{{QStringLiteral("paneId"), paneId}};
     if (limit)
         query.append({QStringLiteral("limit"), QString::number(*limit)});

@@ -44,115 +44,118 @@ RelayRequest inboxRead(const RelayClient &client, const QString &path)
 
 }  // namespace
 
-const QString RelayClient::decisionDeviceName = QStringLiteral("Mac");
+const QString RelayClientInbox::decisionDeviceName = QStringLiteral("Mac");
 
-const QList<QPair<QByteArray, QByteArray>> &RelayClient::inboxCapabilityHeaders()
+const QList<QPair<QByteArray, QByteArray>> &RelayClientInbox::inboxCapabilityHeaders()
 {
     static const QList<QPair<QByteArray, QByteArray>> headers{{"X-Vorlix-Inbox-Caps", "answer-marker"}};
     return headers;
 }
 
-QCoro::Task<QList<InboxThread>> RelayClient::fetchInboxThreads(const std::optional<QString> &scope) const
+QCoro::Task<QList<InboxThread>> RelayClientInbox::fetchInboxThreads(const std::optional<QString> &scope) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QString path = QStringLiteral("/api/inbox/threads");
     if (scope)
         path += QStringLiteral("?scope=") + RelayPath::queryValue(*scope);
     const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
-    assertOK(response);
-    auto reading =
-        readAside(response.body, [](const QByteArray &bytes) { return decodeList<InboxThread>(bytes, readInboxThread); });
-    co_return co_await reading;
-}
-
-QCoro::Task<QList<InboxMessage>> RelayClient::fetchInboxMessages(const QString &slug, std::optional<double> before,
-                                                                 int64_t limit) const
-{
-    const RelayClient self = *this;
-    QString path = threadPath(slug) + QStringLiteral("/messages?limit=") + QString::number(limit);
-    if (before)
-        path += QStringLiteral("&before=") + RelayPath::queryValue(doubleText(*before));
-    const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
-    assertOK(response);
-    auto reading = readAside(response.body,
-                             [](const QByteArray &bytes) { return decodeList<InboxMessage>(bytes, readInboxMessage); });
-    co_return co_await reading;
-}
-
-QCoro::Task<InboxMessage> RelayClient::answerInboxDecision(const QString &slug, double messageId,
-                                                           const QString &key) const
-{
-    const RelayClient self = *this;
-    const QString path = threadPath(slug) + QStringLiteral("/messages/")
-                         + RelayPath::segment(wholeNumberText(messageId)) + QStringLiteral("/decision");
-    const QByteArray body = jsonBody({{"k", key.toStdString()}, {"device", decisionDeviceName.toStdString()}});
-    RelayRequest request = self.authed(path, "POST", body);
-    request.request.setTransferTimeout(30000);
-    const RelayResponse response = co_await self.performRequest(std::move(request));
-    assertOK(response);
-    co_return decode<InboxReplyResponse>(response.body, readInboxReplyResponse).message;
-}
-
-QCoro::Task<InboxMessage> RelayClient::replyToInboxThread(const QString &slug, const QString &text) const
-{
-    const RelayClient self = *this;
-    const QString path = threadPath(slug) + QStringLiteral("/reply");
-    const QByteArray request = jsonBody({{"text", text.toStdString()}});
-    const QByteArray body = co_await self.call("POST", path, request);
-    co_return decode<InboxReplyResponse>(body, readInboxReplyResponse).message;
-}
-
-QCoro::Task<void> RelayClient::markInboxRead(const QString &slug, std::optional<double> upToId) const
-{
-    const RelayClient self = *this;
-    const QString path = threadPath(slug) + QStringLiteral("/read");
-    nlohmann::json body = nlohmann::json::object();
-    if (upToId)
-        body["upToId"] = *upToId;
-    co_await self.call("POST", path, jsonBody(body));
-}
-
-QCoro::Task<void> RelayClient::deleteInboxThread(const QString &slug) const
-{
-    const RelayClient self = *this;
-    RelayRequest request = self.authed(threadPath(slug), "DELETE");
-    const RelayResponse response = co_await self.performRequest(std::move(request));
-    if (response.isHttp && response.status == 404)
-        co_return;  // already gone
-    assertOK(response);
-}
-
-QCoro::Task<QList<PlatformNotification>> RelayClient::fetchNotifications() const
-{
-    const RelayClient self = *this;
-    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/notifications"));
-    auto reading = readAside(body, [](const QByteArray &bytes) {
-        return decode<NotificationsEnvelope>(bytes, readNotificationsEnvelope).notifications;
+    RelayClient::assertOK(response);
+    auto reading = RelayClient::readAside(response.body, [](const QByteArray &bytes) {
+        return RelayClient::decodeList<InboxThread>(bytes, readInboxThread);
     });
     co_return co_await reading;
 }
 
-QCoro::Task<void> RelayClient::markNotificationRead(const QString &id) const
+QCoro::Task<QList<InboxMessage>> RelayClientInbox::fetchInboxMessages(const QString &slug, std::optional<double> before,
+                                                                      int64_t limit) const
 {
-    const RelayClient self = *this;
-    const QByteArray body = jsonBody({{"id", id.toStdString()}});
+    const RelayClient self = client();
+    QString path = threadPath(slug) + QStringLiteral("/messages?limit=") + QString::number(limit);
+    if (before)
+        path += QStringLiteral("&before=") + RelayPath::queryValue(doubleText(*before));
+    const RelayResponse response = co_await self.performRequest(inboxRead(self, path));
+    RelayClient::assertOK(response);
+    auto reading = RelayClient::readAside(response.body, [](const QByteArray &bytes) {
+        return RelayClient::decodeList<InboxMessage>(bytes, readInboxMessage);
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<InboxMessage> RelayClientInbox::answerInboxDecision(const QString &slug, double messageId,
+                                                                const QString &key) const
+{
+    const RelayClient self = client();
+    const QString path = threadPath(slug) + QStringLiteral("/messages/")
+                         + RelayPath::segment(wholeNumberText(messageId)) + QStringLiteral("/decision");
+    const QByteArray body
+        = RelayClient::jsonBody({{"k", key.toStdString()}, {"device", decisionDeviceName.toStdString()}});
+    RelayRequest request = self.authed(path, "POST", body);
+    request.request.setTransferTimeout(30000);
+    const RelayResponse response = co_await self.performRequest(std::move(request));
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<InboxReplyResponse>(response.body, readInboxReplyResponse).message;
+}
+
+QCoro::Task<InboxMessage> RelayClientInbox::replyToInboxThread(const QString &slug, const QString &text) const
+{
+    const RelayClient self = client();
+    const QString path = threadPath(slug) + QStringLiteral("/reply");
+    const QByteArray request = RelayClient::jsonBody({{"text", text.toStdString()}});
+    const QByteArray body = co_await self.call("POST", path, request);
+    co_return RelayClient::decode<InboxReplyResponse>(body, readInboxReplyResponse).message;
+}
+
+QCoro::Task<void> RelayClientInbox::markInboxRead(const QString &slug, std::optional<double> upToId) const
+{
+    const RelayClient self = client();
+    const QString path = threadPath(slug) + QStringLiteral("/read");
+    nlohmann::json body = nlohmann::json::object();
+    if (upToId)
+        body["upToId"] = *upToId;
+    co_await self.call("POST", path, RelayClient::jsonBody(body));
+}
+
+QCoro::Task<void> RelayClientInbox::deleteInboxThread(const QString &slug) const
+{
+    const RelayClient self = client();
+    RelayRequest request = self.authed(threadPath(slug), "DELETE");
+    const RelayResponse response = co_await self.performRequest(std::move(request));
+    if (response.isHttp && response.status == 404)
+        co_return;  // already gone
+    RelayClient::assertOK(response);
+}
+
+QCoro::Task<QList<PlatformNotification>> RelayClientInbox::fetchNotifications() const
+{
+    const RelayClient self = client();
+    const QByteArray body = co_await self.call("GET", QStringLiteral("/api/notifications"));
+    auto reading = RelayClient::readAside(body, [](const QByteArray &bytes) {
+        return RelayClient::decode<NotificationsEnvelope>(bytes, readNotificationsEnvelope).notifications;
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<void> RelayClientInbox::markNotificationRead(const QString &id) const
+{
+    const RelayClient self = client();
+    const QByteArray body = RelayClient::jsonBody({{"id", id.toStdString()}});
     co_await self.call("POST", QStringLiteral("/api/notifications/read"), body);
 }
 
-QCoro::Task<void> RelayClient::markAllNotificationsRead() const
+QCoro::Task<void> RelayClientInbox::markAllNotificationsRead() const
 {
-    const RelayClient self = *this;
-    const QByteArray body = jsonBody({{"all", true}});
+    const RelayClient self = client();
+    const QByteArray body = RelayClient::jsonBody({{"all", true}});
     co_await self.call("POST", QStringLiteral("/api/notifications/read"), body);
 }
 
-QCoro::Task<RelayFileDownload> RelayClient::downloadFile(const QString &token) const
+QCoro::Task<RelayFileDownload> RelayClientInbox::downloadFile(const QString &token) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     RelayRequest request = self.authed(QStringLiteral("/api/files/") + RelayPath::segment(token), "GET");
     request.maxReplyBytes = ReplyBodyCap::download;
     const RelayResponse response = co_await self.performRequest(std::move(request));
-    assertOK(response);
+    RelayClient::assertOK(response);
     RelayFileDownload download;
     download.data = response.body;
     const auto type = response.header("Content-Type");
@@ -163,9 +166,9 @@ QCoro::Task<RelayFileDownload> RelayClient::downloadFile(const QString &token) c
     co_return download;
 }
 
-std::unique_ptr<InboxChangeStream> RelayClient::inboxChangeStream() const
+std::unique_ptr<InboxChangeStream> RelayClientInbox::inboxChangeStream() const
 {
-    RelayRequest request = inboxRead(*this, QStringLiteral("/api/inbox/stream"));
+    RelayRequest request = inboxRead(client(), QStringLiteral("/api/inbox/stream"));
     request.request.setTransferTimeout(0);  // open for as long as the relay keeps it
-    return std::make_unique<InboxChangeStream>(session(), request.request);
+    return std::make_unique<InboxChangeStream>(client().session(), request.request);
 }

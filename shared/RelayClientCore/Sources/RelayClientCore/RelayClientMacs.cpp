@@ -17,49 +17,51 @@ QString macPath(int64_t daemonId, const char *tail)
 
 }  // namespace
 
-QCoro::Task<QList<RelayDaemon>> RelayClient::fetchDaemons() const
+QCoro::Task<QList<RelayDaemon>> RelayClientMacs::fetchDaemons() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/daemons"));
-    auto reading = readAside(body, [](const QByteArray &bytes) { return decodeList<RelayDaemon>(bytes, readRelayDaemon); });
+    auto reading = RelayClient::readAside(
+        body, [](const QByteArray &bytes) { return RelayClient::decodeList<RelayDaemon>(bytes, readRelayDaemon); });
     co_return co_await reading;
 }
 
-QCoro::Task<DaemonPortsResponse> RelayClient::fetchDaemonPorts(int64_t daemonId) const
+QCoro::Task<DaemonPortsResponse> RelayClientMacs::fetchDaemonPorts(int64_t daemonId) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QString path = macPath(daemonId, "ports");
     const QByteArray body = co_await self.call("GET", path);
-    co_return decode<DaemonPortsResponse>(body, readDaemonPortsResponse);
+    co_return RelayClient::decode<DaemonPortsResponse>(body, readDaemonPortsResponse);
 }
 
-QCoro::Task<void> RelayClient::pinLocalServerPort(int64_t daemonId, int64_t port, const QString &label) const
+QCoro::Task<void> RelayClientMacs::pinLocalServerPort(int64_t daemonId, int64_t port, const QString &label) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QString path = macPath(daemonId, "pin-port");
-    const QByteArray body = jsonBody({{"port", port}, {"label", label.toStdString()}});
+    const QByteArray body = RelayClient::jsonBody({{"port", port}, {"label", label.toStdString()}});
     co_await self.call("POST", path, body);
 }
 
-QCoro::Task<TunnelEntry> RelayClient::openTunnel(int64_t daemonId, int64_t localPort) const
+QCoro::Task<TunnelEntry> RelayClientMacs::openTunnel(int64_t daemonId, int64_t localPort) const
 {
-    const RelayClient self = *this;
-    const QByteArray body = jsonBody({{"daemonId", daemonId}, {"localPort", localPort}});
+    const RelayClient self = client();
+    const QByteArray body = RelayClient::jsonBody({{"daemonId", daemonId}, {"localPort", localPort}});
     const QByteArray reply = co_await self.call("POST", QStringLiteral("/api/tunnels"), body);
-    co_return decode<TunnelEntry>(reply, readTunnelEntry);
+    co_return RelayClient::decode<TunnelEntry>(reply, readTunnelEntry);
 }
 
-QCoro::Task<void> RelayClient::closeTunnel(const QString &slug) const
+QCoro::Task<void> RelayClientMacs::closeTunnel(const QString &slug) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QString path = QStringLiteral("/api/tunnels/") + RelayPath::segment(slug);
     co_await self.call("DELETE", path);
 }
 
-QCoro::Task<QList<TunnelEntry>> RelayClient::listTunnels() const
+QCoro::Task<QList<TunnelEntry>> RelayClientMacs::listTunnels() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QByteArray body = co_await self.call("GET", QStringLiteral("/api/tunnels"));
-    auto reading = readAside(body, [](const QByteArray &bytes) { return decodeList<TunnelEntry>(bytes, readTunnelEntry); });
+    auto reading = RelayClient::readAside(
+        body, [](const QByteArray &bytes) { return RelayClient::decodeList<TunnelEntry>(bytes, readTunnelEntry); });
     co_return co_await reading;
 }

@@ -55,10 +55,10 @@ QList<RelayMacRecoveryCandidate> replacementCandidates(const RelayResponse &resp
 
 } // namespace
 
-QCoro::Task<RelayPairInit> RelayClient::pairInit(const QString &machineUUID) const
+QCoro::Task<RelayPairInit> RelayClientRegistration::pairInit(const QString &machineUUID) const
 {
-    const RelayClient self = *this;
-    const QByteArray body = jsonBody({{"machine_uuid", machineUUID.toStdString()}});
+    const RelayClient self = client();
+    const QByteArray body = RelayClient::jsonBody({{"machine_uuid", machineUUID.toStdString()}});
     QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/pair-init"), "POST", body));
     const RelayResponse response = co_await sending;
     if (response.isHttp && response.status == 403) {
@@ -66,75 +66,76 @@ QCoro::Task<RelayPairInit> RelayClient::pairInit(const QString &machineUUID) con
         if (!candidates.isEmpty())
             throw RelayMacReplacementRequired(candidates);
     }
-    assertOK(response);
-    co_return decode<RelayPairInit>(response.body, &readPairInit);
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<RelayPairInit>(response.body, &readPairInit);
 }
 
-QCoro::Task<QString> RelayClient::replaceMac(int64_t oldDaemonID, const QString &machineUUID,
-                                             const QString &machineName, const std::optional<QString> &password) const
+QCoro::Task<QString> RelayClientRegistration::replaceMac(int64_t oldDaemonID, const QString &machineUUID,
+                                                         const QString &machineName,
+                                                         const std::optional<QString> &password) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     nlohmann::json body = {{"old_daemon_id", oldDaemonID},
                            {"machine_uuid", machineUUID.toStdString()},
                            {"machine_name", machineName.toStdString()}};
     if (password && !password->isEmpty())
         body["password"] = password->toStdString();
-    const QByteArray bytes = jsonBody(body);
+    const QByteArray bytes = RelayClient::jsonBody(body);
     QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/replace"), "POST", bytes));
     const RelayResponse response = co_await sending;
-    assertOK(response);
-    co_return decode<QString>(response.body, [](JsonReader &reader) -> std::optional<QString> {
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<QString>(response.body, [](JsonReader &reader) -> std::optional<QString> {
         const QString token = reader.requiredString("daemon_token");
         return reader.ok() ? std::optional(token) : std::nullopt;
     });
 }
 
-QCoro::Task<RelayPairCode> RelayClient::pairCodeInit() const
+QCoro::Task<RelayPairCode> RelayClientRegistration::pairCodeInit() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QCoro::Task<RelayResponse> sending = self.performRequest(
         self.authed(QStringLiteral("/api/daemons/pair-code-init"), "POST", kEmptyObject));
     const RelayResponse response = co_await sending;
-    assertOK(response);
-    co_return decode<RelayPairCode>(response.body, &readPairCode);
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<RelayPairCode>(response.body, &readPairCode);
 }
 
-QCoro::Task<RelayDaemonIdentity> RelayClient::daemonIdentity() const
+QCoro::Task<RelayDaemonIdentity> RelayClientRegistration::daemonIdentity() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/whoami"), "GET"));
     const RelayResponse response = co_await sending;
-    assertOK(response);
-    co_return decode<RelayDaemonIdentity>(response.body, &readIdentity);
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<RelayDaemonIdentity>(response.body, &readIdentity);
 }
 
-QCoro::Task<void> RelayClient::requestDeviceRecovery() const
+QCoro::Task<void> RelayClientRegistration::requestDeviceRecovery() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QCoro::Task<RelayResponse> sending = self.sendOnce(
         self.authed(QStringLiteral("/api/devices/recovery/request"), "POST", kEmptyObject));
     const RelayResponse response = co_await sending;
-    assertOK(response);
+    RelayClient::assertOK(response);
 }
 
-QCoro::Task<int64_t> RelayClient::confirmDeviceRecovery(const QString &code) const
+QCoro::Task<int64_t> RelayClientRegistration::confirmDeviceRecovery(const QString &code) const
 {
-    const RelayClient self = *this;
-    const QByteArray body = jsonBody({{"code", code.toStdString()}});
+    const RelayClient self = client();
+    const QByteArray body = RelayClient::jsonBody({{"code", code.toStdString()}});
     QCoro::Task<RelayResponse> sending = self.sendOnce(self.authed(QStringLiteral("/api/devices/recovery/confirm"), "POST", body));
     const RelayResponse response = co_await sending;
-    assertOK(response);
-    co_return decode<int64_t>(response.body, [](JsonReader &reader) -> std::optional<int64_t> {
+    RelayClient::assertOK(response);
+    co_return RelayClient::decode<int64_t>(response.body, [](JsonReader &reader) -> std::optional<int64_t> {
         const int64_t readyAt = reader.requiredInt("readyAt");
         return reader.ok() ? std::optional(readyAt) : std::nullopt;
     });
 }
 
-QCoro::Task<void> RelayClient::completeDeviceRecovery() const
+QCoro::Task<void> RelayClientRegistration::completeDeviceRecovery() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     QCoro::Task<RelayResponse> sending = self.sendOnce(
         self.authed(QStringLiteral("/api/devices/recovery/complete"), "POST", kEmptyObject));
     const RelayResponse response = co_await sending;
-    assertOK(response);
+    RelayClient::assertOK(response);
 }

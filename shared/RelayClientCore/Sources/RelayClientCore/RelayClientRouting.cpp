@@ -27,20 +27,20 @@ RoutingConfig decodeEnvelope(const QByteArray &body)
 
 }  // namespace
 
-QCoro::Task<RoutingConfig> RelayClient::fetchRoutingConfig(const QString &project) const
+QCoro::Task<RoutingConfig> RelayClientRouting::fetchRoutingConfig(const QString &project) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QByteArray body = co_await self.call("GET", routingPath(project));
     co_return decodeEnvelope(body);
 }
 
-QCoro::Task<RoutingConfig> RelayClient::putRoutingConfig(const RoutingConfig &config) const
+QCoro::Task<RoutingConfig> RelayClientRouting::putRoutingConfig(const RoutingConfig &config) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     if (config.agentsUnreadable)
         throw RelayError(-1, QStringLiteral("The routing rules could not be read, so they were not saved over."));
     const QString path = routingPath(config.project);
-    const QByteArray body = jsonBody(config.toJson());
+    const QByteArray body = RelayClient::jsonBody(config.toJson());
     const QByteArray reply = co_await self.call("PUT", path, body, false);
     co_return decodeEnvelope(reply);
 }

@@ -64,29 +64,29 @@ QCoro::Task<void> patchTask(RelayClient client, QString id, nlohmann::json body)
 
 }  // namespace
 
-QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTasks() const
+QCoro::Task<QList<RelayTaskItem>> RelayClientTasks::fetchTasks() const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     auto flying = taskFeedFlights().run(taskFeedKey(self), [self] { return fetchTaskFeed(self); });
     RelayTasksEnvelope envelope = co_await flying;
     self.setLastTasksFeedTruncated(envelope.meta && envelope.meta->truncated);
     co_return std::move(envelope.tasks);
 }
 
-QCoro::Task<QList<RelayTaskEvent>> RelayClient::fetchTaskEvents(const QString &id) const
+QCoro::Task<QList<RelayTaskEvent>> RelayClientTasks::fetchTaskEvents(const QString &id) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QString path = taskPath(id) + QStringLiteral("/events");
     const QByteArray body = co_await self.call("GET", path);
-    auto reading = readAside(body, [](const QByteArray &bytes) {
-        return decode<RelayTaskEventsEnvelope>(bytes, readRelayTaskEventsEnvelope).events;
+    auto reading = RelayClient::readAside(body, [](const QByteArray &bytes) {
+        return RelayClient::decode<RelayTaskEventsEnvelope>(bytes, readRelayTaskEventsEnvelope).events;
     });
     co_return co_await reading;
 }
 
-QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTaskDetail(const QString &id) const
+QCoro::Task<QList<RelayTaskItem>> RelayClientTasks::fetchTaskDetail(const QString &id) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     const QString path = taskPath(id) + QStringLiteral("?include=children");
     const QByteArray body = co_await self.call("GET", path);
     if (const auto json = JsonReader::parse(body)) {
@@ -102,29 +102,30 @@ QCoro::Task<QList<RelayTaskItem>> RelayClient::fetchTaskDetail(const QString &id
     co_return QList<RelayTaskItem>();
 }
 
-QCoro::Task<RelayTaskItem> RelayClient::createTask(const QString &title, const QString &agentTeam,
-                                                   const std::optional<QString> &priority) const
+QCoro::Task<RelayTaskItem> RelayClientTasks::createTask(const QString &title, const QString &agentTeam,
+                                                        const std::optional<QString> &priority) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     nlohmann::json body = {{"title", title.toStdString()}, {"agentTeam", agentTeam.toStdString()}};
     if (priority)
         body["priority"] = priority->toStdString();
-    const QByteArray reply = co_await changeTasks(self, "POST", QStringLiteral("/api/tasks"), jsonBody(body));
-    co_return decode<RelayTaskItem>(reply, readRelayTaskItem);
+    const QByteArray reply
+        = co_await changeTasks(self, "POST", QStringLiteral("/api/tasks"), RelayClient::jsonBody(body));
+    co_return RelayClient::decode<RelayTaskItem>(reply, readRelayTaskItem);
 }
 
-QCoro::Task<void> RelayClient::verifyTask(const QString &id) const
+QCoro::Task<void> RelayClientTasks::verifyTask(const QString &id) const
 {
-    return patchTask(*this, id, {{"action", "verify"}});
+    return patchTask(client(), id, {{"action", "verify"}});
 }
 
-QCoro::Task<void> RelayClient::advanceTaskStatus(const QString &id, const QString &status) const
+QCoro::Task<void> RelayClientTasks::advanceTaskStatus(const QString &id, const QString &status) const
 {
-    return patchTask(*this, id, {{"status", status.toStdString()}});
+    return patchTask(client(), id, {{"status", status.toStdString()}});
 }
 
-QCoro::Task<void> RelayClient::reopenTask(const QString &id, const std::optional<QString> &note,
-                                          const QList<RelayImageAttachment> &images) const
+QCoro::Task<void> RelayClientTasks::reopenTask(const QString &id, const std::optional<QString> &note,
+                                               const QList<RelayImageAttachment> &images) const
 {
     nlohmann::json body = {{"action", "reopen"}};
     if (note) {
@@ -138,12 +139,12 @@ QCoro::Task<void> RelayClient::reopenTask(const QString &id, const std::optional
             list.push_back({{"base64", image.base64.toStdString()}, {"ext", image.ext.toStdString()}});
         body["images"] = std::move(list);
     }
-    return patchTask(*this, id, std::move(body));
+    return patchTask(client(), id, std::move(body));
 }
 
-QCoro::Task<QByteArray> RelayClient::fetchImageData(const QString &path) const
+QCoro::Task<QByteArray> RelayClientTasks::fetchImageData(const QString &path) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     // The path comes from the relay: it stays a path on the relay (no dot
     // segments that climb out of it), whatever it holds.
     const QString pathPart = path.section(QLatin1Char('?'), 0, 0);
@@ -154,12 +155,12 @@ QCoro::Task<QByteArray> RelayClient::fetchImageData(const QString &path) const
     RelayRequest request = self.authed(path, "GET");
     request.maxReplyBytes = ReplyBodyCap::download;
     const RelayResponse response = co_await self.performRequest(std::move(request));
-    assertOK(response);
+    RelayClient::assertOK(response);
     co_return response.body;
 }
 
-QCoro::Task<void> RelayClient::deleteTask(const QString &id) const
+QCoro::Task<void> RelayClientTasks::deleteTask(const QString &id) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     co_await changeTasks(self, "DELETE", taskPath(id));
 }

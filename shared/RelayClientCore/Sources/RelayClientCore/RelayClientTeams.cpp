@@ -54,7 +54,7 @@ void putNonEmpty(nlohmann::json &body, const char *key, const std::optional<QStr
 
 }  // namespace
 
-QString RelayClient::spawnFailureMessage(int status, const std::optional<QString> &serverError)
+QString RelayClientTeams::spawnFailureMessage(int status, const std::optional<QString> &serverError)
 {
     switch (status) {
     case 401:
@@ -69,14 +69,14 @@ QString RelayClient::spawnFailureMessage(int status, const std::optional<QString
     }
 }
 
-QString RelayClient::crewFailureMessage(int status, const std::optional<QString> &serverError)
+QString RelayClientTeams::crewFailureMessage(int status, const std::optional<QString> &serverError)
 {
     if (status == 404 && serverError == QStringLiteral("not_found"))
         return kRelayTooOld;
     return spawnFailureMessage(status, serverError);
 }
 
-QString RelayClient::crewErrorMessage(int status, const QByteArray &data)
+QString RelayClientTeams::crewErrorMessage(int status, const QByteArray &data)
 {
     std::optional<QString> serverError;
     const auto json = nlohmann::json::parse(data.constBegin(), data.constEnd(), nullptr, false);
@@ -95,15 +95,17 @@ QString RelayClient::crewErrorMessage(int status, const QByteArray &data)
         }
     }
     if (!serverError)
-        serverError = bodyMessage(data, status);  // the body as it is, bounded
+        serverError = RelayClient::bodyMessage(data, status); // the body as it is, bounded
     if (status == 404 && *serverError == QLatin1String("not_found"))
         return kRelayTooOld;
     return spawnFailureMessage(status, serverError);
 }
 
-QCoro::Task<QList<RemoteSessionRow>> RelayClient::fetchCrewSessions(int64_t daemonId) const
+QCoro::Task<QList<RemoteSessionRow>> RelayClientTeams::fetchCrewSessions(int64_t daemonId) const
 {
-    const RelayClient onShared(baseURL(), credential(), sharedSession(), tokenStore(), deviceIDStore());
+    const RelayClient self = client();
+    const RelayClient onShared(self.baseURL(), self.credential(), RelayClient::sharedSession(), self.tokenStore(),
+                               self.deviceIDStore());
     RelayRequest request = onShared.authed(
         QStringLiteral("/api/sessions?") + RelayPath::query({{QStringLiteral("daemonId"), QString::number(daemonId)}}),
         "GET");
@@ -114,20 +116,23 @@ QCoro::Task<QList<RemoteSessionRow>> RelayClient::fetchCrewSessions(int64_t daem
         throw RelayError(-1, QStringLiteral("no HTTP response"));
     if (!response.isSuccess())
         throw RelayError(response.status, crewErrorMessage(response.status, response.body));
-    auto reading = readAside(response.body, [](const QByteArray &bytes) {
-        return decode<QList<RemoteSessionRow>>(bytes, [](JsonReader &reader) -> std::optional<QList<RemoteSessionRow>> {
-            auto rows = reader.requiredList<RemoteSessionRow>("board", readRemoteSessionRow);
-            if (!reader.ok())
-                return std::nullopt;
-            return QList<RemoteSessionRow>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-        });
+    auto reading = RelayClient::readAside(response.body, [](const QByteArray &bytes) {
+        return RelayClient::decode<QList<RemoteSessionRow>>(
+            bytes, [](JsonReader &reader) -> std::optional<QList<RemoteSessionRow>> {
+                auto rows = reader.requiredList<RemoteSessionRow>("board", readRemoteSessionRow);
+                if (!reader.ok())
+                    return std::nullopt;
+                return QList<RemoteSessionRow>(std::make_move_iterator(rows.begin()),
+                                               std::make_move_iterator(rows.end()));
+            });
     });
     co_return co_await reading;
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::createCrew(std::optional<int64_t> daemonId, const QString &project,
-                                                      int64_t workerCount, const QString &model,
-                                                      const std::optional<QString> &task, const QString &kind) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::createCrew(std::optional<int64_t> daemonId, const QString &project,
+                                                           int64_t workerCount, const QString &model,
+                                                           const std::optional<QString> &task,
+                                                           const QString &kind) const
 {
     nlohmann::json body = {{"project", project.toStdString()},
                            {"size", workerCount},
@@ -135,62 +140,62 @@ QCoro::Task<CrewCreateResult> RelayClient::createCrew(std::optional<int64_t> dae
                            {"agent", kind.toStdString()}};
     putNonEmpty(body, "task", task);
     putOptional(body, "daemonId", daemonId);
-    return teamRequest(*this, QStringLiteral("/api/crew/create"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/crew/create"), std::move(body));
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::addCrewWorkers(std::optional<int64_t> daemonId, const QString &crewId,
-                                                          int64_t count) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::addCrewWorkers(std::optional<int64_t> daemonId, const QString &crewId,
+                                                               int64_t count) const
 {
     nlohmann::json body = {{"crewId", crewId.toStdString()}, {"count", count}};
     putOptional(body, "daemonId", daemonId);
-    return teamRequest(*this, QStringLiteral("/api/crew/add-worker"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/crew/add-worker"), std::move(body));
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::createAgentGroup(int64_t daemonId, int64_t count, const QString &kind,
-                                                            const std::optional<QString> &name) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::createAgentGroup(int64_t daemonId, int64_t count, const QString &kind,
+                                                                 const std::optional<QString> &name) const
 {
     nlohmann::json body = {{"daemonId", daemonId}, {"count", count}, {"model", kind.toStdString()}};
     putNonEmpty(body, "windowName", name);
-    return teamRequest(*this, QStringLiteral("/api/agent-group/create"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/agent-group/create"), std::move(body));
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::addToAgentGroup(int64_t daemonId, const QString &windowId,
-                                                           const QString &kind, int64_t count) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::addToAgentGroup(int64_t daemonId, const QString &windowId,
+                                                                const QString &kind, int64_t count) const
 {
     nlohmann::json body = {
         {"daemonId", daemonId}, {"windowId", windowId.toStdString()}, {"model", kind.toStdString()}, {"count", count}};
-    return teamRequest(*this, QStringLiteral("/api/agent-group/add"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/agent-group/add"), std::move(body));
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::renameAgentGroup(int64_t daemonId, const QString &paneId,
-                                                            const QString &name) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::renameAgentGroup(int64_t daemonId, const QString &paneId,
+                                                                 const QString &name) const
 {
     nlohmann::json body = {{"daemonId", daemonId}, {"paneId", paneId.toStdString()}, {"name", name.toStdString()}};
-    return teamRequest(*this, QStringLiteral("/api/agent-group/rename"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/agent-group/rename"), std::move(body));
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::renameCrew(int64_t daemonId, const QString &crewId,
-                                                      const QString &displayName) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::renameCrew(int64_t daemonId, const QString &crewId,
+                                                           const QString &displayName) const
 {
     nlohmann::json body = {
         {"daemonId", daemonId}, {"crewId", crewId.toStdString()}, {"displayName", displayName.toStdString()}};
-    return teamRequest(*this, QStringLiteral("/api/crew/rename"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/crew/rename"), std::move(body));
 }
 
-QCoro::Task<CrewCreateResult> RelayClient::closeAgentGroup(int64_t daemonId, const QString &paneId) const
+QCoro::Task<CrewCreateResult> RelayClientTeams::closeAgentGroup(int64_t daemonId, const QString &paneId) const
 {
     nlohmann::json body = {{"daemonId", daemonId}, {"paneId", paneId.toStdString()}};
-    return teamRequest(*this, QStringLiteral("/api/window/kill"), std::move(body));
+    return teamRequest(client(), QStringLiteral("/api/window/kill"), std::move(body));
 }
 
-QCoro::Task<QString> RelayClient::spawnPlainTerminal(const std::optional<QString> &windowName,
-                                                     std::optional<int64_t> daemonId) const
+QCoro::Task<QString> RelayClientTeams::spawnPlainTerminal(const std::optional<QString> &windowName,
+                                                          std::optional<int64_t> daemonId) const
 {
-    const RelayClient self = *this;
+    const RelayClient self = client();
     nlohmann::json body = {{"model", "shell"}, {"solo", true}};
     putNonEmpty(body, "windowName", windowName);
     putOptional(body, "daemonId", daemonId);
-    RelayRequest request = self.authed(QStringLiteral("/api/spawn-agent"), "POST", jsonBody(body));
+    RelayRequest request = self.authed(QStringLiteral("/api/spawn-agent"), "POST", RelayClient::jsonBody(body));
     const RelayResponse response = co_await self.performRequest(std::move(request));
     if (!response.isHttp)
         throw RelayError(-1, QStringLiteral("no HTTP response"));
@@ -214,9 +219,9 @@ QCoro::Task<QString> RelayClient::spawnPlainTerminal(const std::optional<QString
     throw RelayError(response.status, spawnFailureMessage(response.status, serverError));
 }
 
-QCoro::Task<void> RelayClient::putAgentRoot(const QString &path) const
+QCoro::Task<void> RelayClientTeams::putAgentRoot(const QString &path) const
 {
-    const RelayClient self = *this;
-    const QByteArray body = jsonBody({{"agentRoot", path.toStdString()}});
+    const RelayClient self = client();
+    const QByteArray body = RelayClient::jsonBody({{"agentRoot", path.toStdString()}});
     co_await self.call("PUT", QStringLiteral("/api/account/prefs"), body);
 }

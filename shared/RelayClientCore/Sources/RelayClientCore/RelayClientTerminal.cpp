@@ -5,11 +5,11 @@
 #include "JWTExpiry.h"
 #include "RelayPath.h"
 
-QUrl RelayClient::terminalAttachURL(const QUrl &base, const QString &paneId, std::optional<int64_t> cols,
-                                    std::optional<int64_t> rows, const QString &mode, bool force,
-                                    std::optional<int64_t> daemonId, std::optional<int64_t> historyLimit,
-                                    std::optional<bool> open,
-                                    const std::optional<QMap<QString, QString>> &openLatency)
+QUrl RelayClientTerminal::terminalAttachURL(const QUrl &base, const QString &paneId, std::optional<int64_t> cols,
+                                            std::optional<int64_t> rows, const QString &mode, bool force,
+                                            std::optional<int64_t> daemonId, std::optional<int64_t> historyLimit,
+                                            std::optional<bool> open,
+                                            const std::optional<QMap<QString, QString>> &openLatency)
 {
     QUrl url = base;
     QString path = url.path();
@@ -45,10 +45,10 @@ QUrl RelayClient::terminalAttachURL(const QUrl &base, const QString &paneId, std
     return url;
 }
 
-std::optional<QString> RelayClient::terminalMirrorBearer(const std::optional<QString> &credentialBearer,
-                                                         bool attachingToOwnDaemon,
-                                                         const std::function<std::optional<QString>()> &readDaemonToken,
-                                                         const QDateTime &now)
+std::optional<QString>
+RelayClientTerminal::terminalMirrorBearer(const std::optional<QString> &credentialBearer, bool attachingToOwnDaemon,
+                                          const std::function<std::optional<QString>()> &readDaemonToken,
+                                          const QDateTime &now)
 {
     const auto daemonToken = [&readDaemonToken]() -> std::optional<QString> {
         std::optional<QString> token = readDaemonToken ? readDaemonToken() : DaemonTokenStore::read();
