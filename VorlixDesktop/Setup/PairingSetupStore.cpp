@@ -257,17 +257,19 @@ QList<SetupRowValues> PairingSetupStore::shownRows() const
     return rows;
 }
 
-int PairingSetupStore::readyCount() const
+PairingSetupStore::ShownCount PairingSetupStore::shownCount() const
 {
     const QList<SetupRowValues> rows = shownRows();
-    return int(std::count_if(rows.cbegin(), rows.cend(), [](const SetupRowValues &values) {
+    const int ready = int(std::count_if(rows.cbegin(), rows.cend(), [](const SetupRowValues &values) {
         return values.status.kind == PairFlowStepStatus::Kind::done;
     }));
+    return {ready, int(rows.size())};
 }
 
 QString PairingSetupStore::progressText() const
 {
-    return PairFlowFormat::progress(L("checklist.progress"), readyCount(), total());
+    const ShownCount count = shownCount();
+    return PairFlowFormat::progress(L("checklist.progress"), count.ready, count.total);
 }
 
 bool PairingSetupStore::showsRecovery() const
@@ -277,7 +279,8 @@ bool PairingSetupStore::showsRecovery() const
 
 SetupReadiness::Footnote PairingSetupStore::footnote() const
 {
-    return SetupReadiness::footnote(facts(), m_connectedWaitStartedAt, readyCount(), total());
+    const ShownCount count = shownCount();
+    return SetupReadiness::footnote(facts(), m_connectedWaitStartedAt, count.ready, count.total);
 }
 
 QString PairingSetupStore::footnoteText() const

@@ -102,8 +102,13 @@ public:
     SetupRowValues provisionFailureRow() const;
     // The rows the page shows (the failure notice aside), and how many of them are done.
     QList<SetupRowValues> shownRows() const;
-    int readyCount() const;
-    int total() const { return int(shownRows().size()); }
+    struct ShownCount {
+        int ready = 0;
+        int total = 0;
+    };
+    ShownCount shownCount() const;
+    int readyCount() const { return shownCount().ready; }
+    int total() const { return shownCount().total; }
     QString progressText() const;
     bool showsRecovery() const;
     bool footnoteSpinner() const { return footnote().spinner; }
