@@ -4,7 +4,8 @@
 
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
 #include <Panes/TerminalViewerModel.h>
-#include <UiKit/SharedWallpaper.h>
+
+#include <cmath>
 
 LiveTerminalSurfaceHolder::LiveTerminalSurfaceHolder(QObject *parent) : QObject(parent) {}
 
@@ -66,9 +67,33 @@ void LiveTerminalSurfaceHolder::setWallpaperActive(bool active)
     if (m_wallpaper == active)
         return;
     m_wallpaper = active;
-    if (m_store)
-        m_store->setWallpaper(active, active ? SharedWallpaper::instance()->luminance() : std::nullopt);
+    publishWallpaper();
     Q_EMIT inputsChanged();
+}
+
+QVariant LiveTerminalSurfaceHolder::wallpaperLuminanceValue() const
+{
+    return m_luminance ? QVariant(*m_luminance) : QVariant();
+}
+
+void LiveTerminalSurfaceHolder::setWallpaperLuminance(const QVariant &luminance)
+{
+    std::optional<double> value;
+    bool ok = false;
+    const double number = luminance.isNull() ? 0.0 : luminance.toDouble(&ok);
+    if (ok && std::isfinite(number))
+        value = number;
+    if (m_luminance == value)
+        return;
+    m_luminance = value;
+    publishWallpaper();
+    Q_EMIT inputsChanged();
+}
+
+void LiveTerminalSurfaceHolder::publishWallpaper()
+{
+    if (m_store)
+        m_store->setWallpaper(m_wallpaper, m_wallpaper ? m_luminance : std::nullopt);
 }
 
 void LiveTerminalSurfaceHolder::componentComplete()
@@ -87,7 +112,7 @@ void LiveTerminalSurfaceHolder::componentComplete()
     props.appForeground = m_foreground;
     props.wallpaperActive = m_wallpaper;
     if (m_wallpaper)
-        props.wallpaperLuminance = SharedWallpaper::instance()->luminance();
+        props.wallpaperLuminance = m_luminance;
     m_store = m_maker->make(m_model, m_attachments, std::move(props));
     Q_EMIT storeChanged();
 }

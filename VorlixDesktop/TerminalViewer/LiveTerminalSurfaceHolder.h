@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 
 // Holds the live terminal surface of the pane the viewer model shows when the
@@ -29,6 +30,8 @@ class LiveTerminalSurfaceHolder : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY inputsChanged)
     Q_PROPERTY(bool appForeground READ appForeground WRITE setAppForeground NOTIFY inputsChanged)
     Q_PROPERTY(bool wallpaperActive READ wallpaperActive WRITE setWallpaperActive NOTIFY inputsChanged)
+    // The wallpaper photo's average luminance: a number, or undefined when not known.
+    Q_PROPERTY(QVariant wallpaperLuminance READ wallpaperLuminanceValue WRITE setWallpaperLuminance NOTIFY inputsChanged)
     Q_PROPERTY(MacRealTerminalSurfaceStore *store READ store NOTIFY storeChanged)
 
 public:
@@ -47,6 +50,8 @@ public:
     void setAppForeground(bool foreground);
     bool wallpaperActive() const { return m_wallpaper; }
     void setWallpaperActive(bool active);
+    QVariant wallpaperLuminanceValue() const;
+    void setWallpaperLuminance(const QVariant &luminance);
     MacRealTerminalSurfaceStore *store() const { return m_store.get(); }
 
     void classBegin() override {}
@@ -57,11 +62,14 @@ Q_SIGNALS:
     void storeChanged();
 
 private:
+    void publishWallpaper();
+
     QPointer<LiveTerminalSurfaceMaker> m_maker;
     QPointer<TerminalViewerModel> m_model;
     QPointer<TerminalFileDropHandler> m_attachments;
     bool m_active = true;
     bool m_foreground = true;
     bool m_wallpaper = false;
+    std::optional<double> m_luminance;
     std::unique_ptr<MacRealTerminalSurfaceStore> m_store;
 };

@@ -188,6 +188,7 @@ Item {
                             isActive: column.surfaceIsActive && kept.isCurrent
                             appForeground: column.viewerModel.isWindowVisibleForRendering
                             wallpaperActive: column.wallpaperActive
+                            wallpaperLuminance: SharedWallpaper.luminance
                         }
                         Loader {
                             id: liveSlot

@@ -22,6 +22,7 @@
 #include <TerminalViewerCore/PaneGrouping.h>
 #include <TerminalViewerCore/PaneSidebarRules.h>
 #include <UiKit/SharedWallpaper.h>
+#include <UiKit/WallpaperPreferences.h>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -153,14 +154,30 @@ private Q_SLOTS:
         }
         const QString photoPath = TempHome::current()->path(QStringLiteral("wallpaper.png"));
         QVERIFY(photo.save(photoPath));
+        // The surface's copy pill follows the photo's luminance, also when
+        // only the luminance changes (at a transparency where it shows; the
+        // app starts over its own default photo).
+        const double transparency = WallpaperPreferences::shared()->transparency();
+        QVERIFY(WallpaperPreferences::shared()->setTransparency(0.9));
+        const auto copyPillOpacity = [this] {
+            QQuickItem *live = m_app->item(QStringLiteral("liveTerminal"));
+            QObject *store = live ? live->property("store").value<QObject *>() : nullptr;
+            return store ? store->property("copyPillOpacity").toDouble() : -1.0;
+        };
+        const double overDefaultPhoto = copyPillOpacity();
+        QVERIFY(overDefaultPhoto >= 0);
         SharedWallpaper::instance()->set(QUrl::fromLocalFile(photoPath), 0.35);
         QTRY_VERIFY(m_app->item(QStringLiteral("windowBackdrop"))->isVisible());
         QVERIFY(!m_app->item(QStringLiteral("sidebarChromeFill"))->isVisible());
+        QTRY_VERIFY(copyPillOpacity() != overDefaultPhoto);
+        const double overDarkPhoto = copyPillOpacity();
         settle();
         QVERIFY(m_app->render(QStringLiteral("live-terminal-surface-wallpaper")));
         // Light: no fill, the floor overlay (0.72 while the luminance is
         // unknown); dark: the sidebar's glass and no overlay.
         SharedWallpaper::instance()->set(QUrl::fromLocalFile(photoPath), std::nullopt);
+        QTRY_VERIFY(copyPillOpacity() != overDarkPhoto);
+        WallpaperPreferences::shared()->setTransparency(transparency);
         QQuickItem *overlay = m_app->item(QStringLiteral("sidebarFloorOverlay"));
         QQuickItem *glass = m_app->item(QStringLiteral("sidebarGlass"));
         QVERIFY(overlay && glass);
