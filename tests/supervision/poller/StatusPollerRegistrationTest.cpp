@@ -286,10 +286,11 @@ void StatusPollerRegistrationTest::signInRearmsTheSteps()
     poller->registration().probeExistingIfNeeded();
     QVERIFY(poller->registration().probeAttempted());
     Q_EMIT session().accountChanged();
-    QVERIFY(TestWait::until([&] { return !poller->registration().probeAttempted(); }, TestTime::ms(5000)));
-    QVERIFY(!poller->registration().registrationAttempted());
-    // The poll it starts runs the relay check again for the paired daemon.
+    // The poll the sign-in starts runs the relay check again for the paired
+    // daemon: the check was re-armed (the re-armed state itself can last less
+    // than one turn of the event loop on a fast machine).
     QVERIFY(m_relay.waitForRequests("GET", "/api/daemons/whoami", 2, TestTime::ms(30000)));
+    QVERIFY(!poller->registration().registrationAttempted());
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerRegistrationTest)
