@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QUrl>
 
 StatusPanelModel::StatusPanelModel(const Stores &stores, QObject *parent) : QObject(parent), m_stores(stores)
@@ -240,7 +239,7 @@ void StatusPanelModel::openPermissionsGuidanceIfNeeded()
     if (defaults.value(key).toBool())
         return;
     defaults.setValue(key, true);
-    QTimer::singleShot(600, this, [this] { showSurface(QStringLiteral("setup-status")); });
+    m_stores.navigator.showSurfaceLater(QStringLiteral("setup-status"), 600);
 }
 
 bool StatusPanelModel::openWebPage(const QString &url)

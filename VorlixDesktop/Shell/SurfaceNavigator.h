@@ -21,6 +21,9 @@ public:
     // `onPresented` runs once the window is on screen.
     void showMainWindow(std::function<void()> onPresented = {});
     void showSurface(const QString &surfaceID);
+    // Shows `surfaceID` after `delayMs`, unless the main window went to
+    // another surface in the meantime: what the user picked stays.
+    void showSurfaceLater(const QString &surfaceID, int delayMs);
 
 private:
     WindowActivationPolicy &m_activation;

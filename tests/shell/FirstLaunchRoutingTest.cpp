@@ -6,6 +6,7 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Shell/FirstLaunchRouting.h>
 #include <Shell/MainWindowRouter.h>
+#include <Shell/StatusPanelModel.h>
 #include <Supervision/StatusPoller.h>
 
 #include <QTest>
@@ -67,6 +68,36 @@ private slots:
                     .isEmpty());
         QCOMPARE(router.selectedSurface(), QStringLiteral("inbox"));
         QVERIFY(!app.firstLaunch.isWaiting());
+    }
+
+    // The status panel's first showing brings up the setup checklist a moment
+    // later, unless the user went to a surface of their own in that moment.
+    void statusPanelGuidanceYieldsToTheUsersChoice_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing picked") << QString() << QStringLiteral("setup-status");
+        QTest::newRow("settings picked") << QStringLiteral("settings") << QStringLiteral("settings");
+    }
+    void statusPanelGuidanceYieldsToTheUsersChoice()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, shown);
+        SupervisorRig rig;
+        AppContext &app = rig.context;
+        app.router.present(QStringLiteral("inbox"));
+        DesktopIsolation::defaults().remove(QString::fromLatin1(StatusPanelModel::permissionOnboardingSeenKey));
+        app.statusPanel.shown();
+        if (!picked.isEmpty())
+            app.router.present(picked);
+        QTRY_COMPARE(app.router.selectedSurface(), shown);
+        TestWait::run(1000);
+        QCOMPARE(app.router.selectedSurface(), shown);
+        // Once only.
+        app.router.present(QStringLiteral("inbox"));
+        app.statusPanel.shown();
+        TestWait::run(1000);
+        QCOMPARE(app.router.selectedSurface(), QStringLiteral("inbox"));
     }
 };
 
