@@ -116,13 +116,49 @@ std::optional<AccessibleReader::Node> AccessibleReader::mainWindow(qint64 pid, s
     return windows.isEmpty() ? std::nullopt : std::optional(windows.constFirst());
 }
 
+namespace {
+
+// Presses the check box `find` gives, then waits until it reads as checked:
+// a busy app can drop a press, or still be building the button's row when it
+// is looked for; a press is repeated only after the last one had 5 s to take.
+bool pressUntilChecked(const AccessibleReader &reader, const std::function<std::optional<AccessibleReader::Node>()> &find,
+                       std::chrono::milliseconds bound)
+{
+    const QDeadlineTimer deadline(TestTime::limit(bound));
+    bool pressed = false;
+    QDeadlineTimer pressAgain(0);
+    do {
+        if (const std::optional<AccessibleReader::Node> button = find()) {
+            if (pressed && reader.has(*button, AccessibleReader::State::Checked))
+                return true;
+            if (pressAgain.hasExpired() && reader.press(*button)) {
+                pressed = true;
+                pressAgain.setRemainingTime(TestTime::ms(5000));
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+} // namespace
+
 bool AccessibleReader::openSurface(const Node &window, const QString &surfaceName, std::chrono::milliseconds bound) const
 {
     const std::optional<Node> rail = waitFor(window, QStringLiteral("tool bar"), QStringLiteral("Surface launcher"), bound);
     if (!rail)
         return false;
-    const std::optional<Node> button = find(*rail, QStringLiteral("check box"), surfaceName);
-    return button && press(*button);
+    return pressUntilChecked(*this, [&] { return find(*rail, QStringLiteral("check box"), surfaceName); }, bound);
+}
+
+bool AccessibleReader::openTab(const Node &window, const QString &tabList, const QString &tabName,
+                               std::chrono::milliseconds bound) const
+{
+    return pressUntilChecked(*this, [&]() -> std::optional<Node> {
+        const std::optional<Node> list = find(window, QStringLiteral("page tab list"), tabList);
+        return list ? find(*list, QStringLiteral("check box"), tabName) : std::nullopt;
+    }, bound);
 }
 
 QList<AccessibleReader::Node> AccessibleReader::children(const Node &node) const

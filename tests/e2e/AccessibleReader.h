@@ -44,8 +44,13 @@ public:
     // The first window ("frame") of that app, once it is on the bus.
     std::optional<Node> mainWindow(qint64 pid, std::chrono::milliseconds bound) const;
     // Presses the navigation rail's button of a surface ("Live Terminal", …)
-    // in `window`; false when the rail or the button did not show in time.
+    // in `window` until it reads as checked; false when the rail or the
+    // button did not show, or the surface did not open, in time.
     bool openSurface(const Node &window, const QString &surfaceName, std::chrono::milliseconds bound) const;
+    // The same for the tab `tabName` of the tab list named `tabList` (a
+    // page's tabs, e.g. the "Settings" page's), once the list shows.
+    bool openTab(const Node &window, const QString &tabList, const QString &tabName,
+                 std::chrono::milliseconds bound) const;
 
     QList<Node> children(const Node &node) const;
     QString name(const Node &node) const;

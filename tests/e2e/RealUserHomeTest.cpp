@@ -210,10 +210,7 @@ private Q_SLOTS:
         rewrite.close();
 
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Settings"), 20s), qPrintable(report()));
-        const auto tabs = reader().waitFor(s.window, QStringLiteral("page tab list"), QStringLiteral("Settings"), 20s);
-        QVERIFY2(tabs, qPrintable(report()));
-        const auto advanced = reader().find(*tabs, QStringLiteral("check box"), QStringLiteral("Advanced"));
-        QVERIFY2(advanced && reader().press(*advanced), qPrintable(report()));
+        QVERIFY2(reader().openTab(s.window, QStringLiteral("Settings"), QStringLiteral("Advanced"), 30s), qPrintable(report()));
         const auto preview = byIdentifier(QStringLiteral("settings-uninstall-preview"), 20s);
         QVERIFY2(preview && reader().press(*preview), qPrintable(report()));
         const auto confirm = scrollToIdentifier(QStringLiteral("settings-uninstall-confirm"), 30s);

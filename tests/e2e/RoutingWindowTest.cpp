@@ -169,10 +169,7 @@ private Q_SLOTS:
     {
         QVERIFY2(reader().openSurface(m_session->window, QStringLiteral("Settings"), 20s), qPrintable(report()));
         // The routing page is the settings' agents tab.
-        const auto tabs = reader().waitFor(m_session->window, QStringLiteral("page tab list"), QStringLiteral("Settings"), 20s);
-        QVERIFY2(tabs, qPrintable(report()));
-        const auto agents = reader().find(*tabs, QStringLiteral("check box"), QStringLiteral("Agent Team"));
-        QVERIFY2(agents && reader().press(*agents), qPrintable(report()));
+        QVERIFY2(reader().openTab(m_session->window, QStringLiteral("Settings"), QStringLiteral("Agent Team"), 30s), qPrintable(report()));
         QVERIFY2(waitForNamed(QStringLiteral("Choose which agents take new tasks and how much share each gets \u2014 this computer is the editor."), 20s),
                  qPrintable(report()));
         const auto setUp = reader().waitFor(m_session->window, QStringLiteral("push button"), QStringLiteral("Set Up Routing"), 20s);

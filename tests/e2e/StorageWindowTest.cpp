@@ -81,10 +81,7 @@ private Q_SLOTS:
         Session &s = *m_session;
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Settings"), 20s), qPrintable(report()));
         // The storage page is the settings' storage tab.
-        const auto tabs = reader().waitFor(s.window, QStringLiteral("page tab list"), QStringLiteral("Settings"), 20s);
-        QVERIFY2(tabs, qPrintable(report()));
-        const auto storage = reader().find(*tabs, QStringLiteral("check box"), QStringLiteral("Storage"));
-        QVERIFY2(storage && reader().press(*storage), qPrintable(report()));
+        QVERIFY2(reader().openTab(s.window, QStringLiteral("Settings"), QStringLiteral("Storage"), 30s), qPrintable(report()));
         // Worktrees measured (its size, not the waiting dash) while Logs still waits.
         QVERIFY2(RealAppRig::waitUntil([&] { return nameOf(QStringLiteral("storage-progress-worktrees")).endsWith(QStringLiteral(" KB")); }, 30s),
                  qPrintable(report()));

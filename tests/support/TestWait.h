@@ -5,7 +5,8 @@
 // short turns of the main thread — a web page's load takes hundreds — then
 // crawls (a terminal page: 5.5 s instead of 1.3 s). These block in the event
 // loop, so every event is handled as it comes. The QTRY_* macros go through
-// `TestWait::run` too (redefined below, after Qt Test's own definition).
+// `TestWait::run` too, and QVERIFY2 works out its description only for a
+// check that failed (both redefined below, after Qt Test's own definitions).
 
 #include <QtTest/qtestcase.h>
 
@@ -57,3 +58,19 @@ template <typename Predicate>
              && !(expr); qt_test_i += step) { \
         TestWait::run(step); \
     }
+
+#undef QVERIFY2
+// Qt Test's QVERIFY2 works out its description when the check holds too; the
+// suite's descriptions can cost (an end-to-end test's walks the app's whole
+// accessibility tree over the bus and writes it to a file), so here it is
+// worked out only for a check that failed, and the file keeps that failure's tree.
+#define QVERIFY2(statement, description) \
+    do { \
+        if (statement) { \
+            if (!QTest::qVerify(true, #statement, nullptr, __FILE__, __LINE__)) \
+                return; \
+        } else { \
+            if (!QTest::qVerify(false, #statement, static_cast<const char *>(description), __FILE__, __LINE__)) \
+                return; \
+        } \
+    } while (false)
