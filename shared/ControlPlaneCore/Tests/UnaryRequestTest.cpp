@@ -32,7 +32,7 @@ private slots:
 
     void replyMatching_data()
     {
-        QTest::addColumn<QStringList>("lines");  // %ID% is the request's id
+        QTest::addColumn<QStringList>("lines");  // %ID% is the request's id, %ESCID% the same with an escape
         QTest::addColumn<bool>("split");         // written in small pieces
         QTest::addColumn<QString>("expected");   // "data:<json>" or the failure
 
@@ -70,6 +70,37 @@ private slots:
         QTest::newRow("done true ok false")
             << QStringList{QStringLiteral(R"({"id":"%ID%","ok":false,"done":true})")} << false
             << "ControlPlaneError: unknown error";
+
+        // The success envelope in the daemon's two spellings, and lines that
+        // only start like one.
+        QTest::newRow("sorted members")
+            << QStringList{QStringLiteral(R"({"data":{"v":2},"id":"%ID%","ok":true})")} << false << "data:{\"v\":2}";
+        QTest::newRow("sorted members, other id first")
+            << QStringList{QStringLiteral(R"({"data":1,"id":"OTHER","ok":true})"),
+                           QStringLiteral(R"({"data":[ 1 , 2 ] ,"id":"%ID%","ok":true})")}
+            << false << "data:[1,2]";
+        QTest::newRow("escaped id")
+            << QStringList{QStringLiteral(R"({"id":"%ESCID%","ok":true,"data":7})")} << false << "data:7";
+        QTest::newRow("escaped id, sorted")
+            << QStringList{QStringLiteral(R"({"data":7,"id":"%ESCID%","ok":true})")} << false << "data:7";
+        QTest::newRow("member after data")
+            << QStringList{QStringLiteral(R"({"id":"%ID%","ok":true,"data":1,"ok":false})")} << false
+            << "ControlPlaneError: unknown error";
+        QTest::newRow("member between data and id")
+            << QStringList{QStringLiteral(R"({"data":1,"done":true,"id":"%ID%","ok":true})")} << false << "data:1";
+        QTest::newRow("data twice, sorted")
+            << QStringList{QStringLiteral(R"({"data":1,"data":2,"id":"%ID%","ok":true})")} << false << "data:2";
+        QTest::newRow("id overridden after data")
+            << QStringList{QStringLiteral(R"({"id":"%ID%","ok":true,"data":1,"id":"OTHER"})"), reply} << false
+            << "data:{\"v\":2}";
+        QTest::newRow("data cut short")
+            << QStringList{QStringLiteral(R"({"id":"%ID%","ok":true,"data":{"v":1})"), reply} << false
+            << "data:{\"v\":2}";
+        QTest::newRow("trailing carriage return")
+            << QStringList{QStringLiteral("{\"id\":\"%ID%\",\"ok\":true,\"data\":3}\r")} << false << "data:3";
+        QTest::newRow("failure, sorted")
+            << QStringList{QStringLiteral(R"({"error":"busy","id":"%ID%","ok":false})")} << false
+            << "ControlPlaneError: busy";
     }
 
     void replyMatching()
@@ -80,8 +111,15 @@ private slots:
 
         m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
             QByteArray out;
+            const QString id = ScriptedControlPeer::requestId(line);
+            const QString escapedId =
+                QStringLiteral("\\u%1").arg(id.at(0).unicode(), 4, 16, QLatin1Char('0')) + id.mid(1);
             for (const QString &l : lines)
-                out += QString(l).replace(QStringLiteral("%ID%"), ScriptedControlPeer::requestId(line)).toUtf8() + '\n';
+                out += QString(l)
+                           .replace(QStringLiteral("%ESCID%"), escapedId)
+                           .replace(QStringLiteral("%ID%"), id)
+                           .toUtf8() +
+                       '\n';
             if (!split) {
                 session.write(out);
                 return;
