@@ -20,6 +20,7 @@ IoReactor *IoReactor::forCurrentThread()
 
 IoReactor::IoReactor()
 {
+    setObjectName(QStringLiteral("com.quindarvel.vorlix-status.control-plane"));
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);

@@ -92,7 +92,8 @@ public:
     void end(const CancellationToken &cancel, NDJSONConnection &connection)
     {
         cancel.removeCallback(m_cancelRegistration);
-        m_reactor->removeDeadline(m_deadline);
+        if (m_reactor)
+            m_reactor->removeDeadline(m_deadline);
         connection.finish();
     }
 
