@@ -8,7 +8,9 @@
 #include <ControlPlaneCore/IoReactor.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QThread>
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -36,6 +38,18 @@ struct RecordingDeadline : IoReactor::DeadlineClient {
             then();
     }
 };
+
+// Pings once on the calling thread, in an event loop of its own.
+QCoro::Task<void> pingOnce(ControlPlaneClient &client, QString &outcome, QEventLoop &loop)
+{
+    try {
+        const PingResult ping = co_await client.ping();
+        outcome = ping.alive ? QStringLiteral("alive") : QStringLiteral("not alive");
+    } catch (...) {
+        outcome = describe(std::current_exception());
+    }
+    loop.quit();
+}
 
 }  // namespace
 
@@ -143,6 +157,32 @@ private slots:
         IoReactor *reactor = IoReactor::forCurrentThread();
         QCOMPARE(reactor->watchCount(), 0);
         QCOMPARE(reactor->deadlineCount(), 0);
+    }
+
+    void workerThreadHasItsOwnReactor()
+    {
+        ScriptedControlPeer peer;
+        QVERIFY(peer.listen(socketPath()));
+        peer.setResponder([](ScriptedControlPeer::Session &session, const QByteArray &line) {
+            session.writeLine(ScriptedControlPeer::okData(line, QJsonObject{{"alive", true}, {"ts", 1}}));
+        });
+        IoReactor *mainReactor = IoReactor::forCurrentThread();
+        QString outcome;
+        IoReactor *workerReactor = nullptr;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            workerReactor = IoReactor::forCurrentThread();
+            ControlPlaneClient client(socketPath(), std::nullopt, 5.0);
+            QEventLoop loop;
+            pingOnce(client, outcome, loop);
+            if (outcome.isEmpty())
+                loop.exec();
+        }));
+        thread->start();
+        // The peer answers on this thread; the worker's reactor ends with it.
+        QVERIFY(QTest::qWaitFor([&] { return thread->isFinished(); }, 10000));
+        QCOMPARE(outcome, QStringLiteral("alive"));
+        QVERIFY(workerReactor != mainReactor);
+        QCOMPARE(IoReactor::forCurrentThread(), mainReactor);
     }
 };
 
