@@ -6,11 +6,13 @@
 
 #include <ControlPlaneCore/CancellationToken.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/RequestFrame.h>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <sys/socket.h>
@@ -208,6 +210,72 @@ private slots:
         QCOMPARE(frame.contains("token"), token.has_value());
         if (token)
             QCOMPARE(frame.value("token").toString(), *token);
+    }
+
+    void requestFrameText_data()
+    {
+        QTest::addColumn<QString>("zav");
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<JSONValue::Object>("args");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("no token, no arguments")
+            << QStringLiteral("ping") << std::optional<QString>() << JSONValue::Object()
+            << QByteArray(R"({"args":{},"id":"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B","zav":"ping"})");
+        QTest::newRow("empty token")
+            << QStringLiteral("ping") << std::optional<QString>(QString()) << JSONValue::Object()
+            << QByteArray(R"({"args":{},"id":"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B","token":"","zav":"ping"})");
+        QTest::newRow("arguments sorted by name")
+            << QStringLiteral("send") << std::optional<QString>(QStringLiteral("t"))
+            << JSONValue::Object{{QStringLiteral("text"), QStringLiteral("a\"b")},
+                                 {QStringLiteral("paneId"), QStringLiteral("%1")},
+                                 {QStringLiteral("n"), 2}}
+            << QByteArray("{\"args\":{\"n\":2,\"paneId\":\"%1\",\"text\":\"a\\\"b\"},"
+                          "\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\",\"token\":\"t\",\"zav\":\"send\"}");
+        QTest::newRow("escapes in the token and the command")
+            << QStringLiteral("z\\/\x7f") << std::optional<QString>(QStringLiteral("q\"\b\f\n\r\t\x01\x1f"))
+            << JSONValue::Object()
+            << QByteArray("{\"args\":{},\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\","
+                          "\"token\":\"q\\\"\\b\\f\\n\\r\\t\\u0001\\u001f\",\"zav\":\"z\\\\/\x7f\"}");
+        QTest::newRow("text beyond ASCII as UTF-8, a lone surrogate as ?")
+            << QStringLiteral("caf\u00e9") << std::optional<QString>(QStringLiteral("\U0001F600") + QChar(0xD800))
+            << JSONValue::Object{{QStringLiteral("\u00e9"), QString(QChar(0))}}
+            << QByteArray("{\"args\":{\"\xc3\xa9\":\"\\u0000\"},\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\","
+                          "\"token\":\"\xf0\x9f\x98\x80?\",\"zav\":\"caf\xc3\xa9\"}");
+    }
+
+    void requestFrameText()
+    {
+        QFETCH(QString, zav);
+        QFETCH(std::optional<QString>, token);
+        QFETCH(JSONValue::Object, args);
+        QFETCH(QByteArray, expected);
+        const RequestFrame frame{QStringLiteral("0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B"), zav, args, token};
+        const QByteArray line = frame.encode();
+        QCOMPARE(line, expected);
+        // The same text nlohmann::json writes for the frame.
+        nlohmann::json reference = nlohmann::json::object();
+        nlohmann::json referenceArgs = nlohmann::json::object();
+        for (const auto &[key, value] : args)
+            referenceArgs[key.toStdString()] = value.toJson();
+        reference["args"] = referenceArgs;
+        reference["id"] = frame.id.toStdString();
+        reference["zav"] = zav.toStdString();
+        if (token)
+            reference["token"] = token->toStdString();
+        QCOMPARE(line.toStdString(), reference.dump());
+    }
+
+    void requestIdsAreUpperCaseUuids()
+    {
+        const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            const QString id = RequestFrame::newId();
+            QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 200);
     }
 
     void nonFiniteArgumentIsRefusedBeforeSending()
