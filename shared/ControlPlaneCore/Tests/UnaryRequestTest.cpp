@@ -6,11 +6,13 @@
 
 #include <ControlPlaneCore/CancellationToken.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/RequestFrame.h>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <sys/socket.h>
@@ -32,7 +34,7 @@ private slots:
 
     void replyMatching_data()
     {
-        QTest::addColumn<QStringList>("lines");  // %ID% is the request's id
+        QTest::addColumn<QStringList>("lines");  // %ID% is the request's id, %ESCID% the same with an escape
         QTest::addColumn<bool>("split");         // written in small pieces
         QTest::addColumn<QString>("expected");   // "data:<json>" or the failure
 
@@ -70,6 +72,37 @@ private slots:
         QTest::newRow("done true ok false")
             << QStringList{QStringLiteral(R"({"id":"%ID%","ok":false,"done":true})")} << false
             << "ControlPlaneError: unknown error";
+
+        // The success envelope in the daemon's two spellings, and lines that
+        // only start like one.
+        QTest::newRow("sorted members")
+            << QStringList{QStringLiteral(R"({"data":{"v":2},"id":"%ID%","ok":true})")} << false << "data:{\"v\":2}";
+        QTest::newRow("sorted members, other id first")
+            << QStringList{QStringLiteral(R"({"data":1,"id":"OTHER","ok":true})"),
+                           QStringLiteral(R"({"data":[ 1 , 2 ] ,"id":"%ID%","ok":true})")}
+            << false << "data:[1,2]";
+        QTest::newRow("escaped id")
+            << QStringList{QStringLiteral(R"({"id":"%ESCID%","ok":true,"data":7})")} << false << "data:7";
+        QTest::newRow("escaped id, sorted")
+            << QStringList{QStringLiteral(R"({"data":7,"id":"%ESCID%","ok":true})")} << false << "data:7";
+        QTest::newRow("member after data")
+            << QStringList{QStringLiteral(R"({"id":"%ID%","ok":true,"data":1,"ok":false})")} << false
+            << "ControlPlaneError: unknown error";
+        QTest::newRow("member between data and id")
+            << QStringList{QStringLiteral(R"({"data":1,"done":true,"id":"%ID%","ok":true})")} << false << "data:1";
+        QTest::newRow("data twice, sorted")
+            << QStringList{QStringLiteral(R"({"data":1,"data":2,"id":"%ID%","ok":true})")} << false << "data:2";
+        QTest::newRow("id overridden after data")
+            << QStringList{QStringLiteral(R"({"id":"%ID%","ok":true,"data":1,"id":"OTHER"})"), reply} << false
+            << "data:{\"v\":2}";
+        QTest::newRow("data cut short")
+            << QStringList{QStringLiteral(R"({"id":"%ID%","ok":true,"data":{"v":1})"), reply} << false
+            << "data:{\"v\":2}";
+        QTest::newRow("trailing carriage return")
+            << QStringList{QStringLiteral("{\"id\":\"%ID%\",\"ok\":true,\"data\":3}\r")} << false << "data:3";
+        QTest::newRow("failure, sorted")
+            << QStringList{QStringLiteral(R"({"error":"busy","id":"%ID%","ok":false})")} << false
+            << "ControlPlaneError: busy";
     }
 
     void replyMatching()
@@ -80,8 +113,15 @@ private slots:
 
         m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
             QByteArray out;
+            const QString id = ScriptedControlPeer::requestId(line);
+            const QString escapedId =
+                QStringLiteral("\\u%1").arg(id.at(0).unicode(), 4, 16, QLatin1Char('0')) + id.mid(1);
             for (const QString &l : lines)
-                out += QString(l).replace(QStringLiteral("%ID%"), ScriptedControlPeer::requestId(line)).toUtf8() + '\n';
+                out += QString(l)
+                           .replace(QStringLiteral("%ESCID%"), escapedId)
+                           .replace(QStringLiteral("%ID%"), id)
+                           .toUtf8() +
+                       '\n';
             if (!split) {
                 session.write(out);
                 return;
@@ -170,6 +210,72 @@ private slots:
         QCOMPARE(frame.contains("token"), token.has_value());
         if (token)
             QCOMPARE(frame.value("token").toString(), *token);
+    }
+
+    void requestFrameText_data()
+    {
+        QTest::addColumn<QString>("zav");
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<JSONValue::Object>("args");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("no token, no arguments")
+            << QStringLiteral("ping") << std::optional<QString>() << JSONValue::Object()
+            << QByteArray(R"({"args":{},"id":"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B","zav":"ping"})");
+        QTest::newRow("empty token")
+            << QStringLiteral("ping") << std::optional<QString>(QString()) << JSONValue::Object()
+            << QByteArray(R"({"args":{},"id":"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B","token":"","zav":"ping"})");
+        QTest::newRow("arguments sorted by name")
+            << QStringLiteral("send") << std::optional<QString>(QStringLiteral("t"))
+            << JSONValue::Object{{QStringLiteral("text"), QStringLiteral("a\"b")},
+                                 {QStringLiteral("paneId"), QStringLiteral("%1")},
+                                 {QStringLiteral("n"), 2}}
+            << QByteArray("{\"args\":{\"n\":2,\"paneId\":\"%1\",\"text\":\"a\\\"b\"},"
+                          "\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\",\"token\":\"t\",\"zav\":\"send\"}");
+        QTest::newRow("escapes in the token and the command")
+            << QStringLiteral("z\\/\x7f") << std::optional<QString>(QStringLiteral("q\"\b\f\n\r\t\x01\x1f"))
+            << JSONValue::Object()
+            << QByteArray("{\"args\":{},\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\","
+                          "\"token\":\"q\\\"\\b\\f\\n\\r\\t\\u0001\\u001f\",\"zav\":\"z\\\\/\x7f\"}");
+        QTest::newRow("text beyond ASCII as UTF-8, a lone surrogate as ?")
+            << QStringLiteral("caf\u00e9") << std::optional<QString>(QStringLiteral("\U0001F600") + QChar(0xD800))
+            << JSONValue::Object{{QStringLiteral("\u00e9"), QString(QChar(0))}}
+            << QByteArray("{\"args\":{\"\xc3\xa9\":\"\\u0000\"},\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\","
+                          "\"token\":\"\xf0\x9f\x98\x80?\",\"zav\":\"caf\xc3\xa9\"}");
+    }
+
+    void requestFrameText()
+    {
+        QFETCH(QString, zav);
+        QFETCH(std::optional<QString>, token);
+        QFETCH(JSONValue::Object, args);
+        QFETCH(QByteArray, expected);
+        const RequestFrame frame{QStringLiteral("0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B"), zav, args, token};
+        const QByteArray line = frame.encode();
+        QCOMPARE(line, expected);
+        // The same text nlohmann::json writes for the frame.
+        nlohmann::json reference = nlohmann::json::object();
+        nlohmann::json referenceArgs = nlohmann::json::object();
+        for (const auto &[key, value] : args)
+            referenceArgs[key.toStdString()] = value.toJson();
+        reference["args"] = referenceArgs;
+        reference["id"] = frame.id.toStdString();
+        reference["zav"] = zav.toStdString();
+        if (token)
+            reference["token"] = token->toStdString();
+        QCOMPARE(line.toStdString(), reference.dump());
+    }
+
+    void requestIdsAreUpperCaseUuids()
+    {
+        const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            const QString id = RequestFrame::newId();
+            QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 200);
     }
 
     void nonFiniteArgumentIsRefusedBeforeSending()

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -35,7 +36,8 @@ void disposeLater(QObject *object)
 }
 }
 
-std::shared_ptr<NDJSONConnection> NDJSONConnection::create(const QString &socketPath, QObject *queue)
+std::shared_ptr<NDJSONConnection> NDJSONConnection::create(const QString &socketPath, QObject *queue,
+                                                           Waiting waiting)
 {
     struct stat info {};
     const QByteArray native = QFile::encodeName(socketPath);
@@ -47,11 +49,11 @@ std::shared_ptr<NDJSONConnection> NDJSONConnection::create(const QString &socket
                                     .arg(bytes)
                                     .arg(kMaxSocketPathBytes)
                                     .arg(socketPath));
-    return std::shared_ptr<NDJSONConnection>(new NDJSONConnection(socketPath, native, queue));
+    return std::shared_ptr<NDJSONConnection>(new NDJSONConnection(socketPath, native, queue, waiting));
 }
 
-NDJSONConnection::NDJSONConnection(QString socketPath, QByteArray nativePath, QObject *queue)
-    : m_socketPath(std::move(socketPath)), m_nativePath(std::move(nativePath)), m_queue(queue)
+NDJSONConnection::NDJSONConnection(QString socketPath, QByteArray nativePath, QObject *queue, Waiting waiting)
+    : m_socketPath(std::move(socketPath)), m_nativePath(std::move(nativePath)), m_queue(queue), m_waiting(waiting)
 {
 }
 
@@ -63,6 +65,11 @@ NDJSONConnection::~NDJSONConnection()
 
 void NDJSONConnection::releaseResources()
 {
+    if (m_reactorWatch) {
+        if (m_reactor)
+            m_reactor->unwatch(m_reactorWatch, m_fd);
+        m_reactorWatch = 0;
+    }
     if (m_readNotifier)
         m_readNotifier->setEnabled(false);
     if (m_writeNotifier)
@@ -202,12 +209,7 @@ void NDJSONConnection::becomeReady()
         disposeLater(m_connectTimer);
         m_connectTimer = nullptr;
     }
-    std::weak_ptr<NDJSONConnection> weak = weak_from_this();
-    m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_readNotifier, &QSocketNotifier::activated, m_readNotifier, [weak] {
-        if (auto self = weak.lock())
-            self->onReadable();
-    });
+    watchReadable();
     auto keepAlive = shared_from_this();
     if (m_onReady) {
         ReadyHandler onReady = m_onReady;
@@ -217,6 +219,35 @@ void NDJSONConnection::becomeReady()
     if (m_finished)
         return;
     flushWrites();
+}
+
+void NDJSONConnection::watchReadable()
+{
+    if (m_waiting == Waiting::ThreadReactor) {
+        m_reactor = IoReactor::forCurrentThread();
+        m_reactorWatch = m_reactor->watch(m_fd, EPOLLIN, this);
+        if (m_reactorWatch)
+            return;
+    }
+    std::weak_ptr<NDJSONConnection> weak = weak_from_this();
+    m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_readNotifier, &QSocketNotifier::activated, m_readNotifier, [weak] {
+        if (auto self = weak.lock())
+            self->onReadable();
+    });
+}
+
+void NDJSONConnection::ioReady(uint32_t)
+{
+    auto keepAlive = shared_from_this();
+    onReadable();
+    // Bytes left for the next turn, or none yet: wait again.
+    if (m_finished || !m_reactorWatch)
+        return;
+    if (m_reactor && m_reactor->rearm(m_reactorWatch, m_fd, EPOLLIN))
+        return;
+    const int code = m_reactor ? errno : EBADF;
+    finish(std::make_exception_ptr(ControlSocketError(code, QStringLiteral("read"))));
 }
 
 void NDJSONConnection::onWritable()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IoReactor.h"
 #include "LineAccumulator.h"
 
 #include <QByteArray>
@@ -24,8 +25,15 @@ class QTimer;
 //
 // Before the connection reports ready it checks that the process at the other
 // end runs as this user, so a token is never sent to someone else's socket.
-class NDJSONConnection : public std::enable_shared_from_this<NDJSONConnection> {
+//
+// A long-lived connection (a stream) waits for its replies with a socket
+// notifier of its own. A short one (a unary request) waits through the
+// thread's IoReactor instead, which spares the event dispatcher a wake-up
+// when the wait begins and another when it ends.
+class NDJSONConnection final : public std::enable_shared_from_this<NDJSONConnection>, private IoReactor::Watcher {
 public:
+    enum class Waiting { OwnNotifier, ThreadReactor };
+
     using ReadyHandler = std::function<void()>;
     using LineHandler = std::function<void(const QByteArray &line)>;  // UTF-8, without the LF
     using CloseHandler = std::function<void(std::exception_ptr error)>;
@@ -36,7 +44,8 @@ public:
 
     // Throws DaemonUnavailable when no file exists at the path or the path is
     // too long; nothing is opened yet.
-    static std::shared_ptr<NDJSONConnection> create(const QString &socketPath, QObject *queue);
+    static std::shared_ptr<NDJSONConnection> create(const QString &socketPath, QObject *queue,
+                                                    Waiting waiting = Waiting::OwnNotifier);
     ~NDJSONConnection();
 
     NDJSONConnection(const NDJSONConnection &) = delete;
@@ -60,7 +69,9 @@ public:
     void setMaxLineBytes(qsizetype bytes) { m_accumulator = LineAccumulator(bytes); }
 
 private:
-    NDJSONConnection(QString socketPath, QByteArray nativePath, QObject *queue);
+    NDJSONConnection(QString socketPath, QByteArray nativePath, QObject *queue, Waiting waiting);
+    void ioReady(uint32_t events) override;
+    void watchReadable();
     void dial();
     void becomeReady();
     void dialFailed(int code);
@@ -73,6 +84,9 @@ private:
     QByteArray m_nativePath;  // the path in the file system's encoding
     QPointer<QObject> m_queue;
     int m_fd = -1;
+    Waiting m_waiting;
+    QPointer<IoReactor> m_reactor;  // with Waiting::ThreadReactor, once ready
+    quint64 m_reactorWatch = 0;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_connectTimer = nullptr;
