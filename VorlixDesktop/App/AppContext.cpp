@@ -9,6 +9,7 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <Inbox/DesktopFileOpener.h>
+#include <LiveTerminal/TerminalGridMemory.h>
 #include <Platform/FreedesktopFileRevealer.h>
 #include <Platform/FreedesktopNotificationCenter.h>
 #include <Platform/HostnamedMachineName.h>
@@ -177,6 +178,8 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     // The pane the user opened decides whether its live terminal's first
     // attach is an explicit, measured open, and samples its latency.
     deps.environment.openSelection = &openSelection;
+    // A new view attaches at the grid an earlier page measured for its size, while its own page loads.
+    deps.environment.gridMemory = std::make_shared<TerminalGridMemory>();
     deps.urlOpener = &urlOpener;
     deps.language = &LanguageManager::shared();
     deps.failures = &failureResolver;

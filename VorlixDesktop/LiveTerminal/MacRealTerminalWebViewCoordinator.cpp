@@ -2,6 +2,7 @@
 
 #include "MacRealTerminalActions.h"
 #include "RealTerminalLog.h"
+#include "TerminalGridMemory.h"
 #include "TerminalPageProbe.h"
 
 #include <Foundation/ZavDiagFile.h>
@@ -144,6 +145,29 @@ void MacRealTerminalWebViewCoordinator::pageDidLoad()
     reconcile(m_isActive);
 }
 
+void MacRealTerminalWebViewCoordinator::setViewportSize(const QSizeF &size)
+{
+    m_viewportSize = size;
+    if (!m_pageLoaded)
+        attachAheadOfPage();
+}
+
+std::optional<std::pair<int64_t, int64_t>> MacRealTerminalWebViewCoordinator::rememberedGrid() const
+{
+    if (!m_env.gridMemory || m_viewportSize.isEmpty())
+        return std::nullopt;
+    return m_env.gridMemory->grid(m_viewportSize, m_config.fontSize, m_config.historyLimit > 0);
+}
+
+void MacRealTerminalWebViewCoordinator::attachAheadOfPage()
+{
+    if (m_pageLoaded || m_torndown || !m_isActive || m_attached || !rememberedGrid())
+        return;
+    // What arrives before the page has started waits in the page's queue.
+    setAttached(true);
+    openSession();
+}
+
 void MacRealTerminalWebViewCoordinator::reconcile(bool isActive)
 {
     if (isActive && !m_isActive) {
@@ -151,9 +175,11 @@ void MacRealTerminalWebViewCoordinator::reconcile(bool isActive)
         adoptReopenSample();
     }
     m_isActive = isActive;
-    if (!m_pageLoaded || m_torndown)
+    if (m_torndown)
         return;
-    if (isActive && !m_attached) {
+    if (isActive && !m_attached && !m_pageLoaded) {
+        attachAheadOfPage();
+    } else if (isActive && !m_attached) {
         setAttached(true);
         openSession();
     } else if (!isActive && m_attached) {
@@ -240,10 +266,18 @@ void MacRealTerminalWebViewCoordinator::openSession()
     const bool isOpen = decideExplicitOpen();
     // Every attach of a view the user sees asks for the view's own grid: a
     // size left from an earlier attach (or 80 x 24) would resize the pane's
-    // window for every other client and leave the view half empty.
+    // window for every other client and leave the view half empty. A page
+    // that still loads cannot measure it yet: an earlier page's grid for the
+    // same size stands in.
+    if (m_openLatency && !m_measureStartedAtMs)
+        m_measureStartedAtMs = TerminalOpenSample::monotonicNowMs();
+    if (!m_pageLoaded) {
+        if (const auto grid = rememberedGrid()) {
+            connectStep(generation, grid->first, grid->second, isOpen);
+            return;
+        }
+    }
     if (m_pageProbe && viewport.width() > 0 && viewport.height() > 0) {
-        if (m_openLatency && !m_measureStartedAtMs)
-            m_measureStartedAtMs = TerminalOpenSample::monotonicNowMs();
         measureAndConnect(generation, viewport, isOpen);
         return;
     }
@@ -297,6 +331,8 @@ QCoro::Task<> MacRealTerminalWebViewCoordinator::measureAndConnect(int64_t gener
     }
     if (!self)
         co_return;
+    if (size && self->m_env.gridMemory)
+        self->m_env.gridMemory->remember(viewport, self->m_config.fontSize, self->m_config.historyLimit > 0, *size);
     const double duration = TerminalOpenSample::monotonicNowMs() - started;
     Q_EMIT self->traceEvent(QStringLiteral("GEOMETRY_POLL"), generation,
                             QString::asprintf("durationMs=%.1f measured=", duration) + TerminalDiagnosticText::flag(size.has_value()),

@@ -45,7 +45,9 @@ class TerminalPageProbe;
 // Every new attach, a pause and teardown start a new attach generation: what
 // the previous attach still had in flight (a page measurement, a local retry,
 // a daemon self-heal, a relay fetch, a history join) then comes to nothing.
-// A paused view attaches nothing until it is active again.
+// A paused view attaches nothing until it is active again. A view whose page
+// still loads attaches at once when a page measured its size before (the
+// frames wait in the page's queue), else when its page has loaded.
 //
 // The terminal page is not here: the view binds to the signals below (each
 // one page call) and to `state`, and feeds page events back through the
@@ -114,7 +116,9 @@ public:
     // ---- the view ------------------------------------------------------
     // Measures the page's terminal size for explicit opens; none: 80 x 24.
     void setPageProbe(std::shared_ptr<TerminalPageProbe> probe) { m_pageProbe = std::move(probe); }
-    void setViewportSize(const QSizeF &size) { m_viewportSize = size; }
+    // The view's size; with a grid an earlier page measured for it, the
+    // first attach starts while the page still loads.
+    void setViewportSize(const QSizeF &size);
     // Links the surface's takeover chrome; the first bridge only.
     void attachTakeoverBridge(MacTakeoverControlBridge *bridge) { m_takeover.linkBridge(bridge); }
     // Gives the surface its retry action (a new attach unless torn down).
@@ -182,6 +186,10 @@ private:
     // A new attach generation; the previous attach's work in flight is dropped.
     void advanceGeneration();
     void setAttached(bool attached);
+    // The first attach of an active view whose page still loads, at the grid
+    // a page measured for its size before; nothing without one.
+    void attachAheadOfPage();
+    std::optional<std::pair<int64_t, int64_t>> rememberedGrid() const;
     // A kept view shown again for a new open of its pane measures that open.
     void adoptReopenSample();
     void replaceClient(std::shared_ptr<TerminalTransportClient> client);

@@ -16,6 +16,7 @@
 class LanguageManager;
 class RelayDeviceIDStore;
 class RelaySettings;
+class TerminalGridMemory;
 class RelayUserTokenStore;
 class TerminalOpenSelection;
 class UserDefaults;
@@ -47,6 +48,8 @@ struct TerminalAttachEnvironment {
     TerminalOpenSelection *openSelection = nullptr;  // no open-latency sampling when null
     const LanguageManager *language = nullptr;       // the text lookup
     std::function<QDateTime()> now;                  // the wall clock when empty
+    // The grids pages measured, shared by the app's views; none: every attach waits for its page.
+    std::shared_ptr<TerminalGridMemory> gridMemory;
 
     // The app's values around the given collaborators: the daemon socket
     // under the home folder and the process's CONTROL_TOKEN.
