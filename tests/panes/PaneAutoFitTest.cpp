@@ -4,6 +4,7 @@
 // moment reads the switch afresh. A started fit that waits for nothing (its
 // conditions unmet, or engaged and holding) sets off no timer at all.
 
+#include "support/MainThreadTimers.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -11,9 +12,7 @@
 #include <Panes/PaneAutoFit.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -36,32 +35,6 @@ std::unique_ptr<PaneAutoFit> makeFit(FitInputs &inputs)
     });
     fit->setChatModeActive(false);
     return fit;
-}
-
-// Timer events the main thread delivers over `milliseconds` of idle event loop,
-// besides the one that ends the wait.
-int timerEventsOver(int milliseconds)
-{
-    QTimer end;
-    struct Counter : QObject {
-        const QObject *ignored = nullptr;
-        int count = 0;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Timer && watched != ignored)
-                ++count;
-            return false;
-        }
-    } counter;
-    counter.ignored = &end;
-    QCoreApplication::instance()->installEventFilter(&counter);
-    QEventLoop idle;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &idle, &QEventLoop::quit);
-    end.start(milliseconds);
-    idle.exec();
-    QCoreApplication::instance()->removeEventFilter(&counter);
-    return counter.count;
 }
 
 } // namespace
@@ -100,7 +73,7 @@ private Q_SLOTS:
         fit->startTicking();
         if (engages)
             QTRY_VERIFY_WITH_TIMEOUT(fit->engaged(), 3000);
-        QCOMPARE(timerEventsOver(1300), 0);
+        QCOMPARE(mainThreadTimerEventsOver(1300), 0);
         QCOMPARE(fit->engaged(), engages);
     }
 
