@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -34,11 +35,13 @@ QCoro::Task<> requestResize(std::shared_ptr<ControlPlaneClient> client, QString 
 PaneAutoFit::PaneAutoFit(Inputs inputs, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_clock(&steadyNow)
 {
+    m_step.setSingleShot(true);
+    m_step.setTimerType(Qt::PreciseTimer);
+    connect(&m_step, &QTimer::timeout, this, &PaneAutoFit::recompute);
 }
 
 PaneAutoFit::~PaneAutoFit()
 {
-    m_tick.cancel();
     m_debounce.cancel();
 }
 
@@ -103,16 +106,13 @@ void PaneAutoFit::handBackWidthOnDisappear()
 void PaneAutoFit::startTicking()
 {
     m_ticking = true;
-    m_tick.cancel();
-    m_tick = CancellationToken();
-    tickLoop(m_tick);
+    recompute();
 }
 
 void PaneAutoFit::stopTicking()
 {
     m_ticking = false;
-    m_tick.cancel();
-    m_tick = CancellationToken();
+    m_step.stop();
     m_debounce.cancel();
     m_debounce = CancellationToken();
 }
@@ -125,6 +125,7 @@ void PaneAutoFit::recompute()
     const bool canEngage = enabled && m_windowForeground && m_surfaceActive && hasPane;
     const bool canHold = MacAutoFitGate::shouldHoldAutoFit(enabled, m_surfaceActive, pane);
     const bool engaged = m_hysteresis.evaluate(canEngage, canHold, m_clock());
+    scheduleStep();
     if (engaged == m_engaged)
         return;
     m_engaged = engaged;
@@ -149,13 +150,20 @@ void PaneAutoFit::resizeSelected(std::optional<int64_t> cols)
     requestResize(m_inputs.client, *pane, cols);
 }
 
-QCoro::Task<> PaneAutoFit::tickLoop(CancellationToken cancel)
+void PaneAutoFit::scheduleStep()
 {
-    QPointer<PaneAutoFit> self(this);
-    while (self && !cancel.isCancelled()) {
-        recompute();
-        co_await ControlPlaneClient::sleep(tickSeconds, cancel);
+    // Only a rule that waits to engage (its conditions hold, not yet for long
+    // enough or too soon after the last engagement) changes by time alone.
+    if (!m_ticking || m_hysteresis.engaged || !m_hysteresis.candidateSince) {
+        m_step.stop();
+        return;
     }
+    QDateTime due = m_hysteresis.candidateSince->addMSecs(qint64(MacAutoFitHysteresis::candidateSeconds * 1000));
+    if (m_hysteresis.lastEngageAt)
+        due = std::max(due, m_hysteresis.lastEngageAt->addMSecs(qint64(MacAutoFitHysteresis::spacingSeconds * 1000)));
+    const qint64 wait = m_clock().msecsTo(due);
+    // A step that comes early finds the rule still waiting and arms again.
+    m_step.start(int(std::clamp<qint64>(wait, 1, qint64(MacAutoFitHysteresis::spacingSeconds * 1000))));
 }
 
 QCoro::Task<> PaneAutoFit::debouncedResize(CancellationToken cancel)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,11 @@ class ControlPlaneClient;
 // machine are never resized; resizes are fire-and-forget.
 //
 // Also keeps the width in columns the agent-history renderer draws for. Main
-// thread; the tick loop runs from startTicking() to stopTicking().
+// thread. The rule is stepped at every change of its inputs (the owner calls
+// recompute() when the switch or the selection changes); from startTicking()
+// to stopTicking() a single-shot timer also steps it at the moment time alone
+// can engage the fit, and only then, so a viewer that waits for nothing
+// wakes nothing.
 class PaneAutoFit : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +45,6 @@ public:
     // a change of the wall clock never engages or blocks the fit.
     using Clock = std::function<QDateTime()>;
 
-    static constexpr double tickSeconds = 0.25;
     static constexpr double debounceSeconds = 0.25;
     static constexpr double fontSize = 13.0;
     static constexpr int64_t initialHistoryColumns = 80;
@@ -84,7 +88,9 @@ Q_SIGNALS:
 private:
     // Asks the daemon for these columns for the selected pane (none: automatic width).
     void resizeSelected(std::optional<int64_t> cols);
-    QCoro::Task<> tickLoop(CancellationToken cancel);
+    // Arms the step timer for the moment the waiting rule may engage; stops
+    // it when nothing but a change of inputs can engage it.
+    void scheduleStep();
     QCoro::Task<> debouncedResize(CancellationToken cancel);
 
     Inputs m_inputs;
@@ -97,6 +103,6 @@ private:
     bool m_windowForeground = false;
     double m_lastCanvasWidth = 0;
     std::shared_ptr<int64_t> m_historyColumns = std::make_shared<int64_t>(initialHistoryColumns);
-    CancellationToken m_tick;
+    QTimer m_step;
     CancellationToken m_debounce;
 };

@@ -49,6 +49,9 @@ double PaneAwaitingStore::passWait(double pollInterval, qsizetype paneCount)
 void PaneAwaitingStore::setPaneIds(const QStringList &paneIds, const QSet<QString> &quietPaneIds)
 {
     m_paneIds = paneIds;
+    // A loop waiting for panes wakes on a later turn, never inside this call.
+    if (!paneIds.isEmpty() && !m_panesArrived.isCancelled())
+        QMetaObject::invokeMethod(this, [arrived = m_panesArrived] { arrived.cancel(); }, Qt::QueuedConnection);
     const QSet<QString> keep(paneIds.cbegin(), paneIds.cend());
     for (auto it = m_freshness.begin(); it != m_freshness.end();) {
         if (keep.contains(it.key()))
@@ -150,10 +153,15 @@ QCoro::Task<> PaneAwaitingStore::pollLoop(CancellationToken cancel)
     const Sleeper sleeper = m_sleeper;
     while (!cancel.isCancelled() && self) {
         const QStringList snapshot = self->m_paneIds;
-        const double interval = self->m_pollInterval;
         if (snapshot.isEmpty()) {
-            QCoro::Task<void> waiting = sleeper(interval, cancel);
+            // Nothing to capture: sleep until a roster brings panes or the
+            // loop stops (an hour at most, then look again).
+            CancellationToken arrived;
+            self->m_panesArrived = arrived;
+            const quint64 stopping = cancel.onCancel([arrived] { arrived.cancel(); });
+            QCoro::Task<void> waiting = ControlPlaneClient::sleep(emptyRosterWait, arrived);
             co_await waiting;
+            cancel.removeCallback(stopping);
             continue;
         }
         QList<std::pair<QString, std::optional<QString>>> captures;

@@ -25,7 +25,8 @@
 // thread, and publishes the set of awaiting panes with the prompt of each. A
 // pane whose capture fails keeps its last known state; only a successful
 // capture without a marker clears it. Passes are max(pollInterval, 0.125 s ×
-// panes) apart.
+// panes) apart; with no panes there is no pass: the loop sleeps until a roster
+// brings panes, so an empty roster wakes nothing.
 //
 // A pane the roster reports quiet (no output lately) whose last capture was
 // taken while it already was quiet shows what that capture showed: a pass
@@ -45,6 +46,8 @@ public:
     using Sleeper = std::function<QCoro::Task<void>(double seconds, CancellationToken cancel)>;
 
     static constexpr double perPaneInterval = 0.125;
+    // The longest sleep of a loop without panes before it looks again.
+    static constexpr double emptyRosterWait = 3600;
 
     explicit PaneAwaitingStore(std::shared_ptr<PaneContentSource> source, QObject *parent = nullptr);
     ~PaneAwaitingStore() override;
@@ -107,6 +110,8 @@ private:
     double m_pollInterval = 1.5;
     bool m_polling = false;
     CancellationToken m_pollCancel;
+    // Cancelled when a roster brings panes: ends the loop's wait for them.
+    CancellationToken m_panesArrived;
     Sleeper m_sleeper;
     // Where detection runs: one low-priority thread, off the main thread.
     QThreadPool m_detectors;

@@ -81,6 +81,12 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
       attachments({composer, selection, machine, autoFit, content, services.language})
 {
     content.setPromptSource(promptSource(screen, services.defaults, machine));
+    // The fit reads the switch at each step; a change of it is a step.
+    QObject::connect(services.defaults.notifier(), &UserDefaultsNotifier::valueChanged, &autoFit,
+                     [this](const QString &key) {
+                         if (key == QLatin1String(autoFitEnabledKey))
+                             autoFit.recompute();
+                     });
 }
 
 TerminalViewerParts::~TerminalViewerParts() = default;

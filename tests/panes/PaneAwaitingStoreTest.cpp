@@ -1,6 +1,8 @@
 // The awaiting-you set over every pane: passes, what is published and when the
-// set's change is announced, failed captures, the roster's changes and the loop.
+// set's change is announced, failed captures, the roster's changes and the loop,
+// which sleeps on an empty roster until panes arrive.
 
+#include "support/MainThreadTimers.h"
 #include "support/ScriptedPaneSource.h"
 #include "support/TestMain.h"
 #include "support/TestWait.h"
@@ -75,16 +77,19 @@ private slots:
         connect(&store, &PaneAwaitingStore::awaitingSetChanged, this, [&](const QSet<QString> &ids) { changes << ids; });
         connect(&store, &PaneAwaitingStore::awaitingPaneIdsChanged, this, [&] { ++publishes; });
 
-        // No panes: nothing captured, a pollInterval apart.
+        // No panes: no pass, nothing captured, until a roster brings panes;
+        // then passes a pollInterval apart.
         store.start();
         store.start();
-        QVERIFY(waitPasses(2));
+        TestWait::run(300);
+        QCOMPARE(m_passes, 0);
         QVERIFY(source->calls().isEmpty());
-        QCOMPARE(m_waits.first(), 1.5);
 
         m_screens = {{"%1", "build ok\n"}, {"%2", "thinking\n" + awaitingMarker("Q-1") + "\n"}};
         store.setPaneIds({"%1", "%2"});
         QVERIFY(TestWait::until([&] { return !changes.isEmpty(); }, 5000));
+        QVERIFY(waitPasses(1));
+        QCOMPARE(m_waits.first(), 1.5);
         QCOMPARE(changes, (QList<QSet<QString>>{{"%2"}}));
         QCOMPARE(store.awaitingPaneIdList(), QStringList{"%2"});
         QCOMPARE(store.prompts().value("%2").id, QStringLiteral("q-1"));
@@ -154,6 +159,32 @@ private slots:
         source->clearCalls();
         QVERIFY(waitPasses(3));
         QCOMPARE(captured(), QStringList());
+    }
+
+    // A loop over an empty roster sets off no timer; panes wake it at once,
+    // and once the roster is empty again it sleeps again until stopped.
+    void anEmptyRosterWakesNothing()
+    {
+        auto source = screens();
+        PaneAwaitingStore store(source);
+        store.start();
+        TestWait::run(50);  // what earlier cases left under way ends
+        QCOMPARE(mainThreadTimerEventsOver(2000), 0);
+
+        m_screens = {{"%1", awaitingMarker("e")}};
+        store.setPaneIds({"%1"});
+        QVERIFY(TestWait::until([&] { return store.isAwaiting("%1"); }, 1000));
+        store.setPaneIds({});
+        // The pass under way ends with its wait; then nothing more.
+        TestWait::run(int(store.pollInterval() * 1000) + 300);
+        const qsizetype captures = source->calls().size();
+        QCOMPARE(mainThreadTimerEventsOver(2000), 0);
+        QCOMPARE(source->calls().size(), captures);
+
+        store.stop();
+        TestWait::run(50);
+        QVERIFY(!store.isPolling());
+        QCOMPARE(mainThreadTimerEventsOver(500), 0);
     }
 
     void rosterChanges()

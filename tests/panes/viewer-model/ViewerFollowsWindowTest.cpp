@@ -5,7 +5,8 @@
 // width follows the chat canvas while the window is in front on the Live
 // Terminal: a quick run of window widths gives one resize for the last width,
 // none outside chat mode; another window in front keeps the fit, leaving the
-// surface lets it go, sending nothing.
+// surface lets it go, sending nothing. The settings' switch lets it go and
+// takes it back.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
@@ -13,6 +14,7 @@
 
 #include <Panes/PaneAutoFit.h>
 #include <Panes/PaneAwaitingStore.h>
+#include <Settings/AppearanceSettings.h>
 #include <TerminalViewerCore/FitWidth.h>
 
 #include <QElapsedTimer>
@@ -221,6 +223,26 @@ private Q_SLOTS:
         settleDaemon();
         QCOMPARE(resizes(pane, QStringLiteral("manual")), manualResizes);
         QCOMPARE(resizes(pane, QStringLiteral("auto")), autoResizes);
+    }
+
+    // The settings' switch, as the appearance page stores it: off lets the fit
+    // go at once; on again, it engages by itself once its spacing has passed.
+    void theSwitchLetsTheFitGoAndTakesItBack()
+    {
+        const QString pane = m_app->newShellSession(QStringLiteral("switch"));
+        QVERIFY(!pane.isEmpty());
+        QVERIFY(m_app->showMainWindow());
+        TerminalViewerModel &model = m_app->context().liveTerminalModel;
+        QTRY_COMPARE_WITH_TIMEOUT(model.selectedPaneIdText(), pane, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
+
+        AppearanceSettings &settings = m_app->context().appearance;
+        settings.setAutoFitEnabled(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.autoFitEngaged(), 1000);
+        TestWait::run(1500);
+        QVERIFY(!model.autoFitEngaged());
+        settings.setAutoFitEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 8000);
     }
 };
 
