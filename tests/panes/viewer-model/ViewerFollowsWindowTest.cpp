@@ -58,6 +58,17 @@ class ViewerFollowsWindowTest : public QObject {
         QVERIFY(m_app->daemon().request(QStringLiteral("ping")));
     }
 
+    // A new shell session shown in front on the Live Terminal, the fit engaged.
+    void showPaneWithFitEngaged(const QString &session, QString &pane)
+    {
+        pane = m_app->newShellSession(session);
+        QVERIFY(!pane.isEmpty());
+        QVERIFY(m_app->showMainWindow());
+        TerminalViewerModel &model = m_app->context().liveTerminalModel;
+        QTRY_COMPARE_WITH_TIMEOUT(model.selectedPaneIdText(), pane, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
+    }
+
     static QString windowWidth(const QString &pane)
     {
         return AppFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
@@ -113,13 +124,12 @@ private Q_SLOTS:
 
     void paneWidthFollowsTheChatCanvas()
     {
-        const QString pane = m_app->newShellSession(QStringLiteral("wide"));
-        QVERIFY(!pane.isEmpty());
-        QVERIFY(m_app->showMainWindow());
+        QString pane;
+        showPaneWithFitEngaged(QStringLiteral("wide"), pane);
+        if (QTest::currentTestFailed())
+            return;
         TerminalViewerModel &model = m_app->context().liveTerminalModel;
-        QTRY_COMPARE_WITH_TIMEOUT(model.selectedPaneIdText(), pane, 15000);
-        // In front on the Live Terminal with a pane: the fit engages; raw mode resizes nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
+        // In front on the Live Terminal with a pane, the fit engaged: raw mode resizes nothing.
         QCOMPARE(resizes(pane, QStringLiteral("manual")), 0);
 
         // Raw mode off, as the settings' switch stores it: the chat canvas
@@ -229,12 +239,11 @@ private Q_SLOTS:
     // go at once; on again, it engages by itself once its spacing has passed.
     void theSwitchLetsTheFitGoAndTakesItBack()
     {
-        const QString pane = m_app->newShellSession(QStringLiteral("switch"));
-        QVERIFY(!pane.isEmpty());
-        QVERIFY(m_app->showMainWindow());
+        QString pane;
+        showPaneWithFitEngaged(QStringLiteral("switch"), pane);
+        if (QTest::currentTestFailed())
+            return;
         TerminalViewerModel &model = m_app->context().liveTerminalModel;
-        QTRY_COMPARE_WITH_TIMEOUT(model.selectedPaneIdText(), pane, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 5000);
 
         AppearanceSettings &settings = m_app->context().appearance;
         settings.setAutoFitEnabled(false);
