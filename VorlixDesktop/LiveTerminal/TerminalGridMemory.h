@@ -28,6 +28,10 @@ private:
         double fontSize = 0;
         bool scrollback = true;
         Grid grid;
+        bool measures(const QSizeF &otherViewport, double otherFontSize, bool otherScrollback) const
+        {
+            return viewport == otherViewport && fontSize == otherFontSize && scrollback == otherScrollback;
+        }
     };
     std::vector<Entry> m_entries;  // newest last
 };
