@@ -116,13 +116,15 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return reader().has(*all, AccessibleReader::State::Checked); }, 10s),
                  qPrintable(reader().dump(*picker)));
 
-        // The pane, opened in the Live Terminal, is attached with the whole history.
+        // The pane, opened in the Live Terminal, is attached with the whole history. The
+        // app may have attached it at start, before the pick: only a later attach counts.
+        const qsizetype before = attachesOf(m_pane).size();
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
         const auto list = reader().waitFor(m_window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
         QVERIFY2(list, qPrintable(report()));
         QVERIFY2(reader().pressPaneRow(*list, m_pane, QStringLiteral("alpha"), 30s), qPrintable(reader().dump(*list)));
         QList<nlohmann::json> attaches;
-        QVERIFY2(RealAppRig::waitUntil([&] { return !(attaches = attachesOf(m_pane)).isEmpty(); }, 30s),
+        QVERIFY2(RealAppRig::waitUntil([&] { return (attaches = attachesOf(m_pane)).size() > before; }, 30s),
                  qPrintable(report()));
         QCOMPARE(attaches.constLast().value("historyLimit", -1), 0);
     }
