@@ -1,5 +1,7 @@
 #include "AppRun.h"
 
+#include "AppRendering.h"
+
 #include <Settings/MacTerminalWallpaperStorage.h>
 
 #include "AppContext.h"
@@ -15,7 +17,6 @@
 #include <Foundation/ExitReasonRecorder.h>
 #include <Foundation/FatalSignalRecorder.h>
 #include <Foundation/HangWatchdog.h>
-#include <Foundation/RenderingChoice.h>
 #include <Foundation/SystemKeychain.h>
 #include <Foundation/ZavDiagFile.h>
 
@@ -36,7 +37,6 @@
 #include <Platform/OpenUrlHandoff.h>
 #include <Platform/SessionBus.h>
 
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -234,13 +234,7 @@ int runApp(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Vorlix Desktop"));
     QApplication::setOrganizationDomain(QStringLiteral("quindarvel.com"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix-desktop"));
-    // The renderer and the web engine are set up before the application
-    // object, as they must be; a screen reader reads the terminal's page as it
-    // reads the rest. Nothing of the web engine starts until a page shows.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    if (RenderingChoice::applyBeforeApplication() == RenderingChoice::Renderer::OpenGL)
-        QtWebEngineQuick::initialize();
+    prepareAppRendering();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(AppIcon::icon());

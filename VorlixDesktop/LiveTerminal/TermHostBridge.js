@@ -6,6 +6,11 @@
 // JSON text to the app over the web channel; messages posted before the
 // channel is up are kept and sent in order once it is.
 //
+// The web engine may run this script a second time in a window it already
+// ran in (a window kept for the page's document): the window's handler and
+// batch runner are defined once and always use the latest run, whose page
+// stream and channel belong to the current document.
+//
 // The app's queued page calls arrive in batches, over the page stream (a
 // WebSocket on the loopback address, opened with the token the app gave this
 // page) or as script calling window.__vorlixRunBatch(calls). Every call,
@@ -25,25 +30,6 @@
       waiting.push(text);
     }
   }
-
-  const termHost = Object.freeze({
-    postMessage: function (body) {
-      let text;
-      try {
-        text = JSON.stringify(body);
-      } catch (error) {
-        return;
-      }
-      if (typeof text === 'string') {
-        deliver(text);
-      }
-    },
-  });
-  Object.defineProperty(window, 'webkit', {
-    value: Object.freeze({ messageHandlers: Object.freeze({ termHost: termHost }) }),
-    writable: false,
-    configurable: false,
-  });
 
   // Failures since the last answer.
   let failed = 0;
@@ -85,7 +71,42 @@
     }
     return report();
   }
-  Object.defineProperty(window, '__vorlixRunBatch', { value: runBatch, writable: false, configurable: false });
+  // The first run in this window defines the handler and the runner; every
+  // run (the first included) makes itself the one they use.
+  let latest = window.__vorlixBridgeLatest;
+  if (typeof latest !== 'function') {
+    let run = null;
+    latest = function (next) {
+      run = next;
+    };
+    Object.defineProperty(window, '__vorlixBridgeLatest', { value: latest, writable: false, configurable: false });
+    const termHost = Object.freeze({
+      postMessage: function (body) {
+        let text;
+        try {
+          text = JSON.stringify(body);
+        } catch (error) {
+          return;
+        }
+        if (typeof text === 'string' && run) {
+          run.deliver(text);
+        }
+      },
+    });
+    Object.defineProperty(window, 'webkit', {
+      value: Object.freeze({ messageHandlers: Object.freeze({ termHost: termHost }) }),
+      writable: false,
+      configurable: false,
+    });
+    Object.defineProperty(window, '__vorlixRunBatch', {
+      value: function (calls) {
+        return run ? run.runBatch(calls) : { backlog: 0, failed: 0, error: '' };
+      },
+      writable: false,
+      configurable: false,
+    });
+  }
+  latest(Object.freeze({ deliver: deliver, runBatch: runBatch }));
 
   const streamAddress = window.__vorlixPageStream;
   delete window.__vorlixPageStream;

@@ -28,6 +28,7 @@
 #include "support/InterleavedPairs.h"
 #include "support/TempHome.h"
 
+#include <App/AppRendering.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/TerminalAttachSession.h>
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
@@ -52,7 +53,6 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
 #include <functional>
@@ -370,8 +370,8 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("VORLIX_DAEMON_BIN", VORLIX_DAEMON_BIN);
     TempHome home;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    QtWebEngineQuick::initialize();
+    // The app's own renderer and web engine set-up: its pages share one renderer process.
+    prepareAppRendering();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 

@@ -10,6 +10,10 @@
 #include "support/TestWait.h"
 
 #include <Foundation/AppVersionInfo.h>
+#include <LiveTerminal/PageScriptLiteral.h>
+#include <LiveTerminal/TerminalPageStream.h>
+
+#include <QFile>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +158,34 @@ private slots:
         // A click into the pane gives it back.
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(200, 200));
         QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, focused).toBool(), 10000);
+    }
+
+    // The web engine can run the document-start script again in a window it
+    // already ran in, after that run's stream went with its document: the
+    // later run takes over, its own stream connects and carries calls, and the
+    // page's messages reach the app through its channel.
+    void theBridgeRunAgainInItsWindowTakesOver()
+    {
+        TerminalViewWindow view(QStringLiteral("%1"), QSize(900, 560), TerminalPageHost::Transport::Stream);
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        QTRY_VERIFY(view.host().usesStream());
+        QFile bridge(QStringLiteral(":/Vorlix/LiveTerminal/TermHostBridge.js"));
+        QVERIFY(bridge.open(QIODevice::ReadOnly));
+        TerminalPageStream again;
+        QVERIFY(again.isListening());
+        const QVariant ran = runInPage(view, QStringLiteral("window.__marked = false;"
+                                                            "window.__mark = function () { window.__marked = true; };"
+                                                            "window.__vorlixPageStream = {port: %1, token: %2};")
+                                                 .arg(again.port())
+                                                 .arg(PageScriptLiteral::string(again.token()))
+                                           + QString::fromUtf8(bridge.readAll()) + QStringLiteral(";'ran'"));
+        QCOMPARE(ran.toString(), QStringLiteral("ran"));
+        QTRY_VERIFY_WITH_TIMEOUT(again.isConnected(), 10000);
+        again.send({TerminalPageCall::function(QStringLiteral("__mark"))});
+        QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, QStringLiteral("window.__marked")).toBool(), 10000);
+        QSignalSpy painted(view.host().bridge(), &TerminalPageBridge::firstReadableFrame);
+        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'}); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(painted.size(), 1, 10000);
     }
 
     void outsideTextReachesThePageAsData()
