@@ -75,7 +75,7 @@
   // run (the first included) makes itself the one they use.
   let latest = window.__vorlixBridgeLatest;
   if (typeof latest !== 'function') {
-    let run = null;
+    let run;
     latest = function (next) {
       run = next;
     };
@@ -88,7 +88,7 @@
         } catch (error) {
           return;
         }
-        if (typeof text === 'string' && run) {
+        if (typeof text === 'string') {
           run.deliver(text);
         }
       },
@@ -100,7 +100,7 @@
     });
     Object.defineProperty(window, '__vorlixRunBatch', {
       value: function (calls) {
-        return run ? run.runBatch(calls) : { backlog: 0, failed: 0, error: '' };
+        return run.runBatch(calls);
       },
       writable: false,
       configurable: false,
