@@ -267,15 +267,14 @@ void MacRealTerminalWebViewCoordinator::openSession()
     // Every attach of a view the user sees asks for the view's own grid: a
     // size left from an earlier attach (or 80 x 24) would resize the pane's
     // window for every other client and leave the view half empty. A page
-    // that still loads cannot measure it yet: an earlier page's grid for the
-    // same size stands in.
+    // fits the same grid into the same size at the same font, so the grid a
+    // page measured for this size is used at once (a page that still loads
+    // could not measure it yet); only a size no page measured is measured.
     if (m_openLatency && !m_measureStartedAtMs)
         m_measureStartedAtMs = TerminalOpenSample::monotonicNowMs();
-    if (!m_pageLoaded) {
-        if (const auto grid = rememberedGrid()) {
-            connectStep(generation, grid->first, grid->second, isOpen);
-            return;
-        }
+    if (const auto grid = rememberedGrid()) {
+        connectStep(generation, grid->first, grid->second, isOpen);
+        return;
     }
     if (m_pageProbe && viewport.width() > 0 && viewport.height() > 0) {
         measureAndConnect(generation, viewport, isOpen);
