@@ -1,8 +1,8 @@
 // Opening a pane in the app as its composition root builds it, beside the
 // bare attach of the same pane, on the reference daemon over real tmux:
 // - open: the user picks another pane in the Live Terminal (as a sidebar
-//   click does), until its page reports the first readable frame (every open
-//   is sampled, so the page reports it);
+//   click does, a moment after the last one showed), until its page reports
+//   the first readable frame (every open is sampled, so the page reports it);
 // - floor: a "terminal-attach" of the same pane on a plain control client,
 //   until its first frame arrives;
 // - switch back: the same, back and forth between two panes (each shows the
@@ -151,11 +151,15 @@ QString nextPane()
     return pane;
 }
 
+constexpr int userPauseMs = 400;
+
 // Times the user's pick of each pane `next` names until its page reports the first readable frame.
 void timeOpens(benchmark::State &state, const std::function<QString()> &next)
 {
     AppContext &context = g_app->context();
     for (auto _ : state) {
+        // A user's pace: the next pick comes a moment after the last pane showed.
+        TestWait::run(userPauseMs);
         const QString pane = next();
         QElapsedTimer timer;
         timer.start();
@@ -405,6 +409,8 @@ int main(int argc, char **argv)
     fixture.context().liveTerminalModel.selectPane(g_panes.first(), true);
     waitUntil([&] { return fixture.context().openSelection.selectedSample() && fixture.context().openSelection.selectedSample()->reported; },
               20000);
+    // Settled: what the app loads once a pane shows has loaded.
+    TestWait::run(1500);
     printMemory("one_page");
 
     const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"},
