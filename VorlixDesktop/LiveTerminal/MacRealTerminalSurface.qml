@@ -17,7 +17,6 @@ Item {
     // On screen; a surface kept while another pane shows is not.
     property bool shown: true
 
-    Component.onCompleted: if (shown) store.appeared()
     Component.onDestruction: store.disappeared()
     onShownChanged: shown ? store.appeared() : store.disappeared()
 
@@ -33,14 +32,42 @@ Item {
         color: surface.canvasColor
     }
 
-    TerminalWebView {
-        id: terminal
+    // The web view: the one of a page loaded ahead when the store took one,
+    // else a view of its own that loads the page.
+    Item {
+        id: pageSlot
         anchors.fill: parent
-        host: surface.store.view.host
-        shown: surface.shown
-        accessibleName: surface.paneName
         onWidthChanged: surface.store.view.setViewportSize(Qt.size(width, height))
         onHeightChanged: surface.store.view.setViewportSize(Qt.size(width, height))
+    }
+    property Item terminal: null
+    Component {
+        id: ownView
+        TerminalWebView {
+            anchors.fill: parent
+        }
+    }
+    Component.onCompleted: {
+        let view = store.view.takeLoadedView(pageSlot)
+        if (view !== null)
+            view.spare = false
+        else
+            view = ownView.createObject(pageSlot, { host: store.view.host, shown: surface.shown })
+        terminal = view
+        if (shown)
+            store.appeared()
+    }
+    Binding {
+        target: surface.terminal
+        when: surface.terminal !== null
+        property: "shown"
+        value: surface.shown
+    }
+    Binding {
+        target: surface.terminal
+        when: surface.terminal !== null
+        property: "accessibleName"
+        value: surface.paneName
     }
 
     MacTerminalTransportStatusOverlay {
@@ -54,7 +81,7 @@ Item {
     MacTakeoverChromeOverlay {
         anchors.fill: parent
         store: surface.store
-        onTerminalFocusWanted: terminal.focusTerminal()
+        onTerminalFocusWanted: if (surface.terminal !== null) surface.terminal.focusTerminal()
     }
 
     Button {

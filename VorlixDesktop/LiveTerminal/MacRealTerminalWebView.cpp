@@ -4,6 +4,7 @@
 #include "RealTerminalLog.h"
 #include "TerminalMirrorClient.h"
 #include "TerminalPageProbe.h"
+#include "TerminalSparePage.h"
 
 namespace {
 
@@ -40,14 +41,27 @@ TerminalInputPath::Options inputOptions(TerminalInputPath::Options options,
     return options;
 }
 
+// The page loaded ahead when there is one, else a page of the view's own.
+TerminalSparePage::Page pageFor(const QString &paneId, UrlOpener &urlOpener, const MacRealTerminalWebView::Options &options)
+{
+    if (options.sparePage) {
+        TerminalSparePage::Page page = options.sparePage->take(paneId);
+        if (page.host)
+            return page;
+    }
+    return {std::make_unique<TerminalPageHost>(paneId, urlOpener, options.pageUrl, options.transport), nullptr};
+}
+
 } // namespace
 
 MacRealTerminalWebView::MacRealTerminalWebView(MacRealTerminalWebViewCoordinator::Config config,
                                                TerminalAttachEnvironment environment, UrlOpener &urlOpener,
                                                Options options, QObject *parent)
-    : QObject(parent),
-      m_host(std::make_unique<TerminalPageHost>(config.paneId, urlOpener, options.pageUrl, options.transport))
+    : QObject(parent)
 {
+    TerminalSparePage::Page page = pageFor(config.paneId, urlOpener, options);
+    m_host = std::move(page.host);
+    m_loadedView = page.view;
     TerminalInputPath::Options input = inputOptions(std::move(options.input), config, environment);
     m_coordinator = std::make_unique<MacRealTerminalWebViewCoordinator>(std::move(config), std::move(environment));
     m_input = std::make_unique<TerminalInputPath>(m_coordinator.get(), std::move(input));
@@ -58,11 +72,14 @@ MacRealTerminalWebView::MacRealTerminalWebView(MacRealTerminalWebViewCoordinator
     m_host->queue().setGeneration(m_coordinator->attachGeneration());
     wireCoordinatorToPage();
     wirePageToCoordinator();
+    m_loadedBeforeSize = m_host->pageState() == TerminalPageHost::PageState::Loaded;
 }
 
 MacRealTerminalWebView::~MacRealTerminalWebView()
 {
     teardown();
+    // A view loaded ahead that no surface placed goes before its page.
+    delete m_loadedView.data();
 }
 
 TerminalFrameDelivery::PageSettings MacRealTerminalWebView::pageSettings() const
@@ -163,9 +180,24 @@ void MacRealTerminalWebView::attachTakeoverBridge(MacTakeoverControlBridge *brid
     m_coordinator->attachTakeoverBridge(bridge);
 }
 
+QQuickItem *MacRealTerminalWebView::takeLoadedView(QQuickItem *slot)
+{
+    QQuickItem *view = m_loadedView;
+    m_loadedView = nullptr;
+    if (!view || !slot)
+        return view;
+    view->setParent(slot);
+    view->setParentItem(slot);
+    return view;
+}
+
 void MacRealTerminalWebView::setViewportSize(const QSizeF &size)
 {
     m_coordinator->setViewportSize(size);
+    if (m_loadedBeforeSize && !size.isEmpty()) {
+        m_loadedBeforeSize = false;
+        m_coordinator->pageDidLoad();
+    }
 }
 
 void MacRealTerminalWebView::setActive(bool active)

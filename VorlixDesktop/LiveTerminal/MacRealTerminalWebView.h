@@ -7,20 +7,23 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QSizeF>
 
 #include <memory>
 
 class MacRealTerminalActions;
 class MacTakeoverControlBridge;
+class TerminalSparePage;
 class UrlOpener;
 
 // One live terminal view put together: the page side (TerminalPageHost with
 // its queue and frame delivery) and the attach coordinator, wired once here.
 // The coordinator's page calls become frame delivery calls; the page's events
 // go to the coordinator and its transport; a queue that fell too far behind
-// forces a fresh attach. The QML view (TerminalWebView) binds to `host`.
-// Main thread only.
+// forces a fresh attach. The QML view (TerminalWebView) binds to `host`;
+// a view made with a page loaded ahead takes that page and its web view,
+// which its surface places with `takeLoadedView`. Main thread only.
 class MacRealTerminalWebView : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +38,8 @@ public:
         TerminalPageHost::Transport transport = TerminalPageHost::Transport::Stream;
         // Keys, commits, pastes and copies; the pane, page and repeat intervals are filled in by the view.
         TerminalInputPath::Options input;
+        // The page loaded ahead, taken when there is one; none: every view loads its own.
+        QPointer<TerminalSparePage> sparePage;
     };
 
     // `urlOpener` opens web links; it must outlive the view.
@@ -50,6 +55,9 @@ public:
     void installActions(MacRealTerminalActions *actions);
     void attachTakeoverBridge(MacTakeoverControlBridge *bridge);
 
+    // The web view of the page loaded ahead, moved into `slot` (once); none
+    // when this view loads its own page.
+    Q_INVOKABLE QQuickItem *takeLoadedView(QQuickItem *slot);
     Q_INVOKABLE void setViewportSize(const QSizeF &size);
     Q_INVOKABLE void setActive(bool active);
     Q_INVOKABLE void setForeground(bool foreground);
@@ -71,6 +79,9 @@ private:
     TerminalFrameDelivery::PageSettings pageSettings() const;
 
     std::unique_ptr<TerminalPageHost> m_host;
+    QPointer<QQuickItem> m_loadedView;
+    // The page was loaded ahead: the first attach waits for the view's size.
+    bool m_loadedBeforeSize = false;
     std::unique_ptr<MacRealTerminalWebViewCoordinator> m_coordinator;
     std::unique_ptr<TerminalInputPath> m_input;
 };

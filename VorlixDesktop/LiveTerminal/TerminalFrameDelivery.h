@@ -29,6 +29,9 @@ public:
 
     TerminalFrameDelivery(PageScriptQueue &queue, QString pageInstanceId, QString paneId, QObject *parent = nullptr);
 
+    // The pane named in write traces from now on.
+    void setPaneId(const QString &paneId) { m_paneId = paneId; }
+
     // Frames. `generation` is the attach generation the frame belongs to;
     // `traceArmed`: whether write tracing is on.
     void ready(int cols, int rows, const QString &mode, qint64 generation, const PageSettings &settings,

@@ -97,6 +97,12 @@ TerminalPageHost::~TerminalPageHost()
     m_bridge.close();
 }
 
+void TerminalPageHost::setPaneId(const QString &paneId)
+{
+    m_paneId = paneId;
+    m_delivery.setPaneId(paneId);
+}
+
 QUrl TerminalPageHost::defaultPageUrl()
 {
     return QUrl(QStringLiteral("qrc:/terminalweb/xterm/terminal.html"));

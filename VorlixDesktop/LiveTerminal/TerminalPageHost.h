@@ -81,6 +81,9 @@ public:
     PageScriptQueue &queue() { return m_queue; }
     TerminalFrameDelivery &delivery() { return m_delivery; }
     const QString &pageInstanceId() const { return m_pageInstanceId; }
+    const QString &paneId() const { return m_paneId; }
+    // The pane a page loaded ahead (for no pane) now shows.
+    void setPaneId(const QString &paneId);
 
     PageState pageState() const { return m_state; }
     QString problemKey() const;

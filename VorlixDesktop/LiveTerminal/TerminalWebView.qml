@@ -17,6 +17,8 @@ Item {
     property string accessibleName: ""
     // On screen; a page kept while another pane shows is not.
     property bool shown: true
+    // Loaded ahead for the next pane opened, off screen until one takes it.
+    property bool spare: false
     onAccessibleNameChanged: host.setAccessibleName(accessibleName)
     Component.onCompleted: host.setAccessibleName(accessibleName)
 
@@ -28,7 +30,7 @@ Item {
     WebEngineView {
         id: web
 
-        objectName: root.shown ? "terminalWebView" : "keptTerminalWebView"
+        objectName: root.spare ? "spareTerminalWebView" : root.shown ? "terminalWebView" : "keptTerminalWebView"
         anchors.fill: parent
         // The page's accessible tree tells no one whether it is on screen
         // (it reads as showing, its document as focused): a page not shown

@@ -10,13 +10,15 @@
 
 LiveTerminalSurfaceMaker::LiveTerminalSurfaceMaker(MacRealTerminalSurfaceStore::Dependencies dependencies,
                                                    QObject *parent)
-    : QObject(parent), m_dependencies(std::move(dependencies))
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_sparePage(*m_dependencies.urlOpener, m_dependencies.viewOptions.pageUrl, m_dependencies.viewOptions.transport)
 {
     Q_ASSERT(m_dependencies.urlOpener);
+    m_dependencies.viewOptions.sparePage = &m_sparePage;
 }
 
 std::unique_ptr<MacRealTerminalSurfaceStore> LiveTerminalSurfaceMaker::make(
-    TerminalViewerModel *model, TerminalFileDropHandler *attachments, MacRealTerminalSurfaceStore::Props props) const
+    TerminalViewerModel *model, TerminalFileDropHandler *attachments, MacRealTerminalSurfaceStore::Props props)
 {
     MacRealTerminalSurfaceStore::Dependencies dependencies = m_dependencies;
     QPointer<TerminalViewerModel> viewer(model);
@@ -38,5 +40,15 @@ std::unique_ptr<MacRealTerminalSurfaceStore> LiveTerminalSurfaceMaker::make(
         else
             viewer->unregisterAttachmentInput(token);
     };
-    return std::make_unique<MacRealTerminalSurfaceStore>(std::move(props), std::move(dependencies));
+    auto store = std::make_unique<MacRealTerminalSurfaceStore>(std::move(props), std::move(dependencies));
+    // The pane shows (its attach is ready on a loaded page): the next page loads ahead once the app is idle.
+    MacRealTerminalSurfaceStore *surface = store.get();
+    const auto shown = [surface, spare = &m_sparePage] {
+        if (surface->state().kind() == MacRealTermState::Kind::Ready
+            && surface->view()->host()->pageState() == TerminalPageHost::PageState::Loaded)
+            spare->paneShown();
+    };
+    connect(surface, &MacRealTerminalSurfaceStore::stateChanged, &m_sparePage, shown);
+    connect(surface->view()->host(), &TerminalPageHost::pageStateChanged, &m_sparePage, shown);
+    return store;
 }

@@ -94,6 +94,13 @@ Item {
             : column.content === TerminalColumnPresenter.CanvasStack || column.keepsLiveStack ? "live" : ""
         sourceComponent: canvasStack
     }
+    // The page loaded ahead for the next pane opened: never shown, and
+    // dropped while no live terminal is on screen.
+    SparePageShelf {
+        anchors.fill: parent
+        spare: column.surfaceMaker.sparePage
+        wanted: column.surfaceIsActive && column.viewerModel.isWindowVisibleForRendering && presenter.useWebTerminal
+    }
     KeyedLoader {
         anchors.fill: parent
         key: column.content === TerminalColumnPresenter.EmptyState ? "empty:" + presenter.emptyState.systemImage

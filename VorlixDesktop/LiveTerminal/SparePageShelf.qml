@@ -1,0 +1,49 @@
+import QtQuick
+import Vorlix.LiveTerminal
+
+// Where the page loaded ahead waits, off screen and out of the accessible
+// tree, laid out at the size of the terminals it stands in for: it makes the
+// web view of each spare page, which the next pane opened takes away. A shelf
+// that goes (the Live Terminal closed to the tray) or stops wanting one drops
+// the spare.
+Item {
+    id: shelf
+
+    required property TerminalSparePage spare
+    // A live terminal is on screen: only then is a page loaded ahead.
+    property bool wanted: true
+
+    visible: false
+    Accessible.ignored: true
+
+    Binding {
+        target: shelf.spare
+        property: "wanted"
+        value: shelf.wanted
+    }
+    Connections {
+        target: shelf.spare
+        function onHostChanged() {
+            shelf.place()
+        }
+    }
+    Component.onCompleted: place()
+    Component.onDestruction: {
+        spare.wanted = false
+        spare.drop()
+    }
+
+    function place() {
+        if (spare.host !== null)
+            spare.shelve(spareView.createObject(shelf, { host: spare.host }))
+    }
+
+    Component {
+        id: spareView
+        TerminalWebView {
+            anchors.fill: parent
+            shown: false
+            spare: true
+        }
+    }
+}
