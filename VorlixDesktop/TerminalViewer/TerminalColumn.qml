@@ -94,13 +94,6 @@ Item {
             : column.content === TerminalColumnPresenter.CanvasStack || column.keepsLiveStack ? "live" : ""
         sourceComponent: canvasStack
     }
-    // The page loaded ahead for the next pane opened: never shown, and
-    // dropped while no live terminal is on screen.
-    SparePageShelf {
-        anchors.fill: parent
-        spare: column.surfaceMaker.sparePage
-        wanted: column.surfaceIsActive && column.viewerModel.isWindowVisibleForRendering && presenter.useWebTerminal
-    }
     KeyedLoader {
         anchors.fill: parent
         key: column.content === TerminalColumnPresenter.EmptyState ? "empty:" + presenter.emptyState.systemImage
@@ -211,6 +204,14 @@ Item {
                             }
                         }
                     }
+                }
+                // The page loaded ahead for the next pane opened, at the size
+                // of the terminals here (taken, it shows without a refit):
+                // never shown, and dropped while no live terminal is on screen.
+                SparePageShelf {
+                    anchors.fill: parent
+                    spare: column.surfaceMaker.sparePage
+                    wanted: column.surfaceIsActive && column.viewerModel.isWindowVisibleForRendering && stack.liveShown
                 }
                 Item {
                     objectName: "transcriptCanvasLayer"
