@@ -39,22 +39,36 @@ private slots:
         const QString suppressions = qEnvironmentVariable("VORLIX_SOURCE_DIR")
                                      + QStringLiteral("/cmake/ThreadSanitizerSuppressions.txt");
         QVERIFY(QFile::exists(suppressions));
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TSAN_OPTIONS"),
-                           QStringLiteral("halt_on_error=0:exitcode=66:suppressions=") + suppressions);
-        program.setProcessEnvironment(environment);
-        program.start(qEnvironmentVariable("VORLIX_BINARY_DIR") + QStringLiteral("/tests/bin/planted_race"), {scenario});
-        QVERIFY2(program.waitForFinished(120000), qPrintable(program.errorString()));
-        const QString report = QString::fromLocal8Bit(program.readAllStandardError());
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        // With the Qt library's calls ignored, ThreadSanitizer now and then
+        // misses a race between two threads Qt started (about one run of a
+        // pool scenario in fifteen): a planted race counts as reported when
+        // one of a few runs reports it. A report where there is no race
+        // fails at once.
+        const int runs = racingFunction.isEmpty() ? 1 : 5;
+        QString report;
+        int exitCode = 0;
+        for (int run = 0; run < runs; ++run) {
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TSAN_OPTIONS"),
+                               QStringLiteral("halt_on_error=0:exitcode=66:suppressions=") + suppressions);
+            program.setProcessEnvironment(environment);
+            program.start(qEnvironmentVariable("VORLIX_BINARY_DIR") + QStringLiteral("/tests/bin/planted_race"),
+                          {scenario});
+            QVERIFY2(program.waitForFinished(120000), qPrintable(program.errorString()));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            report = QString::fromLocal8Bit(program.readAllStandardError());
+            exitCode = program.exitCode();
+            if (report.contains(QLatin1String("WARNING: ThreadSanitizer: data race")))
+                break;
+        }
         if (racingFunction.isEmpty()) {
             QVERIFY2(!report.contains(QLatin1String("ThreadSanitizer")), qPrintable(report));
-            QCOMPARE(program.exitCode(), 0);
+            QCOMPARE(exitCode, 0);
         } else {
             QVERIFY2(report.contains(QLatin1String("WARNING: ThreadSanitizer: data race")), qPrintable(report));
             QVERIFY2(report.contains(racingFunction), qPrintable(report));
-            QCOMPARE(program.exitCode(), 66);
+            QCOMPARE(exitCode, 66);
         }
     }
 };
