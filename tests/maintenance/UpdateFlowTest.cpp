@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 class UpdateFlowTest : public QObject {
     Q_OBJECT
 
@@ -255,7 +257,13 @@ private Q_SLOTS:
         installer().install(true);
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 60000);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
-        QVERIFY2(steps.contains(QStringLiteral("Checking the release catalogue…")), qPrintable(steps.join(QLatin1Char('|'))));
+        // Its steps as the app words them, never the tool's own lines; steps
+        // that reach the app together show as the last of them.
+        const QStringList toolSteps{QStringLiteral("Checking the release catalogue…"), QStringLiteral("Downloading the update…")};
+        QVERIFY2(std::any_of(steps.cbegin(), steps.cend(), [&](const QString &step) { return toolSteps.contains(step); }),
+                 qPrintable(steps.join(QLatin1Char('|'))));
+        for (const QString &step : std::as_const(steps))
+            QVERIFY2(!step.contains(QLatin1String("%)")), qPrintable(step));
         QCOMPARE(installer().output(), QStringLiteral("The app of this release does not match the catalogue's digest. "
                                                       "Nothing was changed."));
         QSignalSpy reworded(&installer(), &UpdateInstaller::stateChanged);
