@@ -37,8 +37,9 @@ class AccessibleLiveTerminalTest : public QObject {
 
     QString report() const
     {
-        return m_session->rig.report() + QStringLiteral("\n=== tree\n")
-            + (m_session->reader ? m_session->reader->dump(m_session->window) : QString());
+        return m_session->rig.report()
+            + RealAppRig::printedInFull(QStringLiteral("accessible tree"),
+                                        m_session->reader ? m_session->reader->dump(m_session->window) : QString());
     }
 
     AccessibleReader &reader() { return *m_session->reader; }

@@ -34,8 +34,9 @@ class AccessibleShellTest : public QObject {
 
     QString report() const
     {
-        return m_session->rig.report() + QStringLiteral("\n=== tree\n")
-            + (m_session->reader ? m_session->reader->dump(m_session->window) : QString());
+        return m_session->rig.report()
+            + RealAppRig::printedInFull(QStringLiteral("accessible tree"),
+                                        m_session->reader ? m_session->reader->dump(m_session->window) : QString());
     }
 
     // Starts the daemon, then the app without a tray (so its main window

@@ -42,9 +42,9 @@ class AgentTeamPageTest : public QObject {
 
     QString report()
     {
-        // The tree first: a failing check's message is cut short.
-        return QStringLiteral("=== tree\n") + (m_session->reader ? reader().dump(m_session->window).right(8000) : QString())
-            + QLatin1Char('\n') + m_session->rig.report();
+        return RealAppRig::printedInFull(QStringLiteral("accessible tree"),
+                                         m_session->reader ? reader().dump(m_session->window).right(8000) : QString())
+            + m_session->rig.report();
     }
 
     std::optional<AccessibleReader::Node> byIdentifier(const QString &identifier)

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -246,8 +247,17 @@ bool RealAppRig::waitUntil(const std::function<bool()> &condition, std::chrono::
 
 QString RealAppRig::report() const
 {
-    return QStringLiteral("\n=== app\n") + appLog().right(6000) + QStringLiteral("\n=== daemon\n")
-        + daemonLog().right(3000) + QStringLiteral("\n=== tool\n") + toolLog().right(2000);
+    return printedInFull(QStringLiteral("logs"), QStringLiteral("=== app\n") + appLog().right(6000)
+                                                     + QStringLiteral("\n=== daemon\n") + daemonLog().right(3000)
+                                                     + QStringLiteral("\n=== tool\n") + toolLog().right(2000));
+}
+
+QString RealAppRig::printedInFull(const QString &title, const QString &text)
+{
+    const QByteArray whole = QStringLiteral("\n===== %1 at the failing check\n%2\n===== end of %1\n").arg(title, text).toUtf8();
+    std::fwrite(whole.constData(), 1, size_t(whole.size()), stderr);
+    std::fflush(stderr);
+    return QStringLiteral(" (%1: printed in full above)").arg(title);
 }
 
 QString RealAppRig::readText(const QString &path)

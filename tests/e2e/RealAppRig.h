@@ -102,8 +102,11 @@ public:
 
     // A file's text, or "" when it cannot be read.
     static QString readText(const QString &path);
-    // Every log, for a failing check's message.
+    // Every log, for a failing check's message: written whole to the test's
+    // error output, as the message itself is cut at 1,024 characters.
     QString report() const;
+    // Writes `text` whole to the error output under `title`; a line that says so.
+    static QString printedInFull(const QString &title, const QString &text);
     QString path(const QString &relative) const;
 
 private:

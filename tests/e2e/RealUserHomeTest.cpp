@@ -125,7 +125,6 @@ class RealUserHomeTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        TempHome *temp = TempHome::current();
         m_user = std::make_unique<RealUserHome>();
         RealUserHome::placeFifo(taskFile());
         RealUserHome::placeFifo(m_user->allowlist());

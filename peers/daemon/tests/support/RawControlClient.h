@@ -39,5 +39,4 @@ private:
     QLocalSocket m_socket;
     QByteArray m_buffer;
     QList<nlohmann::json> m_lines;
-    int m_next = 0;
 };
