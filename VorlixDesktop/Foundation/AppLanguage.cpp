@@ -1,7 +1,6 @@
 #include "AppLanguage.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -52,9 +51,8 @@ bool isDigits(const QString &text)
 std::optional<AppLanguage> matchPreference(QString tag)
 {
     // POSIX form "de_AT.UTF-8@euro" → "de-at".
-    const qsizetype cut = tag.indexOf(QRegularExpression(QStringLiteral("[.@]")));
-    if (cut >= 0)
-        tag.truncate(cut);
+    const auto cut = std::find_if(tag.cbegin(), tag.cend(), [](QChar c) { return c == u'.' || c == u'@'; });
+    tag.truncate(cut - tag.cbegin());
     tag = tag.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
     const QStringList subtags = tag.split(QLatin1Char('-'));
     const QString language = subtags.value(0);
