@@ -10,7 +10,7 @@ Item {
     id: shelf
 
     required property TerminalSparePage spare
-    // A live terminal is on screen: only then is a page loaded ahead.
+    // A live terminal is on screen and another pane is listed to open: only then is a page loaded ahead.
     property bool wanted: true
 
     visible: false

@@ -207,11 +207,13 @@ Item {
                 }
                 // The page loaded ahead for the next pane opened, at the size
                 // of the terminals here (taken, it shows without a refit):
-                // never shown, and dropped while no live terminal is on screen.
+                // never shown, and dropped while no live terminal is on screen
+                // or no other pane is listed to open.
                 SparePageShelf {
                     anchors.fill: parent
                     spare: column.surfaceMaker.sparePage
                     wanted: column.surfaceIsActive && column.viewerModel.isWindowVisibleForRendering && stack.liveShown
+                            && column.viewerModel.paneList.paneCount > 1
                 }
                 Item {
                     objectName: "transcriptCanvasLayer"
