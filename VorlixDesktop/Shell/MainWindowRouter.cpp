@@ -78,6 +78,7 @@ void MainWindowRouter::present(const QString &id)
 {
     const SurfaceRegistry::Entry *entry = SurfaceRegistry::resolve(id);
     const QString target = entry ? entry->surface.id : liveTerminal;
+    Q_EMIT surfaceRequested(target);
     if (target == m_selected)
         return;
     // The return path changes first, so observers of the new surface already

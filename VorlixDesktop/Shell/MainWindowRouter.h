@@ -78,6 +78,8 @@ public:
 
 Q_SIGNALS:
     void selectedSurfaceChanged();
+    // A surface was asked for, the one shown included.
+    void surfaceRequested(const QString &id);
     void returnPathChanged();
     void settingsTabChanged();
     void backDestinationChanged();

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <array>
 #include <memory>
 
 SurfaceNavigator::SurfaceNavigator(WindowActivationPolicy &activation, MainWindowController &mainWindow,
@@ -28,11 +29,15 @@ void SurfaceNavigator::showSurface(const QString &surfaceID)
 
 void SurfaceNavigator::showSurfaceLater(const QString &surfaceID, int delayMs)
 {
+    // Any surface asked for meanwhile, the one shown included, is the user's choice.
     auto moved = std::make_shared<bool>(false);
-    auto watch = std::make_shared<QMetaObject::Connection>(
-        connect(&m_router, &MainWindowRouter::selectedSurfaceChanged, this, [moved] { *moved = true; }));
-    QTimer::singleShot(delayMs, this, [this, surfaceID, moved, watch] {
-        disconnect(*watch);
+    const auto move = [moved] { *moved = true; };
+    auto watches = std::make_shared<std::array<QMetaObject::Connection, 2>>(std::array<QMetaObject::Connection, 2>{
+        connect(&m_router, &MainWindowRouter::selectedSurfaceChanged, this, move),
+        connect(&m_router, &MainWindowRouter::surfaceRequested, this, move)});
+    QTimer::singleShot(delayMs, this, [this, surfaceID, moved, watches] {
+        for (const QMetaObject::Connection &watch : *watches)
+            disconnect(watch);
         if (!*moved)
             showSurface(surfaceID);
     });

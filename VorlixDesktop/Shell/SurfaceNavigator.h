@@ -22,7 +22,8 @@ public:
     void showMainWindow(std::function<void()> onPresented = {});
     void showSurface(const QString &surfaceID);
     // Shows `surfaceID` after `delayMs`, unless the main window went to
-    // another surface in the meantime: what the user picked stays.
+    // another surface, or was asked for the one it shows, in the meantime:
+    // what the user picked stays.
     void showSurfaceLater(const QString &surfaceID, int delayMs);
 
 private:

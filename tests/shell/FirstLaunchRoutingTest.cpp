@@ -78,6 +78,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("nothing picked") << QString() << QStringLiteral("setup-status");
         QTest::newRow("settings picked") << QStringLiteral("settings") << QStringLiteral("settings");
+        QTest::newRow("the shown surface picked again") << QStringLiteral("inbox") << QStringLiteral("inbox");
     }
     void statusPanelGuidanceYieldsToTheUsersChoice()
     {
@@ -90,7 +91,8 @@ private slots:
         app.statusPanel.shown();
         if (!picked.isEmpty())
             app.router.present(picked);
-        QTRY_COMPARE(app.router.selectedSurface(), shown);
+        if (shown == QLatin1String("setup-status"))
+            QTRY_COMPARE(app.router.selectedSurface(), shown);
         TestWait::run(1000);
         QCOMPARE(app.router.selectedSurface(), shown);
         // Once only.
