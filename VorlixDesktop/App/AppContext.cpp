@@ -178,7 +178,7 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     // The pane the user opened decides whether its live terminal's first
     // attach is an explicit, measured open, and samples its latency.
     deps.environment.openSelection = &openSelection;
-    // A new view attaches at the grid an earlier page measured for its size, while its own page loads.
+    // An attach uses the grid a page measured for its view's size, without measuring again (a new view's page may still load).
     deps.environment.gridMemory = std::make_shared<TerminalGridMemory>();
     deps.urlOpener = &urlOpener;
     deps.language = &LanguageManager::shared();

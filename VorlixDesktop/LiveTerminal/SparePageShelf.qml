@@ -28,10 +28,8 @@ Item {
         }
     }
     Component.onCompleted: place()
-    Component.onDestruction: {
-        spare.wanted = false
-        spare.drop()
-    }
+    // Not wanted any more, the spare is dropped.
+    Component.onDestruction: spare.wanted = false
 
     function place() {
         if (spare.host !== null)

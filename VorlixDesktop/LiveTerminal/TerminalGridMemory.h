@@ -8,9 +8,9 @@
 #include <vector>
 
 // The grids terminal pages measured, by the view's size and font: a page
-// fits the same grid into the same size at the same font, so a new view of
-// that size can attach the pane at that grid while its page still loads,
-// instead of waiting for the page to measure it. Shared by the views of one
+// fits the same grid into the same size at the same font, so an attach of a
+// view of that size uses that grid instead of waiting for its page to measure
+// it (a page that still loads could not yet). Shared by the views of one
 // app (main thread only); the newest few sizes are kept.
 class TerminalGridMemory {
 public:

@@ -53,12 +53,12 @@ public:
     // The shelf made `view` for the current spare page.
     Q_INVOKABLE void shelve(QQuickItem *view);
     // A pane showed: the next spare loads once the app is idle.
-    Q_INVOKABLE void paneShown();
+    void paneShown();
     // Hands the spare (loaded or still loading) with its view to a new view
     // of `paneId`; none without one.
     Page take(const QString &paneId);
     // The spare and its view go; the next one waits for the next pane shown.
-    Q_INVOKABLE void drop();
+    void drop();
 
 Q_SIGNALS:
     void hostChanged();
