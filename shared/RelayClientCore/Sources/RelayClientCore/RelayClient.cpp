@@ -209,17 +209,45 @@ bool RelayClient::isAuthenticated() const
 bool RelayClient::lastTasksFeedTruncated() const { return d->lastTasksFeedTruncated.load(); }
 void RelayClient::setLastTasksFeedTruncated(bool truncated) const { d->lastTasksFeedTruncated.store(truncated); }
 
+namespace {
+
+// The sessions kept on the app's thread. Each runs its HTTP work on a thread
+// of its own, which may still be delivering events (a connection closing, a
+// cache timer) as the app ends. Deleted as a child of the app, a session would
+// go after the app has stopped dispatching, and such an event would crash the
+// process on its way out; so they go first, while the app still stands.
+QPointer<QNetworkAccessManager> g_appThreadSession;
+QPointer<QNetworkAccessManager> g_terminalSession;
+
+void endAppSessions()
+{
+    delete g_appThreadSession.data();
+    delete g_terminalSession.data();
+}
+
+void keepUntilAppEnds(QPointer<QNetworkAccessManager> &slot, QNetworkAccessManager *session, QCoreApplication &app)
+{
+    session->setParent(&app);
+    if (!g_appThreadSession && !g_terminalSession)
+        qAddPostRoutine(endAppSessions);
+    slot = session;
+}
+
+} // namespace
+
 QNetworkAccessManager *RelayClient::sharedSession()
 {
+    QThread *thread = QThread::currentThread();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && thread == app->thread()) {
+        if (!g_appThreadSession)
+            keepUntilAppEnds(g_appThreadSession, new QNetworkAccessManager, *app);
+        return g_appThreadSession.data();
+    }
     static thread_local QPointer<QNetworkAccessManager> perThread;
     if (!perThread) {
         auto *nam = new QNetworkAccessManager;
-        QThread *thread = QThread::currentThread();
-        QCoreApplication *app = QCoreApplication::instance();
-        if (app && thread == app->thread())
-            nam->setParent(app);
-        else
-            QObject::connect(thread, &QThread::finished, nam, &QObject::deleteLater);
+        QObject::connect(thread, &QThread::finished, nam, &QObject::deleteLater);
         perThread = nam;
     }
     return perThread.data();
@@ -227,18 +255,20 @@ QNetworkAccessManager *RelayClient::sharedSession()
 
 QNetworkAccessManager *RelayClient::terminalSession()
 {
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        QCoreApplication *app = QCoreApplication::instance();
+    QCoreApplication *app = QCoreApplication::instance();
+    static QPointer<QNetworkAccessManager> appless;
+    QPointer<QNetworkAccessManager> &slot = app ? g_terminalSession : appless;
+    if (!slot) {
         auto *nam = new QNetworkAccessManager;
+        nam->setCookieJar(new QNetworkCookieJar(nam));
         if (app) {
             nam->moveToThread(app->thread());
-            nam->setParent(app);
+            keepUntilAppEnds(slot, nam, *app);
+        } else {
+            slot = nam;
         }
-        nam->setCookieJar(new QNetworkCookieJar(nam));
-        shared = nam;
     }
-    return shared.data();
+    return slot.data();
 }
 
 RelayRequest RelayClient::authed(const QString &path, const QByteArray &method,
