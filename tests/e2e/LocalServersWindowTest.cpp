@@ -2,6 +2,7 @@
 #include "AccessibleReader.h"
 #include "RealAppRig.h"
 #include "support/EnvironmentSkip.h"
+#include "support/LonePorts.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -26,7 +27,7 @@ class LocalServersWindowTest : public QObject {
         AccessibleReader::Node window;
     };
     std::unique_ptr<Session> m_session;
-    QTcpServer m_server;
+    LoneListener m_server;
 
     AccessibleReader &reader() { return *m_session->reader; }
     QString report()
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QFile allowlist(s.rig.vorlixHome() + QStringLiteral("/port-allowlist.json"));
         QVERIFY(QDir().mkpath(s.rig.vorlixHome()));
         QVERIFY(allowlist.open(QIODevice::WriteOnly));
-        allowlist.write(QStringLiteral(R"({"ports":[{"label":"","port":%1}]})").arg(m_server.serverPort()).toUtf8());
+        allowlist.write(QStringLiteral(R"({"ports":[{"label":"","port":%1}]})").arg(m_server.port()).toUtf8());
         allowlist.close();
 
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
@@ -74,7 +75,7 @@ private Q_SLOTS:
     {
         Session &s = *m_session;
         QVERIFY2(reader().openSurface(s.window, QStringLiteral("Local Servers"), 20s), qPrintable(report()));
-        const QString port = QString::number(m_server.serverPort());
+        const QString port = QString::number(m_server.port());
         const QString id = QStringLiteral("local-servers-row-0-") + port;
         QVERIFY2(RealAppRig::waitUntil([&] { return byIdentifier(id).has_value(); }, 30s), qPrintable(report()));
         // Named after the process that listens: this test's own.

@@ -3,6 +3,7 @@
 // and the real listing finding servers this test starts on 127.0.0.1 and on
 // ::1, both labelled as reachable from this computer only.
 
+#include "support/LonePorts.h"
 #include "support/TestMain.h"
 
 #include <LocalServers/ListeningSocketScan.h>
@@ -13,10 +14,6 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using Table = ListeningSocketScan::Table;
 Q_DECLARE_METATYPE(LiveListen)
 
@@ -26,60 +23,6 @@ class ListeningSocketScanTest : public QObject {
     static LiveListen listen(std::optional<int64_t> pid, const char *process, const char *bind, bool reachable)
     {
         return LiveListen{pid, QString::fromUtf8(process), QString::fromUtf8(bind), reachable};
-    }
-
-    // A bound, not listening, socket on `port` in the other family: ports
-    // are per family, so without it another process's listener on the same
-    // number (tests run side by side) can be the one the listing keeps.
-    struct OtherFamilyHold {
-        int fd = -1;
-        OtherFamilyHold(int family, quint16 port)
-        {
-            fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return;
-            bool bound = false;
-            if (family == AF_INET) {
-                sockaddr_in any{};
-                any.sin_family = AF_INET;
-                any.sin_port = htons(port);
-                any.sin_addr.s_addr = htonl(INADDR_ANY);
-                bound = ::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0;
-            } else {
-                const int only = 1;
-                ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-                sockaddr_in6 any{};
-                any.sin6_family = AF_INET6;
-                any.sin6_port = htons(port);
-                any.sin6_addr = in6addr_any;
-                bound = ::bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0;
-            }
-            if (!bound) {
-                ::close(fd);
-                fd = -1;
-            }
-        }
-        ~OtherFamilyHold()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-        bool held() const { return fd >= 0; }
-    };
-
-    // Listens on `address` at a port no other listener of either family has.
-    static std::unique_ptr<OtherFamilyHold> listenAlone(QTcpServer &server, const QHostAddress &address)
-    {
-        const int other = address.protocol() == QAbstractSocket::IPv4Protocol ? AF_INET6 : AF_INET;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!server.listen(address))
-                return nullptr;
-            auto hold = std::make_unique<OtherFamilyHold>(other, server.serverPort());
-            if (hold->held())
-                return hold;
-            server.close();
-        }
-        return nullptr;
     }
 
 private Q_SLOTS:
@@ -177,21 +120,19 @@ private Q_SLOTS:
     // Real servers on both loopbacks, found by the real listing.
     void serversOnBothLoopbacksAreFoundAndLabelledLoopback()
     {
-        QTcpServer v4;
-        QTcpServer v6;
-        const auto v4Alone = listenAlone(v4, QHostAddress::LocalHost);
-        QVERIFY(v4Alone);
+        LoneListener v4;
+        QVERIFY(v4.listen(QHostAddress::LocalHost));
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHostIPv6))
             QSKIP("no IPv6 loopback here");
         probe.close();
-        const auto v6Alone = listenAlone(v6, QHostAddress::LocalHostIPv6);
-        QVERIFY(v6Alone);
+        LoneListener v6;
+        QVERIFY(v6.listen(QHostAddress::LocalHostIPv6));
         const Table table = ListeningSocketScan::scan(SystemProcessRunner::shared());
-        QVERIFY2(table.contains(v4.serverPort()), "the 127.0.0.1 server was not listed");
-        QVERIFY2(table.contains(v6.serverPort()), "the ::1 server was not listed");
-        const LiveListen four = table.value(v4.serverPort());
-        const LiveListen six = table.value(v6.serverPort());
+        QVERIFY2(table.contains(v4.port()), "the 127.0.0.1 server was not listed");
+        QVERIFY2(table.contains(v6.port()), "the ::1 server was not listed");
+        const LiveListen four = table.value(v4.port());
+        const LiveListen six = table.value(v6.port());
         QCOMPARE(four.bindAddr, QStringLiteral("127.0.0.1"));
         QCOMPARE(six.bindAddr, QStringLiteral("[::1]"));
         QVERIFY(!four.reachable);
@@ -206,9 +147,8 @@ private Q_SLOTS:
     // Without ss the kernel's tables still give the same sockets.
     void withoutSsTheKernelTablesAnswer()
     {
-        QTcpServer v4;
-        const auto v4Alone = listenAlone(v4, QHostAddress::LocalHost);
-        QVERIFY(v4Alone);
+        LoneListener v4;
+        QVERIFY(v4.listen(QHostAddress::LocalHost));
         FakeProcessRunner noSs([](const ProcessRequest &) {
             ProcessResult result;
             result.outcome = ProcessResult::Outcome::FailedToStart;
@@ -218,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(noSs.requests().size(), 1);
         QCOMPARE(noSs.requests().constFirst().arguments, QStringList{QStringLiteral("-Htlnp")});
         QVERIFY(noSs.requests().constFirst().timeout > std::chrono::milliseconds(0));
-        QVERIFY(table.contains(v4.serverPort()));
-        QCOMPARE(table.value(v4.serverPort()).bindAddr, QStringLiteral("127.0.0.1"));
+        QVERIFY(table.contains(v4.port()));
+        QCOMPARE(table.value(v4.port()).bindAddr, QStringLiteral("127.0.0.1"));
     }
 };
 

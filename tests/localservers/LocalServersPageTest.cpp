@@ -8,6 +8,7 @@
 #include "support/AccountToken.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/LonePorts.h"
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
@@ -214,14 +215,14 @@ private Q_SLOTS:
     // server (started here on 127.0.0.1) listening on this computer only.
     void aLoopbackServerOfTheAllowlistIsListening()
     {
-        QTcpServer server;
+        LoneListener server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        QVERIFY(PortAllowlistStore().add(server.serverPort(), QStringLiteral("dev server")).ok());
+        QVERIFY(PortAllowlistStore().add(server.port(), QStringLiteral("dev server")).ok());
         m_macs->removeMac(4);
         m_macs->removeMac(9);
         m_macs->removeMac(12);
         start();
-        const QString suffix = QStringLiteral("0-") + QString::number(server.serverPort());
+        const QString suffix = QStringLiteral("0-") + QString::number(server.port());
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("local-servers-row-") + suffix), 10000);
         QCOMPARE(shown(QStringLiteral("local-servers-scope-") + suffix)->property("text").toString(),
                  QStringLiteral("Listening on this computer only"));

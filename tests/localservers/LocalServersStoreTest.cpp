@@ -7,6 +7,7 @@
 
 #include "support/AccountToken.h"
 #include "support/AsyncWait.h"
+#include "support/LonePorts.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -217,9 +218,11 @@ private Q_SLOTS:
 
     void signedOutShowsThisComputersAllowlist()
     {
-        QTcpServer server;
+        LoneListener server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        allowlist({{int64_t(server.serverPort()), QString()}, {4999, QStringLiteral("docs")}});
+        QuietPort quiet;
+        QVERIFY(quiet.hold());
+        allowlist({{int64_t(server.port()), QString()}, {int64_t(quiet.port()), QStringLiteral("docs")}});
         RelayAuthTokenStore::clear();
         refresh();
         QCOMPARE(m_store->loadState().kind(), Kind::Loaded);
@@ -229,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(here.isLocal && here.isOnline);
         QCOMPARE(here.ports.size(), 2);
         // The live socket: its process name stands in for the empty label.
-        QCOMPARE(here.ports.at(0).port, int64_t(server.serverPort()));
+        QCOMPARE(here.ports.at(0).port, int64_t(server.port()));
         QVERIFY(here.ports.at(0).listening);
         QCOMPARE(here.ports.at(0).bindAddr, QStringLiteral("127.0.0.1"));
         QCOMPARE(here.ports.at(0).pid, std::optional<int64_t>(QCoreApplication::applicationPid()));
