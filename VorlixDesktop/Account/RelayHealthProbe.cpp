@@ -1,6 +1,7 @@
 #include "RelayHealthProbe.h"
 
 #include <RelayClientCore/ReplyBodyCap.h>
+#include <WireCore/ThreadHandOff.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,9 +40,17 @@ void endProbeSession()
     if (!g_probeSession.thread)
         return;
     QNetworkAccessManager *manager = g_probeSession.manager;
-    QMetaObject::invokeMethod(manager, [manager] { delete manager; }, Qt::BlockingQueuedConnection);
+    ThreadHandOff::release(manager);
+    QMetaObject::invokeMethod(
+        manager,
+        [manager] {
+            ThreadHandOff::acquire(manager);
+            delete manager;
+        },
+        Qt::BlockingQueuedConnection);
     g_probeSession.thread->quit();
-    g_probeSession.thread->wait();
+    if (g_probeSession.thread->wait())
+        ThreadHandOff::joined(g_probeSession.thread);
     delete g_probeSession.thread;
     g_probeSession = {};
 }
@@ -54,6 +63,7 @@ QNetworkAccessManager *probeManager()
         thread->setObjectName(QStringLiteral("relay-health-probe"));
         auto *manager = new QNetworkAccessManager;
         manager->moveToThread(thread);
+        ThreadHandOff::watchEnd(thread);
         thread->start();
         g_probeSession = {thread, manager};
         qAddPostRoutine(endProbeSession);
@@ -101,18 +111,21 @@ void sendProbe(QNetworkAccessManager &manager, const QUrl &url, std::chrono::mil
 
 QCoro::Task<RelayHealthProbe::Result> RelayHealthProbe::get(QUrl url, std::chrono::milliseconds timeout, Cache cache)
 {
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
+    // The result travels beside the future: released on the probes' thread
+    // before the future finishes, acquired here before it is read.
+    auto result = std::make_shared<Result>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
     promise->start();
     QNetworkAccessManager *manager = probeManager();
-    QMetaObject::invokeMethod(
-        manager,
-        [manager, url, timeout, cache, promise] {
-            sendProbe(*manager, url, timeout, cache, [promise](Result result) {
-                promise->addResult(result);
-                promise->finish();
-            });
-        },
-        Qt::QueuedConnection);
-    co_return co_await future;
+    ThreadHandOff::post(manager, [manager, url, timeout, cache, promise, result] {
+        sendProbe(*manager, url, timeout, cache, [promise, result](Result done) {
+            *result = done;
+            ThreadHandOff::release(result.get());
+            promise->finish();
+        });
+    });
+    co_await future;
+    ThreadHandOff::acquire(result.get());
+    co_return *result;
 }
