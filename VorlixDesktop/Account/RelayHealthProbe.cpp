@@ -40,14 +40,7 @@ void endProbeSession()
     if (!g_probeSession.thread)
         return;
     QNetworkAccessManager *manager = g_probeSession.manager;
-    ThreadHandOff::release(manager);
-    QMetaObject::invokeMethod(
-        manager,
-        [manager] {
-            ThreadHandOff::acquire(manager);
-            delete manager;
-        },
-        Qt::BlockingQueuedConnection);
+    ThreadHandOff::runAndWait(manager, [manager] { delete manager; });
     g_probeSession.thread->quit();
     if (g_probeSession.thread->wait())
         ThreadHandOff::joined(g_probeSession.thread);

@@ -77,31 +77,13 @@ private:
             // The peer set up here is used on its thread, and what it did there
             // is read here after the blocking call.
             bool started = false;
-            ThreadHandOff::release(peer);
-            QMetaObject::invokeMethod(
-                peer,
-                [&] {
-                    ThreadHandOff::acquire(peer);
-                    started = peer->start();
-                    ThreadHandOff::release(peer);
-                },
-                Qt::BlockingQueuedConnection);
-            ThreadHandOff::acquire(peer);
+            ThreadHandOff::runAndWait(peer, [&] { started = peer->start(); });
             return started;
         }
         QString base() const { return peer->baseUrl().toString(); }
         ~RelayOnItsOwnThread()
         {
-            ThreadHandOff::release(this);
-            QMetaObject::invokeMethod(
-                peer,
-                [this] {
-                    ThreadHandOff::acquire(this);
-                    delete peer;
-                    ThreadHandOff::release(this);
-                },
-                Qt::BlockingQueuedConnection);
-            ThreadHandOff::acquire(this);
+            ThreadHandOff::runAndWait(peer, [this] { delete peer; });
             thread.quit();
             thread.wait();
         }

@@ -11,7 +11,8 @@
 #include <thread>
 
 // Data handed to another thread through Qt (a pool start, a call posted to
-// an object of the main thread, a QThread waited for) is read there with no
+// an object of the main thread, a call run on another thread and waited for,
+// a QThread waited for) is read there with no
 // data race reported (the program is built with ThreadSanitizer, Qt is not).
 class ThreadHandOffTest : public QObject {
     Q_OBJECT
@@ -51,6 +52,27 @@ private slots:
         });
         QTRY_COMPARE(seen, 7);
         worker.join();
+    }
+
+    void callRunAndWaitedForSeesBothWays()
+    {
+        QThread thread;
+        QObject context;
+        context.moveToThread(&thread);
+        thread.start();
+        // The thread runs before the data is written, so only the call can
+        // order the two; and what the call wrote is read here after it.
+        auto payload = std::make_shared<Payload>();
+        payload->value = 3;
+        int seen = 0;
+        ThreadHandOff::runAndWait(&context, [&] {
+            seen = payload->value;
+            payload->value = 4;
+        });
+        QCOMPARE(seen, 3);
+        QCOMPARE(payload->value, 4);
+        thread.quit();
+        QVERIFY(thread.wait(60000));
     }
 
     void waitedThreadsWritesAreSeen()

@@ -82,6 +82,24 @@ struct ThreadHandOff {
             Qt::QueuedConnection);
     }
 
+    // Calls `call` on `receiver`'s thread and waits until it has run: what
+    // the caller did before is seen by the call, and what the call did is
+    // seen by the caller after. Never from the receiver's own thread.
+    template <typename Call>
+    static void runAndWait(QObject *receiver, Call &&call)
+    {
+        release(&waitKey);
+        QMetaObject::invokeMethod(
+            receiver,
+            [&call] {
+                acquire(&waitKey);
+                call();
+                release(&waitKey);
+            },
+            Qt::BlockingQueuedConnection);
+        acquire(&waitKey);
+    }
+
     // A thread's end, for whoever waits for it: connect before the thread
     // starts; call joined() once QThread::wait has returned true.
     static void watchEnd(QThread *thread)
@@ -110,4 +128,5 @@ private:
     // One key per kind of hand-off: a key is a place, never read or written.
     static inline char startKey = 0;
     static inline char postKey = 0;
+    static inline char waitKey = 0;
 };
