@@ -1,5 +1,6 @@
 #include "AccountTestSupport.h"
 #include "support/AsyncWait.h"
+#include "support/KeepAliveHttpServer.h"
 #include "support/TestMain.h"
 #include "support/TestWait.h"
 
@@ -14,8 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 
@@ -86,38 +85,6 @@ private:
             ThreadHandOff::runAndWait(peer, [this] { delete peer; });
             thread.quit();
             thread.wait();
-        }
-    };
-
-    // A loopback HTTP/1.1 server that keeps its connections open and answers
-    // every request with 200, counting both.
-    struct KeepAliveServer {
-        QTcpServer server;
-        int connections = 0;
-        int requests = 0;
-
-        bool start()
-        {
-            QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-                while (QTcpSocket *socket = server.nextPendingConnection()) {
-                    ++connections;
-                    auto buffer = std::make_shared<QByteArray>();
-                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                        buffer->append(socket->readAll());
-                        for (qsizetype end = buffer->indexOf("\r\n\r\n"); end >= 0; end = buffer->indexOf("\r\n\r\n")) {
-                            buffer->remove(0, end + 4);
-                            ++requests;
-                            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                          "Content-Length: 11\r\n\r\n{\"ok\":true}");
-                        }
-                    });
-                }
-            });
-            return server.listen(QHostAddress::LocalHost);
-        }
-        QUrl health() const
-        {
-            return QUrl(QStringLiteral("http://127.0.0.1:%1/api/health").arg(server.serverPort()));
         }
     };
 
@@ -259,7 +226,7 @@ private Q_SLOTS:
         // Probes repeat every few seconds for as long as the app runs: each
         // reuses the connection the one before left open.
         QFETCH(RelayHealthProbe::Cache, cache);
-        KeepAliveServer relay;
+        KeepAliveHttpServer relay;
         QVERIFY(relay.start());
         for (int i = 1; i <= 3; ++i) {
             const RelayHealthProbe::Result reply = AsyncWait::wait(RelayHealthProbe::get(relay.health(), 5s, cache));

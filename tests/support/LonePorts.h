@@ -89,7 +89,6 @@ public:
         return false;
     }
     quint16 port() const { return m_server.serverPort(); }
-    QTcpServer &server() { return m_server; }
 
 private:
     QTcpServer m_server;
