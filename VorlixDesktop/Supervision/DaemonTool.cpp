@@ -179,8 +179,7 @@ std::optional<DaemonTool::ShortRun> DaemonTool::autoAttach()
 QCoro::Task<bool> DaemonTool::pingControlSocket()
 {
     // The token reaches the daemon through the client, never a command line.
-    ControlPlaneClient client(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
-                              ControlPlaneClient::kProbeRequestTimeout);
+    ControlPlaneClient client(ControlPlaneClient::kProbeRequestTimeout);
     try {
         auto pinging = client.ping();
         co_await std::move(pinging);

@@ -21,9 +21,7 @@ MacTaskBoardStore *TaskBoardPages::createBoardStore(QObject *owner) const
 {
     if (!owner)
         return nullptr;
-    auto localDaemon = std::make_unique<ControlPlaneClient>(ControlPlaneClient::defaultSocketPath(),
-                                                            ControlPlaneClient::environmentToken(),
-                                                            ControlPlaneClient::kStandardRequestTimeout);
+    auto localDaemon = std::make_unique<ControlPlaneClient>(ControlPlaneClient::kStandardRequestTimeout);
     auto *store = new MacTaskBoardStore(
         RelayClient(m_relaySettings.endpoint().baseURL(), RelayClient::Credential::keychain()), std::move(localDaemon),
         owner);

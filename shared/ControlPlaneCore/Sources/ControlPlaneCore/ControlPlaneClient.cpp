@@ -75,6 +75,11 @@ ControlPlaneClient::ControlPlaneClient(QString socketPath, std::optional<QString
 {
 }
 
+ControlPlaneClient::ControlPlaneClient(double requestTimeout, QObject *parent)
+    : ControlPlaneClient(defaultSocketPath(), environmentToken(), requestTimeout, parent)
+{
+}
+
 std::optional<QString> ControlPlaneClient::environmentToken()
 {
     if (!qEnvironmentVariableIsSet("CONTROL_TOKEN"))

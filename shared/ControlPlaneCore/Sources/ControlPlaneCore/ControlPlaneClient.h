@@ -88,6 +88,8 @@ public:
 
     ControlPlaneClient(QString socketPath, std::optional<QString> token, double requestTimeout,
                        QObject *parent = nullptr);
+    // This computer's daemon: the default socket path and the environment's token.
+    explicit ControlPlaneClient(double requestTimeout, QObject *parent = nullptr);
 
     // "daemon/control.sock" under the home folder (VorlixIdentity::resolveHome).
     static QString defaultSocketPath();
