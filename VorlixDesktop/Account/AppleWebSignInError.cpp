@@ -1,6 +1,6 @@
 #include "AppleWebSignInError.h"
 
-#include "RelayFailure.h"
+#include <Foundation/RelayFailure.h>
 
 #include <Foundation/LanguageManager.h>
 
@@ -27,7 +27,7 @@ RelayFailure AppleWebSignInError::failure() const
 {
     switch (m_kind) {
     case Kind::NotConfigured: return RelayFailure::notice(QStringLiteral("sign_in.apple.not_configured"));
-    case Kind::Cancelled: return RelayFailure::notice(QStringLiteral("sign_in.apple.cancelled"));
+    case Kind::Cancelled: return RelayFailure::cancelled(QStringLiteral("sign_in.apple.cancelled"));
     case Kind::SessionFailed: return RelayFailure::notice(QStringLiteral("macos.apple_sign_in.session_failed"));
     case Kind::NoToken: return RelayFailure::notice(QStringLiteral("sign_in.apple.no_token"));
     case Kind::RelayError: return RelayFailure::notice(QStringLiteral("sign_in.apple.failed"), {m_relayMessage});

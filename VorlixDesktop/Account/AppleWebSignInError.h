@@ -3,13 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
+#include <Foundation/WordedError.h>
 
 class LanguageManager;
-class RelayFailure;
 
 // Why the web sign-in with Apple did not return an account token.
-class AppleWebSignInError : public std::exception {
+class AppleWebSignInError : public WordedError {
 public:
     enum class Kind { RelayError, NotConfigured, Cancelled, SessionFailed, NoToken };
 
@@ -21,7 +20,7 @@ public:
     QString errorDescription() const;
     QString userMessage(const LanguageManager &language) const;
     // userMessage kept to be worded when shown.
-    RelayFailure failure() const;
+    RelayFailure failure() const override;
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -1,6 +1,6 @@
 #include "GoogleSignInError.h"
 
-#include "RelayFailure.h"
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 
 GoogleSignInError::GoogleSignInError(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail))
@@ -17,7 +17,7 @@ RelayFailure GoogleSignInError::failure() const
 {
     switch (m_kind) {
     case Kind::NotConfigured: return RelayFailure::notice(QStringLiteral("sign_in.google.not_configured"));
-    case Kind::Cancelled: return RelayFailure::notice(QStringLiteral("sign_in.google.cancelled"));
+    case Kind::Cancelled: return RelayFailure::cancelled(QStringLiteral("sign_in.google.cancelled"));
     case Kind::NoIdToken: return RelayFailure::notice(QStringLiteral("sign_in.google.no_token"));
     case Kind::TokenExchangeFailed: return RelayFailure::notice(QStringLiteral("sign_in.google.failed"), {m_detail});
     }

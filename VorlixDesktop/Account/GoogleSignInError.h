@@ -3,12 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
+#include <Foundation/WordedError.h>
 
-class RelayFailure;
 
 // Why the Google sign-in did not return an ID token.
-class GoogleSignInError : public std::exception {
+class GoogleSignInError : public WordedError {
 public:
     enum class Kind { TokenExchangeFailed, NotConfigured, Cancelled, NoIdToken };
 
@@ -18,7 +17,7 @@ public:
     const QString &detail() const { return m_detail; }
     QString errorDescription() const;
     // errorDescription kept to be worded when shown.
-    RelayFailure failure() const;
+    RelayFailure failure() const override;
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:

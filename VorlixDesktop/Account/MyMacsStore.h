@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoadState.h"
+#include <Foundation/LoadState.h>
 
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayDaemon.h>

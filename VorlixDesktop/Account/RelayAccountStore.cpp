@@ -7,7 +7,7 @@
 #include "GoogleSignInCoordinator.h"
 #include "GoogleSignInError.h"
 #include "LocalMachineIdentity.h"
-#include "RelayFailure.h"
+#include <Foundation/RelayFailure.h>
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
@@ -45,9 +45,11 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
-bool isConnectivityError(const RelayTransportError &error)
+bool isConnectivityError(const RelayFailure &failure)
 {
-    switch (error.code()) {
+    if (failure.kind() != RelayFailure::Kind::NoReply)
+        return false;
+    switch (failure.networkError()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
@@ -59,17 +61,6 @@ bool isConnectivityError(const RelayTransportError &error)
         return true;
     default:
         return false;
-    }
-}
-
-RelayFailure describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &) {
-        return RelayFailure::from(error);
-    } catch (...) {
-        return notice("account.error.unknown");
     }
 }
 
@@ -156,13 +147,7 @@ void RelayAccountStore::setTasksState(const TasksState &state)
 
 bool RelayAccountStore::isAuthRefusal(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &e) {
-        return e.status() == 401;
-    } catch (...) {
-        return false;
-    }
+    return RelayFailure::from(error).isStatus(401);
 }
 
 // ---- restore -------------------------------------------------------------
@@ -256,14 +241,8 @@ QCoro::Task<> RelayAccountStore::loginAsync(QString username, QString password)
         co_await finishSignIn(*account, false, signOut);
         co_return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &e) {
-        setAuth(AuthState::failed(e.status() == 401 ? notice("account.error.wrong_credentials")
-                                                    : RelayFailure::from(error)));
-    } catch (...) {
-        setAuth(AuthState::failed(describe(error)));
-    }
+    const RelayFailure failure = RelayFailure::from(error);
+    setAuth(AuthState::failed(failure.isStatus(401) ? notice("account.error.wrong_credentials") : failure));
 }
 
 void RelayAccountStore::registerAccount(const QString &email, const QString &password, const QString &confirmPassword)
@@ -295,17 +274,13 @@ QCoro::Task<> RelayAccountStore::registerAsync(QString email, QString password, 
         co_await finishSignIn(*account, false, signOut);
         co_return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &e) {
-        setAuth(AuthState::failed(registrationRefusal(e.status(), e.message())));
-    } catch (const RelayTransportError &e) {
-        setAuth(AuthState::failed(isConnectivityError(e)
-                                      ? notice("macos.account_sign_in_page.couldn_t_reach_server_check_your_connection")
-                                      : notice("macos.account_sign_in_page.register_error_generic")));
-    } catch (...) {
+    const RelayFailure failure = RelayFailure::from(error);
+    if (failure.isRefused())
+        setAuth(AuthState::failed(registrationRefusal(failure.status(), failure.message())));
+    else if (isConnectivityError(failure))
+        setAuth(AuthState::failed(notice("macos.account_sign_in_page.couldn_t_reach_server_check_your_connection")));
+    else
         setAuth(AuthState::failed(notice("macos.account_sign_in_page.register_error_generic")));
-    }
 }
 
 void RelayAccountStore::signInWithApple()
@@ -315,15 +290,10 @@ void RelayAccountStore::signInWithApple()
 
 QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
 {
-    beginOperation(webSignInTimeout);
-    setAuth(AuthState::of(AuthKind::Authenticating));
-    const CancellationToken signOut = m_signOutToken;
-    QPointer<RelayAccountStore> self(this);
-    QPointer<AccountSession> session(&m_session);
-    const RelayClient relay(m_baseURL, RelayClient::Credential::keychain());
-    std::optional<RelayClient::Account> account;
-    std::exception_ptr error;
-    try {
+    return signInThroughBrowser(webSignInTimeout, [this](WebSignInReach &reach) -> QCoro::Task<> {
+        const RelayClient relay(m_baseURL, RelayClient::Credential::keychain());
+        const CancellationToken signOut = m_signOutToken;
+        QPointer<RelayAccountStore> self(this);
         QString token;
         if (m_appleSignIn) {
             token = co_await m_appleSignIn();
@@ -334,37 +304,11 @@ QCoro::Task<> RelayAccountStore::signInWithAppleAsync()
         }
         if (signOut.isCancelled())
             co_return;
-        // The browser flow may end after its page and this store are gone:
-        // the account token is kept all the same.
         RelayAuthTokenStore::save(token);
-        if (!self) {
-            if (session)
-                session->refresh();
-            co_return;
-        }
-        m_credential = RelayClient::Credential::keychain();
-        account = co_await relay.me();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || signOut.isCancelled())
-        co_return;
-    if (account) {
-        co_await finishSignIn(*account, false, signOut);
-        co_return;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppleWebSignInError &e) {
-        if (e.kind() == AppleWebSignInError::Kind::Cancelled)
-            setAuth(AuthState::of(AuthKind::LoggedOut));
-        else
-            setAuth(AuthState::failed(e.failure()));
-    } catch (const RelayError &e) {
-        setAuth(AuthState::failed(RelayFailure::from(error)));
-    } catch (...) {
-        setAuth(AuthState::failed(describe(error)));
-    }
+        reach.tokenKept = true;
+        if (self)
+            reach.account = co_await relay.me();
+    });
 }
 
 void RelayAccountStore::signInWithGoogle()
@@ -374,15 +318,10 @@ void RelayAccountStore::signInWithGoogle()
 
 QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
 {
-    beginOperation(webSignInTimeout + std::chrono::milliseconds(GoogleSignInCoordinator::tokenExchangeTimeoutMs));
-    setAuth(AuthState::of(AuthKind::Authenticating));
-    const CancellationToken signOut = m_signOutToken;
-    QPointer<RelayAccountStore> self(this);
-    QPointer<AccountSession> session(&m_session);
-    const RelayClient relay = client();
-    std::optional<RelayClient::Account> account;
-    std::exception_ptr error;
-    try {
+    const auto limit = webSignInTimeout + std::chrono::milliseconds(GoogleSignInCoordinator::tokenExchangeTimeoutMs);
+    return signInThroughBrowser(limit, [this](WebSignInReach &reach) -> QCoro::Task<> {
+        const RelayClient relay = client();
+        const CancellationToken signOut = m_signOutToken;
         QString idToken;
         if (m_googleSignIn) {
             idToken = co_await m_googleSignIn();
@@ -393,33 +332,47 @@ QCoro::Task<> RelayAccountStore::signInWithGoogleAsync()
         }
         if (signOut.isCancelled())
             co_return;
-        // The browser flow may end after its page and this store are gone:
-        // the relay still signs in with it and stores the account token.
-        account = co_await relay.signInWithGoogle(idToken);
+        // The relay signs in with it and keeps the account token.
+        reach.account = co_await relay.signInWithGoogle(idToken);
+        reach.tokenKept = true;
+    });
+}
+
+// A sign-in through the browser, the same for every provider: `steps` runs
+// the provider's flow (touching this store only before its first wait) and
+// reaches the account. The browser flow may end after its page and this store
+// are gone: an account token it kept is kept all the same, and the session
+// reads it. A cancelled flow signs nothing in and shows no failure.
+template <typename Steps>
+QCoro::Task<> RelayAccountStore::signInThroughBrowser(std::chrono::milliseconds limit, Steps steps)
+{
+    beginOperation(limit);
+    setAuth(AuthState::of(AuthKind::Authenticating));
+    const CancellationToken signOut = m_signOutToken;
+    QPointer<RelayAccountStore> self(this);
+    QPointer<AccountSession> session(&m_session);
+    WebSignInReach reach;
+    std::exception_ptr error;
+    try {
+        co_await steps(reach);
     } catch (...) {
         error = std::current_exception();
     }
     if (!self) {
-        if (account && session)
+        if (reach.tokenKept && session)
             session->refresh();
         co_return;
     }
     if (signOut.isCancelled())
         co_return;
-    if (account) {
-        co_await finishSignIn(*account, false, signOut);
+    if (reach.account) {
+        co_await finishSignIn(*reach.account, false, signOut);
         co_return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const GoogleSignInError &e) {
-        if (e.kind() == GoogleSignInError::Kind::Cancelled)
-            setAuth(AuthState::of(AuthKind::LoggedOut));
-        else
-            setAuth(AuthState::failed(e.failure()));
-    } catch (...) {
-        setAuth(AuthState::failed(describe(error)));
-    }
+    if (!error)
+        co_return;
+    const RelayFailure failure = RelayFailure::from(error);
+    setAuth(failure.isCancelled() ? AuthState::of(AuthKind::LoggedOut) : AuthState::failed(failure));
 }
 
 // ---- finishing sequence --------------------------------------------------
@@ -443,16 +396,13 @@ QCoro::Task<> RelayAccountStore::finishSignIn(RelayClient::Account account, bool
     if (!sameUser())
         co_return;
     if (!approval) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const RelayError &e) {
-            if (e.status() == 429)
-                setAuth(AuthState::failed(enrollmentRateLimit(e.message())));
-            else
-                setAuth(AuthState::failed(RelayFailure::from(error).during(QStringLiteral("account.error.enroll_failed"))));
-        } catch (...) {
+        const RelayFailure failure = RelayFailure::from(error);
+        if (failure.isStatus(429))
+            setAuth(AuthState::failed(enrollmentRateLimit(failure.message())));
+        else if (failure.isRefused())
+            setAuth(AuthState::failed(failure.during(QStringLiteral("account.error.enroll_failed"))));
+        else
             setAuth(AuthState::failed(notice("account.error.enroll_retry")));
-        }
         co_return;
     }
     session().setFirstMacBootstrapOffered(approval->pairingMode == QStringLiteral("bootstrap"));
@@ -508,8 +458,7 @@ QCoro::Task<bool> RelayAccountStore::waitForLocalDaemonVouch(QString requestId, 
             co_return false;
         bool approved = false;
         {
-            ControlPlaneClient control(ControlPlaneClient::defaultSocketPath(), ControlPlaneClient::environmentToken(),
-                                       ControlPlaneClient::kStandardRequestTimeout);
+            ControlPlaneClient control(ControlPlaneClient::kStandardRequestTimeout);
             try {
                 const auto reply = co_await control.selfVouch(deviceId, requestId, userId, deviceName, cancel);
                 approved = reply.approved;
@@ -559,14 +508,8 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
         setTasksState({m_tasks.isEmpty() ? TasksKind::Empty : TasksKind::Loaded, {}});
         co_return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const RelayError &e) {
-        setTasksState({TasksKind::Failed, e.status() == 401 ? notice("account.tasks.session_expired")
-                                                            : RelayFailure::from(error)});
-    } catch (...) {
-        setTasksState({TasksKind::Failed, describe(error)});
-    }
+    const RelayFailure failure = RelayFailure::from(error);
+    setTasksState({TasksKind::Failed, failure.isStatus(401) ? notice("account.tasks.session_expired") : failure});
 }
 
 void RelayAccountStore::dropWorkUnderWay(const AuthState &auth)

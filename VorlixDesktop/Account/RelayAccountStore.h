@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RelayFailure.h"
+#include <Foundation/RelayFailure.h>
 
 #include <ControlPlaneCore/CancellationToken.h>
 #include <RelayClientCore/RelayClient.h>
@@ -165,6 +165,13 @@ private:
     void dropWorkUnderWay(const AuthState &auth);
     void accountSessionChanged();
     void beginOperation(std::chrono::milliseconds ownWait);
+    // What a browser sign-in has reached when its provider's steps end.
+    struct WebSignInReach {
+        bool tokenKept = false;
+        std::optional<RelayClient::Account> account;
+    };
+    template <typename Steps>
+    QCoro::Task<> signInThroughBrowser(std::chrono::milliseconds limit, Steps steps);
     QCoro::Task<> finishSignIn(RelayClient::Account account, bool automatic, CancellationToken signOut);
     QCoro::Task<bool> waitForLocalDaemonVouch(QString requestId, int64_t userId, CancellationToken cancel);
     static bool isAuthRefusal(const std::exception_ptr &error);

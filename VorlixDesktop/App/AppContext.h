@@ -4,7 +4,7 @@
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
 #include <Account/DesktopUrlOpener.h>
-#include <Account/RelayErrorRemedies.h>
+#include <UiKit/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
 #include <Devices/DeviceApprovalStore.h>
 #include <Foundation/CrashReportingSettings.h>

@@ -4,7 +4,7 @@
 #include "DeviceRelayAccess.h"
 
 #include <DeviceApprovalCore/UserDevice.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QHash>
 #include <QList>

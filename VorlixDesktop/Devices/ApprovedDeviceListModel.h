@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 #include <DeviceApprovalCore/UserDevice.h>
 
 #include <Foundation/KeyedListModel.h>

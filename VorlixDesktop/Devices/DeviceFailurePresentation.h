@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <UiKit/ActionableFailure.h>
 
 #include <QMetaType>

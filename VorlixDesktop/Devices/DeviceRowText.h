@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalActionResult.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
 #include <DeviceApprovalCore/DevicePlatform.h>

@@ -3,7 +3,7 @@
 #include "DeviceLoad.h"
 #include "DeviceRelayAccess.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 #include <QObject>
 #include <QString>

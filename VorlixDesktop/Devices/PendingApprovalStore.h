@@ -3,9 +3,9 @@
 #include "DeviceRelayAccess.h"
 #include "PendingRequestListModel.h"
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 #include <DeviceApprovalCore/DeviceApprovalPendingRequest.h>
 
 #include <Foundation/KeyedListModel.h>

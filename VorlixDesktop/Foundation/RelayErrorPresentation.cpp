@@ -1,6 +1,5 @@
 #include "RelayErrorPresentation.h"
 
-#include "RelayErrorRemedies.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <DeviceApprovalCore/RelayErrorExplainer.h>
@@ -43,7 +42,14 @@ bool thisMacIsRegistered()
 
 QString actionTitleKey(RelayErrorAction action)
 {
-    return QStringLiteral("relay_error.action.") + relayErrorActionRawValue(action);
+    // The raw value's words, joined by "_" as every text key's are ("openDevices": "open_devices").
+    QString key = QStringLiteral("relay_error.action.");
+    for (const QChar c : relayErrorActionRawValue(action)) {
+        if (c.isUpper())
+            key += QLatin1Char('_');
+        key += c.toLower();
+    }
+    return key;
 }
 
 std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool registered)
@@ -64,18 +70,6 @@ QString sentence(const RelayErrorExplanation &explanation)
 {
     return RelayErrorExplainer::fill(localized(explanation.messageKey, explanation.englishMessage),
                                      explanation.arguments);
-}
-
-void performRemedy(const QString &code, RelayErrorRemedies &remedies)
-{
-    const bool registered = thisMacIsRegistered();
-    for (const RelayErrorExplainer::Rule &rule : RelayErrorExplainer::rules()) {
-        if (rule.code != code)
-            continue;
-        if (const auto explanation = RelayErrorExplainer::explain(rule.needle, registered))
-            remedies.perform(explanation->action);
-        return;
-    }
 }
 
 } // namespace RelayErrorPresentation

@@ -7,16 +7,15 @@
 
 #include <optional>
 
-class RelayErrorRemedies;
 
 // The relay error rules as pages word them: a rule's sentence in the user's
-// language, its button's title, and its remedy run by code (the failure
-// resolver offers them).
+// language and its button's title (UiKit's RelayErrorRemedies runs the
+// remedies).
 namespace RelayErrorPresentation {
 
 // Whether "daemon/.env" holds a non-empty "DAEMON_TOKEN=" line (read every time).
 bool thisMacIsRegistered();
-// "relay_error.action." + the action's name.
+// "relay_error.action." + the action's name in snake case ("open_devices").
 QString actionTitleKey(RelayErrorAction action);
 // The rule that explains a refusal: the first rule whose needle the text
 // holds; a 401 that names none is an expired session, a 403 without words a
@@ -24,8 +23,5 @@ QString actionTitleKey(RelayErrorAction action);
 std::optional<RelayErrorExplanation> explain(int status, const QString &errorText, bool thisMacIsRegistered);
 // The explanation's sentence in the app's language now.
 QString sentence(const RelayErrorExplanation &explanation);
-// Runs the remedy of the rule with this code (as the row's button does);
-// nothing for an unknown code or a rule whose action is a retry.
-void performRemedy(const QString &code, RelayErrorRemedies &remedies);
 
 } // namespace RelayErrorPresentation

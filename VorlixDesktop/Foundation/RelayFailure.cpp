@@ -1,6 +1,7 @@
 #include "RelayFailure.h"
 
 #include "RelayErrorPresentation.h"
+#include "WordedError.h"
 
 #include <ControlPlaneCore/ControlPlaneError.h>
 #include <ControlPlaneCore/ControlSocketError.h>
@@ -31,6 +32,8 @@ RelayFailure RelayFailure::from(std::exception_ptr error)
         return failure;
     try {
         std::rethrow_exception(error);
+    } catch (const WordedError &e) {
+        return e.failure();
     } catch (const RelayError &e) {
         failure.m_kind = Kind::Refused;
         failure.m_status = e.status();
@@ -76,6 +79,13 @@ RelayFailure RelayFailure::notice(const QString &key, const QVariantList &values
     failure.m_kind = Kind::Notice;
     failure.m_noticeKey = key;
     failure.m_noticeValues = values;
+    return failure;
+}
+
+RelayFailure RelayFailure::cancelled(const QString &key)
+{
+    RelayFailure failure = notice(key);
+    failure.m_kind = Kind::Cancelled;
     return failure;
 }
 
@@ -128,6 +138,7 @@ QString RelayFailure::causeText() const
     case Kind::None:
         return {};
     case Kind::Notice:
+    case Kind::Cancelled:
         return LanguageManager::text(m_noticeKey, m_noticeValues);
     case Kind::Refused:
         if (const auto explained = explanation())

@@ -38,6 +38,7 @@ public:
         Daemon,      // the local daemon refused or could not be reached
         Other,
         Notice,      // the app's own failure: a text key and its values
+        Cancelled,   // the user ended it (a notice that is no failure to show)
     };
 
     RelayFailure() = default;
@@ -45,6 +46,8 @@ public:
     // A refusal known only by its text (a reply's or a tool's error field).
     static RelayFailure refusal(const QString &message, int status = 0);
     static RelayFailure notice(const QString &key, const QVariantList &values = {});
+    // The user ended the attempt; worded by `key` where it is said at all.
+    static RelayFailure cancelled(const QString &key);
     // This failure as the outcome of an attempt worded by `key`: its values,
     // then this failure's text for the last placeholder.
     RelayFailure during(const QString &key, const QVariantList &values = {}) const;
@@ -52,6 +55,7 @@ public:
     Kind kind() const { return m_kind; }
     bool isNone() const { return m_kind == Kind::None; }
     bool isRefused() const { return m_kind == Kind::Refused; }
+    bool isCancelled() const { return m_kind == Kind::Cancelled; }
     bool isStatus(int status) const { return m_kind == Kind::Refused && m_status == status; }
     int status() const { return m_status; }
     // The relay's message, or the error's description.

@@ -1,6 +1,6 @@
 #include "DecisionAnswerFailure.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 namespace DecisionAnswerFailure {
 

@@ -2,7 +2,7 @@
 
 #include "InboxThreadsStore.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 
 #include <QPointer>

@@ -4,10 +4,10 @@
 #include "InboxMessageItem.h"
 #include "InboxMessageListModel.h"
 
-#include <Account/ActionOutcome.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/ActionOutcome.h>
+#include <Foundation/RelayFailure.h>
 #include <RelayClientCore/InboxMessage.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "InboxConversationStore.h"
 #include "InboxThreadsStore.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "InboxLiveUpdates.h"
 
 #include <RelayClientCore/InboxChangeStream.h>
-#include <RelayClientCore/RelayError.h>
+#include <Foundation/RelayFailure.h>
 
 #include <Platform/SignalWait.h>
 
@@ -154,15 +154,8 @@ QCoro::Task<> InboxLiveUpdates::run()
         m_stream.release()->deleteLater();
         if (!live())
             co_return;
-        bool refused = false;
-        if (error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const RelayError &e) {
-                refused = e.status() == 401 || e.status() == 403;
-            } catch (...) {
-            }
-        }
+        const RelayFailure failure = error ? RelayFailure::from(error) : RelayFailure();
+        const bool refused = failure.isStatus(401) || failure.isStatus(403);
         // Catch up with what changed while no stream was open.
         m_pending = true;
         co_await settle();

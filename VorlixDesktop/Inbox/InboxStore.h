@@ -7,7 +7,7 @@
 #include "InboxLiveUpdates.h"
 #include "InboxThreadsStore.h"
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 
 #include <QObject>
 #include <QQmlEngine>

@@ -3,7 +3,7 @@
 #include "InboxDownloads.h"
 
 #include <Account/AccountSession.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/FileOpener.h>
 #include <Platform/FileRevealer.h>

@@ -3,13 +3,13 @@
 #include "InboxNotificationListModel.h"
 #include "InboxThreadListModel.h"
 
-#include <Account/ActionOutcome.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/ActionOutcome.h>
+#include <Foundation/RelayFailure.h>
 #include <RelayClientCore/InboxThread.h>
 #include <RelayClientCore/PlatformNotification.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayDeviceApproval.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QList>
 #include <QObject>

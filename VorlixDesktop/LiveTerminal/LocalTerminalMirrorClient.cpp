@@ -1,35 +1,11 @@
 #include "LocalTerminalMirrorClient.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
-#include <ControlPlaneCore/ControlPlaneError.h>
-#include <ControlPlaneCore/ControlSocketError.h>
-#include <ControlPlaneCore/DaemonUnavailable.h>
 #include <ControlPlaneCore/OperationCancelled.h>
 #include <ControlPlaneCore/TerminalAttachSession.h>
+#include <Foundation/RelayFailure.h>
 
 #include <QPointer>
-
-namespace {
-
-// The text of an error that ended an attach stream.
-QString streamFailureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ControlPlaneError &e) {
-        return e.description();
-    } catch (const DaemonUnavailable &e) {
-        return e.description();
-    } catch (const ControlSocketError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("terminal-attach failed");
-    }
-}
-
-} // namespace
 
 LocalTerminalMirrorClient::LocalTerminalMirrorClient(std::shared_ptr<ControlPlaneClient> control, QString paneId,
                                                      std::optional<int64_t> cols, std::optional<int64_t> rows,
@@ -107,7 +83,7 @@ QCoro::Task<> LocalTerminalMirrorClient::pump(std::shared_ptr<TerminalAttachSess
         if (!self || cancel.isCancelled())
             co_return;
         if (failure) {
-            self->streamFailed(epoch, streamFailureText(failure));
+            self->streamFailed(epoch, RelayFailure::from(failure).text());
             co_return;
         }
         if (!frame) {

@@ -4,7 +4,7 @@
 #include "MachinePortsGroup.h"
 #include "PortAllowlistStore.h"
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 #include <Account/LocalMachineIdentity.h>
 #include <RelayClientCore/RelayClient.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <RelayClientCore/LocalServerPort.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 #include <QList>
 #include <QString>

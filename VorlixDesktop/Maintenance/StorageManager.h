@@ -3,8 +3,8 @@
 #include "StorageBreakdown.h"
 #include "StorageToolRun.h"
 
-#include <Account/ActionOutcome.h>
-#include <Account/LoadState.h>
+#include <Foundation/ActionOutcome.h>
+#include <Foundation/LoadState.h>
 
 #include <QCoro/QCoroTask>
 

@@ -7,9 +7,8 @@
 #include "PaneSelection.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
-#include <ControlPlaneCore/ControlPlaneError.h>
-#include <ControlPlaneCore/DaemonUnavailable.h>
 #include <Foundation/LanguageManager.h>
+#include <Foundation/RelayFailure.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
 #include <TerminalViewerCore/TextRules.h>
 
@@ -18,22 +17,6 @@
 #include <QVariantList>
 
 namespace {
-
-// The text an error shows after "Send failed: " and the like.
-QString errorDescription(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DaemonUnavailable &e) {
-        return e.description();
-    } catch (const ControlPlaneError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 QString trimmedText(const QString &text)
 {
@@ -127,7 +110,7 @@ QCoro::Task<bool> ComposerSender::sendComposed(QString text)
             co_await source->sendText(paneId, trimmed, id);
             result = SendResult{true, std::nullopt, std::nullopt};
         } catch (...) {
-            failure = errorDescription(std::current_exception());
+            failure = RelayFailure::from(std::current_exception()).text();
         }
     } else {
         if (m_feed.localAccountMismatch()) {
@@ -139,7 +122,7 @@ QCoro::Task<bool> ComposerSender::sendComposed(QString text)
         try {
             result = co_await client->send(paneId, trimmed, std::nullopt, id);
         } catch (...) {
-            failure = errorDescription(std::current_exception());
+            failure = RelayFailure::from(std::current_exception()).text();
         }
     }
     if (!self)
@@ -252,7 +235,7 @@ QCoro::Task<> ComposerSender::sendNavKey(QString key)
             co_await client->sendKey(paneId, key);
         }
     } catch (...) {
-        failure = errorDescription(std::current_exception());
+        failure = RelayFailure::from(std::current_exception()).text();
     }
     if (!self)
         co_return;

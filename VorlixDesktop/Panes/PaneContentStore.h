@@ -6,7 +6,7 @@
 #include <TerminalViewerCore/AwaitingPrompt.h>
 #include <TerminalViewerCore/LineDiffer.h>
 #include <TerminalViewerCore/PaneContentSource.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QCoro/QCoroTask>
 

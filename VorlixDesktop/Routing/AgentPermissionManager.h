@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 
 #include <QObject>
 #include <QString>

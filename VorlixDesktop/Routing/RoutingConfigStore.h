@@ -2,11 +2,11 @@
 
 #include "RoutingAgentListModel.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RoutingConfig.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "ActivitySummary.h"
 #include "AgentMixModel.h"
 
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QObject>
 #include <QString>

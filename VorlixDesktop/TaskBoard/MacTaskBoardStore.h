@@ -5,15 +5,15 @@
 #include "FooterPlan.h"
 #include "TaskTimelineModel.h"
 
-#include <Account/ActionOutcome.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/ActionOutcome.h>
+#include <Foundation/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <RelayClientCore/BoardColumn.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayImageAttachment.h>
 #include <RelayClientCore/RelayTaskItem.h>
 #include <RelayClientCore/TaskTimelineEntry.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QByteArray>
 #include <QHash>

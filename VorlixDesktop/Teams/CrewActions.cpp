@@ -3,7 +3,7 @@
 
 #include "CrewRules.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
 #include <TerminalViewerCore/TextRules.h>

@@ -2,7 +2,7 @@
 
 #include "CrewCommandRunner.h"
 
-#include <Account/ActionOutcome.h>
+#include <Foundation/ActionOutcome.h>
 #include <Account/MachineTarget.h>
 #include <ControlPlaneCore/AgentConfigEntry.h>
 #include <ControlPlaneCore/ServedModelCatalog.h>

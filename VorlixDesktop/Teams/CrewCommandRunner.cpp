@@ -1,6 +1,6 @@
 #include "CrewCommandRunner.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/TerminalEnvironment.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>

@@ -2,7 +2,7 @@
 
 #include "CrewRunResult.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 #include <QCoroTask>
 #include <QProcessEnvironment>

@@ -5,7 +5,7 @@
 #include "CrewSpawnState.h"
 
 #include <Account/MachineTarget.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QCoroTask>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "CrewRegistryList.h"
 #include "CrewRemoteRoster.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>

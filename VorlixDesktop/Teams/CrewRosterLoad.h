@@ -3,7 +3,7 @@
 #include "CrewActions.h"
 #include "CrewInfo.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ActionableFailureResolver.h"
 
-#include <Account/RelayErrorPresentation.h>
-#include <Account/RelayErrorRemedies.h>
+#include <Foundation/RelayErrorPresentation.h>
+#include <UiKit/RelayErrorRemedies.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 
@@ -44,5 +44,5 @@ ActionableFailure ActionableFailureResolver::resolveText(const QString &raw, boo
 void ActionableFailureResolver::performRemedy(const QString &code) const
 {
     if (m_remedies)
-        RelayErrorPresentation::performRemedy(code, *m_remedies);
+        m_remedies->performRemedy(code);
 }

@@ -2,7 +2,7 @@
 
 #include "ActionableFailure.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 
 #include <QObject>
 #include <QPointer>

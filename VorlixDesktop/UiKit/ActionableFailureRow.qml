@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Vorlix.Account
+import Vorlix.Foundation
 import Vorlix.UiKit
 
 // One line for a failed relay request: the failure worded now and, when it

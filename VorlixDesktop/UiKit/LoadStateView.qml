@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Vorlix.Account
+import Vorlix.Foundation
 import Vorlix.UiKit
 
 // A page's load state where its list would be: the loading row (spinner and

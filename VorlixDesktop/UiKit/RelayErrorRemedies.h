@@ -21,6 +21,9 @@ public:
         Q_EMIT registerThisMacRequested();
         present(QStringLiteral("setup-status"));
     }
+    // Runs the remedy of the rule with this code (as a failure row's button
+    // does); nothing for an unknown code or a rule whose action is a retry.
+    void performRemedy(const QString &code);
     // Runs a relay error rule's remedy; a retry is the caller's own.
     void perform(RelayErrorAction action)
     {

@@ -5,7 +5,7 @@
 #include "support/TestWait.h"
 
 #include <Account/RelayAccountStore.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <App/AppContext.h>
 
 #include <RelayClientCore/EnrollmentRetryGate.h>

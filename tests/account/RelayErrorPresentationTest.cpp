@@ -1,9 +1,9 @@
 #include "AccountTestSupport.h"
 #include "support/TestMain.h"
 
-#include <Account/RelayErrorPresentation.h>
-#include <Account/RelayErrorRemedies.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayErrorPresentation.h>
+#include <UiKit/RelayErrorRemedies.h>
+#include <Foundation/RelayFailure.h>
 #include <DeviceApprovalCore/RelayErrorExplainer.h>
 #include <Foundation/LanguageManager.h>
 #include <UiKit/ActionableFailureResolver.h>
@@ -90,7 +90,7 @@ private Q_SLOTS:
         }
         removeDotEnv();
         QCOMPARE(RelayErrorPresentation::actionTitleKey(RelayErrorAction::OpenDevices),
-                 QStringLiteral("relay_error.action.openDevices"));
+                 QStringLiteral("relay_error.action.open_devices"));
     }
 };
 

@@ -8,7 +8,7 @@
 #include "AccountTestSupport.h"
 #include "support/TestMain.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <ControlPlaneCore/DaemonUnavailable.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayDecodingError.h>

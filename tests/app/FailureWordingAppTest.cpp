@@ -8,7 +8,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>
 #include <relay/RelayMacsPeer.h>

@@ -12,7 +12,7 @@
 #include "support/AsyncWait.h"
 #include "support/TestWait.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Inbox/DecisionAnswerFailure.h>
 #include <Inbox/DecisionAnswerFlights.h>
 #include <Inbox/InboxStore.h>

@@ -14,7 +14,7 @@
 #include "TerminalTestDaemon.h"
 
 #include <Account/RelayEndpoint.h>
-#include <Account/RelayErrorRemedies.h>
+#include <UiKit/RelayErrorRemedies.h>
 #include <Account/RelaySettings.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>

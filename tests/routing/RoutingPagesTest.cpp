@@ -13,8 +13,8 @@
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
-#include <Account/RelayErrorPresentation.h>
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayErrorPresentation.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayError.h>
 #include <Routing/AgentPermissionManager.h>

@@ -8,7 +8,7 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/InMemoryRelayDeviceIDStore.h>
 #include <RelayClientCore/InMemoryRelayUserTokenStore.h>

@@ -340,7 +340,7 @@ private Q_SLOTS:
             LanguageManager::shared().setLanguage(QString::fromLatin1(language));
             QCOMPARE(message(), manager().spawnState().failure().text());
             QVERIFY(remedy->isVisible());
-            QCOMPARE(remedy->property("text").toString(), LanguageManager::text(QStringLiteral("relay_error.action.signIn")));
+            QCOMPARE(remedy->property("text").toString(), LanguageManager::text(QStringLiteral("relay_error.action.sign_in")));
             shown << message();
         }
         QVERIFY2(shown.at(0) != shown.at(1), qPrintable(shown.join(QLatin1String(" | "))));

@@ -1,6 +1,6 @@
 #include "support/TestMain.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/QmlStores.h>
 #include <UiKit/AccessibilityAnnouncer.h>
 #include <UiKit/ActionableFailureResolver.h>

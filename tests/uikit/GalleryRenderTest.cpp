@@ -1,7 +1,7 @@
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
-#include <Account/RelayFailure.h>
+#include <Foundation/RelayFailure.h>
 #include <UiKit/SharedWallpaper.h>
 
 #include <QLinearGradient>

@@ -3,7 +3,7 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <UiKit/ActionableFailureResolver.h>
-#include <Account/LoadState.h>
+#include <Foundation/LoadState.h>
 
 #include <QQmlComponent>
 #include <QQmlEngine>

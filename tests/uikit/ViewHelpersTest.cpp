@@ -2,7 +2,7 @@
 #include "support/TestWait.h"
 
 #include <Foundation/QmlStores.h>
-#include <Account/RelayErrorRemedies.h>
+#include <UiKit/RelayErrorRemedies.h>
 #include <Foundation/LanguageManager.h>
 #include <UiKit/ActionableFailureResolver.h>
 #include <UiKit/BlurredPhoto.h>
@@ -140,11 +140,11 @@ void ViewHelpersTest::failureRowWordsItsFailureAndOffersItsAction_data()
     const RelayFailure expired = RelayFailure::refusal(QStringLiteral("nope"), 401);
     const RelayFailure badGateway = RelayFailure::refusal(QStringLiteral("relay returned 502"), 502);
     QTest::newRow("a refusal with a remedy") << expired << false << QStringLiteral("failure-action-session_expired")
-                                             << QStringLiteral("relay_error.action.signIn");
+                                             << QStringLiteral("relay_error.action.sign_in");
     QTest::newRow("a remedy wins over a retry") << expired << true << QStringLiteral("failure-action-session_expired")
-                                                << QStringLiteral("relay_error.action.signIn");
+                                                << QStringLiteral("relay_error.action.sign_in");
     QTest::newRow("no remedy, a retry") << badGateway << true << QStringLiteral("failure-action-retry")
-                                        << QStringLiteral("relay_error.action.tryAgain");
+                                        << QStringLiteral("relay_error.action.try_again");
     QTest::newRow("no remedy, no retry") << badGateway << false << QString() << QString();
     QTest::newRow("the app's own notice") << RelayFailure::notice(QStringLiteral("macos.inbox_view.loading")) << false
                                           << QString() << QString();

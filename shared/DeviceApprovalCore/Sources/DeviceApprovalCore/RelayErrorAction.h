@@ -6,7 +6,7 @@
 #include <optional>
 
 // The one step a page offers next to an explained relay error. The button
-// title's text key is "relay_error.action." + the raw value.
+// title's text key is "relay_error.action." + the raw value in snake case.
 enum class RelayErrorAction {
     FinishMacSetup,   // "finishMacSetup"
     RegisterThisMac,  // "registerThisMac"
