@@ -15,7 +15,6 @@ Item {
     required property bool isEnabled
     required property var weight
     required property string maxDifficulty
-    readonly property var difficulties: RoutingPages.difficulties
 
     objectName: "routing-team-edit-" + kind
     implicitHeight: column.implicitHeight + 20
@@ -89,13 +88,12 @@ Item {
                 font: FontScale.mono
                 color: VovevTheme.textMuted
             }
-            RoutingSegmentedPicker {
+            RoutingDifficultyPicker {
                 identifier: "routing-team-edit-" + editor.kind + "-maxDifficulty"
                 objectName: identifier
                 Layout.preferredWidth: 200
-                options: ["Light", "Standard", "Heavy"]
-                currentIndex: Math.max(0, editor.difficulties.indexOf(editor.maxDifficulty))
-                onChosen: index => editor.store.setMaxDifficulty(editor.kind, editor.difficulties[index])
+                maxDifficulty: editor.maxDifficulty
+                onPicked: value => editor.store.setMaxDifficulty(editor.kind, value)
             }
         }
     }

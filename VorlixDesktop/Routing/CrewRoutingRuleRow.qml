@@ -12,7 +12,7 @@ RowLayout {
     required property string label
     required property bool isEnabled
     required property var weight
-    required property string difficultyLabel
+    required property string difficultyLabelKey
 
     objectName: "routing-team-rule-" + kind
     spacing: 8
@@ -49,7 +49,7 @@ RowLayout {
     Text {
         Layout.preferredWidth: 90
         horizontalAlignment: Text.AlignRight
-        text: LanguageManager.fill(qsTr("macos.routing.up_to"), [row.difficultyLabel])
+        text: LanguageManager.fill(qsTr("macos.routing.up_to"), [qsTr(row.difficultyLabelKey)])
         textFormat: Text.PlainText
         font: FontScale.caption
         color: VovevTheme.textMuted

@@ -125,7 +125,7 @@ ColumnLayout {
                     required property string label
                     required property bool isEnabled
                     required property var weight
-                    required property string difficultyLabel
+                    required property string difficultyLabelKey
                     Layout.fillWidth: true
                     spacing: 0
                     CrewRoutingRuleRow {
@@ -138,7 +138,7 @@ ColumnLayout {
                         label: ruleEntry.label
                         isEnabled: ruleEntry.isEnabled
                         weight: ruleEntry.weight
-                        difficultyLabel: ruleEntry.difficultyLabel
+                        difficultyLabelKey: ruleEntry.difficultyLabelKey
                     }
                     GlassHairlineDivider {
                         visible: ruleEntry.index < 5

@@ -26,7 +26,7 @@ QVariant RoutingAgentListModel::data(const QModelIndex &index, int role) const
     case EnabledRole: return rules.enabled;
     case WeightRole: return qint64(rules.weight);
     case MaxDifficultyRole: return wireValue(rules.maxDifficulty);
-    case DifficultyLabelRole: return label(rules.maxDifficulty);
+    case DifficultyLabelKeyRole: return QStringLiteral("routing.difficulty.") + wireValue(rules.maxDifficulty);
     case IsMainRole: {
         const QString main = m_config ? m_config->main : QString();
         const auto mainKind = routingAgentKindFromWire(main).value_or(RoutingAgentKind::Claude);
@@ -43,7 +43,7 @@ QHash<int, QByteArray> RoutingAgentListModel::roleNames() const
             {EnabledRole, "isEnabled"},
             {WeightRole, "weight"},
             {MaxDifficultyRole, "maxDifficulty"},
-            {DifficultyLabelRole, "difficultyLabel"},
+            {DifficultyLabelKeyRole, "difficultyLabelKey"},
             {IsMainRole, "isMain"}};
 }
 

@@ -23,7 +23,7 @@ public:
         EnabledRole,
         WeightRole,
         MaxDifficultyRole,            // "light", "standard", "heavy"
-        DifficultyLabelRole,          // "Light", "Standard", "Heavy"
+        DifficultyLabelKeyRole,       // the difficulty's text key ("routing.difficulty.heavy")
         IsMainRole,
     };
 

@@ -22,7 +22,6 @@ Item {
     property bool expanded: false
     signal expandToggled()
 
-    readonly property var difficulties: RoutingPages.difficulties
 
     objectName: "routing-agent-row-" + kind
     implicitHeight: column.implicitHeight + 20
@@ -181,12 +180,11 @@ Item {
                     font: FontScale.caption
                     color: VovevTheme.textMuted
                 }
-                RoutingSegmentedPicker {
+                RoutingDifficultyPicker {
                     identifier: "routing-agent-" + row.kind + "-maxDifficulty"
                     objectName: identifier
-                    options: ["Light", "Standard", "Heavy"]
-                    currentIndex: Math.max(0, row.difficulties.indexOf(row.maxDifficulty))
-                    onChosen: index => row.store.setMaxDifficulty(row.kind, row.difficulties[index])
+                    maxDifficulty: row.maxDifficulty
+                    onPicked: value => row.store.setMaxDifficulty(row.kind, value)
                 }
                 Item { Layout.fillWidth: true }
             }
