@@ -117,7 +117,7 @@ RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential crede
     connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
         if (m_auth.kind == AuthKind::Failed)
             Q_EMIT authChanged();
-        if (m_tasksState.kind == TasksKind::Failed)
+        if (m_tasksState.isFailed())
             Q_EMIT tasksStateChanged();
     });
 }
@@ -137,7 +137,7 @@ void RelayAccountStore::setAuth(const AuthState &auth)
     Q_EMIT authChanged();
 }
 
-void RelayAccountStore::setTasksState(const TasksState &state)
+void RelayAccountStore::setTasksState(const LoadState &state)
 {
     if (state == m_tasksState)
         return;
@@ -488,10 +488,10 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
 {
     const RelayClient relay = client();
     if (!relay.isAuthenticated()) {
-        setTasksState({TasksKind::Failed, notice("account.tasks.not_signed_in")});
+        setTasksState(LoadState::failed(notice("account.tasks.not_signed_in")));
         co_return;
     }
-    setTasksState({TasksKind::Loading, {}});
+    setTasksState(LoadState::loading());
     QPointer<RelayAccountStore> self(this);
     std::optional<QList<RelayTaskItem>> tasks;
     std::exception_ptr error;
@@ -505,11 +505,11 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
     if (tasks) {
         m_tasks = *tasks;
         Q_EMIT tasksChanged();
-        setTasksState({m_tasks.isEmpty() ? TasksKind::Empty : TasksKind::Loaded, {}});
+        setTasksState(LoadState::forCount(m_tasks.size()));
         co_return;
     }
     const RelayFailure failure = RelayFailure::from(error);
-    setTasksState({TasksKind::Failed, failure.isStatus(401) ? notice("account.tasks.session_expired") : failure});
+    setTasksState(LoadState::failed(failure.isStatus(401) ? notice("account.tasks.session_expired") : failure));
 }
 
 void RelayAccountStore::dropWorkUnderWay(const AuthState &auth)
@@ -524,7 +524,7 @@ void RelayAccountStore::dropWorkUnderWay(const AuthState &auth)
         m_tasks.clear();
         Q_EMIT tasksChanged();
     }
-    setTasksState({TasksKind::Idle, {}});
+    setTasksState(LoadState::idle());
 }
 
 void RelayAccountStore::signOutLocally(const AuthState &auth)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Foundation/LoadState.h>
 #include <Foundation/RelayFailure.h>
 
 #include <ControlPlaneCore/CancellationToken.h>
@@ -38,15 +39,12 @@ class RelayAccountStore : public QObject {
     Q_PROPERTY(QString authEmail READ authEmail NOTIFY authChanged)
     Q_PROPERTY(QString authMessage READ authMessage NOTIFY authChanged)
     Q_PROPERTY(FailureKind authFailure READ authFailure NOTIFY authChanged)
-    Q_PROPERTY(TasksKind tasksState READ tasksKind NOTIFY tasksStateChanged)
-    Q_PROPERTY(QString tasksMessage READ tasksMessage NOTIFY tasksStateChanged)
+    Q_PROPERTY(LoadState tasksState READ tasksState NOTIFY tasksStateChanged)
     Q_PROPERTY(int taskCount READ taskCount NOTIFY tasksChanged)
     Q_PROPERTY(bool isProofSession READ isProofSession CONSTANT)
 public:
     enum class AuthKind { Authenticated, Failed, LoggedOut, CheckingStoredSession, Authenticating, NeedsPhonePairing };
     Q_ENUM(AuthKind)
-    enum class TasksKind { Failed, Idle, Loading, Loaded, Empty };
-    Q_ENUM(TasksKind)
     // Why a sign-in failed, where the pages treat it differently: the relay
     // refused the stored token (signed out), or could not be asked (the token
     // stays and restoring it may be tried again).
@@ -69,11 +67,6 @@ public:
         }
         static AuthState of(AuthKind kind) { return {kind, {}, {}, {}, FailureKind::Other}; }
         bool operator==(const AuthState &) const = default;
-    };
-    struct TasksState {
-        TasksKind kind = TasksKind::Idle;
-        RelayFailure message;
-        bool operator==(const TasksState &) const = default;
     };
 
     // The web sign-in steps, replaceable for tests: Apple returns the relay's
@@ -104,9 +97,7 @@ public:
     FailureKind authFailure() const { return m_auth.failure; }
     const QList<RelayTaskItem> &tasks() const { return m_tasks; }
     int taskCount() const { return int(m_tasks.size()); }
-    const TasksState &tasksState() const { return m_tasksState; }
-    TasksKind tasksKind() const { return m_tasksState.kind; }
-    QString tasksMessage() const { return m_tasksState.message.text(); }
+    const LoadState &tasksState() const { return m_tasksState; }
     bool isProofSession() const { return m_isProofSession; }
     // How long the sign-in or session check begun last may still run, at most.
     std::chrono::milliseconds remainingBound() const;
@@ -160,7 +151,7 @@ private:
     RelayClient client() const;
     AccountSession &session() const { return m_session; }
     void setAuth(const AuthState &auth);
-    void setTasksState(const TasksState &state);
+    void setTasksState(const LoadState &state);
     void signOutLocally(const AuthState &auth);
     void dropWorkUnderWay(const AuthState &auth);
     void accountSessionChanged();
@@ -178,7 +169,7 @@ private:
 
     AuthState m_auth;
     QList<RelayTaskItem> m_tasks;
-    TasksState m_tasksState;
+    LoadState m_tasksState;
     bool m_isProofSession = false;
     QUrl m_baseURL;
     RelayClient::Credential m_credential;

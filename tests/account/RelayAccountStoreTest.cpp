@@ -100,7 +100,7 @@ private Q_SLOTS:
         AsyncWait::wait(store->loginAsync(QStringLiteral("  "), QStringLiteral("pw")));  // not trimmed
         QCOMPARE(store->authKind(), Auth::Authenticated);
         QCOMPARE(store->authName(), QStringLiteral("ann"));
-        QCOMPARE(store->tasksKind(), RelayAccountStore::TasksKind::Empty);
+        QVERIFY(store->tasksState().isEmpty());
         QCOMPARE(m_session->accountID(), 42);
         QVERIFY(m_session->firstMacBootstrapOffered());
         QCOMPARE(m_relay.requests("POST", "/api/auth/login").at(0).json().value("username", std::string()), std::string("  "));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         auto store = makeStore();
         AsyncWait::wait(store->loginAsync(QStringLiteral("ann"), QStringLiteral("pw")), std::chrono::seconds(30));
         QCOMPARE(store->authKind(), Auth::Authenticated);
-        QCOMPARE(store->tasksKind(), RelayAccountStore::TasksKind::Empty);
+        QVERIFY(store->tasksState().isEmpty());
         QVERIFY(m_session->isSignedIn());
         // The daemon's answer decided it: the relay still calls the device pending.
         QCOMPARE(m_relay.count("GET", "/api/devices/status"), 0);

@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(page);
         const auto *account = page->property("store").value<RelayAccountStore *>();
         QVERIFY(account);
-        QTRY_VERIFY(account->tasksKind() == RelayAccountStore::TasksKind::Loaded);
+        QTRY_VERIFY(account->tasksState().isLoaded());
         QCOMPARE(account->taskCount(), 1);
         QCOMPARE(boardStore()->topLevelCount(), 1);
         QCOMPARE(m_app->relay().count("GET", "/api/tasks"), 1);
