@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Vorlix.UiKit
 
-// The body of a window-attached alert: title, message and its buttons, the
-// first of them the default (prominent) one.
+// The body of a window-attached alert, 360 px wide whatever it says: title,
+// message and its buttons, the first of them the default (prominent) one.
 Item {
     id: panel
     property string title
@@ -47,8 +47,9 @@ Item {
             font: FontScale.bodyRegular
             color: VovevTheme.textMuted
         }
-        RowLayout {
-            Layout.alignment: Qt.AlignRight
+        // The buttons from the right; those that do not fit go to the next line.
+        Flow {
+            Layout.fillWidth: true
             Layout.topMargin: 6
             spacing: 8
             layoutDirection: Qt.RightToLeft

@@ -138,4 +138,35 @@ TestCase {
         verify(!Qt.colorEqual(seen[0], "#ff0000"))
         verify(Qt.colorEqual(seen[0], seen[1]), seen[0] + " over red, " + seen[1] + " over blue")
     }
+
+    // A long alert in a wordy language keeps all it says inside the card:
+    // the text wraps, and buttons that do not fit on one line go to the next.
+    Component {
+        id: longAlertComponent
+        WindowAlert {
+            title: "Der Daemon konnte nicht eingerichtet werden"
+            message: "Der Daemon dieser Kopie von Vorlix wurde nicht vom System installiert und trägt keine gültige Release-Signatur.\n\nVorlix konnte sich nicht automatisch erholen. Prüfe den Dienst und die Protokolle des Daemons und wende dich dann an den Support; installiere nicht wiederholt neu."
+            buttons: ["Daemon neu starten", "Vorlix Desktop herunterladen", "OK"]
+        }
+    }
+
+    function test_longAlertStaysInsideItsCard() {
+        const alert = createTemporaryObject(longAlertComponent, testCase)
+        alert.present()
+        const card = findIn(alert.host.contentItem, "alertCard")
+        verify(card !== null)
+        waitForRendering(alert.host.contentItem)
+        const inside = (item) => {
+            const at = item.mapToItem(card, 0, 0)
+            return at.x >= 0 && at.y >= 0 && at.x + item.width <= card.width + 0.5
+                && at.y + item.height <= card.height + 0.5
+        }
+        const message = findIn(card.parent, "alertMessage")
+        verify(inside(message), "message " + message.width + "x" + message.height + " in " + card.width + "x" + card.height)
+        for (let i = 0; i < 3; ++i) {
+            const button = findIn(card.parent, "alertButton" + i)
+            verify(button.visible && inside(button), "button " + i + " outside the card")
+        }
+        alert.dismiss()
+    }
 }
