@@ -104,7 +104,8 @@ QCoro::Task<bool> DaemonProvisioning::provisionOnce()
     QPointer<DaemonProvisioning> self(this);
     ProcessRunner *runner = &m_tool.runner();
     auto work = QtConcurrent::run(&m_tool.workPool(), [home, embedded, tmux, resources, runner] {
-        return ProvisioningPass::run(home, embedded, tmux, resources, ProvisioningPass::Effects::system(runner));
+        return ProvisioningPass::run(home, embedded, tmux, resources,
+                                     ProvisioningPass::Effects::system(runner, embedded));
     });
     const ProvisionWorkOutcome outcome = co_await work;
     ProvisionLog::persistDiagnostic(QStringLiteral("phase=provision.end elapsedMs=%1").arg(elapsed.elapsed()));

@@ -4,9 +4,9 @@
 #include "DaemonReload.h"
 #include "DaemonStatusCycle.h"
 #include "DaemonTool.h"
+#include "EmbeddedDaemon.h"
 
 #include <DaemonProvisionCore/DaemonSocketReadiness.h>
-#include <DaemonProvisionCore/ReleaseSignature.h>
 #include <DaemonProvisionCore/SocketReadinessWait.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 
@@ -96,7 +96,7 @@ QCoro::Task<DaemonReadinessOutcome> DaemonReadiness::ensureReadyForLocalAttach()
             const bool ready = co_await std::move(waiting);
             co_return ready ? DaemonReadinessOutcome::ready : DaemonReadinessOutcome::timedOut;
         }
-        if (attempt == 3 || !DaemonProvision::hasTrustedReleaseSignature(DaemonTool::binaryPath()))
+        if (attempt == 3 || !EmbeddedDaemon::isTrusted(DaemonTool::binaryPath()))
             co_return DaemonReadinessOutcome::notRunning;
         self->forceReload();
         auto pause = QCoro::sleepFor(attempt == 0 ? 4s : 6s);
@@ -126,7 +126,7 @@ void DaemonReadiness::evaluateConvergenceStep()
         return;
     const bool first = m_autostartAttempts == 0;
     ++m_autostartAttempts;
-    if (!DaemonProvision::hasTrustedReleaseSignature(DaemonTool::binaryPath())) {
+    if (!EmbeddedDaemon::isTrusted(DaemonTool::binaryPath())) {
         m_provisioning.recordFailure(DaemonProvision::Failure::replacementFailed);
         return;
     }

@@ -1,5 +1,6 @@
 #include "EmbeddedDaemon.h"
 
+#include <DaemonProvisionCore/DaemonTrust.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <DesktopIsolationCore/UserDefaults.h>
 
@@ -33,6 +34,11 @@ std::optional<QString> resourceDir()
     if (!daemon)
         return std::nullopt;
     return QFileInfo(*daemon).absolutePath();
+}
+
+bool isTrusted(const QString &daemon)
+{
+    return DaemonProvision::isTrustedDaemon(daemon, path());
 }
 
 } // namespace EmbeddedDaemon

@@ -15,5 +15,8 @@ inline constexpr char environmentKey[] = "VORLIX_EMBEDDED_DAEMON";
 std::optional<QString> path();
 // The folder holding the daemon, its tmux and sidecars.
 std::optional<QString> resourceDir();
+// Whether the daemon at `daemon` may run: the shipped one as the system
+// installed it, a copy of its bytes, or a signed release build.
+bool isTrusted(const QString &daemon);
 
 } // namespace EmbeddedDaemon

@@ -7,6 +7,7 @@
 
 #include <DaemonProvisionCore/CompanionFiles.h>
 #include <DaemonProvisionCore/DaemonRestart.h>
+#include <DaemonProvisionCore/DaemonTrust.h>
 #include <DaemonProvisionCore/FileOperationError.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
 #include <DaemonProvisionCore/ServiceDefinition.h>
@@ -485,11 +486,11 @@ ProvisionWorkOutcome PassRun::run(const std::optional<QString> &embedded, const 
 
 } // namespace
 
-ProvisioningPass::Effects ProvisioningPass::Effects::system(ProcessRunner *runner)
+ProvisioningPass::Effects ProvisioningPass::Effects::system(ProcessRunner *runner, const std::optional<QString> &shipped)
 {
     Effects effects;
     effects.runner = runner ? runner : &SystemProcessRunner::shared();
-    effects.isTrusted = [](const QString &path) { return DaemonProvision::hasTrustedReleaseSignature(path); };
+    effects.isTrusted = [shipped](const QString &path) { return DaemonProvision::isTrustedDaemon(path, shipped); };
     effects.daemonIsRunning = [](const QString &home) { return DaemonProvision::daemonIsRunning(home); };
     effects.unitPath = [] { return DesktopIsolation::daemonPlistPath(VorlixIdentity::userHome()); };
     effects.realHome = VorlixIdentity::userHome() + QStringLiteral("/.vorlix");
@@ -500,7 +501,7 @@ ProvisionWorkOutcome ProvisioningPass::run(const QString &vorlixHome, const std:
                                            const std::optional<QString> &embeddedTmux,
                                            const std::optional<QString> &embeddedResourceDir)
 {
-    return run(vorlixHome, embedded, embeddedTmux, embeddedResourceDir, Effects::system());
+    return run(vorlixHome, embedded, embeddedTmux, embeddedResourceDir, Effects::system(nullptr, embedded));
 }
 
 ProvisionWorkOutcome ProvisioningPass::run(const QString &vorlixHome, const std::optional<QString> &embedded,

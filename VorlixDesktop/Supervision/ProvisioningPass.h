@@ -29,8 +29,10 @@ public:
         // The restart transaction starts the new daemon and, when it does not
         // come up, the previous one: long enough for both, never unbounded.
         std::chrono::milliseconds transactionTimeLimit{180000};
-        // The real effects, with `runner` (the system's when none is given).
-        static Effects system(ProcessRunner *runner = nullptr);
+        // The real effects, with `runner` (the system's when none is given);
+        // a daemon is trusted as the system installed `shipped`, as a copy of
+        // its bytes, or by its release signature.
+        static Effects system(ProcessRunner *runner = nullptr, const std::optional<QString> &shipped = std::nullopt);
     };
 
     static constexpr const char *postProvisionTasksDoneKey = "com.quindarvel.vorlix-status.postProvisionTasksDone";

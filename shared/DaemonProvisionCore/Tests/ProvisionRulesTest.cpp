@@ -3,6 +3,7 @@
 #include <DaemonProvisionCore/DaemonReloadGate.h>
 #include <DaemonProvisionCore/DaemonRestart.h>
 #include <DaemonProvisionCore/DaemonSocketReadiness.h>
+#include <DaemonProvisionCore/DaemonTrust.h>
 #include <DaemonProvisionCore/PidEtime.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
 #include <DaemonProvisionCore/ServiceDefinition.h>
@@ -10,9 +11,13 @@
 
 #include <Platform/AtomicFileWriter.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <openssl/evp.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DaemonProvision;
 using LaunchctlResult = DesktopIsolation::LaunchctlResult;
@@ -61,6 +66,8 @@ class ProvisionRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void signature();
+    void daemonTrust_data();
+    void daemonTrust();
     void restartPlanAndRender();
     void servicePid();
     void cleanRestart();
@@ -99,6 +106,68 @@ void ProvisionRulesTest::signature()
     QVERIFY(AtomicFileWriter::write(signaturePath(exe), sign("daemon bytes!") + "x", 0644, 0700));
     QVERIFY(!hasTrustedReleaseSignature(exe, verify));  // trailing garbage
     QCOMPARE(releasePublicKey().size(), ed25519PublicKeySize);
+}
+
+// The daemon the package manager installed is trusted where it lies, and so
+// is the home folder's copy of its exact bytes; a daemon that anyone but the
+// system could have changed is not, nor is a copy of one. The test's own user
+// stands for root as the system owner, so the layout can be built in a
+// temporary folder; "home" is writable by others, as the user's folders are
+// from the system's side.
+void ProvisionRulesTest::daemonTrust_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("shipped");
+    QTest::addColumn<bool>("trusted");
+    const QString tool = QStringLiteral("usr/bin/vorlix");
+    const QString copy = QStringLiteral("home/.vorlix/bin/vorlix");
+    const QString unpacked = QStringLiteral("home/usr/bin/vorlix");
+    QTest::newRow("installed layout") << QString() << tool << tool << true;
+    QTest::newRow("tool others may write") << QStringLiteral("chmod 0775 usr/bin/vorlix") << tool << tool << false;
+    QTest::newRow("folder others may write") << QStringLiteral("chmod 0777 usr/bin") << tool << tool << false;
+    QTest::newRow("shared folder with the sticky bit") << QStringLiteral("chmod 01777 usr") << tool << tool << true;
+    QTest::newRow("tool owned by another user") << QStringLiteral("chown usr/bin/vorlix") << tool << tool << false;
+    QTest::newRow("link to the installed tool") << QString() << QStringLiteral("home/link") << tool << true;
+    QTest::newRow("home copy of its bytes") << QString() << copy << tool << true;
+    QTest::newRow("home copy changed") << QStringLiteral("append home/.vorlix/bin/vorlix") << copy << tool << false;
+    QTest::newRow("home copy of a tool others may write") << QStringLiteral("chmod 0777 usr/bin") << copy << tool
+                                                          << false;
+    QTest::newRow("tool unpacked in the user's folder") << QString() << unpacked << unpacked << false;
+    QTest::newRow("home copy of a tool in the user's folder") << QString() << copy << unpacked << false;
+}
+
+void ProvisionRulesTest::daemonTrust()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, checked);
+    QFETCH(QString, shipped);
+    QFETCH(bool, trusted);
+    const QString root = TempHome::current()->path(QStringLiteral("trust/") + QString::fromLatin1(QTest::currentDataTag()));
+    const auto at = [&](const QString &relative) { return root + QLatin1Char('/') + relative; };
+    const QByteArray bytes = "#!/bin/sh\necho daemon\n";
+    for (const QString &file : {QStringLiteral("usr/bin/vorlix"), QStringLiteral("home/.vorlix/bin/vorlix"),
+                                QStringLiteral("home/usr/bin/vorlix")})
+        QVERIFY(AtomicFileWriter::write(at(file), bytes, 0755, 0755));
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(at(QStringLiteral("home"))).constData(), 0777), 0);
+    QVERIFY(QFile::link(at(QStringLiteral("usr/bin/vorlix")), at(QStringLiteral("home/link"))));
+
+    const QString target = change.section(QLatin1Char(' '), -1);
+    if (change.startsWith(QLatin1String("chmod"))) {
+        const mode_t mode = mode_t(change.section(QLatin1Char(' '), 1, 1).toUInt(nullptr, 8));
+        QCOMPARE(::chmod(QFile::encodeName(at(target)).constData(), mode), 0);
+    } else if (change.startsWith(QLatin1String("chown"))) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QCOMPARE(::chown(QFile::encodeName(at(target)).constData(), 65534, 65534), 0);
+    } else if (change.startsWith(QLatin1String("append"))) {
+        QVERIFY(AtomicFileWriter::write(at(target), bytes + "# changed\n", 0755, 0755));
+    }
+    QCOMPARE(isTrustedDaemon(at(checked), at(shipped), ::getuid()), trusted);
+    // Otherwise a file the test's user owns is the system's only when that user is root.
+    if (::getuid() != 0)
+        QVERIFY(!isTrustedDaemon(at(checked), at(shipped)));
 }
 
 void ProvisionRulesTest::restartPlanAndRender()

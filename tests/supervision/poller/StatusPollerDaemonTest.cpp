@@ -134,9 +134,15 @@ void StatusPollerDaemonTest::readinessAndConvergence()
     // The socket answers: ready at once.
     QCOMPARE(AsyncWait::wait(poller.readiness().ensureReadyForLocalAttach(), 30s), DaemonReadinessOutcome::ready);
 
-    // The copy in the home carries no release signature: a stopped daemon is not
+    // The copy in the home is not the shipped daemon's bytes, may be changed by
+    // anyone and carries no release signature: a stopped daemon is not
     // reloaded, and convergence records the failure instead.
     QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("stop")}).succeeded());
+    {
+        QFile copy(m_bin);
+        QVERIFY(copy.open(QIODevice::Append) && copy.write("\n") == 1);
+    }
+    QVERIFY(QFile::setPermissions(m_bin, QFileDevice::Permissions(0x7777)));
     pollOnce(poller);
     QVERIFY(!poller.isRunning());
     poller.readiness().evaluateConvergenceStep();
