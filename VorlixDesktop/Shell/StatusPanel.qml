@@ -264,7 +264,8 @@ GlassWindowRoot {
                     symbol: "exclamationmark.octagon.fill"
                     tint: VovevTheme.statusErr
                     title: qsTr(panel.model.provisionFailureTitleKey)
-                    body: qsTr("daemon_provision_failure.body")
+                    body: (panel.model.provisionFailureReasonKey === "" ? ""
+                           : qsTr(panel.model.provisionFailureReasonKey) + "\n") + qsTr("daemon_provision_failure.body")
                 }
                 MenuRowButton {
                     Layout.fillWidth: true

@@ -157,6 +157,12 @@ QString StatusPanelModel::provisionFailureTitleKey() const
     }
 }
 
+QString StatusPanelModel::provisionFailureReasonKey() const
+{
+    const auto failure = m_stores.poller.daemonProvisionFailure();
+    return failure ? DaemonProvision::failureReasonKey(*failure) : QString();
+}
+
 bool StatusPanelModel::showsRollbackPin() const { return m_stores.poller.daemonRollbackPinDigest().has_value(); }
 
 bool StatusPanelModel::showsIdentityMigration() const

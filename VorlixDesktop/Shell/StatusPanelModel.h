@@ -62,6 +62,8 @@ class StatusPanelModel : public QObject {
     Q_PROPERTY(bool showsPhoneBadge READ showsPhoneBadge NOTIFY changed)
     Q_PROPERTY(bool showsProvisionFailure READ showsProvisionFailure NOTIFY changed)
     Q_PROPERTY(QString provisionFailureTitleKey READ provisionFailureTitleKey NOTIFY changed)
+    // The key of the failure's reason ("" when none is on record).
+    Q_PROPERTY(QString provisionFailureReasonKey READ provisionFailureReasonKey NOTIFY changed)
     Q_PROPERTY(bool showsRollbackPin READ showsRollbackPin NOTIFY changed)
     Q_PROPERTY(bool showsIdentityMigration READ showsIdentityMigration NOTIFY changed)
     Q_PROPERTY(bool showsPermissionLoss READ showsPermissionLoss NOTIFY changed)
@@ -130,6 +132,7 @@ public:
     bool showsPhoneBadge() const;
     bool showsProvisionFailure() const;
     QString provisionFailureTitleKey() const;
+    QString provisionFailureReasonKey() const;
     bool showsRollbackPin() const;
     bool showsIdentityMigration() const;
     bool showsPermissionLoss() const;

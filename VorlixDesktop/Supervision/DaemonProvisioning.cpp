@@ -189,7 +189,8 @@ void DaemonProvisioning::showAlertIfStillCurrent(DaemonProvision::Failure failur
     const QString tailKey = failure == DaemonProvision::Failure::liveReplaceRefused
         ? QStringLiteral("daemon_provision_failure.restart.body")
         : QStringLiteral("daemon_provision_failure.restart.manual");
-    const QString text = DaemonProvision::failureReason(failure) + QStringLiteral("\n\n") + language.L(tailKey);
+    const QString text =
+        language.L(DaemonProvision::failureReasonKey(failure)) + QStringLiteral("\n\n") + language.L(tailKey);
     setAlert(ProvisionAlert::shown(failure, language.L(DaemonProvision::presentationTitleKey(failure)), text,
                                    {language.L(QStringLiteral("Restart Daemon")),
                                     language.L(QStringLiteral("daemon_provision_failure.download")),

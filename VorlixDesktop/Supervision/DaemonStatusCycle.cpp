@@ -41,6 +41,9 @@ void DaemonStatusCycle::poll(std::function<void()> completion)
     Q_EMIT pollStarting();
 
     if (!QFileInfo::exists(DaemonTool::binaryPath())) {
+        // Without its tool no daemon runs: a sure answer, so the panel stops
+        // saying it is checking and offers Start.
+        publish(m_daemonStatusFresh, true, &DaemonStatusCycle::daemonStatusFreshChanged);
         publish(m_isRunning, false, &DaemonStatusCycle::isRunningChanged);
         publish(m_pid, std::optional<int64_t>(), &DaemonStatusCycle::pidChanged);
         publish(m_isPaired, false, &DaemonStatusCycle::isPairedChanged);

@@ -319,6 +319,12 @@ void StatusPoller::stopDaemon()
 
 void StatusPoller::startDaemon()
 {
+    // After a pass that set up no daemon, Start tries the pass again, and
+    // starts the daemon it sets up.
+    if (m_provisioning.failure()) {
+        provisionAndConverge();
+        return;
+    }
     const QString bin = DaemonTool::binaryPath();
     if (!QFileInfo::exists(bin)) {
         Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.start_binary_missing"), {bin}));
@@ -369,7 +375,14 @@ QCoro::Task<> StatusPoller::provisionAndConverge()
     QPointer<StatusPoller> self(this);
     auto passing = m_provisioning.provisionIfNeeded();
     const bool usable = co_await std::move(passing);
-    if (!self || !usable || !QFileInfo::exists(DaemonTool::binaryPath()))
+    if (!self)
+        co_return;
+    if (!usable) {
+        // The panel reads the outcome from a fresh status.
+        self->poll();
+        co_return;
+    }
+    if (!QFileInfo::exists(DaemonTool::binaryPath()))
         co_return;
     self->m_readiness.restartConvergence();
     self->poll([self] {

@@ -207,7 +207,8 @@ public:
     Q_INVOKABLE void stopDaemon();
     // Starts the daemon through its service (DaemonService: the user's
     // service, or the tool's supervisor in an isolated instance); a poll 2 s
-    // later shows the result, a start that failed says why.
+    // later shows the result, a start that failed says why. After a
+    // provisioning pass that failed it runs the pass again instead.
     Q_INVOKABLE void startDaemon();
     // Restarts the daemon cleanly through its service; a poll 2 s later shows
     // the result, a restart that failed says why.

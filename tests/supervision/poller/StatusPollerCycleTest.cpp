@@ -9,6 +9,7 @@
 #include <Supervision/DaemonStatusSnapshot.h>
 #include <Supervision/ProvisionLog.h>
 #include <DaemonProvisionCore/ReleaseSignature.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/ProcessRunner.h>
 #include <Supervision/StatusPoller.h>
@@ -47,6 +48,9 @@ private slots:
     void socketWaitBudget_data();
     void socketWaitBudget();
     void provisioningOutcomes();
+    void everyProvisioningFailureEndsChecking_data();
+    void everyProvisioningFailureEndsChecking();
+    void startAfterAFailedPassTriesItAgain();
     void buildSmokeProvisioningIsRefused();
     void fullDiskAccessGrantRestartsOnce();
     void rollbackPinThatCannotBeClearedStays();
@@ -447,6 +451,70 @@ void StatusPollerCycleTest::provisioningOutcomes()
     QCOMPARE(poller.daemonRollbackPinDigest(), std::optional<QString>(QStringLiteral("abc123")));
     QVERIFY(poller.provisioning().applyOutcome(ProvisionWorkOutcome::provisioned(false, false, nullptr, std::nullopt)));
     QCOMPARE(poller.daemonRollbackPinDigest(), std::nullopt);
+}
+
+void StatusPollerCycleTest::everyProvisioningFailureEndsChecking_data()
+{
+    QTest::addColumn<int>("failure");
+    for (int f = int(DaemonProvision::Failure::embeddedMissing); f <= int(DaemonProvision::Failure::redirectedHomeRefused); ++f)
+        QTest::newRow(qPrintable(DaemonProvision::rawValue(DaemonProvision::Failure(f)))) << f;
+}
+
+// Whatever a pass that set up no daemon ends in, the start-up's poll that
+// follows it gives the panel a fresh answer (stopped, not "Checking…"), and a
+// failure shown to the user gives its reason in the user's language.
+void StatusPollerCycleTest::everyProvisioningFailureEndsChecking()
+{
+    QFETCH(int, failure);
+    const auto f = DaemonProvision::Failure(failure);
+    LanguageManager::shared().setLanguage(QStringLiteral("de"));
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QSignalSpy alerts(&poller, &StatusPoller::daemonProvisionFailureAlertRequested);
+    QVERIFY(!poller.provisioning().applyOutcome(ProvisionWorkOutcome::fail(f)));
+    poller.poll();
+    const bool fresh = waitFor([&] { return poller.daemonStatusFresh(); }, 10s);
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
+    QVERIFY(fresh);
+    QVERIFY(!poller.isRunning());
+    if (!DaemonProvision::shouldPresentToUser(f))
+        return;
+    QVERIFY(alerts.count() == 1 || alerts.wait(10000));
+    const QString text = alerts.first().at(1).toString();
+    QVERIFY2(!text.contains(DaemonProvision::failureReason(f)), qPrintable(text));
+    QVERIFY2(!text.contains(DaemonProvision::failureReasonKey(f)), qPrintable(text));
+}
+
+// Start after a pass that failed runs the pass again (one alert for the
+// failure however often it is pressed), and the panel ends on a fresh answer.
+void StatusPollerCycleTest::startAfterAFailedPassTriesItAgain()
+{
+    const QString shipped = m_home + QStringLiteral("/unpacked/vorlix");
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/unpacked")));
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), shipped));
+    // A folder anyone may write: not where the system installs its programs.
+    QVERIFY(QFile::setPermissions(m_home + QStringLiteral("/unpacked"), QFileDevice::Permissions(0x7777)));
+    TempHome::current()->setEnv("VORLIX_EMBEDDED_DAEMON", shipped);
+    QFile::remove(ProvisionLog::path());
+    const auto passes = [] {
+        QFile log(ProvisionLog::path());
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("phase=provision.end") : 0;
+    };
+    SupervisorRig rig;
+    StatusPoller &poller = rig.poller;
+    QSignalSpy alerts(&poller, &StatusPoller::daemonProvisionFailureAlertRequested);
+    QVERIFY(!AsyncWait::wait(poller.provisioning().provisionIfNeeded()));
+    QCOMPARE(poller.daemonProvisionFailure(), std::optional(DaemonProvision::Failure::embeddedUntrusted));
+    QCOMPARE(passes(), 1);
+    for (int press = 1; press <= 3; ++press) {
+        poller.startDaemon();
+        QVERIFY(waitFor([&] { return passes() == 1 + press; }));
+        QVERIFY(waitFor([&] { return poller.daemonStatusFresh(); }, 10s));
+    }
+    TempHome::current()->unsetEnv("VORLIX_EMBEDDED_DAEMON");
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(rig.errors, QStringList());
+    QVERIFY(!QFileInfo::exists(m_home + QStringLiteral("/bin/vorlix")));
 }
 
 void StatusPollerCycleTest::buildSmokeProvisioningIsRefused()

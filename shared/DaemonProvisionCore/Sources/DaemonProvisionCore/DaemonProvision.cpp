@@ -29,7 +29,8 @@ constexpr FailureInfo kFailures[] = {
     {Failure::embeddedMissing, "embeddedMissing", "This copy of Vorlix does not contain its signed daemon.",
      "daemon_provision_failure.title.not_running", true},
     {Failure::embeddedUntrusted, "embeddedUntrusted",
-     "The daemon inside this copy of Vorlix failed Developer ID verification.",
+     "The daemon inside this copy of Vorlix failed verification: the system did not install it where only the "
+     "administrator can change it, and it carries no valid release signature.",
      "daemon_provision_failure.title.not_running", true},
     {Failure::replacementFailed, "replacementFailed", "Vorlix could not install or verify its signed daemon.",
      "daemon_provision_failure.title.not_running", true},
@@ -87,6 +88,10 @@ std::optional<Failure> failureFromRawValue(const QString &raw)
 }
 
 QString failureReason(Failure failure) { return QString::fromUtf8(info(failure).reason); }
+QString failureReasonKey(Failure failure)
+{
+    return QStringLiteral("daemon_provision_failure.reason.") + rawValue(failure);
+}
 QString presentationTitleKey(Failure failure) { return QString::fromLatin1(info(failure).titleKey); }
 bool shouldPresentToUser(Failure failure) { return info(failure).shown; }
 

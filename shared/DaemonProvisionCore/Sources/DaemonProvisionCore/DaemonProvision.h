@@ -26,7 +26,10 @@ enum class Failure {
 
 QString rawValue(Failure failure);
 std::optional<Failure> failureFromRawValue(const QString &raw);
+// The reason sentence in English (for the provisioning log), and the key of
+// the same sentence in the string tables (for the user).
 QString failureReason(Failure failure);
+QString failureReasonKey(Failure failure);
 QString presentationTitleKey(Failure failure);
 bool shouldPresentToUser(Failure failure);
 
