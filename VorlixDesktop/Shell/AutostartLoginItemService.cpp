@@ -17,6 +17,10 @@ QString AutostartLoginItemService::entryPath()
 QByteArray AutostartLoginItemService::entryContents(const QString &executable)
 {
     // Exec quoting: the path in double quotes, with ", `, $ and \ escaped.
+    // TryExec names the file itself: a session skips the entry once the
+    // program is gone (the package removed), instead of failing to start it.
+    QString plain = executable;
+    plain.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     QString quoted;
     for (const QChar c : executable) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -28,11 +32,12 @@ QByteArray AutostartLoginItemService::entryContents(const QString &executable)
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Name=Vorlix Desktop\n"
-                                  "Exec=\"%1\"\n"
+                                  "TryExec=%1\n"
+                                  "Exec=\"%2\"\n"
                                   "Icon=vorlix-desktop\n"
                                   "Terminal=false\n"
                                   "X-GNOME-Autostart-enabled=true\n")
-                       .arg(quoted);
+                       .arg(plain, quoted);
     return text.toUtf8();
 }
 

@@ -166,6 +166,8 @@ private Q_SLOTS:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("Exec=\"/opt/Vorlix \\\\$HOME/Vorlix\\\\\"x\"\n"));
+        // A session skips the entry once the program is gone.
+        QVERIFY(text.contains("\nTryExec=/opt/Vorlix $HOME/Vorlix\"x\n"));
         QCOMPARE(service.rawStatus(), 1);
         service.unregisterItem();
         QVERIFY(!QFile::exists(path));
