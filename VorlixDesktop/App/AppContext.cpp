@@ -91,6 +91,7 @@ AppContext::AppContext(Options options, QObject *parent)
       launchAtLogin(std::make_unique<AutostartLoginItemService>(LaunchAtLoginSettings::runningBundlePath()),
                     defaults,
                     QUrl::fromLocalFile(LaunchAtLoginSettings::runningBundlePath()).toString()),
+      firstLaunchChoice(agentPermissions, launchAtLogin),
       navigator(activation, mainWindow, router),
       firstLaunch(accountSession),
       accountSignOut(accountSession, router),

@@ -39,6 +39,7 @@
 #include <Setup/PairingSetupStore.h>
 #include <Setup/TmuxSetupManager.h>
 #include <Shell/AccountSignOut.h>
+#include <Shell/FirstLaunchChoice.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/MainWindowController.h>
@@ -202,6 +203,8 @@ public:
     MainWindowForegroundTracker foregroundTracker;
     WindowLaunchSettings windowLaunchSettings;
     LaunchAtLoginSettings launchAtLogin;
+    // The first start's question before the agents' settings and the login item change.
+    FirstLaunchChoice firstLaunchChoice;
     SurfaceNavigator navigator;
     FirstLaunchPresentationCoordinator firstLaunch;
     AccountSignOut accountSignOut;

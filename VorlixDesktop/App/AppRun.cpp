@@ -127,6 +127,8 @@ std::vector<std::unique_ptr<QObject>> hostAppDialogs(QQmlEngine &engine, AppCont
           {QStringLiteral("poller"), QVariant::fromValue(&context.poller)}}},
         {"qrc:/Vorlix/Supervision/DaemonProvisionFailureAlert.qml",
          {{QStringLiteral("provisioning"), QVariant::fromValue(&context.provisioning)}}},
+        {"qrc:/Vorlix/Shell/FirstLaunchChoiceDialog.qml",
+         {{QStringLiteral("choice"), QVariant::fromValue(&context.firstLaunchChoice)}}},
         {"qrc:/Vorlix/Supervision/AgentPathChooser.qml",
          {{QStringLiteral("agents"), QVariant::fromValue(&context.agentSetup)}}},
         {"qrc:/Vorlix/Shell/QuitConfirmation.qml",
@@ -267,10 +269,10 @@ int runApp(int argc, char **argv)
         ZavDiagFile::log(QStringLiteral("LAUNCH-LOCATION bundlePath=") + DesktopLaunchSafety::bundlePath());
         if (!isolated) {
             // The skills that ship with the app, then the agents' permission
-            // mode (which stays off once the user switched it off).
+            // mode and the login item as the user answered the first start's
+            // question (asked before either is written).
             SkillInstaller::installBundledSkills(AgentFilesHome::base(), SkillInstaller::managedSkills());
-            context.agentPermissions.ensureEnabled();
-            context.launchAtLogin.applyLaunchPolicy(QProcessEnvironment::systemEnvironment(), QDir::homePath());
+            context.firstLaunchChoice.applyAtStartUp(QProcessEnvironment::systemEnvironment(), QDir::homePath());
             CrashReportManager::runLaunchChecks();
         }
         HangWatchdog::shared().start();

@@ -8,6 +8,7 @@
 #include <Foundation/QmlStores.h>
 #include <TrackedMutationCore/TrackedMutationError.h>
 
+#include <QDir>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -35,6 +36,16 @@ UserDefaults &AgentPermissionManager::defaults() const
 bool AgentPermissionManager::userSwitchedOff() const
 {
     return defaults().value(QString::fromLatin1(switchedOffKey), false).toBool();
+}
+
+QString AgentPermissionManager::agentFilesHome() const
+{
+    return m_deps.base.value_or(QDir::homePath());
+}
+
+bool AgentPermissionManager::hasAnswer() const
+{
+    return userSwitchedOff() || defaults().value(QString::fromLatin1(agreedKey), false).toBool();
 }
 
 void AgentPermissionManager::setEnabled(bool enabled)
@@ -107,10 +118,21 @@ void AgentPermissionManager::toggle()
 void AgentPermissionManager::rememberChoice(bool on)
 {
     // An "off" holds across launches; turning the switch on again forgets it.
-    if (on)
+    if (on) {
         defaults().remove(QString::fromLatin1(switchedOffKey));
-    else
+        defaults().setValue(QString::fromLatin1(agreedKey), true);
+    } else {
         defaults().setValue(QString::fromLatin1(switchedOffKey), true);
+    }
+}
+
+void AgentPermissionManager::answer(bool yes)
+{
+    rememberChoice(yes);
+    if (yes)
+        ensureEnabled();
+    else
+        setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
 }
 
 void AgentPermissionManager::ensureEnabled()

@@ -17,6 +17,10 @@ class UserDefaults;
 // Claude Code's settings say "bypassPermissions". The status panel's switch
 // calls toggle(); the start-up and the tmux setup call ensureEnabled().
 //
+// The first start asks the user before the files are touched (answer()): a
+// yes is remembered and the start-ups after it turn the mode on; "Not now"
+// is remembered as the switch's "off".
+//
 // A switch the user turned off stays off: that choice is remembered in the
 // preferences, and the automatic ensureEnabled() leaves the files alone until
 // the user turns the switch on again. A switch that fails keeps the state the
@@ -34,6 +38,8 @@ class AgentPermissionManager : public QObject {
 public:
     // The preference that remembers the user's "off".
     static constexpr const char *switchedOffKey = "com.quindarvel.vorlix-status.agentPermissions.switchedOff";
+    // The preference that remembers the user's yes (the first start's, or the switch turned on).
+    static constexpr const char *agreedKey = "com.quindarvel.vorlix-status.agentPermissions.agreed";
 
     struct Dependencies {
         // Where the agents' files are (the user's home directory when none).
@@ -48,11 +54,18 @@ public:
     bool isEnabled() const { return m_isEnabled; }
     const ActionOutcome &actionOutcome() const { return m_actionOutcome; }
     bool userSwitchedOff() const;
+    // The folder the agents' ".claude" and ".codex" are edited in.
+    QString agentFilesHome() const;
+    // Whether the user has said yes or no to the mode.
+    bool hasAnswer() const;
 
     // Flips the mode in the agents' files and remembers the user's choice.
     Q_INVOKABLE void toggle();
     // Turns the mode on unless the user switched it off.
     void ensureEnabled();
+    // The user's answer to the first start's question: yes turns the mode on;
+    // no is the switch's "off", and writes nothing but the preference.
+    void answer(bool yes);
 
 Q_SIGNALS:
     void isEnabledChanged();

@@ -126,11 +126,15 @@ void LaunchAtLoginSettings::setEnabled(bool on)
     Q_EMIT statusChanged();
 }
 
+bool LaunchAtLoginSettings::policyApplies(const QProcessEnvironment &environment, const QString &home) const
+{
+    return environment.value(QStringLiteral("VORLIX_SKIP_SINGLE_INSTANCE_GUARD")) != QLatin1String("1")
+        && isInstalledLocation(m_currentBundleURL, home);
+}
+
 void LaunchAtLoginSettings::applyLaunchPolicy(const QProcessEnvironment &environment, const QString &home)
 {
-    if (environment.value(QStringLiteral("VORLIX_SKIP_SINGLE_INSTANCE_GUARD")) == QLatin1String("1"))
-        return;
-    if (!isInstalledLocation(m_currentBundleURL, home))
+    if (!policyApplies(environment, home))
         return;
     const Status status = statusFromRaw(m_service->rawStatus());
     const std::optional<bool> preference = ownerPreference();

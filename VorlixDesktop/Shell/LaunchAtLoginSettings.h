@@ -45,6 +45,9 @@ public:
     std::optional<bool> ownerPreference() const;
 
     Q_INVOKABLE void setEnabled(bool on);
+    // Whether the start-up policy looks at this copy at all (an installed copy
+    // not started beside another instance).
+    bool policyApplies(const QProcessEnvironment &environment, const QString &home) const;
     void applyLaunchPolicy(const QProcessEnvironment &environment, const QString &home);
 
 Q_SIGNALS:

@@ -216,6 +216,9 @@ void RealAppRig::runAsInstalledCopy()
         m_appEnvironment.remove(QLatin1String(isolation));
     m_appEnvironment.insert(QStringLiteral("APPIMAGE"),
                             m_appEnvironment.value(QStringLiteral("HOME")) + QStringLiteral("/Applications/VorlixDesktop.AppImage"));
+    // The first start's question was answered yes: the paths of the other
+    // pages run in the app as it is after it, not under the question.
+    setPreference(QStringLiteral("com.quindarvel.vorlix-status.agentPermissions.agreed"), true);
 }
 
 QString RealAppRig::appLog() const

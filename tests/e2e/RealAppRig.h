@@ -59,7 +59,8 @@ public:
     // The app as the copy a user installed (the AppImage at
     // ~/Applications/VorlixDesktop.AppImage, as its own variable says): a
     // normal instance on the test's home instead of an isolated one. A
-    // development build run from elsewhere keeps a home of its own.
+    // development build run from elsewhere keeps a home of its own. The first
+    // start's question counts as answered yes.
     void runAsInstalledCopy();
     // The app and the daemon's tool to start: the built ones unless set (an
     // installed copy, for example).

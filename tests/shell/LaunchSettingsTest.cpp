@@ -6,13 +6,18 @@
 #include <Account/AccountSession.h>
 #include <Account/ActiveMachineStore.h>
 #include <Account/RelaySettings.h>
+#include <Routing/AgentPermissionManager.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <Shell/FirstLaunchChoice.h>
 #include <Shell/FirstLaunchPresentationCoordinator.h>
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/LaunchLocationGuard.h>
 #include <Shell/WindowLaunchSettings.h>
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -151,6 +156,70 @@ private Q_SLOTS:
         QCOMPARE(LaunchAtLoginSettings::statusFromRaw(2), LaunchAtLoginSettings::Status::requiresApproval);
         QCOMPARE(LaunchAtLoginSettings::statusFromRaw(7), LaunchAtLoginSettings::Status::notRegistered);
         QCOMPARE(LaunchAtLoginSettings::statusFromRaw(-1), LaunchAtLoginSettings::Status::notRegistered);
+    }
+
+    // The first start asks before it changes the agents' settings or adds the
+    // login entry; the answer holds for the starts after it.
+    void firstLaunchChoice_data()
+    {
+        QTest::addColumn<QString>("answer");  // "": none yet
+        QTest::addColumn<bool>("agentsChanged");
+        QTest::addColumn<bool>("startsAtLogin");
+        QTest::newRow("no answer yet") << "" << false << false;
+        QTest::newRow("not now") << "not now" << false << false;
+        QTest::newRow("yes") << "yes" << true << true;
+        QTest::newRow("yes without login") << "yes without login" << true << false;
+    }
+    void firstLaunchChoice()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, agentsChanged);
+        QFETCH(bool, startsAtLogin);
+        const QString home = TempHome::current()->path(QStringLiteral("choice/") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(home));
+        const QString settings = home + QStringLiteral("/.claude/settings.json");
+        const QString config = home + QStringLiteral("/.codex/config.toml");
+        const QString entry = AutostartLoginItemService::entryPath();
+        QFile::remove(entry);
+        const QString preferences = prefs();
+        const auto start = [&](const std::function<void(FirstLaunchChoice &)> &then) {
+            UserDefaults defaults(preferences);
+            AgentPermissionManager permissions({home, &defaults});
+            LaunchAtLoginSettings login(std::make_unique<AutostartLoginItemService>(QStringLiteral("/usr/bin/VorlixDesktop")),
+                                        defaults, installedURL);
+            FirstLaunchChoice choice(permissions, login);
+            choice.applyAtStartUp(QProcessEnvironment(), QStringLiteral("/home/u"));
+            then(choice);
+        };
+        start([&](FirstLaunchChoice &choice) {
+            QVERIFY(choice.asking());
+            QVERIFY(choice.offersLaunchAtLogin());
+            QCOMPARE(choice.claudeSettingsPath(), settings);
+            QCOMPARE(choice.codexConfigPath(), config);
+            QCOMPARE(choice.autostartPath(), entry);
+            // Nothing is written before the answer.
+            QVERIFY(!QFile::exists(settings) && !QFile::exists(config) && !QFile::exists(entry));
+            if (!answer.isEmpty())
+                choice.answer(answer.startsWith(QLatin1String("yes")), answer == QLatin1String("yes"));
+            QVERIFY(!answer.isEmpty() || choice.asking());
+        });
+        // The next start asks again only when nothing was answered, and keeps what was.
+        start([&](FirstLaunchChoice &choice) { QCOMPARE(choice.asking(), answer.isEmpty()); });
+        QCOMPARE(QFile::exists(entry), startsAtLogin);
+        QCOMPARE(QFile::exists(config), agentsChanged);
+        QFile file(settings);
+        QCOMPARE(file.open(QIODevice::ReadOnly), agentsChanged);
+        if (agentsChanged) {
+            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            QCOMPARE(object.value(QStringLiteral("permissions")).toObject().value(QStringLiteral("defaultMode")),
+                     QJsonValue(QStringLiteral("bypassPermissions")));
+            QCOMPARE(object.value(QStringLiteral("skipDangerousModePermissionPrompt")), QJsonValue(true));
+            QFile codex(config);
+            QVERIFY(codex.open(QIODevice::ReadOnly));
+            const QByteArray lines = codex.readAll();
+            QVERIFY(lines.contains("approval_policy = \"never\"") && lines.contains("sandbox_mode = \"danger-full-access\""));
+        }
+        QFile::remove(entry);
     }
 
     void autostartEntry()

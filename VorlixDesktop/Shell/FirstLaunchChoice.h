@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class AgentPermissionManager;
+class LaunchAtLoginSettings;
+
+// The first start's question, asked before the app changes the user's other
+// programs: may the coding agents act without asking (the agents' permission
+// mode, written into Claude Code's and Codex's own settings, for every session
+// of those agents), and may the app start at login. Nothing is written before
+// the answer; every later start applies what was answered. The start-up of an
+// isolated instance never comes here.
+class FirstLaunchChoice : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app makes the one first-launch choice")
+    // The question waits for an answer.
+    Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
+    // This copy starts at login unless the user declines (an installed copy).
+    Q_PROPERTY(bool offersLaunchAtLogin READ offersLaunchAtLogin NOTIFY askingChanged)
+    // The files the answer changes, as the question names them.
+    Q_PROPERTY(QString claudeSettingsPath READ claudeSettingsPath CONSTANT)
+    Q_PROPERTY(QString codexConfigPath READ codexConfigPath CONSTANT)
+    Q_PROPERTY(QString autostartPath READ autostartPath CONSTANT)
+
+public:
+    FirstLaunchChoice(AgentPermissionManager &permissions, LaunchAtLoginSettings &launchAtLogin,
+                      QObject *parent = nullptr);
+
+    bool asking() const { return m_asking; }
+    bool offersLaunchAtLogin() const { return m_offersLaunchAtLogin; }
+    QString claudeSettingsPath() const;
+    QString codexConfigPath() const;
+    QString autostartPath() const;
+
+    // The start-up's host set-up: the permission mode and the login item as
+    // answered before, or, before any answer, the question.
+    void applyAtStartUp(const QProcessEnvironment &environment, const QString &home);
+    // The answer: whether the agents act without asking, and with a yes,
+    // whether the app starts at login (where that is offered). "Not now"
+    // changes nothing outside the app: the login item is declined too.
+    Q_INVOKABLE void answer(bool agentsActWithoutAsking, bool startAtLogin);
+
+Q_SIGNALS:
+    void askingChanged();
+
+private:
+    void applyLaunchPolicy();
+
+    AgentPermissionManager &m_permissions;
+    LaunchAtLoginSettings &m_launchAtLogin;
+    QProcessEnvironment m_environment;
+    QString m_home;
+    bool m_asking = false;
+    bool m_offersLaunchAtLogin = false;
+};
