@@ -1,4 +1,7 @@
+#include "AccessibilityDesktop.h"
+#include "AccessibleReader.h"
 #include "RealAppRig.h"
+#include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestTime.h"
 #include "support/TestMain.h"
@@ -9,15 +12,25 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 // The build installed as a package installs it, into a temporary root
-// (DESTDIR) under the prefix /usr: the programs, the menu entry, the icons and
-// the AppStream data where the desktop finds them, accepted by the desktop's
-// own validators; and the installed copy, started by its menu entry's command,
-// shows its window from the files it was installed with.
+// (DESTDIR) under the prefix /usr: the programs, the menu entry, the icons, the
+// AppStream data and the package's documentation where the desktop finds
+// them, accepted by the desktop's own validators; and the installed copy,
+// started by its menu entry's command, shows its window from the files it was
+// installed with. Installed under the prefix the build was made for and seen
+// at that place (a mount namespace lays the temporary root over /usr), the
+// app started in a fresh home starts the installed daemon and asks before it
+// changes the agents' settings or adds its login entry.
 class InstallTest : public QObject {
     Q_OBJECT
 
@@ -45,6 +58,81 @@ class InstallTest : public QObject {
 
     QString installed(const QString &relative) const { return m_root + QStringLiteral("/usr/") + relative; }
 
+    // The app as it stands in a fresh home after an install under the
+    // build's own prefix: a normal instance (no isolation, no test host),
+    // started through a mount namespace that lays the temporary root over
+    // /usr, read over the accessibility bus.
+    struct InstalledSession {
+        AccessibilityDesktop desktop{TempHome::current()->path(QStringLiteral("installed-logs"))};
+        RealAppRig rig;
+        std::optional<AccessibleReader> reader;
+        AccessibleReader::Node window;
+        QString home;
+        QString configHome;
+        QString stateHome;
+        std::optional<qint64> daemonPid;
+        ~InstalledSession()
+        {
+            rig.stopApp();
+            // The daemon the app started lives on in the namespace.
+            if (daemonPid && ::kill(pid_t(*daemonPid), SIGTERM) == 0
+                && !RealAppRig::waitUntil([this] { return ::kill(pid_t(*daemonPid), 0) != 0; }, 10s))
+                ::kill(pid_t(*daemonPid), SIGKILL);
+        }
+        QString report() const
+        {
+            return rig.report() + QStringLiteral("\n=== provisioning log\n")
+                + RealAppRig::readText(stateHome + QStringLiteral("/VorlixDesktop/daemon-provision.log"))
+                + (reader ? QStringLiteral("\n=== tree\n") + reader->dump(window).right(6000) : QString());
+        }
+        bool start()
+        {
+            if (!rig.startApp())
+                return false;
+            reader.emplace(desktop.accessibilityBus());
+            const auto found = reader->mainWindow(rig.appPid(), 60s);
+            if (found)
+                window = *found;
+            return found.has_value();
+        }
+        std::optional<AccessibleReader::Node> button(const QString &name, std::chrono::milliseconds bound)
+        {
+            return reader->waitFor(window, QStringLiteral("push button"), name, bound);
+        }
+        // The status panel's pid line ("PID <n>"), once the daemon runs.
+        std::optional<qint64> shownDaemonPid(std::chrono::milliseconds bound)
+        {
+            const auto panelOpen = [&] {
+                return reader->find(window, QStringLiteral("push button"), QStringLiteral("Help & Setup Guide")).has_value();
+            };
+            if (!panelOpen()) {
+                const auto rail = button(QStringLiteral("Status Panel"), 20s);
+                if (!rail || !reader->press(*rail) || !RealAppRig::waitUntil(panelOpen, 20s))
+                    return std::nullopt;
+            }
+            std::optional<qint64> pid;
+            RealAppRig::waitUntil([&] {
+                const QList<AccessibleReader::Node> labels = reader->findAll(window, [&](const AccessibleReader::Node &n) {
+                    return reader->role(n) == QLatin1String("label") && reader->name(n).startsWith(QLatin1String("PID "));
+                });
+                if (!labels.isEmpty())
+                    pid = reader->name(labels.first()).mid(4).toLongLong();
+                return pid.has_value() && *pid > 0;
+            }, bound);
+            return pid;
+        }
+    };
+    std::unique_ptr<InstalledSession> m_installed;
+    QString m_localRoot;
+
+    QString atHome(const QString &relative) const { return m_installed->home + QLatin1Char('/') + relative; }
+    bool agentSettingsOrLoginEntryExist() const
+    {
+        return QFile::exists(atHome(QStringLiteral(".claude/settings.json")))
+            || QFile::exists(atHome(QStringLiteral(".codex/config.toml")))
+            || QFile::exists(m_installed->configHome + QStringLiteral("/autostart/vorlix-desktop.desktop"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -69,6 +157,8 @@ private Q_SLOTS:
         QTest::newRow("menu entry") << QStringLiteral("share/applications/vorlix-desktop.desktop") << false;
         QTest::newRow("AppStream data") << QStringLiteral("share/metainfo/com.quindarvel.VorlixDesktop.metainfo.xml") << false;
         QTest::newRow("scalable icon") << QStringLiteral("share/icons/hicolor/scalable/apps/vorlix-desktop.svg") << false;
+        QTest::newRow("copyright") << QStringLiteral("share/doc/vorlix-desktop/copyright") << false;
+        QTest::newRow("changelog") << QStringLiteral("share/doc/vorlix-desktop/changelog.gz") << false;
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
             const QString path = QStringLiteral("share/icons/hicolor/%1x%1/apps/vorlix-desktop.png").arg(size);
             QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size))) << path << false;
@@ -113,6 +203,24 @@ private Q_SLOTS:
             QVERIFY2(result->second.trimmed().isEmpty(), qPrintable(result->second));
     }
 
+    // The package's terms name the app's own and every part built into it,
+    // and its changelog's latest entry is this version.
+    void documentsThePackage()
+    {
+        QFile copyright(installed(QStringLiteral("share/doc/vorlix-desktop/copyright")));
+        QVERIFY(copyright.open(QIODevice::ReadOnly));
+        const QByteArray terms = copyright.readAll();
+        QVERIFY(terms.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+        for (const char *part : {"License: proprietary", "@xterm/xterm", "@xterm/addon-fit", "@xterm/addon-unicode11",
+                                 "@xterm/addon-web-links", "nlohmann", "qcoro", "libstdc++", "License: Expat"})
+            QVERIFY2(terms.contains(part), part);
+        const auto changelog = run(QStringLiteral("gzip"), {QStringLiteral("-dc"),
+                                                            installed(QStringLiteral("share/doc/vorlix-desktop/changelog.gz"))});
+        QVERIFY(changelog && changelog->first == 0);
+        QVERIFY2(changelog->second.startsWith(QStringLiteral("vorlix-desktop (" VORLIX_PACKAGE_VERSION ") ")),
+                 qPrintable(changelog->second));
+    }
+
     // The installed tool runs its commands from the installed library, not
     // from the build folder.
     void theToolLoadsItsInstalledLibrary()
@@ -128,6 +236,94 @@ private Q_SLOTS:
                      || result->second.contains(installed(QStringLiteral("bin/../") + QStringLiteral(VORLIX_TOOL_LIBRARY_FOLDER))),
                  qPrintable(result->second.left(3000)));
         QVERIFY2(result->second.contains(QStringLiteral("usage: vorlix")), qPrintable(result->second.left(3000)));
+    }
+
+    // Installed where it was built to run, the app started in a fresh home
+    // starts the installed daemon within 30 s (the panel shows its pid) and
+    // asks before anything of the agents' settings or the login entry is
+    // written; "Not now" writes neither, also on the next start, which does
+    // not ask again; "Yes" writes what the permission mode and the login
+    // entry hold.
+    void startsTheInstalledDaemonAndAsksFirst()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("laying the installed files over /usr takes root and unshare"));
+        m_localRoot = TempHome::current()->path(QStringLiteral("local-root"));
+        QProcessEnvironment installing = QProcessEnvironment::systemEnvironment();
+        installing.insert(QStringLiteral("DESTDIR"), m_localRoot);
+        const auto result = run(QStringLiteral(VORLIX_CMAKE_COMMAND),
+                                {QStringLiteral("--install"), qEnvironmentVariable("VORLIX_BINARY_DIR")}, installing);
+        QVERIFY2(result && result->first == 0, qPrintable(result ? result->second : QStringLiteral("cmake --install hung")));
+        QVERIFY(QFileInfo(m_localRoot + QStringLiteral(VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop")).isExecutable());
+
+        QVERIFY(QDir().mkpath(TempHome::current()->path(QStringLiteral("installed-logs"))));
+        m_installed = std::make_unique<InstalledSession>();
+        InstalledSession &s = *m_installed;
+        QString why;
+        if (!s.desktop.start(&why))
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
+        QProcessEnvironment &environment = s.rig.appEnvironment();
+        for (const char *key : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME", "VORLIX_TEST_HOST",
+                                "VORLIX_EMBEDDED_DAEMON", "VORLIX_DESKTOP_PROVISION_LOG_DIR"})
+            environment.remove(QLatin1String(key));
+        s.desktop.applyTo(environment);
+        s.home = environment.value(QStringLiteral("HOME"));
+        s.configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        s.stateHome = environment.value(QStringLiteral("XDG_STATE_HOME"));
+        s.rig.setPrograms(QStringLiteral(VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop"),
+                          QStringLiteral(VORLIX_INSTALL_PREFIX "/bin/vorlix"));
+        s.rig.setAppLauncher({QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount --make-rprivate / && mount -t overlay overlay -o lowerdir=%1/usr:/usr /usr"
+                                             " && exec \"$0\" \"$@\"")
+                                  .arg(m_localRoot)});
+        QVERIFY2(s.start(), qPrintable(s.report()));
+
+        // The question, and nothing written while it waits.
+        QVERIFY2(s.button(QStringLiteral("Not Now"), 60s), qPrintable(s.report()));
+        QVERIFY(s.button(QStringLiteral("Let Agents Act Without Asking"), 0s));
+        QVERIFY2(!agentSettingsOrLoginEntryExist(), qPrintable(s.report()));
+        QVERIFY(s.reader->press(*s.button(QStringLiteral("Not Now"), 0s)));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !s.button(QStringLiteral("Not Now"), 0s); }, 10s), qPrintable(s.report()));
+
+        // The installed daemon runs, started from the home's copy of the installed tool
+        // with the installed library.
+        s.daemonPid = s.shownDaemonPid(30s);
+        QVERIFY2(s.daemonPid, qPrintable(s.report()));
+        const QString maps = RealAppRig::readText(QStringLiteral("/proc/%1/maps").arg(*s.daemonPid));
+        QVERIFY2(maps.contains(QStringLiteral(VORLIX_INSTALL_PREFIX "/" VORLIX_TOOL_LIBRARY_FOLDER "/libvorlix-tool.so")),
+                 qPrintable(maps.left(3000) + s.report()));
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(*s.daemonPid)).symLinkTarget(),
+                 atHome(QStringLiteral(".vorlix/bin/vorlix")));
+        QVERIFY2(!agentSettingsOrLoginEntryExist(), qPrintable(s.report()));
+
+        // The next start keeps the "Not now" and does not ask again.
+        s.rig.stopApp();
+        QVERIFY2(s.start(), qPrintable(s.report()));
+        QVERIFY2(s.shownDaemonPid(30s), qPrintable(s.report()));
+        QVERIFY2(!s.button(QStringLiteral("Not Now"), 3s), qPrintable(s.report()));
+        QVERIFY(!agentSettingsOrLoginEntryExist());
+
+        // Asked afresh (the app's preferences gone) and answered yes.
+        s.rig.stopApp();
+        QVERIFY(QFile::remove(s.configHome + QStringLiteral("/VorlixDesktop/preferences.ini")));
+        QVERIFY2(s.start(), qPrintable(s.report()));
+        const auto yes = s.button(QStringLiteral("Let Agents Act Without Asking"), 60s);
+        QVERIFY2(yes, qPrintable(s.report()));
+        QVERIFY(!agentSettingsOrLoginEntryExist());
+        QVERIFY(s.reader->press(*yes));
+        const QString settingsPath = atHome(QStringLiteral(".claude/settings.json"));
+        QVERIFY2(RealAppRig::waitUntil([&] { return QFile::exists(settingsPath); }, 10s), qPrintable(s.report()));
+        const QJsonObject settings = QJsonDocument::fromJson(RealAppRig::readText(settingsPath).toUtf8()).object();
+        QCOMPARE(settings.value(QStringLiteral("permissions")).toObject().value(QStringLiteral("defaultMode")).toString(),
+                 QStringLiteral("bypassPermissions"));
+        QCOMPARE(settings.value(QStringLiteral("skipDangerousModePermissionPrompt")), QJsonValue(true));
+        const QString config = RealAppRig::readText(atHome(QStringLiteral(".codex/config.toml")));
+        QVERIFY2(config.contains(QStringLiteral("approval_policy = \"never\"")) && config.contains(QStringLiteral("sandbox_mode = \"danger-full-access\"")),
+                 qPrintable(config));
+        const QString entry = RealAppRig::readText(s.configHome + QStringLiteral("/autostart/vorlix-desktop.desktop"));
+        QVERIFY2(entry.contains(QStringLiteral("\nTryExec=" VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop\n"))
+                     && entry.contains(QStringLiteral("\nExec=\"" VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop\"\n")),
+                 qPrintable(entry + s.report()));
     }
 
     // The menu entry's command, found where the installed programs lie, starts
