@@ -9,8 +9,11 @@ set(VORLIX_PACKAGE_MAINTAINER "Vorlix Desktop maintainers <desktop@vorlix.com>" 
   "The Debian package's Maintainer field")
 set(CPACK_PACKAGE_CONTACT "${VORLIX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Supervise and drive AI coding agents running in tmux")
+# The extended description in lines a terminal shows whole (under 80 characters).
 set(CPACK_PACKAGE_DESCRIPTION
-  "A tray item and a main window that supervise the local Vorlix agent daemon, show and drive the agents' tmux panes live, organise agents into teams and link this computer with the user's account, phone and other computers.")
+  "A tray item and a main window that supervise the local Vorlix agent daemon,
+show and drive the agents' tmux panes live, organise agents into teams and link
+this computer with the user's account, phone and other computers.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

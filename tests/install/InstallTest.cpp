@@ -134,6 +134,9 @@ class InstallTest : public QObject {
     }
 
 private Q_SLOTS:
+    // The installed app and its daemon end with their test.
+    void cleanup() { m_installed.reset(); }
+
     void initTestCase()
     {
         m_root = TempHome::current()->path(QStringLiteral("root"));
@@ -289,9 +292,14 @@ private Q_SLOTS:
         // with the installed library.
         s.daemonPid = s.shownDaemonPid(30s);
         QVERIFY2(s.daemonPid, qPrintable(s.report()));
-        const QString maps = RealAppRig::readText(QStringLiteral("/proc/%1/maps").arg(*s.daemonPid));
-        QVERIFY2(maps.contains(QStringLiteral(VORLIX_INSTALL_PREFIX "/" VORLIX_TOOL_LIBRARY_FOLDER "/libvorlix-tool.so")),
-                 qPrintable(maps.left(3000) + s.report()));
+        QString maps;
+        const bool loadsInstalledLibrary = RealAppRig::waitUntil([&] {
+            s.daemonPid = s.shownDaemonPid(5s).value_or(*s.daemonPid);
+            maps = RealAppRig::readText(QStringLiteral("/proc/%1/maps").arg(*s.daemonPid));
+            return maps.contains(QStringLiteral(VORLIX_INSTALL_PREFIX "/" VORLIX_TOOL_LIBRARY_FOLDER "/libvorlix-tool.so"));
+        }, 15s);
+        QVERIFY2(loadsInstalledLibrary,
+                 qPrintable(RealAppRig::printedInFull(QStringLiteral("the daemon's mappings"), maps) + s.report()));
         QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(*s.daemonPid)).symLinkTarget(),
                  atHome(QStringLiteral(".vorlix/bin/vorlix")));
         QVERIFY2(!agentSettingsOrLoginEntryExist(), qPrintable(s.report()));
