@@ -21,6 +21,13 @@ QString FirstLaunchChoice::codexConfigPath() const
     return m_permissions.agentFilesHome() + QStringLiteral("/.codex/config.toml");
 }
 
+QStringList FirstLaunchChoice::agentChanges() const
+{
+    return {claudeSettingsPath()
+                + QStringLiteral(": \"defaultMode\": \"bypassPermissions\", \"skipDangerousModePermissionPrompt\": true"),
+            codexConfigPath() + QStringLiteral(": approval_policy = \"never\", sandbox_mode = \"danger-full-access\"")};
+}
+
 QString FirstLaunchChoice::autostartPath() const { return AutostartLoginItemService::entryPath(); }
 
 void FirstLaunchChoice::applyAtStartUp(const QProcessEnvironment &environment, const QString &home)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class AgentPermissionManager;
@@ -22,9 +23,9 @@ class FirstLaunchChoice : public QObject {
     Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
     // This copy starts at login unless the user declines (an installed copy).
     Q_PROPERTY(bool offersLaunchAtLogin READ offersLaunchAtLogin NOTIFY askingChanged)
-    // The files the answer changes, as the question names them.
-    Q_PROPERTY(QString claudeSettingsPath READ claudeSettingsPath CONSTANT)
-    Q_PROPERTY(QString codexConfigPath READ codexConfigPath CONSTANT)
+    // What a yes changes, as the question names it: each file with the
+    // settings it gets (the agents' own keys and values, shown as they are).
+    Q_PROPERTY(QStringList agentChanges READ agentChanges CONSTANT)
     Q_PROPERTY(QString autostartPath READ autostartPath CONSTANT)
 
 public:
@@ -35,6 +36,7 @@ public:
     bool offersLaunchAtLogin() const { return m_offersLaunchAtLogin; }
     QString claudeSettingsPath() const;
     QString codexConfigPath() const;
+    QStringList agentChanges() const;
     QString autostartPath() const;
 
     // The start-up's host set-up: the permission mode and the login item as

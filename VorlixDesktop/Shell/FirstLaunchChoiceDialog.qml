@@ -96,10 +96,7 @@ QtObject {
                     color: VovevTheme.textPrimary
                 }
                 Repeater {
-                    model: [
-                        LanguageManager.fill(qsTr("first_launch_choice.claude"), [panel.choice.claudeSettingsPath]),
-                        LanguageManager.fill(qsTr("first_launch_choice.codex"), [panel.choice.codexConfigPath])
-                    ]
+                    model: panel.choice.agentChanges
                     Text {
                         required property string modelData
                         Layout.fillWidth: true

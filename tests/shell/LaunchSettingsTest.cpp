@@ -196,6 +196,9 @@ private Q_SLOTS:
             QVERIFY(choice.offersLaunchAtLogin());
             QCOMPARE(choice.claudeSettingsPath(), settings);
             QCOMPARE(choice.codexConfigPath(), config);
+            QCOMPARE(choice.agentChanges().size(), 2);
+            QVERIFY(choice.agentChanges().at(0).startsWith(settings + QStringLiteral(": \"defaultMode\": \"bypassPermissions\"")));
+            QVERIFY(choice.agentChanges().at(1).startsWith(config + QStringLiteral(": approval_policy = \"never\"")));
             QCOMPARE(choice.autostartPath(), entry);
             // Nothing is written before the answer.
             QVERIFY(!QFile::exists(settings) && !QFile::exists(config) && !QFile::exists(entry));
