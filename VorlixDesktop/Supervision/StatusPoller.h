@@ -205,10 +205,9 @@ public:
     // Stops the daemon without quitting; the poll a second later shows the
     // result, a stop that failed says why.
     Q_INVOKABLE void stopDaemon();
-    // Starts the daemon through its service (DaemonService: the user's
-    // service, or the tool's supervisor in an isolated instance); a poll 2 s
-    // later shows the result, a start that failed says why. After a
-    // provisioning pass that failed it runs the pass again instead.
+    // Starts the daemon through its service (the user's service, or the tool's
+    // supervisor when isolated), or after a failed provisioning pass runs the
+    // pass again; a poll 2 s later shows the result, a failure says why.
     Q_INVOKABLE void startDaemon();
     // Restarts the daemon cleanly through its service; a poll 2 s later shows
     // the result, a restart that failed says why.
