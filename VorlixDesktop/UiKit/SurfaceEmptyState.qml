@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Basic
 import Vorlix.UiKit
 
 // What a page shows when it has nothing to list, is signed out or cannot
@@ -15,6 +16,8 @@ Item {
     property var secondaryTitle: undefined
     property var secondaryAction: undefined
 
+    // The most the message takes of the height: about ten lines.
+    readonly property real messageHeightLimit: FontScale.caption.pixelSize * 14
     readonly property bool hasPrimary: typeof action === "function" && actionTitle !== undefined && actionTitle !== null
     readonly property bool hasSecondary: typeof secondaryAction === "function"
         && secondaryTitle !== undefined && secondaryTitle !== null
@@ -54,18 +57,34 @@ Item {
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
             }
-            Text {
-                id: messageText
-                objectName: "emptyStateMessage"
+            // A message from outside (a relay's refusal) can be long: it is
+            // laid out bounded, and at most some lines high, scrolling the
+            // rest, so the title and the buttons stay in the window.
+            Flickable {
+                id: messageScroll
+                objectName: "emptyStateMessageScroll"
                 Layout.fillWidth: true
-                text: state.message
-                textFormat: Text.PlainText
-                Accessible.name: text
-                horizontalAlignment: Text.AlignHCenter
-                // A path or a word too long for the line breaks where it must.
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                font: FontScale.caption
-                color: VovevTheme.textMuted
+                Layout.preferredHeight: Math.min(messageText.implicitHeight, state.messageHeightLimit)
+                visible: state.message !== ""
+                contentWidth: width
+                contentHeight: messageText.implicitHeight
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                Text {
+                    id: messageText
+                    objectName: "emptyStateMessage"
+                    width: messageScroll.width
+                    text: TextBounds.bounded(state.message).shown
+                    textFormat: Text.PlainText
+                    Accessible.name: TextBounds.name(text)
+                    horizontalAlignment: Text.AlignHCenter
+                    // A path or a word too long for the line breaks where it must.
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    font: FontScale.caption
+                    color: VovevTheme.textMuted
+                }
             }
         }
         GlassButton {
