@@ -188,3 +188,22 @@ void AccessibilityDesktop::endGroup(QProcess &process)
     // Whatever of the group is left behind the leader.
     ::kill(-group, SIGKILL);
 }
+
+bool AccessibilityDesktop::pressKeys(qint64 pid, const QString &keys) const
+{
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(pid)})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (windows.isEmpty())
+        return false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return true;
+}
+
+void AccessibilityDesktop::wheelDown(const QPoint &where, int notches) const
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(where.x()), QString::number(where.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(notches), QStringLiteral("--delay"),
+             QStringLiteral("20"), QStringLiteral("5")});
+}
