@@ -169,6 +169,40 @@ private Q_SLOTS:
         QVERIFY(m_rig->toolLog().contains(QLatin1String("activity summary")));
     }
 
+    // An account of 10,000 tasks: the board shows its first cards, and the
+    // wheel scrolls a column on to later ones.
+    void tenThousandTasksShowTheirFirstCardsAndScroll()
+    {
+        nlohmann::json tasks = nlohmann::json::array();
+        for (int i = 0; i < 10000; ++i)
+            tasks.push_back({{"id", "k" + std::to_string(i)}, {"title", "Ticket " + std::to_string(i)},
+                             {"status", i % 2 ? "in_progress" : "new"}, {"agentTeam", "core"}});
+        m_board->setTasks(tasks);
+        // Opened again, the board reads the account's tasks again.
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Activity"), 20s), qPrintable(report()));
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Account Board"), 20s), qPrintable(report()));
+        const auto list = waitFor(m_window, QStringLiteral("list"), QStringLiteral("To Do"));
+        QVERIFY2(list, qPrintable(report()));
+        QVERIFY2(reader().waitFor(*list, QStringLiteral("list item"), QStringLiteral("Ticket 0"), 60s), qPrintable(report()));
+
+        const std::optional<QRect> area = reader().extents(*list);
+        QVERIFY2(area, qPrintable(report()));
+        const auto laterCard = [&] {
+            return !reader().findAll(*list, [&](const AccessibleReader::Node &node) {
+                        const QString name = reader().name(node);
+                        return reader().role(node) == QLatin1String("list item") && name.startsWith(QLatin1String("Ticket "))
+                               && name.mid(7).toInt() >= 40;
+                    }).isEmpty();
+        };
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         m_desktop->wheelDown(area->center(), 10);
+                         return laterCard();
+                     },
+                     60s),
+                 qPrintable(report()));
+    }
+
     void cleanupTestCase()
     {
         m_reader.reset();
