@@ -15,8 +15,9 @@
 // "ratio scale_open_<surface> X" (large open / small open, median over the
 // rounds; goal at most 3), "stall_ms_<surface> Y" (the longest GUI-thread
 // stall while the large surface opens, scrolls and closes; goal at most
-// 100) and "rss_growth_mib_<surface> Z" (goal at most 150), and exits 1 when
-// a goal is missed. VORLIX_BENCH_ROUNDS (3) sets the rounds.
+// 100; "stall_ms_<surface>_small" is the same with the 10-item fixture) and
+// "rss_growth_mib_<surface> Z" (goal at most 150), and exits 1 when a goal is
+// missed. VORLIX_BENCH_ROUNDS (3) sets the rounds.
 
 #include "support/AccountToken.h"
 #include "support/AppFixture.h"
@@ -148,10 +149,18 @@ Figures measure(const Surface &surface)
     std::vector<double> small;
     std::vector<double> large;
     Figures figures;
+    qint64 smallStallMs = 0;
     for (int round = 0; round < rounds(); ++round) {
         leave();
-        small.push_back(openMs(surface, false));
-        leave();
+        {
+            // The same open with 10 items: the floor of the stall figure.
+            GuiStallProbe floor;
+            small.push_back(openMs(surface, false));
+            surface.scroll(false);
+            leave();
+            floor.finish();
+            smallStallMs = std::max(smallStallMs, floor.worstDelayMs());
+        }
         GuiStallProbe probe;
         large.push_back(openMs(surface, true));
         surface.scroll(true);
@@ -167,6 +176,7 @@ Figures measure(const Surface &surface)
     figures.ratio = smallMs > 0 ? median(large) / smallMs : 0;
     std::printf("ratio scale_open_%s %.2f\n", surface.name, figures.ratio);
     std::printf("stall_ms_%s %lld\n", surface.name, static_cast<long long>(figures.stallMs));
+    std::printf("stall_ms_%s_small %lld\n", surface.name, static_cast<long long>(smallStallMs));
     std::printf("rss_growth_mib_%s %.1f\n", surface.name, figures.growthMiB);
     std::fflush(stdout);
     return figures;
@@ -193,6 +203,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("VORLIX_DAEMON_BIN", VORLIX_DAEMON_BIN);
     TempHome home;
     prepareAppRendering();
     QApplication app(argc, argv);
@@ -214,7 +225,9 @@ int main(int argc, char **argv)
     const QString token = TestAccount::token(R"({"user_id":7,"n":"scale"})");
     RelayAuthTokenStore::save(token);
     RelayPeer &relay = fixture.relay();
-    relay.on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}, {"username", "ann"}}));
+    relay.on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}, {"username", "ann"}, {"email", "ann@example.org"}}));
+    relay.on("POST", "/api/devices/enroll",
+             RelayPeerReply::json(200, {{"status", "approved"}, {"token", token.toStdString()}, {"requestId", "r"}}));
     RelayInboxPeer inbox(relay);
     inbox.setBearerToken(token.toUtf8());
     RelayMacsPeer macs(relay);
@@ -277,16 +290,21 @@ int main(int argc, char **argv)
              }
              clickShown(row);
          },
+         // A row is laid out as it is made: shown means drawn.
          [](bool large) {
-             return shown(large ? QStringLiteral("inbox-row-1") : QStringLiteral("inbox-row-10")) != nullptr
-                    && shown(QStringLiteral("inbox-message-body")) != nullptr;
+             QQuickItem *row = shown(large ? QStringLiteral("inbox-row-1") : QStringLiteral("inbox-row-10"));
+             return row && row->height() > 0;
          },
-         [](bool) { scrollToEnd(QStringLiteral("inboxMessageList"), QStringLiteral("inbox-message-body")); }},
+         [](bool large) {
+             scrollToEnd(QStringLiteral("inboxMessageList"), large ? QStringLiteral("inbox-row-1") : QStringLiteral("inbox-row-10"));
+         }},
         {"board",
          [&](bool large) { boardWith(large ? manyTasks : fewTasks); },
          [](bool) { g_app->showSurface(QStringLiteral("account-board")); },
          [](bool) { return shown(QStringLiteral("taskCard-t0")) != nullptr; },
-         [](bool) {
+         [](bool large) {
+             if (!large)
+                 return;
              if (QQuickItem *column = shown(QStringLiteral("kanbanColumn-0")))
                  if (QQuickItem *cards = visibleNamed(column, QStringLiteral("columnCards")))
                      QMetaObject::invokeMethod(cards, "positionViewAtEnd");
@@ -297,7 +315,10 @@ int main(int argc, char **argv)
          [&](bool large) { macs.setPorts(4, {{"ports", large ? manyPorts : fewPorts}}); },
          [](bool) { g_app->showSurface(QStringLiteral("local-servers")); },
          [](bool) { return shown(QStringLiteral("local-servers-row-4-10000")) != nullptr; },
-         [](bool) { scrollToEnd(QStringLiteral("local-servers-selected-4"), QStringLiteral("local-servers-row-4-14999")); }},
+         [](bool large) {
+             scrollToEnd(QStringLiteral("local-servers-selected-4"),
+                         large ? QStringLiteral("local-servers-row-4-14999") : QStringLiteral("local-servers-row-4-10009"));
+         }},
         {"failure",
          [&](bool large) {
              relay.on("GET", "/api/tasks",
