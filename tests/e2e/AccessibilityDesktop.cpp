@@ -201,9 +201,15 @@ bool AccessibilityDesktop::pressKeys(qint64 pid, const QString &keys) const
     return true;
 }
 
-void AccessibilityDesktop::wheelDown(const QPoint &where, int notches) const
+void AccessibilityDesktop::drag(const QPoint &from, const QPoint &to) const
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(where.x()), QString::number(where.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(notches), QStringLiteral("--delay"),
-             QStringLiteral("20"), QStringLiteral("5")});
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (to - from) * step / 10;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove") << QString::number(at.x())
+              << QString::number(at.y());
+    }
+    steps << QStringLiteral("mouseup") << QStringLiteral("1");
+    xdotool(steps);
 }

@@ -42,9 +42,8 @@ public:
     // Presses keys (xdotool's names, "ctrl+shift+2") in the last window the
     // process shows, focused first; false when it shows none.
     bool pressKeys(qint64 pid, const QString &keys) const;
-    // Turns the mouse wheel `notches` times towards the end (down) with the
-    // pointer at `where` on the screen.
-    void wheelDown(const QPoint &where, int notches) const;
+    // Drags with the left button from one point of the screen to another, in steps.
+    void drag(const QPoint &from, const QPoint &to) const;
 
 private:
     bool startXServer(QString *why);
