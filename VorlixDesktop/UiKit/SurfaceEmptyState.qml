@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic
 import Vorlix.UiKit
 
 // What a page shows when it has nothing to list, is signed out or cannot
@@ -16,8 +15,6 @@ Item {
     property var secondaryTitle: undefined
     property var secondaryAction: undefined
 
-    // The most the message takes of the height: about ten lines.
-    readonly property real messageHeightLimit: FontScale.caption.pixelSize * 14
     readonly property bool hasPrimary: typeof action === "function" && actionTitle !== undefined && actionTitle !== null
     readonly property bool hasSecondary: typeof secondaryAction === "function"
         && secondaryTitle !== undefined && secondaryTitle !== null
@@ -58,33 +55,22 @@ Item {
                 color: VovevTheme.textPrimary
             }
             // A message from outside (a relay's refusal) can be long: it is
-            // laid out bounded, and at most some lines high, scrolling the
-            // rest, so the title and the buttons stay in the window.
-            Flickable {
-                id: messageScroll
-                objectName: "emptyStateMessageScroll"
+            // laid out bounded and at most ten lines high, ending in "…", so
+            // the title and the buttons stay in the window.
+            Text {
+                id: messageText
+                objectName: "emptyStateMessage"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(messageText.implicitHeight, state.messageHeightLimit)
-                visible: state.message !== ""
-                contentWidth: width
-                contentHeight: messageText.implicitHeight
-                interactive: contentHeight > height
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                Text {
-                    id: messageText
-                    objectName: "emptyStateMessage"
-                    width: messageScroll.width
-                    text: TextBounds.bounded(state.message).shown
-                    textFormat: Text.PlainText
-                    Accessible.name: TextBounds.name(text)
-                    horizontalAlignment: Text.AlignHCenter
-                    // A path or a word too long for the line breaks where it must.
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    font: FontScale.caption
-                    color: VovevTheme.textMuted
-                }
+                text: TextBounds.bounded(state.message).shown
+                textFormat: Text.PlainText
+                Accessible.name: TextBounds.name(text)
+                horizontalAlignment: Text.AlignHCenter
+                // A path or a word too long for the line breaks where it must.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 10
+                elide: Text.ElideRight
+                font: FontScale.caption
+                color: VovevTheme.textMuted
             }
         }
         GlassButton {
