@@ -6,8 +6,9 @@ import Vorlix.UiKit
 import Vorlix.Account
 
 // The in-page list of machines: an optional section title, a loading row while
-// nothing is listed yet, and one selectable row per machine. Choosing a row
-// sets selectedId and emits picked.
+// nothing is listed yet, and one selectable row per machine, at most
+// `maximumListHeight` high (the rest scrolls; only the rows in sight are
+// made). Choosing a row sets selectedId and emits picked.
 ColumnLayout {
     id: picker
     objectName: accessibilityPrefix
@@ -22,6 +23,7 @@ ColumnLayout {
     property bool isLoading: false
     property string loadingLabel: ""
     property string accessibilityPrefix: "machine-picker"
+    property real maximumListHeight: 100000
 
     signal picked(double id)
 
@@ -62,7 +64,19 @@ ColumnLayout {
         }
     }
 
-    Repeater {
+    ListView {
+        id: list
+        objectName: picker.accessibilityPrefix + "-list"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, picker.maximumListHeight)
+        visible: count > 0
+        clip: true
+        spacing: picker.spacing
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        // Tab onto a row out of sight scrolls the list to it.
+        readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: list }
         model: picker.machines
         delegate: AbstractButton {
             id: row
@@ -72,7 +86,7 @@ ColumnLayout {
             readonly property bool dimmed: !machine.isLocal && onlineKnown && !machine.isOnline
 
             objectName: picker.accessibilityPrefix + "-pick-" + machine.id
-            Layout.fillWidth: true
+            width: list.width
             hoverEnabled: true
             topPadding: 9
             bottomPadding: 9

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <UiKit/BoundedText.h>
+
 #include <QMetaType>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +17,8 @@ class CardSectionItem {
     Q_PROPERTY(QString heading READ heading)
     Q_PROPERTY(bool hasContent READ hasContent)
     Q_PROPERTY(QString content READ content)
+    Q_PROPERTY(BoundedText headingText READ headingText)
+    Q_PROPERTY(BoundedText contentText READ contentText)
 public:
     CardSectionItem() = default;
     CardSectionItem(std::optional<QString> heading, std::optional<QString> content)
@@ -26,6 +30,8 @@ public:
     QString heading() const { return m_heading.value_or(QString()); }
     bool hasContent() const { return m_content.has_value(); }
     QString content() const { return m_content.value_or(QString()); }
+    BoundedText headingText() const { return BoundedText(heading()); }
+    BoundedText contentText() const { return BoundedText(content()); }
 
     bool operator==(const CardSectionItem &) const = default;
 

@@ -41,6 +41,8 @@ InboxConversationStore::InboxConversationStore(InboxThreadsStore &threads, const
         Q_EMIT messagesStateChanged();
         if (!m_replyOutcome.isNone())
             Q_EMIT replyOutcomeChanged();
+        if (!m_messageOpenOutcome.isNone())
+            Q_EMIT messageOpenOutcomeChanged();
     });
 }
 
@@ -403,6 +405,36 @@ void InboxConversationStore::setReplyOutcome(const ActionOutcome &outcome)
         return;
     m_replyOutcome = outcome;
     Q_EMIT replyOutcomeChanged();
+}
+
+void InboxConversationStore::setMessageOpenOutcome(const ActionOutcome &outcome)
+{
+    if (outcome == m_messageOpenOutcome)
+        return;
+    m_messageOpenOutcome = outcome;
+    Q_EMIT messageOpenOutcomeChanged();
+}
+
+void InboxConversationStore::openMessageText(double messageId)
+{
+    const auto found = std::find_if(m_messages.cbegin(), m_messages.cend(),
+                                    [messageId](const InboxMessage &m) { return m.id == messageId; });
+    if (found == m_messages.cend() || !m_openSlug)
+        return;
+    const QString id = QString::number(qint64(messageId));
+    setMessageOpenOutcome({});
+    openMessageTextAsync(QStringLiteral("message-") + id, *m_openSlug + QLatin1Char('-') + id + QStringLiteral(".txt"),
+                         found->body);
+}
+
+QCoro::Task<> InboxConversationStore::openMessageTextAsync(QString token, QString name, QString text)
+{
+    QPointer<InboxConversationStore> self(this);
+    auto opening = m_threads.openText(std::move(token), std::move(name), std::move(text));
+    const std::optional<QString> failure = co_await opening;
+    if (!self || !failure)
+        co_return;
+    setMessageOpenOutcome(ActionOutcome::failed(QStringLiteral("inbox.files.open_failed"), {*failure}));
 }
 
 void InboxConversationStore::sendReply(const QString &text)

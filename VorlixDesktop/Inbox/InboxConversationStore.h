@@ -40,6 +40,8 @@ class InboxConversationStore : public QObject {
     Q_PROPERTY(bool isSendingReply READ isSendingReply NOTIFY isSendingReplyChanged)
     // Why the last reply was not sent; none while one is sent or after one that was.
     Q_PROPERTY(ActionOutcome replyOutcome READ replyOutcome NOTIFY replyOutcomeChanged)
+    // Why the last message asked for whole could not be opened; none after one that was.
+    Q_PROPERTY(ActionOutcome messageOpenOutcome READ messageOpenOutcome NOTIFY messageOpenOutcomeChanged)
     Q_PROPERTY(bool hasOlderMessages READ hasOlderMessages NOTIFY hasOlderMessagesChanged)
     Q_PROPERTY(bool isLoadingOlder READ isLoadingOlder NOTIFY isLoadingOlderChanged)
     Q_PROPERTY(bool hasPagingAnchor READ hasPagingAnchor NOTIFY pagingAnchorChanged)
@@ -61,6 +63,7 @@ public:
     LoadState messagesState() const { return m_messagesState; }
     bool isSendingReply() const { return m_isSendingReply; }
     const ActionOutcome &replyOutcome() const { return m_replyOutcome; }
+    const ActionOutcome &messageOpenOutcome() const { return m_messageOpenOutcome; }
     bool hasOlderMessages() const { return m_hasOlderMessages; }
     bool isLoadingOlder() const { return m_isLoadingOlder; }
     const std::optional<double> &pagingAnchorID() const { return m_pagingAnchorID; }
@@ -91,6 +94,9 @@ public:
     // the newest message shown.
     Q_INVOKABLE void markThreadRead(const QString &slug);
     Q_INVOKABLE void sendReply(const QString &text);
+    // A message of the open thread whole, as a text file opened with the
+    // desktop's editor (its body is shown cut).
+    Q_INVOKABLE void openMessageText(double messageId);
 
 Q_SIGNALS:
     void openSlugChanged();
@@ -99,6 +105,7 @@ Q_SIGNALS:
     void messagesStateChanged();
     void isSendingReplyChanged();
     void replyOutcomeChanged();
+    void messageOpenOutcomeChanged();
     void hasOlderMessagesChanged();
     void isLoadingOlderChanged();
     void pagingAnchorChanged();
@@ -122,6 +129,8 @@ private:
     // The thread's unread count back, and `reason` in the action error.
     void readMarkRefused(const QString &slug, qint64 unreadBefore, const RelayFailure &reason);
     QCoro::Task<> sendReplyAsync(QString slug, QString text);
+    void setMessageOpenOutcome(const ActionOutcome &outcome);
+    QCoro::Task<> openMessageTextAsync(QString token, QString name, QString text);
 
     InboxThreadsStore &m_threads;
     const InboxAnswerMarks &m_marks;
@@ -130,6 +139,7 @@ private:
     LoadState m_messagesState = LoadState::idle();
     bool m_isSendingReply = false;
     ActionOutcome m_replyOutcome;
+    ActionOutcome m_messageOpenOutcome;
     QHash<QString, QList<InboxMessage>> m_cachedRuns;
     qint64 m_messagesFetchGeneration = 0;
     bool m_hasOlderMessages = false;

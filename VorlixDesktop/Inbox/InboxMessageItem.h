@@ -5,6 +5,7 @@
 #include "DecisionAnswerFailure.h"
 #include "DecisionBlockState.h"
 
+#include <UiKit/BoundedText.h>
 #include <RelayClientCore/InboxMessage.h>
 
 #include <QDateTime>
@@ -27,6 +28,10 @@ class InboxMessageItem {
     Q_PROPERTY(bool hasTitle READ hasTitle)
     Q_PROPERTY(QString title READ title)
     Q_PROPERTY(QString body READ body)
+    // The title, body and summary as a view lays them out: bounded.
+    Q_PROPERTY(BoundedText titleText READ titleText)
+    Q_PROPERTY(BoundedText bodyText READ bodyText)
+    Q_PROPERTY(BoundedText summaryText READ summaryText)
     Q_PROPERTY(bool isReport READ isReport)
     Q_PROPERTY(bool isOutgoing READ isOutgoing)
     Q_PROPERTY(bool isFailed READ isFailed)
@@ -66,6 +71,9 @@ public:
     bool hasTitle() const { return m_message && m_message->title && !m_message->title->isEmpty(); }
     QString title() const { return m_message ? m_message->title.value_or(QString()) : QString(); }
     QString body() const { return m_message ? m_message->body : QString(); }
+    BoundedText titleText() const { return BoundedText(title()); }
+    BoundedText bodyText() const { return BoundedText(body()); }
+    BoundedText summaryText() const { return BoundedText(summary()); }
     bool isReport() const { return m_message && m_message->kind == InboxMessage::MessageKind::Report; }
     bool isOutgoing() const { return m_message && m_message->direction == InboxMessage::Direction::Out; }
     bool isFailed() const { return m_message && m_message->isFailed; }

@@ -2,6 +2,8 @@
 
 #include "InboxStyle.h"
 
+#include <UiKit/BoundedText.h>
+
 #include <QDateTime>
 
 InboxNotificationListModel::InboxNotificationListModel(QObject *parent) : KeyedListModel(parent)
@@ -14,9 +16,9 @@ QVariant InboxNotificationListModel::rowData(const PlatformNotification &notific
     case NotificationIdRole:
         return notification.id;
     case TitleRole:
-        return notification.title;
+        return BoundedText::row(notification.title);
     case BodyRole:
-        return notification.body;
+        return BoundedText::row(notification.body);
     case KindRole:
         return notification.kind;
     case CreatedAtMsRole:
@@ -28,7 +30,7 @@ QVariant InboxNotificationListModel::rowData(const PlatformNotification &notific
     case HasFileRole:
         return notification.isFile();
     case FilenameRole:
-        return notification.file ? notification.file->filename : QString();
+        return BoundedText::row(notification.file ? notification.file->filename : QString());
     case SizeRole:
         return qint64(notification.file ? notification.file->size : 0);
     case SizeTextRole:
@@ -38,7 +40,7 @@ QVariant InboxNotificationListModel::rowData(const PlatformNotification &notific
     case PaneIdRole:
         return notification.paneId.value_or(QString());
     case PaneLabelRole:
-        return notification.paneLabel.value_or(QString());
+        return BoundedText::row(notification.paneLabel.value_or(QString()));
     default:
         return {};
     }

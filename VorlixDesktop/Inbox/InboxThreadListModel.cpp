@@ -3,6 +3,7 @@
 #include "InboxStyle.h"
 
 #include <RelayClientCore/InboxAnswerMarker.h>
+#include <UiKit/BoundedText.h>
 
 #include <QDateTime>
 
@@ -16,11 +17,11 @@ QVariant InboxThreadListModel::rowData(const InboxThread &thread, int role) cons
     case SlugRole:
         return thread.agentSlug;
     case DisplayRole:
-        return thread.agentDisplay;
+        return BoundedText::row(thread.agentDisplay);
     case AgentColorRole:
         return thread.agentColor.value_or(QString());
     case LastPreviewRole:
-        return thread.lastPreview;
+        return BoundedText::row(thread.lastPreview);
     case LastAtMsRole:
         return thread.lastAtMs;
     case LastAgeRole:
@@ -30,7 +31,7 @@ QVariant InboxThreadListModel::rowData(const InboxThread &thread, int role) cons
     case PaneIdRole:
         return thread.paneId.value_or(QString());
     case PaneLabelRole:
-        return thread.paneLabel.value_or(QString());
+        return BoundedText::row(thread.paneLabel.value_or(QString()));
     case EndedRole:
         return thread.isEnded();
     case WaitingCountRole:

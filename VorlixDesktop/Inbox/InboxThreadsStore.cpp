@@ -501,6 +501,22 @@ QCoro::Task<> InboxThreadsStore::openFileAsync(PlatformNotification notification
     setOpeningFileId(std::nullopt);
 }
 
+QCoro::Task<std::optional<QString>> InboxThreadsStore::openText(QString token, QString name, QString text)
+{
+    if (!m_deps.downloads)
+        co_return QString();
+    QPointer<InboxThreadsStore> self(this);
+    const InboxDownloads downloads = *m_deps.downloads;
+    auto writing = QtConcurrent::run([downloads, token, name, text] { return downloads.write(token, name, text.toUtf8()); });
+    const InboxDownloads::Written written = co_await writing;
+    if (!self)
+        co_return std::nullopt;
+    if (!written.ok())
+        co_return written.error;
+    handOver(written.path, QStringLiteral("text/plain"));
+    co_return std::nullopt;
+}
+
 void InboxThreadsStore::handOver(const QString &path, const QString &mimeType)
 {
     // A file that could run code is shown in the file manager, never opened.

@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void openFileById(const QString &notificationId);
     Q_INVOKABLE void markNotificationRead(const QString &id);
     Q_INVOKABLE void markAllNotificationsRead();
+    // Writes `text` as the file `name` in the files folder (off the main
+    // thread) under `token`, and opens it; why that failed, or none.
+    QCoro::Task<std::optional<QString>> openText(QString token, QString name, QString text);
 
 Q_SIGNALS:
     void threadsChanged();

@@ -14,6 +14,8 @@ Item {
     id: bubble
     required property inboxMessage message
     signal jumpRequested()
+    // The body was cut: the user asks for the whole message.
+    signal showAllRequested()
 
     readonly property bool outgoing: message.isOutgoing
     readonly property color markerColor: message.markerTone === 2 ? VovevTheme.statusErr
@@ -48,47 +50,32 @@ Item {
             width: card.width - 20
             spacing: 3
 
-            TextEdit {
+            // Outside texts are laid out bounded; the body's "Show all"
+            // opens the whole message as a file.
+            BoundedTextView {
                 visible: bubble.message.hasTitle
                 width: parent.width
-                text: bubble.message.title
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
+                content: bubble.message.titleText
+                offersShowAll: false
                 font: FontScale.captionSemibold
                 color: VovevTheme.textPrimary
-                selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
-            TextEdit {
-                visible: bubble.message.body !== ""
+            BoundedTextView {
+                objectName: "inbox-message-body"
+                visible: !bubble.message.bodyText.isEmpty
                 width: parent.width
-                text: bubble.message.body
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
+                content: bubble.message.bodyText
                 font: FontScale.footnote
                 color: VovevTheme.textPrimary
-                selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                onShowAllRequested: bubble.showAllRequested()
             }
-            TextEdit {
+            BoundedTextView {
                 visible: bubble.message.hasSummary
                 width: parent.width
-                text: bubble.message.summary
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
+                content: bubble.message.summaryText
+                offersShowAll: false
                 font: FontScale.footnote
                 color: VovevTheme.textMuted
-                selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
             Repeater {
                 model: bubble.message.sections
@@ -99,27 +86,21 @@ Item {
                     Text {
                         visible: modelData.hasHeading
                         width: parent.width
-                        text: modelData.heading
+                        text: modelData.headingText.shown
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: FontScale.micro
                         color: VovevTheme.accent
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Accessible.name: modelData.headingText.accessibleName
                     }
-                    TextEdit {
+                    BoundedTextView {
                         visible: modelData.hasContent
                         width: parent.width
-                        text: modelData.content
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
+                        content: modelData.contentText
+                        offersShowAll: false
                         font: FontScale.micro
                         color: VovevTheme.textMuted
-                        selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
             }
@@ -163,7 +144,7 @@ Item {
                     }
                 }
                 background: Item {}
-                PlainToolTip { visible: marker.enabled && marker.hovered; text: qsTr("macos.inbox_view.jump_to_answer") }
+                LazyToolTip { shown: marker.enabled && marker.hovered; text: qsTr("macos.inbox_view.jump_to_answer") }
             }
             // A report's jump back to the question it answers.
             AbstractButton {

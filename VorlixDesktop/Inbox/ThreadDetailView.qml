@@ -266,6 +266,7 @@ Item {
                             width: row.width
                             message: row.message
                             onJumpRequested: detail.jumpTo(row.message.jumpTargetId)
+                            onShowAllRequested: detail.conversation.openMessageText(row.messageId)
                         }
                     }
                 }
@@ -349,6 +350,20 @@ Item {
                     Accessible.name: qsTr("inbox.thread.send")
                     onClicked: detail.sendReply()
                 }
+            }
+            Text {
+                objectName: "inbox-message-open-error"
+                Layout.fillWidth: true
+                visible: !detail.conversation.messageOpenOutcome.isNone
+                text: detail.conversation.messageOpenOutcome.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                font: FontScale.micro
+                color: VovevTheme.systemOrangeText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "inbox-reply-error"

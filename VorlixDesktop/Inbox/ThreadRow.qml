@@ -146,14 +146,14 @@ AbstractButton {
                 iconName: "checkmark.circle"
                 Accessible.name: qsTr("inbox.row.mark_read")
                 onClicked: row.readRequested()
-                PlainToolTip { visible: parent.hovered; text: qsTr("inbox.row.mark_read") }
+                LazyToolTip { shown: parent.hovered; text: qsTr("inbox.row.mark_read") }
             }
             GlassButton {
                 objectName: "inbox-thread-delete"
                 iconName: "trash"
                 Accessible.name: qsTr("inbox.row.delete_thread")
                 onClicked: row.deleteRequested()
-                PlainToolTip { visible: parent.hovered; text: qsTr("inbox.row.delete_thread") }
+                LazyToolTip { shown: parent.hovered; text: qsTr("inbox.row.delete_thread") }
             }
         }
         ColumnLayout {

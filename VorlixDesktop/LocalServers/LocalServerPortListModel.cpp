@@ -16,6 +16,8 @@ QVariant LocalServerPortListModel::rowData(const Row &row, int role) const
     case ShowsOpenRole: return row.showsOpen;
     case ShowsShareRole: return row.showsShare;
     case ShowsRemoveRole: return row.showsRemove;
+    case SectionRole: return row.section;
+    case SectionTitleRole: return row.sectionTitle;
     default: return {};
     }
 }
@@ -25,13 +27,14 @@ QHash<int, QByteArray> LocalServerPortListModel::roleNames() const
     return {{PortRole, "port"},           {ProcessRole, "process"},   {BindAddrRole, "bindAddr"},
             {ListeningRole, "listening"}, {TitleRole, "title"},       {ScopeRole, "scope"},
             {KeyRole, "rowKey"},          {BusyRole, "busy"},         {ShowsOpenRole, "showsOpen"},
-            {ShowsShareRole, "showsShare"}, {ShowsRemoveRole, "showsRemove"}};
+            {ShowsShareRole, "showsShare"}, {ShowsRemoveRole, "showsRemove"}, {SectionRole, "section"},
+            {SectionTitleRole, "sectionTitle"}};
 }
 
-const LocalServerPortListModel::Row *LocalServerPortListModel::find(int64_t port) const
+const LocalServerPortListModel::Row *LocalServerPortListModel::find(int section, int64_t port) const
 {
     for (const Row &row : rows()) {
-        if (row.port.port == port)
+        if (row.section == section && row.port.port == port)
             return &row;
     }
     return nullptr;

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// One port row of a Local Servers section: the port and what its row shows
-// and offers.
+// One port row of the Local Servers page: its section (0 shared, 1
+// discovered, as LocalServersPage::Section) and that section's title, the
+// port and what its row shows and offers.
 struct LocalServerPortRow {
+    int section = 0;
+    QString sectionTitle;
     LocalServerPort port;
     QString title;
     QString scope;
@@ -22,7 +25,8 @@ struct LocalServerPortRow {
     bool operator==(const LocalServerPortRow &) const = default;
 };
 
-// The port rows of one section of the Local Servers page, keyed by their key.
+// The port rows of the Local Servers page, section by section, keyed by
+// their section and key.
 class LocalServerPortListModel : public KeyedListModel<LocalServerPortRow> {
     Q_OBJECT
     QML_ELEMENT
@@ -41,15 +45,17 @@ public:
         ShowsOpenRole,
         ShowsShareRole,
         ShowsRemoveRole,
+        SectionRole,
+        SectionTitleRole,
     };
 
     explicit LocalServerPortListModel(QObject *parent = nullptr);
 
     QHash<int, QByteArray> roleNames() const override;
-    // The row of a port, or null.
-    const Row *find(int64_t port) const;
+    // The row of a port in a section, or null.
+    const Row *find(int section, int64_t port) const;
 
 protected:
-    QString keyOf(const Row &row) const override { return row.key; }
+    QString keyOf(const Row &row) const override { return QString::number(row.section) + QLatin1Char(':') + row.key; }
     QVariant rowData(const Row &row, int role) const override;
 };

@@ -26,7 +26,6 @@ AbstractButton {
     readonly property string suffix: page.selectedDaemonId + "-" + port
 
     objectName: "local-servers-row-" + suffix
-    Layout.fillWidth: true
     hoverEnabled: listening
     enabled: true
     topPadding: 9
@@ -93,7 +92,7 @@ AbstractButton {
             Accessible.name: qsTr("macos.local_servers.open")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
             onClicked: row.page.openPort(row.section, row.port)
-            PlainToolTip { visible: openButton.hovered; text: qsTr("macos.local_servers.open") }
+            LazyToolTip { shown: openButton.hovered; text: qsTr("macos.local_servers.open") }
         }
         GlassButton {
             objectName: "local-servers-pin-" + row.suffix

@@ -12,8 +12,7 @@ using LocalServersRules::RowKind;
 
 LocalServersPage::LocalServersPage(LocalServersStore::Dependencies store, ActiveMachineStore &active, QObject *parent)
     : QObject(parent), m_store(new LocalServersStore(std::move(store), this)), m_active(active),
-      m_picker(new MachinePickerListModel(this)), m_pinned(new LocalServerPortListModel(this)),
-      m_discovered(new LocalServerPortListModel(this))
+      m_picker(new MachinePickerListModel(this)), m_ports(new LocalServerPortListModel(this))
 {
     // Any change of the list (a computer's ports, address or state
     // included) and of the active machine moves the store onto it.
@@ -139,8 +138,7 @@ void LocalServersPage::removePort(Section section, qint64 port)
 
 void LocalServersPage::run(Action action, Section section, qint64 port)
 {
-    const LocalServerPortListModel *model = section == Section::Pinned ? m_pinned : m_discovered;
-    const LocalServerPortListModel::Row *row = model->find(port);
+    const LocalServerPortListModel::Row *row = m_ports->find(int(section), port);
     const auto daemonId = m_store->selectedDaemonId();
     if (!row || !daemonId || row->busy)
         return;
@@ -172,13 +170,15 @@ void LocalServersPage::rebuild()
     m_picker->setRows(LocalServersRules::pickerItems(m_store->machines()));
     m_pickerSelection = MachinePickerSelection::idFor(m_active.target(), m_picker->rows());
 
-    QList<LocalServerPortListModel::Row> pinned;
-    QList<LocalServerPortListModel::Row> discovered;
+    QList<LocalServerPortListModel::Row> shown;
     if (const MachinePortsGroup *selected = m_store->selectedMachine()) {
-        const auto rows = [&](const QList<LocalServerPort> &ports, RowKind kind) {
+        const auto rows = [&](const QList<LocalServerPort> &ports, RowKind kind, const QString &title) {
             QList<LocalServerPortListModel::Row> out;
+            out.reserve(ports.size());
             for (const LocalServerPort &port : ports) {
                 LocalServerPortListModel::Row row;
+                row.section = int(kind == RowKind::Pinned ? Section::Pinned : Section::Discovered);
+                row.sectionTitle = title;
                 row.port = port;
                 row.title = LocalServersRules::portTitle(port.port, port.process);
                 row.scope = LocalServersRules::scopeText(port.listening, port.bindAddr);
@@ -194,11 +194,13 @@ void LocalServersPage::rebuild()
             return out;
         };
         if (selected->state.isLoaded()) {
-            pinned = rows(selected->pinned(), RowKind::Pinned);
-            discovered = rows(selected->discovered(), RowKind::Discovered);
+            shown = rows(selected->pinned(), RowKind::Pinned,
+                         LanguageManager::text(QStringLiteral("macos.local_servers.section_shared")));
+            shown += rows(selected->discovered(), RowKind::Discovered,
+                          LanguageManager::text(selected->isLocal ? QStringLiteral("macos.local_servers.section_discovered")
+                                                                  : QStringLiteral("macos.local_servers.section_discovered_remote")));
         }
     }
-    m_pinned->setRows(pinned);
-    m_discovered->setRows(discovered);
+    m_ports->setRows(shown);
     Q_EMIT stateChanged();
 }

@@ -17,8 +17,8 @@ class ActiveMachineStore;
 // What the Local Servers page shows and does, over its own store: the machine
 // picker bound to the app's active machine (picking a computer here switches
 // every surface; the store follows the active machine whenever it is listed),
-// the page's content for the store's state, the chosen computer's two port
-// sections with each row's actions and whether one runs, and the add bar.
+// the page's content for the store's state, the chosen computer's ports in
+// two sections with each row's actions and whether one runs, and the add bar.
 // Main thread.
 class LocalServersPage : public QObject {
     Q_OBJECT
@@ -35,8 +35,8 @@ class LocalServersPage : public QObject {
     Q_PROPERTY(bool selectedIsLocal READ selectedIsLocal NOTIFY stateChanged)
     // The chosen computer's own load (loaded without any port reads as empty).
     Q_PROPERTY(LoadState selectedState READ selectedState NOTIFY stateChanged)
-    Q_PROPERTY(LocalServerPortListModel *pinnedPorts READ pinnedPorts CONSTANT)
-    Q_PROPERTY(LocalServerPortListModel *discoveredPorts READ discoveredPorts CONSTANT)
+    // The chosen computer's shared (pinned) ports, then the ones its daemon discovered.
+    Q_PROPERTY(LocalServerPortListModel *ports READ ports CONSTANT)
 public:
     // What fills the page under the add bar.
     enum class Content { Selected, SwitchMachine, Loading, Nothing, Empty, NeedsSignIn, Failed };
@@ -56,8 +56,7 @@ public:
     qint64 selectedDaemonId() const { return m_store->selectedDaemonId().value_or(0); }
     bool selectedIsLocal() const { return thisComputerSelected(); }
     LoadState selectedState() const;
-    LocalServerPortListModel *pinnedPorts() const { return m_pinned; }
-    LocalServerPortListModel *discoveredPorts() const { return m_discovered; }
+    LocalServerPortListModel *ports() const { return m_ports; }
 
     // The page came on screen: a refresh starts and the store follows the active machine.
     Q_INVOKABLE void appear();
@@ -89,8 +88,7 @@ private:
     LocalServersStore *m_store;
     ActiveMachineStore &m_active;
     MachinePickerListModel *m_picker;
-    LocalServerPortListModel *m_pinned;
-    LocalServerPortListModel *m_discovered;
+    LocalServerPortListModel *m_ports;
     std::optional<int64_t> m_pickerSelection;
     QSet<QString> m_busy;
 };

@@ -99,28 +99,19 @@ GlassWindowRoot {
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
                 // Many computers scroll in a list of their own and leave the page room for the servers.
-                ScrollView {
-                    id: pickerScroll
-                    objectName: "local-servers-picker-scroll"
+                MachinePicker {
+                    id: picker
                     Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(picker.implicitHeight, Math.max(120, view.height * 0.3))
-                    contentWidth: availableWidth
-                    clip: true
-                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
-                    MachinePicker {
-                        id: picker
-                        width: pickerScroll.availableWidth
-                        machines: view.page.pickerItems
-                        sectionTitle: qsTr("macos.my_macs_view.my_macs")
-                        isLoading: view.page.pickerLoading
-                        loadingLabel: qsTr("macos.my_macs_view.loading_your_macs")
-                        accessibilityPrefix: "local-servers"
-                        onPicked: id => view.page.pick(id)
-                        Binding on hasSelection { value: view.page.pickerHasSelection }
-                        Binding on selectedId { value: view.page.pickerSelectedId }
-                    }
+                    maximumListHeight: Math.max(120, view.height * 0.3)
+                    machines: view.page.pickerItems
+                    sectionTitle: qsTr("macos.my_macs_view.my_macs")
+                    isLoading: view.page.pickerLoading
+                    loadingLabel: qsTr("macos.my_macs_view.loading_your_macs")
+                    accessibilityPrefix: "local-servers"
+                    onPicked: id => view.page.pick(id)
+                    Binding on hasSelection { value: view.page.pickerHasSelection }
+                    Binding on selectedId { value: view.page.pickerSelectedId }
                 }
-                FocusScrollFollower { flickable: pickerScroll.contentItem }
 
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
@@ -160,20 +151,53 @@ GlassWindowRoot {
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
                 // ---- content -----------------------------------------------------------
-                FocusScrollFollower { flickable: scroller.contentItem }
-                ScrollView {
-                    id: scroller
+                // The chosen computer's ports: the shared load rows (loading,
+                // empty, or its failure with a retry), or its shared (pinned)
+                // ports and then the ones its daemon discovered. Only the rows
+                // in sight are made, however many ports the computer has.
+                FocusScrollFollower { flickable: portList }
+                ListView {
+                    id: portList
                     objectName: "local-servers-selected-" + view.page.selectedDaemonId
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     visible: view.page.content === LocalServersPage.Selected
-                    contentWidth: availableWidth
                     clip: true
-                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                    spacing: 8
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     Accessible.role: Accessible.Grouping
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
-                    LocalServersMachineBody {
-                        width: scroller.availableWidth
+                    model: view.page.ports
+                    header: LoadStateView {
+                        width: portList.width
+                        height: visible ? implicitHeight + 14 : 0
+                        load: view.page.selectedState
+                        loadingText: qsTr("macos.local_servers.loading")
+                        emptyName: "local-servers-machine-empty"
+                        emptyIcon: "server.rack"
+                        emptyTitle: qsTr("macos.local_servers.empty_title")
+                        failedName: "local-servers-machine-error-" + view.page.selectedDaemonId
+                        failedTitle: qsTr("local_servers.machine_failed_title")
+                        retry: () => view.page.refresh()
+                    }
+                    section.property: "sectionTitle"
+                    section.delegate: Text {
+                        required property string section
+                        width: portList.width
+                        topPadding: 6
+                        bottomPadding: 2
+                        text: section
+                        textFormat: Text.PlainText
+                        font.family: FontScale.micro.family
+                        font.pixelSize: FontScale.micro.pixelSize
+                        font.weight: Font.DemiBold
+                        color: VovevTheme.textMuted
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    delegate: LocalServerPortRow {
+                        width: portList.width
                         page: view.page
                     }
                 }

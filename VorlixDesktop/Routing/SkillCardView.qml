@@ -107,8 +107,8 @@ Item {
                 size: 13
                 color: VovevTheme.textPrimary
             }
-            PlainToolTip {
-                visible: actions.hovered && !menu.visible
+            LazyToolTip {
+                shown: actions.hovered && !menu.visible
                 text: actions.text
             }
             VorlixMenu {

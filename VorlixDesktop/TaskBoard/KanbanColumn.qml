@@ -9,7 +9,7 @@ import Vorlix.TaskBoard
 // (a parent card for a task with a roll-up or children, else a childless
 // one), and a drop target that takes a card only from the column next to it.
 // While a card hovers it, the column shows whether it would take it. Cards
-// that arrive slide in; the others move aside.
+// that arrive slide in.
 Item {
     id: column
     objectName: "kanbanColumn-" + boardColumn
@@ -96,49 +96,47 @@ Item {
             }
         }
 
-        // The cards stand one under the other by their real heights: a card
-        // whose title wraps pushes the next one down at once.
-        Flickable {
+        // The cards stand one under the other by their real heights (a card
+        // whose title wraps pushes the next one down); only the cards in
+        // sight are made, however many the column holds.
+        ListView {
             id: list
             objectName: "columnCards"
             visible: column.cards.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            contentWidth: width
-            contentHeight: stack.height + 4
+            spacing: 8
+            bottomMargin: 4
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             // Tab onto a card's button below the fold scrolls the column to it.
             readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: list }
-
-            Column {
-                id: stack
+            model: column.cards
+            delegate: TaskCard {
+                id: card
                 width: list.width
-                spacing: 8
-                Repeater {
-                    model: column.cards
-                    delegate: TaskCard {
-                        width: stack.width
-                        store: column.store
-                        dragState: column.dragState
-                        readOnly: column.readOnly
-                        wallpaperActive: column.wallpaperActive
-                        cardFill: column.cardFill
-                        reopenedTint: column.reopenedTint
-                        columnWidth: column.width
-                        onOpenRequested: (task, paneIsLocal) => column.openRequested(task, paneIsLocal)
-                    }
-                }
-                // A short move stands in for a card gliding from one column to the next.
-                add: Transition {
-                    ParallelAnimation {
-                        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
-                        NumberAnimation { property: "x"; from: -24; to: 0; duration: 260; easing.type: Easing.OutBack }
-                    }
-                }
-                move: Transition {
-                    NumberAnimation { properties: "x,y"; duration: 260; easing.type: Easing.OutCubic }
+                store: column.store
+                dragState: column.dragState
+                readOnly: column.readOnly
+                wallpaperActive: column.wallpaperActive
+                cardFill: column.cardFill
+                reopenedTint: column.reopenedTint
+                columnWidth: column.width
+                onOpenRequested: (task, paneIsLocal) => column.openRequested(task, paneIsLocal)
+                // A card that comes into the column (not one scrolled into
+                // sight) glides in. The list itself places cards without a
+                // transition: a card whose height settles while one runs
+                // would leave the next overlapping it.
+                ListView.onAdd: arriving.start()
+                NumberAnimation {
+                    id: arriving
+                    target: card
+                    property: "arrival"
+                    from: 0
+                    to: 1
+                    duration: 260
+                    easing.type: Easing.OutCubic
                 }
             }
         }

@@ -116,7 +116,7 @@ Column {
                     objectName: "timelineHeadline"
                     visible: line.headline !== ""
                     Layout.fillWidth: true
-                    text: line.headline
+                    whole: line.headline
                     font: FontScale.footnote
                     color: VovevTheme.textPrimary
                 }
@@ -124,7 +124,7 @@ Column {
                     objectName: "timelineDetail"
                     visible: line.detail !== ""
                     Layout.fillWidth: true
-                    text: line.detail
+                    whole: line.detail
                     font: FontScale.footnote
                     color: VovevTheme.textMuted
                 }

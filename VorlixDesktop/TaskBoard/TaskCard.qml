@@ -45,6 +45,9 @@ Item {
     property color cardFill: "transparent"
     property color reopenedTint: Qt.rgba(0.85, 0.34, 0.31, 1)
     property real columnWidth: width
+    // How far the card has arrived in its column (0 to 1): it fades in and
+    // slides in from the left, without moving its place in the list.
+    property real arrival: 1
     signal openRequested(var task, bool paneIsLocal)
 
     readonly property string verifyLabel: isParent ? qsTr("taskboard.verify_all") : qsTr("taskboard.verify")
@@ -74,7 +77,8 @@ Item {
     StatusTint { id: tint; tone: card.statusTone }
 
     implicitHeight: body.implicitHeight + (isParent ? 24 : 16)
-    opacity: dragged ? 0.4 : 1
+    opacity: (dragged ? 0.4 : 1) * arrival
+    transform: Translate { x: (card.arrival - 1) * 24 }
 
     Accessible.role: Accessible.ListItem
     Accessible.name: title
@@ -204,8 +208,8 @@ Item {
                 }
                 background: Item {}
                 onClicked: TaskBoardPages.attachTerminal(card.workingPane, card.title)
-                PlainToolTip {
-                    visible: terminalButton.hovered
+                LazyToolTip {
+                    shown: terminalButton.hovered
                     text: qsTr("macos.mac_board_view.attach_terminal_type_directly_into_this_task_s")
                 }
                 TapHandler {

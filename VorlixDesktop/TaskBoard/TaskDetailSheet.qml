@@ -165,7 +165,7 @@ FocusScope {
                         SelectableText {
                             objectName: "sheetResultText"
                             Layout.fillWidth: true
-                            text: sheet.task ? sheet.task.result : ""
+                            whole: sheet.task ? sheet.task.result : ""
                             font: FontScale.caption
                             color: VovevTheme.textMuted
                         }
@@ -179,7 +179,7 @@ FocusScope {
                     SelectableText {
                         objectName: "sheetNoteText"
                         Layout.fillWidth: true
-                        text: sheet.task && sheet.task.note !== "" ? LanguageManager.fill(qsTr("macos.board.quoted_note"), [sheet.task.note]) : ""
+                        whole: sheet.task && sheet.task.note !== "" ? LanguageManager.fill(qsTr("macos.board.quoted_note"), [sheet.task.note]) : ""
                         font: FontScale.caption
                         color: VovevTheme.statusWarn
                     }

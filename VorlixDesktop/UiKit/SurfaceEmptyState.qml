@@ -54,16 +54,21 @@ Item {
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
             }
+            // A message from outside (a relay's refusal) can be long: it is
+            // laid out bounded and at most ten lines high, ending in "…", so
+            // the title and the buttons stay in the window.
             Text {
                 id: messageText
                 objectName: "emptyStateMessage"
                 Layout.fillWidth: true
-                text: state.message
+                text: TextBounds.bounded(state.message).shown
                 textFormat: Text.PlainText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
                 horizontalAlignment: Text.AlignHCenter
                 // A path or a word too long for the line breaks where it must.
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 10
+                elide: Text.ElideRight
                 font: FontScale.caption
                 color: VovevTheme.textMuted
             }

@@ -630,7 +630,11 @@ private Q_SLOTS:
         m_page->setProperty("selectedId", 8);
         m_page->setProperty("hasSelection", true);
         QVERIFY(!shows("servers-machines-loading"));  // never with machines listed
-        m_page->setHeight(m_page->implicitHeight());
+        // The list makes its rows as it lays itself out.
+        QVERIFY(TestWait::until([&] {
+            m_page->setHeight(m_page->implicitHeight());
+            return find("servers-machines-pick-4") != nullptr;
+        }, 5000));
         QQuickItem *row = find("servers-machines-pick-4");
         QVERIFY(row);
         QSignalSpy picked(m_page.get(), SIGNAL(picked(double)));

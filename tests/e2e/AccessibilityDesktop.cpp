@@ -188,3 +188,28 @@ void AccessibilityDesktop::endGroup(QProcess &process)
     // Whatever of the group is left behind the leader.
     ::kill(-group, SIGKILL);
 }
+
+bool AccessibilityDesktop::pressKeys(qint64 pid, const QString &keys) const
+{
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(pid)})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (windows.isEmpty())
+        return false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return true;
+}
+
+void AccessibilityDesktop::drag(const QPoint &from, const QPoint &to) const
+{
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (to - from) * step / 10;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove") << QString::number(at.x())
+              << QString::number(at.y());
+    }
+    steps << QStringLiteral("mouseup") << QStringLiteral("1");
+    xdotool(steps);
+}

@@ -10,6 +10,7 @@
 #include "support/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -38,6 +39,11 @@ public:
     // Runs xdotool on this desktop's X server (bounded); its output, "" when
     // xdotool is missing or did not end.
     QString xdotool(const QStringList &arguments) const;
+    // Presses keys (xdotool's names, "ctrl+shift+2") in the last window the
+    // process shows, focused first; false when it shows none.
+    bool pressKeys(qint64 pid, const QString &keys) const;
+    // Drags with the left button from one point of the screen to another, in steps.
+    void drag(const QPoint &from, const QPoint &to) const;
 
 private:
     bool startXServer(QString *why);

@@ -11,6 +11,7 @@
 #include <relay/RelayInboxPeer.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -214,6 +215,47 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return inList(QStringLiteral("message 180")); }, 20s), qPrintable(report()));
         TestWait::run(1500);
         QVERIFY2(inList(QStringLiteral("message 180")), qPrintable(report()));
+    }
+
+    // A thread holding one 5 MB message (an agent pasting a log) opens with
+    // the message's first part and "Show all", and the window answers a key:
+    // the command that opens the Account Board opens it. (The bound finds a
+    // frozen window on a busy machine; how long the GUI thread may stall is
+    // the scale benchmark's figure.)
+    void aFiveMegabyteMessageOpensAndTheWindowAnswersAKey()
+    {
+        Session &s = *m_session;
+        const double now = double(QDateTime::currentMSecsSinceEpoch());
+        std::string log;
+        for (int line = 0; log.size() < 5u * 1024 * 1024; ++line)
+            log += "build step " + std::to_string(line) + ": compiled and linked without a warning\n";
+        s.inbox->putThread({{"agentSlug", "paster"}, {"agentDisplay", "Paster"}, {"lastPreview", "a log"},
+                            {"lastAtMs", now}, {"unreadCount", 0}, {"decisionCount", 0}});
+        s.inbox->setMessages(QStringLiteral("paster"),
+                             json::array({{{"id", 1}, {"kind", "message"}, {"body", log}, {"createdAtMs", now}}}));
+        s.inbox->signalChange();
+        if (const auto back = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Back")))
+            reader().press(*back);
+
+        const auto row = waitForIdentifier(QStringLiteral("inbox-thread-paster"), 30s);
+        QVERIFY2(row, qPrintable(report()));
+        QVERIFY(reader().press(*row));
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("Show all"), 30s),
+                 qPrintable(report()));
+        // The message is read by its first lines, never whole.
+        const QList<AccessibleReader::Node> named = reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
+            return reader().name(node).startsWith(QLatin1String("build step 0: compiled and linked without a warning"));
+        });
+        QVERIFY2(!named.isEmpty(), qPrintable(report()));
+        for (const AccessibleReader::Node &node : named)
+            QVERIFY2(reader().name(node).size() <= 301, qPrintable(QString::number(reader().name(node).size())));
+
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY2(s.desktop.pressKeys(s.rig.appPid(), QStringLiteral("ctrl+shift+2")), qPrintable(report()));
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("panel"), QStringLiteral("Account Board"), 15s),
+                 qPrintable(report()));
+        qInfo("the Account Board opened %lld ms after the key", static_cast<long long>(answered.elapsed()));
     }
 };
 

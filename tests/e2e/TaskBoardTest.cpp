@@ -41,6 +41,17 @@ class TaskBoardTest : public QObject {
     }
     AccessibleReader &reader() { return *m_reader; }
 
+    nlohmann::json accountTasks() const
+    {
+        return nlohmann::json::array({
+            {{"id", "t1"}, {"title", "Write the release notes"}, {"status", "new"}, {"agentTeam", "docs"}},
+            {{"id", "t2"}, {"title", "Fix the login page"}, {"status", "in_progress"}, {"agentTeam", "web"},
+             {"workingPane", m_pane.toStdString()}},
+            {{"id", "t3"}, {"title", "Update the header"}, {"status", "worker_done"}, {"result", "done: 1.0 everywhere"}},
+            {{"id", "t4"}, {"title", "Ship version 1.0"}, {"status", "verified"}},
+        });
+    }
+
     // The showing object of that role under `root` whose name is `name`.
     std::optional<AccessibleReader::Node> waitFor(const AccessibleReader::Node &root, const QString &role,
                                                   const QString &name)
@@ -81,13 +92,7 @@ private Q_SLOTS:
                  RelayPeerReply::json(200, {{"status", "approved"}, {"token", tokenFor(42, "enrolled").toStdString()},
                                             {"requestId", "r"}}));
         m_board = std::make_unique<RelayTaskPeer>(relay);
-        m_board->setTasks(nlohmann::json::array({
-            {{"id", "t1"}, {"title", "Write the release notes"}, {"status", "new"}, {"agentTeam", "docs"}},
-            {{"id", "t2"}, {"title", "Fix the login page"}, {"status", "in_progress"}, {"agentTeam", "web"},
-             {"workingPane", m_pane.toStdString()}},
-            {{"id", "t3"}, {"title", "Update the header"}, {"status", "worker_done"}, {"result", "done: 1.0 everywhere"}},
-            {{"id", "t4"}, {"title", "Ship version 1.0"}, {"status", "verified"}},
-        }));
+        m_board->setTasks(accountTasks());
 
         // What the daemon recorded today.
         const nlohmann::json days{{"days",
@@ -122,6 +127,53 @@ private Q_SLOTS:
         QVERIFY2(identity, qPrintable(report()));
         QCOMPARE(reader().description(*identity), QStringLiteral("board-account-identity"));
         QVERIFY(reader().showsText(m_window, QStringLiteral("Verify")));
+    }
+
+    // An account of 10,000 tasks: the board shows its first cards, and its
+    // column's scroll bar, dragged to the end, brings later cards.
+    void tenThousandTasksShowTheirFirstCardsAndScroll()
+    {
+        nlohmann::json tasks = nlohmann::json::array();
+        for (int i = 0; i < 10000; ++i)
+            tasks.push_back({{"id", "k" + std::to_string(i)}, {"title", "Ticket " + std::to_string(i)},
+                             {"status", i % 2 ? "in_progress" : "new"}, {"agentTeam", "core"}});
+        m_board->setTasks(tasks);
+        // Opened again, the board reads the account's tasks again.
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Activity"), 20s), qPrintable(report()));
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Account Board"), 20s), qPrintable(report()));
+        const auto list = waitFor(m_window, QStringLiteral("list"), QStringLiteral("To Do"));
+        QVERIFY2(list, qPrintable(report()));
+        QVERIFY2(reader().waitFor(*list, QStringLiteral("list item"), QStringLiteral("Ticket 0"), 60s), qPrintable(report()));
+
+        const QList<AccessibleReader::Node> bars = reader().findAll(*list, [&](const AccessibleReader::Node &node) {
+            return reader().role(node) == QLatin1String("scroll bar");
+        });
+        QVERIFY2(!bars.isEmpty(), qPrintable(report()));
+        const std::optional<QRect> bar = reader().extents(bars.constFirst());
+        QVERIFY2(bar, qPrintable(report()));
+        const auto laterCard = [&] {
+            return !reader().findAll(*list, [&](const AccessibleReader::Node &node) {
+                        const QString name = reader().name(node);
+                        return reader().role(node) == QLatin1String("list item") && name.startsWith(QLatin1String("Ticket "))
+                               && name.mid(7).toInt() >= 40;
+                    }).isEmpty();
+        };
+        const auto cardNames = [&] {
+            QStringList names;
+            for (const AccessibleReader::Node &node : reader().findAll(*list, [&](const AccessibleReader::Node &n) {
+                     return reader().role(n) == QLatin1String("list item");
+                 }))
+                names << reader().name(node);
+            return names.join(QLatin1String(", "));
+        };
+        m_desktop->drag(QPoint(bar->center().x(), bar->top() + 3), QPoint(bar->center().x(), bar->bottom() - 1));
+        QVERIFY2(RealAppRig::waitUntil(laterCard, 30s), qPrintable(cardNames() + QStringLiteral("\n") + report()));
+
+        // The account's own tasks again, for what follows.
+        m_board->setTasks(accountTasks());
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Activity"), 20s), qPrintable(report()));
+        QVERIFY2(reader().openSurface(m_window, QStringLiteral("Account Board"), 20s), qPrintable(report()));
+        QVERIFY2(waitFor(m_window, QStringLiteral("list item"), QStringLiteral("Fix the login page")), qPrintable(report()));
     }
 
     // The in-progress card's terminal button: a native panel on its pane.

@@ -20,6 +20,7 @@
 #include <UiKit/ThemeManager.h>
 #include <relay/RelayInboxPeer.h>
 
+#include <QFile>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -316,6 +317,43 @@ private Q_SLOTS:
         TestWait::run(300);
         QMetaObject::invokeMethod(shown(QStringLiteral("inboxMessageList")), "positionViewAtEnd");
         TestWait::run(300);
+    }
+
+    // A message of 5 MB (an agent pasting a log): its bubble lays out a
+    // bounded part and says so, and "Show all" opens the whole message as a
+    // file; the thread stays usable meanwhile.
+    void aFiveMegabyteMessageShowsBoundedAndOpensWhole()
+    {
+        const double now = InboxRecords::nowMs();
+        std::string log;
+        for (int line = 0; log.size() < 5u * 1024 * 1024; ++line)
+            log += "build step " + std::to_string(line) + ": compiled and linked without a warning\n";
+        m_inbox->putThread(InboxRecords::threadJson("paster", "Paster", now - 60000.0, 1, 0));
+        m_inbox->setMessages(QStringLiteral("paster"),
+                             json::array({InboxRecords::textMessage(1, "before the log", "in", now - 120000),
+                                          InboxRecords::textMessage(2, log, "in", now - 60000)}));
+        InboxStore *inbox = store();
+        QVERIFY(inbox);
+        inbox->load();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-paster")), 10000);
+        m_app->click(shown(QStringLiteral("inbox-thread-paster")));
+        QTRY_VERIFY_WITH_TIMEOUT(wholeInView(2) || shown(QStringLiteral("boundedTextShowAll")), 20000);
+
+        QQuickItem *row = visibleNamed(shown(QStringLiteral("inboxMessageList")), QStringLiteral("inbox-row-2"));
+        QVERIFY(row);
+        QQuickItem *body = visibleNamed(row, QStringLiteral("inbox-message-body"));
+        QVERIFY(body);
+        const QString laidOut = visibleNamed(body, QStringLiteral("boundedTextShown"))->property("text").toString();
+        QVERIFY2(laidOut.size() <= 64 * 1024, qPrintable(QString::number(laidOut.size())));
+        QVERIFY(QString::fromStdString(log).startsWith(laidOut));
+        QVERIFY(visibleNamed(body, QStringLiteral("boundedTextNote")));
+
+        m_app->click(visibleNamed(body, QStringLiteral("boundedTextShowAll")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->files().opened().size(), 1, 10000);
+        QFile opened(m_app->files().opened().constFirst());
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QVERIFY(opened.readAll() == QByteArray::fromStdString(log));
+        QVERIFY(!shown(QStringLiteral("inbox-message-open-error")));
     }
 
     // Every row's age is said in the app's language, and a switch re-words

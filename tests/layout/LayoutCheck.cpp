@@ -83,18 +83,19 @@ QString hostile(int i)
     return names.at(i % names.size()) + (i >= names.size() ? QStringLiteral(" %1").arg(i) : QString());
 }
 
-// The item each page over the relay's data shows once it has its data.
+// The item each page over the relay's data shows once it has its data: the
+// first row of its list (lists make only the rows in sight).
 const QHash<QString, QString> readyItems{
     {QStringLiteral("inbox"), QStringLiteral("inbox-thread-agent-0")},
-    {QStringLiteral("local-servers"), QStringLiteral("local-servers-row-4-3000")},
+    {QStringLiteral("local-servers"), QStringLiteral("local-servers-row-4-3001")},
     {QStringLiteral("devices"), QStringLiteral("approved-device-D0")},
-    {QStringLiteral("account-board"), QStringLiteral("taskCard-t0")},
+    {QStringLiteral("account-board"), QStringLiteral("taskCard-t1")},
     {QStringLiteral("crew-control"), QStringLiteral("crew-card-crew-0")},
 };
 
 // Sheets shown for one thing, by the item a user opens them from.
 const QHash<QString, QString> sheetOpeners{
-    {QStringLiteral("taskDetailModal"), QStringLiteral("taskCard-t0")},
+    {QStringLiteral("taskDetailModal"), QStringLiteral("taskCard-t1")},
 };
 
 // The computer whose agent teams the Agent Team page shows (through the relay).

@@ -144,6 +144,41 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(QStringLiteral("local-servers-row-4-3000")));
     }
 
+    // A computer with 5,000 ports: the page shows its first rows while only
+    // the rows in sight are made, each without a tooltip popup of its own
+    // until it is hovered, and the list scrolls to its last port.
+    void fiveThousandPortsShowTheirFirstRowsAndScroll()
+    {
+        json many = json::array();
+        for (int i = 0; i < 5000; ++i)
+            many.push_back(port(10000 + i, "node", i < 2500 ? "pinned" : "discovered", true, "127.0.0.1"));
+        m_macs->setPorts(4, {{"ports", many}});
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("local-servers-row-4-10000")), 20000);
+        // The items in the window named with the prefix, and the tooltips they carry.
+        const auto made = [&](const QString &prefix, bool tooltips = false) {
+            int count = 0;
+            QList<QQuickItem *> pending{m_app->window()->contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (!tooltips)
+                    count += item->objectName().startsWith(prefix) ? 1 : 0;
+                else
+                    for (const QObject *child : item->children())
+                        count += child->inherits("QQuickToolTip") ? 1 : 0;
+                pending += item->childItems();
+            }
+            return count;
+        };
+        const auto popups = [&] { return made({}, true); };
+        QVERIFY2(made(QStringLiteral("local-servers-row-")) < 200, qPrintable(QString::number(made(QStringLiteral("local-servers-row-")))));
+        QVERIFY2(popups() < 10, qPrintable(QString::number(popups())));
+
+        QMetaObject::invokeMethod(shown(QStringLiteral("local-servers-selected-4")), "positionViewAtEnd");
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("local-servers-row-4-14999")), 10000);
+        QVERIFY2(made(QStringLiteral("local-servers-row-")) < 200, qPrintable(QString::number(made(QStringLiteral("local-servers-row-")))));
+    }
+
     void theAddBarPutsAPortOnThisComputersAllowlist()
     {
         start();

@@ -331,6 +331,36 @@ private Q_SLOTS:
 
     // Dragged to the next column: the relay is asked, the board reloads and
     // shows the card where the relay now has it.
+    // An account of 10,000 tasks: the board shows its first cards while only
+    // the cards in sight are made, and a column scrolls to its last card.
+    void tenThousandTasksShowTheirFirstCardsAndScroll()
+    {
+        signIn();
+        json tasks = json::array();
+        for (int i = 0; i < 10000; ++i)
+            tasks.push_back(boardTask(("t" + std::to_string(i)).c_str(), i % 2 ? "in_progress" : "new"));
+        m_board->setTasks(tasks);
+        QVERIFY(showBoard());
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("taskCard-t0")) && shows(QStringLiteral("taskCard-t1")), 10000);
+        const auto cardsMade = [&] {
+            int made = 0;
+            QList<QQuickItem *> pending{m_app->window()->contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                made += item->objectName().startsWith(QLatin1String("taskCard-")) ? 1 : 0;
+                pending += item->childItems();
+            }
+            return made;
+        };
+        QVERIFY2(cardsMade() < 200, qPrintable(QString::number(cardsMade())));
+
+        auto *cards = m_app->item(QStringLiteral("kanbanColumn-0"))->findChild<QQuickItem *>(QStringLiteral("columnCards"));
+        QVERIFY(cards);
+        QMetaObject::invokeMethod(cards, "positionViewAtEnd");
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("taskCard-t9998")), 10000);
+        QVERIFY2(cardsMade() < 200, qPrintable(QString::number(cardsMade())));
+    }
+
     void aDraggedCardMoves()
     {
         signIn();

@@ -8,6 +8,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <memory>
 
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void eachKindDrawsItsRow();
     void shownTextsFollowTheLanguage_data();
     void shownTextsFollowTheLanguage();
+    void aLongFailureKeepsItsTitleAndButtonInView();
 
 private:
     std::unique_ptr<QQuickItem> makeView(QQmlEngine &engine, const LoadState &state);
@@ -158,6 +161,38 @@ void LoadStateViewTest::shownTextsFollowTheLanguage()
     const QString german = shownMessage(view.get(), rowName);
     QCOMPARE(german, state.text());
     QVERIFY2(german != english, qPrintable(german));
+}
+
+// A relay's refusal of 3,000 characters in a view of 400 by 300: the message
+// takes a bounded height and scrolls, the title and the retry stay inside
+// the view.
+void LoadStateViewTest::aLongFailureKeepsItsTitleAndButtonInView()
+{
+    QString message;
+    for (int word = 0; message.size() < 3000; ++word)
+        message += QStringLiteral("upstream%1 ").arg(word);
+    QQmlEngine engine;
+    auto view = makeView(engine, LoadState::failed(RelayFailure::refusal(message, 500)));
+    QVERIFY(view);
+    QQuickWindow window;
+    window.resize(400, 300);
+    view->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QQuickItem *failed = row(view.get(), QStringLiteral("loadStateFailed"));
+    QVERIFY(failed && failed->isVisible());
+    const QRectF bounds(0, 0, view->width(), view->height());
+    const auto inView = [&](const char *name) {
+        QQuickItem *item = row(failed, QString::fromLatin1(name));
+        return item && item->isVisible() && item->height() > 0
+               && bounds.contains(item->mapRectToItem(view.get(), QRectF(0, 0, item->width(), item->height())));
+    };
+    QTRY_VERIFY(inView("emptyStateTitle"));
+    QTRY_VERIFY(inView("emptyStatePrimary"));
+    QQuickItem *text = row(failed, QStringLiteral("emptyStateMessage"));
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), message);
 }
 
 VORLIX_TEST_MAIN_GUI(LoadStateViewTest)

@@ -31,7 +31,10 @@ QCoro::Task<DaemonPortsResponse> RelayClientMacs::fetchDaemonPorts(int64_t daemo
     const RelayClient self = client();
     const QString path = macPath(daemonId, "ports");
     const QByteArray body = co_await self.call("GET", path);
-    co_return RelayClient::decode<DaemonPortsResponse>(body, readDaemonPortsResponse);
+    // A computer can list thousands of ports: read off the main thread.
+    auto reading = RelayClient::readAside(
+        body, [](const QByteArray &bytes) { return RelayClient::decode<DaemonPortsResponse>(bytes, readDaemonPortsResponse); });
+    co_return co_await reading;
 }
 
 QCoro::Task<void> RelayClientMacs::pinLocalServerPort(int64_t daemonId, int64_t port, const QString &label) const

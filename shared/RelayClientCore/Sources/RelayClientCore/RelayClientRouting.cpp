@@ -31,7 +31,9 @@ QCoro::Task<RoutingConfig> RelayClientRouting::fetchRoutingConfig(const QString 
 {
     const RelayClient self = client();
     const QByteArray body = co_await self.call("GET", routingPath(project));
-    co_return decodeEnvelope(body);
+    // Rules and agents come in any number: read off the main thread.
+    auto reading = RelayClient::readAside(body, [](const QByteArray &bytes) { return decodeEnvelope(bytes); });
+    co_return co_await reading;
 }
 
 QCoro::Task<RoutingConfig> RelayClientRouting::putRoutingConfig(const RoutingConfig &config) const

@@ -89,17 +89,21 @@ QCoro::Task<QList<RelayTaskItem>> RelayClientTasks::fetchTaskDetail(const QStrin
     const RelayClient self = client();
     const QString path = taskPath(id) + QStringLiteral("?include=children");
     const QByteArray body = co_await self.call("GET", path);
-    if (const auto json = JsonReader::parse(body)) {
-        if (json->is_object()) {
-            JsonReader reader(*json);
-            auto envelope = readRelayTasksEnvelope(reader);
-            if (envelope && reader.ok())
-                co_return std::move(envelope->tasks);
-        } else if (auto list = JsonReader::readArray<RelayTaskItem>(*json, readRelayTaskItem)) {
-            co_return QList<RelayTaskItem>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+    // A parent can hold thousands of children: read off the main thread.
+    auto reading = RelayClient::readAside(body, [](const QByteArray &bytes) {
+        if (const auto json = JsonReader::parse(bytes)) {
+            if (json->is_object()) {
+                JsonReader reader(*json);
+                auto envelope = readRelayTasksEnvelope(reader);
+                if (envelope && reader.ok())
+                    return std::move(envelope->tasks);
+            } else if (auto list = JsonReader::readArray<RelayTaskItem>(*json, readRelayTaskItem)) {
+                return QList<RelayTaskItem>(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+            }
         }
-    }
-    co_return QList<RelayTaskItem>();
+        return QList<RelayTaskItem>();
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<RelayTaskItem> RelayClientTasks::createTask(const QString &title, const QString &agentTeam,
