@@ -1,3 +1,4 @@
+#include "support/FullDisk.h"
 #include "support/RealUserHome.h"
 #include "support/TestMain.h"
 
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 Q_DECLARE_METATYPE(AgentSettingsError::Kind)
 
@@ -38,7 +42,8 @@ nlohmann::json parse(const QByteArray &bytes) { return nlohmann::json::parse(byt
 // The agents' permission mode in their own files under a throwaway base:
 // both files switched on and off with their backups and manifest records, a
 // settings file that is not a JSON object left byte for byte, the backups
-// kept from before the first edit, and Codex's root table edited alone.
+// kept from before the first edit (and no edit without one), and Codex's
+// root table edited alone.
 class AgentPermissionInstallerTest : public QObject {
     Q_OBJECT
 
@@ -162,6 +167,32 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(settingsBackup()));
         QVERIFY(!QFile::exists(config()));
         QVERIFY(!QFile::exists(manifestPath()));
+        QVERIFY(!AgentPermissionInstaller::isEnabled(base()));
+    }
+
+    // A disk with room for the settings but not for their backup: neither
+    // file is edited, and the reason says what failed.
+    void aBackupThatCannotBeMadeStopsTheEdit()
+    {
+        const QByteArray original(R"({"model": "opus"})");
+        const QByteArray config("model = \"o3\"\n");
+        writeFile(settings(), original);
+        writeFile(this->config(), config);
+        {
+            FullDisk full(base(), 0, QStringLiteral("vorlix-backup"));
+            try {
+                AgentPermissionInstaller::ensureEnabled(base());
+                QFAIL("the settings were edited without their backup");
+            } catch (const AgentSettingsError &error) {
+                QCOMPARE(error.kind(), AgentSettingsError::Kind::BackupFailed);
+                QCOMPARE(error.path(), settings());
+                QVERIFY2(error.detail().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error.detail()));
+            }
+            QVERIFY(full.refusals() > 0);
+        }
+        QCOMPARE(readFile(settings()), original);
+        QCOMPARE(readFile(this->config()), config);
+        QVERIFY(!QFile::exists(settingsBackup()));
         QVERIFY(!AgentPermissionInstaller::isEnabled(base()));
     }
 

@@ -50,15 +50,16 @@ std::optional<QByteArray> readAgentFile(const QString &path)
 }
 
 // The backup beside a file is made from the file as it was before the first
-// edit, and kept from then on: a later edit never overwrites the user's original.
+// edit, and kept from then on: a later edit never overwrites the user's
+// original. A backup that cannot be made (a full disk) stops the edit.
 void backUpOnce(TrackedMutation &tracker, const QString &id, const QString &file, const QString &backup)
 {
     if (!QFileInfo::exists(file) || QFileInfo::exists(backup))
         return;
     try {
         tracker.copy(id, file, backup, QStringLiteral("$file"));
-    } catch (...) {
-        // A failed backup never stops the edit.
+    } catch (const MutationFileError &e) {
+        throw AgentSettingsError(AgentSettingsError::Kind::BackupFailed, file, e.description());
     }
 }
 

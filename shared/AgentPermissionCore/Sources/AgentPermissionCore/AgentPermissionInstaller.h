@@ -14,7 +14,8 @@
 // ("settings.json.vorlix-backup", "config.toml.vorlix-backup").
 //
 // A backup is made once, from the file as it was before the first edit, and
-// kept after that. A file that is there but cannot be taken apart safely is
+// kept after that; a file whose backup cannot be made is not edited
+// (AgentSettingsError). A file that is there but cannot be taken apart safely is
 // never rewritten (AgentSettingsError): settings that are not a readable JSON
 // object, a configuration that is not TOML, or one whose root table the two
 // lines cannot be placed in. The root table is found with a TOML parser, so a
