@@ -21,7 +21,9 @@
 // lines cannot be placed in. The root table is found with a TOML parser, so a
 // multi-line value holding a line like "[profile]" stays the user's; the
 // edit itself changes only the root table's lines of the two keys and keeps
-// comments and layout. Other tables keep their own settings.
+// comments and layout. Other tables keep their own settings. Both files are
+// written back in their own form: the settings' members in the user's order
+// and indentation, and each file's line ends and byte-order mark.
 namespace AgentPermissionInstaller {
 
 // Claude Code on, then Codex; an error of the first step leaves Codex alone.
