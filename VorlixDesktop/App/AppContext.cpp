@@ -7,6 +7,7 @@
 #include <DesktopIsolationCore/DesktopIsolation.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
+#include <Foundation/PreferencesSetAsideNotice.h>
 #include <Foundation/QmlStores.h>
 #include <Inbox/DesktopFileOpener.h>
 #include <LiveTerminal/TerminalGridMemory.h>
@@ -140,6 +141,8 @@ AppContext::AppContext(Options options, QObject *parent)
     // The install manifest's records name this build.
     TrackedMutation::setBundleFacts(AppVersionInfo::version(), AppVersionInfo::buildSHA());
     connectReactions();
+    // A damaged preferences file set aside as it opened is told once.
+    PreferencesSetAsideNotice::post(defaults, notifications.get());
 }
 
 AppContext::~AppContext()

@@ -80,6 +80,9 @@ void AgentPermissionManager::failed(std::exception_ptr error)
         case AgentSettingsError::Kind::CannotPlace:
             outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.config_cannot_place"), {e.path()});
             break;
+        case AgentSettingsError::Kind::BackupFailed:
+            outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.backup_failed"), {e.path(), e.detail()});
+            break;
         case AgentSettingsError::Kind::Unreadable:
             outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.file_unreadable"), {e.path(), e.detail()});
             break;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -84,17 +85,26 @@ bool TmuxConfigInstall::pluginManagerPresent() const { return presentAsEntry(plu
 std::optional<QString> TmuxConfigInstall::writeFile(const QString &path, const QByteArray &contents, mode_t mode,
                                                     Record &record) const
 {
-    if (const auto written = HomeFileWriter::write(path, contents, mode); !written)
-        return written.errorText;
+    // Recorded first, so whatever stands written is known as the setup's;
+    // a write that fails leaves the record as it was.
+    const Record before = record;
     const QString hash = sha256(contents);
-    for (auto &[file, recorded] : record.written) {
-        if (file == path) {
-            recorded = hash;
-            return saveRecord(record);
-        }
+    const auto known = std::find_if(record.written.begin(), record.written.end(),
+                                    [&](const auto &entry) { return entry.first == path; });
+    if (known == record.written.end())
+        record.written.append({path, hash});
+    else
+        known->second = hash;
+    if (auto error = saveRecord(record)) {
+        record = before;
+        return error;
     }
-    record.written.append({path, hash});
-    return saveRecord(record);
+    if (const auto written = HomeFileWriter::write(path, contents, mode); !written) {
+        record = before;
+        saveRecord(record);
+        return written.errorText;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> TmuxConfigInstall::moveAside(const QString &path, Record &record) const
@@ -105,28 +115,47 @@ std::optional<QString> TmuxConfigInstall::moveAside(const QString &path, Record 
     QString backup = path + QStringLiteral(".vorlix-backup-") + stamp;
     for (int n = 2; presentAsEntry(backup); ++n)
         backup = path + QStringLiteral(".vorlix-backup-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0)
-        return QStringLiteral("%1: %2").arg(path, systemError());
+    // The record names the backup before the file moves: a file moved aside
+    // is never without the record that brings it back (a full disk fails the
+    // record, and then nothing has moved).
     record.backups.append({path, backup});
-    return saveRecord(record);
+    if (auto error = saveRecord(record)) {
+        record.backups.removeLast();
+        return error;
+    }
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0) {
+        const QString error = QStringLiteral("%1: %2").arg(path, systemError());
+        record.backups.removeLast();
+        saveRecord(record);
+        return error;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> TmuxConfigInstall::write(const QByteArray &configuration, const QByteArray &script)
 {
     Record record = readRecord();
     // The folders this setup makes, outermost first, so an undo can take
-    // them away again when nothing else came to live in them.
+    // them away again when nothing else came to live in them; recorded
+    // before they are made.
     const QString scripts = QFileInfo(scriptPath()).absolutePath();
     QStringList missing;
     for (QString folder = scripts; !QFileInfo::exists(folder) && folder.startsWith(m_home + QLatin1Char('/'));
          folder = QFileInfo(folder).absolutePath())
         missing.prepend(folder);
+    bool newFolders = false;
+    for (const QString &folder : missing) {
+        if (!record.folders.contains(folder)) {
+            record.folders.append(folder);
+            newFolders = true;
+        }
+    }
+    if (newFolders) {
+        if (auto error = saveRecord(record))
+            return error;
+    }
     if (const auto made = AtomicFileWriter::ensureFolder(scripts, 0755); !made)
         return made.errorText;
-    for (const QString &folder : missing) {
-        if (!record.folders.contains(folder))
-            record.folders.append(folder);
-    }
     // A link that leads nowhere is not a configuration, but it holds the name.
     const QFileInfo link(linkPath());
     for (const QString &path : {configPath(), scriptPath()}) {

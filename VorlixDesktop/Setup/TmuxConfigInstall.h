@@ -30,8 +30,10 @@ public:
     bool pluginManagerPresent() const;
 
     // Moves aside what the files would replace, writes the configuration and
-    // the script (0755), and links ~/.tmux.conf to the configuration. The
-    // error's text on the first failure; what was done stays recorded.
+    // the script (0755), and links ~/.tmux.conf to the configuration. Each
+    // step is recorded before it is taken: a step whose record cannot be
+    // saved (a full disk) is not taken. The error's text on the first
+    // failure; what was done stays recorded, for revert().
     std::optional<QString> write(const QByteArray &configuration, const QByteArray &script);
     // Writes the configuration again (its backups already taken).
     std::optional<QString> rewriteConfiguration(const QByteArray &configuration);

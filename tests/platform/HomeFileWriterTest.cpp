@@ -1,3 +1,4 @@
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +46,9 @@ QString homePlaced(const QString &relative, const QByteArray &bytes, int mode)
 
 // The writer of the user's own files, on real files: a dotfiles repository's
 // link stays a link and its target gets the contents, the target keeps its
-// mode and owner and is never opened up, a new file follows the umask, and
-// what is not a regular file is left alone.
+// mode and owner and is never opened up, a new file follows the umask, what
+// is not a regular file is left alone, a link into a missing folder makes
+// none, and a full disk leaves the file as it was.
 class HomeFileWriterTest : public QObject {
     Q_OBJECT
 
@@ -84,6 +88,34 @@ private Q_SLOTS:
         QVERIFY(HomeFileWriter::write(link, "set -g mouse on", 0644).ok);
         QVERIFY(S_ISLNK(homeStatOf(link).st_mode));
         QCOMPARE(homeContentsOf(target), QByteArray("set -g mouse on"));
+    }
+
+    // A dotfiles link whose repository is not there (not cloned yet, or
+    // moved): nothing is made where it points, and the link stays.
+    void aLinkIntoAMissingFolderIsRefused()
+    {
+        const QString link = TempHome::current()->path(QStringLiteral("uncloned/.claude/settings.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        QVERIFY(QFile::link(QStringLiteral("../dotfiles/claude/settings.json"), link));
+        const auto written = HomeFileWriter::write(link, "{}");
+        QVERIFY(!written.ok);
+        QVERIFY2(written.errorText.contains(link), qPrintable(written.errorText));
+        QVERIFY(!QFileInfo::exists(TempHome::current()->path(QStringLiteral("uncloned/dotfiles"))));
+        QVERIFY(S_ISLNK(homeStatOf(link).st_mode));
+    }
+
+    // On a full disk the file stays whole as it was, and no partial copy is left.
+    void aFullDiskLeavesTheFileAsItWas()
+    {
+        const QString path = homePlaced(QStringLiteral("full/config.toml"), "model = \"o3\"\n", 0600);
+        {
+            FullDisk full(QFileInfo(path).absolutePath());
+            const auto written = HomeFileWriter::write(path, "model = \"o4\"\n");
+            QVERIFY(!written.ok);
+            QVERIFY2(written.errorText.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(written.errorText));
+        }
+        QCOMPARE(homeContentsOf(path), QByteArray("model = \"o3\"\n"));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.toml")});
     }
 
     void keepsAndNeverWidensTheMode_data()

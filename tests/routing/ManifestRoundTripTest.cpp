@@ -149,6 +149,28 @@ private Q_SLOTS:
         QCOMPARE(left.mutations.first().id, QStringLiteral("codex-sandbox-mode"));
     }
 
+    // Switched on and uninstalled, the files come back byte for byte: the
+    // user's order, indentation, CRLF line ends and byte-order mark, and
+    // nothing the app added (no empty "permissions" object).
+    void theUninstallGivesTheFilesBackInTheirForm()
+    {
+        const QString home = TempHome::current()->home();
+        const QString settings = home + QStringLiteral("/.claude/settings.json");
+        const QString config = home + QStringLiteral("/.codex/config.toml");
+        const QByteArray originalSettings("\xEF\xBB\xBF{\r\n    \"zeta\": 1,\r\n    \"model\": \"opus\"\r\n}\r\n");
+        const QByteArray originalConfig("model = \"o3\"\r\n[profiles.safe]\r\nsandbox_mode = \"read-only\"\r\n");
+        writeFile(settings, originalSettings);
+        writeFile(config, originalConfig);
+        AgentPermissionInstaller::ensureEnabled(home);
+
+        const nlohmann::json plan = previewed();
+        QVERIFY(plan.is_object());
+        QCOMPARE(ids(plan["retained"]), QStringList());
+        QVERIFY(executed(plan).is_object());
+        QCOMPARE(readFile(settings), originalSettings);
+        QCOMPARE(readFile(config), originalConfig);
+    }
+
     void aRealUsersHomeComesBackThroughItsLinks()
     {
         RealUserHome user;

@@ -1,5 +1,6 @@
 // The tmux setup alone, in the test's temporary home: an existing
-// configuration is moved aside and the setup can be undone; an existing
+// configuration is moved aside and the setup can be undone (also on a full
+// disk, which never leaves it moved aside without a way back); an existing
 // ~/.tmux.conf is left alone; the plugin manager comes from a local bare
 // repository at its pinned commit, and a manager that cannot be installed is
 // reported (with no start line pointing at nothing); a missing tmux is
@@ -9,6 +10,7 @@
 // off limits; one flow runs at a time.
 
 #include "support/AsyncWait.h"
+#include "support/FullDisk.h"
 #include "support/PrivateBus.h"
 #include "support/RealUserHome.h"
 #include "support/TestMain.h"
@@ -31,6 +33,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -203,6 +207,42 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(script()).absolutePath()));
         QVERIFY(!QFileInfo::exists(pluginManager()));
         QVERIFY(!manager.canRevert());
+        QCOMPARE(QDir(QFileInfo(config()).absolutePath()).entryList({QStringLiteral("*vorlix-backup*")}, QDir::Files),
+                 QStringList());
+    }
+
+    // A full disk: where the setup's record cannot be saved nothing is
+    // moved aside; where the configuration cannot be written the user's own
+    // comes back with the undo.
+    void aFullDiskNeverLeavesTheConfigurationAside_data()
+    {
+        QTest::addColumn<bool>("recordFails");
+        QTest::newRow("the record cannot be saved") << true;
+        QTest::newRow("the configuration cannot be written") << false;
+    }
+    void aFullDiskNeverLeavesTheConfigurationAside()
+    {
+        QFETCH(bool, recordFails);
+        const QByteArray own("set -g prefix C-a\n");
+        QVERIFY(write(config(), own));
+        const QString recordFolder = TempHome::current()->path(QStringLiteral("vorlix/setup"));
+        QVERIFY(QDir().mkpath(recordFolder));
+        InMemoryPackageInstaller packages;
+        TmuxSetupManager manager(dependencies(packages));
+        {
+            FullDisk full(recordFails ? recordFolder : QFileInfo(config()).absolutePath());
+            manager.setup();
+            QVERIFY(finish(manager));
+            QVERIFY(full.refusals() > 0);
+        }
+        QCOMPARE(manager.kind(), TmuxSetupManager::Kind::Failed);
+        QVERIFY2(manager.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(manager.message()));
+        QCOMPARE(manager.canRevert(), !recordFails);
+        if (!recordFails)
+            manager.revert();
+        QCOMPARE(read(config()), own);
+        QVERIFY(!QFileInfo(link()).isSymLink());
+        QVERIFY(!QFileInfo::exists(script()));
         QCOMPARE(QDir(QFileInfo(config()).absolutePath()).entryList({QStringLiteral("*vorlix-backup*")}, QDir::Files),
                  QStringList());
     }

@@ -6,6 +6,7 @@
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/HomeFileWriter.h>
 #include <Platform/OutsideFileReader.h>
+#include <WireCore/TextFileForm.h>
 #include <WireCore/TomlRootTable.h>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,7 @@ namespace ManifestUninstall {
 namespace {
 
 using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
 
 constexpr int kFailed = 1;
 constexpr int kUnknownPlan = 2;
@@ -216,7 +218,7 @@ bool isTomlFile(const QString &path) { return path.endsWith(QLatin1String(".toml
 std::optional<TomlRootTable> tomlOf(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(TextFileForm::plain(bytes));
     return decoder.hasError() ? std::nullopt : TomlRootTable::parse(text);
 }
 
@@ -286,6 +288,8 @@ std::optional<QString> undo(const json &record)
     const std::optional<QByteArray> bytes = readUserFile(target);
     if (!bytes)
         return noWrite;
+    // The file goes back in its own form: line ends, byte-order mark, order.
+    const TextFileForm form = TextFileForm::of(*bytes);
     const QStringList path = locatorPath(locator);
     if (isTomlFile(target)) {
         // Only the value's own lines change; the rest stays as the user wrote it.
@@ -308,24 +312,30 @@ std::optional<QString> undo(const json &record)
                                                          : !restored;
         if (!check || !asBefore)
             return QStringLiteral("%1: the earlier value cannot be put back safely; it was left as it is").arg(target);
-        return writeBack(target, result.toUtf8()) ? std::nullopt : std::optional<QString>(noWrite);
+        return writeBack(target, form.restored(result.toUtf8())) ? std::nullopt : std::optional<QString>(noWrite);
     }
-    json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
+    const QByteArray plain = TextFileForm::plain(*bytes);
+    ordered_json document = ordered_json::parse(plain.constBegin(), plain.constEnd(), nullptr, false);
     if (!document.is_object())
         return QStringLiteral("%1 is not a JSON object any more; it was left as it is").arg(target);
-    json *node = &document;
+    QList<ordered_json *> nodes{&document};
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const std::string key = path[i].toStdString();
-        if (!node->is_object() || !node->contains(key))
+        if (!nodes.last()->is_object() || !nodes.last()->contains(key))
             return QStringLiteral("%1 changed its layout; it was left as it is").arg(target);
-        node = &(*node)[key];
+        nodes.append(&(*nodes.last())[key]);
     }
     const std::string last = path.last().toStdString();
-    if (existed)
-        (*node)[last] = old;
-    else
-        node->erase(last);
-    return writeBack(target, QByteArray::fromStdString(document.dump(2))) ? std::nullopt : std::optional<QString>(noWrite);
+    if (existed) {
+        (*nodes.last())[last] = old;
+    } else {
+        nodes.last()->erase(last);
+        // An object left empty once a value the app put in is taken out was
+        // made for that value ("permissions": {}): it goes too, innermost first.
+        for (qsizetype i = nodes.size() - 1; i > 0 && nodes[i]->is_object() && nodes[i]->empty(); --i)
+            nodes[i - 1]->erase(path[i - 1].toStdString());
+    }
+    return writeBack(target, form.json(document)) ? std::nullopt : std::optional<QString>(noWrite);
 }
 
 // ---- Plans -----------------------------------------------------------------

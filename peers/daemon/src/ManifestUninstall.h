@@ -19,8 +19,11 @@
 //       carries out exactly that plan: a recorded value goes back to its
 //       "before" (or away when there was none), a file the app created is
 //       removed, and the record leaves the manifest. Edits are written
-//       through links to the linked file, which keeps its mode and owner; a
-//       TOML file's root table is found with a TOML parser. Each finished
+//       through links to the linked file, which keeps its mode and owner,
+//       and keep the file's form (members' order, indentation, line ends,
+//       byte-order mark); an object left empty once a value the app put in
+//       is taken out goes as well. A TOML file's root table is found with a
+//       TOML parser. Each finished
 //       item is written to <home>/uninstall/journal-<planId>.json (0600), so
 //       running the same plan again resumes. "fullyClean" only when nothing
 //       is left: no retained item, no record and none of the above; the

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,24 +71,32 @@ struct Size {
     bool partial = false;
 };
 
-// Bytes of the files under `path` (or of the file itself); links are not followed.
+// The space `path` takes on disk, as `du` counts it: the blocks allocated to
+// it and to everything under it, folders included, a file with several
+// names once; links are not followed. This is what removing it gives back
+// (a one-byte file takes a whole block).
 Size sizeOf(const QString &path)
 {
     Size size;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return size;
-    if (!info.isDir() || info.isSymLink())
-        return {info.isSymLink() ? 0 : info.size(), false};
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    size.bytes = int64_t(info.st_blocks) * 512;
+    if (!S_ISDIR(info.st_mode))
+        return size;
+    std::set<std::pair<dev_t, ino_t>> counted;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        it.next();
-        const QFileInfo file = it.fileInfo();
-        if (file.isSymLink())
-            continue;
-        if (!file.isReadable())
+        const QByteArray entry = QFile::encodeName(it.next());
+        if (::lstat(entry.constData(), &info) != 0) {
             size.partial = true;
-        size.bytes += file.size();
+            continue;
+        }
+        if (S_ISDIR(info.st_mode) && ::access(entry.constData(), R_OK | X_OK) != 0)
+            size.partial = true;
+        if (!S_ISDIR(info.st_mode) && info.st_nlink > 1 && !counted.insert({info.st_dev, info.st_ino}).second)
+            continue;
+        size.bytes += int64_t(info.st_blocks) * 512;
     }
     return size;
 }

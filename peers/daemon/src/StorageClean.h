@@ -11,7 +11,8 @@
 // A worktree whose branch is merged and pushed is a cache-clear candidate; an
 // entry directly in builds/, backups/, artifacts/ or app-backups/ last changed
 // 14 days ago or earlier is a deep-clean candidate (a folder counts as
-// changed when anything inside it changed).
+// changed when anything inside it changed). Sizes are the space on disk, as
+// `du` counts it (allocated blocks), which is what a clean-up gives back.
 //   clean --json --progress   one JSON object per line: "scanning" and
 //                             "category" events, then "done" with the breakdown
 //   clean                     removes the worktree candidates

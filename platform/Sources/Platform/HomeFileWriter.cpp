@@ -73,6 +73,11 @@ AtomicFileWriter::Result write(const QString &path, const QByteArray &contents, 
     }
     if (errno != ENOENT)
         return {false, QStringLiteral("%1: %2").arg(*target, QString::fromLocal8Bit(std::strerror(errno)))};
+    // A link into a folder that is not there (a dotfiles repository not
+    // cloned yet, or moved) makes no folders where it points.
+    const QString folder = QFileInfo(*target).absolutePath();
+    if (*target != QDir::cleanPath(QFileInfo(path).absoluteFilePath()) && !QFileInfo(folder).isDir())
+        return {false, QStringLiteral("%1 links to %2, whose folder is not there; it was left as it is").arg(path, *target)};
     return AtomicFileWriter::write(*target, contents, mode_t(newFileMode & ~currentUmask() & modeLimit & 07777), 0700,
                                    std::nullopt);
 }

@@ -15,7 +15,8 @@
 // the new contents; the target keeps its permission bits and owner, and no
 // write gives anyone more access than the file had. Only a regular file is
 // replaced. A new file gets the mode asked for less the process's umask;
-// missing folders are made 0700. Blocking: call it where the caller's file
+// missing folders are made 0700, but never where a link points: a link into
+// a folder that is not there is refused. Blocking: call it where the caller's file
 // work runs.
 namespace HomeFileWriter {
 

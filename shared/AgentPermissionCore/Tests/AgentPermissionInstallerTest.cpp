@@ -1,3 +1,4 @@
+#include "support/FullDisk.h"
 #include "support/RealUserHome.h"
 #include "support/TestMain.h"
 
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 Q_DECLARE_METATYPE(AgentSettingsError::Kind)
 
@@ -38,7 +42,8 @@ nlohmann::json parse(const QByteArray &bytes) { return nlohmann::json::parse(byt
 // The agents' permission mode in their own files under a throwaway base:
 // both files switched on and off with their backups and manifest records, a
 // settings file that is not a JSON object left byte for byte, the backups
-// kept from before the first edit, and Codex's root table edited alone.
+// kept from before the first edit (and no edit without one), the files'
+// own form kept, and Codex's root table edited alone.
 class AgentPermissionInstallerTest : public QObject {
     Q_OBJECT
 
@@ -165,6 +170,62 @@ private Q_SLOTS:
         QVERIFY(!AgentPermissionInstaller::isEnabled(base()));
     }
 
+    // The settings come back in the user's own form: members in their
+    // order, line ends, byte-order mark and indentation.
+    void settingsKeepTheirForm_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("the user's order")
+            << QByteArray("{\n  \"zeta\": 1,\n  \"model\": \"opus\",\n  \"permissions\": {\n    \"ask\": [],\n    \"allow\": []\n  }\n}\n")
+            << QByteArray("{\n  \"zeta\": 1,\n  \"model\": \"opus\",\n  \"permissions\": {\n    \"ask\": [],\n    \"allow\": [],\n"
+                          "    \"defaultMode\": \"bypassPermissions\"\n  },\n  \"skipDangerousModePermissionPrompt\": true\n}\n");
+        QTest::newRow("CRLF line ends")
+            << QByteArray("{\r\n  \"model\": \"opus\"\r\n}\r\n")
+            << QByteArray("{\r\n  \"model\": \"opus\",\r\n  \"permissions\": {\r\n    \"defaultMode\": \"bypassPermissions\"\r\n  },\r\n"
+                          "  \"skipDangerousModePermissionPrompt\": true\r\n}\r\n");
+        QTest::newRow("a byte-order mark, four spaces")
+            << QByteArray("\xEF\xBB\xBF{\n    \"model\": \"opus\"\n}")
+            << QByteArray("\xEF\xBB\xBF{\n    \"model\": \"opus\",\n    \"permissions\": {\n        \"defaultMode\": \"bypassPermissions\"\n"
+                          "    },\n    \"skipDangerousModePermissionPrompt\": true\n}");
+    }
+    void settingsKeepTheirForm()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
+        writeFile(settings(), input);
+        AgentPermissionInstaller::ensureEnabled(base());
+        QCOMPARE(readFile(settings()), output);
+        QCOMPARE(readFile(settingsBackup()), input);
+        QVERIFY(AgentPermissionInstaller::isEnabled(base()));
+    }
+
+    // A disk with room for the settings but not for their backup: neither
+    // file is edited, and the reason says what failed.
+    void aBackupThatCannotBeMadeStopsTheEdit()
+    {
+        const QByteArray original(R"({"model": "opus"})");
+        const QByteArray config("model = \"o3\"\n");
+        writeFile(settings(), original);
+        writeFile(this->config(), config);
+        {
+            FullDisk full(base(), 0, QStringLiteral("vorlix-backup"));
+            try {
+                AgentPermissionInstaller::ensureEnabled(base());
+                QFAIL("the settings were edited without their backup");
+            } catch (const AgentSettingsError &error) {
+                QCOMPARE(error.kind(), AgentSettingsError::Kind::BackupFailed);
+                QCOMPARE(error.path(), settings());
+                QVERIFY2(error.detail().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error.detail()));
+            }
+            QVERIFY(full.refusals() > 0);
+        }
+        QCOMPARE(readFile(settings()), original);
+        QCOMPARE(readFile(this->config()), config);
+        QVERIFY(!QFile::exists(settingsBackup()));
+        QVERIFY(!AgentPermissionInstaller::isEnabled(base()));
+    }
+
     void codexEdits_data()
     {
         QTest::addColumn<QByteArray>("input");
@@ -180,6 +241,16 @@ private Q_SLOTS:
         QTest::newRow("no tables, ends with a line break")
             << QByteArray("model = \"o3\"\n")
             << QByteArray("model = \"o3\"\n\napproval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"")
+            << "" << true << "";
+        QTest::newRow("CRLF line ends")
+            << QByteArray("model = \"o3\"\r\n[profiles.fast]\r\nmodel = \"o4-mini\"\r\n")
+            << QByteArray("model = \"o3\"\r\napproval_policy = \"never\"\r\nsandbox_mode = \"danger-full-access\"\r\n"
+                          "[profiles.fast]\r\nmodel = \"o4-mini\"\r\n")
+            << "" << true << "";
+        QTest::newRow("a byte-order mark")
+            << QByteArray("\xEF\xBB\xBFmodel = \"o3\"\n[profiles.fast]\nmodel = \"o4-mini\"\n")
+            << QByteArray("\xEF\xBB\xBFmodel = \"o3\"\napproval_policy = \"never\"\nsandbox_mode = \"danger-full-access\"\n"
+                          "[profiles.fast]\nmodel = \"o4-mini\"\n")
             << "" << true << "";
         QTest::newRow("unspaced value already the same")
             << QByteArray("approval_policy=\"never\"\nsandbox_mode = \"danger-full-access\"")

@@ -3,10 +3,16 @@
 #include "support/TestMain.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimeZone>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class UserDefaultsTest : public QObject {
     Q_OBJECT
@@ -91,6 +97,66 @@ private slots:
         QSignalSpy none(failing.notifier(), &UserDefaultsNotifier::valueChanged);
         QVERIFY(!failing.setValue(QStringLiteral("k"), 1));
         QCOMPARE(none.size(), 0);
+    }
+
+    // A file a power cut or another program left at the path, or no file at
+    // all: opening never waits on it, the damaged file is set aside where
+    // the user finds it, the keys that can be read are kept, and the first
+    // write of the run holds.
+    void aDamagedFileIsSetAsideAndItsKeysKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");  // "fifo": a named pipe
+        QTest::addColumn<bool>("keyKept");
+        const QByteArray key("[General]\nrelay=china\n");
+        QTest::newRow("4,096 NUL bytes") << QByteArray(4096, '\0') << false;
+        QTest::newRow("NUL bytes after a key") << key + QByteArray(4096, '\0') << true;
+        QTest::newRow("an unterminated section header") << key + "[Broken\nother=1\n" << true;
+        QTest::newRow("stray bytes") << key + "\x01\xff\xfe garbage\n" << true;
+        QTest::newRow("a named pipe") << QByteArray("fifo") << false;
+    }
+    void aDamagedFileIsSetAsideAndItsKeysKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, keyKept);
+        const QString folder = TempHome::current()->path(QStringLiteral("damaged/%1").arg(QTest::currentDataTag()));
+        const QString path = folder + QStringLiteral("/preferences.ini");
+        QVERIFY(QDir().mkpath(folder));
+        if (bytes == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+
+        std::unique_ptr<UserDefaults> store;
+        std::unique_ptr<QThread> opening(QThread::create([&] { store = std::make_unique<UserDefaults>(path); }));
+        opening->start();
+        if (!opening->wait(10000)) {
+            // Let a reader held by the pipe go, then fail.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            QThread::msleep(100);
+            ::close(writer);
+            opening->wait();
+            QFAIL("opening the preferences waited on a pipe");
+        }
+        const QStringList aside =
+            QDir(folder).entryList({QStringLiteral("preferences.ini.damaged-*")}, QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(store->setAsideFile(), folder + QLatin1Char('/') + aside.first());
+        if (bytes != "fifo") {
+            QFile kept(store->setAsideFile());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), bytes);
+        }
+        QVERIFY(store->isUsable());
+        QCOMPARE(store->value(QStringLiteral("relay")).toString(), keyKept ? QStringLiteral("china") : QString());
+
+        QVERIFY(store->setValue(QStringLiteral("com.vorlix.relayEndpointLabel"), QStringLiteral("global")));
+        UserDefaults next(path);
+        QCOMPARE(next.value(QStringLiteral("com.vorlix.relayEndpointLabel")).toString(), QStringLiteral("global"));
+        QCOMPARE(next.value(QStringLiteral("relay")).toString(), keyKept ? QStringLiteral("china") : QString());
+        QVERIFY(next.setAsideFile().isEmpty());
     }
 
     void concurrentWritersLoseNothing()

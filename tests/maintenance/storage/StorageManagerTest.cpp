@@ -5,7 +5,7 @@
 // clean is refused in an isolated instance, a failing tool's own message is
 // kept, a scan past its limit is ended, and a clean-up that keeps reporting
 // outlives the silence limit while one that goes silent is ended. A folder is
-// as old as the newest file in it.
+// as old as the newest file in it. Sizes are the space on disk, as `du` counts it.
 
 #include "StorageFixtureHome.h"
 #include "support/TempHome.h"
@@ -16,11 +16,12 @@
 #include <Maintenance/StorageManager.h>
 #include <Platform/ProcessRunner.h>
 
-#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unistd.h>
 #include <utime.h>
 
 using LoadKind = LoadState::Kind;
@@ -58,14 +59,20 @@ class StorageManagerTest : public QObject {
         QFile gate(m_gate);
         QVERIFY(gate.open(QIODevice::WriteOnly));
     }
-    qint64 bytesUnder(const QString &folder) const
+    // The space under the home's `relative` paths as `du` counts it.
+    qint64 bytesUnder(const QStringList &relative) const
     {
-        qint64 bytes = 0;
-        QDirIterator it(m_home + QLatin1Char('/') + folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            bytes += it.nextFileInfo().size();
-        return bytes;
+        QStringList paths;
+        for (const QString &path : relative)
+            paths << m_home + QLatin1Char('/') + path;
+        QProcess du;
+        du.start(QStringLiteral("du"), QStringList{QStringLiteral("-s"), QStringLiteral("-c"), QStringLiteral("-B1")} + paths);
+        if (!du.waitForFinished(kWaitMs) || du.exitCode() != 0)
+            return -1;
+        const QList<QByteArray> lines = du.readAllStandardOutput().trimmed().split('\n');
+        return lines.last().split('\t').first().toLongLong();
     }
+    qint64 bytesUnder(const QString &relative) const { return bytesUnder(QStringList{relative}); }
     bool hasCategory(const QString &name) const
     {
         const auto &done = m_manager->scanCompleted();
@@ -122,12 +129,33 @@ private Q_SLOTS:
         QCOMPARE(b.worktreeClosedCount, 2);
         QCOMPARE(b.worktreeLiveCount, 1);
         QCOMPARE(b.deepCandidates, 4);
-        QCOMPARE(b.deepCandidateBytes, 5000 + 7000 + 800 + 100);
-        QCOMPARE(b.categories.logs, 4000);
+        QCOMPARE(b.deepCandidateBytes, bytesUnder({QStringLiteral("builds/old-build.tar"), QStringLiteral("backups/old-backup.tar"),
+                                                   QStringLiteral("artifacts/old-report.html"),
+                                                   QStringLiteral("app-backups/old-app.tar")}));
+        QCOMPARE(b.categories.logs, bytesUnder(QStringLiteral("logs")));
         QVERIFY(m_manager->lastScanCompletedAt().isValid());
         // Progress is cleared once the scan ends.
         QVERIFY(!m_manager->scanStartedAt().isValid());
         QVERIFY(m_manager->scanCompleted().isEmpty());
+    }
+
+    // A build folder of many one-byte files takes far more than their bytes:
+    // the scan says what `du` says, the space a clean-up gives back.
+    void sizesAreTheSpaceOnDisk()
+    {
+        for (int folder = 0; folder < 20; ++folder) {
+            for (int file = 0; file < 50; ++file)
+                QVERIFY(StorageFixtureHome::file(m_home + QStringLiteral("/builds/many/%1/%2").arg(folder).arg(file), 1));
+        }
+        QVERIFY(QFile::link(m_home + QStringLiteral("/logs/daemon.log"), m_home + QStringLiteral("/builds/many/log-link")));
+        QVERIFY(QFile::copy(m_home + QStringLiteral("/builds/new-build.tar"), m_home + QStringLiteral("/builds/copy.tar")));
+        QVERIFY(::link(QFile::encodeName(m_home + QStringLiteral("/builds/copy.tar")).constData(),
+                       QFile::encodeName(m_home + QStringLiteral("/builds/many/hard-link.tar")).constData()) == 0);
+        scanToEnd();
+        const StorageBreakdown &b = *m_manager->breakdown();
+        QVERIFY(b.categories.builds > 1000 * 512);
+        QCOMPARE(b.categories.builds, bytesUnder(QStringLiteral("builds")));
+        QCOMPARE(b.categories.worktrees, bytesUnder(QStringLiteral("worktrees")));
     }
 
     void cleanUpsRemoveOnlyTheirCandidates_data()

@@ -6,6 +6,7 @@
 #include <Platform/OutsideFileReader.h>
 #include <TrackedMutationCore/MutationFileError.h>
 #include <TrackedMutationCore/TrackedMutation.h>
+#include <WireCore/TextFileForm.h>
 #include <WireCore/TomlRootTable.h>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 namespace {
 
 using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
 
 const QString kBypass = QStringLiteral("bypassPermissions");
 const QString kDefault = QStringLiteral("default");
@@ -50,15 +52,16 @@ std::optional<QByteArray> readAgentFile(const QString &path)
 }
 
 // The backup beside a file is made from the file as it was before the first
-// edit, and kept from then on: a later edit never overwrites the user's original.
+// edit, and kept from then on: a later edit never overwrites the user's
+// original. A backup that cannot be made (a full disk) stops the edit.
 void backUpOnce(TrackedMutation &tracker, const QString &id, const QString &file, const QString &backup)
 {
     if (!QFileInfo::exists(file) || QFileInfo::exists(backup))
         return;
     try {
         tracker.copy(id, file, backup, QStringLiteral("$file"));
-    } catch (...) {
-        // A failed backup never stops the edit.
+    } catch (const MutationFileError &e) {
+        throw AgentSettingsError(AgentSettingsError::Kind::BackupFailed, file, e.description());
     }
 }
 
@@ -76,18 +79,26 @@ MutationObservation valueObservation(const QString &id, const QString &locator, 
     return o;
 }
 
-// The settings as a JSON object: an absent file (or one of white space only)
-// is the empty object; a file that cannot be read or is not an object is refused.
-json readSettings(const QString &path)
+struct Settings {
+    ordered_json object = ordered_json::object();
+    TextFileForm form = TextFileForm::of({});
+};
+
+// The settings as a JSON object, members in the user's order, and the file's
+// form: an absent file (or one of white space only) is the empty object; a
+// file that cannot be read or is not an object is refused.
+Settings readSettings(const QString &path)
 {
+    Settings settings;
     const std::optional<QByteArray> read = readAgentFile(path);
     if (!read)
-        return json::object();
-    const QByteArray &bytes = *read;
+        return settings;
+    settings.form = TextFileForm::of(*read);
+    const QByteArray bytes = TextFileForm::plain(*read);
     if (bytes.trimmed().isEmpty())
-        return json::object();
-    json settings = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (settings.is_discarded() || !settings.is_object())
+        return settings;
+    settings.object = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (settings.object.is_discarded() || !settings.object.is_object())
         throw AgentSettingsError(AgentSettingsError::Kind::NotAnObject, path);
     return settings;
 }
@@ -97,28 +108,31 @@ void applyClaudeSettings(bool enabled, const QString &home, TrackedMutation &tra
     const QString folder = home + QStringLiteral("/.claude");
     const QString path = folder + QStringLiteral("/settings.json");
     makeFolder(folder);
-    json settings = readSettings(path);
+    Settings read = readSettings(path);
+    ordered_json &settings = read.object;
 
     std::optional<MutationValue> oldMode;
     if (const auto permissions = settings.find("permissions"); permissions != settings.end() && permissions->is_object()) {
         if (const auto mode = permissions->find("defaultMode"); mode != permissions->end())
-            oldMode = MutationValue::fromJson(*mode);
+            oldMode = MutationValue::fromJson(json(*mode));
     }
     std::optional<MutationValue> oldPrompt;
     if (const auto prompt = settings.find("skipDangerousModePermissionPrompt"); prompt != settings.end())
-        oldPrompt = MutationValue::fromJson(*prompt);
+        oldPrompt = MutationValue::fromJson(json(*prompt));
 
     backUpOnce(tracker, QStringLiteral("claude-settings-backup"), path, folder + QStringLiteral("/settings.json.vorlix-backup"));
 
     const QString mode = enabled ? kBypass : kDefault;
-    json permissions = settings.contains("permissions") && settings["permissions"].is_object() ? settings["permissions"]
-                                                                                               : json::object();
+    ordered_json permissions = settings.contains("permissions") && settings["permissions"].is_object()
+        ? settings["permissions"]
+        : ordered_json::object();
     permissions["defaultMode"] = mode.toStdString();
     settings["permissions"] = permissions;
     if (enabled)
         settings["skipDangerousModePermissionPrompt"] = true;
 
-    const std::string text = settings.dump(2, ' ', false, json::error_handler_t::strict);
+    // Written back in the user's form: key order, line ends, byte-order mark.
+    const QByteArray text = read.form.json(settings);
 
     const MutationValue modeValue = MutationValue::string(mode);
     QList<MutationObservation> observations{valueObservation(QStringLiteral("claude-permissions-default-mode"),
@@ -130,7 +144,7 @@ void applyClaudeSettings(bool enabled, const QString &home, TrackedMutation &tra
                                              QStringLiteral("$.skipDangerousModePermissionPrompt"), oldPrompt, on,
                                              oldPrompt && *oldPrompt == on));
     }
-    tracker.write(path, QByteArray::fromStdString(text), observations);
+    tracker.write(path, text, observations);
 }
 
 bool isHorizontalSpace(QChar c) { return c.isSpace() && c != QLatin1Char('\n') && c != QLatin1Char('\r'); }
@@ -145,15 +159,16 @@ QString trimmedHorizontally(const QString &line)
     return line.mid(start, end - start);
 }
 
-// Codex's configuration as TOML; none when there is no file. A file that is
-// not UTF-8 or not TOML is refused, never replaced.
-std::optional<TomlRootTable> readConfig(const QString &path)
+// Codex's configuration as TOML (none when there is no file) and the file's
+// form. A file that is not UTF-8 or not TOML is refused, never replaced.
+std::optional<TomlRootTable> readConfig(const QString &path, TextFileForm &form)
 {
     const std::optional<QByteArray> bytes = readAgentFile(path);
     if (!bytes)
         return std::nullopt;
+    form = TextFileForm::of(*bytes);
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(*bytes);
+    const QString text = decoder.decode(TextFileForm::plain(*bytes));
     if (decoder.hasError())
         throw AgentSettingsError(AgentSettingsError::Kind::NotToml, path, QStringLiteral("not UTF-8 text"));
     QString error;
@@ -201,7 +216,8 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
     const QString folder = home + QStringLiteral("/.codex");
     const QString path = folder + QStringLiteral("/config.toml");
     makeFolder(folder);
-    const std::optional<TomlRootTable> config = readConfig(path);
+    TextFileForm form = TextFileForm::of({});
+    const std::optional<TomlRootTable> config = readConfig(path, form);
 
     const auto entryOf = [&](const QString &key) { return config ? config->entry(key) : std::nullopt; };
     const auto valueOf = [&](const QString &key) -> std::optional<QString> {
@@ -237,13 +253,13 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
             return std::nullopt;
         return MutationValue::string(*value);
     };
-    tracker.writeText(path, text,
-                      {valueObservation(QStringLiteral("codex-approval-policy"), QStringLiteral("$.approval_policy"),
-                                        stringOf(oldApproval), MutationValue::string(kApprovalValue),
-                                        oldApproval == kApprovalValue),
-                       valueObservation(QStringLiteral("codex-sandbox-mode"), QStringLiteral("$.sandbox_mode"),
-                                        stringOf(oldSandbox), MutationValue::string(kSandboxValue),
-                                        oldSandbox == kSandboxValue)});
+    tracker.write(path, form.restored(text.toUtf8()),
+                  {valueObservation(QStringLiteral("codex-approval-policy"), QStringLiteral("$.approval_policy"),
+                                    stringOf(oldApproval), MutationValue::string(kApprovalValue),
+                                    oldApproval == kApprovalValue),
+                   valueObservation(QStringLiteral("codex-sandbox-mode"), QStringLiteral("$.sandbox_mode"),
+                                    stringOf(oldSandbox), MutationValue::string(kSandboxValue),
+                                    oldSandbox == kSandboxValue)});
 }
 
 } // namespace

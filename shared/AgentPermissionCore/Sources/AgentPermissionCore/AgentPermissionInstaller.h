@@ -14,13 +14,16 @@
 // ("settings.json.vorlix-backup", "config.toml.vorlix-backup").
 //
 // A backup is made once, from the file as it was before the first edit, and
-// kept after that. A file that is there but cannot be taken apart safely is
+// kept after that; a file whose backup cannot be made is not edited
+// (AgentSettingsError). A file that is there but cannot be taken apart safely is
 // never rewritten (AgentSettingsError): settings that are not a readable JSON
 // object, a configuration that is not TOML, or one whose root table the two
 // lines cannot be placed in. The root table is found with a TOML parser, so a
 // multi-line value holding a line like "[profile]" stays the user's; the
 // edit itself changes only the root table's lines of the two keys and keeps
-// comments and layout. Other tables keep their own settings.
+// comments and layout. Other tables keep their own settings. Both files are
+// written back in their own form: the settings' members in the user's order
+// and indentation, and each file's line ends and byte-order mark.
 namespace AgentPermissionInstaller {
 
 // Claude Code on, then Codex; an error of the first step leaves Codex alone.

@@ -1,10 +1,16 @@
 #include "UserDefaults.h"
 
+#include <Platform/OutsideFileReader.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +45,88 @@ std::unique_ptr<QSettings> openSettings(const QString &path)
     return settings;
 }
 
+// Far more than the preferences ever hold.
+constexpr int64_t kMaxPreferencesBytes = 4 * 1024 * 1024;
+
+// Bytes this store never writes: NUL bytes (what a power cut can leave) or
+// text that is not UTF-8.
+bool hasStrayBytes(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return decoder.hasError();
+}
+
+// A free name beside the file that says what it is.
+QString setAsideName(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(openSettings(filePath))
-    , m_path(filePath)
+    : m_path(filePath)
 {
+    open();
+}
+
+void UserDefaults::open()
+{
+    const OutsideFileReader::Result read =
+        OutsideFileReader::readNow(m_path, kMaxPreferencesBytes, OutsideFileReader::Links::Follow);
+    switch (read.kind) {
+    case OutsideFileReader::Result::Kind::Read: {
+        m_settings = openSettings(m_path);
+        if (m_settings->status() == QSettings::NoError && !hasStrayBytes(read.bytes))
+            return;
+        QList<std::pair<QString, QVariant>> kept;
+        const QStringList keys = m_settings->allKeys();
+        for (const QString &key : keys)
+            kept.append({key, m_settings->value(key)});
+        setAside(kept);
+        return;
+    }
+    case OutsideFileReader::Result::Kind::NotRegularFile:
+    case OutsideFileReader::Result::Kind::TooLarge:
+        setAside({});
+        return;
+    case OutsideFileReader::Result::Kind::Missing:
+    case OutsideFileReader::Result::Kind::Failed:
+    case OutsideFileReader::Result::Kind::TimedOut:
+        // Missing: a fresh store. Unreadable: isUsable() says why.
+        m_settings = openSettings(m_path);
+        return;
+    }
+}
+
+void UserDefaults::setAside(const QList<std::pair<QString, QVariant>> &kept)
+{
+    const QString aside = setAsideName(m_path);
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        // Nothing at the path is opened again: the keys live in memory only,
+        // and every write says it was not kept.
+        m_refused = QStringLiteral("the file is damaged and could not be set aside (%1)")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_settings = openSettings(QString());
+    } else {
+        m_setAside = aside;
+        m_settings = openSettings(m_path);
+        std::fprintf(stderr, "[preferences] %s was damaged; set aside as %s, %d readable key(s) kept\n",
+                     qPrintable(m_path), qPrintable(aside), int(kept.size()));
+    }
+    for (const auto &[key, value] : kept)
+        m_settings->setValue(key, value);
+    if (!kept.isEmpty() && m_refused.isEmpty()) {
+        keepOwnerOnly(m_path);
+        m_settings->sync();
+    }
 }
 
 QVariant UserDefaults::value(const QString &key, const QVariant &fallback) const
@@ -110,6 +192,8 @@ bool UserDefaults::isUsable(QString *why) const
         return fail(QStringLiteral("its folder does not exist"));
     if (!folder.isWritable())
         return fail(QStringLiteral("its folder is not writable"));
+    if (!m_refused.isEmpty())
+        return fail(m_refused);
     if (file.exists() && (!file.isFile() || !file.isReadable()))
         return fail(QStringLiteral("the file cannot be read"));
     if (m_settings->status() != QSettings::NoError)
@@ -130,6 +214,6 @@ bool UserDefaults::syncLocked(const QString &key, const std::optional<QVariant> 
         m_settings->setValue(key, *before);
     else
         m_settings->remove(key);
-    m_settings = openSettings(m_path);
+    m_settings = openSettings(m_refused.isEmpty() ? m_path : QString());
     return false;
 }

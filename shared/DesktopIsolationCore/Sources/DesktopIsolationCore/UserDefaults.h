@@ -13,6 +13,13 @@
 // The preferences store: one INI file behind a lock, written through to disk
 // after every change so an abrupt end loses nothing. Usable from any thread;
 // readers that follow a value listen to its notifier.
+//
+// The file is read first through the guarded reader, so a pipe or a device
+// at its path never holds the start. A file that cannot be the preferences
+// (damaged by a power cut: NUL bytes, a broken section header, stray bytes;
+// or no regular file at all) is set aside beside itself as
+// "<name>.damaged-<time>", the keys that can be read from it are kept in a
+// fresh file, and setAsideFile() names where it went.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString &filePath);
@@ -32,12 +39,22 @@ public:
     // exists, it is readable and well formed.
     bool isUsable(QString *why = nullptr) const;
 
+    // Where a damaged preferences file was set aside when this store opened;
+    // empty when none was.
+    QString setAsideFile() const { return m_setAside; }
+
 private:
     std::optional<QVariant> currentLocked(const QString &key) const;
     bool syncLocked(const QString &key, const std::optional<QVariant> &before);
 
+    void open();
+    void setAside(const QList<std::pair<QString, QVariant>> &kept);
+
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     QString m_path;
+    QString m_setAside;
+    // Why the file at the path is not used, when it could not be set aside.
+    QString m_refused;
     std::unique_ptr<UserDefaultsNotifier> m_notifier = std::make_unique<UserDefaultsNotifier>();
 };
