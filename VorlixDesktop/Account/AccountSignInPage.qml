@@ -624,7 +624,7 @@ GlassWindowRoot {
                 }
             }
 
-            // Close: back to the account board, signed in or not.
+            // Close: back where the user came from, as Escape and the backdrop go.
             AbstractButton {
                 objectName: "signInClose"
                 anchors.top: parent.top
@@ -633,9 +633,9 @@ GlassWindowRoot {
                 implicitWidth: 26
                 implicitHeight: 26
                 hoverEnabled: true
-                Accessible.name: qsTr("macos.account_sign_in_page.back_to_the_account_board")
+                Accessible.name: qsTr("account.sign_in.close")
                 Accessible.onPressAction: clicked()
-                ToolTip.text: qsTr("macos.account_sign_in_page.back_to_the_account_board")
+                ToolTip.text: qsTr("account.sign_in.close")
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
                 background: Rectangle {
@@ -651,7 +651,7 @@ GlassWindowRoot {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: MainWindowRouter.show(Surface.AccountBoard)
+                onClicked: MainWindowRouter.goBack()
             }
         }
     }

@@ -6,7 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The language picker's entries in order, with the roles "code" (the raw
-// value of the choice) and "name" (its name in its own language).
+// value of the choice) and "name" (its name in its own language; following
+// the system, in the language shown). Made by the language manager.
 class LanguageChoiceModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -21,4 +22,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return rowCount(); }
+    // The manager shows another language: the system choice's name changes.
+    void languageShownChanged();
 };

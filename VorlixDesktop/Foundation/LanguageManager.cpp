@@ -94,6 +94,7 @@ void LanguageManager::setSelectedLanguage(AppLanguage language)
     if (!defaults().setValue(QString::fromLatin1(defaultsKey), language.rawValue()))
         qWarning("Could not save the interface language");
     Q_EMIT languageChanged();
+    m_choices->languageShownChanged();
     m_engines.removeIf([](const QPointer<QQmlEngine> &engine) { return engine.isNull(); });
     for (const QPointer<QQmlEngine> &engine : std::as_const(m_engines))
         engine->retranslate();

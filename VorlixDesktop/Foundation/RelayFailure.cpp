@@ -150,12 +150,37 @@ QString RelayFailure::causeText() const
             return LanguageManager::text(QStringLiteral("relay_failure.refused_code"), {m_status, m_message});
         return m_message;
     case Kind::NoReply:
+        return LanguageManager::text(noReplyKey(m_networkError));
     case Kind::Unreadable:
     case Kind::Daemon:
     case Kind::Other:
         break;
     }
     return m_message.isEmpty() ? LanguageManager::text(QStringLiteral("relay_failure.unknown")) : m_message;
+}
+
+QString RelayFailure::noReplyKey(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("relay_failure.no_reply.host_not_found");
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("relay_failure.no_reply.refused");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("relay_failure.no_reply.timeout");
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("relay_failure.no_reply.secure");
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError: return QStringLiteral("relay_failure.no_reply.lost");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError: return QStringLiteral("relay_failure.no_reply.proxy");
+    default: return QStringLiteral("relay_failure.no_reply.other");
+    }
 }
 
 QString RelayFailure::text() const

@@ -20,8 +20,8 @@
 // explained by the relay error rules (a 401 whose words name no rule as an
 // expired session, a 403 without words as a device the account does not
 // approve), else the relay's own message ("HTTP <status>" when it
-// gave none); no reply at all, the
-// network layer's text; anything else, its description. during() names what
+// gave none); no reply at all, the app's
+// words for the network layer's code; anything else, its description. during() names what
 // was tried around it. Views take it whole and word it (`text`) or hand it to
 // the failure resolver for its remedy.
 class RelayFailure {
@@ -72,6 +72,9 @@ public:
 
     // In the app's language now ("" for None).
     QString text() const;
+    // The string-table key that words a request that got no reply, by the
+    // network layer's code (whose own text is English only).
+    static QString noReplyKey(QNetworkReply::NetworkError error);
 
     bool operator==(const RelayFailure &) const = default;
 

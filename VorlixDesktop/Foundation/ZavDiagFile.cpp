@@ -39,11 +39,12 @@ void moveAsideIfOversized(const QString &path)
 }
 
 // Runs on the file queue.
-void writeLine(const QString &message, const QDateTime &at)
+void writeLine(const QString &message, const QDateTime &at, ZavDiagFile::Echo echo = ZavDiagFile::Echo::StandardError)
 {
     const QByteArray line = (QLatin1Char('[') + at.toString(Qt::ISODate) + QStringLiteral("] ") + message
                              + QLatin1Char('\n')).toUtf8();
-    writeAll(STDERR_FILENO, (QStringLiteral("VORLIX-ZAV-DIAG: ") + message + QLatin1Char('\n')).toUtf8());
+    if (echo == ZavDiagFile::Echo::StandardError)
+        writeAll(STDERR_FILENO, (QStringLiteral("VORLIX-ZAV-DIAG: ") + message + QLatin1Char('\n')).toUtf8());
 
     const QString path = ZavDiagFile::path();
     moveAsideIfOversized(path);
@@ -74,10 +75,10 @@ bool verbose()
     return value;
 }
 
-void log(const QString &message)
+void log(const QString &message, Echo echo)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    fileQueue().post([message, now] { writeLine(message, now); });
+    fileQueue().post([message, now, echo] { writeLine(message, now, echo); });
 }
 
 void moveAsideIfOversizedNow()

@@ -3,8 +3,10 @@
 #include <QString>
 
 // The general diagnostic log, <home>/logs/zav-diag.log. Lines are written in
-// submission order on a queue of their own; every message is also echoed to
-// standard error. Never pass tokens, passwords or request bodies.
+// submission order on a queue of their own; a message is also echoed to
+// standard error, unless it is one of a line per event (a key press), which
+// would flood the terminal the app runs in. Never pass tokens, passwords or
+// request bodies.
 namespace ZavDiagFile {
 
 // Fixed at first use.
@@ -12,8 +14,10 @@ QString path();
 // True when <home>/zav-diag.enabled existed at first use.
 bool verbose();
 
+enum class Echo { StandardError, FileOnly };
+
 // Returns at once; the line reaches the file later.
-void log(const QString &message);
+void log(const QString &message, Echo echo = Echo::StandardError);
 // Returns once the line is written (or the write failed). For exit paths.
 void logNow(const QString &message);
 

@@ -33,7 +33,18 @@ QString utf8OrEmpty(const QByteArray &bytes)
 
 } // namespace
 
-UninstallManager::UninstallManager(ProcessRunner &runner, QObject *parent) : QObject(parent), m_runner(runner) {}
+UninstallManager::UninstallManager(ProcessRunner &runner, QObject *parent) : QObject(parent), m_runner(runner)
+{
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+        if (m_state.kind == Kind::Failed)
+            Q_EMIT stateChanged();
+    });
+}
+
+QString UninstallManager::Message::worded() const
+{
+    return key.isEmpty() ? toolText : LanguageManager::text(key, values);
+}
 
 UninstallManager *UninstallManager::create(QQmlEngine *engine, QJSEngine *)
 {
@@ -100,16 +111,22 @@ QCoro::Task<> UninstallManager::runPreview(QStringList arguments)
     const RunResult result = co_await runTool(arguments);
     if (!self)
         co_return;
+    if (result.failure) {
+        setState(State::failed(*result.failure, std::nullopt));
+        co_return;
+    }
     if (result.exitCode != 0) {
         const QString reason = result.stderrText.trimmed();
-        setState(State::failed(reason.isEmpty() ? QStringLiteral("Uninstall preview failed.") : reason, std::nullopt));
+        setState(State::failed(reason.isEmpty() ? Message::text(QStringLiteral("uninstall.error.preview_failed"))
+                                                : Message::fromTool(reason),
+                               std::nullopt));
         co_return;
     }
     QString error;
     if (const std::optional<UninstallPlan> plan = UninstallPlan::decode(result.stdoutText.toUtf8(), &error))
         setState(State::preview(*plan));
     else
-        setState(State::failed(QStringLiteral("Vorlix returned an unreadable uninstall preview: ") + error, std::nullopt));
+        setState(State::failed(Message::text(QStringLiteral("uninstall.error.unreadable_preview"), {error}), std::nullopt));
 }
 
 void UninstallManager::executeConfirmed()
@@ -118,7 +135,7 @@ void UninstallManager::executeConfirmed()
         return;
     const UninstallPlan plan = *m_state.plan;
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::uninstall)) {
-        setState(State::failed(QStringLiteral("Uninstall is disabled: this is an isolated instance."), plan));
+        setState(State::failed(Message::text(QStringLiteral("uninstall.error.isolated")), plan));
         return;
     }
     setState(State::executing(plan));
@@ -131,12 +148,17 @@ QCoro::Task<> UninstallManager::runExecution(UninstallPlan plan, QStringList arg
     const RunResult result = co_await runTool(arguments);
     if (!self)
         co_return;
+    if (result.failure) {
+        setState(State::failed(*result.failure, plan));
+        co_return;
+    }
     if (result.exitCode != 0) {
         const QString reason = result.stderrText.trimmed();
         const bool planStale = result.exitCode == unknownPlanStatus || result.exitCode == changedSincePreviewStatus;
         // A stopped run keeps its plan, so a retry resumes it; a stale plan
         // is dropped, so a retry previews again.
-        setState(State::failed(reason.isEmpty() ? QStringLiteral("Uninstall stopped safely. You can retry.") : reason,
+        setState(State::failed(reason.isEmpty() ? Message::text(QStringLiteral("uninstall.error.stopped_safely"))
+                                                : Message::fromTool(reason),
                                planStale ? std::nullopt : std::optional(plan)));
         co_return;
     }
@@ -145,7 +167,7 @@ QCoro::Task<> UninstallManager::runExecution(UninstallPlan plan, QStringList arg
             UninstallExecution::decode(result.stdoutText.toUtf8(), &error))
         setState(State::completed(*execution));
     else
-        setState(State::failed(QStringLiteral("Uninstall finished with an unreadable journal response: ") + error, plan));
+        setState(State::failed(Message::text(QStringLiteral("uninstall.error.unreadable_journal"), {error}), plan));
 }
 
 void UninstallManager::retry()
@@ -181,17 +203,18 @@ QCoro::Task<UninstallManager::RunResult> UninstallManager::runTool(QStringList a
     const ProcessResult result = co_await running;
     switch (result.outcome) {
     case ProcessResult::Outcome::FailedToStart:
-        co_return RunResult{-1, {}, QStringLiteral("Unable to launch the Vorlix uninstaller: ") + result.errorText};
+        // The process layer's reason is English only: the tool is named instead.
+        co_return RunResult{-1, {}, {}, Message::text(QStringLiteral("uninstall.error.launch_failed"), {UpdateMarkerFolder::toolPath()})};
     case ProcessResult::Outcome::TimedOut:
     case ProcessResult::Outcome::WentSilent:
     case ProcessResult::Outcome::Stopped:
-        co_return RunResult{-1, {}, QStringLiteral("The Vorlix uninstaller did not finish and was stopped.")};
+        co_return RunResult{-1, {}, {}, Message::text(QStringLiteral("uninstall.error.did_not_finish"))};
     case ProcessResult::Outcome::OutputTooLarge:
     case ProcessResult::Outcome::LineTooLong:
-        co_return RunResult{-1, {}, LanguageManager::text(QStringLiteral("uninstall.error.output_too_large"))};
+        co_return RunResult{-1, {}, {}, Message::text(QStringLiteral("uninstall.error.output_too_large"))};
     case ProcessResult::Outcome::Crashed:
-        co_return RunResult{-1, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError)};
+        co_return RunResult{-1, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError), std::nullopt};
     case ProcessResult::Outcome::Exited: break;
     }
-    co_return RunResult{result.exitCode, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError)};
+    co_return RunResult{result.exitCode, utf8OrEmpty(result.standardOutput), utf8OrEmpty(result.standardError), std::nullopt};
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ class UninstallManager : public QObject {
     QML_SINGLETON
     Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
     Q_PROPERTY(bool removeLocalData READ removeLocalData WRITE setRemoveLocalData NOTIFY removeLocalDataChanged)
-    // Failed: the message for the user.
+    // Failed: the message for the user, in the language shown.
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     // Preview and Executing: the plan's own local-data choice.
     Q_PROPERTY(bool planRemovesLocalData READ planRemovesLocalData NOTIFY stateChanged)
@@ -46,29 +47,43 @@ public:
     enum class Kind { Idle, Previewing, Preview, Executing, Completed, Failed };
     Q_ENUM(Kind)
 
+    // A failure's words: the app's own as a string-table key and its values
+    // (worded when shown, so a language switch reaches them), or the tool's.
+    struct Message {
+        QString key;
+        QVariantList values;
+        QString toolText;
+
+        static Message text(const QString &key, const QVariantList &values = {}) { return {key, values, {}}; }
+        static Message fromTool(const QString &text) { return {{}, {}, text}; }
+        QString worded() const;
+        bool operator==(const Message &) const = default;
+    };
+
     struct State {
         Kind kind = Kind::Idle;
         std::optional<UninstallPlan> plan;
         std::optional<UninstallExecution> execution;
-        QString message;
+        Message message;
 
         static State idle() { return {}; }
         static State previewing() { return {Kind::Previewing, {}, {}, {}}; }
         static State preview(const UninstallPlan &plan) { return {Kind::Preview, plan, {}, {}}; }
         static State executing(const UninstallPlan &plan) { return {Kind::Executing, plan, {}, {}}; }
         static State completed(const UninstallExecution &execution) { return {Kind::Completed, {}, execution, {}}; }
-        static State failed(const QString &message, std::optional<UninstallPlan> plan)
+        static State failed(const Message &message, std::optional<UninstallPlan> plan)
         {
             return {Kind::Failed, std::move(plan), {}, message};
         }
         bool operator==(const State &) const = default;
     };
 
-    // One run of the tool.
+    // One run of the tool; `failure`: the run did not end by itself (then no output counts).
     struct RunResult {
         int exitCode = -1;
         QString stdoutText;
         QString stderrText;
+        std::optional<Message> failure;
         bool operator==(const RunResult &) const = default;
     };
 
@@ -78,7 +93,7 @@ public:
 
     const State &state() const { return m_state; }
     Kind kind() const { return m_state.kind; }
-    QString message() const { return m_state.message; }
+    QString message() const { return m_state.message.worded(); }
     bool planRemovesLocalData() const { return m_state.plan && m_state.plan->removeLocalData; }
     QString completion() const { return m_state.execution ? m_state.execution->completion : QString(); }
     bool fullyClean() const { return m_state.execution && m_state.execution->fullyClean; }

@@ -4,6 +4,7 @@
 #include <DaemonProvisionCore/ReleaseBuildRecord.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
+#include <Foundation/RelayFailure.h>
 #include <Foundation/QmlStores.h>
 #include <UpdateCheckerCore/PendingRestartMarker.h>
 #include <UpdateCheckerCore/PendingRestartVerification.h>
@@ -127,7 +128,8 @@ QCoro::Task<> UpdateChecker::checkNow()
         verdict = UpdateResult::failed(LanguageManager::text(QStringLiteral("update.catalog_too_large"),
                                                              {ReplyBodyCap::jsonReply / (1024 * 1024)}));
     } else if (reply->error() != QNetworkReply::NoError && status == 0) {
-        verdict = UpdateResult::failed(reply->errorString());
+        // The network layer's text is English only: the app's words, as a key worded where shown.
+        verdict = UpdateResult::failed(RelayFailure::noReplyKey(reply->error()));
     } else if (status < 200 || status > 299) {
         // An error page is no catalogue: the check failed, nothing is up to date.
         verdict = UpdateResult::failed(LanguageManager::text(QStringLiteral("update.catalog_http_failed"), {status}));

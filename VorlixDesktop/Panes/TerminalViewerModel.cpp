@@ -224,6 +224,9 @@ void TerminalViewerModel::rosterApplied()
     }
     m_parts->paneAwaiting.setPaneIds(ids, quiet);
     m_parts->composer.pruneSentMessageHistory(ids);
+    // Kept for the card of a pane that ends while shown.
+    if (const std::optional<QString> &selected = m_parts->selection.paneId(); selected && selectedPaneLabel())
+        m_lastListedKind = {*selected, selectedPaneAgentKind()};
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneChanged();
     if (self)
@@ -274,11 +277,24 @@ PaneAgentKind TerminalViewerModel::selectedPaneAgentKind() const
     return PaneAgentKind::Unknown;
 }
 
+bool TerminalViewerModel::selectedPaneRanAgent() const
+{
+    const std::optional<QString> &selected = m_parts->selection.paneId();
+    if (!selected)
+        return false;
+    const PaneAgentKind kind = selectedPaneLabel() ? selectedPaneAgentKind()
+                               : m_lastListedKind.first == *selected ? m_lastListedKind.second
+                                                                      : PaneAgentKind::Unknown;
+    return PaneAgentKinds::displayLabel(kind).has_value();
+}
+
 void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId)
 {
     const bool couldSend = canSend();
     if (!m_parts->selection.setPaneId(paneId))
         return;
+    if (paneId && selectedPaneLabel())
+        m_lastListedKind = {*paneId, selectedPaneAgentKind()};
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneIdChanged();
     if (self)

@@ -71,6 +71,9 @@ class TerminalViewerModel : public QObject {
     // Outside text: show as plain text.
     Q_PROPERTY(QString selectedPaneLabel READ selectedPaneLabelText NOTIFY selectedPaneChanged)
     Q_PROPERTY(QString selectedPaneAgentKind READ selectedPaneAgentKindText NOTIFY selectedPaneChanged)
+    // The selected pane ran an agent when it was last listed (a pane that
+    // ended is listed no more).
+    Q_PROPERTY(bool selectedPaneRanAgent READ selectedPaneRanAgent NOTIFY selectedPaneChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(bool isWindowForeground READ isWindowForeground NOTIFY isWindowForegroundChanged)
     Q_PROPERTY(bool isWindowVisibleForRendering READ isWindowVisibleForRendering
@@ -155,6 +158,7 @@ public:
     QString selectedPaneLabelText() const { return selectedPaneLabel().value_or(QString()); }
     PaneAgentKind selectedPaneAgentKind() const;
     QString selectedPaneAgentKindText() const { return PaneAgentKinds::rawValue(selectedPaneAgentKind()); }
+    bool selectedPaneRanAgent() const;
     // The pane remembered across launches.
     std::optional<QString> persistedSelectedPaneId() const { return m_parts->selection.remembered(); }
     const QSet<QString> &awaitingPaneIds() const { return m_parts->paneAwaiting.awaitingPaneIds(); }
@@ -269,4 +273,6 @@ private:
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
     bool m_started = false;
+    // The agent kind of the selected pane when it was last listed, by its id.
+    std::pair<QString, PaneAgentKind> m_lastListedKind{QString(), PaneAgentKind::Unknown};
 };

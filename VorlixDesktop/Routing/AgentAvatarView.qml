@@ -19,7 +19,9 @@ Item {
         : kind === "codex" ? VovevTheme.agentCodex
         : kind === "gemini" ? VovevTheme.agentGemini : VovevTheme.agentShell
     readonly property color glyphBase: isManager ? VovevTheme.accent : kindColor
-    readonly property color tint: isRunning ? glyphBase : VovevColor.opacity(glyphBase, 0.72)
+    // The symbol keeps its full colour when idle (a faded one fell below 3:1
+    // on a selected row); the ring, the disc and the dot say idle.
+    readonly property color tint: glyphBase
     readonly property string symbol: AgentAvatarRules.symbol(kind, isManager)
     readonly property bool pulsePhase: RunningPulse.phase
 

@@ -12,9 +12,9 @@ const QStringList &DesktopStateScope::aliasHomeKeys()
 QString DesktopStateScope::blockedMessage()
 {
     return QStringLiteral("VorlixDesktop refuses to start: this is a non-production instance (DEBUG build or not "
-                          "launched from /Applications) and no isolated state directory was set.\n\n"
+                          "launched from ~/Applications/VorlixDesktop.AppImage) and no isolated state directory was set.\n\n"
                           "Set ONE of these environment variables to a scratch directory before launching, so this "
-                          "instance never touches the owner's real Application Support data:\n  ")
+                          "instance never touches the owner's real data in $XDG_DATA_HOME:\n  ")
         + QLatin1String(canonicalKey) + QStringLiteral(" (canonical \u2014 points directly at the state dir)\n  ")
         + aliasHomeKeys().join(QStringLiteral(", "))
         + QStringLiteral(" (aliases \u2014 get a desktop-state/ subdir appended)");

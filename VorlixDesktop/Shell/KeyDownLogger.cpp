@@ -53,8 +53,10 @@ bool KeyDownLogger::eventFilter(QObject *watched, QEvent *event)
         const QString windowText = QString::fromLatin1(window->metaObject()->className())
             + (window->objectName().isEmpty() ? QString() : u'(' + window->objectName() + u')');
         const QString focusText = focus ? QString::fromLatin1(focus->metaObject()->className()) : QString();
+        // One line per press: to the file, not the terminal the app runs in.
         ZavDiagFile::log(line(keyEvent->key(), keyEvent->text(), keyEvent->modifiers(),
-                              QGuiApplication::applicationState() == Qt::ApplicationActive, windowText, focusText));
+                              QGuiApplication::applicationState() == Qt::ApplicationActive, windowText, focusText),
+                         ZavDiagFile::Echo::FileOnly);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The app-level key logger of the diagnostic log: one line per key press,
-// never consuming the key. Only key names and modifiers are written; a key
+// to the file only (not echoed to the terminal), never consuming the key. Only key names and modifiers are written; a key
 // that types a printable character is logged as "redacted".
 class KeyDownLogger : public QObject {
     Q_OBJECT

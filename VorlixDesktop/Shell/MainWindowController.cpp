@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 QString word(bool value)
 {
@@ -83,8 +85,18 @@ bool MainWindowController::show(std::function<void()> onPresented)
         m_window = std::make_unique<QQuickWindow>();
         m_window->setObjectName(QString::fromLatin1(windowObjectName));
         m_window->setTitle(title());
-        m_window->resize(1040, 660);
-        m_window->setMinimumSize(QSize(900, 480));
+        // Its size and smallest size, within the screen's free part (an
+        // 800 × 600 screen cannot take 1040 × 660 or 900 × 480).
+        if (const std::optional<QRect> area = screenArea()) {
+            // Made first, so its frame is known where the platform can tell it before it shows.
+            m_window->create();
+            const QSize room = area->size().shrunkBy(m_window->frameMargins());
+            m_window->setMinimumSize(smallestSize.boundedTo(room));
+            m_window->resize(preferredSize.boundedTo(room));
+        } else {
+            m_window->setMinimumSize(smallestSize);
+            m_window->resize(preferredSize);
+        }
         m_window->setColor(Qt::black);
         m_window->installEventFilter(this);
         // Start-up ends for the user with the window's first frame.
@@ -96,10 +108,8 @@ bool MainWindowController::show(std::function<void()> onPresented)
         Q_EMIT windowBuilt(m_window.get());
     }
     m_policy.apply(true);
-    if (QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        m_window->setPosition(area.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
-    }
+    if (const std::optional<QRect> area = screenArea())
+        m_window->setFramePosition(placedTopLeft(m_window->frameGeometry().size(), *area));
     const bool wasVisible = m_window->isVisible();
     m_window->show();
     if (!wasVisible)
@@ -109,6 +119,20 @@ bool MainWindowController::show(std::function<void()> onPresented)
     if (onPresented)
         onPresented();
     return true;
+}
+
+QPoint MainWindowController::placedTopLeft(QSize frame, QRect area)
+{
+    return {area.left() + std::max(0, (area.width() - frame.width()) / 2),
+            area.top() + std::max(0, (area.height() - frame.height()) / 2)};
+}
+
+std::optional<QRect> MainWindowController::screenArea() const
+{
+    QScreen *screen = m_window && m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
 }
 
 void MainWindowController::installContent(HoldPage hold)

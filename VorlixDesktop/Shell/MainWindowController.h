@@ -9,18 +9,28 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class WindowActivationPolicy;
 
 // Owns the single main window. The window is built on the first show after a
-// root view has been configured; a show asked for earlier is remembered and
-// carried out once the root arrives. Closing hides the window; the next show
-// brings the same window back, centred. Its title names the page it shows
+// root view has been configured, at its preferred size and with its smallest
+// size, both within the screen's free part; a show asked for earlier is
+// remembered and carried out once the root arrives. Closing hides the window;
+// the next show brings the same window back, centred, its top-left corner
+// never past the screen's (the rail and the title stay on screen). Its title names the page it shows
 // ("Vorlix — Inbox"); the app recognises it by its object name. GUI thread only.
 class MainWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *windowObjectName = "mainWindow";
+    // The window's content size as it opens, and the size it never shrinks
+    // below, where the screen has room for them.
+    static constexpr QSize preferredSize{1040, 660};
+    static constexpr QSize smallestSize{900, 480};
+    // Where a window whose frame is `frame` goes in a screen's free part
+    // `area`: centred, or at the area's top or left edge when it is larger.
+    static QPoint placedTopLeft(QSize frame, QRect area);
     explicit MainWindowController(WindowActivationPolicy &policy, QObject *parent = nullptr);
 
     // "Vorlix — <page>", or "Vorlix" without a page title.
@@ -55,6 +65,8 @@ private:
     enum class HoldPage { No, UntilFirstFrame };
     void installContent(HoldPage hold = HoldPage::No);
     void windowWillClose();
+    // The free part of the window's screen (the primary one before it has one).
+    std::optional<QRect> screenArea() const;
 
     WindowActivationPolicy &m_policy;
     QPointer<QQmlComponent> m_rootView;

@@ -25,6 +25,7 @@ StatusTray::StatusTray(const Stores &stores, QQmlEngine &engine, QObject *parent
     : QObject(parent), m_stores(stores), m_engine(engine)
 {
     buildMenu();
+    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &StatusTray::retitleMenu);
 }
 
 StatusTray::~StatusTray()
@@ -77,21 +78,36 @@ void StatusTray::openMainWindowAtLaunchIfDue()
     m_stores.navigator.showMainWindow([&settings] { settings.hasAutoOpenedThisLaunch = true; });
 }
 
+namespace {
+
+// The string-table key an item's text is looked up by.
+constexpr char textKeyProperty[] = "vorlixTextKey";
+
+QAction *keyed(QAction *action, const QString &key)
+{
+    action->setProperty(textKeyProperty, key);
+    action->setText(LanguageManager::text(key));
+    return action;
+}
+
+} // namespace
+
 void StatusTray::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
-    m_menu->addAction(LanguageManager::text(QStringLiteral("tray.open")), this, [this] { m_stores.mainWindow.show(); });
+    keyed(m_menu->addAction(QString(), this, [this] { m_stores.mainWindow.show(); }), QStringLiteral("tray.open"));
     // New Terminal: a shell in a native panel, without the main window.
-    QAction *newTerminal = m_menu->addAction(VorlixTerminalCommands::newTerminalTitle(), &m_stores.terminalCommands,
-                                             &VorlixTerminalCommands::newTerminal);
+    QAction *newTerminal = keyed(m_menu->addAction(QString(), &m_stores.terminalCommands, &VorlixTerminalCommands::newTerminal),
+                                 QString::fromLatin1(VorlixTerminalCommands::newTerminalTitleKey));
     newTerminal->setObjectName(QStringLiteral("new-terminal"));
     newTerminal->setShortcut(QKeySequence(VorlixTerminalCommands::newTerminalShortcut(), QKeySequence::PortableText));
-    // "Go": one item per surface, titled verbatim, the setup row after a divider.
-    QMenu *go = m_menu->addMenu(LanguageManager::text(QStringLiteral("tray.go")));
+    // "Go": one item per surface, titled by its name, the setup row after a divider.
+    QMenu *go = m_menu->addMenu(QString());
+    keyed(go->menuAction(), QStringLiteral("tray.go"));
     const auto addSurfaces = [this, go](const QList<VorlixSurface> &rows) {
         for (const VorlixSurface &surface : rows) {
-            QAction *action =
-                go->addAction(surface.title, this, [this, id = surface.id] { m_stores.navigator.showSurface(id); });
+            QAction *action = keyed(go->addAction(QString(), this, [this, id = surface.id] { m_stores.navigator.showSurface(id); }),
+                                    surface.title);
             action->setObjectName(surface.id);
             action->setShortcut(surface.linuxShortcut());
         }
@@ -100,9 +116,17 @@ void StatusTray::buildMenu()
     go->addSeparator();
     addSurfaces(VorlixSurface::setup());
     m_menu->addSeparator();
-    QAction *quit =
-        m_menu->addAction(LanguageManager::text(QStringLiteral("tray.quit")), &m_stores.quitFlow, &StatusPanelQuitFlow::start);
+    QAction *quit = keyed(m_menu->addAction(QString(), &m_stores.quitFlow, &StatusPanelQuitFlow::start), QStringLiteral("tray.quit"));
     quit->setObjectName(QStringLiteral("quit"));
+}
+
+void StatusTray::retitleMenu()
+{
+    for (QAction *action : m_menu->findChildren<QAction *>()) {
+        const QString key = action->property(textKeyProperty).toString();
+        if (!key.isEmpty())
+            action->setText(LanguageManager::text(key));
+    }
 }
 
 QQuickWindow *StatusTray::ensurePanel()

@@ -20,7 +20,8 @@ class WindowLaunchSettings;
 
 // The app's tray item. A click opens the status panel in a frameless popup
 // beside the icon; the context menu offers the main window, New Terminal, the
-// surfaces and Quit (the panel's quit flow). Without a tray the main window is the way in: it opens at
+// surfaces and Quit (the panel's quit flow), worded in the app's language of
+// the moment. Without a tray the main window is the way in: it opens at
 // launch and offers the status panel itself, and closing it leaves the app
 // running (a later start of the app brings the window back).
 class StatusTray : public QObject {
@@ -52,6 +53,8 @@ public:
 
 private:
     void buildMenu();
+    // Looks every item's text up again (the language changed).
+    void retitleMenu();
     void openMainWindowAtLaunchIfDue();
 
     Stores m_stores;

@@ -156,5 +156,14 @@ QString ActivityStore::uptimeValue() const
 
 QString ActivityStore::topFeature() const
 {
-    return m_statistics.weekTopFeatures.isEmpty() ? QString() : m_statistics.weekTopFeatures.constFirst().first;
+    return m_statistics.weekTopFeatures.isEmpty() ? QString() : featureName(m_statistics.weekTopFeatures.constFirst().first);
+}
+
+QString ActivityStore::featureName(const QString &feature)
+{
+    // A feature is recorded by the daemon's command name; one the app has no
+    // name for is shown as the daemon wrote it.
+    const QString key = QStringLiteral("taskboard.activity.feature.") + feature;
+    const QString name = LanguageManager::text(key);
+    return name == key ? feature : name;
 }

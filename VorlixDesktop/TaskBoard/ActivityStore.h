@@ -66,6 +66,8 @@ public:
     QString crewSpawnsValue() const;
     QString uptimeValue() const;
     QString topFeature() const;
+    // A recorded feature's name in the language shown.
+    static QString featureName(const QString &feature);
     AgentMixModel *agentMix() const { return m_agentMix; }
     ActiveTimeChartModel *chart() const { return m_chart; }
     bool isRunning() const { return m_running; }

@@ -16,7 +16,10 @@ AbstractButton {
     property int awaitingCount: 0
 
     readonly property bool hasWallpaper: WallpaperEnvironment.active
-    readonly property bool zeroFillOnWallpaper: hasWallpaper && !VovevTheme.dark
+    // A wallpaper in the light scheme: no fill of its own, on the sidebar's
+    // dark floor, so the dark scheme's colours (the accent, the highlight) read on it.
+    readonly property bool zeroFillOnWallpaper: hasWallpaper && !(parent ? parent.VovevTheme.dark : VovevTheme.dark)
+    VovevTheme.scheme: zeroFillOnWallpaper ? VovevTheme.Dark : VovevTheme.Inherit
     readonly property color mutedText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper
         : hasWallpaper ? VovevTheme.textMutedOnWallpaper : VovevTheme.textMuted
     readonly property bool isPressed: pressed

@@ -3,12 +3,15 @@ import Vorlix.UiKit
 import Vorlix.Foundation
 
 // "Waiting on you" in the accent colour while the pane's agent waits for
-// the user's answer; nothing otherwise.
+// the user's answer (in the primary text colour on a row that is selected
+// or hovered, whose fill the accent would fade into); nothing otherwise.
 Item {
     id: badge
     objectName: "paneAwaitingBadge"
 
     property bool isAwaiting: false
+    property bool emphasised: false
+    readonly property color ink: emphasised ? VovevTheme.textPrimary : VovevTheme.accent
 
     readonly property string label: qsTr("terminal_viewer.sidebar.awaiting")
 
@@ -21,7 +24,7 @@ Item {
     BadgeCapsule {
         visible: badge.isAwaiting
         fill: VovevColor.opacity(VovevTheme.accent, 0.14)
-        stroke: VovevColor.opacity(VovevTheme.accent, 0.35)
+        stroke: VovevColor.opacity(VovevTheme.accent, badge.emphasised ? 0.8 : 0.35)
     }
     Row {
         id: row
@@ -32,7 +35,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             name: "hand.raised.fill"
             size: 8
-            color: VovevTheme.accent
+            color: badge.ink
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -40,7 +43,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 9
             font.weight: Font.Medium
-            color: VovevTheme.accent
+            color: badge.ink
         }
     }
 }

@@ -8,12 +8,16 @@ import Vorlix.UiKit
 // on the dark one), so the title reads in both schemes.
 Item {
     id: overlay
+    // The pane ran an agent (else a plain command's pane ended).
+    property bool ranAgent: false
 
     enabled: false
 
+    // The terminal beneath is dark in both schemes: a dark scrim keeps its
+    // last output readable (a light one washed it out).
     Rectangle {
         anchors.fill: parent
-        color: VovevColor.opacity(VovevTheme.base, 0.55)
+        color: VovevColor.opacity(VovevTheme.terminalCanvasFill, 0.55)
     }
 
     Item {
@@ -50,7 +54,8 @@ Item {
                 id: title
                 objectName: "paneEndedTitle"
                 width: parent.width
-                text: qsTr("macos.terminal_viewer_window.this_agent_s_pane_ended")
+                text: overlay.ranAgent ? qsTr("macos.terminal_viewer_window.this_agent_s_pane_ended")
+                                       : qsTr("terminal_viewer.this_pane_ended")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -25,8 +25,10 @@ Item {
     readonly property paneRow selectedRow: headerState.row
 
     readonly property bool onWallpaper: WallpaperEnvironment.active
-    // A wallpaper in the light scheme: no band fill, sidebar-chrome text.
-    readonly property bool zeroFillOnWallpaper: onWallpaper && !VovevTheme.dark
+    // A wallpaper in the light scheme: no band fill, sidebar-chrome text over
+    // the dark photo, so the dark scheme's colours (the accent, chips) read on it.
+    readonly property bool zeroFillOnWallpaper: onWallpaper && !(parent ? parent.VovevTheme.dark : VovevTheme.dark)
+    VovevTheme.scheme: zeroFillOnWallpaper ? VovevTheme.Dark : VovevTheme.Inherit
     readonly property color primaryText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper
                                          : onWallpaper ? VovevTheme.textPrimaryOnWallpaper : VovevTheme.textPrimary
     readonly property color mutedText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper

@@ -67,5 +67,6 @@ Row {
         objectName: "tagAwaiting"
         anchors.verticalCenter: parent.verticalCenter
         isAwaiting: tags.isAwaiting
+        emphasised: tags.emphasised
     }
 }

@@ -25,12 +25,16 @@ AbstractButton {
     property bool isAwaiting: false
 
     readonly property bool hasWallpaper: WallpaperEnvironment.active
-    readonly property bool zeroFillOnWallpaper: hasWallpaper && !VovevTheme.dark
+    // A wallpaper in the light scheme: on the sidebar's dark floor, so the
+    // dark scheme's colours (the accent, the badges) read on it.
+    readonly property bool zeroFillOnWallpaper: hasWallpaper && !(parent ? parent.VovevTheme.dark : VovevTheme.dark)
+    VovevTheme.scheme: zeroFillOnWallpaper ? VovevTheme.Dark : VovevTheme.Inherit
     readonly property color mutedText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper
         : hasWallpaper ? VovevTheme.textMutedOnWallpaper : VovevTheme.textMuted
     readonly property color primaryText: zeroFillOnWallpaper ? VovevTheme.sidebarChromeTextOnWallpaper
         : hasWallpaper ? VovevTheme.textPrimaryOnWallpaper : VovevTheme.textPrimary
-    readonly property color rowFill: isSelected ? VovevColor.opacity(VovevTheme.accent, hasWallpaper ? 0.34 : 0.22)
+    // Selected: a light tint (its edge marks it), under which the row's texts still read.
+    readonly property color rowFill: isSelected ? VovevColor.opacity(VovevTheme.accent, 0.22)
         : hovered ? (hasWallpaper ? Qt.rgba(1, 1, 1, 0.14) : VovevTheme.hoverFill) : "transparent"
     readonly property real chipFloor: WallpaperEnvironment.luminance === undefined ? 0
         : Math.max(0, Math.min(1, WallpaperSurfaceTokens.islandScrimCrossover(WallpaperEnvironment.luminance) + 0.2
@@ -156,7 +160,8 @@ AbstractButton {
                 isRunning: rowView.isRunning
                 statusCaption: rowView.statusCaption
                 emphasised: rowView.isSelected || rowView.hovered
-                foreground: rowView.mutedText
+                // On the selected row's tint the muted colour reads too faint.
+                foreground: rowView.isSelected ? rowView.primaryText : rowView.mutedText
                 isAwaiting: rowView.isAwaiting
             }
             PaneIdentityTags {
@@ -172,7 +177,8 @@ AbstractButton {
                 isRunning: rowView.isRunning
                 statusCaption: rowView.statusCaption
                 emphasised: rowView.isSelected || rowView.hovered
-                foreground: rowView.mutedText
+                // On the selected row's tint the muted colour reads too faint.
+                foreground: rowView.isSelected ? rowView.primaryText : rowView.mutedText
                 isAwaiting: rowView.isAwaiting
             }
         }

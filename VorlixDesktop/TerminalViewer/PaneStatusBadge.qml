@@ -13,7 +13,10 @@ Item {
     property string caption
     property bool isEmphasized: false
 
-    readonly property string shownCaption: PaneBadgeRules.statusCaption(caption)
+    // The roster's "running" and "idle" are worded in the language shown, as the header words them.
+    readonly property string trimmedCaption: PaneBadgeRules.statusCaption(caption)
+    readonly property string shownCaption: trimmedCaption === "running" ? qsTr("macos.pane_header_bar.running")
+        : trimmedCaption === "idle" ? qsTr("macos.pane_header_bar.idle") : trimmedCaption
     readonly property bool shown: shownCaption.length > 0
     readonly property color statusColor: isEmphasized ? VovevTheme.textPrimary
                                                       : isRunning ? VovevTheme.statusOk : VovevTheme.textMuted

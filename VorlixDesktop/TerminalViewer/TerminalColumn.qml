@@ -280,6 +280,7 @@ Item {
                     objectName: "paneEndedOverlay"
                     anchors.fill: parent
                     visible: stack.paneEnded
+                    ranAgent: column.viewerModel.selectedPaneRanAgent
                 }
 
                 // 4. The awaiting-you card, at the bottom; a new prompt makes a new card.

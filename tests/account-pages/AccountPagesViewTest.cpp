@@ -275,7 +275,7 @@ private Q_SLOTS:
     }
 
     // While a sign-in runs: busy button, providers and mode link disabled,
-    // no second sign-in; close still leaves.
+    // no second sign-in; close still leaves, back where the page was opened from.
     void busyWhileSigningIn()
     {
         scriptSignIn("approved");
@@ -296,7 +296,7 @@ private Q_SLOTS:
         TestWait::run(50);
         QCOMPARE(m_relay.count("POST", "/api/auth/login"), 1);
         click(find("signInClose"));
-        QCOMPARE(router().selectedSurface(), QStringLiteral("account-board"));
+        QCOMPARE(router().selectedSurface(), QStringLiteral("devices"));
         m_relay.heldExchanges().at(0)->reply(RelayPeerReply::json(401, {{"error", "invalid"}}));
         QVERIFY(waitForAuth(Auth::Failed));
     }
@@ -470,8 +470,9 @@ private Q_SLOTS:
         QCOMPARE(router().selectedSurface(), QStringLiteral("pair-qr-admission"));
     }
 
-    // Leaving the page: close opens the board, the backdrop and Escape go back,
-    // a click inside the card goes nowhere.
+    // Leaving the page: close, the backdrop and Escape go back where the page
+    // was opened from (never to a surface the user did not come from), a
+    // click inside the card goes nowhere.
     void leavingThePage()
     {
         QVERIFY(show("AccountSignInPage"));
@@ -489,7 +490,7 @@ private Q_SLOTS:
 
         router().present(QStringLiteral("sign-in"));
         click(find("signInClose"));
-        QCOMPARE(router().selectedSurface(), QStringLiteral("account-board"));
+        QCOMPARE(router().selectedSurface(), QStringLiteral("devices"));
         QVERIFY(router().returnPath().isEmpty());
     }
 

@@ -1,8 +1,8 @@
 // A failed call read once from what it threw, worded when shown: a refusal by
 // the relay error rules (a 401 whose words name no rule as an expired session,
 // a 403 without words as a device the account does not approve), else in the relay's
-// words or its status; no reply, a reply that does not read and a daemon
-// failure in their own words; what was tried around it; the wording follows
+// words or its status; no reply in the app's words for the network's code; a
+// reply that does not read and a daemon failure in their own words; what was tried around it; the wording follows
 // the app's language.
 
 #include "AccountTestSupport.h"
@@ -66,9 +66,16 @@ private Q_SLOTS:
             << QStringLiteral("The relay refused the request (HTTP 404, \u201Cnot_found\u201D).") << "";
         QTest::newRow("refusal without words") << std::make_exception_ptr(RelayError(502, QStringLiteral(" ")))
                                                << int(Kind::Refused) << "HTTP 502" << "";
-        QTest::newRow("no reply")
-            << std::make_exception_ptr(RelayTransportError(QNetworkReply::HostNotFoundError, QStringLiteral("no host")))
-            << int(Kind::NoReply) << "no host" << "";
+        // No reply: the app's words for the network layer's code, never its English text.
+        QTest::newRow("no reply: no such host")
+            << std::make_exception_ptr(RelayTransportError(QNetworkReply::HostNotFoundError, QStringLiteral("Host relay.vorlix.com not found")))
+            << int(Kind::NoReply) << "The server's address could not be found. Check the network connection." << "";
+        QTest::newRow("no reply: timed out")
+            << std::make_exception_ptr(RelayTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled")))
+            << int(Kind::NoReply) << "The server did not answer in time." << "";
+        QTest::newRow("no reply: a code without words of its own")
+            << std::make_exception_ptr(RelayTransportError(QNetworkReply::ProtocolFailure, QStringLiteral("Protocol failure")))
+            << int(Kind::NoReply) << "The server could not be reached." << "";
         QTest::newRow("unreadable reply") << std::make_exception_ptr(RelayDecodingError(QStringLiteral("bad key")))
                                           << int(Kind::Unreadable) << "bad key" << "";
         QTest::newRow("daemon") << std::make_exception_ptr(DaemonUnavailable(QStringLiteral("not running")))
@@ -110,6 +117,8 @@ private Q_SLOTS:
         const RelayFailure during = RelayFailure::from(std::make_exception_ptr(RelayError(500, QStringLiteral("down"))))
                                         .during(QStringLiteral("account.error.enroll_failed"));
         const RelayFailure notice = RelayFailure::notice(QStringLiteral("relay_failure.unknown"));
+        const RelayFailure noHost = RelayFailure::from(std::make_exception_ptr(
+            RelayTransportError(QNetworkReply::HostNotFoundError, QStringLiteral("Host relay.vorlix.com not found"))));
         const RelayFailure noticeDuring = notice.during(QStringLiteral("account.error.enroll_failed"));
         QCOMPARE(during.text(), QStringLiteral("Couldn't enroll this computer. down"));
         const QString englishExpired = expired.text();
@@ -118,6 +127,7 @@ private Q_SLOTS:
         QVERIFY(expired.text() != englishExpired);
         QCOMPARE(expired.text(), LanguageManager::text(QStringLiteral("relay_error.session_expired")));
         QCOMPARE(notice.text(), QStringLiteral("Die Anfrage ist fehlgeschlagen."));
+        QCOMPARE(noHost.text(), QStringLiteral("Die Adresse des Servers wurde nicht gefunden. Prüfe die Netzwerkverbindung."));
         QVERIFY(notice.text() != englishNotice);
         QCOMPARE(during.text(), LanguageManager::text(QStringLiteral("account.error.enroll_failed"), {QStringLiteral("down")}));
         QCOMPARE(noticeDuring.text(), LanguageManager::text(QStringLiteral("account.error.enroll_failed"),

@@ -467,7 +467,7 @@ private Q_SLOTS:
         const QString unavailable = QStringLiteral("LOCAL-ATTACH-UNAVAILABLE");
         const qsizetype failuresAtKill = m_session->rig.diagnosticLog().count(unavailable);
         tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
-        QVERIFY2(RealAppRig::waitUntil([&] { return shows(QStringLiteral("This agent's pane ended")); }, 20s),
+        QVERIFY2(RealAppRig::waitUntil([&] { return shows(QStringLiteral("This pane ended")); }, 20s),
                  qPrintable(reader().dump(m_session->window).right(4000) + report()));
         QVERIFY2(shows(lastWords), qPrintable(reader().dump(m_session->window).right(4000)));
 
@@ -482,7 +482,7 @@ private Q_SLOTS:
             },
             10s);
         QVERIFY2(!retried, qPrintable(reader().dump(m_session->window).right(4000) + report()));
-        QVERIFY(shows(QStringLiteral("This agent's pane ended")));
+        QVERIFY(shows(QStringLiteral("This pane ended")));
     }
 
     void withAControlTokenThePanesAreListedAndTypingReachesOne()

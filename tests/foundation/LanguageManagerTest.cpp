@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include <Foundation/LanguageChoiceModel.h>
 #include <Foundation/LanguageManager.h>
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void stringTablesComeFirst();
     void brokenTablesAreSkipped();
     void localeFollowsTheChoice();
+    void systemChoiceIsNamedInTheLanguageShown();
     void formatsWithPlaceholders();
     void appTablesAreInTheResources();
     void usableFromQml();
@@ -245,6 +247,25 @@ void LanguageManagerTest::localeFollowsTheChoice()
     QCOMPARE(manager.locale().language(), QLocale::German);
     manager.setSelectedLanguage(AppLanguage::korean);
     QCOMPARE(manager.locale().language(), QLocale::Korean);
+}
+
+// The picker names each language in itself; following the system has no
+// language of its own and is named in the one shown, following a switch.
+void LanguageManagerTest::systemChoiceIsNamedInTheLanguageShown()
+{
+    Fixture fixture;
+    LanguageManager &manager = fixture.make();
+    LanguageChoiceModel *choices = manager.choices();
+    const auto name = [choices](int row) { return choices->index(row).data(LanguageChoiceModel::NameRole).toString(); };
+    manager.setSelectedLanguage(AppLanguage::english);
+    QCOMPARE(name(0), QStringLiteral("System Default"));
+    QSignalSpy renamed(choices, &QAbstractItemModel::dataChanged);
+    manager.setSelectedLanguage(AppLanguage::german);
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(name(0), QStringLiteral("Systemstandard"));
+    manager.setSelectedLanguage(AppLanguage::japanese);
+    QCOMPARE(name(0), QStringLiteral("システムのデフォルト"));
+    QCOMPARE(name(5), QStringLiteral("Deutsch"));
 }
 
 void LanguageManagerTest::formatsWithPlaceholders()

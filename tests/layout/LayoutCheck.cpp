@@ -15,12 +15,14 @@
 #include "PseudoLanguage.h"
 
 #include "support/AccountToken.h"
+#include "support/AgentStubPane.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Panes/PaneListStore.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Settings/SettingsTab.h>
 #include <Shell/VorlixSurface.h>
@@ -37,6 +39,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSysInfo>
 #include <QTest>
 
@@ -130,6 +133,8 @@ class LayoutCheck : public QObject {
     std::unique_ptr<RelayDevicePeer> m_devices;
     std::unique_ptr<RelayCrewPeer> m_crews;
     QSet<QString> m_glyphsChecked;
+    // The app's English texts this run's language words otherwise.
+    QHash<QString, QString> m_englishOnly;
     QString m_output;
 
     static constexpr char kDaemonToken[] = "layout-daemon-token";
@@ -248,6 +253,7 @@ class LayoutCheck : public QObject {
         if (!dark) {
             findings += LayoutRules::checkGeometry(shown);
             findings += LayoutRules::checkGlyphs(shown, m_glyphsChecked);
+            findings += LayoutRules::checkLanguage(shown, m_englishOnly);
         }
         for (const Finding &f : findings)
             found.insert(QString::number(int(f.rule)) + f.file + f.object, f);
@@ -292,6 +298,8 @@ private Q_SLOTS:
         LanguageManager::shared().setLanguage(language() == QLatin1String("pseudo") ? QStringLiteral("en") : language());
         if (language() == QLatin1String("pseudo"))
             QVERIFY(LanguageManager::text(QStringLiteral("activity.title")) != QStringLiteral("Activity"));
+        if (language() != QLatin1String("pseudo"))
+            m_englishOnly = LayoutRules::englishOnlyTexts(language());
         m_output = qEnvironmentVariable("VORLIX_LAYOUT_OUTPUT", QDir::tempPath() + QStringLiteral("/vorlix-layout"))
                    + QLatin1Char('/') + language();
         QDir(m_output).removeRecursively();
@@ -307,7 +315,8 @@ private Q_SLOTS:
         AppFixture::Options options;
         options.startDaemon = false;
         options.relay = true;
-        options.windowSize = QSize(1440, 900);
+        // The window as the app opens it on the test's 800 × 600 screen.
+        options.windowSize = QSize();
         m_app = std::make_unique<AppFixture>(options);
         QString why;
         QVERIFY2(m_app->start(&why), qPrintable(why));
@@ -318,6 +327,19 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
+    }
+
+    // On an 800 × 600 screen the window opens inside it, and its smallest
+    // size fits it (its rail, the way to the status panel, on screen).
+    void theWindowOpensInsideTheScreen()
+    {
+        QQuickWindow *window = m_app->window();
+        const QRect area = window->screen()->availableGeometry();
+        QCOMPARE(area.size(), QSize(800, 600));
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                       .arg(frame.width()).arg(frame.height())));
+        QVERIFY(window->minimumSize().width() <= area.width() && window->minimumSize().height() <= area.height());
     }
 
     void surfaces_data()
@@ -467,6 +489,60 @@ private Q_SLOTS:
         setDark(false);
         popup->hide();
         verdict(QStringLiteral("status-panel"), found);
+    }
+
+    // The Live Terminal over real panes, at both sizes, light and dark: an
+    // agent waiting on the user, selected (its row's badge, the header and
+    // the card), another waiting in a closed group (the group's count), and
+    // a plain command's pane that ended under its card, with what it printed.
+    void liveTerminalPanes()
+    {
+        QVERIFY2(m_app->startDaemon(), qPrintable(m_app->report()));
+        // Signed in, the panes wait for the daemon to confirm the same account
+        // through the relay, which this daemon cannot reach: signed out, they show.
+        m_app->context().accountSignOut.signOut();
+        TerminalViewerModel &model = m_app->context().liveTerminalModel;
+        const QString asking = AgentStubPane::start(QStringLiteral("review"), {QStringLiteral("--id"), QStringLiteral("z1")});
+        const QString waiting = AgentStubPane::start(QStringLiteral("deploy"), {QStringLiteral("--id"), QStringLiteral("z2")});
+        const QString ending = AppFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+                                                 QStringLiteral("sleeper"), QStringLiteral("-P"), QStringLiteral("-F"),
+                                                 QStringLiteral("#{pane_id}"),
+                                                 QStringLiteral("seq 1 40; sleep 600")});
+        QVERIFY(asking.startsWith(QLatin1Char('%')) && waiting.startsWith(QLatin1Char('%')) && ending.startsWith(QLatin1Char('%')));
+        m_app->showSurface(QStringLiteral("terminal-viewer"));
+        QTRY_VERIFY(model.isStarted());
+        // As the column's Retry does: the feed gave up waiting while no daemon ran.
+        model.restartRosterFeed();
+        if (!TestWait::until([&] { return model.paneList()->paneCount() == 3; }, 30000))
+            QFAIL(qPrintable(QStringLiteral("%1 panes listed\n").arg(model.paneList()->paneCount()) + m_app->report()));
+        QTRY_VERIFY_WITH_TIMEOUT(model.awaitingPaneIdList().size() == 2, 30000);
+        QQuickWindow *window = m_app->window();
+        QHash<QString, Finding> found;
+        const auto checkBoth = [&](const QString &name) {
+            for (const QSize size : {window->minimumSize(), QSize(1440, 900)}) {
+                window->resize(size);
+                for (const bool dark : {false, true}) {
+                    setDark(dark);
+                    check(window, window->contentItem(), QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()),
+                          dark, found);
+                }
+                setDark(false);
+            }
+        };
+        QVERIFY(m_app->clickPaneRow(asking));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->item(QStringLiteral("awaitingCard")), 30000);
+        // The card slides in by a translation, which the wait for motion does not see.
+        QTRY_COMPARE(m_app->item(QStringLiteral("awaitingCard"))->opacity(), 1.0);
+        TestWait::run(500);
+        checkBoth(QStringLiteral("live-terminal-awaiting"));
+
+        QVERIFY(m_app->clickPaneRow(ending));
+        TestWait::run(1500);  // its output drawn
+        AppFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), ending});
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->item(QStringLiteral("paneEndedOverlay"))
+                                     && m_app->item(QStringLiteral("paneEndedOverlay"))->isVisible(), 30000);
+        checkBoth(QStringLiteral("live-terminal-ended"));
+        verdict(QStringLiteral("live-terminal-panes"), found);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "LayoutRules.h"
 
+#include <Foundation/StringTables.h>
+
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
@@ -10,6 +12,8 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -60,6 +64,16 @@ double effectiveOpacity(const QQuickItem *item)
     for (const QQuickItem *at = item; at; at = at->parentItem())
         opacity *= at->opacity();
     return opacity;
+}
+
+// A web page's view, or an item inside one.
+bool inWebPage(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickWebEngineView"))
+            return true;
+    }
+    return false;
 }
 
 bool isAncestor(const QQuickItem *ancestor, const QQuickItem *item)
@@ -255,6 +269,8 @@ QString ruleName(Rule rule)
         return QStringLiteral("Tab never reaches the control");
     case Rule::TabOffScreen:
         return QStringLiteral("Tab walks off screen");
+    case Rule::English:
+        return QStringLiteral("English text where the language has its own");
     }
     return {};
 }
@@ -413,6 +429,10 @@ QList<Finding> checkGeometry(const QList<QQuickItem *> &shown)
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
             if (isAncestor(controls[i], controls[j]) || isAncestor(controls[j], controls[i]))
                 continue;
+            // A page of web content (the terminal) is the backdrop of what is
+            // laid over it on purpose (the awaiting card): no overlap of controls.
+            if (inWebPage(controls[i]) || inWebPage(controls[j]))
+                continue;
             const QRectF a = visibleRect(controls[i]);
             const QRectF b = visibleRect(controls[j]);
             if (overlaps(a, b))
@@ -478,6 +498,70 @@ QList<Finding> checkGlyphs(const QList<QQuickItem *> &shown, QSet<QString> &chec
             looked.insert(c);
         }
         out.append(finding(Rule::Glyph, item, font.family() + QStringLiteral(" lacks ") + missing.join(QLatin1Char(' '))));
+    }
+    return out;
+}
+
+QHash<QString, QString> englishOnlyTexts(const QString &language)
+{
+    QHash<QString, QString> out;
+    if (language == QLatin1String("en"))
+        return out;
+    const StringTables tables(StringTables::resourceFolders());
+    // A text the language's own tables use somewhere is its own word (a name, "OK").
+    QSet<QString> ownTexts;
+    for (const QString &folder : StringTables::resourceFolders())
+        if (const auto table = StringTables::load(folder + QLatin1Char('/') + language + QStringLiteral(".json")))
+            for (const QString &text : *table)
+                ownTexts.insert(text.trimmed());
+    static const QRegularExpression placeholder(QStringLiteral("%(\\d+\\$)?(@|d|ld|lld|s)"));
+    for (const QString &folder : StringTables::resourceFolders()) {
+        const std::shared_ptr<const StringTables::Table> english = StringTables::load(folder + QStringLiteral("/en.json"));
+        if (!english)
+            continue;
+        for (auto entry = english->cbegin(); entry != english->cend(); ++entry) {
+            const std::optional<QString> own = tables.text(language, entry.key());
+            if (own && *own == entry.value())
+                continue;
+            // The longest part between placeholders names the text.
+            QString longest;
+            for (const QString &part : entry.value().split(placeholder))
+                if (part.trimmed().size() > longest.size())
+                    longest = part.trimmed();
+            // Words, not a symbol or a name alone.
+            if (longest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))) && longest.size() >= 3
+                && !ownTexts.contains(longest) && !ownTexts.contains(entry.value().trimmed()))
+                out.insert(longest, entry.key());
+        }
+    }
+    return out;
+}
+
+QList<Finding> checkLanguage(const QList<QQuickItem *> &shown, const QHash<QString, QString> &englishOnly)
+{
+    QList<Finding> out;
+    if (englishOnly.isEmpty())
+        return out;
+    for (const QQuickItem *item : shown) {
+        QStringList texts;
+        if (isText(item))
+            texts << shownText(item);
+        const QString placeholderText = item->property("placeholderText").toString();
+        if (!placeholderText.isEmpty())
+            texts << placeholderText;
+        for (const QString &raw : std::as_const(texts)) {
+            const QString text = raw.trimmed();
+            if (text.isEmpty())
+                continue;
+            QString key = englishOnly.value(text);
+            if (key.isEmpty()) {
+                for (auto phrase = englishOnly.cbegin(); phrase != englishOnly.cend() && key.isEmpty(); ++phrase)
+                    if (phrase.key().count(QLatin1Char(' ')) >= 2 && text.contains(phrase.key()))
+                        key = phrase.value();
+            }
+            if (!key.isEmpty())
+                out.append(finding(Rule::English, item, QStringLiteral("\"%1\" (%2)").arg(text.left(80), key)));
+        }
     }
     return out;
 }

@@ -5,8 +5,10 @@
 // controls neither overlap nor lie outside what their parents show, nothing
 // lies across the window's edge where no scrolling brings it in, every
 // glyph is in a font, texts stand out from what lies under them, a control
-// that takes focus shows it, and Tab reaches every control on screen.
+// that takes focus shows it, Tab reaches every control on screen, and no
+// English text shows where the language shown has words of its own.
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -20,7 +22,7 @@ class QQuickWindow;
 
 namespace LayoutRules {
 
-enum class Rule { Cut, Overlap, Outside, Glyph, Contrast, FocusUnseen, TabUnreachable, TabOffScreen };
+enum class Rule { Cut, Overlap, Outside, Glyph, Contrast, FocusUnseen, TabUnreachable, TabOffScreen, English };
 QString ruleName(Rule rule);
 
 struct Finding {
@@ -54,6 +56,11 @@ QList<Finding> checkGeometry(const QList<QQuickItem *> &shown);
 QList<Finding> checkGlyphs(const QList<QQuickItem *> &shown, QSet<QString> &checked);
 // Texts whose colour is below 4.5:1 against the colour under them in `image`.
 QList<Finding> checkContrast(const QList<QQuickItem *> &shown, const QImage &image);
+// The app's English texts the tables of `language` word otherwise (or not at
+// all): each such text, or its longest part between placeholders, mapped to its key.
+QHash<QString, QString> englishOnlyTexts(const QString &language);
+// Texts shown that are, or hold a phrase of three words or more of, those texts.
+QList<Finding> checkLanguage(const QList<QQuickItem *> &shown, const QHash<QString, QString> &englishOnly);
 // Contrast ratio of two opaque colours.
 double contrast(QRgb a, QRgb b);
 

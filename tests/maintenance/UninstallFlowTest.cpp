@@ -9,14 +9,18 @@
 #include "support/AppTestMain.h"
 #include "support/TempHome.h"
 
+#include <Foundation/LanguageManager.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <TrackedMutationCore/TrackedMutation.h>
+#include <UpdateCheckerCore/UpdateMarkerFolder.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 class UninstallFlowTest : public QObject {
@@ -283,6 +287,24 @@ private Q_SLOTS:
         QVERIFY(manager().completion().contains(MaintenanceHome::file(QStringLiteral("bin"))));
         QVERIFY(!shown(QStringLiteral("uninstallRemoveLocalData"))->isEnabled());
         QVERIFY(m_app->render(QStringLiteral("uninstall-removed")));
+    }
+
+    // A failure the app words itself (here: no tool to run) reads in the
+    // language shown, and follows a switch while it stands.
+    void theAppsOwnFailureFollowsTheLanguage()
+    {
+        const QString tool = UpdateMarkerFolder::toolPath();
+        QVERIFY(QFile::remove(tool));
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        const auto english = qScopeGuard([] { LanguageManager::shared().setLanguage(QStringLiteral("en")); });
+        manager().preview();
+        waitWhileBusy();
+        QCOMPARE(manager().kind(), UninstallManager::Kind::Failed);
+        QCOMPARE(manager().message(), QStringLiteral("Das Vorlix-Deinstallationsprogramm konnte nicht gestartet werden (%1).").arg(tool));
+        QSignalSpy changed(&manager(), &UninstallManager::stateChanged);
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(manager().message(), QStringLiteral("The Vorlix uninstaller could not be started (%1).").arg(tool));
     }
 
     // A failed dry run keeps no plan: retry previews again; the switch resets a plan.

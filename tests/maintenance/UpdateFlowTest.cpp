@@ -21,10 +21,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class UpdateFlowTest : public QObject {
     Q_OBJECT
@@ -169,6 +176,47 @@ private Q_SLOTS:
         TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
         QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
         QCOMPARE(checker.message(), QStringLiteral("Invalid update URL."));
+    }
+
+    // "Check for Updates" in Settings says what it found, nothing found included.
+    void settingsCheckSaysWhatItFound()
+    {
+        m_app->relay().on("GET", "/downloads/releases.json", RelayPeerReply::jsonText(200, catalogue(UpdateChecker::ownBuild())));
+        QVERIFY(m_app->showMainWindow());
+        m_app->context().router.setSettingsTab(QStringLiteral("general"));
+        m_app->showSurface(QStringLiteral("settings"));
+        QTRY_VERIFY(m_app->item(QStringLiteral("checkForUpdatesButton")));
+        // Pressed as Space or an assistive press does: the card may lie below the window's fold.
+        QMetaObject::invokeMethod(m_app->item(QStringLiteral("checkForUpdatesButton")), "clicked");
+        const auto result = [this] {
+            QQuickItem *text = m_app->item(QStringLiteral("updateCheckResult"));
+            return text && text->isVisible() ? text->property("text").toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(result(), QStringLiteral("Up to date (build %1)").arg(UpdateChecker::ownBuild()), 10000);
+    }
+
+    // No reply at all is said in the app's words, never the network layer's
+    // English: the message is a key the views word in the language shown.
+    void noReplyIsWordedByTheApp()
+    {
+        // A port bound and never listened on: held silent, connections refused.
+        const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(held >= 0);
+        const auto closed = qScopeGuard([held] { ::close(held); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(held, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::getsockname(held, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        const quint16 port = ntohs(address.sin_port);
+        TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE",
+                                    QStringLiteral("http://127.0.0.1:%1/downloads/releases.json").arg(port));
+        UpdateChecker &checker = m_app->context().updateChecker;
+        AsyncWait::wait(checker.checkNow());
+        TempHome::current()->unsetEnv("VORLIX_UPDATE_URL_OVERRIDE");
+        QCOMPARE(checker.kind(), UpdateChecker::Kind::Failed);
+        QCOMPARE(checker.message(), QStringLiteral("relay_failure.no_reply.refused"));
     }
 
     void installEndsAsTheToolSays_data()

@@ -8,11 +8,14 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Routing/SkillsStore.h>
+#include <SkillInstallerCore/SkillInstaller.h>
 
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -55,6 +58,24 @@ private Q_SLOTS:
         QFile::remove(toolPath());
         QDir(QDir::homePath() + QStringLiteral("/.claude/skills")).removeRecursively();
         qunsetenv("VORLIX_SKILLS_SYNC_EXIT");
+    }
+
+    // The cards speak of the user's phone, whatever its system, in every language.
+    void summariesSpeakOfThePhone_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *code : {"en", "de", "ja", "ko", "zh-Hans"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void summariesSpeakOfThePhone()
+    {
+        QFETCH(QString, language);
+        LanguageManager::shared().setLanguage(language);
+        const auto english = qScopeGuard([] { LanguageManager::shared().setLanguage(QStringLiteral("en")); });
+        for (const ManagedSkill &skill : SkillInstaller::managedSkills()) {
+            const QString summary = LanguageManager::text(skill.summary);
+            QVERIFY2(!summary.contains(QLatin1String("iOS")), qPrintable(summary));
+        }
     }
 
     void withoutTheToolNothingSyncs()

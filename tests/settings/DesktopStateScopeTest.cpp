@@ -116,6 +116,10 @@ private Q_SLOTS:
     {
         const QString message = DesktopStateScope::blockedMessage();
         QVERIFY(message.startsWith(QLatin1String("VorlixDesktop refuses to start: this is a non-production instance")));
+        // It names this system's places: the installed AppImage and the data folder.
+        QVERIFY(message.contains(QLatin1String("~/Applications/VorlixDesktop.AppImage")));
+        QVERIFY(message.contains(QLatin1String("$XDG_DATA_HOME")));
+        QVERIFY(!message.contains(QLatin1String("Application Support")));
         QVERIFY(message.contains(QStringLiteral("  VORLIX_DESKTOP_STATE_DIR (canonical \u2014 points directly at the state dir)\n  ")));
         QVERIFY(message.endsWith(QStringLiteral(
             "VORLIX_HOME, MOSSY_LANTERN_HOME, VORLIX_DEBUG_DIR, SMOKE_HOME (aliases \u2014 get a desktop-state/ subdir appended)")));

@@ -1,8 +1,17 @@
 #include "support/TestMain.h"
 
+#include <Foundation/ZavDiagFile.h>
 #include <Shell/KeyDownLogger.h>
 
+#include <QFile>
+#include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class KeyDownLoggerTest : public QObject {
     Q_OBJECT
@@ -41,7 +50,34 @@ private Q_SLOTS:
                            .arg(unsigned((Qt::ControlModifier | Qt::ShiftModifier).toInt())));
         QVERIFY(!line.contains(QLatin1String("key=s")));
     }
+
+    // A key press is a line of the diagnostic file, not of the terminal the
+    // app runs in (./run would print one per key).
+    void keyPressesStayOutOfTheTerminal()
+    {
+        int pipe[2];
+        QVERIFY(::pipe2(pipe, O_NONBLOCK) == 0);
+        const int saved = ::dup(STDERR_FILENO);
+        QVERIFY(saved >= 0 && ::dup2(pipe[1], STDERR_FILENO) >= 0);
+        KeyDownLogger::install();
+        QWindow window;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        ZavDiagFile::logNow(QStringLiteral("after the key"));
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        ::close(pipe[1]);
+        QByteArray echoed(1 << 16, '\0');
+        const ssize_t read = ::read(pipe[0], echoed.data(), echoed.size());
+        ::close(pipe[0]);
+        echoed.resize(std::max<ssize_t>(read, 0));
+        QVERIFY2(echoed.contains("after the key"), echoed.constData());
+        QVERIFY2(!echoed.contains("APP-LEVEL keyDown"), echoed.constData());
+        QFile file(ZavDiagFile::path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("APP-LEVEL keyDown key=F5"));
+    }
 };
 
-VORLIX_TEST_MAIN_CORE(KeyDownLoggerTest)
+VORLIX_TEST_MAIN_GUI(KeyDownLoggerTest)
 #include "KeyDownLoggerTest.moc"

@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,7 +66,10 @@ private Q_SLOTS:
         int presented = 0;
         QVERIFY(controller.show([&] { ++presented; }));
         QQuickWindow *window = controller.window();
-        QCOMPARE(window->size(), QSize(1040, 660));
+        // Its preferred size where the screen has room (the test screen is 800 wide).
+        const QRect area = window->screen()->availableGeometry();
+        const QSize room = area.size().shrunkBy(window->frameMargins());
+        QCOMPARE(window->size(), MainWindowController::preferredSize.boundedTo(room));
         QVERIFY(controller.show([&] { ++presented; }));
         QCOMPARE(controller.window(), window);
         QCOMPARE(presented, 2);
@@ -88,6 +92,51 @@ private Q_SLOTS:
         QCOMPARE(controller.window(), window);
         QCOMPARE(controller.contentItem()->objectName(), QStringLiteral("first"));
         QCOMPARE(policy.currentPolicy(), QStringLiteral("regular"));
+    }
+
+    // On a screen smaller than the window wants (800 wide here), the window
+    // and its smallest size fit the screen's free part, and it opens inside it.
+    void theWindowFitsASmallScreen()
+    {
+        WindowActivationPolicy policy([](bool) {});
+        MainWindowController controller(policy);
+        QQmlEngine engine;
+        QQmlComponent root(&engine);
+        root.setData(rectangle("root"), QUrl());
+        controller.configure(&root);
+        QVERIFY(controller.show());
+        QQuickWindow *window = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY2(area.width() < MainWindowController::preferredSize.width(), "the test screen is smaller than the window");
+        QVERIFY2(area.contains(window->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                     .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                     .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QVERIFY(window->minimumSize().width() <= area.width() && window->minimumSize().height() <= area.height());
+        // Shown again after the user moved it off the top-left: back inside.
+        window->setFramePosition(area.topLeft() - QPoint(200, 100));
+        window->close();
+        QVERIFY(controller.show());
+        QVERIFY(area.contains(window->frameGeometry().topLeft()));
+    }
+
+    // Centred in the free part, or at its top-left edge when larger than it.
+    void placedTopLeft_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("centred on a large screen") << QSize(1044, 690) << QRect(0, 0, 1440, 900) << QPoint(198, 105);
+        QTest::newRow("4K, panel on top") << QSize(1044, 690) << QRect(0, 32, 3840, 2128) << QPoint(1398, 751);
+        QTest::newRow("larger than an 800 × 600 screen") << QSize(1044, 690) << QRect(0, 0, 800, 600) << QPoint(0, 0);
+        QTest::newRow("second screen, panel on the left") << QSize(800, 600) << QRect(1970, 0, 750, 1080) << QPoint(1970, 240);
+    }
+    void placedTopLeft()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(MainWindowController::placedTopLeft(frame, area), topLeft);
     }
 
     // The app's window names the page it shows, in the user's language.

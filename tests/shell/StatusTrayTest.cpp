@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 #include "support/TestMain.h"
 
+#include <Foundation/LanguageManager.h>
 #include <Shell/MainWindowController.h>
 #include <Shell/MenuBarLabel.h>
 #include <Shell/StatusPanelPlacement.h>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -124,6 +126,33 @@ private Q_SLOTS:
         QSignalSpy requests(&app.terminalCommands, &VorlixTerminalCommands::newTerminalRequested);
         item->trigger();
         QCOMPARE(requests.size(), 1);
+    }
+
+    // The menu speaks the app's language, the surfaces' names included, and
+    // follows a switch made while the app runs.
+    void trayMenuFollowsTheLanguage()
+    {
+        PanelFixture fixture;
+        AppContext &app = fixture.app();
+        QQmlEngine engine;
+        LanguageManager &language = LanguageManager::shared();
+        const auto english = qScopeGuard([&language] { language.setLanguage(QStringLiteral("en")); });
+        language.setLanguage(QStringLiteral("de"));
+        StatusTray tray({app.mainWindow, app.navigator, *fixture.model(), app.poller, app.quitFlow,
+                         app.windowLaunchSettings, app.terminalCommands},
+                        engine);
+        const auto text = [&tray](const char *name) {
+            QAction *action = tray.menu()->findChild<QAction *>(QLatin1String(name));
+            return action ? action->text() : QString();
+        };
+        for (const QString code : {QStringLiteral("de"), QStringLiteral("ja")}) {
+            language.setLanguage(code);
+            QCOMPARE(text("quit"), LanguageManager::text(QStringLiteral("tray.quit")));
+            QCOMPARE(text("terminal-viewer"), LanguageManager::text(QStringLiteral("Live Terminal")));
+            QCOMPARE(text("settings"), LanguageManager::text(QStringLiteral("Settings")));
+            QVERIFY(text("terminal-viewer") != QLatin1String("Live Terminal"));
+            QVERIFY(text("quit") != QLatin1String("Quit"));
+        }
     }
 
     // The tray icon's status dot.

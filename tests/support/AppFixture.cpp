@@ -135,7 +135,8 @@ bool AppFixture::showMainWindow()
     QQuickWindow *shown = window();
     if (!shown)
         return false;
-    shown->resize(m_options.windowSize);
+    if (m_options.windowSize.isValid())
+        shown->resize(m_options.windowSize);
     if (!QTest::qWaitForWindowExposed(shown))
         return false;
     shown->requestActivate();

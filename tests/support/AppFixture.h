@@ -43,6 +43,7 @@ public:
         // an installed daemon has it.
         bool installTool = false;
         StatusPoller::Startup startup = StatusPoller::Startup::Manual;
+        // The main window's size once shown; an invalid size leaves it as the app opens it.
         QSize windowSize{1100, 720};
         // Which pane opens are sampled for their latency (the app's own draw when empty).
         TerminalOpenSelection::RandomSource openSampleRandom;

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,28 @@ private Q_SLOTS:
         QCOMPARE(store.loadState().kind(), StorePhase::Unavailable);
         QVERIFY(!store.commandUnavailable());
         QCOMPARE(store.summary().last14Days.size(), 14);
+    }
+
+    // The top feature is named in the language shown, never by the daemon's
+    // command; a feature the app has no name for stays as the daemon wrote it.
+    void featuresAreNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("feature");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("agent history") << "en" << "claude-history" << "Agent history";
+        QTest::newRow("in German") << "de" << "claude-history" << "Agentenverlauf";
+        QTest::newRow("agent teams in Japanese") << "ja" << "crew" << "エージェントチーム";
+        QTest::newRow("unnamed") << "de" << "board" << "board";
+    }
+    void featuresAreNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, feature);
+        QFETCH(QString, name);
+        LanguageManager::shared().setLanguage(language);
+        const auto english = qScopeGuard([] { LanguageManager::shared().setLanguage(QStringLiteral("en")); });
+        QCOMPARE(ActivityStore::featureName(feature), name);
     }
 
     void failingTools_data()

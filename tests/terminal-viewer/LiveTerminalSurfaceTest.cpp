@@ -268,6 +268,28 @@ private Q_SLOTS:
         QCOMPARE(surface().sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, picked));
     }
 
+    // A plain command's pane that ends while shown: its card does not call
+    // it an agent's pane, and what it printed stays beneath the card.
+    void aPlainPaneThatEndsIsNotCalledAnAgent()
+    {
+        QVERIFY(start());
+        const QString ending = AppFixture::tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+                                                 QStringLiteral("sleeper"), QStringLiteral("-P"), QStringLiteral("-F"),
+                                                 QStringLiteral("#{pane_id}"), QStringLiteral("echo last-words; sleep 600")});
+        // Another pane stays: with none left the column says there are no panes.
+        QVERIFY(!m_app->newShellSession(QStringLiteral("notes")).isEmpty());
+        QVERIFY(ending.startsWith(QLatin1Char('%')));
+        QVERIFY(m_app->showMainWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 2, 15000);
+        QVERIFY(m_app->clickPaneRow(ending));
+        QTRY_COMPARE(model().selectedPaneId(), std::optional<QString>(ending));
+        settle();
+        AppFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), ending});
+        const auto title = [&] { return m_app->item(QStringLiteral("paneEndedTitle")); };
+        QTRY_VERIFY_WITH_TIMEOUT(title() && title()->isVisible(), 20000);
+        QCOMPARE(title()->property("text").toString(), QStringLiteral("This pane ended"));
+    }
+
     // A pane whose agent waits for the user says so on its row, and its
     // group's header counts it while the group is closed; the answer clears both.
     void awaitingPanesShowInTheirGroups()

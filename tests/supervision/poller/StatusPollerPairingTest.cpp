@@ -148,7 +148,7 @@ void StatusPollerPairingTest::failureDetail_data()
     QTest::addColumn<QString>("detail");
     const QString killed = QStringLiteral(" — the system killed the process before it finished. Try again.");
     const QString silent =
-        QStringLiteral(" — no output. The token may have expired; get a fresh one from the iOS app.");
+        QStringLiteral(" — no output. The token may have expired; get a fresh one from the Vorlix app on your phone.");
     QTest::newRow("137 with output") << 137 << "printed" << "" << "Exit 137" + killed;
     QTest::newRow("did not run") << -1 << "" << "" << "Exit -1" + killed;
     QTest::newRow("white space only") << 2 << " \n\t" << "\n" << "Exit 2" + silent;
