@@ -78,7 +78,7 @@ ColumnLayout {
             bottomPadding: 9
             leftPadding: 11
             rightPadding: 11
-            Accessible.name: machine.title
+            Accessible.name: OutsideName.shown(machine.title)
             Accessible.description: AccessibleIdentifiers.describe(objectName, selected ? "selected" : "unselected")
             Accessible.selectable: true
             Accessible.selected: selected
@@ -115,7 +115,7 @@ ColumnLayout {
                     spacing: 1
                     Text {
                         Layout.fillWidth: true
-                        text: row.machine.title
+                        text: OutsideName.shown(row.machine.title)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         elide: Text.ElideRight

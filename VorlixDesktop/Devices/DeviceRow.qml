@@ -57,7 +57,7 @@ Item {
                     Text {
                         objectName: "deviceName"
                         width: Math.min(implicitWidth, Math.max(0, lines.width - badges.implicitWidth - 6))
-                        text: row.deviceName
+                        text: OutsideName.shown(row.deviceName)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         elide: Text.ElideRight
@@ -163,7 +163,7 @@ Item {
         background: Item {}
         contentItem: AlertPanel {
             objectName: "revokeConfirmationPanel"
-            title: LanguageManager.fill(qsTr("macos.device_approval_view.revoke_title"), [row.deviceName])
+            title: LanguageManager.fill(qsTr("macos.device_approval_view.revoke_title"), [OutsideName.shown(row.deviceName)])
             message: qsTr("macos.device_approval_view.it_will_need_a_new_approval_to_sign")
             buttons: [qsTr("macos.device_approval_view.revoke"), qsTr("macos.device_approval_view.cancel")]
             onChosen: index => {

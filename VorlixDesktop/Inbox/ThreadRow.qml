@@ -77,7 +77,7 @@ AbstractButton {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.fillWidth: true
-                    text: row.agentDisplay
+                    text: OutsideName.shown(row.agentDisplay)
                     textFormat: Text.PlainText
                     font: FontScale.body
                     color: VovevTheme.textPrimary
@@ -109,7 +109,7 @@ AbstractButton {
                 id: paneLine
                 visible: row.paneText !== ""
                 Layout.fillWidth: true
-                text: row.paneText
+                text: OutsideName.shown(row.paneText)
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted

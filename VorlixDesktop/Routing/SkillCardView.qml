@@ -39,7 +39,7 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
-                text: qsTr(card.displayName)
+                text: OutsideName.shown(qsTr(card.displayName))
                 textFormat: Text.PlainText
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary

@@ -62,7 +62,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
-                        text: candidate.name
+                        text: OutsideName.shown(candidate.name)
                         textFormat: Text.PlainText
                         font: FontScale.body
                         color: VovevTheme.textPrimary

@@ -133,7 +133,7 @@ Item {
             Text {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
-                text: card.title
+                text: OutsideName.shown(card.title)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -234,7 +234,7 @@ Item {
                 objectName: "cardPane"
                 Layout.minimumWidth: implicitWidth
                 visible: !card.isParent && card.workingPane !== ""
-                text: card.workingPane
+                text: OutsideName.shown(card.workingPane)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 maximumLineCount: 1
@@ -291,7 +291,7 @@ Item {
             BoardChip {
                 objectName: "cardTeam"
                 visible: card.agentTeam !== ""
-                text: card.agentTeam
+                text: OutsideName.shown(card.agentTeam)
                 chipScale: card.plan.scale
                 // The one piece that gives way: a short team name stays whole,
                 // a long one elides down to a few letters so the button keeps
@@ -360,7 +360,7 @@ Item {
                 objectName: "cardGhostTitle"
                 anchors.fill: parent
                 anchors.margins: 10
-                text: card.title
+                text: OutsideName.shown(card.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

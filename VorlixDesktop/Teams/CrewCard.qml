@@ -93,7 +93,7 @@ Item {
                         Layout.minimumWidth: 40
                         Layout.maximumWidth: Math.ceil(implicitWidth)
                         Layout.preferredWidth: Math.ceil(implicitWidth)
-                        text: card.shownName
+                        text: OutsideName.shown(card.shownName)
                         textFormat: Text.PlainText
                         font: FontScale.subtitle
                         color: VovevTheme.textPrimary
@@ -103,7 +103,7 @@ Item {
                         HoverHandler { id: titleHover }
                         PlainToolTip {
                             visible: titleHover.hovered
-                            text: card.shownName
+                            text: OutsideName.shown(card.shownName)
                         }
                     }
                     SymbolIcon {
@@ -202,7 +202,7 @@ Item {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
-                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [card.project])
+                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [OutsideName.shown(card.project)])
                 onClicked: card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
                 PlainToolTip {

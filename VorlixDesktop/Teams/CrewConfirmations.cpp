@@ -5,6 +5,7 @@
 #include "CrewRules.h"
 
 #include <Foundation/LanguageManager.h>
+#include <UiKit/OutsideName.h>
 
 CrewConfirmations::CrewConfirmations(QObject *parent) : QObject(parent) {}
 
@@ -99,7 +100,7 @@ bool CrewConfirmations::canConfirmGroupClose() const
 
 QString CrewConfirmations::groupCloseName() const
 {
-    return m_pendingGroupClose ? m_pendingGroupClose->shownName() : QString();
+    return m_pendingGroupClose ? OutsideName::display(m_pendingGroupClose->shownName()) : QString();
 }
 
 QString CrewConfirmations::renaming() const

@@ -105,7 +105,7 @@ AbstractButton {
                 anchors.right: chip.visible ? chip.left : parent.right
                 anchors.rightMargin: chip.visible ? 10 : 0
                 anchors.verticalCenter: parent.verticalCenter
-                text: rowView.label
+                text: OutsideName.shown(rowView.label)
                 textFormat: Text.PlainText
                 font: FontScale.body
                 color: rowView.isRunning ? rowView.primaryText : rowView.mutedText
