@@ -539,7 +539,8 @@ private Q_SLOTS:
     }
 
     // Image paths are fetched from the relay, with its token, and from
-    // nowhere else: a path naming another host stays a path on the relay.
+    // nowhere else: a path naming another host is not under the tasks' paths
+    // on the relay, and is fetched from nowhere.
     void imagesStayOnTheRelay()
     {
         RelayPeer elsewhere;
@@ -552,12 +553,13 @@ private Q_SLOTS:
         QCOMPARE(m_peer->requests().last().header("Authorization"), QByteArray("Bearer account-token"));
 
         const QString host = QStringLiteral("127.0.0.1:%1").arg(elsewhere.port());
-        // However the path is written on the wire, it reaches the relay.
+        // However the path is written on the wire, it never leaves the relay,
+        // and outside the tasks' paths the token goes nowhere.
         m_peer->on("GET", "//*", RelayPeerReply::bytes(200, "relay"));
         m_peer->on("GET", "/127.0.0.1*", RelayPeerReply::bytes(200, "relay"));
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("//") + host + QStringLiteral("/x"))),
-                 std::optional<QByteArray>("relay"));
-        QVERIFY(m_peer->requests().last().encodedPath.endsWith((host + QStringLiteral("/x")).toUtf8()));
+        const qsizetype asked = m_peer->requests().size();
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("//") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(m_peer->requests().size(), asked);
         QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("https://") + host + QStringLiteral("/x"))), std::nullopt);
         QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("http://") + host + QStringLiteral("/x"))), std::nullopt);
         QVERIFY(elsewhere.requests().isEmpty());
