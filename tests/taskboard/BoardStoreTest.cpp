@@ -515,6 +515,43 @@ private Q_SLOTS:
         QCOMPARE(board->loadState().kind(), Kind::Empty);
     }
 
+    // A local file cut short (a tool saving it without a rename) is not an
+    // empty board: the tasks last read stay, and the board says the file
+    // could not be read; read whole again, the warning goes. Unreadable at
+    // the first read, the board fails with the same words.
+    void aLocalFileCutShortKeepsTheLastTasks()
+    {
+        m_token->clear();
+        QVERIFY(QDir().mkpath(QFileInfo(LocalTaskFile::path()).path()));
+        const QByteArray whole = R"({"version":1,"tasks":[{"id":"l1","title":"Local one"},{"id":"l2","title":"Local two"}]})";
+        const auto write = [](const QByteArray &bytes) {
+            QFile file(LocalTaskFile::path());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+        write(whole.left(60));
+        auto board = store();
+        load(*board);
+        QCOMPARE(board->loadState().kind(), Kind::Failed);
+        QCOMPARE(board->loadState().text(), LanguageManager::text(QStringLiteral("taskboard.error.local_file_unreadable")));
+
+        write(whole);
+        load(*board);
+        QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QVERIFY(board->actionOutcome().isNone());
+
+        write(whole.left(60));
+        load(*board);
+        QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
+        QCOMPARE(board->actionOutcome().text(), LanguageManager::text(QStringLiteral("taskboard.error.local_file_unreadable_kept")));
+
+        write(whole);
+        load(*board);
+        QVERIFY(board->actionOutcome().isNone());
+        QVERIFY(m_peer->requests().isEmpty());
+    }
+
     // The events and the children's results; the events failing still leave
     // the children, the detail reply's version of a child winning.
     void timelines()
