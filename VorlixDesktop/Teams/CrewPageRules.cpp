@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,17 @@ QList<CrewInfo> teamsRemovedWith(const CrewInfo &team, const QList<CrewInfo> &ro
             teams.append(other);
     }
     return teams;
+}
+
+bool sameRemoval(const QList<CrewInfo> &a, const QList<CrewInfo> &b)
+{
+    const auto panesByTeam = [](const QList<CrewInfo> &teams) {
+        QMap<QString, int> panes;
+        for (const CrewInfo &team : teams)
+            panes.insert(team.crewId, paneCount(team));
+        return panes;
+    };
+    return panesByTeam(a) == panesByTeam(b);
 }
 
 Summary summary(const QList<CrewInfo> &crews)
