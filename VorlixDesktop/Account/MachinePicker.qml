@@ -71,6 +71,8 @@ ColumnLayout {
             readonly property bool onlineKnown: machine.isOnlineKnown
             readonly property bool dimmed: !machine.isLocal && onlineKnown && !machine.isOnline
 
+            HeldPlace { id: place; item: row }
+
             objectName: picker.accessibilityPrefix + "-pick-" + machine.id
             Layout.fillWidth: true
             hoverEnabled: true
@@ -83,7 +85,10 @@ ColumnLayout {
             Accessible.selectable: true
             Accessible.selected: selected
             Accessible.onPressAction: clicked()
+            onPressed: place.pressStarted()
             onClicked: {
+                if (!place.takePress())
+                    return
                 picker.selectedId = machine.id
                 picker.hasSelection = true
                 picker.picked(machine.id)

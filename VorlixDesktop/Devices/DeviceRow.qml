@@ -24,6 +24,8 @@ Item {
     onConfirmingRevokeChanged: confirmingRevoke ? confirmation.open() : confirmation.close()
 
 
+    HeldPlace { id: place; item: row }
+
     objectName: "approved-device-" + deviceId
     implicitWidth: layout.implicitWidth + 22
     implicitHeight: layout.implicitHeight + 18
@@ -121,7 +123,8 @@ Item {
                 enabled: !row.revoking
                 kind: GlassButtonStyle.Quiet
                 text: qsTr("macos.device_approval_view.revoke")
-                onClicked: row.confirmingRevoke = true
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) row.confirmingRevoke = true
             }
         }
 

@@ -31,6 +31,9 @@ AbstractButton {
     // Hover also counts while the pointer is over the row's own buttons.
     readonly property bool pointerInside: hoverArea.hovered || row.hovered
 
+    // A row that just slid under the pointer takes no press on its buttons.
+    HeldPlace { id: place; item: row }
+
     objectName: "inbox-thread-" + slug
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -145,14 +148,16 @@ AbstractButton {
                 visible: row.unreadCount > 0
                 iconName: "checkmark.circle"
                 Accessible.name: qsTr("inbox.row.mark_read")
-                onClicked: row.readRequested()
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) row.readRequested()
                 PlainToolTip { visible: parent.hovered; text: qsTr("inbox.row.mark_read") }
             }
             GlassButton {
                 objectName: "inbox-thread-delete"
                 iconName: "trash"
                 Accessible.name: qsTr("inbox.row.delete_thread")
-                onClicked: row.deleteRequested()
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) row.deleteRequested()
                 PlainToolTip { visible: parent.hovered; text: qsTr("inbox.row.delete_thread") }
             }
         }

@@ -25,6 +25,9 @@ AbstractButton {
 
     readonly property string suffix: page.selectedDaemonId + "-" + port
 
+    // A row that just slid under the pointer takes no press.
+    HeldPlace { id: place; item: row }
+
     objectName: "local-servers-row-" + suffix
     Layout.fillWidth: true
     hoverEnabled: listening
@@ -37,7 +40,8 @@ AbstractButton {
     Accessible.name: title
     Accessible.description: AccessibleIdentifiers.describe(objectName, scope)
     Accessible.onPressAction: if (listening) page.openPort(section, port)
-    onClicked: if (listening) page.openPort(section, port)
+    onPressed: place.pressStarted()
+    onClicked: if (listening && place.takePress()) page.openPort(section, port)
 
     background: Rectangle {
         radius: 0
@@ -92,7 +96,8 @@ AbstractButton {
             iconName: "safari"
             Accessible.name: qsTr("macos.local_servers.open")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: row.page.openPort(row.section, row.port)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) row.page.openPort(row.section, row.port)
             PlainToolTip { visible: openButton.hovered; text: qsTr("macos.local_servers.open") }
         }
         GlassButton {
@@ -101,7 +106,8 @@ AbstractButton {
             kind: GlassButtonStyle.Prominent
             text: qsTr("macos.local_servers.share_with_phone")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: row.page.sharePort(row.section, row.port)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) row.page.sharePort(row.section, row.port)
         }
         GlassButton {
             objectName: "local-servers-remove-" + row.suffix
@@ -109,7 +115,8 @@ AbstractButton {
             kind: GlassButtonStyle.Quiet
             text: qsTr("macos.local_servers.remove")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: row.page.removePort(row.section, row.port)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) row.page.removePort(row.section, row.port)
         }
     }
 }

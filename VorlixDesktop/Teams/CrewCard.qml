@@ -36,6 +36,9 @@ Item {
     readonly property bool removing: page.manager !== null && page.manager.removingCrewIds.indexOf(crewId) >= 0
 
 
+    // A card that just slid under the pointer takes no press.
+    HeldPlace { id: place; item: card }
+
     objectName: "crew-card-" + crewId
     implicitHeight: column.implicitHeight
     Layout.fillWidth: true
@@ -203,7 +206,8 @@ Item {
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
                 text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [OutsideName.shown(card.project)])
-                onClicked: card.page.confirmations.askRemove(card.crewId)
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
                 PlainToolTip {
                     visible: removeHover.hovered

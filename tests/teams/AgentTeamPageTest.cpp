@@ -26,6 +26,8 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QFile>
 #include <QQmlProperty>
 #include <QRegularExpression>
@@ -426,6 +428,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
         QQuickItem *stop = waitItem(QStringLiteral("crew-stop-") + worker);
         QVERIFY(stop);
+        // The row holds still before the user aims (a row that just moved takes no press).
+        TestWait::run(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         const QPointF centre = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2));
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
