@@ -124,6 +124,15 @@ class AgentTeamPageTest : public QObject {
         return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 ? out : QString();
     }
 
+    // A one-worker team of the project made by the tool, as another terminal
+    // makes it; its id, or "" when the tool failed.
+    QString newTeam(const QString &project)
+    {
+        return tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), project, QStringLiteral("--size"),
+                     QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
+            .section(QLatin1Char(' '), 2, 2);
+    }
+
     QStringList registryTeams()
     {
         return crewRegistryIds(tool({QStringLiteral("crew"), QStringLiteral("registry-list")}).toUtf8());
@@ -287,11 +296,7 @@ private Q_SLOTS:
     void twoTeamsOfOneProjectAreNamedTogether()
     {
         Session &s = *m_session;
-        const auto create = [&] {
-            return tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), QStringLiteral("Ledger"),
-                         QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
-                .section(QLatin1Char(' '), 2, 2);
-        };
+        const auto create = [&] { return newTeam(QStringLiteral("Ledger")); };
         const QString first = create();
         const QString second = create();
         QVERIFY2(!first.isEmpty() && !second.isEmpty() && first != second, qPrintable(report()));
@@ -330,11 +335,7 @@ private Q_SLOTS:
     void aTeamMadeWhileTheDialogIsOpenSurvivesItsConfirmation()
     {
         Session &s = *m_session;
-        const auto create = [&] {
-            return tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), QStringLiteral("Payroll"),
-                         QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
-                .section(QLatin1Char(' '), 2, 2);
-        };
+        const auto create = [&] { return newTeam(QStringLiteral("Payroll")); };
         const QString first = create();
         const QString second = create();
         QVERIFY2(!first.isEmpty() && !second.isEmpty() && first != second, qPrintable(report()));

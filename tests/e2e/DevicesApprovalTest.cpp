@@ -42,6 +42,18 @@ class DevicesApprovalTest : public QObject {
     std::unique_ptr<Session> m_session;
 
     AccessibleReader &reader() { return *m_session->reader; }
+    // xdotool on the session's desktop; true once it ended well. The relay
+    // peer answers while the pointer moves and clicks.
+    bool xdotool(const QStringList &arguments)
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_session->desktop.display());
+        run.setProcessEnvironment(environment);
+        run.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+        return RealAppRig::waitUntil([&] { return run.state() == QProcess::NotRunning; }, 10s) && run.exitStatus() == QProcess::NormalExit
+            && run.exitCode() == 0;
+    }
     QString report()
     {
         return m_session->rig.report() + QStringLiteral("\n=== tree\n")
@@ -151,15 +163,10 @@ private Q_SLOTS:
         QVERIFY2(top, qPrintable(report()));
         const qsizetype before = s.devices->decisions().size();
 
-        QProcess click;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), s.desktop.display());
-        click.setProcessEnvironment(environment);
-        click.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
-                    {QStringLiteral("mousemove"), QString::number(top->center().x()), QString::number(top->center().y()),
-                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                     QStringLiteral("150"), QStringLiteral("1")});
-        QVERIFY2(RealAppRig::waitUntil([&] { return click.state() == QProcess::NotRunning; }, 10s), qPrintable(report()));
+        QVERIFY2(xdotool({QStringLiteral("mousemove"), QString::number(top->center().x()), QString::number(top->center().y()),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                          QStringLiteral("150"), QStringLiteral("1")}),
+                 qPrintable(report()));
 
         QVERIFY2(RealAppRig::waitUntil([&] { return s.devices->decisions().size() > before; }, 20s), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("Tablet 1")); }, 20s),
@@ -196,15 +203,6 @@ private Q_SLOTS:
         const std::optional<QRect> window = reader().extents(s.window);
         QVERIFY2(window, qPrintable(report()));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), s.desktop.display());
-        // The relay peer answers while the pointer moves and clicks.
-        const auto xdotool = [&](const QStringList &arguments) {
-            QProcess run;
-            run.setProcessEnvironment(environment);
-            run.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
-            return RealAppRig::waitUntil([&] { return run.state() == QProcess::NotRunning; }, 10s) && run.exitCode() == 0;
-        };
         // Scrolled to its end with the wheel, over the page.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()), QString::number(window->center().y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("--delay"),
