@@ -126,7 +126,7 @@ AbstractButton {
                     id: chipText
                     anchors.fill: parent
                     anchors.margins: 4
-                    text: rowView.parentChip
+                    text: OutsideName.shown(rowView.parentChip)
                     textFormat: Text.PlainText
                     font: FontScale.micro
                     color: rowView.mutedText
