@@ -94,7 +94,7 @@ Item {
             id: entry
             property machinePickerItem item
             objectName: "machineMenuEntry-" + item.id
-            text: item.menuLabel
+            text: OutsideName.shown(item.menuLabel)
             checkable: true
             Accessible.name: item.menuLabel
             Accessible.onPressAction: clicked()

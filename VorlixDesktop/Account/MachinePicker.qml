@@ -85,6 +85,8 @@ ColumnLayout {
             readonly property bool onlineKnown: machine.isOnlineKnown
             readonly property bool dimmed: !machine.isLocal && onlineKnown && !machine.isOnline
 
+            HeldPlace { id: place; item: row }
+
             objectName: picker.accessibilityPrefix + "-pick-" + machine.id
             width: list.width
             hoverEnabled: true
@@ -92,12 +94,15 @@ ColumnLayout {
             bottomPadding: 9
             leftPadding: 11
             rightPadding: 11
-            Accessible.name: machine.title
+            Accessible.name: OutsideName.shown(machine.title)
             Accessible.description: AccessibleIdentifiers.describe(objectName, selected ? "selected" : "unselected")
             Accessible.selectable: true
             Accessible.selected: selected
             Accessible.onPressAction: clicked()
+            onPressed: place.pressStarted()
             onClicked: {
+                if (!place.takePress())
+                    return
                 picker.selectedId = machine.id
                 picker.hasSelection = true
                 picker.picked(machine.id)
@@ -129,7 +134,7 @@ ColumnLayout {
                     spacing: 1
                     Text {
                         Layout.fillWidth: true
-                        text: row.machine.title
+                        text: OutsideName.shown(row.machine.title)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         elide: Text.ElideRight

@@ -3,6 +3,7 @@
 #include "DeviceRowText.h"
 
 #include <Foundation/LanguageManager.h>
+#include <UiKit/OutsideName.h>
 
 namespace DeviceApprovalNotification {
 
@@ -15,7 +16,7 @@ SystemNotification forRequest(const DeviceApprovalPendingRequest &request)
     n.title = urgent ? LanguageManager::text(QStringLiteral("macos.device_approval_notification.title_denied_before"))
                      : LanguageManager::text(QStringLiteral("macos.device_approval_notification.title"));
     n.subtitle = DeviceRowText::locationLine(request);
-    n.body = DeviceRowText::platformName(request.platform) + DeviceRowText::separator() + request.deviceName
+    n.body = DeviceRowText::platformName(request.platform) + DeviceRowText::separator() + OutsideName::display(request.deviceName)
         + DeviceRowText::separator() + LanguageManager::text(QStringLiteral("macos.device_approval_notification.code"))
         + QLatin1Char(' ') + request.fingerprint;
     n.actions = {{QString::fromLatin1(approveAction),

@@ -381,7 +381,7 @@ GlassWindowRoot {
         contentItem: AlertPanel {
             objectName: "notificationApprovalPanel"
             title: LanguageManager.fill(qsTr("macos.device_approval_view.approve_from_notification_title"),
-                [DeviceApprovalStore.approvals.confirmingDeviceName])
+                [OutsideName.shown(DeviceApprovalStore.approvals.confirmingDeviceName)])
             message: LanguageManager.fill(qsTr("macos.device_approval_view.approve_from_notification_message"),
                 [DeviceApprovalStore.approvals.confirmingFingerprint])
             buttons: [qsTr("macos.device_approval_view.approve"), qsTr("macos.device_approval_view.cancel")]

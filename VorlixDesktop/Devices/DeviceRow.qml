@@ -24,6 +24,8 @@ Item {
     onConfirmingRevokeChanged: confirmingRevoke ? confirmation.open() : confirmation.close()
 
 
+    HeldPlace { id: place; item: row }
+
     objectName: "approved-device-" + deviceId
     implicitWidth: layout.implicitWidth + 22
     implicitHeight: layout.implicitHeight + 18
@@ -57,7 +59,7 @@ Item {
                     Text {
                         objectName: "deviceName"
                         width: Math.min(implicitWidth, Math.max(0, lines.width - badges.implicitWidth - 6))
-                        text: row.deviceName
+                        text: OutsideName.shown(row.deviceName)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         elide: Text.ElideRight
@@ -121,7 +123,8 @@ Item {
                 enabled: !row.revoking
                 kind: GlassButtonStyle.Quiet
                 text: qsTr("macos.device_approval_view.revoke")
-                onClicked: row.confirmingRevoke = true
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) row.confirmingRevoke = true
             }
         }
 
@@ -163,7 +166,7 @@ Item {
         background: Item {}
         contentItem: AlertPanel {
             objectName: "revokeConfirmationPanel"
-            title: LanguageManager.fill(qsTr("macos.device_approval_view.revoke_title"), [row.deviceName])
+            title: LanguageManager.fill(qsTr("macos.device_approval_view.revoke_title"), [OutsideName.shown(row.deviceName)])
             message: qsTr("macos.device_approval_view.it_will_need_a_new_approval_to_sign")
             buttons: [qsTr("macos.device_approval_view.revoke"), qsTr("macos.device_approval_view.cancel")]
             onChosen: index => {

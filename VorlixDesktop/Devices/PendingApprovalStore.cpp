@@ -110,6 +110,7 @@ void PendingApprovalStore::applyPending(const QList<DeviceApprovalPendingRequest
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto &a, const auto &b) { return a.requestedAtMs > b.requestedAtMs; });
     m_pending = sorted;
+    m_decided.intersect(freshIds);
     if (!freshIds.contains(m_focused))
         setFocused({});
     if (!freshIds.contains(m_confirming))
@@ -147,8 +148,8 @@ QCoro::Task<> PendingApprovalStore::denyAsync(QString requestId)
 
 QCoro::Task<> PendingApprovalStore::act(QString requestId, Decision decision)
 {
-    if (m_acting.contains(requestId))
-        co_return;  // its buttons are disabled while it runs
+    if (m_acting.contains(requestId) || m_decided.contains(requestId))
+        co_return;  // its buttons rest while it runs, and once it went through
     QPointer<PendingApprovalStore> self(this);
     const std::optional<QString> token = daemonToken();
     if (!token) {
@@ -162,10 +163,12 @@ QCoro::Task<> PendingApprovalStore::act(QString requestId, Decision decision)
     publishPending();
     const RelayClient client = m_relay.tokenClient(*token);
     ActionOutcome outcome;
+    bool decided = false;
     try {
         auto sending = decision == Decision::Approve ? client.approveDeviceRequest(requestId)
                                                      : client.denyDeviceRequest(requestId);
         co_await std::move(sending);
+        decided = true;
     } catch (const RelayError &error) {
         outcome = DeviceRowText::decisionOutcome(DeviceApprovalActionClassifier::classify(error.status(), error.message()).kind,
                                                  RelayFailure::from(std::current_exception()));
@@ -176,6 +179,8 @@ QCoro::Task<> PendingApprovalStore::act(QString requestId, Decision decision)
     if (!self)
         co_return;
     self->m_acting.remove(requestId);
+    if (decided)
+        self->m_decided.insert(requestId);
     self->m_outcomes.insert(requestId, outcome);
     self->takeDownNotification(requestId);
     if (self->m_focused == requestId)
@@ -273,7 +278,7 @@ void PendingApprovalStore::publishPending()
         PendingRequestListModel::Row row;
         row.request = request;
         row.outcome = m_outcomes.value(request.requestId);
-        row.busy = m_acting.contains(request.requestId);
+        row.busy = m_acting.contains(request.requestId) || m_decided.contains(request.requestId);
         row.focused = request.requestId == m_focused;
         rows.append(row);
     }

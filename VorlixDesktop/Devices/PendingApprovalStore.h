@@ -86,7 +86,8 @@ public:
 
     // The operations, each awaitable; every one ends in published state.
     QCoro::Task<> refreshPendingAsync();
-    // Ignored while an approve or deny of the same request runs.
+    // Ignored while an approve or deny of the same request runs, and after
+    // one went through while the relay still lists the request.
     QCoro::Task<> approveAsync(QString requestId);
     QCoro::Task<> denyAsync(QString requestId);
     // The user pressed `action` on the notification of `requestId`.
@@ -136,6 +137,9 @@ private:
     QSet<QString> m_shown;      // notified and not taken down
     QHash<QString, ActionOutcome> m_outcomes;
     QSet<QString> m_acting;
+    // Approved or denied, and still listed until the relay's list drops them:
+    // a request is decided once.
+    QSet<QString> m_decided;
     QString m_focused;
     QString m_confirming;
     QString m_confirmingName;

@@ -99,7 +99,7 @@ Item {
                         id: nameText
                         objectName: "deviceName"
                         width: Math.min(implicitWidth, Math.max(0, lines.width - platformText.implicitWidth - 8))
-                        text: card.deviceName
+                        text: OutsideName.shown(card.deviceName)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         elide: Text.ElideRight

@@ -238,7 +238,9 @@ Item {
                     text: qsTr("macos.inbox_view.decision_send_answer")
                     Accessible.description: AccessibleIdentifiers.describe(objectName)
                     focusPolicy: Qt.StrongFocus
-                    onClicked: view.send()
+                    HeldPlace { id: sendPlace; item: confirmRow }
+                    onPressed: sendPlace.pressStarted()
+                    onClicked: if (sendPlace.takePress()) view.send()
                     // Return sends and Escape cancels while the confirm row holds the focus.
                     Keys.onReturnPressed: view.send()
                     Keys.onEnterPressed: view.send()

@@ -23,6 +23,8 @@ AbstractButton {
         : option.isRecommended && cardIsOpen ? qsTr("macos.inbox_view.decision_recommended") : ""
 
 
+    HeldPlace { id: place; item: row }
+
     objectName: "decision-option-" + option.key
     enabled: answerable
     focusPolicy: answerable ? Qt.TabFocus : Qt.NoFocus
@@ -35,7 +37,8 @@ AbstractButton {
     Accessible.description: AccessibleIdentifiers.describe(objectName,
         answerable ? qsTr("macos.inbox_view.decision_confirm_hint") : "")
     Accessible.onPressAction: if (answerable) picked()
-    onClicked: picked()
+    onPressed: place.pressStarted()
+    onClicked: if (place.takePress()) picked()
 
     background: Rectangle {
         radius: 8

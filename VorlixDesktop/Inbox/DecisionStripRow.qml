@@ -59,8 +59,8 @@ AbstractButton {
             Text {
                 id: meta
                 Layout.fillWidth: true
-                text: row.recommendedKey === "" ? row.agentDisplay
-                    : row.agentDisplay + " \u00B7 " + LanguageManager.fill(qsTr("macos.inbox_view.decision_recommended_key"), [row.recommendedKey])
+                text: row.recommendedKey === "" ? OutsideName.shown(row.agentDisplay)
+                    : OutsideName.shown(row.agentDisplay) + " \u00B7 " + LanguageManager.fill(qsTr("macos.inbox_view.decision_recommended_key"), [row.recommendedKey])
                 textFormat: Text.PlainText
                 font: FontScale.footnote
                 color: VovevTheme.textMuted

@@ -55,7 +55,7 @@ AbstractButton {
             spacing: 2
             Text {
                 Layout.fillWidth: true
-                text: row.hasFile ? row.filename : row.title
+                text: OutsideName.shown(row.hasFile ? row.filename : row.title)
                 textFormat: Text.PlainText
                 font: FontScale.body
                 color: VovevTheme.textPrimary

@@ -82,7 +82,7 @@ Item {
             }
             InboxTag {
                 visible: row.paneText !== ""
-                text: "\u2192 " + row.paneText
+                text: "\u2192 " + OutsideName.shown(row.paneText)
                 tint: VovevTheme.accent
                 CopyPaneIdMenu {
                     anchors.fill: parent

@@ -117,7 +117,7 @@ Item {
             }
             Text {
                 objectName: "inboxThreadTitle"
-                text: detail.conversation.openThreadTitle
+                text: OutsideName.shown(detail.conversation.openThreadTitle)
                 textFormat: Text.PlainText
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
@@ -129,7 +129,7 @@ Item {
             Text {
                 visible: detail.paneText !== ""
                 Layout.fillWidth: true
-                text: detail.paneText
+                text: OutsideName.shown(detail.paneText)
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted

@@ -31,6 +31,9 @@ AbstractButton {
     // Hover also counts while the pointer is over the row's own buttons.
     readonly property bool pointerInside: hoverArea.hovered || row.hovered
 
+    // A row that just slid under the pointer takes no press on its buttons.
+    HeldPlace { id: place; item: row }
+
     objectName: "inbox-thread-" + slug
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -77,7 +80,7 @@ AbstractButton {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.fillWidth: true
-                    text: row.agentDisplay
+                    text: OutsideName.shown(row.agentDisplay)
                     textFormat: Text.PlainText
                     font: FontScale.body
                     color: VovevTheme.textPrimary
@@ -109,7 +112,7 @@ AbstractButton {
                 id: paneLine
                 visible: row.paneText !== ""
                 Layout.fillWidth: true
-                text: row.paneText
+                text: OutsideName.shown(row.paneText)
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted
@@ -145,14 +148,16 @@ AbstractButton {
                 visible: row.unreadCount > 0
                 iconName: "checkmark.circle"
                 Accessible.name: qsTr("inbox.row.mark_read")
-                onClicked: row.readRequested()
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) row.readRequested()
                 LazyToolTip { shown: parent.hovered; text: qsTr("inbox.row.mark_read") }
             }
             GlassButton {
                 objectName: "inbox-thread-delete"
                 iconName: "trash"
                 Accessible.name: qsTr("inbox.row.delete_thread")
-                onClicked: row.deleteRequested()
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) row.deleteRequested()
                 LazyToolTip { shown: parent.hovered; text: qsTr("inbox.row.delete_thread") }
             }
         }

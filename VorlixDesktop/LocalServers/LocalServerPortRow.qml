@@ -25,6 +25,9 @@ AbstractButton {
 
     readonly property string suffix: page.selectedDaemonId + "-" + port
 
+    // A row that just slid under the pointer takes no press.
+    HeldPlace { id: place; item: row }
+
     objectName: "local-servers-row-" + suffix
     hoverEnabled: listening
     enabled: true
@@ -36,7 +39,8 @@ AbstractButton {
     Accessible.name: title
     Accessible.description: AccessibleIdentifiers.describe(objectName, scope)
     Accessible.onPressAction: if (listening) page.openPort(section, port)
-    onClicked: if (listening) page.openPort(section, port)
+    onPressed: place.pressStarted()
+    onClicked: if (listening && place.takePress()) page.openPort(section, port)
 
     background: Rectangle {
         radius: 0
@@ -91,7 +95,8 @@ AbstractButton {
             iconName: "safari"
             Accessible.name: qsTr("macos.local_servers.open")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: row.page.openPort(row.section, row.port)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) row.page.openPort(row.section, row.port)
             LazyToolTip { shown: openButton.hovered; text: qsTr("macos.local_servers.open") }
         }
         GlassButton {
@@ -100,7 +105,8 @@ AbstractButton {
             kind: GlassButtonStyle.Prominent
             text: qsTr("macos.local_servers.share_with_phone")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: row.page.sharePort(row.section, row.port)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) row.page.sharePort(row.section, row.port)
         }
         GlassButton {
             objectName: "local-servers-remove-" + row.suffix
@@ -108,7 +114,8 @@ AbstractButton {
             kind: GlassButtonStyle.Quiet
             text: qsTr("macos.local_servers.remove")
             Accessible.description: AccessibleIdentifiers.describe(objectName)
-            onClicked: row.page.removePort(row.section, row.port)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) row.page.removePort(row.section, row.port)
         }
     }
 }

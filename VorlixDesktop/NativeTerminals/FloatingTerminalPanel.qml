@@ -59,7 +59,7 @@ FloatingPanelWindow {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, header.width - 24 - 11 - chip.width - subtitleText.width - 4 * 8
                                                    - (headerStatus.item ? headerStatus.item.implicitWidth + 8 : 0))
-                    text: panel.taskTitle
+                    text: OutsideName.shown(panel.taskTitle)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     elide: Text.ElideRight

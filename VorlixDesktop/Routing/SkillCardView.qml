@@ -39,7 +39,7 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
-                text: qsTr(card.displayName)
+                text: OutsideName.shown(qsTr(card.displayName))
                 textFormat: Text.PlainText
                 font: FontScale.subtitle
                 color: VovevTheme.textPrimary
@@ -116,12 +116,16 @@ Item {
                 objectName: "skill-menu-" + card.skillId
                 y: actions.height
                 MenuItem {
+                    id: installItem
                     objectName: "skill-install-" + card.skillId
                     text: qsTr(card.actionTitle)
                     enabled: card.actionEnabled
                     Accessible.name: text
                     Accessible.onPressAction: if (enabled) triggered()
-                    onTriggered: card.store.installSkill(card.skillId)
+                    // The menu that just opened under a double click takes no press.
+                    HeldPlace { id: installPlace; item: installItem }
+                    onPressed: installPlace.pressStarted()
+                    onTriggered: if (installPlace.takePress()) card.store.installSkill(card.skillId)
                 }
                 MenuItem {
                     objectName: "skill-reveal-" + card.skillId

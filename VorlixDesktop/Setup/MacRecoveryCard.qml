@@ -41,6 +41,8 @@ ColumnLayout {
             required property string name
             required property string lastSeen
             required property bool selected
+            HeldPlace { id: place; item: candidate }
+
             objectName: "recoveryCandidate-" + candidateId
             Layout.fillWidth: true
             flat: true
@@ -49,7 +51,8 @@ ColumnLayout {
             Accessible.checkable: true
             Accessible.checked: selected
             Accessible.onPressAction: clicked()
-            onClicked: card.store.recoveryCandidates.select(candidateId)
+            onPressed: place.pressStarted()
+            onClicked: if (place.takePress()) card.store.recoveryCandidates.select(candidateId)
             contentItem: RowLayout {
                 spacing: 8
                 SymbolIcon {
@@ -62,7 +65,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
-                        text: candidate.name
+                        text: OutsideName.shown(candidate.name)
                         textFormat: Text.PlainText
                         font: FontScale.body
                         color: VovevTheme.textPrimary

@@ -16,16 +16,16 @@ QString path()
     return QDir::homePath() + QStringLiteral("/.vorlix/task-board/local.json");
 }
 
-QList<RelayTaskItem> decode(const QByteArray &bytes)
+std::optional<QList<RelayTaskItem>> decode(const QByteArray &bytes)
 {
     const auto object = JsonReader::parseObject(bytes);
     if (!object)
-        return {};
+        return std::nullopt;
     JsonReader reader(*object);
     reader.requiredInt("version");
     const auto tasks = reader.requiredList<RelayTaskItem>("tasks", readRelayTaskItem);
     if (!reader.ok())
-        return {};
+        return std::nullopt;
     QList<RelayTaskItem> shown;
     for (const RelayTaskItem &task : tasks) {
         // A work item is shown under its parent only.
@@ -36,19 +36,33 @@ QList<RelayTaskItem> decode(const QByteArray &bytes)
     return shown;
 }
 
-QList<RelayTaskItem> read(const QString &filePath)
+namespace {
+
+Reading readingOf(const OutsideFileReader::Result &read, const std::optional<QList<RelayTaskItem>> &decoded)
 {
-    const OutsideFileReader::Result read = OutsideFileReader::readNow(filePath, maxFileBytes);
-    return read.ok() ? decode(read.bytes) : QList<RelayTaskItem>();
+    if (read.missing())
+        return {};
+    if (!read.ok() || !decoded)
+        return {{}, true};
+    return {*decoded, false};
 }
 
-QCoro::Task<QList<RelayTaskItem>> readAsync(QString filePath)
+} // namespace
+
+Reading read(const QString &filePath)
+{
+    const OutsideFileReader::Result read = OutsideFileReader::readNow(filePath, maxFileBytes);
+    return readingOf(read, read.ok() ? decode(read.bytes) : std::nullopt);
+}
+
+QCoro::Task<Reading> readAsync(QString filePath)
 {
     const OutsideFileReader::Result read = co_await OutsideFileReader::read(filePath, maxFileBytes);
     if (!read.ok())
-        co_return QList<RelayTaskItem>();
+        co_return readingOf(read, std::nullopt);
     const QByteArray bytes = read.bytes;
-    co_return co_await QtConcurrent::run([bytes] { return decode(bytes); });
+    const std::optional<QList<RelayTaskItem>> decoded = co_await QtConcurrent::run([bytes] { return decode(bytes); });
+    co_return readingOf(read, decoded);
 }
 
 } // namespace LocalTaskFile

@@ -93,7 +93,7 @@ Column {
                     Text {
                         objectName: "timelineWho"
                         visible: line.who !== ""
-                        text: line.who
+                        text: OutsideName.shown(line.who)
                         textFormat: Text.PlainText
                         Accessible.name: text
                         elide: Text.ElideRight

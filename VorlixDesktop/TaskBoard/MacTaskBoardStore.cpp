@@ -255,12 +255,27 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
         // Signed out: this computer's own task file, read off the GUI thread
         // on the outside-file reader's pool (a pipe or a hung file system
         // there never takes a thread the app needs).
-        const QList<RelayTaskItem> local = co_await LocalTaskFile::readAsync();
+        const bool wasLocal = m_isLocalOnly;
+        const LocalTaskFile::Reading local = co_await LocalTaskFile::readAsync();
         if (!self || generation != m_loadGeneration)
             co_return;
-        setTasks(local);
         setLocalOnly(true);
-        setLoadState(LoadState::forCount(local.size()));
+        if (local.unreadable) {
+            // A tool may be halfway through saving it: the tasks last read
+            // from it stay, and the board says the file could not be read.
+            if (wasLocal && !m_tasks.isEmpty()) {
+                const ActionOutcome warning = ActionOutcome::failed(QStringLiteral("taskboard.error.local_file_unreadable_kept"));
+                m_refreshWarning = warning;
+                setActionOutcome(warning);
+            } else {
+                setTasks({});
+                setLoadState(LoadState::failed(QStringLiteral("taskboard.error.local_file_unreadable")));
+            }
+            co_return;
+        }
+        setTasks(local.tasks);
+        setLoadState(LoadState::forCount(local.tasks.size()));
+        clearRefreshWarningAfterSuccess();
         co_return;
     }
 

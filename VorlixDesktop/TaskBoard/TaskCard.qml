@@ -137,7 +137,7 @@ Item {
             Text {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
-                text: card.title
+                text: OutsideName.shown(card.title)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
@@ -238,7 +238,7 @@ Item {
                 objectName: "cardPane"
                 Layout.minimumWidth: implicitWidth
                 visible: !card.isParent && card.workingPane !== ""
-                text: card.workingPane
+                text: OutsideName.shown(card.workingPane)
                 textFormat: Text.PlainText
                 Accessible.name: text
                 maximumLineCount: 1
@@ -295,7 +295,7 @@ Item {
             BoardChip {
                 objectName: "cardTeam"
                 visible: card.agentTeam !== ""
-                text: card.agentTeam
+                text: OutsideName.shown(card.agentTeam)
                 chipScale: card.plan.scale
                 // The one piece that gives way: a short team name stays whole,
                 // a long one elides down to a few letters so the button keeps
@@ -364,7 +364,7 @@ Item {
                 objectName: "cardGhostTitle"
                 anchors.fill: parent
                 anchors.margins: 10
-                text: card.title
+                text: OutsideName.shown(card.title)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

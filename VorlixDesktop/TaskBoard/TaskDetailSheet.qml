@@ -111,7 +111,7 @@ FocusScope {
                         model: {
                             const chips = []
                             if (sheet.task && sheet.task.agentTeam !== "")
-                                chips.push({ name: "sheetTeamChip", text: sheet.task.agentTeam, color: VovevTheme.accent })
+                                chips.push({ name: "sheetTeamChip", text: OutsideName.shown(sheet.task.agentTeam), color: VovevTheme.accent })
                             chips.push({ name: "sheetStatusChip", text: sheet.task ? qsTr(sheet.task.statusWordKey) : "",
                                          color: statusTint.color })
                             if (sheet.task && sheet.task.highPriority)

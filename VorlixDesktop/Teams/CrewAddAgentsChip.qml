@@ -15,6 +15,8 @@ GlassButton {
     readonly property bool busy: page.manager !== null && page.manager.addingWorkersCrewId === crewId
 
 
+    HeldPlace { id: place; item: chip }
+
     objectName: "crew-add-agents-chip-" + crewId
     Accessible.name: LanguageManager.fill(qsTr("macos.crew.add_two_agents"), [project])
     Accessible.description: AccessibleIdentifiers.describe(objectName)
@@ -22,7 +24,8 @@ GlassButton {
     rowControl: GlassButtonStyle.TextRowControl
     text: busy ? "…" : qsTr("macos.crew_control_view.add_agents")
     enabled: page.manager !== null && (isAgentGroup ? !page.manager.mutationInFlight : page.manager.addingWorkersCrewId === "")
-    onClicked: page.addAgents(crewId)
+    onPressed: place.pressStarted()
+    onClicked: if (place.takePress()) page.addAgents(crewId)
     HoverHandler { id: hover }
     PlainToolTip {
         visible: hover.hovered

@@ -14,6 +14,8 @@ AbstractButton {
     readonly property bool busy: page.manager !== null && page.manager.addingWorkersCrewId === crewId
 
 
+    HeldPlace { id: place; item: control }
+
     objectName: "crew-add-agents-" + crewId
     Accessible.description: AccessibleIdentifiers.describe(objectName)
     Accessible.name: qsTr("macos.crew_control_view.2_agents") + " " + qsTr("macos.crew_control_view.even_counts_keep_the_two_row_layout")
@@ -24,7 +26,8 @@ AbstractButton {
     hoverEnabled: true
     topPadding: 6
     bottomPadding: 6
-    onClicked: page.manager && page.addAgents(crewId)
+    onPressed: place.pressStarted()
+    onClicked: if (page.manager && place.takePress()) page.addAgents(crewId)
 
     contentItem: Item {
         implicitHeight: label.implicitHeight

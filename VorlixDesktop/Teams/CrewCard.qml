@@ -36,6 +36,9 @@ Item {
     readonly property bool removing: page.manager !== null && page.manager.removingCrewIds.indexOf(crewId) >= 0
 
 
+    // A card that just slid under the pointer takes no press.
+    HeldPlace { id: place; item: card }
+
     objectName: "crew-card-" + crewId
     implicitHeight: column.implicitHeight
     Layout.fillWidth: true
@@ -93,7 +96,7 @@ Item {
                         Layout.minimumWidth: 40
                         Layout.maximumWidth: Math.ceil(implicitWidth)
                         Layout.preferredWidth: Math.ceil(implicitWidth)
-                        text: card.shownName
+                        text: OutsideName.shown(card.shownName)
                         textFormat: Text.PlainText
                         font: FontScale.subtitle
                         color: VovevTheme.textPrimary
@@ -103,7 +106,7 @@ Item {
                         HoverHandler { id: titleHover }
                         PlainToolTip {
                             visible: titleHover.hovered
-                            text: card.shownName
+                            text: OutsideName.shown(card.shownName)
                         }
                     }
                     SymbolIcon {
@@ -202,8 +205,9 @@ Item {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
-                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [card.project])
-                onClicked: card.page.confirmations.askRemove(card.crewId)
+                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [OutsideName.shown(card.project)])
+                onPressed: place.pressStarted()
+                onClicked: if (place.takePress()) card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
                 PlainToolTip {
                     visible: removeHover.hovered

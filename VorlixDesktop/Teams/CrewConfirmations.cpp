@@ -5,6 +5,7 @@
 #include "CrewRules.h"
 
 #include <Foundation/LanguageManager.h>
+#include <UiKit/OutsideName.h>
 
 CrewConfirmations::CrewConfirmations(QObject *parent) : QObject(parent) {}
 
@@ -49,10 +50,13 @@ void CrewConfirmations::askRemove(const QString &crewId)
     const std::optional<CrewInfo> entry = m_manager ? m_manager->entry(crewId) : std::nullopt;
     if (!entry)
         return;
-    if (entry->isAgentGroup)
+    if (entry->isAgentGroup) {
         m_pendingGroupClose = entry;
-    else
+    } else {
         m_pendingRemove = entry;
+        m_removalShown = CrewPageRules::teamsRemovedWith(*entry, m_manager->crews());
+        m_removalChanged = false;
+    }
     Q_EMIT dialogsChanged();
 }
 
@@ -69,27 +73,30 @@ void CrewConfirmations::askRename(const QString &crewId)
     Q_EMIT dialogsChanged();
 }
 
-QList<CrewInfo> CrewConfirmations::pendingRemoval() const
-{
-    const std::optional<CrewInfo> subject = current(m_pendingRemove);
-    if (!subject)
-        return {};
-    return CrewPageRules::teamsRemovedWith(*subject, m_manager ? m_manager->crews() : QList<CrewInfo>{});
-}
-
 QString CrewConfirmations::removeTitle() const
 {
-    return CrewPageRules::removalTitle(pendingRemoval());
+    return m_pendingRemove ? CrewPageRules::removalTitle(m_removalShown) : QString();
 }
 
 QString CrewConfirmations::removeMessage() const
 {
-    return CrewPageRules::removalMessage(pendingRemoval());
+    if (!m_pendingRemove)
+        return {};
+    const QString message = CrewPageRules::removalMessage(m_removalShown);
+    return m_removalChanged ? LanguageManager::text(QStringLiteral("crew.remove.changed")) + QStringLiteral("\n\n") + message
+                            : message;
+}
+
+QString CrewConfirmations::removeConfirmText() const
+{
+    return m_removalShown.size() > 1
+        ? LanguageManager::text(QStringLiteral("crew.remove.confirm_many"), {int(m_removalShown.size())})
+        : LanguageManager::text(QStringLiteral("macos.crew_control_view.remove_agent_team"));
 }
 
 bool CrewConfirmations::canConfirmRemove() const
 {
-    return m_manager && !m_manager->removingCrewId();
+    return m_manager && !m_manager->removingCrewId() && !m_checkingRemoval;
 }
 
 bool CrewConfirmations::canConfirmGroupClose() const
@@ -99,7 +106,7 @@ bool CrewConfirmations::canConfirmGroupClose() const
 
 QString CrewConfirmations::groupCloseName() const
 {
-    return m_pendingGroupClose ? m_pendingGroupClose->shownName() : QString();
+    return m_pendingGroupClose ? OutsideName::display(m_pendingGroupClose->shownName()) : QString();
 }
 
 QString CrewConfirmations::renaming() const
@@ -132,12 +139,47 @@ bool CrewConfirmations::canSaveRename() const
 
 void CrewConfirmations::confirmRemove()
 {
-    if (!canConfirmRemove())
+    if (!canConfirmRemove() || !m_pendingRemove)
         return;
-    const std::optional<CrewInfo> subject = current(m_pendingRemove);
-    m_pendingRemove.reset();
-    if (subject && m_manager)
+    checkThenRemove(m_pendingRemove->crewId);
+}
+
+QCoro::Task<> CrewConfirmations::checkThenRemove(QString crewId)
+{
+    QPointer<CrewConfirmations> self(this);
+    m_checkingRemoval = true;
+    Q_EMIT dialogsChanged();
+    // A read that a newer one overtook (the page's refresh) is read again.
+    bool read = false;
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+        read = co_await m_manager->loadRoster();
+        if (!self)
+            co_return;
+        if (!m_manager || m_manager->loadState().isFailed())
+            break;
+    }
+    m_checkingRemoval = false;
+    // Dismissed meanwhile, or the roster could not be read (the page says so):
+    // nothing is removed on a guess.
+    if (!read || !m_manager || !m_pendingRemove || m_pendingRemove->crewId != crewId) {
+        Q_EMIT dialogsChanged();
+        co_return;
+    }
+    const std::optional<CrewInfo> subject = m_manager->entry(crewId);
+    const QList<CrewInfo> going = subject ? CrewPageRules::teamsRemovedWith(*subject, m_manager->crews()) : QList<CrewInfo>();
+    if (going.isEmpty()) {
+        // The team went meanwhile: there is nothing left to remove.
+        m_pendingRemove.reset();
+        m_removalShown.clear();
+    } else if (!CrewPageRules::sameRemoval(going, m_removalShown)) {
+        m_pendingRemove = subject;
+        m_removalShown = going;
+        m_removalChanged = true;
+    } else {
+        m_pendingRemove.reset();
+        m_removalShown.clear();
         m_manager->remove(subject->crewId, subject->project);
+    }
     Q_EMIT dialogsChanged();
 }
 
@@ -168,6 +210,8 @@ void CrewConfirmations::confirmRename()
 void CrewConfirmations::dismissDialogs()
 {
     m_pendingRemove.reset();
+    m_removalShown.clear();
+    m_removalChanged = false;
     m_pendingGroupClose.reset();
     m_pendingGroupRename.reset();
     m_pendingTeamRename.reset();

@@ -2,6 +2,7 @@
 
 #include "CrewInfo.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,10 @@ class CrewControlManager;
 // project), close a group, rename a group or a team: which one is open, what
 // it says of the entry as the roster shows it now, whether the manager would
 // take it, and the command once confirmed. A rename that ended well closes.
+// A removal takes exactly the teams its dialog named: the daemon removes by
+// project, so a confirmed removal reads the roster again first, and when the
+// teams of the project changed meanwhile the dialog names them anew and asks
+// again instead of removing.
 class CrewConfirmations : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +27,8 @@ class CrewConfirmations : public QObject {
     Q_PROPERTY(bool removePending READ removePending NOTIFY dialogsChanged)
     Q_PROPERTY(QString removeTitle READ removeTitle NOTIFY dialogsChanged)
     Q_PROPERTY(QString removeMessage READ removeMessage NOTIFY dialogsChanged)
+    // "Remove Agent Team", or for several the count of teams it removes.
+    Q_PROPERTY(QString removeConfirmText READ removeConfirmText NOTIFY dialogsChanged)
     // Whether the manager would take the confirmed command now: one removal,
     // one change of a group at a time.
     Q_PROPERTY(bool canConfirmRemove READ canConfirmRemove NOTIFY dialogsChanged)
@@ -41,6 +48,8 @@ public:
     bool removePending() const { return m_pendingRemove.has_value(); }
     QString removeTitle() const;
     QString removeMessage() const;
+    QString removeConfirmText() const;
+    // Also false while a confirmed removal reads the roster again.
     bool canConfirmRemove() const;
     bool canConfirmGroupClose() const;
     bool groupClosePending() const { return m_pendingGroupClose.has_value(); }
@@ -65,11 +74,15 @@ Q_SIGNALS:
 private:
     void mutationInFlightChanged();
     std::optional<CrewInfo> current(const std::optional<CrewInfo> &pending) const;
-    // The teams the open removal confirmation takes.
-    QList<CrewInfo> pendingRemoval() const;
+    QCoro::Task<> checkThenRemove(QString crewId);
 
     QPointer<CrewControlManager> m_manager;
     std::optional<CrewInfo> m_pendingRemove;
+    // The teams the open removal dialog names, as it named them.
+    QList<CrewInfo> m_removalShown;
+    // The roster read at the confirmation named other teams: asked again.
+    bool m_removalChanged = false;
+    bool m_checkingRemoval = false;
     std::optional<CrewInfo> m_pendingGroupClose;
     std::optional<CrewInfo> m_pendingGroupRename;
     std::optional<CrewInfo> m_pendingTeamRename;

@@ -115,7 +115,7 @@ bool CrewControlManager::isCurrentLoad(quint64 generation, const MachineTarget &
     return generation == m_loadGeneration && m_machines.target() == target;
 }
 
-QCoro::Task<void> CrewControlManager::loadRoster()
+QCoro::Task<bool> CrewControlManager::loadRoster()
 {
     QPointer<CrewControlManager> self(this);
     const quint64 generation = ++m_loadGeneration;
@@ -126,15 +126,15 @@ QCoro::Task<void> CrewControlManager::loadRoster()
     if (const auto daemonId = target.remoteId()) {
         const CrewRosterLoad::Outcome outcome = co_await CrewRosterLoad::remote(actions, *daemonId);
         if (!self || !isCurrentLoad(generation, target))
-            co_return;
+            co_return false;
         if (outcome.kind == CrewRosterLoad::Outcome::Kind::Roster) {
             setCrossDeviceNeedsApproval(false);
             applyRoster(outcome.roster, target);
-            co_return;
+            co_return true;
         }
         if (outcome.kind == CrewRosterLoad::Outcome::Kind::Failed) {
             setLoadState(LoadState::failed(outcome.failure));
-            co_return;
+            co_return false;
         }
         // This device is not approved for the account's other computers: show this one.
         setCrossDeviceNeedsApproval(true);
@@ -147,11 +147,13 @@ QCoro::Task<void> CrewControlManager::loadRoster()
 
     const CrewRosterLoad::Outcome outcome = co_await CrewRosterLoad::local(actions);
     if (!self || !isCurrentLoad(generation, target))
-        co_return;
-    if (outcome.kind == CrewRosterLoad::Outcome::Kind::Roster)
-        applyRoster(outcome.roster, target);
-    else
+        co_return false;
+    if (outcome.kind != CrewRosterLoad::Outcome::Kind::Roster) {
         setLoadState(LoadState::failed(outcome.failure));
+        co_return false;
+    }
+    applyRoster(outcome.roster, target);
+    co_return true;
 }
 
 void CrewControlManager::applyRoster(const QList<CrewInfo> &roster, const MachineTarget &target)

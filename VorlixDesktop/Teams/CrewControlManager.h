@@ -84,8 +84,9 @@ public:
     // The selected machine changed: a roster of another machine is taken
     // down at once, and the new machine's loads.
     void machineTargetChanged();
-    // The roster load every command ends with (refresh() starts one too).
-    QCoro::Task<void> loadRoster();
+    // The roster load every command ends with (refresh() starts one too):
+    // true when the roster it read is the one published now.
+    QCoro::Task<bool> loadRoster();
 
     // --- creation -----------------------------------------------------------
     void spawn(const QString &project, int workerCount, const QString &model, const std::optional<QString> &task,

@@ -134,7 +134,7 @@ GlassWindowRoot {
         title: pageState.confirmations.removeTitle
         message: pageState.confirmations.removeMessage
         destructive: true
-        confirmText: qsTr("macos.crew_control_view.remove_agent_team")
+        confirmText: pageState.confirmations.removeConfirmText
         confirmEnabled: pageState.confirmations.canConfirmRemove
         cancelText: qsTr("macos.crew_control_view.cancel")
         onConfirmed: pageState.confirmations.confirmRemove()

@@ -5,9 +5,10 @@ import Vorlix.UiKit
 import Vorlix.Teams
 
 // One confirmation of the Agent Team page over the page: a title, a message,
-// an optional name field, the confirming button and Cancel. Any way of
-// ending it (a button, Escape, a click outside) reports `ended`, unless the
-// page closed it itself.
+// an optional name field, the confirming button and Cancel. Confirming
+// reports `confirmed` and leaves the closing to the page (which may ask
+// again); any other way of ending it (Cancel, Escape, a click outside)
+// reports `ended`, unless the page closed it itself.
 Popup {
     id: dialog
     // Open while true; ending it any other way reports `ended`.
@@ -60,7 +61,7 @@ Popup {
             placeholderText: dialog.fieldPlaceholder
             text: dialog.fieldText
             onTextEdited: dialog.fieldEdited(text)
-            onAccepted: if (dialog.confirmEnabled) { dialog.confirmed(); dialog.close() }
+            onAccepted: if (dialog.confirmEnabled) dialog.confirmed()
         }
         Text {
             objectName: "crewDialogMessage"
@@ -92,10 +93,7 @@ Popup {
                 kind: GlassButtonStyle.Prominent
                 text: dialog.confirmText
                 enabled: dialog.confirmEnabled
-                onClicked: {
-                    dialog.confirmed()
-                    dialog.close()
-                }
+                onClicked: dialog.confirmed()
             }
         }
     }

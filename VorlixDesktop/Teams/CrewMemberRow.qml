@@ -28,6 +28,7 @@ RowLayout {
     required property string contextTooltip
 
     readonly property string density: page.rowDensity
+    HeldPlace { id: place; item: row }
     readonly property bool stopping: page.manager !== null && page.manager.stoppingPaneIds.indexOf(paneId) >= 0
 
 
@@ -105,7 +106,8 @@ RowLayout {
         compact: true
         text: qsTr("macos.crew_control_view.stop")
         enabled: !row.stopping
-        onClicked: row.page.stop(row.crewId, row.paneId)
+        onPressed: place.pressStarted()
+        onClicked: if (place.takePress()) row.page.stop(row.crewId, row.paneId)
         HoverHandler { id: stopHover }
         PlainToolTip {
             visible: stopHover.hovered

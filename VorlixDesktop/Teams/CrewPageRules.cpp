@@ -5,9 +5,11 @@
 
 #include <Foundation/LanguageManager.h>
 #include <TerminalViewerCore/TextRules.h>
+#include <UiKit/OutsideName.h>
 
 #include <QDateTime>
 #include <QLocale>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +134,17 @@ QList<CrewInfo> teamsRemovedWith(const CrewInfo &team, const QList<CrewInfo> &ro
     return teams;
 }
 
+bool sameRemoval(const QList<CrewInfo> &a, const QList<CrewInfo> &b)
+{
+    const auto panesByTeam = [](const QList<CrewInfo> &teams) {
+        QMap<QString, int> panes;
+        for (const CrewInfo &team : teams)
+            panes.insert(team.crewId, paneCount(team));
+        return panes;
+    };
+    return panesByTeam(a) == panesByTeam(b);
+}
+
 Summary summary(const QList<CrewInfo> &crews)
 {
     Summary s;
@@ -244,7 +257,7 @@ ContextBar contextBar(const std::optional<double> &fraction)
 
 QString removeConfirmTitle(const std::optional<CrewInfo> &entry)
 {
-    return LanguageManager::text("crew.remove.title", {entry ? entry->shownName() : QString()});
+    return LanguageManager::text("crew.remove.title", {entry ? OutsideName::display(entry->shownName()) : QString()});
 }
 
 namespace {
@@ -272,7 +285,7 @@ QString removalTitle(const QList<CrewInfo> &teams)
 {
     if (teams.size() <= 1)
         return removeConfirmTitle(teams.isEmpty() ? std::nullopt : std::optional(teams.first()));
-    return LanguageManager::text("crew.remove.title_shared", {int(teams.size()), teams.first().project});
+    return LanguageManager::text("crew.remove.title_shared", {int(teams.size()), OutsideName::display(teams.first().project)});
 }
 
 QString removalMessage(const QList<CrewInfo> &teams)
@@ -281,15 +294,17 @@ QString removalMessage(const QList<CrewInfo> &teams)
         return {};
     if (teams.size() == 1)
         return removeConfirmMessage(teams.first());
-    QStringList lines{LanguageManager::text("crew.remove.shared_intro", {teams.first().project})};
+    QStringList lines{LanguageManager::text("crew.remove.shared_intro", {OutsideName::display(teams.first().project)})};
     int panes = 0;
     int working = 0;
     for (const CrewInfo &team : teams) {
         const int count = paneCount(team);
         panes += count;
         working += workingCount(team.members);
-        lines << (count == 1 ? LanguageManager::text("crew.remove.shared_team_one", {team.shownName(), team.crewId})
-                             : LanguageManager::text("crew.remove.shared_team", {team.shownName(), team.crewId, count}));
+        const QString name = OutsideName::display(team.shownName());
+        const QString id = OutsideName::display(team.crewId);
+        lines << (count == 1 ? LanguageManager::text("crew.remove.shared_team_one", {name, id})
+                             : LanguageManager::text("crew.remove.shared_team", {name, id, count}));
     }
     lines << LanguageManager::text("crew.remove.shared_total", {panes, int(teams.size())});
     return withWorkingWarning(working, lines.join(QLatin1Char('\n')));

@@ -34,6 +34,9 @@ int paneCount(const CrewInfo &team);
 // so every team of the roster with the same project goes with it (`team`
 // first, as the roster has it when it still does).
 QList<CrewInfo> teamsRemovedWith(const CrewInfo &team, const QList<CrewInfo> &roster);
+// Whether two such removals take the same teams with the same panes (in
+// any order): what a confirmation named is still what the removal takes.
+bool sameRemoval(const QList<CrewInfo> &a, const QList<CrewInfo> &b);
 
 struct Summary {
     int entries = 0;  // teams and groups

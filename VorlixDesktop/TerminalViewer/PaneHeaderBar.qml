@@ -124,7 +124,7 @@ Item {
         Text {
             id: title
             objectName: "paneHeaderTitle"
-            text: bar.hasRow ? bar.selectedRow.label : qsTr("macos.terminal_viewer_window.select_a_pane")
+            text: bar.hasRow ? OutsideName.shown(bar.selectedRow.label) : qsTr("macos.terminal_viewer_window.select_a_pane")
             textFormat: Text.PlainText
             font: FontScale.subtitle
             color: bar.hasRow ? bar.primaryText : bar.mutedText
@@ -142,7 +142,7 @@ Item {
             }
             PlainToolTip {
                 visible: titleHover.hovered
-                text: bar.selectedRow.label
+                text: OutsideName.shown(bar.selectedRow.label)
             }
         }
         // 4: running or idle; "Waiting on you" while its agent waits for an

@@ -50,7 +50,7 @@ Item {
             x: iconGlyph.implicitWidth + 6
             width: Math.max(0, parent.width - x - 6 - chevron.implicitWidth)
             anchors.verticalCenter: parent.verticalCenter
-            text: label.machineName
+            text: OutsideName.shown(label.machineName)
             textFormat: Text.PlainText
             font: FontScale.caption
             color: VovevTheme.foreground

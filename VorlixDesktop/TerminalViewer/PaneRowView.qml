@@ -109,7 +109,7 @@ AbstractButton {
                 anchors.right: chip.visible ? chip.left : parent.right
                 anchors.rightMargin: chip.visible ? 10 : 0
                 anchors.verticalCenter: parent.verticalCenter
-                text: rowView.label
+                text: OutsideName.shown(rowView.label)
                 textFormat: Text.PlainText
                 font: FontScale.body
                 color: rowView.isRunning ? rowView.primaryText : rowView.mutedText
@@ -130,7 +130,7 @@ AbstractButton {
                     id: chipText
                     anchors.fill: parent
                     anchors.margins: 4
-                    text: rowView.parentChip
+                    text: OutsideName.shown(rowView.parentChip)
                     textFormat: Text.PlainText
                     font: FontScale.micro
                     color: rowView.mutedText

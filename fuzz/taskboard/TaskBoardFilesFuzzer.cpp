@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const RelayTaskItem &task : LocalTaskFile::decode(bytes)) {
+    for (const RelayTaskItem &task : LocalTaskFile::decode(bytes).value_or(QList<RelayTaskItem>())) {
         if (task.taskType == RelayTaskType::Work && !task.parentId)
             __builtin_trap();
     }

@@ -22,12 +22,14 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoroSignal>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -639,6 +641,8 @@ private Q_SLOTS:
         QQuickItem *row = find("servers-machines-pick-4");
         QVERIFY(row);
         QSignalSpy picked(m_page.get(), SIGNAL(picked(double)));
+        // The rows hold still before the user aims (a row that just moved takes no press).
+        TestWait::run(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         click(row);
         QCOMPARE(picked.size(), 1);
         QCOMPARE(m_page->property("selectedId").toInt(), 4);

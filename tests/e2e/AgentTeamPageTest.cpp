@@ -21,8 +21,10 @@ using namespace std::chrono_literals;
 // made from the page (the create menu and the form, driven over the
 // accessibility bus and the keyboard) is real panes in the daemon's tmux,
 // which the page's roster and the Live Terminal's sidebar show under the
-// team; Stop, pressed twice, completes one task; and Remove on one of two
-// teams of one project names both, while Cancel removes neither.
+// team; Stop, pressed twice, completes one task; Remove on one of two
+// teams of one project names both, while Cancel removes neither; and a team
+// of that project made while the dialog is open is not removed by its
+// confirmation, which names it and asks again.
 class AgentTeamPageTest : public QObject {
     Q_OBJECT
 
@@ -120,6 +122,15 @@ class AgentTeamPageTest : public QObject {
         }
         const QString out = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
         return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 ? out : QString();
+    }
+
+    // A one-worker team of the project made by the tool, as another terminal
+    // makes it; its id, or "" when the tool failed.
+    QString newTeam(const QString &project)
+    {
+        return tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), project, QStringLiteral("--size"),
+                     QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
+            .section(QLatin1Char(' '), 2, 2);
     }
 
     QStringList registryTeams()
@@ -285,11 +296,7 @@ private Q_SLOTS:
     void twoTeamsOfOneProjectAreNamedTogether()
     {
         Session &s = *m_session;
-        const auto create = [&] {
-            return tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), QStringLiteral("Ledger"),
-                         QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
-                .section(QLatin1Char(' '), 2, 2);
-        };
+        const auto create = [&] { return newTeam(QStringLiteral("Ledger")); };
         const QString first = create();
         const QString second = create();
         QVERIFY2(!first.isEmpty() && !second.isEmpty() && first != second, qPrintable(report()));
@@ -320,6 +327,58 @@ private Q_SLOTS:
         TestWait::run(1500);
         QCOMPARE(registryTeams(), before);
         QVERIFY(waitIdentifier(QStringLiteral("crew-remove-") + first));
+    }
+
+    // Two "Payroll" teams are named by the dialog; a third one made by the
+    // tool while it is open survives the confirmation: the dialog names all
+    // three and asks again, and only the next confirmation removes them.
+    void aTeamMadeWhileTheDialogIsOpenSurvivesItsConfirmation()
+    {
+        Session &s = *m_session;
+        const auto create = [&] { return newTeam(QStringLiteral("Payroll")); };
+        const QString first = create();
+        const QString second = create();
+        QVERIFY2(!first.isEmpty() && !second.isEmpty() && first != second, qPrintable(report()));
+        const auto reload = reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("Reload roster"), 10s);
+        QVERIFY2(reload, qPrintable(report()));
+        QVERIFY(reader().press(*reload));
+        const auto remove = waitIdentifier(QStringLiteral("crew-remove-") + first, 30s);
+        QVERIFY2(remove, qPrintable(report()));
+        QVERIFY(reader().press(*remove));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.window, QStringLiteral("Remove 2 agent teams of \u201CPayroll\u201D?")); }, 20s),
+                 qPrintable(report()));
+        const auto confirm = waitIdentifier(QStringLiteral("crewDialogConfirm"));
+        QVERIFY2(confirm, qPrintable(report()));
+        QCOMPARE(reader().name(*confirm), QStringLiteral("Remove 2 Agent Teams"));
+
+        // Another terminal makes a third team of the project meanwhile.
+        const QString third = create();
+        QVERIFY2(!third.isEmpty(), qPrintable(report()));
+        QVERIFY(reader().press(*confirm));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.window, QStringLiteral("Remove 3 agent teams of \u201CPayroll\u201D?")); }, 20s),
+                 qPrintable(report()));
+        const auto says = [&](const QString &words) {
+            return !reader().findAll(s.window, [&](const AccessibleReader::Node &n) { return reader().name(n).contains(words); }).isEmpty();
+        };
+        QVERIFY2(says(QStringLiteral("The agent teams of this project changed while this was open.")), qPrintable(report()));
+        QVERIFY2(says(QStringLiteral("\u201CPayroll\u201D (") + third), qPrintable(report()));
+        TestWait::run(1500);
+        const QStringList kept = registryTeams();
+        QVERIFY2(kept.contains(first) && kept.contains(second) && kept.contains(third), qPrintable(kept.join(QLatin1Char(' '))));
+
+        // Confirmed again, with all three named: all three go.
+        const auto again = waitIdentifier(QStringLiteral("crewDialogConfirm"));
+        QVERIFY2(again, qPrintable(report()));
+        QCOMPARE(reader().name(*again), QStringLiteral("Remove 3 Agent Teams"));
+        QVERIFY(reader().press(*again));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const QStringList now = registryTeams();
+                         return !now.contains(first) && !now.contains(second) && !now.contains(third);
+                     },
+                     30s),
+                 qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !byIdentifier(QStringLiteral("crewDialogConfirm")); }, 10s), qPrintable(report()));
     }
 };
 

@@ -22,7 +22,10 @@ using namespace std::chrono_literals;
 // shows as one notification with Approve and Deny, and on the Devices page,
 // opened from the rail and read as a screen reader reads it; Approve pressed
 // on the page reaches the relay once and the request leaves the page; a
-// double click on Approve with three devices waiting approves one.
+// double click on Approve with three devices waiting approves one, and so does
+// one on the lowest of seven with the page scrolled to its end (where the
+// page pulls its content back when the card goes); a name that reverses its
+// letters with bidi controls reads as it was written.
 class DevicesApprovalTest : public QObject {
     Q_OBJECT
 
@@ -39,6 +42,18 @@ class DevicesApprovalTest : public QObject {
     std::unique_ptr<Session> m_session;
 
     AccessibleReader &reader() { return *m_session->reader; }
+    // xdotool on the session's desktop; true once it ended well. The relay
+    // peer answers while the pointer moves and clicks.
+    bool xdotool(const QStringList &arguments)
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_session->desktop.display());
+        run.setProcessEnvironment(environment);
+        run.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+        return RealAppRig::waitUntil([&] { return run.state() == QProcess::NotRunning; }, 10s) && run.exitStatus() == QProcess::NormalExit
+            && run.exitCode() == 0;
+    }
     QString report()
     {
         return m_session->rig.report() + QStringLiteral("\n=== tree\n")
@@ -148,15 +163,10 @@ private Q_SLOTS:
         QVERIFY2(top, qPrintable(report()));
         const qsizetype before = s.devices->decisions().size();
 
-        QProcess click;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), s.desktop.display());
-        click.setProcessEnvironment(environment);
-        click.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
-                    {QStringLiteral("mousemove"), QString::number(top->center().x()), QString::number(top->center().y()),
-                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                     QStringLiteral("150"), QStringLiteral("1")});
-        QVERIFY2(RealAppRig::waitUntil([&] { return click.state() == QProcess::NotRunning; }, 10s), qPrintable(report()));
+        QVERIFY2(xdotool({QStringLiteral("mousemove"), QString::number(top->center().x()), QString::number(top->center().y()),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                          QStringLiteral("150"), QStringLiteral("1")}),
+                 qPrintable(report()));
 
         QVERIFY2(RealAppRig::waitUntil([&] { return s.devices->decisions().size() > before; }, 20s), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("Tablet 1")); }, 20s),
@@ -165,6 +175,75 @@ private Q_SLOTS:
         QCOMPARE(s.devices->decisions().mid(before),
                  (QList<RelayDevicePeer::Decision>{{QStringLiteral("approve"), QStringLiteral("dbl-1")}}));
         QVERIFY2(reader().showsText(s.window, QStringLiteral("Tablet 2")) && reader().showsText(s.window, QStringLiteral("Tablet 3")),
+                 qPrintable(report()));
+    }
+
+    // Seven devices wait and the page is scrolled to its end; a double click
+    // (0.35 s apart) on the lowest card's Approve approves that device, once:
+    // when its card goes the page pulls its content back and the card above
+    // slides under the pointer, which takes no press.
+    void aDoubleClickOnTheLowestCardOfAScrolledPageApprovesIt()
+    {
+        Session &s = *m_session;
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            VORLIX_ENVIRONMENT_SKIP("xdotool is not installed (Debian package xdotool)");
+        for (const auto &waiting : s.devices->pending())
+            s.devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 1; i <= 7; ++i) {
+            // The sixth one's name reverses "live" with a right-to-left override.
+            const QString name = i == 6 ? QStringLiteral("phone\u202Eevil\u202C") : QStringLiteral("Laptop %1").arg(i);
+            s.devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("scr-%1").arg(i), name, now - i * 60000));
+        }
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Devices"), 20s), qPrintable(report()));
+        // The page lists the seven, and only them.
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("label"), QStringLiteral("Laptop 1"), 30s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.window, QStringLiteral("7 waiting")); }, 30s),
+                 qPrintable(report()));
+        const std::optional<QRect> window = reader().extents(s.window);
+        QVERIFY2(window, qPrintable(report()));
+
+        // Scrolled to its end with the wheel, over the page.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(window->center().x()), QString::number(window->center().y()),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("--delay"),
+                         QStringLiteral("20"), QStringLiteral("5")}));
+        // The cards hold still before the user aims at the lowest one; the
+        // sixth reads as its name was written.
+        TestWait::run(1000);
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("label"), QStringLiteral("Laptop 7"), 10s), qPrintable(report()));
+        QVERIFY2(reader().showsText(s.window, QStringLiteral("phoneevil")), qPrintable(report()));
+        std::optional<QRect> lowest;
+        for (const AccessibleReader::Node &button :
+             reader().findAll(s.window, [&](const AccessibleReader::Node &n) { return reader().description(n) == QLatin1String("device-approve"); })) {
+            const std::optional<QRect> where = reader().extents(button);
+            if (where && window->contains(*where) && (!lowest || where->y() > lowest->y()))
+                lowest = where;
+        }
+        QVERIFY2(lowest, qPrintable(report()));
+        // The oldest request's card is the lowest, on screen; the newest went off the top.
+        const auto onScreen = [&](const QString &label) {
+            const auto node = reader().find(s.window, QStringLiteral("label"), label);
+            const std::optional<QRect> where = node ? reader().extents(*node) : std::nullopt;
+            return where && window->contains(*where) ? where : std::nullopt;
+        };
+        const std::optional<QRect> oldest = onScreen(QStringLiteral("Laptop 7"));
+        QVERIFY2(oldest && oldest->y() < lowest->y() && lowest->y() - oldest->y() < 200, qPrintable(report()));
+        QVERIFY2(!onScreen(QStringLiteral("Laptop 1")), qPrintable(report()));
+        const qsizetype before = s.devices->decisions().size();
+        const int posts = s.rig.relay().count("POST", "/api/devices/approve");
+
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(lowest->center().x()), QString::number(lowest->center().y()),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("350"), QStringLiteral("1")}));
+
+        QVERIFY2(RealAppRig::waitUntil([&] { return s.devices->decisions().size() > before; }, 20s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("Laptop 7")); }, 20s),
+                 qPrintable(report()));
+        TestWait::run(1500);
+        QCOMPARE(s.devices->decisions().mid(before),
+                 (QList<RelayDevicePeer::Decision>{{QStringLiteral("approve"), QStringLiteral("scr-7")}}));
+        QCOMPARE(s.rig.relay().count("POST", "/api/devices/approve"), posts + 1);
+        QVERIFY2(reader().showsText(s.window, QStringLiteral("Laptop 5")) && reader().showsText(s.window, QStringLiteral("phoneevil")),
                  qPrintable(report()));
     }
 };

@@ -16,12 +16,27 @@
 #include <UiKit/ThemeManager.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
 
 namespace {
+
+// Whether a HeldPlace guards the item: one sits in it or in an item it sits in.
+bool heldInPlace(QQuickItem *target)
+{
+    for (QQuickItem *each = target; each; each = each->parentItem()) {
+        const QObjectList children = each->children();
+        if (std::any_of(children.cbegin(), children.cend(),
+                        [](const QObject *child) { return child->inherits("HeldPlace"); }))
+            return true;
+    }
+    return false;
+}
 
 // Waits until `target` stays where it is for a few frames (rows slide in).
 bool waitUntilStill(QQuickItem *target)
@@ -212,6 +227,23 @@ void AppFixture::click(QQuickItem *target)
     }
     if (!guard)
         return;
+    // A control guarded against presses on rows that just moved takes the
+    // press once it held its place for the double-click interval, as a user's
+    // deliberate press does.
+    if (heldInPlace(target)) {
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QElapsedTimer still;
+        still.start();
+        while (guard && still.elapsed() <= interval + 50) {
+            TestWait::run(50);
+            if (guard && where() != last) {
+                last = where();
+                still.restart();
+            }
+        }
+        if (!guard)
+            return;
+    }
     QTest::mouseClick(window(), Qt::LeftButton, {}, last.center().toPoint());
 }
 

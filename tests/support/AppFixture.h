@@ -88,7 +88,8 @@ public:
     QQuickWindow *window() const;
     // The item named `name` in the window, or null.
     QQuickItem *item(const QString &name) const;
-    // Clicks the middle of `target`.
+    // Clicks the middle of `target` once it holds still (a control guarded by
+    // a HeldPlace: for the double-click interval).
     void click(QQuickItem *target);
     // Types `text` into the window, key by key.
     void type(const QString &text);

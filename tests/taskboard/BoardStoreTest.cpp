@@ -515,6 +515,43 @@ private Q_SLOTS:
         QCOMPARE(board->loadState().kind(), Kind::Empty);
     }
 
+    // A local file cut short (a tool saving it without a rename) is not an
+    // empty board: the tasks last read stay, and the board says the file
+    // could not be read; read whole again, the warning goes. Unreadable at
+    // the first read, the board fails with the same words.
+    void aLocalFileCutShortKeepsTheLastTasks()
+    {
+        m_token->clear();
+        QVERIFY(QDir().mkpath(QFileInfo(LocalTaskFile::path()).path()));
+        const QByteArray whole = R"({"version":1,"tasks":[{"id":"l1","title":"Local one"},{"id":"l2","title":"Local two"}]})";
+        const auto write = [](const QByteArray &bytes) {
+            QFile file(LocalTaskFile::path());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+        write(whole.left(60));
+        auto board = store();
+        load(*board);
+        QCOMPARE(board->loadState().kind(), Kind::Failed);
+        QCOMPARE(board->loadState().text(), LanguageManager::text(QStringLiteral("taskboard.error.local_file_unreadable")));
+
+        write(whole);
+        load(*board);
+        QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QVERIFY(board->actionOutcome().isNone());
+
+        write(whole.left(60));
+        load(*board);
+        QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
+        QCOMPARE(board->loadState().kind(), Kind::Loaded);
+        QCOMPARE(board->actionOutcome().text(), LanguageManager::text(QStringLiteral("taskboard.error.local_file_unreadable_kept")));
+
+        write(whole);
+        load(*board);
+        QVERIFY(board->actionOutcome().isNone());
+        QVERIFY(m_peer->requests().isEmpty());
+    }
+
     // The events and the children's results; the events failing still leave
     // the children, the detail reply's version of a child winning.
     void timelines()
@@ -539,7 +576,8 @@ private Q_SLOTS:
     }
 
     // Image paths are fetched from the relay, with its token, and from
-    // nowhere else: a path naming another host stays a path on the relay.
+    // nowhere else: a path naming another host is not under the tasks' paths
+    // on the relay, and is fetched from nowhere.
     void imagesStayOnTheRelay()
     {
         RelayPeer elsewhere;
@@ -552,12 +590,13 @@ private Q_SLOTS:
         QCOMPARE(m_peer->requests().last().header("Authorization"), QByteArray("Bearer account-token"));
 
         const QString host = QStringLiteral("127.0.0.1:%1").arg(elsewhere.port());
-        // However the path is written on the wire, it reaches the relay.
+        // However the path is written on the wire, it never leaves the relay,
+        // and outside the tasks' paths the token goes nowhere.
         m_peer->on("GET", "//*", RelayPeerReply::bytes(200, "relay"));
         m_peer->on("GET", "/127.0.0.1*", RelayPeerReply::bytes(200, "relay"));
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("//") + host + QStringLiteral("/x"))),
-                 std::optional<QByteArray>("relay"));
-        QVERIFY(m_peer->requests().last().encodedPath.endsWith((host + QStringLiteral("/x")).toUtf8()));
+        const qsizetype asked = m_peer->requests().size();
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("//") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(m_peer->requests().size(), asked);
         QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("https://") + host + QStringLiteral("/x"))), std::nullopt);
         QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("http://") + host + QStringLiteral("/x"))), std::nullopt);
         QVERIFY(elsewhere.requests().isEmpty());

@@ -26,6 +26,8 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QFile>
 #include <QQmlProperty>
 #include <QRegularExpression>
@@ -426,6 +428,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
         QQuickItem *stop = waitItem(QStringLiteral("crew-stop-") + worker);
         QVERIFY(stop);
+        // The row holds still before the user aims (a row that just moved takes no press).
+        TestWait::run(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
         const QPointF centre = stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2));
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
         QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, centre.toPoint());
@@ -608,7 +612,9 @@ private Q_SLOTS:
 
     // Removal takes the teams its confirmation named, once, whatever the
     // user does around it. The daemon removes teams by project: the
-    // confirmation names every team of it, and Cancel removes none.
+    // confirmation names every team of it, and Cancel removes none; a team of
+    // the project made while it is open is named and asked about again, never
+    // removed unseen.
     void removalTakesWhatTheConfirmationNamed_data()
     {
         QTest::addColumn<QString>("scenario");
@@ -616,6 +622,7 @@ private Q_SLOTS:
         QTest::newRow("double press on the confirmation") << QStringLiteral("double press");
         QTest::newRow("press during a roster reload") << QStringLiteral("press during reload");
         QTest::newRow("reload in flight during the removal") << QStringLiteral("reload during removal");
+        QTest::newRow("a team of the project made while it is open") << QStringLiteral("made while open");
     }
     void removalTakesWhatTheConfirmationNamed()
     {
@@ -628,7 +635,8 @@ private Q_SLOTS:
         QVERIFY(showPage());
         QTRY_COMPARE_WITH_TIMEOUT(manager().crews().size(), 3, 15000);
 
-        const bool sameProject = scenario == QLatin1String("same project");
+        const bool madeWhileOpen = scenario == QLatin1String("made while open");
+        const bool sameProject = scenario == QLatin1String("same project") || madeWhileOpen;
         const QString target = sameProject ? api2 : web;
         const QStringList staying = sameProject ? QStringList{web} : QStringList{api1, api2};
 
@@ -645,6 +653,20 @@ private Q_SLOTS:
                          && text.contains(QStringLiteral("\u201Capi\u201D (") + api2 + QStringLiteral("): 2 panes"))
                          && text.endsWith(QStringLiteral("Kills 5 panes + 2 tmux windows. Can't be undone.")),
                      qPrintable(text));
+            QCOMPARE(waitItem(QStringLiteral("crewDialogConfirm"))->property("text").toString(), QStringLiteral("Remove 2 Agent Teams"));
+        }
+        if (madeWhileOpen) {
+            // Another terminal makes a third team of the project meanwhile;
+            // the confirmation reads the roster again and asks again.
+            const QString api3 = toolTeam(QStringLiteral("api"), 1);
+            QVERIFY(!api3.isEmpty());
+            m_app->click(waitItem(QStringLiteral("crewDialogConfirm")));
+            QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("Remove 3 agent teams of \u201Capi\u201D?"), 15000);
+            QVERIFY(message->property("text").toString().contains(QStringLiteral("\u201Capi\u201D (") + api3));
+            QVERIFY(title->isVisible());
+            QCOMPARE(registryTeams().size(), 4);
+            QVERIFY(manager().actionOutcome().isNone());
+        } else if (sameProject) {
             // Cancel removes nothing.
             m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
             QTRY_VERIFY(!m_app->item(QStringLiteral("crewDialogTitle")) || !m_app->item(QStringLiteral("crewDialogTitle"))->isVisible());
@@ -681,8 +703,9 @@ private Q_SLOTS:
             manager().refresh();
 
         QTRY_VERIFY_WITH_TIMEOUT(!manager().actionOutcome().isNone() && !manager().removingCrewId(), 20000);
-        QCOMPARE(manager().actionOutcome().text(), sameProject ? QStringLiteral("Removed 2 agent teams for \u201Capi\u201D.")
-                                                         : QStringLiteral("Removed agent team for \u201Cweb\u201D."));
+        QCOMPARE(manager().actionOutcome().text(), madeWhileOpen ? QStringLiteral("Removed 3 agent teams for \u201Capi\u201D.")
+                                                   : sameProject ? QStringLiteral("Removed 2 agent teams for \u201Capi\u201D.")
+                                                                 : QStringLiteral("Removed agent team for \u201Cweb\u201D."));
         QVERIFY(!shownWhenReleased);
         QCOMPARE(registryTeams(), staying);
         QStringList shown;

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void taskDetailAndEvents();
     void taskChanges();
     void taskIdsAreOneSegment();
+    void imagePathsStayUnderTheTasks_data();
+    void imagePathsStayUnderTheTasks();
     void taskFailures();
     void routingFetchAndStore();
     void routingStoreIsSentOnce();
@@ -147,6 +149,42 @@ void RelayBoardEndpointsTest::taskIdsAreOneSegment()
     QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("/api/tasks/../devices"))).status(), -1);
     QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("api/x.png"))).status(), -1);
     QCOMPARE(m_peer->requests().size(), before);
+}
+
+// An image path the relay hands out is fetched with the account's bearer
+// only while the URL as it goes out stays under the tasks' paths: escaped dot
+// segments, which the network layer decodes and resolves, never climb out.
+void RelayBoardEndpointsTest::imagePathsStayUnderTheTasks_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("an image of a task") << "/api/tasks/h1/images/1.png" << true;
+    QTest::newRow("an image with a query") << "/api/tasks/h1/images/1.png?v=2" << true;
+    QTest::newRow("escaped dot segments") << "/api/tasks/h1/images/%2e%2e/%2e%2e/auth/me" << false;
+    QTest::newRow("escaped dot segments in capitals") << "/api/tasks/h1/images/%2E%2E/%2E%2E/devices" << false;
+    QTest::newRow("a half-escaped dot segment") << "/api/tasks/h1/.%2e/x.png" << false;
+    QTest::newRow("an escaped single dot") << "/api/tasks/%2e/x.png" << false;
+    QTest::newRow("plain dot segments") << "/api/tasks/../devices" << false;
+    QTest::newRow("an escaped slash") << "/api/tasks/h1/..%2f..%2fdevices" << false;
+    QTest::newRow("an escaped backslash") << "/api/tasks/h1/..%5c..%5cdevices" << false;
+    QTest::newRow("another endpoint") << "/api/auth/me" << false;
+    QTest::newRow("the tasks themselves") << "/api/tasks/" << false;
+    QTest::newRow("a relative path") << "api/tasks/h1/images/1.png" << false;
+}
+
+void RelayBoardEndpointsTest::imagePathsStayUnderTheTasks()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, sent);
+    m_peer->on("GET", "/api/*", RelayPeerReply::bytes(200, "\x89PNG", "image/png"));
+    if (sent) {
+        QCOMPARE(AsyncWait::wait(client().fetchImageData(path)), QByteArray("\x89PNG"));
+        QCOMPARE(m_peer->requests().size(), 1);
+        QVERIFY(m_peer->requests().last().encodedPath.startsWith("/api/tasks/h1/images/"));
+        return;
+    }
+    QCOMPARE(relayErrorOf(client().fetchImageData(path)).status(), -1);
+    QCOMPARE(m_peer->requests().size(), 0);
 }
 
 void RelayBoardEndpointsTest::taskFailures()

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QUrl>
+
 namespace {
 
 QString taskPath(const QString &id)
@@ -60,6 +62,25 @@ QCoro::Task<QByteArray> changeTasks(RelayClient client, QByteArray method, QStri
 QCoro::Task<void> patchTask(RelayClient client, QString id, nlohmann::json body)
 {
     co_await changeTasks(client, "PATCH", taskPath(id), RelayClient::jsonBody(body));
+}
+
+// Whether `url`, read as the network layer sends it (its escapes decoded, its
+// dot segments resolved), names a path under `prefix` on the same origin. A
+// segment that decodes to "." or "..", or holds a slash or a backslash once
+// decoded, climbs or hides a climb: such a URL stays under nothing.
+bool staysUnder(const QUrl &url, const QUrl &prefix)
+{
+    if (!url.isValid() || url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery) != prefix.adjusted(QUrl::RemovePath | QUrl::RemoveQuery))
+        return false;
+    const QString sent = url.path(QUrl::FullyEncoded);
+    for (const QString &segment : sent.split(QLatin1Char('/'))) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String("..") || decoded.contains(QLatin1Char('/'))
+            || decoded.contains(QLatin1Char('\\')))
+            return false;
+    }
+    const QString under = prefix.path(QUrl::FullyEncoded);
+    return sent.startsWith(under) && sent.size() > under.size();
 }
 
 }  // namespace
@@ -149,14 +170,12 @@ QCoro::Task<void> RelayClientTasks::reopenTask(const QString &id, const std::opt
 QCoro::Task<QByteArray> RelayClientTasks::fetchImageData(const QString &path) const
 {
     const RelayClient self = client();
-    // The path comes from the relay: it stays a path on the relay (no dot
-    // segments that climb out of it), whatever it holds.
-    const QString pathPart = path.section(QLatin1Char('?'), 0, 0);
-    const QStringList segments = pathPart.split(QLatin1Char('/'));
-    if (!path.startsWith(QLatin1Char('/')) || pathPart.contains(QLatin1Char('\\'))
-        || segments.contains(QStringLiteral("..")) || segments.contains(QStringLiteral(".")))
-        throw RelayError(-1, QStringLiteral("invalid path segment"));
     RelayRequest request = self.authed(path, "GET");
+    // The path comes from the relay: the request carries the account's
+    // bearer only while the URL as it goes out stays under the tasks' paths.
+    if (!path.startsWith(QLatin1Char('/'))
+        || !staysUnder(request.request.url(), self.authed(QStringLiteral("/api/tasks/"), "GET").request.url()))
+        throw RelayError(-1, QStringLiteral("invalid path segment"));
     request.maxReplyBytes = ReplyBodyCap::download;
     const RelayResponse response = co_await self.performRequest(std::move(request));
     RelayClient::assertOK(response);
