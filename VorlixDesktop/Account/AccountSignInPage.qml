@@ -625,7 +625,8 @@ GlassWindowRoot {
             }
 
             // Close: back to the account board, signed in or not.
-            AbstractButton {
+            PressableButton {
+                id: closeButton
                 objectName: "signInClose"
                 anchors.top: parent.top
                 anchors.right: parent.right
@@ -634,13 +635,13 @@ GlassWindowRoot {
                 implicitHeight: 26
                 hoverEnabled: true
                 Accessible.name: qsTr("macos.account_sign_in_page.back_to_the_account_board")
-                Accessible.onPressAction: clicked()
                 ToolTip.text: qsTr("macos.account_sign_in_page.back_to_the_account_board")
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
                 background: Rectangle {
                     radius: 13
                     color: VovevTheme.chipFill
+                    FocusRing { shown: closeButton.visualFocus; radius: parent.radius }
                 }
                 contentItem: Text {
                     text: SymbolGlyphs.glyph("xmark")
