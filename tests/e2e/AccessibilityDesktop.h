@@ -10,6 +10,8 @@
 #include "support/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QImage>
+#include <QRect>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -38,6 +40,9 @@ public:
     // Runs xdotool on this desktop's X server (bounded); its output, "" when
     // xdotool is missing or did not end.
     QString xdotool(const QStringList &arguments) const;
+    // What the X server shows in `area` (screen coordinates), as a screen
+    // shot takes it; a null image when it cannot be read.
+    QImage grab(const QRect &area) const;
 
 private:
     bool startXServer(QString *why);
