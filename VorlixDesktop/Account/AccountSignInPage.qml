@@ -625,7 +625,8 @@ GlassWindowRoot {
             }
 
             // Close: back where the user came from, as Escape and the backdrop go.
-            AbstractButton {
+            PressableButton {
+                id: closeButton
                 objectName: "signInClose"
                 anchors.top: parent.top
                 anchors.right: parent.right
@@ -634,13 +635,13 @@ GlassWindowRoot {
                 implicitHeight: 26
                 hoverEnabled: true
                 Accessible.name: qsTr("account.sign_in.close")
-                Accessible.onPressAction: clicked()
                 ToolTip.text: qsTr("account.sign_in.close")
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
                 background: Rectangle {
                     radius: 13
                     color: VovevTheme.chipFill
+                    FocusRing { shown: closeButton.visualFocus; radius: parent.radius }
                 }
                 contentItem: Text {
                     text: SymbolGlyphs.glyph("xmark")

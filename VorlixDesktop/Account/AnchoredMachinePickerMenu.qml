@@ -6,10 +6,20 @@ import Vorlix.Account
 // A label that opens the machine menu right under itself, kept inside the
 // window: one entry per machine (the chosen one checked), then Refresh when a
 // refresh title is given. Clicks anywhere on the label open the menu; the
-// label's own controls never see them. Each click builds a fresh menu.
+// label's own controls never see them. Each click builds a fresh menu. It
+// is in the Tab order, drawn with the kit's focus ring there; Return, Enter,
+// Space or Down open the menu.
 Item {
     id: host
     objectName: "anchoredMachinePickerMenu"
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space
+                && event.key !== Qt.Key_Down)
+            return
+        event.accepted = true
+        popUp()
+    }
 
     // The machines, and which one is chosen (none unless hasSelection).
     property MachinePickerListModel items: null
@@ -35,6 +45,7 @@ Item {
         id: labelArea
         anchors.fill: parent
     }
+    FocusRing { shown: host.activeFocus; z: 2 }
     MouseArea {
         objectName: "anchoredMenuClickArea"
         anchors.fill: parent
@@ -81,6 +92,8 @@ Item {
         id: menuComponent
         VorlixMenu {
             objectName: "machineMenu"
+            // Named as the control that opens it.
+            title: host.Accessible.name
             onClosed: {
                 if (host.openMenu === this)
                     host.openMenu = null

@@ -18,6 +18,8 @@ Button {
     text: qsTr(continueLabel ? "Continue with Apple" : "Sign in with Apple")
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     opacity: enabled ? 1 : 0.45
 
     contentItem: Text {
@@ -37,5 +39,6 @@ Button {
                                 : (control.pressed ? "#333333" : "black")
         border.width: control.outlined ? 1 : 0
         border.color: "white"
+        FocusRing { shown: control.visualFocus; radius: parent.radius }
     }
 }

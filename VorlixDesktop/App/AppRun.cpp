@@ -33,6 +33,7 @@
 #include <Shell/StatusTray.h>
 #include <Supervision/DesktopLaunchSafety.h>
 #include <Supervision/ProvisionLog.h>
+#include <UiKit/ControlAccessible.h>
 #include <Platform/InstanceRaiseHandoff.h>
 #include <Platform/OpenUrlHandoff.h>
 #include <Platform/SessionBus.h>
@@ -240,6 +241,8 @@ int runApp(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(AppIcon::icon());
+    // Controls read as disabled to assistive technologies while they are.
+    ControlAccessible::installFactory();
     // The desktop state directory is decided before anything of the app's
     // own is touched; an instance that may not run never gets past this line.
     static_cast<void>(MacTerminalWallpaperStorage::scope());

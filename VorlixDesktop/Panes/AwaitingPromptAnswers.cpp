@@ -6,6 +6,7 @@
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
+#include <TerminalViewerCore/AwaitingDetector.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
 #include <TerminalViewerCore/TextRules.h>
 
@@ -33,6 +34,12 @@ void AwaitingPromptAnswers::setAwaitingPrompt(const std::optional<AwaitingPrompt
         return;
     m_awaitingPrompt = prompt;
     QPointer<AwaitingPromptAnswers> self(this);
+    if (m_notTakenPromptId && (!prompt || prompt->id != *m_notTakenPromptId)) {
+        m_notTakenPromptId.reset();
+        setAnswerError(std::nullopt);
+        if (!self)
+            return;
+    }
     Q_EMIT awaitingPromptChanged();
     if (self)
         Q_EMIT visibleAwaitingChanged();
@@ -43,6 +50,7 @@ void AwaitingPromptAnswers::setAnswerError(const std::optional<QString> &error)
     if (error == m_answerError)
         return;
     m_answerError = error;
+    m_notTakenPromptId.reset();
     Q_EMIT answerErrorChanged();
 }
 
@@ -65,6 +73,7 @@ QCoro::Task<> AwaitingPromptAnswers::answer(ApprovalOption option)
     if (!m_selection.paneId() || m_isAnswering)
         co_return;
     const QString paneId = *m_selection.paneId();
+    const std::optional<QString> promptId = m_awaitingPrompt ? std::optional(m_awaitingPrompt->id) : std::nullopt;
     setAnswering(true);
     setAnswerError(std::nullopt);
     if (m_machine.isRemote()) {
@@ -82,11 +91,47 @@ QCoro::Task<> AwaitingPromptAnswers::answer(ApprovalOption option)
     }
     if (!self)
         co_return;
-    if (answered)
-        m_content.clearAwaiting();
-    else
+    if (!answered) {
         setAnswerError(localized("viewer.answer.failed"));
+        setAnswering(false);
+        co_return;
+    }
+    // The daemon typed the option's key; the agent took it once its prompt is gone.
+    std::optional<bool> taken = true;
+    if (promptId)
+        taken = co_await promptLeft(paneId, *promptId);
+    if (!self)
+        co_return;
+    if (taken == true) {
+        m_content.clearAwaiting();
+    } else if (taken == false) {
+        setAnswerError(localized("viewer.answer.not_taken"));
+        m_notTakenPromptId = promptId;
+    }
     setAnswering(false);
+}
+
+QCoro::Task<std::optional<bool>> AwaitingPromptAnswers::promptLeft(QString paneId, QString promptId)
+{
+    QPointer<AwaitingPromptAnswers> self(this);
+    for (int attempt = 0; attempt < takenCheckAttempts; ++attempt) {
+        if (attempt > 0) {
+            QCoro::Task<void> waiting = ControlPlaneClient::sleep(takenCheckInterval, CancellationToken());
+            co_await waiting;
+        }
+        if (!self || m_selection.paneId() != paneId)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> capturing = m_content.captureShown(paneId);
+        const std::optional<QString> shown = co_await capturing;
+        if (!self || m_selection.paneId() != paneId)
+            co_return std::nullopt;
+        if (!shown)
+            continue;
+        const std::optional<AwaitingPrompt> prompt = AwaitingDetector::detect(*shown);
+        if (!prompt || prompt->id != promptId)
+            co_return true;
+    }
+    co_return false;
 }
 
 QCoro::Task<> AwaitingPromptAnswers::answerFreeText(QString text)

@@ -26,7 +26,10 @@ class PaneSelection;
 // of this machine only), a reply typed into the pane on either machine, or
 // the prompt hidden until one with another id arrives. One answer at a time;
 // a success clears the prompt at once (a reply also remembers the pane), a
-// failure shows as answerError. Main thread.
+// failure shows as answerError. A picked option counts as answered only once
+// the prompt has left what the pane shows: keys typed into the pane before
+// can hold the agent's menu back, and then the card says so and stays.
+// Main thread.
 class AwaitingPromptAnswers : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +49,10 @@ public:
         const PaneMachineTarget &machine;
         LanguageManager &language;
     };
+
+    // How long a picked option has to leave the pane: captures this far apart, this many times.
+    static constexpr double takenCheckInterval = 0.25;
+    static constexpr int takenCheckAttempts = 20;
 
     explicit AwaitingPromptAnswers(Collaborators collaborators, QObject *parent = nullptr);
 
@@ -79,6 +86,9 @@ private:
     void setAnswerError(const std::optional<QString> &error);
     void setAnswering(bool answering);
     QString localized(const char *key) const;
+    // Whether the prompt `promptId` left what pane `paneId` shows within the
+    // bound; none when the user picked another pane meanwhile.
+    QCoro::Task<std::optional<bool>> promptLeft(QString paneId, QString promptId);
 
     std::shared_ptr<ControlPlaneClient> m_client;
     PaneContentStore &m_content;
@@ -89,4 +99,6 @@ private:
     std::optional<QString> m_dismissedAwaitingId;
     bool m_isAnswering = false;
     std::optional<QString> m_answerError;
+    // The prompt the agent did not take an option of; its error goes with it.
+    std::optional<QString> m_notTakenPromptId;
 };

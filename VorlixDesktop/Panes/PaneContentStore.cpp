@@ -225,6 +225,19 @@ LineDiffer::Change PaneContentStore::ingestTranscript(const QString &capture)
     return change;
 }
 
+QCoro::Task<std::optional<QString>> PaneContentStore::captureShown(QString paneId)
+{
+    const std::shared_ptr<PaneContentSource> promptSource = m_promptSource ? m_promptSource() : nullptr;
+    // Held by the task: the source outlives the store while the capture is under way.
+    const std::shared_ptr<PaneContentSource> source = promptSource ? promptSource : m_source;
+    try {
+        QCoro::Task<QString> capturing = source->captureContent(paneId, firstCaptureTimeout);
+        co_return co_await capturing;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<> PaneContentStore::pollLoop(QString paneId, CancellationToken cancel)
 {
     QPointer<PaneContentStore> self(this);

@@ -103,6 +103,10 @@ public:
     // Polls the selected pane again after stop(), keeping the transcript.
     void resume();
 
+    // What the pane shows now, captured where its prompt is read (the prompt
+    // source while one is given); none when the capture fails.
+    QCoro::Task<std::optional<QString>> captureShown(QString paneId);
+
     // Processes one capture (the poll loop's step); the prompt is read from it.
     LineDiffer::Change ingest(const QString &capture);
     // The same, with the prompt read from `shown`, what the pane shows; a

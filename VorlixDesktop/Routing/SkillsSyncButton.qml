@@ -20,10 +20,13 @@ Button {
     font: FontScale.caption
     Accessible.name: text
     Accessible.onPressAction: if (available) clicked()
+    Keys.onReturnPressed: if (available) clicked()
+    Keys.onEnterPressed: if (available) clicked()
     onClicked: if (available) button.syncRequested()
     background: Rectangle {
         radius: 4
         color: button.hovered && button.available ? VovevTheme.hoverFill : "transparent"
+        FocusRing { shown: button.visualFocus; radius: parent.radius }
     }
     contentItem: Text {
         text: button.text

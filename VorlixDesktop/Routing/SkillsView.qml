@@ -167,11 +167,14 @@ GlassWindowRoot {
                         enabled: page.store.skillsFolderExists
                         font: FontScale.caption
                         Accessible.name: text
-                        Accessible.onPressAction: clicked()
+                        Accessible.onPressAction: if (enabled) clicked()
+                        Keys.onReturnPressed: if (enabled) clicked()
+                        Keys.onEnterPressed: if (enabled) clicked()
                         onClicked: page.store.openSkillsFolder()
                         background: Rectangle {
                             radius: 4
-                            color: openFolder.hovered ? VovevTheme.hoverFill : "transparent"
+                            color: openFolder.hovered && openFolder.enabled ? VovevTheme.hoverFill : "transparent"
+                            FocusRing { shown: openFolder.visualFocus; radius: parent.radius }
                         }
                         contentItem: Text {
                             text: openFolder.text

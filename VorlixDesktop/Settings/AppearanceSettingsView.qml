@@ -54,6 +54,7 @@ ColumnLayout {
         title: qsTr("Theme mode")
         SegmentedPicker {
             objectName: "themeModePicker"
+            Accessible.name: qsTr("Theme mode")
             model: ListModel {
                 ListElement { mode: "system"; symbol: "circle.lefthalf.filled"; labelKey: "System" }
                 ListElement { mode: "light"; symbol: "sun.max"; labelKey: "Light" }

@@ -5,7 +5,7 @@ import Vorlix.UiKit
 
 // One choice of the wallpaper gallery: a small picture (or a symbol) over
 // its caption; the selected one carries a strong border and a check badge.
-AbstractButton {
+PressableButton {
     id: tile
     property url image
     property bool isSelected: false
@@ -15,11 +15,13 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     implicitWidth: column.implicitWidth + 8
     implicitHeight: column.implicitHeight + 8
-    Accessible.role: Accessible.Button
+    // Checked while chosen, as assistive technologies read it; a press asks
+    // the owner, and the state follows what the owner then chooses.
+    checkable: true
+    checked: isSelected
+    onToggled: checked = Qt.binding(() => tile.isSelected)
+    Accessible.role: Accessible.RadioButton
     Accessible.name: label
-    Accessible.checkable: true
-    Accessible.checked: isSelected
-    Accessible.onPressAction: tile.clicked()
 
     background: Rectangle {
         color: tile.hovered ? VovevTheme.hoverFill : "transparent"

@@ -21,7 +21,7 @@ RowLayout {
         color: VovevTheme.textPrimary
     }
     Item { Layout.fillWidth: true }
-    SettingsComboBox {
+    GlassComboBox {
         id: picker
         objectName: "languagePicker"
         Accessible.name: section.title

@@ -24,8 +24,8 @@ RowLayout {
         model: picker.model
         // Each segment reads as a check box, checked while it is the chosen
         // one; a click only asks for its value, so the check follows
-        // `currentValue` again after it.
-        delegate: AbstractButton {
+        // `currentValue` again after it. Return and Enter pick it as Space does.
+        delegate: PressableButton {
             id: segment
             required property var model
             required property int index
@@ -42,7 +42,6 @@ RowLayout {
             implicitWidth: label.implicitWidth + 28
             implicitHeight: label.implicitHeight + 10
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             Accessible.onToggleAction: clicked()
 
             background: Rectangle {

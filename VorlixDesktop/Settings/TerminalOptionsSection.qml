@@ -96,7 +96,7 @@ ColumnLayout {
                 font: FontScale.paragraph
                 color: VovevTheme.textPrimary
             }
-            SettingsComboBox {
+            GlassComboBox {
                 id: sensitivity
                 objectName: "terminalScrollSensitivityPicker"
                 Accessible.name: qsTr("Terminal scroll sensitivity")

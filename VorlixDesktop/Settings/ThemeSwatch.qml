@@ -4,8 +4,9 @@ import Vorlix.Foundation
 import Vorlix.UiKit
 
 // One accent theme's swatch: a filled circle in the theme's accent over its
-// name; the selected one carries a strong ring and a check mark.
-AbstractButton {
+// name; the selected one carries a strong ring and a check mark. Return,
+// Enter and Space choose it.
+PressableButton {
     id: swatch
     property color accent
     property bool isSelected: false
@@ -14,11 +15,13 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     implicitWidth: column.implicitWidth + 8
     implicitHeight: column.implicitHeight + 8
-    Accessible.role: Accessible.Button
+    // Checked while chosen, as assistive technologies read it; a press asks
+    // the owner, and the state follows what the owner then chooses.
+    checkable: true
+    checked: isSelected
+    onToggled: checked = Qt.binding(() => swatch.isSelected)
+    Accessible.role: Accessible.RadioButton
     Accessible.name: label
-    Accessible.checkable: true
-    Accessible.checked: isSelected
-    Accessible.onPressAction: swatch.clicked()
 
     background: Rectangle {
         color: swatch.hovered ? VovevTheme.hoverFill : "transparent"

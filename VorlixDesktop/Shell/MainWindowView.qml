@@ -148,6 +148,7 @@ GlassWindowRoot {
         onOpened: if (contentItem.item) contentItem.item.shown()
         // Closed with Escape, it gives the keyboard back to the rail's button.
         readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: statusPanelPopup }
+        Component.onCompleted: PopupAccessibility.name(statusPanelPopup, qsTr("tray.status_panel"))
     }
 
     // One command per surface: Ctrl+Shift+key, never a bare Ctrl combination

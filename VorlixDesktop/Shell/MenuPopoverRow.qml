@@ -17,7 +17,7 @@ Item {
     property bool textsAccessible: true
 
     implicitWidth: 280
-    implicitHeight: Math.max(subtitle === "" ? 32 : 44, layout.implicitHeight)
+    implicitHeight: Math.max(subtitle === "" ? 32 : 44, layout.implicitHeight + 12)
 
     RowLayout {
         id: layout
@@ -45,15 +45,16 @@ Item {
                 font: FontScale.menuRow
                 color: VovevTheme.textPrimary
             }
+            // Wraps: a subtitle says what a switch does, and is read whole.
             Text {
+                objectName: "menuRowSubtitle"
                 Layout.fillWidth: true
                 visible: row.subtitle !== ""
                 text: row.subtitle
                 textFormat: Text.PlainText
                 Accessible.name: text
                 Accessible.ignored: !row.textsAccessible
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 font: FontScale.footnote
                 color: VovevTheme.textMuted
             }

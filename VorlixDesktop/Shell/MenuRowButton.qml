@@ -4,8 +4,9 @@ import Vorlix.UiKit
 import Vorlix.Shell
 
 // A status panel row as a button: hover and press fills, slightly scaled
-// while pressed.
-AbstractButton {
+// while pressed; the kit's focus ring under the keyboard, where Return and
+// Enter press it as Space does.
+PressableButton {
     id: button
     property string symbol
     property string title
@@ -22,11 +23,11 @@ AbstractButton {
     Behavior on scale { NumberAnimation { duration: VovevTheme.motionDuration } }
     Accessible.name: title
     Accessible.description: [subtitle, trailingText].filter(part => part !== "").join(", ")
-    Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
         radius: 0
         color: button.pressed ? VovevTheme.pressedFill : button.hovered ? VovevTheme.hoverFill : "transparent"
         Behavior on color { ColorAnimation { duration: VovevTheme.motionDuration } }
+        FocusRing { shown: button.visualFocus }
     }
     contentItem: MenuPopoverRow {
         id: rowItem

@@ -482,7 +482,7 @@ GlassWindowRoot {
                 icon: on ? "macwindow" : "macwindow.badge.plus"
                 tint: on ? VovevTheme.accent : VovevTheme.iconMuted
                 title: qsTr("macos.window_launch_section.open_window_on_launch")
-                Switch {
+                GlassSwitch {
                     id: windowLaunchSwitch
                     objectName: "windowLaunchSwitch"
                     checked: panel.model.windowLaunchSettings.isEnabled
@@ -504,21 +504,53 @@ GlassWindowRoot {
 
             // --- 6: relay ---------------------------------------------------------------
             StatusPanelSeparator {}
+            // Alt+click, or the context menu, for a custom relay; by keyboard
+            // Return, Space or the menu key opens the menu, Alt+Return the dialog.
             Item {
                 id: relayRow
                 objectName: "relay-section-readonly"
-                Accessible.role: Accessible.Grouping
-                Accessible.description: AccessibleIdentifiers.describe(objectName)
+                Accessible.role: Accessible.Button
+                Accessible.name: panel.model.relaySettings.host
+                Accessible.description: [panel.model.latencyText,
+                    qsTr("macos.menu_content.picks_the_fastest_relay_automatically_click_for_custom"),
+                    AccessibleIdentifiers.describe(objectName)].filter(part => part !== "").join(", ")
+                Accessible.onPressAction: openMenu()
                 Layout.fillWidth: true
                 implicitHeight: relayContent.implicitHeight
+                activeFocusOnTab: true
+                function openMenu() { relayMenu.popup(relayRow, 12, relayRow.height) }
+                Keys.onPressed: event => {
+                    switch (event.key) {
+                    case Qt.Key_Return:
+                    case Qt.Key_Enter:
+                        if (event.modifiers & Qt.AltModifier)
+                            panel.poller.pairing.showCustomURLDialog()
+                        else
+                            openMenu()
+                        break
+                    case Qt.Key_Space:
+                    case Qt.Key_Menu:
+                        openMenu()
+                        break
+                    case Qt.Key_F10:
+                        if (!(event.modifiers & Qt.ShiftModifier))
+                            return
+                        openMenu()
+                        break
+                    default:
+                        return
+                    }
+                    event.accepted = true
+                }
                 MenuPopoverRow {
                     id: relayContent
                     anchors.fill: parent
+                    textsAccessible: false
                     icon: "network"
                     title: panel.model.relaySettings.host
                     subtitle: panel.model.latencyText
                 }
-                // Alt+click, or the context menu, for a custom relay.
+                FocusRing { shown: relayRow.activeFocus }
                 MouseArea {
                     id: relayMouse
                     anchors.fill: parent
@@ -536,6 +568,7 @@ GlassWindowRoot {
                 }
                 VorlixMenu {
                     id: relayMenu
+                    title: qsTr("macos.menu_content.custom_relay")
                     MenuItem {
                         objectName: "customRelayMenuItem"
                         Accessible.onPressAction: clicked()
@@ -552,7 +585,7 @@ GlassWindowRoot {
                 Layout.fillWidth: true
                 icon: "globe"
                 title: qsTr("Language")
-                ComboBox {
+                GlassComboBox {
                     objectName: "languagePicker"
                     Accessible.name: qsTr("Language")
                     implicitWidth: 130

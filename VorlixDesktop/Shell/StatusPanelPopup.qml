@@ -12,6 +12,8 @@ Window {
     // The tallest the popup may be: the screen's free height, less a margin.
     // Beyond it the panel scrolls.
     property int maximumHeight: Screen.desktopAvailableHeight - 16
+    // What assistive technologies call the window.
+    title: qsTr("tray.status_panel")
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: 300
     height: maximumHeight > 0 ? Math.min(panel.implicitHeight, maximumHeight) : panel.implicitHeight

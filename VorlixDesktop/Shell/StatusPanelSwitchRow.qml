@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Vorlix.UiKit
 import Vorlix.Shell
 
-// A status panel row with a switch. The switch always shows the setting's
+// A status panel row with the kit's switch. The switch always shows the setting's
 // real state: a flip asks the owner (`flipRequested`) and the switch follows
 // whatever the setting then says; a change that could not be saved shows why.
 ColumnLayout {
@@ -23,7 +23,7 @@ ColumnLayout {
         title: row.title
         subtitle: row.subtitle
         tint: row.on ? VovevTheme.accent : VovevTheme.iconMuted
-        Switch {
+        GlassSwitch {
             id: toggle
             objectName: "switch"
             checked: row.on

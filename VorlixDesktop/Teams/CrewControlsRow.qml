@@ -22,6 +22,8 @@ RowLayout {
         Layout.fillWidth: true
         implicitHeight: searchRow.implicitHeight + 12
         VovevCard { anchors.fill: parent }
+        // A field under the keyboard shows more than its caret.
+        FocusRing { shown: crewSearch.activeFocus }
         RowLayout {
             id: searchRow
             anchors.fill: parent
@@ -34,6 +36,7 @@ RowLayout {
                 color: VovevTheme.textMuted
             }
             TextField {
+                id: crewSearch
                 objectName: "crew-search"
                 Layout.fillWidth: true
                 background: Item {}

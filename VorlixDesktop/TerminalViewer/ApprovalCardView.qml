@@ -10,7 +10,9 @@ import Vorlix.TerminalViewer
 // question, one button per option (or a one-line reply field when there are
 // none), the last error, and a dismiss button. It only calls back; the
 // placing view passes the answering state. The question, options and error
-// come from outside and show as plain text.
+// come from outside and show as plain text. To assistive technologies the
+// card is an alert named by its heading and question, announced when it
+// comes, and so is a new error line; each option carries the question.
 Item {
     id: card
 
@@ -33,7 +35,12 @@ Item {
         freeTextReply = ""
     }
 
+    // The question as assistive technologies read it: bounded, as it comes from outside.
+    readonly property string spokenQuestion: prompt.question.length > 400
+        ? prompt.question.substring(0, 400) + "\u2026" : prompt.question
+
     implicitHeight: frame.height + 14
+    Component.onCompleted: AccessibilityAnnouncer.announce(frame, frame.Accessible.name)
 
     Rectangle {
         id: frame
@@ -42,6 +49,8 @@ Item {
         width: Math.max(0, Math.min(460, card.width - 32))
         height: content.implicitHeight + 28
         color: "transparent"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: [heading.text, card.spokenQuestion].filter(part => part !== "").join(": ")
 
         VovevGlass {
             anchors.fill: parent
@@ -73,9 +82,12 @@ Item {
                     color: VovevTheme.accent
                 }
                 Text {
+                    id: heading
                     objectName: "approvalHeading"
                     text: qsTr("terminal_column.approval_needed")
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     font.family: FontScale.captionSemibold.family
                     font.pixelSize: FontScale.captionSemibold.pixelSize
                     font.weight: FontScale.captionSemibold.weight
@@ -140,6 +152,7 @@ Item {
                         bottomPadding: 8
                         focusPolicy: Qt.TabFocus
                         Accessible.name: modelData.label
+                        Accessible.description: card.spokenQuestion
                         Accessible.onPressAction: if (enabled) clicked()
                         Keys.onReturnPressed: if (enabled) clicked()
                         Keys.onEnterPressed: if (enabled) clicked()
@@ -197,6 +210,8 @@ Item {
                         objectName: "approvalReplyField"
                         Layout.fillWidth: true
                         enabled: !card.isAnswering
+                        Accessible.name: qsTr("macos.approval_card_view.type_your_reply")
+                        Accessible.description: card.spokenQuestion
                         placeholderText: qsTr("macos.approval_card_view.type_your_reply")
                         placeholderTextColor: VovevTheme.textMuted
                         font: FontScale.body
@@ -236,6 +251,7 @@ Item {
             }
 
             Text {
+                id: errorLine
                 objectName: "approvalError"
                 Layout.fillWidth: true
                 visible: card.errorText !== ""
@@ -244,6 +260,9 @@ Item {
                 wrapMode: Text.Wrap
                 font: FontScale.caption
                 color: VovevTheme.reconnecting
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                onTextChanged: if (text !== "") AccessibilityAnnouncer.announce(errorLine, text)
             }
         }
     }

@@ -60,7 +60,8 @@ AbstractButton {
     checkable: false
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) clicked()
-    Accessible.name: label
+    // The waiting state is part of the name, as urgent as the badge shows it.
+    Accessible.name: isAwaiting ? label + ", " + qsTr("terminal_viewer.sidebar.awaiting") : label
     Accessible.description: AccessibleIdentifiers.describe("pane-row-primary-" + paneId)
     Accessible.selected: isSelected
 

@@ -61,6 +61,16 @@ int PaneSidebarModel::indexOfPane(const QString &paneId) const
     return -1;
 }
 
+int PaneSidebarModel::indexOfGroup(const QString &groupId) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items.at(i);
+        if (item.row < 0 && m_filtered.at(item.group).id == groupId)
+            return i;
+    }
+    return -1;
+}
+
 QList<PaneSidebarModel::Item> PaneSidebarModel::itemsFor(const QList<PaneGroup> &groups) const
 {
     const bool searching = isSearching();

@@ -70,6 +70,8 @@ public:
     const QSet<QString> &awaitingPaneIds() const { return m_awaiting; }
     // The list index of the pane's row; -1 when the list does not show it.
     Q_INVOKABLE int indexOfPane(const QString &paneId) const;
+    // The row of the group's header, or -1.
+    Q_INVOKABLE int indexOfGroup(const QString &groupId) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

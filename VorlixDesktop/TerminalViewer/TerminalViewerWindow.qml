@@ -174,6 +174,8 @@ Item {
                                 border.width: 1
                                 border.color: surface.hasWallpaper ? VovevTheme.sidebarChromeControlBorderOnWallpaper
                                                                    : VovevTheme.hairline
+                                // A field under the keyboard shows more than its caret.
+                                FocusRing { shown: searchField.activeFocus }
                             }
                         }
                     }
@@ -213,6 +215,51 @@ Item {
                     Accessible.role: Accessible.List
                     Accessible.name: qsTr("terminal_viewer.sidebar.panes")
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                    // Tab and Shift+Tab walk the headers and rows in the order
+                    // they show (a row made when its group opened comes last
+                    // among the view's children), then leave the list.
+                    function moveKeyboard(fromIndex, forward) {
+                        const next = fromIndex + (forward ? 1 : -1)
+                        if (next >= 0 && next < count) {
+                            positionViewAtIndex(next, ListView.Contain)
+                            const target = itemAtIndex(next)
+                            if (target && target.control) {
+                                target.control.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                                return true
+                            }
+                        }
+                        // Out of the list: the first control past its edge.
+                        const from = itemAtIndex(fromIndex)
+                        let outside = from && from.control ? from.control.nextItemInFocusChain(forward) : null
+                        for (let step = 0; outside && step < count + 8 && groupList.holds(outside); ++step)
+                            outside = outside.nextItemInFocusChain(forward)
+                        if (!outside || groupList.holds(outside))
+                            return false
+                        outside.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                        return true
+                    }
+                    function holds(item) {
+                        for (let each = item; each; each = each.parent) {
+                            if (each === groupList)
+                                return true
+                        }
+                        return false
+                    }
+                    // A header pressed by keyboard keeps the keyboard while the
+                    // rows around it are made again (the one open group changes).
+                    function toggleGroupKeepingKeyboard(groupId, hadKeyboard) {
+                        surface.sidebarModel.toggleGroup(groupId)
+                        if (!hadKeyboard)
+                            return
+                        const index = surface.sidebarModel.indexOfGroup(groupId)
+                        if (index < 0)
+                            return
+                        positionViewAtIndex(index, ListView.Contain)
+                        const target = itemAtIndex(index)
+                        if (target && target.control && !target.control.activeFocus)
+                            target.control.forceActiveFocus(Qt.TabFocusReason)
+                    }
 
                     add: Transition {
                         id: addTransition
@@ -262,6 +309,8 @@ Item {
 
                         width: ListView.view ? ListView.view.width : 0
                         height: item.item ? item.item.implicitHeight : 0
+                        // The header or row, for keyboard moves.
+                        readonly property Item control: item.item
 
                         Loader {
                             id: item
@@ -278,7 +327,9 @@ Item {
                                 isStale: entry.groupIsStale
                                 isCollapsed: entry.isCollapsed
                                 awaitingCount: entry.groupAwaitingCount
-                                onClicked: surface.sidebarModel.toggleGroup(entry.groupId)
+                                onClicked: groupList.toggleGroupKeepingKeyboard(entry.groupId, activeFocus)
+                                Keys.onTabPressed: event => event.accepted = groupList.moveKeyboard(entry.index, true)
+                                Keys.onBacktabPressed: event => event.accepted = groupList.moveKeyboard(entry.index, false)
                             }
                         }
                         Component {
@@ -300,6 +351,8 @@ Item {
                                 isSelected: entry.paneId === surface.model.selectedPaneId
                                 isAwaiting: entry.isAwaiting
                                 onClicked: surface.model.selectPane(entry.paneId, true)
+                                Keys.onTabPressed: event => event.accepted = groupList.moveKeyboard(entry.index, true)
+                                Keys.onBacktabPressed: event => event.accepted = groupList.moveKeyboard(entry.index, false)
                             }
                         }
                     }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 
 // Gives the keyboard back to the control that had it when `popup` opened, once
-// the popup closes (Escape, a click outside) and leaves it nowhere. A popup
-// whose action moved the keyboard on (a dialog, a field) keeps that.
+// the popup closes (Escape, a click outside) and leaves it on no control (the
+// window, or a page that holds the keyboard itself). A popup whose action
+// moved the keyboard on (a dialog, a field) keeps that.
 QtObject {
     id: focusReturn
     required property T.Popup popup
@@ -22,7 +23,8 @@ QtObject {
                 return
             const window = before.Window.window
             const now = before.Window.activeFocusItem
-            if (now && now !== (window ? window.contentItem : null) && now.visible && !focusReturn.inPopup(now))
+            if (now && now !== (window ? window.contentItem : null) && now.visible && now.activeFocusOnTab
+                    && !focusReturn.inPopup(now))
                 return
             before.forceActiveFocus(Qt.PopupFocusReason)
         }

@@ -1,5 +1,9 @@
 #include "AccessibilityDesktop.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -171,6 +175,34 @@ QString AccessibilityDesktop::xdotool(const QStringList &arguments) const
     }
     process.readAllStandardError();
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QImage AccessibilityDesktop::grab(const QRect &area) const
+{
+    if (area.isEmpty())
+        return {};
+    xcb_connection_t *connection = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return {};
+    }
+    QImage image;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_get_image_reply_t *reply = screen
+        ? xcb_get_image_reply(connection,
+                              xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(area.x()),
+                                            int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                              nullptr)
+        : nullptr;
+    // A 24-bit screen holds 32 bits a pixel, blue first.
+    if (reply && reply->depth == 24
+        && xcb_get_image_data_length(reply) == area.width() * area.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32).copy();
+    }
+    std::free(reply);
+    xcb_disconnect(connection);
+    return image;
 }
 
 QDBusConnection AccessibilityDesktop::accessibilityBus() const { return QDBusConnection(m_connectionName); }

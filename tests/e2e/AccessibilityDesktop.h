@@ -10,7 +10,9 @@
 #include "support/PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -44,6 +46,9 @@ public:
     bool pressKeys(qint64 pid, const QString &keys) const;
     // Drags with the left button from one point of the screen to another, in steps.
     void drag(const QPoint &from, const QPoint &to) const;
+    // What the X server shows in `area` (screen coordinates), as a screen
+    // shot takes it; a null image when it cannot be read.
+    QImage grab(const QRect &area) const;
 
 private:
     bool startXServer(QString *why);

@@ -5,6 +5,8 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -15,9 +17,14 @@ using namespace std::chrono_literals;
 // shortcut, also from inside the terminal, its title a heading; the terminal
 // is left by its key;
 // Tab reaches the rail's status panel button, Return opens the panel and
-// Escape closes it with the keyboard back on the button; the awaiting card
-// of an agent is answered with Tab and Return and the answer reaches the
-// agent.
+// Escape closes it with the keyboard back on the button; the panel's rows
+// draw a focus ring and act on Return, the relay row's menu included; a
+// page opened by its shortcut takes the keyboard; Settings' tabs and accent
+// swatches act on Return and read as chosen; disabled controls read as
+// disabled; the sidebar keeps the keyboard on a group header pressed with
+// Return and Tab follows the rows on screen; the awaiting card is an alert
+// holding its question and is answered with Tab and Return and the answer
+// reaches the agent — or, after a key was typed into the pane, says why not.
 class KeyboardOnlyTest : public QObject {
     Q_OBJECT
 
@@ -26,8 +33,9 @@ class KeyboardOnlyTest : public QObject {
         RealAppRig rig;
         std::optional<AccessibleReader> reader;
         AccessibleReader::Node window;
-        // In the roster's order (groups sorted by title): the agent, then a shell.
-        QString agent, shell;
+        // In the roster's order (groups sorted by title): the agent, then a
+        // shell, then an agent a key is typed to before its answer.
+        QString agent, shell, typed;
     };
     std::unique_ptr<Session> m_session;
 
@@ -64,6 +72,42 @@ class KeyboardOnlyTest : public QObject {
     {
         const auto node = reader().find(m_session->window, role, name);
         return node && reader().has(*node, AccessibleReader::State::Focused);
+    }
+
+    // The control of the window (not the terminal's page) that has the
+    // keyboard, if the bus shows one.
+    std::optional<AccessibleReader::Node> focusedControl()
+    {
+        const QList<AccessibleReader::Node> found = reader().findAll(m_session->window, [&](const AccessibleReader::Node &node) {
+            return reader().has(node, AccessibleReader::State::Focused) && reader().role(node) != QLatin1String("frame")
+                && reader().role(node) != QLatin1String("web document") && reader().name(node) != QLatin1String("Terminal input");
+        });
+        return found.isEmpty() ? std::nullopt : std::optional(found.constLast());
+    }
+
+    // Presses Tab until the focused control is one `match` holds for.
+    std::optional<AccessibleReader::Node> tabUntil(const std::function<bool(const AccessibleReader::Node &)> &match,
+                                                   int presses)
+    {
+        for (int i = 0; i <= presses; ++i) {
+            std::optional<AccessibleReader::Node> found;
+            if (RealAppRig::waitUntil(
+                    [&] {
+                        found = focusedControl();
+                        return found && match(*found);
+                    },
+                    300ms))
+                return found;
+            if (i < presses)
+                pressKeys(QStringLiteral("Tab"));
+        }
+        return std::nullopt;
+    }
+
+    // Whether `node` lies under `root`, by the tree's parents.
+    bool under(const AccessibleReader::Node &root, const AccessibleReader::Node &node)
+    {
+        return !reader().findAll(root, [&](const AccessibleReader::Node &each) { return each == node; }).isEmpty();
     }
 
     // Presses Tab until the control of that role and name has the keyboard;
@@ -118,7 +162,11 @@ private Q_SLOTS:
                               QStringLiteral(R"(["1: Merge it","2: Hold"])"), QStringLiteral("--transcript"),
                               TempHome::current()->path(QStringLiteral("agent-conversation.jsonl"))});
         s.shell = s.rig.newSession(QStringLiteral("shell"));
-        QVERIFY2(s.agent.startsWith('%') && s.shell.startsWith('%'), qPrintable(s.rig.report()));
+        s.typed = s.rig.newSession(QStringLiteral("typed"),
+                             {QStringLiteral("/bin/sh"), stub, QStringLiteral("--id"), QStringLiteral("keys-2"),
+                              QStringLiteral("--question"), QStringLiteral("Deploy now?"), QStringLiteral("--options"),
+                              QStringLiteral(R"(["1: Deploy","2: Wait"])")});
+        QVERIFY2(s.agent.startsWith('%') && s.shell.startsWith('%') && s.typed.startsWith('%'), qPrintable(s.rig.report()));
 
         s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(s.rig.report()));
@@ -245,6 +293,307 @@ private Q_SLOTS:
             done = RealAppRig::waitUntil(answered, 8s);
         }
         QVERIFY2(done, qPrintable(report()));
+    }
+
+    // The awaiting card to a screen reader: an alert named by its heading and
+    // question, the heading and each option's question in the tree, and the
+    // waiting pane's row saying so.
+    void theAwaitingCardIsAnAlert()
+    {
+        Session &s = *m_session;
+        pressKeys(QStringLiteral("ctrl+shift+0"));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(pickPane(QStringLiteral("ctrl+alt+3"), s.typed), qPrintable(report()));
+        const QString question = QStringLiteral("Deploy now?");
+        const auto alert = [&] {
+            return reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
+                return reader().role(node) == QLatin1String("alert message") && reader().name(node).contains(question);
+            });
+        };
+        QVERIFY2(RealAppRig::waitUntil([&] { return !alert().isEmpty(); }, 30s), qPrintable(report()));
+        QVERIFY2(reader().find(alert().constFirst(), QStringLiteral("heading"), QStringLiteral("APPROVAL NEEDED")),
+                 qPrintable(report()));
+        const auto option = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Deploy"));
+        QVERIFY2(option && reader().description(*option) == question, qPrintable(report()));
+        const auto list = reader().find(s.window, QStringLiteral("list"), QStringLiteral("Panes"));
+        QVERIFY(list);
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto row = reader().paneRow(*list, s.typed);
+                         return row && reader().name(*row).endsWith(QLatin1String(", Waiting on you"));
+                     },
+                     15s),
+                 qPrintable(report()));
+        // The terminal's readable rows hold the agent's words, not its marker.
+        const auto terminalRowsHolding = [&](const QString &part) {
+            QList<AccessibleReader::Node> found;
+            for (const AccessibleReader::Node &page : reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
+                     return reader().role(node) == QLatin1String("web document");
+                 })) {
+                found += reader().findAll(page, [&](const AccessibleReader::Node &node) {
+                    return reader().name(node).contains(part) || reader().text(node).contains(part);
+                });
+            }
+            return found;
+        };
+        QVERIFY2(RealAppRig::waitUntil([&] { return !terminalRowsHolding(QStringLiteral("Planned 3 edits.")).isEmpty(); }, 30s),
+                 qPrintable(report()));
+        QVERIFY2(terminalRowsHolding(QStringLiteral("LANTERN-AWAITING")).isEmpty(), qPrintable(report()));
+    }
+
+    // A key typed into the waiting agent's pane first (Tab, a keyboard
+    // user's first try to leave it) holds its menu back: the card's answer
+    // by keyboard does not end the wait, and the card says why.
+    void anAnswerAfterAKeyInThePaneSaysWhyNot()
+    {
+        Session &s = *m_session;
+        pressKeys(QStringLiteral("ctrl+shift+0"));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(pickPane(QStringLiteral("ctrl+alt+3"), s.typed), qPrintable(report()));
+        const QString option = QStringLiteral("Deploy");
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), option, 30s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
+        // The Tab reaches the agent (its echo moves the cursor off the line's
+        // start); a terminal still attaching may miss it, so it is pressed again.
+        const auto typedInPane = [&] {
+            return tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), s.typed,
+                         QStringLiteral("#{cursor_x}")})
+                       .trimmed()
+                       .toInt()
+                > 0;
+        };
+        bool typed = false;
+        for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+            pressKeys(QStringLiteral("Tab"));
+            typed = RealAppRig::waitUntil(typedInPane, 3s);
+        }
+        QVERIFY2(typed, qPrintable(report()));
+        const QString why = QStringLiteral("The agent didn't take the answer: something typed in its terminal is in "
+                                           "the way. Clear that line in the terminal (or finish it there), then "
+                                           "answer again.");
+        const auto saysWhy = [&] { return reader().showsText(s.window, why); };
+        bool said = false;
+        for (int attempt = 0; attempt < 4 && !said; ++attempt) {
+            pressKeys(QStringLiteral("ctrl+shift+Tab"));
+            if (!tabTo(QStringLiteral("push button"), option, 4))
+                continue;
+            pressKeys(QStringLiteral("Return"));
+            said = RealAppRig::waitUntil(saysWhy, 15s);
+        }
+        QVERIFY2(said, qPrintable(report()));
+        // The wait goes on, truthfully: the agent never took an answer.
+        const QString screen = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.typed});
+        QVERIFY2(!screen.contains(QStringLiteral("LANTERN-RESOLVED")), qPrintable(screen));
+        QVERIFY2(reader().find(s.window, QStringLiteral("push button"), option), qPrintable(report()));
+    }
+
+    // A page opened by its shortcut takes the keyboard: the next Tab is on
+    // one of its controls, not on the rail.
+    void aPageTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Devices") << "ctrl+shift+6" << "Devices";
+        QTest::newRow("Settings") << "ctrl+shift+comma" << "Settings";
+        QTest::newRow("Local Servers") << "ctrl+shift+4" << "Local Servers";
+    }
+    void aPageTakesTheKeyboard()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, page);
+        pressKeys(QStringLiteral("ctrl+shift+0"));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        pressKeys(keys);
+        QVERIFY2(pageShows(page), qPrintable(report()));
+        const auto pane = reader().find(m_session->window, QStringLiteral("panel"), page);
+        QVERIFY(pane);
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto focused = focusedControl();
+                         return focused && under(*pane, *focused);
+                     },
+                     10s),
+                 qPrintable(report()));
+        pressKeys(QStringLiteral("Tab"));
+        std::optional<AccessibleReader::Node> next;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         next = focusedControl();
+                         return next && *next != *pane && under(*pane, *next);
+                     },
+                     10s),
+                 qPrintable(report()));
+    }
+
+    // Controls that cannot act read as disabled: Local Servers' Add while no
+    // port is typed.
+    void disabledControlsReadAsDisabled()
+    {
+        pressKeys(QStringLiteral("ctrl+shift+4"));
+        QVERIFY2(pageShows(QStringLiteral("Local Servers")), qPrintable(report()));
+        const auto add = reader().findByIdentifier(m_session->window, QStringLiteral("local-servers-add-button"));
+        QVERIFY2(add, qPrintable(report()));
+        QVERIFY2(!reader().has(*add, AccessibleReader::State::Enabled), qPrintable(report()));
+        QVERIFY2(!reader().has(*add, AccessibleReader::State::Sensitive), qPrintable(report()));
+    }
+
+    // Settings' tabs and accent swatches: Tab reaches one not chosen, Return
+    // chooses it, and it reads as chosen.
+    void settingsChoicesByReturn()
+    {
+        Session &s = *m_session;
+        pressKeys(QStringLiteral("ctrl+shift+comma"));
+        QVERIFY2(pageShows(QStringLiteral("Settings")), qPrintable(report()));
+        const auto tabs = reader().waitFor(s.window, QStringLiteral("page tab list"), QStringLiteral("Settings"), 10s);
+        QVERIFY2(tabs, qPrintable(report()));
+        const QString storage = QStringLiteral("Storage");
+        QVERIFY2(tabTo(QStringLiteral("check box"), storage, 30), qPrintable(report()));
+        pressKeys(QStringLiteral("Return"));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto tab = reader().find(*tabs, QStringLiteral("check box"), storage);
+                         return tab && reader().has(*tab, AccessibleReader::State::Checked);
+                     },
+                     10s),
+                 qPrintable(report()));
+
+        const QString general = QStringLiteral("General");
+        QVERIFY2(reader().openTab(s.window, QStringLiteral("Settings"), general, 10s), qPrintable(report()));
+        const auto swatchNamed = [&](const QString &name) -> std::optional<AccessibleReader::Node> {
+            const QList<AccessibleReader::Node> found = reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
+                return reader().role(node) == QLatin1String("check box") && reader().name(node) == name;
+            });
+            return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
+        };
+        QString target;
+        for (const char *name : {"Coral", "Indigo"}) {
+            const auto swatch = swatchNamed(QString::fromLatin1(name));
+            QVERIFY2(swatch, qPrintable(report()));
+            if (!reader().has(*swatch, AccessibleReader::State::Checked)) {
+                target = QString::fromLatin1(name);
+                break;
+            }
+        }
+        QVERIFY(!target.isEmpty());
+        QVERIFY2(tabUntil([&](const AccessibleReader::Node &node) { return reader().name(node) == target; }, 60),
+                 qPrintable(report()));
+        pressKeys(QStringLiteral("Return"));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto swatch = swatchNamed(target);
+                         return swatch && reader().has(*swatch, AccessibleReader::State::Checked);
+                     },
+                     10s),
+                 qPrintable(report()));
+    }
+
+    // The sidebar: Return on the second group's header opens it and the
+    // keyboard stays on that header; Tab then reaches the rows under it, in
+    // the order they show.
+    void theSidebarKeepsTheKeyboard()
+    {
+        Session &s = *m_session;
+        pressKeys(QStringLiteral("ctrl+shift+0"));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(pickPane(QStringLiteral("ctrl+alt+1"), s.agent), qPrintable(report()));
+        const auto list = reader().find(s.window, QStringLiteral("list"), QStringLiteral("Panes"));
+        QVERIFY(list);
+        const auto isShellHeader = [&](const AccessibleReader::Node &node) {
+            return reader().role(node) == QLatin1String("push button") && reader().name(node).startsWith(QLatin1String("shell,"));
+        };
+        // Out of the terminal, then on to the shell's header.
+        QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
+        bool left = false;
+        for (int attempt = 0; attempt < 5 && !left; ++attempt) {
+            pressKeys(QStringLiteral("ctrl+shift+Tab"));
+            left = RealAppRig::waitUntil([&] { return focusedControl().has_value(); }, 3s);
+        }
+        QVERIFY2(left, qPrintable(report()));
+        QVERIFY2(tabUntil(isShellHeader, 80), qPrintable(report()));
+        pressKeys(QStringLiteral("Return"));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().paneRow(*list, s.shell).has_value(); }, 10s),
+                 qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto focused = focusedControl();
+                         return focused && isShellHeader(*focused) && reader().name(*focused).contains(QLatin1String("expanded"));
+                     },
+                     10s),
+                 qPrintable(report()));
+        pressKeys(QStringLiteral("Tab"));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto row = reader().paneRow(*list, s.shell);
+                         return row && reader().has(*row, AccessibleReader::State::Focused);
+                     },
+                     10s),
+                 qPrintable(report()));
+        pressKeys(QStringLiteral("shift+Tab"));
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         const auto focused = focusedControl();
+                         return focused && isShellHeader(*focused);
+                     },
+                     10s),
+                 qPrintable(report()));
+    }
+
+    // The status panel by keyboard: a row Tab reaches draws a focus ring (a
+    // screen crop differs from its look unfocused) and Return acts on it;
+    // the relay row's menu opens from the keyboard and its custom relay entry
+    // takes Return.
+    void thePanelRowsByKeyboard()
+    {
+        Session &s = *m_session;
+        pressKeys(QStringLiteral("ctrl+shift+6"));
+        QVERIFY2(pageShows(QStringLiteral("Devices")), qPrintable(report()));
+        QVERIFY2(tabTo(QStringLiteral("push button"), QStringLiteral("Status Panel"), 120), qPrintable(report()));
+        pressKeys(QStringLiteral("Return"));
+        const QString pair = QStringLiteral("Pair with Code…");
+        const auto row = reader().waitFor(s.window, QStringLiteral("push button"), pair, 20s);
+        QVERIFY2(row, qPrintable(report()));
+        const std::optional<QRect> place = reader().extents(*row);
+        QVERIFY2(place && !place->isEmpty(), qPrintable(report()));
+        const QImage unfocused = s.desktop.grab(*place);
+        QVERIFY2(!unfocused.isNull(), "the screen could not be read");
+        QVERIFY2(tabTo(QStringLiteral("push button"), pair, 40), qPrintable(report()));
+        QImage focusedLook;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         focusedLook = s.desktop.grab(*place);
+                         return !focusedLook.isNull() && focusedLook != unfocused;
+                     },
+                     5s),
+                 "the focused row looks as it does unfocused");
+        focusedLook.save(qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR", QDir::tempPath())
+                         + QStringLiteral("/keyboard-only-panel-row-focused.png"));
+        pressKeys(QStringLiteral("Return"));
+        const auto cancel = reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("Cancel"), 10s);
+        QVERIFY2(cancel && reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Pair")), qPrintable(report()));
+        QVERIFY(reader().press(*cancel));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Pair")); }, 10s),
+                 qPrintable(report()));
+
+        // The relay row and its menu.
+        const auto isRelayRow = [&](const AccessibleReader::Node &node) {
+            return reader().description(node).contains(QLatin1String("relay-section-readonly"));
+        };
+        // The dialog may have closed the panel: opened again from its button.
+        if (!RealAppRig::waitUntil([&] { return reader().find(s.window, QStringLiteral("push button"), pair).has_value(); }, 2s)) {
+            QVERIFY2(tabTo(QStringLiteral("push button"), QStringLiteral("Status Panel"), 120), qPrintable(report()));
+            pressKeys(QStringLiteral("Return"));
+            QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), pair, 20s), qPrintable(report()));
+        }
+        QVERIFY2(tabUntil(isRelayRow, 40), qPrintable(report()));
+        pressKeys(QStringLiteral("Return"));
+        QVERIFY2(reader().waitFor(s.window, QStringLiteral("menu item"), QStringLiteral("Custom Relay…"), 10s),
+                 qPrintable(report()));
+        pressKeys(QStringLiteral("Down"));
+        pressKeys(QStringLiteral("Return"));
+        const auto relayCancel = reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("Cancel"), 10s);
+        QVERIFY2(relayCancel && reader().showsText(s.window, QStringLiteral("Custom Relay URL")), qPrintable(report()));
+        QVERIFY(reader().press(*relayCancel));
+        pressKeys(QStringLiteral("Escape"));
     }
 };
 

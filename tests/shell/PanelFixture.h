@@ -91,6 +91,8 @@ public:
     UpdateInstaller *installer() { return &m_app.updateInstaller; }
     RecordingTmuxSetup *tmuxSetup() { return &m_tmux; }
     AccountSession *session() { return &m_app.accountSession; }
+    // The pages the panel opened in the browser.
+    const QList<QUrl> &openedPages() const { return m_browser.opened(); }
 
     Q_INVOKABLE void signIn() { m_app.accountSession.markSignedIn(7, QStringLiteral("Ada"), std::nullopt); }
     Q_INVOKABLE void signOut() { m_app.accountSession.markSignedOut(); }

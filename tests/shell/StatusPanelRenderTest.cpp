@@ -4,15 +4,20 @@
 #include "support/TestWait.h"
 
 #include <Foundation/DiagnosticsSettingsFile.h>
+#include <Foundation/LanguageManager.h>
 #include <Platform/XdgPaths.h>
 #include <Shell/AutostartLoginItemService.h>
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/MainWindowRouter.h>
 #include <Supervision/StatusPoller.h>
+#include <UiKit/ThemeManager.h>
+
+#include "support/Contrast.h"
 
 #include <Platform/ProcessRunner.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 
 #include <QQmlEngine>
@@ -376,6 +381,97 @@ private Q_SLOTS:
         clickToggle();
         QTRY_VERIFY(!toggle->property("checked").toBool());
         QVERIFY(!QFile::exists(AutostartLoginItemService::entryPath()));
+    }
+
+    // By keyboard alone: each row Tab reaches draws the kit's focus ring;
+    // Return acts on the focused row as Space does; the relay row's menu
+    // opens from the keyboard with its custom relay entry; the switches are
+    // the kit's, "on" plainly on against the panel in both looks; a long
+    // subtitle wraps instead of being cut.
+    void panelByKeyboard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void panelByKeyboard()
+    {
+        QFETCH(bool, dark);
+        PanelFixture fixture;
+        const QString appearance = ThemeManager::shared()->preferenceName();
+        const auto restore = qScopeGuard([&] { ThemeManager::shared()->setPreferenceName(appearance); });
+        ThemeManager::shared()->setPreferenceName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(panelWindow(300, "1000"), QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        const auto tabTo = [&](const QString &name) {
+            for (int press = 0; press < 40; ++press) {
+                QQuickItem *focused = window->activeFocusItem();
+                for (QQuickItem *each = focused; each; each = each->parentItem()) {
+                    if (each->objectName() == name)
+                        return each;
+                }
+                QTest::keyClick(window, Qt::Key_Tab);
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        const auto ringShown = [](QQuickItem *control, const char *ring) {
+            const auto rings = control->findChildren<QQuickItem *>(QString::fromLatin1(ring));
+            return std::any_of(rings.begin(), rings.end(), [](QQuickItem *each) { return each->isVisible(); });
+        };
+
+        QQuickItem *help = tabTo(QStringLiteral("helpRow"));
+        QVERIFY(help);
+        QVERIFY(ringShown(help, "focusRing"));
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window),
+                                      QStringLiteral("status-panel-keyboard-%1.png").arg(dark ? "dark" : "light"));
+        const qsizetype opened = fixture.openedPages().size();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(fixture.openedPages().size(), opened + 1);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(fixture.openedPages().size(), opened + 2);
+
+        QVERIFY(tabTo(QStringLiteral("crashReportingRow")));
+        QQuickItem *toggle = window->activeFocusItem();
+        QVERIFY(toggle && toggle->objectName() == QLatin1String("switch"));
+        QVERIFY(ringShown(toggle, "switchFocusRing"));
+        auto *track = toggle->findChild<QQuickItem *>(QStringLiteral("switchTrack"));
+        QVERIFY2(track, "the row's switch is the kit's");
+        QVERIFY(toggle->property("checked").toBool());
+        // The track against the panel right beside it, as drawn.
+        const QColor on = track->property("color").value<QColor>();
+        const QImage drawn = QmlRenderer::grab(window);
+        const QPointF beside = track->mapToScene(QPointF(-5, track->height() / 2)) * window->effectiveDevicePixelRatio();
+        const QColor under = drawn.pixelColor(beside.toPoint());
+        QVERIFY2(Contrast::ratio(on, under) >= 3.0, qPrintable(QStringLiteral("%1 on %2").arg(on.name(), under.name())));
+
+        QQuickItem *relay = tabTo(QStringLiteral("relay-section-readonly"));
+        QVERIFY(relay);
+        QVERIFY(ringShown(relay, "focusRing"));
+        QTest::keyClick(window, Qt::Key_Return);
+        auto *custom = window->findChild<QObject *>(QStringLiteral("customRelayMenuItem"));
+        QVERIFY(custom);
+        QTRY_VERIFY(custom->property("visible").toBool());
+
+        // A privacy subtitle too long for one line (German) shows whole, wrapped.
+        const QString language = LanguageManager::shared().language();
+        const auto restoreLanguage = qScopeGuard([&] { LanguageManager::shared().setLanguage(language); });
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        auto *crash = window->findChild<QQuickItem *>(QStringLiteral("crashReportingRow"));
+        auto *subtitle = crash ? crash->findChild<QQuickItem *>(QStringLiteral("menuRowSubtitle")) : nullptr;
+        QVERIFY(subtitle);
+        QTRY_VERIFY(subtitle->property("text").toString().startsWith(QLatin1String("Sendet")));
+        QTRY_VERIFY(subtitle->property("lineCount").toInt() >= 2);
+        QVERIFY(!subtitle->property("truncated").toBool());
     }
 
     void mainWindowPages_data()

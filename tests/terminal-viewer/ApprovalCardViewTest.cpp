@@ -1,14 +1,17 @@
 // The awaiting-you card on its own: options or the reply field, chosen by the
 // options alone; a reply is sent trimmed and the field empties at once;
 // nothing answers while an answer is in flight, but dismiss still does; the
-// error line; the card answered by keyboard; and the card's width in narrow
-// and wide spaces.
+// error line; the card answered by keyboard; the card as a screen reader
+// meets it; and the card's width in narrow and wide spaces.
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
 #include <Foundation/LanguageManager.h>
 #include <Panes/AwaitingPromptItem.h>
+#include <UiKit/AccessibilityAnnouncer.h>
+
+#include <QAccessible>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -119,6 +122,34 @@ private slots:
         QCOMPARE(view.item("approvalHeading")->property("text").toString(), QStringLiteral("APPROVAL NEEDED"));
         QVERIFY(view.visible("approvalQuestion"));
         QVERIFY(!view.visible("approvalError"));
+    }
+
+    // To a screen reader the card is an alert named by its heading and
+    // question, announced as it comes; the heading is in the tree; each
+    // option carries the question; an error line is announced too.
+    void cardIsAnAnnouncedAlert()
+    {
+        QSignalSpy announced(AccessibilityAnnouncer::instance(), &AccessibilityAnnouncer::announced);
+        CardWindow view(promptWith(QStringLiteral("Merge the branch?"), {QStringLiteral("Merge it"), QStringLiteral("Hold")}));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.first().first().toString(), QStringLiteral("APPROVAL NEEDED: Merge the branch?"));
+        QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(view.item("approvalCard"));
+        QVERIFY(alert);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("APPROVAL NEEDED: Merge the branch?"));
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(view.item("approvalHeading"));
+        QVERIFY(heading);
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("APPROVAL NEEDED"));
+        QAccessibleInterface *option = QAccessible::queryAccessibleInterface(view.item("approvalOption1"));
+        QVERIFY(option);
+        QCOMPARE(option->text(QAccessible::Name), QStringLiteral("Merge it"));
+        QCOMPARE(option->text(QAccessible::Description), QStringLiteral("Merge the branch?"));
+
+        view.card()->setProperty("errorText", QStringLiteral("The agent didn't take the answer."));
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(announced.last().first().toString(), QStringLiteral("The agent didn't take the answer."));
     }
 
     void optionCarriesItsValueAndEmptyQuestionLeavesNoLine()

@@ -488,7 +488,98 @@
   // copy of its rows for it, which costs work only while one listens.
   window.__termSetScreenReaderMode = function (on) {
     term.options.screenReaderMode = on === true;
+    quietMarkersInReadableCopy(on === true);
   };
+
+  // The agents' machine markers (an awaiting prompt, its resolution, a team
+  // signal) stay on the screen but are left out of the copy a screen reader
+  // reads, where they were spoken as base64 (the awaiting card says them in
+  // words). A marker may wrap over several rows: each row is read against
+  // its whole line in the buffer.
+  const agentMarker = /<<<(?:LANTERN-AWAITING|LANTERN-RESOLVED|ZADI-RORIDE)\b[^>]*(?:>>>|$)/g;
+  let readableCopyWatch = null;
+
+  function withoutMarkers(text) {
+    return text.replace(agentMarker, '');
+  }
+
+  // The text of the accessible row `index` with the markers of its line left out.
+  function quietRowText(index) {
+    const buffer = term.buffer.active;
+    const y = buffer.viewportY + index;
+    if (!buffer.getLine(y)) {
+      return null;
+    }
+    let first = y;
+    while (first > 0 && buffer.getLine(first).isWrapped) {
+      first -= 1;
+    }
+    let last = y;
+    while (buffer.getLine(last + 1) && buffer.getLine(last + 1).isWrapped) {
+      last += 1;
+    }
+    let whole = '';
+    let rowStart = 0;
+    let rowEnd = 0;
+    for (let each = first; each <= last; each += 1) {
+      const part = buffer.getLine(each).translateToString(each === last);
+      if (each === y) {
+        rowStart = whole.length;
+        rowEnd = rowStart + part.length;
+      }
+      whole += part;
+    }
+    agentMarker.lastIndex = 0;
+    if (!agentMarker.test(whole)) {
+      return null;
+    }
+    let kept = '';
+    let at = 0;
+    agentMarker.lastIndex = 0;
+    for (let match = agentMarker.exec(whole); match; match = agentMarker.exec(whole)) {
+      kept += whole.slice(Math.max(at, rowStart), Math.min(match.index, rowEnd));
+      at = Math.max(at, match.index + match[0].length);
+      if (match[0].length === 0) {
+        agentMarker.lastIndex += 1;
+      }
+    }
+    kept += whole.slice(Math.max(at, rowStart), rowEnd);
+    return kept.replace(/\s+$/, '');
+  }
+
+  function quietReadableCopy(container) {
+    const rows = container.querySelector('.xterm-accessibility-tree');
+    if (rows) {
+      for (let index = 0; index < rows.children.length; index += 1) {
+        const row = rows.children[index];
+        const quiet = quietRowText(index);
+        if (quiet !== null && row.textContent !== (quiet || '\u00a0')) {
+          row.textContent = quiet || '\u00a0';
+        }
+      }
+    }
+    const live = container.querySelector('.live-region');
+    if (live && live.textContent.indexOf('<<<') !== -1) {
+      const quiet = withoutMarkers(live.textContent);
+      if (quiet !== live.textContent) {
+        live.textContent = quiet;
+      }
+    }
+  }
+
+  function quietMarkersInReadableCopy(on) {
+    if (readableCopyWatch) {
+      readableCopyWatch.disconnect();
+      readableCopyWatch = null;
+    }
+    const container = on && term.element ? term.element.querySelector('.xterm-accessibility') : null;
+    if (!container) {
+      return;
+    }
+    readableCopyWatch = new MutationObserver(function () { quietReadableCopy(container); });
+    readableCopyWatch.observe(container, { subtree: true, childList: true, characterData: true });
+    quietReadableCopy(container);
+  }
 
   // What assistive technologies call the terminal: its pane's name.
   window.__termSetTitle = function (title) {

@@ -1,6 +1,7 @@
 // Prompt answers against the reference daemon over real tmux: an option is
 // sent as its number minus one and reaches the agent as its number, once
-// however often it is clicked; a typed reply reaches the agent; a pane shown
+// however often it is clicked; one the agent did not take says so; a typed
+// reply reaches the agent; a pane shown
 // from its agent's history still shows its prompt. (The pane's width in chat
 // mode follows the window in the app's own composition:
 // ViewerFollowsWindowTest.)
@@ -85,6 +86,34 @@ private slots:
         AsyncWait::wait(model->answer(ApprovalOption{1, QStringLiteral("Yes"), QStringLiteral("1")}));
         QCOMPARE(model->answers()->answerErrorText(),
                  QStringLiteral("Couldn't answer — the prompt may have changed. Try again."));
+        model->stop();
+    }
+
+    // A key typed into the pane first (Tab, as a keyboard user leaving the
+    // terminal presses) starts a typed reply in the agent's menu, so the
+    // option's key joins that line: the answer is not reported as taken, the
+    // card stays and says why; once the line is finished in the terminal the
+    // prompt goes and so does the error.
+    void anOptionTheAgentDidNotTakeSaysSo()
+    {
+        const QString pane = AgentStubPane::start(QStringLiteral("typed"), {QStringLiteral("--id"), QStringLiteral("t-1")});
+        auto model = m_world->makeModel();
+        model->select(pane, false);
+        model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(model->answers()->awaitingPrompt(), 15000);
+        DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Tab")});
+        AsyncWait::wait(model->answer(model->answers()->awaitingPrompt()->options.at(0)));
+        QCOMPARE(model->answers()->answerErrorText(),
+                 QStringLiteral("The agent didn't take the answer: something typed in its terminal is in the way. "
+                                "Clear that line in the terminal (or finish it there), then answer again."));
+        QVERIFY(!model->answers()->isAnswering());
+        QCOMPARE(model->answers()->visibleAwaiting()->id, QStringLiteral("t-1"));
+        QVERIFY(!DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane})
+                     .contains("LANTERN-RESOLVED"));
+
+        DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")});
+        QTRY_VERIFY_WITH_TIMEOUT(!model->answers()->awaitingPrompt(), 10000);
+        QCOMPARE(model->answers()->answerError(), std::nullopt);
         model->stop();
     }
 

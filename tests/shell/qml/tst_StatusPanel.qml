@@ -229,6 +229,26 @@ TestCase {
         compare(customRelayDialogs.count, 2)
     }
 
+    // By keyboard: Return opens the relay menu, whose entry takes Down and
+    // Return; Alt+Return asks for the dialog at once, as Alt+click does.
+    function test_relayRowByKeyboard() {
+        const panel = makePanel({})
+        customRelayDialogs.clear()
+        const row = findChild(panel, "relay-section-readonly")
+        row.forceActiveFocus(Qt.TabFocusReason)
+        verify(findChild(row, "focusRing").visible)
+        keyClick(Qt.Key_Return)
+        const item = findChild(panel, "customRelayMenuItem")
+        tryCompare(item, "visible", true)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        compare(customRelayDialogs.count, 1)
+        tryCompare(item, "visible", false)
+        row.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return, Qt.AltModifier)
+        compare(customRelayDialogs.count, 2)
+    }
+
     SignalSpy {
         id: customRelayDialogs
         target: Fixture.pairing

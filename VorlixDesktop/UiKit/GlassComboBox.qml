@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Vorlix.Foundation
 import Vorlix.UiKit
 
-// A pop-up picker drawn in the page's own colours, so its text reads on the
-// light and the dark look and over a wallpaper.
+// The kit's pop-up picker, drawn in the page's own colours, so its text
+// reads on the light and the dark look and over a wallpaper.
 ComboBox {
     id: box
     implicitHeight: 28
