@@ -105,15 +105,15 @@ QString ActivityStatistics::agentLabel(const QString &kind)
     return LanguageManager::text("taskboard.agent.other");
 }
 
-QString ActivityStatistics::agentTint(const QString &kind)
+Tone::Value ActivityStatistics::agentTint(const QString &kind)
 {
     if (kind == QLatin1String("claude"))
-        return QStringLiteral("accent");
+        return Tone::Accent;
     if (kind == QLatin1String("cursor"))
-        return QStringLiteral("statusWarn");
+        return Tone::Warn;
     if (kind == QLatin1String("codex"))
-        return QStringLiteral("statusOk");
+        return Tone::Ok;
     if (kind == QLatin1String("gemini") || kind == QLatin1String("agy"))
-        return QStringLiteral("reconnecting");
-    return QStringLiteral("textMuted");
+        return Tone::Reconnecting;
+    return Tone::Muted;
 }

@@ -2,6 +2,8 @@
 
 #include "ActivitySummary.h"
 
+#include <UiKit/Tone.h>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -42,8 +44,8 @@ struct ActivityStatistics {
     static double barFraction(int64_t ms, int64_t total);
     // "Claude", "Codex", "Cursor", "Gemini" (also "agy"), else "Other".
     static QString agentLabel(const QString &kind);
-    // The colour token of a kind: "accent", "statusWarn", "statusOk", "reconnecting", "textMuted".
-    static QString agentTint(const QString &kind);
+    // The tone of a kind's bar.
+    static Tone::Value agentTint(const QString &kind);
 
     bool operator==(const ActivityStatistics &) const = default;
 };

@@ -29,16 +29,6 @@ Item {
         return WallpaperSurfaceTokens.scaledTint(0.55, floor, wallpaperTransparency)
     }
 
-    function tint(token) {
-        switch (token) {
-        case "accent": return VovevTheme.accent
-        case "statusWarn": return VovevTheme.statusWarn
-        case "statusOk": return VovevTheme.statusOk
-        case "reconnecting": return VovevTheme.reconnecting
-        default: return VovevTheme.textMuted
-        }
-    }
-
     Component.onCompleted: store.load()
 
     GlassWindowRoot {
@@ -188,7 +178,7 @@ Item {
                             model: page.store.agentMix
                             delegate: RowLayout {
                                 required property string label
-                                required property string tint
+                                required property int tint
                                 required property string duration
                                 required property real fraction
                                 Layout.fillWidth: true
@@ -216,7 +206,7 @@ Item {
                                         width: parent.width * fraction
                                         height: parent.height
                                         radius: 4
-                                        color: page.tint(tint)
+                                        color: VovevTheme.tone(tint)
                                     }
                                 }
                                 Text {

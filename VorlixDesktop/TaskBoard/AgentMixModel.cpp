@@ -10,7 +10,7 @@ QVariant AgentMixModel::rowData(const AgentMixRow &row, int role) const
     case LabelRole:
         return ActivityStatistics::agentLabel(row.kind);
     case TintRole:
-        return ActivityStatistics::agentTint(row.kind);
+        return int(ActivityStatistics::agentTint(row.kind));
     case DurationRole:
         return ActivityStatistics::formatDuration(row.ms);
     case FractionRole:

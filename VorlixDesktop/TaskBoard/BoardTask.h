@@ -28,7 +28,7 @@ class BoardTask {
     Q_PROPERTY(bool hasRollup READ hasRollup)
     // The Created and Updated lines' dates; "" when the time does not read.
     Q_PROPERTY(QString createdText READ createdText)
-    // The effective status as a text key and a TaskStatusTone.
+    // The effective status as a text key and a Tone.
     Q_PROPERTY(QString statusWordKey READ statusWordKey)
     Q_PROPERTY(int statusTone READ statusTone)
     Q_PROPERTY(QString updatedText READ updatedText)

@@ -10,16 +10,6 @@ Column {
     id: rail
     objectName: "demandTimeline"
     required property TaskTimelineModel lines
-    readonly property color orange: Qt.rgba(1.0, 0.584, 0.0, 1)
-
-    function tint(token) {
-        switch (token) {
-        case "accent": return VovevTheme.accent
-        case "reconnecting": return VovevTheme.reconnecting
-        case "orange": return orange
-        default: return VovevTheme.textMuted
-        }
-    }
 
     spacing: 0
 
@@ -29,14 +19,14 @@ Column {
             id: line
             required property int index
             required property string kindLabel
-            required property string tint
+            required property int tint
             required property string symbol
             required property string who
             required property string headline
             required property string detail
             required property string age
             required property bool isLast
-            readonly property color tintColor: rail.tint(tint)
+            readonly property color tintColor: VovevTheme.tone(tint)
 
             objectName: "timelineLine-" + index
             width: rail.width

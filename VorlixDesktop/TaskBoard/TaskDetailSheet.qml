@@ -28,7 +28,7 @@ FocusScope {
     readonly property real maximumHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight * 0.82 : 738
     readonly property bool timelineShown: store.timeline.count > 0 && store.timeline.taskId === (task ? task.id : "")
 
-    StatusTint { id: statusTint; tone: sheet.task ? sheet.task.statusTone : TaskStatusTone.Muted }
+    StatusTint { id: statusTint; tone: sheet.task ? sheet.task.statusTone : Tone.Muted }
 
     implicitWidth: 640
     // 640 wide where the window allows, never under 560 nor over 760.

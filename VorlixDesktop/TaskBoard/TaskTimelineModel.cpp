@@ -10,7 +10,7 @@ QVariant TaskTimelineModel::rowData(const Line &line, int role) const
     case KindLabelRole:
         return line.kindLabel;
     case TintRole:
-        return line.tint;
+        return int(line.tint);
     case SymbolRole:
         return line.symbol;
     case WhoRole:
@@ -66,23 +66,23 @@ TaskTimelineModel::Line TaskTimelineModel::line(const TaskTimelineEntry &entry, 
         switch (event.type) {
         case RelayTaskEventType::Created:
             line.kindLabel = LanguageManager::text("taskboard.timeline.owner_ask");
-            line.tint = QStringLiteral("accent");
+            line.tint = Tone::Accent;
             line.symbol = QStringLiteral("person.fill");
             line.headline = body;
             return line;
         case RelayTaskEventType::StatusChange:
             line.kindLabel = LanguageManager::text("taskboard.timeline.status");
-            line.tint = QStringLiteral("muted");
+            line.tint = Tone::Muted;
             line.symbol = QStringLiteral("arrow.triangle.swap");
             break;
         case RelayTaskEventType::Note:
             line.kindLabel = LanguageManager::text("taskboard.timeline.note");
-            line.tint = QStringLiteral("muted");
+            line.tint = Tone::Muted;
             line.symbol = QStringLiteral("text.bubble.fill");
             break;
         case RelayTaskEventType::Dispatched:
             line.kindLabel = LanguageManager::text("taskboard.timeline.dispatched");
-            line.tint = QStringLiteral("accent");
+            line.tint = Tone::Accent;
             line.symbol = QStringLiteral("paperplane.fill");
             break;
         }
@@ -94,22 +94,22 @@ TaskTimelineModel::Line TaskTimelineModel::line(const TaskTimelineEntry &entry, 
     case RelayTaskStatus::New:
     case RelayTaskStatus::InProgress:
         line.kindLabel = LanguageManager::text("taskboard.timeline.work");
-        line.tint = QStringLiteral("accent");
+        line.tint = Tone::Accent;
         line.symbol = QStringLiteral("hammer.fill");
         break;
     case RelayTaskStatus::WorkerDone:
         line.kindLabel = LanguageManager::text("taskboard.timeline.result");
-        line.tint = QStringLiteral("reconnecting");
+        line.tint = Tone::Reconnecting;
         line.symbol = QStringLiteral("checkmark");
         break;
     case RelayTaskStatus::Verified:
         line.kindLabel = LanguageManager::text("taskboard.timeline.result");
-        line.tint = QStringLiteral("accent");
+        line.tint = Tone::Accent;
         line.symbol = QStringLiteral("checkmark.seal.fill");
         break;
     case RelayTaskStatus::NeedsFix:
         line.kindLabel = LanguageManager::text("taskboard.timeline.work");
-        line.tint = QStringLiteral("orange");
+        line.tint = Tone::Orange;
         line.symbol = QStringLiteral("ladybug.fill");
         break;
     }

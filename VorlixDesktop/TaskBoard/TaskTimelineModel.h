@@ -3,6 +3,7 @@
 #include <RelayClientCore/TaskTimelineEntry.h>
 
 #include <Foundation/KeyedListModel.h>
+#include <UiKit/Tone.h>
 
 #include <QDateTime>
 #include <QList>
@@ -13,7 +14,7 @@
 struct TaskTimelineLine {
     QString id;
     QString kindLabel;
-    QString tint;
+    Tone::Value tint = Tone::Muted;
     QString symbol;
     QString who;
     QString headline;
@@ -24,9 +25,9 @@ struct TaskTimelineLine {
 };
 
 // A task's timeline as the detail sheet's rail draws it: per line the kind
-// label, its tint ("accent", "muted", "reconnecting" or "orange"), the rail
-// symbol, who did it, a headline, a detail and the age. Every text is the
-// relay's and is shown as plain text; the labels are fixed English. A reload
+// label, its tone, the rail symbol, who did it, a headline, a detail and the
+// age. The labels are the app's; every other text is the relay's and is shown
+// as plain text. A reload
 // tells the rail only which lines came, went or changed.
 class TaskTimelineModel : public KeyedListModel<TaskTimelineLine> {
     Q_OBJECT

@@ -138,16 +138,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QByteArray>("rollupStatus");
         QTest::addColumn<QString>("wordKey");
-        QTest::addColumn<TaskStatusTone::Tone>("tone");
+        QTest::addColumn<Tone::Value>("tone");
         QTest::addColumn<bool>("offersVerify");
-        using TaskStatusTone::Tone;
         QTest::newRow("new") << QByteArray("new") << QByteArray() << "taskboard.status.new" << Tone::Muted << false;
         QTest::newRow("in progress") << QByteArray("in_progress") << QByteArray() << "taskboard.status.in_progress" << Tone::Accent << false;
-        QTest::newRow("waiting for review") << QByteArray("worker_done") << QByteArray() << "taskboard.status.worker_done" << Tone::Review << true;
+        QTest::newRow("waiting for review") << QByteArray("worker_done") << QByteArray() << "taskboard.status.worker_done" << Tone::Reconnecting << true;
         QTest::newRow("verified") << QByteArray("verified") << QByteArray() << "taskboard.status.verified" << Tone::Accent << false;
-        QTest::newRow("sent back") << QByteArray("needs_fix") << QByteArray() << "taskboard.status.needs_fix" << Tone::Attention << false;
+        QTest::newRow("sent back") << QByteArray("needs_fix") << QByteArray() << "taskboard.status.needs_fix" << Tone::Orange << false;
         QTest::newRow("group waiting for review") << QByteArray("in_progress") << QByteArray("worker_done")
-                                                  << "taskboard.status.worker_done" << Tone::Review << true;
+                                                  << "taskboard.status.worker_done" << Tone::Reconnecting << true;
         QTest::newRow("group at work") << QByteArray("worker_done") << QByteArray("in_progress")
                                        << "taskboard.status.in_progress" << Tone::Accent << false;
     }
@@ -156,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, status);
         QFETCH(QByteArray, rollupStatus);
         QFETCH(QString, wordKey);
-        QFETCH(TaskStatusTone::Tone, tone);
+        QFETCH(Tone::Value, tone);
         QFETCH(bool, offersVerify);
         json shown = task("t", status.constData());
         if (!rollupStatus.isEmpty())

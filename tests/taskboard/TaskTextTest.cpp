@@ -108,7 +108,7 @@ private Q_SLOTS:
         note.body = QStringLiteral("Retry");
         line = TaskTimelineModel::line(TaskTimelineEntry::event(note), now);
         QCOMPARE(line.kindLabel, QStringLiteral("NOTE"));
-        QCOMPARE(line.tint, QStringLiteral("muted"));
+        QCOMPARE(line.tint, Tone::Muted);
         QVERIFY(line.headline.isEmpty());
         QCOMPARE(line.detail, QStringLiteral("Retry"));
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
         child.agentTeam = QStringLiteral("core");
         line = TaskTimelineModel::line(TaskTimelineEntry::childResult(child), now);
         QCOMPARE(line.kindLabel, QStringLiteral("WORK"));
-        QCOMPARE(line.tint, QStringLiteral("orange"));
+        QCOMPARE(line.tint, Tone::Orange);
         QCOMPARE(line.who, QStringLiteral("core"));
     }
 
