@@ -442,7 +442,7 @@ private Q_SLOTS:
     }
 
     // Settings' tabs and accent swatches: Tab reaches one not chosen, Return
-    // chooses it, and it reads as chosen.
+    // chooses it, and it reads as chosen; the terminal's choices are named groups.
     void settingsChoicesByReturn()
     {
         Session &s = *m_session;
@@ -489,6 +489,16 @@ private Q_SLOTS:
                      },
                      10s),
                  qPrintable(report()));
+
+        // Further down, the terminal's choices are groups named by what they
+        // choose (the bus shows a group once Tab has scrolled it into sight).
+        for (const char *group : {"Terminal history limit", "Held-key repeat speed"}) {
+            const QString name = QString::fromLatin1(group);
+            QVERIFY2(tabUntil([&](const AccessibleReader::Node &) {
+                         return reader().find(s.window, QStringLiteral("page tab list"), name).has_value();
+                     }, 60),
+                     qPrintable(name + QLatin1Char('\n') + report()));
+        }
     }
 
     // The sidebar: Return on the second group's header opens it and the
