@@ -61,7 +61,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) clicked()
     // The waiting state is part of the name, as urgent as the badge shows it.
-    Accessible.name: isAwaiting ? label + ", " + qsTr("terminal_viewer.sidebar.awaiting") : label
+    Accessible.name: isAwaiting ? OutsideName.shown(label) + ", " + qsTr("terminal_viewer.sidebar.awaiting")
+                                : OutsideName.shown(label)
     Accessible.description: AccessibleIdentifiers.describe("pane-row-primary-" + paneId)
     Accessible.selected: isSelected
 

@@ -141,6 +141,33 @@ class KeyboardOnlyTest : public QObject {
         return false;
     }
 
+    // The Live Terminal on the pane picked by `keys`, its card offering
+    // `option`, its terminal holding the keyboard.
+    void openAwaitingPane(const QString &keys, const QString &paneId, const QString &option)
+    {
+        pressKeys(QStringLiteral("ctrl+shift+0"));
+        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(pickPane(keys, paneId), qPrintable(report()));
+        QVERIFY2(reader().waitFor(m_session->window, QStringLiteral("push button"), option, 30s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
+    }
+
+    // The leave key, Tab to the card's `option` and Return, until `done`
+    // holds within `bound` (the terminal, still attaching, may take the
+    // keyboard back: the keys are pressed again then).
+    bool answerByKeyboard(const QString &option, const std::function<bool()> &done, std::chrono::milliseconds bound)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            pressKeys(QStringLiteral("ctrl+shift+Tab"));
+            if (!tabTo(QStringLiteral("push button"), option, 4))
+                continue;
+            pressKeys(QStringLiteral("Return"));
+            if (RealAppRig::waitUntil(done, bound))
+                return true;
+        }
+        return false;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -272,27 +299,15 @@ private Q_SLOTS:
     void theAwaitingCardAnsweredByKeyboard()
     {
         Session &s = *m_session;
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
-        QVERIFY2(pickPane(QStringLiteral("ctrl+alt+1"), s.agent), qPrintable(report()));
         const QString option = QStringLiteral("Merge it");
-        QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), option, 30s), qPrintable(report()));
-        // The agent's terminal takes the keyboard once it is made; the leave key gives it to the card.
-        QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
-        // The terminal, still attaching, may take the keyboard back: the keys are pressed again then.
+        openAwaitingPane(QStringLiteral("ctrl+alt+1"), s.agent, option);
+        if (QTest::currentTestFailed())
+            return;
         const auto answered = [&] {
             const QString screen = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.agent});
             return screen.contains(QStringLiteral("answer: 1"));
         };
-        bool done = false;
-        for (int attempt = 0; attempt < 4 && !done; ++attempt) {
-            pressKeys(QStringLiteral("ctrl+shift+Tab"));
-            if (!tabTo(QStringLiteral("push button"), option, 4))
-                continue;
-            pressKeys(QStringLiteral("Return"));
-            done = RealAppRig::waitUntil(answered, 8s);
-        }
-        QVERIFY2(done, qPrintable(report()));
+        QVERIFY2(answerByKeyboard(option, answered, 8s), qPrintable(report()));
     }
 
     // The awaiting card to a screen reader: an alert named by its heading and
@@ -347,12 +362,10 @@ private Q_SLOTS:
     void anAnswerAfterAKeyInThePaneSaysWhyNot()
     {
         Session &s = *m_session;
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
-        QVERIFY2(pickPane(QStringLiteral("ctrl+alt+3"), s.typed), qPrintable(report()));
         const QString option = QStringLiteral("Deploy");
-        QVERIFY2(reader().waitFor(s.window, QStringLiteral("push button"), option, 30s), qPrintable(report()));
-        QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
+        openAwaitingPane(QStringLiteral("ctrl+alt+3"), s.typed, option);
+        if (QTest::currentTestFailed())
+            return;
         // The Tab reaches the agent (its echo moves the cursor off the line's
         // start); a terminal still attaching may miss it, so it is pressed again.
         const auto typedInPane = [&] {
@@ -371,16 +384,7 @@ private Q_SLOTS:
         const QString why = QStringLiteral("The agent didn't take the answer: something typed in its terminal is in "
                                            "the way. Clear that line in the terminal (or finish it there), then "
                                            "answer again.");
-        const auto saysWhy = [&] { return reader().showsText(s.window, why); };
-        bool said = false;
-        for (int attempt = 0; attempt < 4 && !said; ++attempt) {
-            pressKeys(QStringLiteral("ctrl+shift+Tab"));
-            if (!tabTo(QStringLiteral("push button"), option, 4))
-                continue;
-            pressKeys(QStringLiteral("Return"));
-            said = RealAppRig::waitUntil(saysWhy, 15s);
-        }
-        QVERIFY2(said, qPrintable(report()));
+        QVERIFY2(answerByKeyboard(option, [&] { return reader().showsText(s.window, why); }, 15s), qPrintable(report()));
         // The wait goes on, truthfully: the agent never took an answer.
         const QString screen = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.typed});
         QVERIFY2(!screen.contains(QStringLiteral("LANTERN-RESOLVED")), qPrintable(screen));
@@ -438,7 +442,7 @@ private Q_SLOTS:
     }
 
     // Settings' tabs and accent swatches: Tab reaches one not chosen, Return
-    // chooses it, and it reads as chosen.
+    // chooses it, and it reads as chosen; the terminal's choices are named groups.
     void settingsChoicesByReturn()
     {
         Session &s = *m_session;
@@ -485,6 +489,16 @@ private Q_SLOTS:
                      },
                      10s),
                  qPrintable(report()));
+
+        // Further down, the terminal's choices are groups named by what they
+        // choose (the bus shows a group once Tab has scrolled it into sight).
+        for (const char *group : {"Terminal history limit", "Held-key repeat speed"}) {
+            const QString name = QString::fromLatin1(group);
+            QVERIFY2(tabUntil([&](const AccessibleReader::Node &) {
+                         return reader().find(s.window, QStringLiteral("page tab list"), name).has_value();
+                     }, 60),
+                     qPrintable(name + QLatin1Char('\n') + report()));
+        }
     }
 
     // The sidebar: Return on the second group's header opens it and the

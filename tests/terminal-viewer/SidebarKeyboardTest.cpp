@@ -1,10 +1,12 @@
 // The Live Terminal's sidebar by keyboard: Tab walks its group headers and
 // pane rows in order, the one that has the keyboard shows it (a pointer
-// press does not), and Return or Enter presses it as a click does.
+// press does not), and Return or Enter presses it as a click does; a
+// screen reader reads a row's name as it shows, its waiting state included.
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -87,6 +89,20 @@ private Q_SLOTS:
         QCOMPARE(walked, order);
         // The pointer's press, then one per key.
         QCOMPARE(m_sidebar->property("pressed").toStringList(), QStringList{order.constFirst()} + order);
+    }
+
+    // A pane named with a right-to-left override reads as the row shows it.
+    void aWaitingRowReadsAsItShows()
+    {
+        QQuickItem *row = item(QStringLiteral("paneRow-%1"));
+        QVERIFY(row);
+        row->setProperty("label", QStringLiteral("api\u202Eevil\u202C"));
+        row->setProperty("isAwaiting", true);
+        QAccessible::setActive(true);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("apievil, Waiting on you"));
+        QAccessible::setActive(false);
     }
 };
 
