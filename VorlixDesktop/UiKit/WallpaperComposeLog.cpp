@@ -26,3 +26,8 @@ bool note(const QString &surface, bool active, bool hasImage)
 }
 
 } // namespace WallpaperComposeLog
+
+bool ComposeLogBridge::note(const QString &surface, bool active, bool hasImage) const
+{
+    return WallpaperComposeLog::note(surface, active, hasImage);
+}

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 Q_DECLARE_LOGGING_CATEGORY(lcWallpaperCompose)
 
@@ -13,3 +18,13 @@ namespace WallpaperComposeLog {
 bool note(const QString &surface, bool active, bool hasImage);
 
 } // namespace WallpaperComposeLog
+
+// WallpaperComposeLog for QML surfaces.
+class ComposeLogBridge : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(WallpaperComposeLog)
+    QML_SINGLETON
+public:
+    static ComposeLogBridge *create(QQmlEngine *, QJSEngine *) { return new ComposeLogBridge; }
+    Q_INVOKABLE bool note(const QString &surface, bool active, bool hasImage) const;
+};

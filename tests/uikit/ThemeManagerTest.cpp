@@ -1,3 +1,4 @@
+#include "support/FullDisk.h"
 #include "support/TestMain.h"
 
 #include <UiKit/ThemeAccentBridge.h>
@@ -181,11 +182,10 @@ void ThemeManagerTest::effectiveSchemeFollowsThePreference()
 
 void ThemeManagerTest::failedWriteIsReported()
 {
-    // A store whose file is a folder cannot be written.
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("taken.ini")));
-    UserDefaults broken(m_dir->filePath(QStringLiteral("taken.ini")));
-    ThemeManager manager(broken, nullptr, [] { return false; });
+    // A full disk: the store cannot be written.
+    ThemeManager manager(*m_defaults, nullptr, [] { return false; });
     QVERIFY(manager.saveError().isEmpty());
+    FullDisk full(m_dir->path());
     manager.setColorTheme(ColorTheme::Sage);
     QVERIFY(!manager.saveError().isEmpty());
     QCOMPARE(manager.colorTheme(), ColorTheme::Sage);
