@@ -81,7 +81,7 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.maximumHeight: titleMetrics.height * 3 + 1
                         clip: true
-                        text: sheet.task ? sheet.task.title : ""
+                        text: sheet.task ? OutsideName.shown(sheet.task.title) : ""
                         textFormat: TextEdit.PlainText
                         Accessible.role: Accessible.Heading
                         Accessible.name: text

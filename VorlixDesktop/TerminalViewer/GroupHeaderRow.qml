@@ -90,7 +90,7 @@ AbstractButton {
             Text {
                 id: titleText
                 objectName: "groupTitle"
-                text: header.title.toUpperCase()
+                text: OutsideName.shown(header.title).toUpperCase()
                 textFormat: Text.PlainText
                 font.family: FontScale.captionSemibold.family
                 font.pixelSize: FontScale.captionSemibold.pixelSize

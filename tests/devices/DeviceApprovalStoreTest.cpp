@@ -297,6 +297,26 @@ private Q_SLOTS:
         QCOMPARE(w().peer.count("POST", "/api/devices/approve"), 1);
     }
 
+    // Once its approve went through, a request the list still holds (its
+    // refresh came back stale) takes no second decision: its buttons rest
+    // until the list drops it.
+    void aDecisionThatWentThroughIsNotSentAgain()
+    {
+        addRequest(QStringLiteral("A"), 5);
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        w().devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(200, {{"pending", w().devices->pending()}}));
+        AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
+        QCOMPARE(pendingIds(), QStringList{"A"});
+        QVERIFY(pendingRole(QStringLiteral("A"), PendingRequestListModel::BusyRole).toBool());
+        AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
+        AsyncWait::wait(store().approvals()->denyAsync(QStringLiteral("A")));
+        QCOMPARE(w().peer.count("POST", "/api/devices/approve"), 1);
+        QCOMPARE(w().peer.count("POST", "/api/devices/deny"), 0);
+        w().devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QVERIFY(pendingIds().isEmpty());
+    }
+
     void notificationButtons_data()
     {
         QTest::addColumn<QString>("button");

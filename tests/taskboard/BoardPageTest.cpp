@@ -431,11 +431,14 @@ private Q_SLOTS:
     void verifyFromTheSheet()
     {
         signIn();
-        m_board->setTasks(json::array({boardTask("done-yet", "worker_done"), boardTask("x", "new")}));
+        // Its title reverses "live" with a right-to-left override: the sheet
+        // reads it as it was written, as the card does.
+        m_board->setTasks(json::array({boardTask("done-yet", "worker_done", {{"title", "Ship\u202Eevil\u202C"}}), boardTask("x", "new")}));
         QVERIFY(showBoard());
         QTRY_VERIFY(shows(QStringLiteral("taskCard-done-yet")));
         m_app->click(m_app->item(QStringLiteral("taskCard-done-yet")));
         QTRY_VERIFY(shows(QStringLiteral("sheetVerify")));
+        QCOMPARE(m_app->item(QStringLiteral("sheetTitle"))->property("text").toString(), QStringLiteral("Shipevil"));
         m_app->click(m_app->item(QStringLiteral("sheetVerify")));
         QTRY_VERIFY(!shows(QStringLiteral("taskDetailSheet")));
         QCOMPARE(m_board->changes().size(), 1);

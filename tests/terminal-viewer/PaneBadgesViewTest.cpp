@@ -57,7 +57,7 @@ Rectangle {
         }
         Row {
             spacing: 6
-            GroupHeaderRow { objectName: "roomyGroup"; width: 240; title: "agent"; count: 1; runningCount: 0
+            GroupHeaderRow { objectName: "roomyGroup"; width: 240; title: "ag\u202Eent\u202C"; count: 1; runningCount: 0
                              isStale: false; isCollapsed: false; awaitingCount: 1 }
             GroupHeaderRow { objectName: "narrowGroup"; width: 200; title: "a team with a rather long name"; count: 12
                              runningCount: 3; isStale: false; isCollapsed: true; awaitingCount: 2 }
@@ -160,6 +160,9 @@ private slots:
             QVERIFY2(last.right() <= header->width(), qPrintable(QString::number(last.right())));
             QVERIFY2(title->width() > 20, name);
         }
+        // A title that reverses its letters with a right-to-left override
+        // reads as it was written.
+        QCOMPARE(QmlRenderer::findItem(find("roomyGroup"), QStringLiteral("groupTitle"))->property("text").toString(), QStringLiteral("AGENT"));
     }
 
     void tooltipsAndLanguage()
