@@ -178,10 +178,15 @@ std::optional<QString> TmuxConfigInstall::write(const QByteArray &configuration,
         return error;
     if (auto error = writeFile(scriptPath(), script, 0755, record))
         return error;
+    // The link too is recorded before it is made (the undo removes only a
+    // link that leads to the configuration).
+    if (!record.created.contains(linkPath()))
+        record.created.append(linkPath());
+    if (auto error = saveRecord(record))
+        return error;
     if (::symlink(QFile::encodeName(configPath()).constData(), QFile::encodeName(linkPath()).constData()) != 0)
         return QStringLiteral("%1: %2").arg(linkPath(), systemError());
-    record.created.append(linkPath());
-    return saveRecord(record);
+    return std::nullopt;
 }
 
 std::optional<QString> TmuxConfigInstall::rewriteConfiguration(const QByteArray &configuration)
@@ -190,12 +195,16 @@ std::optional<QString> TmuxConfigInstall::rewriteConfiguration(const QByteArray 
     return writeFile(configPath(), configuration, 0644, record);
 }
 
-void TmuxConfigInstall::recordPluginManager()
+std::optional<QString> TmuxConfigInstall::recordPluginManager(bool cloned)
 {
     Record record = readRecord();
-    if (!record.created.contains(pluginManagerPath()))
+    if (record.created.contains(pluginManagerPath()) == cloned)
+        return std::nullopt;
+    if (cloned)
         record.created.append(pluginManagerPath());
-    saveRecord(record);
+    else
+        record.created.removeAll(pluginManagerPath());
+    return saveRecord(record);
 }
 
 bool TmuxConfigInstall::canRevert() const

@@ -37,8 +37,10 @@ public:
     std::optional<QString> write(const QByteArray &configuration, const QByteArray &script);
     // Writes the configuration again (its backups already taken).
     std::optional<QString> rewriteConfiguration(const QByteArray &configuration);
-    // The plugin manager was cloned here by the setup.
-    void recordPluginManager();
+    // The plugin manager is about to be cloned here by the setup (recorded
+    // before the clone; the error's text when the record cannot be saved),
+    // or, with `cloned` false, was not after all.
+    std::optional<QString> recordPluginManager(bool cloned = true);
 
     // A setup's record is there to undo.
     bool canRevert() const;

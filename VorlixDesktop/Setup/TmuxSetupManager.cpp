@@ -237,11 +237,14 @@ QCoro::Task<std::optional<QString>> TmuxSetupManager::installPluginManager()
     QPointer<TmuxSetupManager> self(this);
     const TmuxPluginManagerClone clone(*m_deps.runner, *git, m_deps.pluginManagerRepository, m_deps.pluginManagerCommit);
     const QString target = m_files.pluginManagerPath();
+    // Recorded before the clone, so a clone the record does not know never stays.
+    if (auto unrecorded = m_files.recordPluginManager())
+        co_return unrecorded;
     const std::optional<QString> error = co_await QtConcurrent::run([clone, target] { return clone.cloneInto(target); });
     if (!self)
         co_return error;
-    if (!error)
-        m_files.recordPluginManager();
+    if (error)
+        m_files.recordPluginManager(false);
     co_return error;
 }
 

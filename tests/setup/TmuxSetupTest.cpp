@@ -211,40 +211,39 @@ private slots:
                  QStringList());
     }
 
-    // A full disk: where the setup's record cannot be saved nothing is
-    // moved aside; where the configuration cannot be written the user's own
-    // comes back with the undo.
-    void aFullDiskNeverLeavesTheConfigurationAside_data()
-    {
-        QTest::addColumn<bool>("recordFails");
-        QTest::newRow("the record cannot be saved") << true;
-        QTest::newRow("the configuration cannot be written") << false;
-    }
+    // Wherever the disk fills during the setup, the undo takes back all it
+    // did: the user's configuration comes back, and no link, script or
+    // backup is left behind.
     void aFullDiskNeverLeavesTheConfigurationAside()
     {
-        QFETCH(bool, recordFails);
         const QByteArray own("set -g prefix C-a\n");
-        QVERIFY(write(config(), own));
-        const QString recordFolder = TempHome::current()->path(QStringLiteral("vorlix/setup"));
-        QVERIFY(QDir().mkpath(recordFolder));
-        InMemoryPackageInstaller packages;
-        TmuxSetupManager manager(dependencies(packages));
-        {
-            FullDisk full(recordFails ? recordFolder : QFileInfo(config()).absolutePath());
-            manager.setup();
-            QVERIFY(finish(manager));
-            QVERIFY(full.refusals() > 0);
+        bool completed = false;
+        for (int writes = 0; writes < 40 && !completed; ++writes) {
+            const QByteArray step = QByteArray("the disk full after ") + QByteArray::number(writes) + " writes";
+            init();
+            QVERIFY(write(config(), own));
+            InMemoryPackageInstaller packages;
+            TmuxSetupManager manager(dependencies(packages));
+            {
+                FullDisk full(TempHome::current()->root(), FullDisk::Writes{writes});
+                manager.setup();
+                QVERIFY(finish(manager));
+                completed = full.refusals() == 0;
+            }
+            if (!completed) {
+                QVERIFY2(manager.kind() == TmuxSetupManager::Kind::Failed, step.constData());
+                QVERIFY2(manager.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                         qPrintable(manager.message()));
+            }
+            if (manager.canRevert())
+                manager.revert();
+            QVERIFY2(read(config()) == own, step.constData());
+            QVERIFY2(!QFileInfo(link()).isSymLink(), step.constData());
+            QVERIFY2(!QFileInfo::exists(script()), step.constData());
+            QVERIFY2(QDir(QFileInfo(config()).absolutePath()).entryList({QStringLiteral("*vorlix-backup*")}, QDir::Files).isEmpty(),
+                     step.constData());
         }
-        QCOMPARE(manager.kind(), TmuxSetupManager::Kind::Failed);
-        QVERIFY2(manager.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(manager.message()));
-        QCOMPARE(manager.canRevert(), !recordFails);
-        if (!recordFails)
-            manager.revert();
-        QCOMPARE(read(config()), own);
-        QVERIFY(!QFileInfo(link()).isSymLink());
-        QVERIFY(!QFileInfo::exists(script()));
-        QCOMPARE(QDir(QFileInfo(config()).absolutePath()).entryList({QStringLiteral("*vorlix-backup*")}, QDir::Files),
-                 QStringList());
+        QVERIFY(completed);
     }
 
     // In a real user's home: the user edits the configuration the setup

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,8 @@ struct Disk {
     QByteArray folder;  // with a trailing slash
     QByteArray namePart;
     int64_t spaceLeft = 0;
+    // Writes still allowed, when the disk fills by count; -1 when by size.
+    int writesLeft = -1;
     int refusals = 0;
 };
 
@@ -54,12 +57,15 @@ bool mayWrite(int fd, size_t bytes)
         return true;
     if (!disk.namePart.isEmpty() && !path.mid(path.lastIndexOf('/') + 1).contains(disk.namePart))
         return true;
-    if (int64_t(bytes) > disk.spaceLeft) {
+    if (disk.writesLeft >= 0 ? disk.writesLeft == 0 : int64_t(bytes) > disk.spaceLeft) {
         ++disk.refusals;
         errno = ENOSPC;
         return false;
     }
-    disk.spaceLeft -= int64_t(bytes);
+    if (disk.writesLeft >= 0)
+        --disk.writesLeft;
+    else
+        disk.spaceLeft -= int64_t(bytes);
     return true;
 }
 
@@ -111,8 +117,16 @@ FullDisk::FullDisk(const QString &folder, int64_t spaceLeft, const QString &name
     disk.folder = QFile::encodeName(QDir(folder).canonicalPath()) + '/';
     disk.namePart = QFile::encodeName(namePart);
     disk.spaceLeft = spaceLeft;
+    disk.writesLeft = -1;
     disk.refusals = 0;
     anyStanding.store(true, std::memory_order_release);
+}
+
+FullDisk::FullDisk(const QString &folder, Writes writes)
+    : FullDisk(folder)
+{
+    std::lock_guard lock(disk.mutex);
+    disk.writesLeft = std::max(writes.allowed, 0);
 }
 
 FullDisk::~FullDisk()

@@ -13,9 +13,17 @@
 // It stands in for the C library's write(), pwrite() and writev() in the
 // test program that links it (Qt's file classes and the app's writers call
 // these); with no FullDisk standing they pass straight through. One at a time.
+//
+// With `Writes`, the disk fills after that many writes instead, whatever their
+// size: stepping it up walks a task through every point a disk can fill at.
 class FullDisk {
 public:
+    struct Writes {
+        int allowed = 0;
+    };
+
     explicit FullDisk(const QString &folder, int64_t spaceLeft = 0, const QString &namePart = {});
+    FullDisk(const QString &folder, Writes writes);
     ~FullDisk();
     FullDisk(const FullDisk &) = delete;
     FullDisk &operator=(const FullDisk &) = delete;
