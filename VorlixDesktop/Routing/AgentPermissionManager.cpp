@@ -140,7 +140,8 @@ void AgentPermissionManager::answer(bool yes)
 
 void AgentPermissionManager::ensureEnabled()
 {
-    if (userSwitchedOff()) {
+    // Before the user's yes (or after their "off") the files stay as they are.
+    if (!hasAnswer() || userSwitchedOff()) {
         setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
         return;
     }

@@ -18,8 +18,9 @@ class UserDefaults;
 // calls toggle(); the start-up and the tmux setup call ensureEnabled().
 //
 // The first start asks the user before the files are touched (answer()): a
-// yes is remembered and the start-ups after it turn the mode on; "Not now"
-// is remembered as the switch's "off".
+// yes is remembered and the start-ups and tmux setups after it turn the mode
+// on; "Not now" is remembered as the switch's "off"; before an answer
+// ensureEnabled() writes nothing.
 //
 // A switch the user turned off stays off: that choice is remembered in the
 // preferences, and the automatic ensureEnabled() leaves the files alone until
@@ -61,7 +62,7 @@ public:
 
     // Flips the mode in the agents' files and remembers the user's choice.
     Q_INVOKABLE void toggle();
-    // Turns the mode on unless the user switched it off.
+    // Turns the mode on once the user said yes to it, unless they switched it off.
     void ensureEnabled();
     // The user's answer to the first start's question: yes turns the mode on;
     // no is the switch's "off", and writes nothing but the preference.

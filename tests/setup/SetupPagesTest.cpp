@@ -17,6 +17,7 @@
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/LanguageManager.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
 #include <Setup/SetupChecklistRowModel.h>
@@ -264,12 +265,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!store.showKestrineDialog());
     }
 
-    // A finished tmux setup asks for the agents' permission mode, and the app
-    // turns it on in the agents' files of the home folder.
+    // A finished tmux setup asks for the agents' permission mode, and once the
+    // user said yes to it the app turns it on in the agents' files of the home folder.
     void aFinishedTmuxSetupTurnsThePermissionModeOn()
     {
         AgentPermissionManager &permissions = m_app->context().agentPermissions;
         QVERIFY(!permissions.isEnabled());
+        m_app->context().defaults.setValue(QString::fromLatin1(AgentPermissionManager::agreedKey), true);
         Q_EMIT m_app->context().tmuxSetup.permissionModeRequested();
         QTRY_VERIFY(permissions.isEnabled());
         QFile settings(TempHome::current()->home() + QStringLiteral("/.claude/settings.json"));

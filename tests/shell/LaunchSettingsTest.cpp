@@ -182,16 +182,16 @@ private Q_SLOTS:
         const QString entry = AutostartLoginItemService::entryPath();
         QFile::remove(entry);
         const QString preferences = prefs();
-        const auto start = [&](const std::function<void(FirstLaunchChoice &)> &then) {
+        const auto start = [&](const std::function<void(FirstLaunchChoice &, AgentPermissionManager &)> &then) {
             UserDefaults defaults(preferences);
             AgentPermissionManager permissions({home, &defaults});
             LaunchAtLoginSettings login(std::make_unique<AutostartLoginItemService>(QStringLiteral("/usr/bin/VorlixDesktop")),
                                         defaults, installedURL);
             FirstLaunchChoice choice(permissions, login);
             choice.applyAtStartUp(QProcessEnvironment(), QStringLiteral("/home/u"));
-            then(choice);
+            then(choice, permissions);
         };
-        start([&](FirstLaunchChoice &choice) {
+        start([&](FirstLaunchChoice &choice, AgentPermissionManager &permissions) {
             QVERIFY(choice.asking());
             QVERIFY(choice.offersLaunchAtLogin());
             QCOMPARE(choice.claudeSettingsPath(), settings);
@@ -200,14 +200,16 @@ private Q_SLOTS:
             QVERIFY(choice.agentChanges().at(0).startsWith(settings + QStringLiteral(": \"defaultMode\": \"bypassPermissions\"")));
             QVERIFY(choice.agentChanges().at(1).startsWith(config + QStringLiteral(": approval_policy = \"never\"")));
             QCOMPARE(choice.autostartPath(), entry);
-            // Nothing is written before the answer.
+            // Nothing is written before the answer, a finished tmux setup's request included.
+            permissions.ensureEnabled();
+            QVERIFY(!permissions.isEnabled());
             QVERIFY(!QFile::exists(settings) && !QFile::exists(config) && !QFile::exists(entry));
             if (!answer.isEmpty())
                 choice.answer(answer.startsWith(QLatin1String("yes")), answer == QLatin1String("yes"));
             QVERIFY(!answer.isEmpty() || choice.asking());
         });
         // The next start asks again only when nothing was answered, and keeps what was.
-        start([&](FirstLaunchChoice &choice) { QCOMPARE(choice.asking(), answer.isEmpty()); });
+        start([&](FirstLaunchChoice &choice, AgentPermissionManager &) { QCOMPARE(choice.asking(), answer.isEmpty()); });
         QCOMPARE(QFile::exists(entry), startsAtLogin);
         QCOMPARE(QFile::exists(config), agentsChanged);
         QFile file(settings);
