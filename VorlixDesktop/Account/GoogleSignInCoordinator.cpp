@@ -177,12 +177,17 @@ QCoro::Task<QString> GoogleSignInCoordinator::exchange(QString code, QString ver
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw RelayTransportError(reply->error(), reply->errorString());
     // The status is not examined: an error reply has no "id_token".
-    const auto object = JsonReader::parseObject(reply->readAll());
-    if (!object)
-        throw GoogleSignInError(GoogleSignInError::Kind::NoIdToken);
-    JsonReader reader(*object, JsonReader::Mode::Lenient);
-    const auto idToken = reader.optionalString("id_token");
+    const std::optional<QString> idToken = idTokenOf(reply->readAll());
     if (!idToken)
         throw GoogleSignInError(GoogleSignInError::Kind::NoIdToken);
     co_return *idToken;
+}
+
+std::optional<QString> GoogleSignInCoordinator::idTokenOf(const QByteArray &tokenReply)
+{
+    const auto object = JsonReader::parseObject(tokenReply);
+    if (!object)
+        return std::nullopt;
+    JsonReader reader(*object, JsonReader::Mode::Lenient);
+    return reader.optionalString("id_token");
 }

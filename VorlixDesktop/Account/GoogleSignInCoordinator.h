@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 class QNetworkAccessManager;
 class QTcpSocket;
@@ -41,6 +42,9 @@ public:
                                  const QString &challenge, const QString &state);
     // "name=value&..." with every character but letters and digits encoded.
     static QByteArray formBody(const QList<QPair<QString, QString>> &fields);
+    // The "id_token" of the token endpoint's reply; none when the reply is
+    // not a JSON object or holds no such text.
+    static std::optional<QString> idTokenOf(const QByteArray &tokenReply);
 
 Q_SIGNALS:
     // An empty URL: the session ended without a redirect.

@@ -179,7 +179,7 @@ void HangWatchdog::start()
     m_captureContext->moveToThread(&m_captureThread);
     m_queueThread.start(QThread::LowPriority);
     m_captureThread.start(QThread::LowPriority);
-    QMetaObject::invokeMethod(m_queueContext, [this] { startWatching(); }, Qt::BlockingQueuedConnection);
+    ThreadHandOff::runAndWait(m_queueContext, [this] { startWatching(); });
     m_watching.store(true, std::memory_order_release);
     // The pong goes to the application object; stop before it is destroyed.
     if (this == g_shared)
@@ -222,7 +222,7 @@ void HangWatchdog::startupFinished()
     if (!m_startupEnd.compare_exchange_strong(expected, monotonicNow()))
         return;
     if (m_watching.load(std::memory_order_acquire))
-        QMetaObject::invokeMethod(m_queueContext, [this] { evaluate(); }, Qt::QueuedConnection);
+        ThreadHandOff::post(m_queueContext, [this] { evaluate(); });
 }
 
 void HangWatchdog::appStartupFinished()
@@ -242,30 +242,24 @@ void HangWatchdog::stopTimer()
     QMutexLocker lock(&m_startLock);
     if (!m_started || !m_queueThread.isRunning())
         return;
-    QMetaObject::invokeMethod(
-        m_queueContext,
-        [this] {
-            for (QObject *object : std::initializer_list<QObject *>{m_timer, m_recheck, m_startupLimit, m_alarmNotifier})
-                delete object;
-            m_timer = nullptr;
-            m_recheck = nullptr;
-            m_startupLimit = nullptr;
-            m_alarmNotifier = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    ThreadHandOff::runAndWait(m_queueContext, [this] {
+        for (QObject *object : std::initializer_list<QObject *>{m_timer, m_recheck, m_startupLimit, m_alarmNotifier})
+            delete object;
+        m_timer = nullptr;
+        m_recheck = nullptr;
+        m_startupLimit = nullptr;
+        m_alarmNotifier = nullptr;
+    });
 }
 
 // Without the main-loop alarm: a pong to the main thread, then a look.
 void HangWatchdog::tick()
 {
     if (QCoreApplication *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app,
-            [pong = m_pong] {
-                QMutexLocker lock(&pong->lock);
-                pong->lastPong = monotonicNow();
-            },
-            Qt::QueuedConnection);
+        ThreadHandOff::post(app, [pong = m_pong] {
+            QMutexLocker lock(&pong->lock);
+            pong->lastPong = monotonicNow();
+        });
     }
     evaluate();
 }
@@ -330,22 +324,16 @@ void HangWatchdog::captureHang(qint64 unresponsiveMs)
     const qint64 pid = ::getpid();
     const QString heading = HangLog::heading(QDateTime::currentDateTimeUtc(), unresponsiveMs, pid,
                                              AppVersionFacts::buildIfKnown().value_or(QStringLiteral("dev")));
-    QMetaObject::invokeMethod(
-        m_captureContext,
-        [this, heading, unresponsiveMs, pid] {
-            const std::optional<QString> sample = m_hooks.sample();
-            const QStringList leaves =
-                sample ? CrashReportCore::sanitizedMainThreadLeafFrames(sample) : QStringList();
-            m_hooks.diagnosticLog(QStringLiteral("MAIN-STALL durationMs=") + QString::number(unresponsiveMs)
-                                  + QStringLiteral(" pid=") + QString::number(pid) + QStringLiteral(" mainStack=")
-                                  + leaves.join(QStringLiteral(" | ")));
-            const QString report = HangLog::report(heading, sample);
-            QMetaObject::invokeMethod(
-                m_queueContext, [this, report] { HangLog::append(m_hooks.logPath(), report); },
-                Qt::QueuedConnection);
-            m_hooks.enqueue(sample, unresponsiveMs);
-        },
-        Qt::QueuedConnection);
+    ThreadHandOff::post(m_captureContext, [this, heading, unresponsiveMs, pid] {
+        const std::optional<QString> sample = m_hooks.sample();
+        const QStringList leaves = sample ? CrashReportCore::sanitizedMainThreadLeafFrames(sample) : QStringList();
+        m_hooks.diagnosticLog(QStringLiteral("MAIN-STALL durationMs=") + QString::number(unresponsiveMs)
+                              + QStringLiteral(" pid=") + QString::number(pid) + QStringLiteral(" mainStack=")
+                              + leaves.join(QStringLiteral(" | ")));
+        const QString report = HangLog::report(heading, sample);
+        ThreadHandOff::post(m_queueContext, [this, report] { HangLog::append(m_hooks.logPath(), report); });
+        m_hooks.enqueue(sample, unresponsiveMs);
+    });
 }
 
 std::optional<QString> HangWatchdog::sampleOwnProcess()

@@ -1,11 +1,12 @@
 #include "AppImageInstall.h"
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QSaveFile>
@@ -109,13 +110,10 @@ QCoro::Task<AppImageInstall::Result> AppImageInstall::run(QString source, QStrin
     const auto forward = [target, progress](qint64 done, qint64 total) {
         if (!target || !progress)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, progress, done, total] {
-                if (target)
-                    progress(done, total);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOff::post(QCoreApplication::instance(), [target, progress, done, total] {
+            if (target)
+                progress(done, total);
+        });
     };
     co_return co_await QtConcurrent::run(&installPool(), [source, destination, forward] {
         return copyVerified(source, destination, forward);

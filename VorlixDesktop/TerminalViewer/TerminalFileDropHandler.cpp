@@ -15,6 +15,7 @@
 #include <TerminalViewerCore/DroppedFileRejection.h>
 #include <TerminalViewerCore/DroppedFileRouting.h>
 #include <TerminalViewerCore/RelayPaneSource.h>
+#include <WireCore/ThreadHandOff.h>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -547,13 +548,10 @@ QCoro::Task<> TerminalFileDropHandler::stageLocally(QList<QUrl> urls, QUuid gene
 
     QPointer<TerminalViewerModel> model = m_model;
     auto progress = [model, generation](double fraction) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [model, generation, fraction] {
-                if (model)
-                    model->updateLocalUploadProgress(fraction, generation);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOff::post(QCoreApplication::instance(), [model, generation, fraction] {
+            if (model)
+                model->updateLocalUploadProgress(fraction, generation);
+        });
     };
     const auto staged = co_await offThread<QList<QUrl>>([usedStager, urls, paneId, progress] {
         QList<QUrl> copies = usedStager->stage(urls, paneId, progress);

@@ -9,16 +9,7 @@ RelayPeerThread::~RelayPeerThread()
     if (m_thread.isRunning()) {
         // The peer goes on its thread, after what this thread last did with it.
         RelayPeer *peer = m_peer.get();
-        ThreadHandOff::release(this);
-        QMetaObject::invokeMethod(
-            peer,
-            [this] {
-                ThreadHandOff::acquire(this);
-                m_peer.reset();
-                ThreadHandOff::release(this);
-            },
-            Qt::BlockingQueuedConnection);
-        ThreadHandOff::acquire(this);
+        ThreadHandOff::runAndWait(peer, [this] { m_peer.reset(); });
     }
     m_thread.quit();
     m_thread.wait();
@@ -31,17 +22,7 @@ bool RelayPeerThread::start()
     // The peer and its routes, set up on this thread, are used on the peer's
     // from here on; what it did there is read here after the blocking call.
     bool started = false;
-    RelayPeer *peer = m_peer.get();
-    ThreadHandOff::release(this);
-    QMetaObject::invokeMethod(
-        peer,
-        [&] {
-            ThreadHandOff::acquire(this);
-            started = m_peer->start();
-            ThreadHandOff::release(this);
-        },
-        Qt::BlockingQueuedConnection);
-    ThreadHandOff::acquire(this);
+    ThreadHandOff::runAndWait(m_peer.get(), [&] { started = m_peer->start(); });
     m_url = m_peer->baseUrl();
     return started;
 }

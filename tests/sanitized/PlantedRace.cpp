@@ -18,6 +18,13 @@
 //   planted_race waited-pool      what a pool's function and a QtConcurrent
 //                                 task wrote, read after QThreadPool::waitForDone
 //                                 on the pool: no race
+//   planted_race unrelated-start  the main thread writes, then starts a task
+//                                 on one pool; a thread of its own then starts
+//                                 a task on another pool that writes too
+//   planted_race unrelated-result a task on one pool writes and ends; the main
+//                                 thread, having seen it end through nothing
+//                                 that orders, waits for a task of another
+//                                 pool and writes
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
@@ -194,6 +201,41 @@ void readAfterPoolDone()
         std::abort();
 }
 
+// The main thread's write is handed to a task of one pool; a thread the
+// main thread never hands anything to starts a task of another pool once
+// it sees (through a flag that orders nothing) that the first start is done.
+void startOnUnrelatedPools()
+{
+    std::atomic<bool> firstStarted = false;
+    std::thread other([&firstStarted] {
+        while (!firstStarted.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        QThreadPool pool;
+        QtConcurrent::run(&pool, plantedBumpFromPoolTask).waitForFinished();
+    });
+    QThreadPool pool;
+    plantedBumpFromMain();
+    QFuture<void> handed = QtConcurrent::run(&pool, [] {});
+    firstStarted.store(true, std::memory_order_relaxed);
+    handed.waitForFinished();
+    other.join();
+}
+
+// A task of one pool writes and ends; the main thread sees it end through
+// nothing that orders (Qt's own state), then waits for a task of another
+// pool and writes.
+void resultOfUnrelatedPool()
+{
+    QThreadPool writers;
+    QFuture<void> written = QtConcurrent::run(&writers, plantedBumpFromTask);
+    while (!written.isFinished())
+        std::this_thread::yield();
+    QThreadPool other;
+    QtConcurrent::run(&other, [] {}).waitForFinished();
+    plantedBumpFromMain();
+    writers.waitForDone();
+}
+
 void readAfterJoin()
 {
     std::unique_ptr<QThread> thread(QThread::create(plantedBumpFromThread));
@@ -224,8 +266,13 @@ int main(int argc, char **argv)
         startFunctionAfterWrite();
     } else if (std::strcmp(which, "waited-pool") == 0) {
         readAfterPoolDone();
+    } else if (std::strcmp(which, "unrelated-start") == 0) {
+        startOnUnrelatedPools();
+    } else if (std::strcmp(which, "unrelated-result") == 0) {
+        resultOfUnrelatedPool();
     } else {
-        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined|function-start|waited-pool\n");
+        std::fprintf(stderr, "usage: planted_race concurrent-run|pool-start|thread|ordered|last-reference|joined|"
+                             "function-start|waited-pool|unrelated-start|unrelated-result\n");
         return 2;
     }
     return 0;

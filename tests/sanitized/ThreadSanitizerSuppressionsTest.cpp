@@ -7,11 +7,11 @@
 // The project's ThreadSanitizer suppressions (cmake/ThreadSanitizerSuppressions.txt)
 // leave Qt's own doings to Qt, never a race of ours: data races planted in
 // work that Qt runs for us (a QtConcurrent::run task, a pool task, a
-// QThread::create thread) are reported under them, and work that Qt hands
-// over correctly (captures, results and their last reference, pool threads
-// that waited, a function given to a pool, a pool's work seen through
-// QThreadPool::waitForDone, a thread's end seen through QThread::wait) is
-// not: the program carries the hand-off marks of
+// QThread::create thread, tasks of two unrelated pools) are reported under
+// them, and work that Qt hands over correctly (captures, results and their
+// last reference, pool threads that waited, a function given to a pool, a
+// pool's work seen through QThreadPool::waitForDone, a thread's end seen
+// through QThread::wait) is not: the program carries the hand-off marks of
 // cmake/ThreadSanitizerQtHandOff.cpp, as every program built with
 // ThreadSanitizer does.
 class ThreadSanitizerSuppressionsTest : public QObject {
@@ -25,6 +25,10 @@ private slots:
         QTest::newRow("QtConcurrent::run tasks") << "concurrent-run" << "plantedBumpFromTask";
         QTest::newRow("QThreadPool::start tasks") << "pool-start" << "plantedBumpFromPoolTask";
         QTest::newRow("QThread::create thread and main thread") << "thread" << "plantedBumpFromThread";
+        QTest::newRow("a start on one pool and a task of an unrelated pool")
+            << "unrelated-start" << "plantedBumpFromPoolTask";
+        QTest::newRow("a task's end on one pool and a wait on an unrelated pool")
+            << "unrelated-result" << "plantedBumpFromTask";
         QTest::newRow("tasks ordered by a mutex") << "ordered" << "";
         QTest::newRow("result freed by the task after it was read") << "last-reference" << "";
         QTest::newRow("thread's write read after QThread::wait") << "joined" << "";

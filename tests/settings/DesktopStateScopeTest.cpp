@@ -1,5 +1,4 @@
 #include "support/TestMain.h"
-#include "support/TestRegistry.h"
 
 #include <Settings/MacTerminalWallpaperStorage.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -9,19 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-
-namespace {
-
-// A start that may not run, as a child process: it reads the scope of a
-// non-production build with no state folder set, and must end there.
-[[maybe_unused]] const bool blockedProbe = TestRegistry::add("DesktopStateScopeBlockedProbe", [](int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    MacTerminalWallpaperStorage::scope(QProcessEnvironment::systemEnvironment(), false, QCoreApplication::applicationPid(),
-                                       false);
-    return 0;
-});
-
-} // namespace
 
 // Which desktop state directory an instance runs in: a test host its own
 // throw-away folder, then the state folder named in the environment, then
@@ -135,19 +121,22 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(MacTerminalWallpaperStorage::stateDirectory(first)).isDir());
     }
 
+    // The built app, started with nothing in its environment but a home in
+    // the test's folder, is a development build outside any isolation: it
+    // refuses to start, says why and ends with status 1.
     void refusedStartExitsWithOne()
     {
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *key : {"VORLIX_TEST_HOST", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME", "MOSSY_LANTERN_HOME",
-                                "VORLIX_DEBUG_DIR", "SMOKE_HOME"})
-            env.remove(QLatin1String(key));
-        probe.setProcessEnvironment(env);
-        probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("DesktopStateScopeBlockedProbe")});
-        QVERIFY(probe.waitForFinished(30000));
-        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(probe.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(probe.readAllStandardError()).contains(DesktopStateScope::blockedMessage()));
+        const QString home = TempHome::current()->path(QStringLiteral("refused-home"));
+        QVERIFY(QDir().mkpath(home));
+        QProcess app;
+        app.start(QStringLiteral("/usr/bin/env"),
+                  {QStringLiteral("-i"), QStringLiteral("HOME=") + home, QStringLiteral(VORLIX_APP)});
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(app.readAllStandardError()).contains(DesktopStateScope::blockedMessage()));
+        // Nothing was written under the home it was given.
+        QVERIFY(QDir(home).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     }
 };
 

@@ -205,11 +205,14 @@ private Q_SLOTS:
         } else if (change == QLatin1String("folder")) {
             QVERIFY(::chmod(QFile::encodeName(m_stage).constData(), 0777) == 0);
         } else {
+            // The link leads to a private script of this user with the
+            // verified bytes: only the refusal to follow a link stops it.
             const QString other = TempHome::current()->path(QStringLiteral("other.sh"));
             QFile file(other);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
             file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
             QVERIFY(QFile::remove(staged));
             QVERIFY(QFile::link(other, staged));
         }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <WireCore/ThreadHandOff.h>
-
 #include <QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QThreadPool>
@@ -23,23 +21,19 @@ auto runAside(Work work, QThreadPool *pool = nullptr) -> QCoro::Task<std::invoke
         std::optional<Result> value;
         std::exception_ptr error;
     };
-    static char startKey = 0;
-    static char doneKey = 0;
-    ThreadHandOff::release(&startKey);
+    // The task's start and its result are Qt's hand-offs, which a
+    // ThreadSanitizer build marks itself (cmake/ThreadSanitizerQtHandOff.cpp).
     QFuture<Outcome> running =
         QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [work = std::move(work)]() mutable {
-            ThreadHandOff::acquire(&startKey);
             Outcome outcome;
             try {
                 outcome.value.emplace(work());
             } catch (...) {
                 outcome.error = std::current_exception();
             }
-            ThreadHandOff::release(&doneKey);
             return outcome;
         });
     Outcome outcome = co_await running;
-    ThreadHandOff::acquire(&doneKey);
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);

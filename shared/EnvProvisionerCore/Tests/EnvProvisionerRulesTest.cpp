@@ -13,7 +13,8 @@
 class EnvProvisionerRulesTest : public QObject {
     Q_OBJECT
 
-    static QString digestOf(const QByteArray &data) { return EnvProvisionerCore::sha256Hex(data); }
+    static constexpr char script[] = "#!/bin/bash\necho step tmux\n";
+
     static QList<bool> doneFlags(const QList<StepStatus> &steps)
     {
         QList<bool> flags;
@@ -23,35 +24,63 @@ class EnvProvisionerRulesTest : public QObject {
     }
 
 private slots:
+    // Fixed SHA-256 vectors (the first three from FIPS 180-2), so the digest
+    // is checked against known values, never against itself.
+    void sha256Hex_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("digest");
+        QTest::newRow("empty") << QByteArray()
+                               << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+        QTest::newRow("abc") << QByteArray("abc")
+                             << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        QTest::newRow("two blocks") << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
+                                    << "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
+        QTest::newRow("a script") << QByteArray(script)
+                                  << "dd291f783d4122f3208cf44140ba7e74a517cb31d161e21d27c860dab917ed5d";
+    }
+    void sha256Hex()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, digest);
+        QCOMPARE(EnvProvisionerCore::sha256Hex(data), digest);
+    }
+
     void checksum_data()
     {
-        const QByteArray script("#!/bin/bash\necho step tmux\n");
-        const QString pinned = digestOf(script);
+        const QString pinned = QStringLiteral("dd291f783d4122f3208cf44140ba7e74a517cb31d161e21d27c860dab917ed5d");
+        const QString emptyDigest = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("pinned");
         QTest::addColumn<bool>("verified");
+        QTest::addColumn<QString>("computedPrefix");
         QTest::addColumn<QString>("pinnedPrefix");
-        QTest::newRow("the pinned bytes") << script << pinned << true << QString();
-        QByteArray changed = script;
+        QTest::newRow("the pinned bytes") << QByteArray(script) << pinned << true << QString() << QString();
+        QByteArray changed(script);
         changed[3] = 'B';
-        QTest::newRow("one byte changed") << changed << pinned << false << pinned.left(12);
-        QTest::newRow("digest in upper case") << script << pinned.toUpper() << false << pinned.toUpper().left(12);
-        QTest::newRow("digest with a line feed") << script << pinned + QLatin1Char('\n') << false << pinned.left(12);
-        QTest::newRow("a prefix of the digest") << script << pinned.left(40) << false << pinned.left(12);
-        QTest::newRow("empty data, pinned empty digest") << QByteArray() << digestOf(QByteArray()) << true << QString();
-        QTest::newRow("empty data") << QByteArray() << pinned << false << pinned.left(12);
-        QTest::newRow("short pinned text") << script << QStringLiteral("abc") << false << QStringLiteral("abc");
+        QTest::newRow("one byte changed") << changed << pinned << false << "54f46983c9f4" << pinned.left(12);
+        QTest::newRow("digest in upper case")
+            << QByteArray(script) << pinned.toUpper() << false << "dd291f783d41" << pinned.toUpper().left(12);
+        QTest::newRow("digest with a line feed")
+            << QByteArray(script) << pinned + QLatin1Char('\n') << false << "dd291f783d41" << pinned.left(12);
+        QTest::newRow("a prefix of the digest")
+            << QByteArray(script) << pinned.left(40) << false << "dd291f783d41" << pinned.left(12);
+        QTest::newRow("empty data, pinned empty digest") << QByteArray() << emptyDigest << true << QString() << QString();
+        QTest::newRow("empty data") << QByteArray() << pinned << false << "e3b0c44298fc" << pinned.left(12);
+        QTest::newRow("short pinned text")
+            << QByteArray(script) << QStringLiteral("abc") << false << "dd291f783d41" << QStringLiteral("abc");
     }
     void checksum()
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, pinned);
         QFETCH(bool, verified);
+        QFETCH(QString, computedPrefix);
         QFETCH(QString, pinnedPrefix);
         const VerificationResult result = EnvProvisionerCore::verifyChecksum(data, pinned);
         QCOMPARE(result.isVerified(), verified);
         if (!verified) {
-            QCOMPARE(result.computedPrefix, digestOf(data).left(12));
+            QCOMPARE(result.computedPrefix, computedPrefix);
             QCOMPARE(result.pinnedPrefix, pinnedPrefix);
         }
     }

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -135,7 +137,7 @@ private:
     static void wake(std::coroutine_handle<> waiter, const QPointer<QObject> &context)
     {
         if (waiter && context)
-            QMetaObject::invokeMethod(context.data(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            ThreadHandOff::post(context.data(), [waiter] { waiter.resume(); });
     }
 
     mutable std::mutex m_lock;

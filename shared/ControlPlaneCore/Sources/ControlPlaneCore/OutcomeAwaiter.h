@@ -2,6 +2,8 @@
 
 #include "ResumeOnce.h"
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -40,7 +42,7 @@ public:
             if (context && QThread::currentThread() == context->thread())
                 handle.resume();
             else
-                QMetaObject::invokeMethod(context.data(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+                ThreadHandOff::post(context.data(), [handle] { handle.resume(); });
         });
         if (m_afterArm)
             m_afterArm();

@@ -150,6 +150,10 @@ public:
 
     // Returns for an HTTP 2xx reply; throws RelayError otherwise.
     static void assertOK(const RelayResponse &response);
+    // The wait a 429 reply to enrolment asks for: "Retry-After" when it is a
+    // decimal integer, else the body's "retry_after_seconds", else 60; kept
+    // between 0 and the longest wait.
+    static int64_t retryAfterSeconds(const RelayResponse &response);
 
     // authed + performRequest (or sendOnce when `reenrol` is false) + assertOK;
     // returns the body.

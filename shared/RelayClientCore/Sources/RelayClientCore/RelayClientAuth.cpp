@@ -4,10 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
-
 // "id" (integer, required), "username" and "email" (optional texts).
-std::optional<RelayClient::Account> readAccount(JsonReader &user)
+std::optional<RelayClient::Account> RelayClientAuth::readAccount(JsonReader &user)
 {
     const int64_t id = user.requiredInt("id");
     const auto username = user.optionalString("username");
@@ -21,12 +19,7 @@ std::optional<RelayClient::Account> readAccount(JsonReader &user)
     return account;
 }
 
-struct AuthReply {
-    QString token;
-    RelayClient::Account account;
-};
-
-std::optional<AuthReply> readAuthReply(JsonReader &reader)
+std::optional<RelayClientAuth::AuthReply> RelayClientAuth::readAuthReply(JsonReader &reader)
 {
     const QString token = reader.requiredString("token");
     const nlohmann::json *user = reader.requiredObject("user");
@@ -40,8 +33,6 @@ std::optional<AuthReply> readAuthReply(JsonReader &reader)
     }
     return AuthReply{token, *account};
 }
-
-} // namespace
 
 QCoro::Task<RelayClient::Account> RelayClientAuth::completeAuth(QString path, nlohmann::json body) const
 {

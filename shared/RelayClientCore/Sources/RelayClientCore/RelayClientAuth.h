@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+class JsonReader;
+
 // Signing in to the account: each way of signing in stores the token the
 // relay issues; me() reads the account of the stored one. Part of RelayClient.
 class RelayClientAuth : public RelayClientPart<RelayClientAuth> {
@@ -33,6 +35,15 @@ public:
                                          const std::optional<QString> &fullName) const;
     QCoro::Task<Account> signInWithGoogle(const QString &idToken) const;
     QCoro::Task<Account> me() const;
+
+    // The replies, read as the calls above read them: a sign-in's token and
+    // account ({"token", "user"}), and an account ("id", "username", "email").
+    struct AuthReply {
+        QString token;
+        Account account;
+    };
+    static std::optional<Account> readAccount(JsonReader &user);
+    static std::optional<AuthReply> readAuthReply(JsonReader &reader);
 
 protected:
     RelayClientAuth() = default;

@@ -22,9 +22,22 @@ QString rateLimitedMessage(int64_t seconds)
     return QStringLiteral("rate_limited; retry after %1 seconds").arg(seconds);
 }
 
-// The wait a 429 asks for: "Retry-After" when it is a decimal integer, else the
-// body's "retry_after_seconds", else 60; kept between 0 and the longest wait.
-int64_t retryAfterSeconds(const RelayResponse &response)
+// The name the user gave this machine; else its host name; else "Mac".
+QCoro::Task<QString> deviceName(std::shared_ptr<MachineName> machineName)
+{
+    if (machineName) {
+        QCoro::Task<std::optional<QString>> asking = machineName->prettyName();
+        const std::optional<QString> pretty = co_await asking;
+        if (pretty && !pretty->isEmpty())
+            co_return *pretty;
+    }
+    const QString host = QSysInfo::machineHostName();
+    co_return host.isEmpty() ? QStringLiteral("Mac") : host;
+}
+
+} // namespace
+
+int64_t RelayClient::retryAfterSeconds(const RelayResponse &response)
 {
     constexpr int64_t longest = EnrollmentRetryGate::maxWaitSeconds;
     if (const auto header = response.header("Retry-After"); header && !header->isEmpty()) {
@@ -49,21 +62,6 @@ int64_t retryAfterSeconds(const RelayResponse &response)
     }
     return 60;
 }
-
-// The name the user gave this machine; else its host name; else "Mac".
-QCoro::Task<QString> deviceName(std::shared_ptr<MachineName> machineName)
-{
-    if (machineName) {
-        QCoro::Task<std::optional<QString>> asking = machineName->prettyName();
-        const std::optional<QString> pretty = co_await asking;
-        if (pretty && !pretty->isEmpty())
-            co_return *pretty;
-    }
-    const QString host = QSysInfo::machineHostName();
-    co_return host.isEmpty() ? QStringLiteral("Mac") : host;
-}
-
-} // namespace
 
 QCoro::Task<RelayDeviceApproval> RelayClient::enrollCurrentDevice(bool reuseRecentPending, QDateTime now) const
 {

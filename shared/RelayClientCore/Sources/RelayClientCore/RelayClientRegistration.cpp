@@ -11,7 +11,9 @@ namespace {
 
 const QByteArray kEmptyObject = QByteArrayLiteral("{}");
 
-std::optional<RelayPairInit> readPairInit(JsonReader &reader)
+} // namespace
+
+std::optional<RelayPairInit> RelayClientRegistration::readPairInit(JsonReader &reader)
 {
     RelayPairInit r{reader.requiredString("token"), reader.requiredString("expires_at")};
     if (!reader.ok())
@@ -19,7 +21,7 @@ std::optional<RelayPairInit> readPairInit(JsonReader &reader)
     return r;
 }
 
-std::optional<RelayPairCode> readPairCode(JsonReader &reader)
+std::optional<RelayPairCode> RelayClientRegistration::readPairCode(JsonReader &reader)
 {
     RelayPairCode r{reader.requiredString("short_code"), reader.requiredString("expires_at")};
     if (!reader.ok())
@@ -27,7 +29,7 @@ std::optional<RelayPairCode> readPairCode(JsonReader &reader)
     return r;
 }
 
-std::optional<RelayDaemonIdentity> readIdentity(JsonReader &reader)
+std::optional<RelayDaemonIdentity> RelayClientRegistration::readIdentity(JsonReader &reader)
 {
     RelayDaemonIdentity r;
     r.userID = reader.requiredInt("user_id");
@@ -38,8 +40,20 @@ std::optional<RelayDaemonIdentity> readIdentity(JsonReader &reader)
     return r;
 }
 
+std::optional<QString> RelayClientRegistration::readDaemonToken(JsonReader &reader)
+{
+    const QString token = reader.requiredString("daemon_token");
+    return reader.ok() ? std::optional(token) : std::nullopt;
+}
+
+std::optional<int64_t> RelayClientRegistration::readReadyAt(JsonReader &reader)
+{
+    const int64_t readyAt = reader.requiredInt("readyAt");
+    return reader.ok() ? std::optional(readyAt) : std::nullopt;
+}
+
 // The candidates of a 403 "phone_pairing_required" refusal, when it lists any.
-QList<RelayMacRecoveryCandidate> replacementCandidates(const RelayResponse &response)
+QList<RelayMacRecoveryCandidate> RelayClientRegistration::replacementCandidates(const RelayResponse &response)
 {
     const auto object = JsonReader::parseObject(response.body);
     if (!object)
@@ -52,8 +66,6 @@ QList<RelayMacRecoveryCandidate> replacementCandidates(const RelayResponse &resp
         return {};
     return QList<RelayMacRecoveryCandidate>(candidates->begin(), candidates->end());
 }
-
-} // namespace
 
 QCoro::Task<RelayPairInit> RelayClientRegistration::pairInit(const QString &machineUUID) const
 {
@@ -84,10 +96,7 @@ QCoro::Task<QString> RelayClientRegistration::replaceMac(int64_t oldDaemonID, co
     QCoro::Task<RelayResponse> sending = self.performRequest(self.authed(QStringLiteral("/api/daemons/replace"), "POST", bytes));
     const RelayResponse response = co_await sending;
     RelayClient::assertOK(response);
-    co_return RelayClient::decode<QString>(response.body, [](JsonReader &reader) -> std::optional<QString> {
-        const QString token = reader.requiredString("daemon_token");
-        return reader.ok() ? std::optional(token) : std::nullopt;
-    });
+    co_return RelayClient::decode<QString>(response.body, &readDaemonToken);
 }
 
 QCoro::Task<RelayPairCode> RelayClientRegistration::pairCodeInit() const
@@ -125,10 +134,7 @@ QCoro::Task<int64_t> RelayClientRegistration::confirmDeviceRecovery(const QStrin
     QCoro::Task<RelayResponse> sending = self.sendOnce(self.authed(QStringLiteral("/api/devices/recovery/confirm"), "POST", body));
     const RelayResponse response = co_await sending;
     RelayClient::assertOK(response);
-    co_return RelayClient::decode<int64_t>(response.body, [](JsonReader &reader) -> std::optional<int64_t> {
-        const int64_t readyAt = reader.requiredInt("readyAt");
-        return reader.ok() ? std::optional(readyAt) : std::nullopt;
-    });
+    co_return RelayClient::decode<int64_t>(response.body, &readReadyAt);
 }
 
 QCoro::Task<void> RelayClientRegistration::completeDeviceRecovery() const

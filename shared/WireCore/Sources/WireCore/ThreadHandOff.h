@@ -5,7 +5,7 @@
 // QThread's end seen through QThread::wait. Qt orders these under its own
 // locks, which a ThreadSanitizer build cannot see into (Qt itself is not
 // instrumented), so each hand-off releases a key before it and acquires it
-// after. In every other build these compile to nothing.
+// after. In every other build the marks compile to nothing.
 
 #include <QMetaObject>
 #include <QObject>
@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -28,11 +29,19 @@
 #ifdef VORLIX_THREAD_HAND_OFF
 extern "C" void __tsan_acquire(void *addr);
 extern "C" void __tsan_release(void *addr);
+// A function that reads where a hand-off's key is, on the receiving side,
+// before it acquires: that read is not watched (it would count as a race with
+// the handing thread's write, which only the acquire orders).
+#define VORLIX_KEY_READER __attribute__((no_sanitize("thread")))
+#else
+#define VORLIX_KEY_READER
 #endif
 
 struct ThreadHandOff {
     // What the calling thread did so far happens before what follows an
-    // acquire of the same key on another thread.
+    // acquire of the same key on another thread. A key is the address of
+    // the object handed over (never read or written), so hand-offs of
+    // other objects order nothing.
     static void release(const void *key)
     {
 #ifdef VORLIX_THREAD_HAND_OFF
@@ -55,31 +64,26 @@ struct ThreadHandOff {
     // the starting thread wrote, its own captures included.
     static void start(QThreadPool *pool, std::function<void()> work)
     {
-        std::function<void()> task = [work = std::move(work)] {
-            acquire(&startKey);
-            work();
-        };
-        release(&startKey);
+        auto handed = std::make_shared<std::function<void()>>(std::move(work));
+        const void *key = handed.get();
+        std::function<void()> task = Started{std::move(handed), key};
+        release(key);
         pool->start(std::move(task));
     }
 
     // Calls `call` on `receiver`'s thread through its event loop, unless
-    // the receiver is gone by then. Qt may free the queued call on either
-    // thread, after the call ran or without running it; whichever frees it
-    // acquires first. (The queued call's own box is written inside Qt's
-    // invokeMethod; that part is Qt's and is suppressed.)
+    // the receiver is gone by then. The call is handed over in a box of
+    // its own; the queued call Qt builds around it is filled before the
+    // last release (Handed's constructors release), and Qt may free it on
+    // either thread, after the call ran or without running it: whichever
+    // frees it acquires first.
     template <typename Call>
     static void post(QObject *receiver, Call &&call)
     {
-        release(&postKey);
-        QMetaObject::invokeMethod(
-            receiver,
-            [posted = Posted<std::decay_t<Call>>(std::forward<Call>(call))]() mutable {
-                acquire(&postKey);
-                posted.call();
-                release(&postKey);
-            },
-            Qt::QueuedConnection);
+        using Boxed = std::decay_t<Call>;
+        QMetaObject::invokeMethod(receiver,
+                                  Handed<std::unique_ptr<Boxed>>(std::make_unique<Boxed>(std::forward<Call>(call))),
+                                  Qt::QueuedConnection);
     }
 
     // Calls `call` on `receiver`'s thread and waits until it has run: what
@@ -88,16 +92,9 @@ struct ThreadHandOff {
     template <typename Call>
     static void runAndWait(QObject *receiver, Call &&call)
     {
-        release(&waitKey);
-        QMetaObject::invokeMethod(
-            receiver,
-            [&call] {
-                acquire(&waitKey);
-                call();
-                release(&waitKey);
-            },
-            Qt::BlockingQueuedConnection);
-        acquire(&waitKey);
+        QMetaObject::invokeMethod(receiver, Handed<std::remove_reference_t<Call> *>(&call),
+                                  Qt::BlockingQueuedConnection);
+        acquire(&call);
     }
 
     // A thread's end, for whoever waits for it: connect before the thread
@@ -115,18 +112,59 @@ struct ThreadHandOff {
     static void joined(const QThread *thread) { acquire(thread); }
 
 private:
-    template <typename Call>
-    struct Posted {
-        explicit Posted(Call &&c) : call(std::move(c)) {}
-        explicit Posted(const Call &c) : call(c) {}
-        Posted(Posted &&) = default;
-        Posted(const Posted &) = default;
-        ~Posted() { acquire(&postKey); }
-        Call call;
+    // A function started on a pool, keyed by the function (which stays where
+    // it is while this moves).
+    struct Started {
+        std::shared_ptr<std::function<void()>> work;
+        const void *key;
+        VORLIX_KEY_READER void operator()() const
+        {
+            acquire(key);
+            run();
+        }
+        void run() const { (*work)(); }
     };
 
-    // One key per kind of hand-off: a key is a place, never read or written.
-    static inline char startKey = 0;
-    static inline char postKey = 0;
-    static inline char waitKey = 0;
+    // A call on its way to another thread, keyed by the call itself (which
+    // stays where it is while the box moves): every move of the box releases
+    // once it is filled, the call acquires before it runs and releases after,
+    // and the box that still holds the call acquires before it goes.
+    template <typename Pointer>
+    class Handed {
+    public:
+        explicit Handed(Pointer call) : m_call(std::move(call)), m_key(address(m_call)) { release(m_key); }
+        Handed(Handed &&other) noexcept
+            : m_call(std::exchange(other.m_call, nullptr)), m_key(std::exchange(other.m_key, nullptr))
+        {
+            if (m_key)
+                release(m_key);
+        }
+        Handed(const Handed &) = delete;
+        Handed &operator=(const Handed &) = delete;
+        Handed &operator=(Handed &&) = delete;
+        ~Handed()
+        {
+            if (const void *held = key())
+                acquire(held);
+        }
+        void operator()()
+        {
+            acquire(key());
+            (*m_call)();
+            release(m_key);
+        }
+
+    private:
+        static const void *address(const Pointer &call)
+        {
+            if constexpr (std::is_pointer_v<Pointer>)
+                return call;
+            else
+                return call.get();
+        }
+        VORLIX_KEY_READER const void *key() const { return m_key; }
+
+        Pointer m_call;
+        const void *m_key;
+    };
 };
