@@ -247,17 +247,29 @@ int runApp(int argc, char **argv)
     // own is touched; an instance that may not run never gets past this line.
     static_cast<void>(MacTerminalWallpaperStorage::scope());
 
+    // A later start of the app on this home brings the main window forward.
+    // The instance listens from its first moment, so a start made while this
+    // one is still building its window is answered (once its event loop runs)
+    // instead of taking it for stuck; a raise that comes before the window
+    // can be shown is kept for it.
+    InstanceRaiseHandoff raiseHandoff(DesktopLaunchSafety::raiseServerPath());
+    raiseHandoff.listen();
+    bool raisedWhileStarting = false;
+    const QMetaObject::Connection earlyRaise
+        = QObject::connect(&raiseHandoff, &InstanceRaiseHandoff::raiseRequested, &app,
+                           [&raisedWhileStarting] { raisedWhileStarting = true; });
+
     // The QML engine outlives the stores: the windows they made in it (the
     // main window, native panels) go with them.
     QQmlApplicationEngine engine;
     // Every store of the app, built once.
     AppContext context;
 
-    // A later start of the app on this home brings the main window forward.
-    InstanceRaiseHandoff raiseHandoff(DesktopLaunchSafety::raiseServerPath());
-    raiseHandoff.listen();
+    QObject::disconnect(earlyRaise);
     QObject::connect(&raiseHandoff, &InstanceRaiseHandoff::raiseRequested, &context.navigator,
                      [&context] { context.navigator.showMainWindow(); });
+    if (raisedWhileStarting)
+        context.navigator.showMainWindow();
 
     const AppOptions options = AppOptions::fromEnvironmentAndArguments(app.arguments());
     const bool isolated = isOne(DesktopIsolation::flagKey);

@@ -113,8 +113,10 @@ Item {
         target: root.host.runner
 
         function onRunRequested(ticket, script) {
+            // The answer may come after this view's host has gone: dropped then.
             web.runJavaScript(script, function (result) {
-                root.host.runner.complete(ticket, result)
+                if (root.host)
+                    root.host.runner.complete(ticket, result)
             })
         }
     }

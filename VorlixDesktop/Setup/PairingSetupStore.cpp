@@ -11,6 +11,8 @@
 #include <Platform/UrlOpener.h>
 #include <Supervision/StatusPoller.h>
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -403,15 +405,15 @@ void PairingSetupStore::checkTick()
     refreshAll();
 }
 
-void PairingSetupStore::refreshCrewDeps()
+QCoro::Task<> PairingSetupStore::refreshCrewDeps()
 {
     QPointer<PairingSetupStore> self(this);
-    QtConcurrent::run(m_deps.crewDeps).then(this, [self](const CrewDeps &deps) {
-        if (!self)
-            return;
-        self->m_crewDeps = deps;
-        Q_EMIT self->rowsChanged();
-    });
+    QFuture<CrewDeps> checking = QtConcurrent::run(m_deps.crewDeps);
+    const CrewDeps deps = co_await checking;
+    if (!self)
+        co_return;
+    self->m_crewDeps = deps;
+    Q_EMIT self->rowsChanged();
 }
 
 void PairingSetupStore::performRow(const QString &row)

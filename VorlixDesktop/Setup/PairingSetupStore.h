@@ -171,7 +171,7 @@ Q_SIGNALS:
 private:
     SetupReadiness::Footnote footnote() const;
     QString resolve(const SetupReadiness::Text &text) const;
-    void refreshCrewDeps();
+    QCoro::Task<> refreshCrewDeps();
     void offerToolchainWhenPackageManagerMissing();
 
     Dependencies m_deps;

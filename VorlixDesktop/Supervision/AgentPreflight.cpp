@@ -6,7 +6,10 @@
 #include <Foundation/LanguageManager.h>
 #include <Foundation/PublishedValue.h>
 
+#include <QCoroFuture>
 #include <QDir>
+#include <QFuture>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,24 +28,28 @@ QString AgentPreflight::problem() const
     return m_running.checked() ? QString() : LanguageManager::text(m_running.problemKey, m_running.problemValues);
 }
 
-void AgentPreflight::run(bool attachIfIdle)
+QCoro::Task<> AgentPreflight::run(bool attachIfIdle)
 {
+    QPointer<AgentPreflight> self(this);
     const std::optional<QString> tmux = DaemonTool::findTmuxBinary(std::nullopt);
     publishChanged(this, m_hasTmux, tmux.has_value(), &AgentPreflight::hasTmuxChanged);
     const QString home = QDir::homePath();
     m_inFlight = true;
     ProcessRunner *runner = &m_tool.runner();
-    QtConcurrent::run(&m_tool.statusPool(), [tmux, home, runner] {
-        return std::pair<bool, AgentRunningCheck>(
-            AgentSetup::detectAgentBinary(home),
-            tmux ? AgentSetup::detectAgentRunning(*tmux, home, *runner) : AgentRunningCheck::answered(false));
-    }).then(this, [this, attachIfIdle](const std::pair<bool, AgentRunningCheck> &answers) {
-        m_inFlight = false;
-        const AgentRunningCheck &running = answers.second;
-        apply(m_hasTmux, answers.first, running);
-        if (attachIfIdle && running.checked() && !running.running && m_hasTmux)
-            attemptAutoAttach();
-    });
+    QFuture<std::pair<bool, AgentRunningCheck>> checking
+        = QtConcurrent::run(&m_tool.statusPool(), [tmux, home, runner] {
+              return std::pair<bool, AgentRunningCheck>(AgentSetup::detectAgentBinary(home),
+                                                        tmux ? AgentSetup::detectAgentRunning(*tmux, home, *runner)
+                                                             : AgentRunningCheck::answered(false));
+          });
+    const std::pair<bool, AgentRunningCheck> answers = co_await checking;
+    if (!self)
+        co_return;
+    self->m_inFlight = false;
+    const AgentRunningCheck &running = answers.second;
+    self->apply(self->m_hasTmux, answers.first, running);
+    if (attachIfIdle && running.checked() && !running.running && self->m_hasTmux)
+        self->attemptAutoAttach();
 }
 
 void AgentPreflight::apply(bool hasTmux, bool hasAgentBinary, const AgentRunningCheck &running)
@@ -57,16 +64,19 @@ void AgentPreflight::apply(bool hasTmux, bool hasAgentBinary, const AgentRunning
     publishChanged(this, m_checked, true, &AgentPreflight::checkedChanged);
 }
 
-void AgentPreflight::attemptAutoAttach()
+QCoro::Task<> AgentPreflight::attemptAutoAttach()
 {
     if (m_autoAttachAttempted)
-        return;
+        co_return;
+    QPointer<AgentPreflight> self(this);
     m_autoAttachAttempted = true;
     DaemonTool *tool = &m_tool;
-    const auto attach = [tool] { return tool->autoAttach().has_value(); };
-    QtConcurrent::run(&tool->workPool(), attach).then(this, [this](bool ran) {
-        if (!ran)
-            return;
-        QTimer::singleShot(1500, this, [this] { run(true); });
+    QFuture<bool> attaching = QtConcurrent::run(&tool->workPool(), [tool] { return tool->autoAttach().has_value(); });
+    const bool ran = co_await attaching;
+    if (!self || !ran)
+        co_return;
+    QTimer::singleShot(1500, self.data(), [self] {
+        if (self)
+            self->run(true);
     });
 }

@@ -3,6 +3,8 @@
 #include "AgentRunningCheck.h"
 
 #include <QObject>
+
+#include <QCoroTask>
 #include <QString>
 
 class DaemonTool;
@@ -28,11 +30,11 @@ public:
     bool inFlight() const { return m_inFlight; }
 
     // One check; an idle result lets the daemon attach when `attachIfIdle`.
-    void run(bool attachIfIdle);
+    QCoro::Task<> run(bool attachIfIdle);
     // Publishes one result (what a check found).
     void apply(bool hasTmux, bool hasAgentBinary, const AgentRunningCheck &running);
     // Lets the daemon attach to running agent panes, once until allowed again.
-    void attemptAutoAttach();
+    QCoro::Task<> attemptAutoAttach();
     bool autoAttachAttempted() const { return m_autoAttachAttempted; }
     // A new pairing: the next idle check attaches again.
     void allowAutoAttachAgain() { m_autoAttachAttempted = false; }

@@ -5,6 +5,8 @@
 
 #include <Foundation/LanguageManager.h>
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,16 +18,20 @@ DaemonQuit::DaemonQuit(DaemonTool &tool, DaemonStatusCycle &status, QObject *par
 {
 }
 
-void DaemonQuit::inspect(bool agentRunning, std::function<void(DaemonQuitWork)> completion)
+QCoro::Task<> DaemonQuit::inspect(bool agentRunning, std::function<void(DaemonQuitWork)> completion)
 {
+    QPointer<DaemonQuit> self(this);
     const bool serving = m_status.isActivelyServing();
     DaemonTool *tool = &m_tool;
-    QtConcurrent::run(&tool->workPool(), [tool, agentRunning, serving] {
+    QFuture<DaemonQuitWork> inspecting = QtConcurrent::run(&tool->workPool(), [tool, agentRunning, serving] {
         const auto run = tool->command({QStringLiteral("panes"), QStringLiteral("--json")});
         const std::optional<QString> panes = run && run->status == 0 ? std::optional<QString>(run->output)
                                                                      : std::nullopt;
         return work(panes, agentRunning, serving);
-    }).then(this, [completion = std::move(completion)](DaemonQuitWork found) { completion(found); });
+    });
+    const DaemonQuitWork found = co_await inspecting;
+    if (self)
+        completion(found);
 }
 
 QString DaemonQuit::confirmationMessage(const DaemonQuitWork &work)
@@ -69,22 +75,25 @@ DaemonQuitWork DaemonQuit::work(const std::optional<QString> &panesJSON, bool ha
     return busy ? DaemonQuitWork::activeConnection() : DaemonQuitWork::noLiveWork();
 }
 
-void DaemonQuit::stopDaemon(std::function<void(bool)> completion)
+QCoro::Task<> DaemonQuit::stopDaemon(std::function<void(bool)> completion)
 {
+    QPointer<DaemonQuit> self(this);
     m_status.setExpectingStop(true);
     DaemonTool *tool = &m_tool;
-    QtConcurrent::run(&tool->workPool(), [tool] {
+    QFuture<bool> stopping = QtConcurrent::run(&tool->workPool(), [tool] {
         const auto run = tool->command({QStringLiteral("daemon"), QStringLiteral("stop")});
         return run && run->status == 0;
-    }).then(this, [this, completion = std::move(completion)](bool stopped) mutable {
-        if (!stopped) {
-            m_status.setExpectingStop(false);
-            Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.stop_failed")));
-            completion(false);
-            return;
-        }
-        confirmStopped(0, std::move(completion));
     });
+    const bool stopped = co_await stopping;
+    if (!self)
+        co_return;
+    if (!stopped) {
+        self->m_status.setExpectingStop(false);
+        Q_EMIT self->errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.stop_failed")));
+        completion(false);
+        co_return;
+    }
+    self->confirmStopped(0, std::move(completion));
 }
 
 void DaemonQuit::confirmStopped(int attempt, std::function<void(bool)> completion)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -20,11 +22,12 @@ class DaemonQuit : public QObject {
 public:
     DaemonQuit(DaemonTool &tool, DaemonStatusCycle &status, QObject *parent = nullptr);
 
-    // What quitting would interrupt now, with whether an agent runs.
-    void inspect(bool agentRunning, std::function<void(DaemonQuitWork)> completion);
+    // What quitting would interrupt now, with whether an agent runs. Each
+    // completion runs once its work is done, only while this object lives.
+    QCoro::Task<> inspect(bool agentRunning, std::function<void(DaemonQuitWork)> completion);
     // True once a poll confirms the daemon is gone; false (after an error
     // raised) when the stop failed or could not be confirmed.
-    void stopDaemon(std::function<void(bool)> completion);
+    QCoro::Task<> stopDaemon(std::function<void(bool)> completion);
     static QString confirmationMessage(const DaemonQuitWork &work);
     static DaemonQuitWork work(const std::optional<QString> &panesJSON, bool hasAgentRunning, bool isActivelyServing);
 

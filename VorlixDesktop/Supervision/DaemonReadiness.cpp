@@ -106,18 +106,21 @@ QCoro::Task<DaemonReadinessOutcome> DaemonReadiness::ensureReadyForLocalAttach()
     }
 }
 
-void DaemonReadiness::forceReload()
+QCoro::Task<> DaemonReadiness::forceReload()
 {
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::daemonServiceInstall) || m_reloadInFlight)
-        return;
+        co_return;
+    QPointer<DaemonReadiness> self(this);
     m_reloadInFlight = true;
     // Captured here, on the GUI thread; the reload itself runs on the tool's workers.
     const DaemonReload::Effects effects = DaemonReload::Effects::system(m_tool, m_provisioning.serviceInstall());
-    QtConcurrent::run(&m_tool.workPool(), [effects] { return DaemonReload::run(effects); })
-        .then(this, [this](const DaemonReload::Result &) {
-            m_reloadInFlight = false;
-            m_status.poll();
-        });
+    QFuture<DaemonReload::Result> reloading
+        = QtConcurrent::run(&m_tool.workPool(), [effects] { return DaemonReload::run(effects); });
+    co_await reloading;
+    if (!self)
+        co_return;
+    self->m_reloadInFlight = false;
+    self->m_status.poll();
 }
 
 void DaemonReadiness::evaluateConvergenceStep()

@@ -31,7 +31,7 @@ public:
     // ready, timedOut (running, socket silent) or notRunning. Never throws.
     QCoro::Task<DaemonReadinessOutcome> ensureReadyForLocalAttach();
     // Reinstalls and restarts the daemon's service once (one at a time); a poll follows.
-    void forceReload();
+    QCoro::Task<> forceReload();
     bool reloadInFlight() const { return m_reloadInFlight; }
     // Starts the convergence afresh (a provisioning pass made the daemon usable).
     void restartConvergence() { m_autostartAttempts = 0; }

@@ -53,6 +53,19 @@ DaemonService::Outcome DaemonService::stop()
     return run({QStringLiteral("daemon"), QStringLiteral("stop")});
 }
 
+DaemonService::Outcome DaemonService::perform(Command command)
+{
+    switch (command) {
+    case Command::start:
+        return start();
+    case Command::stop:
+        return stop();
+    case Command::restart:
+        break;
+    }
+    return restart();
+}
+
 DaemonService::Outcome DaemonService::restart()
 {
     if (mode() == Mode::Supervisor)

@@ -16,6 +16,7 @@ class DaemonTool;
 class DaemonService {
 public:
     enum class Mode { UserService, Supervisor };
+    enum class Command { start, stop, restart };
 
     struct Outcome {
         bool ok = false;
@@ -35,6 +36,8 @@ public:
     // Under the supervisor: a start (it stops what runs first). As the user's
     // service: the clean restart through the service manager.
     Outcome restart();
+    // One of the three above.
+    Outcome perform(Command command);
 
 private:
     Outcome run(const QStringList &arguments);

@@ -5,8 +5,10 @@
 
 #include <Platform/SignalWait.h>
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -56,16 +58,24 @@ void DaemonStatusCycle::poll(std::function<void()> completion)
         return;  // the completion runs when the poll under way is applied
 
     m_pollInFlight = true;
+    readStatus();
+}
+
+QCoro::Task<> DaemonStatusCycle::readStatus()
+{
+    QPointer<DaemonStatusCycle> self(this);
     const auto timeLimit = m_statusTimeLimit;
     DaemonTool *tool = &m_tool;
-    // The continuation is dropped when the cycle is gone before the run ends.
-    QtConcurrent::run(&tool->statusPool(), [tool, timeLimit] { return tool->status(timeLimit); })
-        .then(this, [this](const std::optional<QString> &text) {
-            m_pollInFlight = false;
-            remember(text);
-            Q_EMIT statusRead(text);
-            drainCompletions();
-        });
+    QFuture<std::optional<QString>> reading
+        = QtConcurrent::run(&tool->statusPool(), [tool, timeLimit] { return tool->status(timeLimit); });
+    const std::optional<QString> text = co_await reading;
+    // A cycle gone before the run ended takes no reading.
+    if (!self)
+        co_return;
+    self->m_pollInFlight = false;
+    self->remember(text);
+    Q_EMIT self->statusRead(text);
+    self->drainCompletions();
 }
 
 void DaemonStatusCycle::routinePoll()

@@ -89,6 +89,8 @@ Q_SIGNALS:
     void statusRead(const std::optional<QString> &text);
 
 private:
+    // One run of `daemon status` off the GUI thread, applied when it ends.
+    QCoro::Task<> readStatus();
     template <typename T>
     bool publish(T &field, const T &value, void (DaemonStatusCycle::*changed)())
     {

@@ -111,10 +111,15 @@ QCoro::Task<Outcome> approveThisMac(Dependencies dependencies, int maxAttempts, 
         const bool vouched = co_await std::move(vouching);
         if (vouched)
             co_return Outcome{Outcome::Kind::approved, n, {}};
+        // The owner may have gone while the daemon answered: no relay call then.
+        if (cancellation.isCancelled())
+            co_return Outcome{Outcome::Kind::cancelled, n, {}};
         auto checking = dependencies.isApproved();
         const bool approved = co_await std::move(checking);
         if (approved)
             co_return Outcome{Outcome::Kind::approved, n, {}};
+        if (cancellation.isCancelled())
+            co_return Outcome{Outcome::Kind::cancelled, n, {}};
         if (n < maxAttempts) {
             auto pause = dependencies.sleep(interval);
             co_await std::move(pause);

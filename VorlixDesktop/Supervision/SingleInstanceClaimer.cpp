@@ -77,6 +77,11 @@ bool SingleInstanceClaimer::claimOrTerminateOlder(int maxAttempts)
             m_terminateAndWait(*holder);
         } else if (attempts <= 0) {
             return m_isInstalled;
+        } else {
+            // A holder that has just taken the lock writes its id a moment
+            // later, and one that is ending lets go of the lock: a short pause
+            // before the next look.
+            QThread::msleep(100);
         }
         --attempts;
         if (tryLock())
@@ -210,7 +215,24 @@ bool SingleInstanceClaimer::raiseHolderReal(int32_t pid, const QString &raiseSer
     const std::optional<Executable> theirs = executableOf(pid);
     if (!theirs || theirs->replaced)
         return false;
-    return InstanceRaiseHandoff::requestRaise(raiseServerPath);
+    // A holder that has just taken the lock listens a moment later, and one
+    // that is still building its window answers once its event loop runs:
+    // both are waited for. Only a holder that stays out of reach, or takes
+    // the request and never answers, counts as stuck.
+    QDeadlineTimer reach(raiseReachWithin);
+    for (;;) {
+        switch (InstanceRaiseHandoff::requestRaise(raiseServerPath, int(raiseAnswerWithin.count()))) {
+        case InstanceRaiseHandoff::Answer::Raised:
+            return true;
+        case InstanceRaiseHandoff::Answer::Silent:
+            return false;
+        case InstanceRaiseHandoff::Answer::Unreachable:
+            break;
+        }
+        if (reach.hasExpired() || !defaultIsAlive(pid))
+            return false;
+        QThread::msleep(100);
+    }
 }
 
 void SingleInstanceClaimer::terminateAndWaitReal(int32_t pid)

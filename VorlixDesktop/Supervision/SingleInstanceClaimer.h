@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,8 +51,13 @@ public:
         bool replaced = false;  // the file the process started from is gone
     };
     static std::optional<Executable> executableOf(int32_t pid);
+    // How long a start waits for the holder to listen for it, and then for
+    // its answer (a holder still starting answers once its window is built).
+    static constexpr std::chrono::milliseconds raiseReachWithin{10000};
+    static constexpr std::chrono::milliseconds raiseAnswerWithin{20000};
     // Hands this start to a holder of the same installation that still runs
     // the current executable (not one an update replaced): it comes forward.
+    // False when the holder stays unreachable or silent within the bounds.
     static bool raiseHolderReal(int32_t pid, const QString &raiseServerPath);
     // SIGTERM, up to 2 s for it to end, then SIGKILL.
     static void terminateAndWaitReal(int32_t pid);

@@ -258,11 +258,15 @@ bool StatusPoller::markDaemonStatusUnavailable()
     return m_status.markUnavailable();
 }
 
-void StatusPoller::parseConnectedClients()
+QCoro::Task<> StatusPoller::parseConnectedClients()
 {
+    QPointer<StatusPoller> self(this);
     const QString path = DaemonTool::logPath();
-    QtConcurrent::run(&m_tool.statusPool(), [path] { return DaemonTool::computeActiveServing(path); })
-        .then(this, [this](bool serving) { m_status.setActivelyServing(serving); });
+    QFuture<bool> reading
+        = QtConcurrent::run(&m_tool.statusPool(), [path] { return DaemonTool::computeActiveServing(path); });
+    const bool serving = co_await reading;
+    if (self)
+        self->m_status.setActivelyServing(serving);
 }
 
 void StatusPoller::runPreflightChecks()
@@ -303,17 +307,7 @@ void StatusPoller::registerThisMacRequested()
 void StatusPoller::stopDaemon()
 {
     m_status.setExpectingStop(true);
-    // Each run takes a copy of the service: the tool it runs outlives every
-    // run, the poller need not.
-    QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.stop(); })
-        .then(this, [this](const DaemonService::Outcome &outcome) {
-            if (outcome.ok)
-                return;
-            m_status.setExpectingStop(false);
-            Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.stop_failed_because"),
-                                                     {outcome.reason}));
-            poll();
-        });
+    runServiceCommand(DaemonService::Command::stop);
     pollAfter(1000);
 }
 
@@ -331,13 +325,7 @@ void StatusPoller::startDaemon()
         return;
     }
     // The service command runs to its end off the GUI thread; a failure says why.
-    QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.start(); })
-        .then(this, [this](const DaemonService::Outcome &outcome) {
-            if (!outcome.ok)
-                Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("status_poller.error.start_failed"),
-                                                         {outcome.reason}));
-            poll();
-        });
+    runServiceCommand(DaemonService::Command::start);
     pollAfter(2000);
 }
 
@@ -349,19 +337,47 @@ void StatusPoller::cleanRestartDaemon()
         return;
     }
     m_status.setExpectingStop(true);
+    runServiceCommand(DaemonService::Command::restart);
+}
+
+QCoro::Task<> StatusPoller::runServiceCommand(DaemonService::Command command)
+{
+    QPointer<StatusPoller> self(this);
     const bool userService = m_service.mode() == DaemonService::Mode::UserService;
-    QtConcurrent::run(&m_tool.workPool(), [service = m_service]() mutable { return service.restart(); })
-        .then(this, [this, userService](const DaemonService::Outcome &outcome) {
-            m_status.setExpectingStop(false);
-            if (!outcome.ok) {
-                Q_EMIT errorRaised(userService
-                                       ? LanguageManager::text(QStringLiteral("status_poller.error.clean_restart_failed"),
-                                                               {outcome.reason, DesktopIsolation::launchLabel()})
-                                       : LanguageManager::text(QStringLiteral("status_poller.error.restart_failed"),
-                                                               {outcome.reason}));
-            }
-            pollAfter(2000);
-        });
+    // Each run takes a copy of the service: the tool it runs outlives every
+    // run, the poller need not.
+    QFuture<DaemonService::Outcome> running = QtConcurrent::run(
+        &m_tool.workPool(), [service = m_service, command]() mutable { return service.perform(command); });
+    const DaemonService::Outcome outcome = co_await running;
+    if (!self)
+        co_return;
+    switch (command) {
+    case DaemonService::Command::stop:
+        if (outcome.ok)
+            co_return;
+        self->m_status.setExpectingStop(false);
+        Q_EMIT self->errorRaised(
+            LanguageManager::text(QStringLiteral("status_poller.error.stop_failed_because"), {outcome.reason}));
+        self->poll();
+        co_return;
+    case DaemonService::Command::start:
+        if (!outcome.ok)
+            Q_EMIT self->errorRaised(
+                LanguageManager::text(QStringLiteral("status_poller.error.start_failed"), {outcome.reason}));
+        self->poll();
+        co_return;
+    case DaemonService::Command::restart:
+        self->m_status.setExpectingStop(false);
+        if (!outcome.ok) {
+            Q_EMIT self->errorRaised(
+                userService
+                    ? LanguageManager::text(QStringLiteral("status_poller.error.clean_restart_failed"),
+                                            {outcome.reason, DesktopIsolation::launchLabel()})
+                    : LanguageManager::text(QStringLiteral("status_poller.error.restart_failed"), {outcome.reason}));
+        }
+        self->pollAfter(2000);
+        co_return;
+    }
 }
 
 void StatusPoller::resumeAutomaticDaemonUpdates()

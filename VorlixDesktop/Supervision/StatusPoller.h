@@ -13,11 +13,10 @@
 #include "UpdateMarkers.h"
 
 #include <DaemonProvisionCore/DaemonProvision.h>
+#include <Foundation/PublishedValue.h>
 #include <UpdateCheckerCore/FdaNeededMarker.h>
 
 #include <QDateTime>
-#include <Foundation/PublishedValue.h>
-
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -274,7 +273,8 @@ private:
     }
     void forwardSignals();
     void applyStatusRead(const std::optional<QString> &text);
-    void parseConnectedClients();
+    QCoro::Task<> parseConnectedClients();
+    QCoro::Task<> runServiceCommand(DaemonService::Command command); // off the GUI thread; reports its outcome
     void collectDaemonCrashReports();
     void pollAfter(int milliseconds);
     QCoro::Task<> startupProvisioning();

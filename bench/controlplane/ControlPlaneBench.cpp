@@ -10,6 +10,7 @@
 #include <ControlPlaneCore/UnaryResponse.h>
 
 #include "support/InterleavedPairs.h"
+#include "support/LinePeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +19,9 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -31,62 +30,6 @@
 namespace {
 
 QString g_socketPath;
-
-// The peer: one connection at a time; reads a line, answers a ping reply with
-// the request's id, then waits for the client to close.
-class PingPeer {
-public:
-    explicit PingPeer(const QString &path)
-    {
-        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
-        ::unlink(address.sun_path);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(m_listener, 64) != 0)
-            std::perror("bench peer");
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~PingPeer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-
-private:
-    void serve()
-    {
-        char buffer[4096];
-        while (!m_stop) {
-            const int fd = ::accept(m_listener, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            std::string line;
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-                if (n <= 0)
-                    break;
-                line.append(buffer, size_t(n));
-                if (line.find('\n') != std::string::npos)
-                    break;
-            }
-            const size_t at = line.find("\"id\":\"");
-            const std::string id = at == std::string::npos ? std::string() : line.substr(at + 6, 36);
-            const std::string reply = "{\"id\":\"" + id + "\",\"ok\":true,\"data\":{\"alive\":true,\"ts\":1.0}}\n";
-            ssize_t ignored = ::write(fd, reply.data(), reply.size());
-            (void)ignored;
-            while (::read(fd, buffer, sizeof(buffer)) > 0) {
-            }
-            ::close(fd);
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 template <typename T>
 T run(QCoro::Task<T> task)
@@ -209,7 +152,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vorlix-bench-XXXXXX"));
     g_socketPath = dir.path() + QStringLiteral("/control.sock");
-    PingPeer peer(g_socketPath);
+    // A ping's reply under the request's id.
+    const LinePeer peer(g_socketPath.toStdString(), [](const std::string &line) {
+        const size_t at = line.find("\"id\":\"");
+        const std::string id = at == std::string::npos ? std::string() : line.substr(at + 6, 36);
+        return "{\"id\":\"" + id + "\",\"ok\":true,\"data\":{\"alive\":true,\"ts\":1.0}}\n";
+    });
     return InterleavedPairs::run(argc, argv,
                                  {{"unary_roundtrip", "BM_UnaryPing", "BM_PosixFloor"},
                                   {"pane_decode_500", "BM_DecodePanes", "BM_BareParse", true}});

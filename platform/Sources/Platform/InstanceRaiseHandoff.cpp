@@ -41,39 +41,39 @@ QString InstanceRaiseHandoff::serverPath(const QString &home)
 
 bool InstanceRaiseHandoff::listen() { return m_server.listen(); }
 
-bool InstanceRaiseHandoff::requestRaise(const QString &serverPath, int timeoutMs)
+InstanceRaiseHandoff::Answer InstanceRaiseHandoff::requestRaise(const QString &serverPath, int answerWithinMs)
 {
     const QByteArray path = QFile::encodeName(serverPath);
     sockaddr_un address{};
     if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
-        return false;
+        return Answer::Unreachable;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool answered = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-        && ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) == ssize_t(sizeof request - 1)) {
-        QByteArray reply;
-        while (!reply.contains('\n') && reply.size() < maxRequestBytes) {
-            pollfd watch{fd, POLLIN, 0};
-            const int ready = ::poll(&watch, 1, remainingMs(deadline));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                break;
-            char chunk[16];
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            reply.append(chunk, n);
-        }
-        answered = reply == answer;
+        return Answer::Unreachable;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) != ssize_t(sizeof request - 1)) {
+        ::close(fd);
+        return Answer::Unreachable;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerWithinMs);
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() < maxRequestBytes) {
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, remainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char chunk[16];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        reply.append(chunk, n);
     }
     ::close(fd);
-    return answered;
+    return reply == answer ? Answer::Raised : Answer::Silent;
 }

@@ -23,9 +23,15 @@ public:
     bool isListening() const { return m_server.isListening(); }
     const QString &path() const { return m_server.serverPath(); }
 
-    // Asks the instance listening there to come forward; true once it
-    // answered. Plain POSIX calls: usable before any Qt application exists.
-    static bool requestRaise(const QString &serverPath, int timeoutMs = 2000);
+    // What came of one request: the instance answered; nothing listens there
+    // (yet: an instance that is starting listens shortly); or the request
+    // went through and no answer came within the bound.
+    enum class Answer { Raised, Unreachable, Silent };
+    // Asks the instance listening there to come forward. An instance that is
+    // still starting answers once its event loop runs, so the answer may take
+    // the whole of `answerWithinMs`. Plain POSIX calls: usable before any Qt
+    // application exists.
+    static Answer requestRaise(const QString &serverPath, int answerWithinMs = 2000);
 
 Q_SIGNALS:
     void raiseRequested();

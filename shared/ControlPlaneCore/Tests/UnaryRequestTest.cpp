@@ -7,11 +7,14 @@
 #include <ControlPlaneCore/CancellationToken.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <ControlPlaneCore/RequestFrame.h>
+#include <ControlPlaneCore/UnaryExchange.h>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 
@@ -103,6 +106,27 @@ private slots:
         QTest::newRow("failure, sorted")
             << QStringList{QStringLiteral(R"({"error":"busy","id":"%ID%","ok":false})")} << false
             << "ControlPlaneError: busy";
+
+        // Lines long enough to be parsed away from the calling thread
+        // (%LONG% is text of that length): the lines keep their order.
+        const QString longReply = QStringLiteral(R"({"id":"%ID%","ok":true,"data":"%LONG%"})");
+        QTest::newRow("long reply") << QStringList{longReply} << false << "data:\"%LONG%\"";
+        QTest::newRow("long line of another id first")
+            << QStringList{QStringLiteral(R"({"id":"OTHER","ok":true,"data":"%LONG%"})"), reply} << false
+            << "data:{\"v\":2}";
+        QTest::newRow("long noise first")
+            << QStringList{QStringLiteral("not json %LONG%"), reply} << false << "data:{\"v\":2}";
+        QTest::newRow("long reply before a short one")
+            << QStringList{longReply, QStringLiteral(R"({"id":"%ID%","ok":true,"data":"second"})")} << false
+            << "data:\"%LONG%\"";
+        QTest::newRow("long reply, then the connection closes")
+            << QStringList{longReply, QStringLiteral("%CLOSE%")} << false << "data:\"%LONG%\"";
+        QTest::newRow("long line of another id, then the connection closes")
+            << QStringList{QStringLiteral(R"({"id":"OTHER","ok":true,"data":"%LONG%"})"), QStringLiteral("%CLOSE%")}
+            << false << "DaemonUnavailable: connection closed before response";
+        QTest::newRow("long failure") << QStringList{QStringLiteral(
+            R"({"id":"%ID%","ok":false,"error":"busy","detail":"%LONG%"})")}
+                                      << false << "ControlPlaneError: busy";
     }
 
     void replyMatching()
@@ -111,19 +135,29 @@ private slots:
         QFETCH(bool, split);
         QFETCH(QString, expected);
 
+        const QString longText(UnaryExchange::parsedAwayBytes + 1, QLatin1Char('x'));
         m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
             QByteArray out;
             const QString id = ScriptedControlPeer::requestId(line);
             const QString escapedId =
                 QStringLiteral("\\u%1").arg(id.at(0).unicode(), 4, 16, QLatin1Char('0')) + id.mid(1);
-            for (const QString &l : lines)
+            bool close = false;
+            for (const QString &l : lines) {
+                if (l == QLatin1String("%CLOSE%")) {
+                    close = true;
+                    continue;
+                }
                 out += QString(l)
                            .replace(QStringLiteral("%ESCID%"), escapedId)
                            .replace(QStringLiteral("%ID%"), id)
-                           .toUtf8() +
-                       '\n';
+                           .replace(QStringLiteral("%LONG%"), longText)
+                           .toUtf8()
+                    + '\n';
+            }
             if (!split) {
                 session.write(out);
+                if (close)
+                    session.close();
                 return;
             }
             QList<QByteArray> chunks;
@@ -139,7 +173,7 @@ private slots:
         } catch (...) {
             outcome = describe(std::current_exception());
         }
-        QCOMPARE(outcome, expected);
+        QCOMPARE(outcome.replace(longText, QStringLiteral("%LONG%")), expected);
         // The client closes its connection once the request is complete.
         QVERIFY(m_peer->session(0)->waitForClose());
     }
@@ -153,6 +187,46 @@ private slots:
         ControlPlaneClient client(socketPath(), std::nullopt, 10.0);
         const JSONValue value = AsyncWait::wait(client.request<JSONValue>(QStringLiteral("x")));
         QCOMPARE(value.stringValue().value_or(QString()), QStringLiteral("good"));
+    }
+
+    // A long reply is parsed on the reply parsers: with both of them held,
+    // the calling thread still runs its events (the request's deadline here),
+    // and a short reply is answered in place meanwhile.
+    void longReplyIsParsedOffTheCallingThread()
+    {
+        QThreadPool &parsers = UnaryExchange::replyParsers();
+        const int threads = parsers.maxThreadCount();
+        QSemaphore holding;
+        QSemaphore releasing;
+        for (int i = 0; i < threads; ++i)
+            parsers.start([&] {
+                holding.release();
+                releasing.acquire();
+            });
+        holding.acquire(threads);
+        bool held = true;
+        const auto letGo = qScopeGuard([&] {
+            if (held)
+                releasing.release(threads);
+            parsers.waitForDone();
+        });
+        const QString longText(UnaryExchange::parsedAwayBytes, QLatin1Char('x'));
+        m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
+            const bool isLong = ScriptedControlPeer::command(line) == QLatin1String("long");
+            session.writeLine(ScriptedControlPeer::okData(line, isLong ? longText : QStringLiteral("short")));
+        });
+
+        ControlPlaneClient client(socketPath(), std::nullopt, 0.5);
+        QCOMPARE(QString::fromStdString(AsyncWait::wait(client.requestData(QStringLiteral("short"))).dump()),
+                 QStringLiteral("\"short\""));
+        QCOMPARE(failureOf(client.requestData(QStringLiteral("long"))),
+                 QStringLiteral("ControlPlaneError: request timed out: long"));
+
+        releasing.release(threads);
+        held = false;
+        ControlPlaneClient patient(socketPath(), std::nullopt, 20.0);
+        const nlohmann::json data = AsyncWait::wait(patient.requestData(QStringLiteral("long")));
+        QCOMPARE(QString::fromStdString(data.get<std::string>()), longText);
     }
 
     void closeBeforeReply()

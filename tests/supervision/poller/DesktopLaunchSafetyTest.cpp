@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -33,6 +34,8 @@ private slots:
     void transientLocation_data();
     void transientLocation();
     void secondStartRaisesTheFirst();
+    void aStartingInstanceIsRaisedNotEnded_data();
+    void aStartingInstanceIsRaisedNotEnded();
     void openedUrlReachesTheInstanceOfItsHome();
     void instanceOfAReplacedExecutableIsEnded();
     void startsOfOneAppImageShareTheInstance();
@@ -197,6 +200,49 @@ void DesktopLaunchSafetyTest::secondStartRaisesTheFirst()
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(lockHolder(), int(first->processId()));
     m_started.push_back(std::move(first));
+}
+
+void DesktopLaunchSafetyTest::aStartingInstanceIsRaisedNotEnded_data()
+{
+    // A start at login and a click on the launcher: the second start comes
+    // while the first is still building its window (3.5 s here).
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("at the same instant") << 0;
+    QTest::newRow("0.5 s later") << 500;
+    QTest::newRow("1 s later") << 1000;
+    QTest::newRow("2 s later") << 2000;
+    QTest::newRow("3 s later") << 3000;
+}
+
+void DesktopLaunchSafetyTest::aStartingInstanceIsRaisedNotEnded()
+{
+    QFETCH(int, gapMs);
+    const QStringList starting{QStringLiteral("VORLIX_PROBE_STARTUP_MS=3500")};
+    std::vector<std::unique_ptr<QProcess>> starts;
+    starts.push_back(start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), starting));
+    if (gapMs > 0)
+        TestWait::run(gapMs);
+    starts.push_back(start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), starting));
+
+    // One of them ends, handed over; the one that holds the home runs on and comes forward.
+    const auto ended = [&] {
+        return std::count_if(starts.cbegin(), starts.cend(),
+                             [](const auto &p) { return p->state() == QProcess::NotRunning; });
+    };
+    QVERIFY(TestWait::until([&] { return ended() >= 1; }, TestTime::ms(40000)));
+    TestWait::run(300);
+    QCOMPARE(ended(), 1);
+    QProcess &gone = starts[0]->state() == QProcess::NotRunning ? *starts[0] : *starts[1];
+    QProcess &running = &gone == starts[0].get() ? *starts[1] : *starts[0];
+    if (gapMs > 0)
+        QCOMPARE(&running, starts[0].get());
+    QCOMPARE(gone.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(gone.exitCode(), 0);
+    QVERIFY(!gone.readAllStandardOutput().contains("ready"));
+    QVERIFY(waitForLine(running, "raised"));
+    QCOMPARE(lockHolder(), int(running.processId()));
+    for (auto &process : starts)
+        m_started.push_back(std::move(process));
 }
 
 void DesktopLaunchSafetyTest::openedUrlReachesTheInstanceOfItsHome()

@@ -21,6 +21,7 @@ class DeviceSelfVouchTest : public QObject {
 private slots:
     void approval_data();
     void approval();
+    void cancellingEndsTheLoop_data();
     void cancellingEndsTheLoop();
     void signedOutOnlyAnnounces();
 
@@ -106,10 +107,24 @@ void DeviceSelfVouchTest::approval()
         QCOMPARE(id, QStringLiteral("req-1"));  // one enrolment, one request id
 }
 
-// Cancelled during a pause (which then ends at once), the loop makes no
-// further call: no burst of back-to-back vouches and status checks.
+void DeviceSelfVouchTest::cancellingEndsTheLoop_data()
+{
+    // The step of the second attempt during which the owner goes, and the calls made in all.
+    QTest::addColumn<QString>("cancelIn");
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<int>("pauses");
+    QTest::newRow("a vouch") << "vouch" << 1 << 1;
+    QTest::newRow("a status check") << "check" << 2 << 1;
+    QTest::newRow("a pause") << "pause" << 2 << 2;
+}
+
+// Cancelled while a call is under way (its answer still comes), the loop
+// makes no further call: no relay or daemon request once its owner has gone.
 void DeviceSelfVouchTest::cancellingEndsTheLoop()
 {
+    QFETCH(QString, cancelIn);
+    QFETCH(int, checks);
+    QFETCH(int, pauses);
     auto calls = std::make_shared<Calls>();
     CancellationToken cancellation;
     DeviceSelfVouch::Dependencies d;
@@ -119,25 +134,27 @@ void DeviceSelfVouchTest::cancellingEndsTheLoop()
         approval.requestId = QStringLiteral("req-1");
         co_return approval;
     };
-    d.selfVouch = [calls](QString) -> QCoro::Task<bool> {
-        ++calls->vouches;
+    d.selfVouch = [calls, cancellation, cancelIn](QString) -> QCoro::Task<bool> {
+        if (++calls->vouches == 2 && cancelIn == QLatin1String("vouch"))
+            cancellation.cancel();
         co_return false;
     };
-    d.isApproved = [calls]() -> QCoro::Task<bool> {
-        ++calls->checks;
+    d.isApproved = [calls, cancellation, cancelIn]() -> QCoro::Task<bool> {
+        if (++calls->checks == 2 && cancelIn == QLatin1String("check"))
+            cancellation.cancel();
         co_return false;
     };
-    d.sleep = [calls, cancellation](double seconds) -> QCoro::Task<> {
+    d.sleep = [calls, cancellation, cancelIn](double seconds) -> QCoro::Task<> {
         calls->pauses << seconds;
-        if (calls->pauses.size() == 2)
+        if (calls->pauses.size() == 2 && cancelIn == QLatin1String("pause"))
             cancellation.cancel();
         co_return;
     };
     const Outcome outcome = AsyncWait::wait(DeviceSelfVouch::approveThisMac(d, 20, 3.0, cancellation));
     QCOMPARE(outcome, (Outcome{Outcome::Kind::cancelled, 2, {}}));
     QCOMPARE(calls->vouches, 2);
-    QCOMPARE(calls->checks, 2);
-    QCOMPARE(calls->pauses.size(), 2);
+    QCOMPARE(calls->checks, checks);
+    QCOMPARE(calls->pauses.size(), pauses);
 
     // The live pause of ten minutes ends when it is cancelled (the wait
     // below gives up long before ten minutes).

@@ -1,13 +1,17 @@
 // A stand-in for the app's start: the same launch-safety step, raise and URL
-// hand-offs, then it waits. Prints "ready" once it owns its home, "raised"
-// whenever a later start hands over to it and "url <url>" for each URL handed
-// over. Started as `probe --open <url>` it hands the URL to its instance as
-// the app does and ends: 0 when taken, 4 when not.
+// hand-offs, then it waits. Prints "ready" once it owns its home and its event
+// loop is about to run, "raised" whenever a later start hands over to it and
+// "url <url>" for each URL handed over. VORLIX_PROBE_STARTUP_MS stands for the
+// time the app takes to build its stores and window: the main thread is busy
+// that long after it listens for raises. Started as `probe --open <url>` it
+// hands the URL to its instance as the app does and ends: 0 when taken, 4 when
+// not.
 #include <Platform/InstanceRaiseHandoff.h>
 #include <Platform/OpenUrlHandoff.h>
 #include <Supervision/DesktopLaunchSafety.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,6 +43,8 @@ int main(int argc, char **argv)
         std::fprintf(stdout, "url %s\n", url.toEncoded().constData());
         std::fflush(stdout);
     });
+    if (const int startup = qEnvironmentVariableIntValue("VORLIX_PROBE_STARTUP_MS"); startup > 0)
+        QThread::msleep(startup);
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     QTimer::singleShot(60000, &app, &QCoreApplication::quit);

@@ -413,22 +413,23 @@ std::optional<ServedModelCatalog> ControlPlaneClient::readCatalog(const nlohmann
 
 QCoro::Task<std::vector<PaneEntry>> ControlPlaneClient::listPanes(CancellationToken cancel)
 {
-    const nlohmann::json data = co_await requestData(QStringLiteral("list-panes"), {}, std::nullopt, std::move(cancel));
-    co_return readPaneList(data);
+    auto listing = requestDecoded(QStringLiteral("list-panes"), {}, std::nullopt, std::move(cancel), &readPaneList);
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<std::vector<AgentConfigEntry>> ControlPlaneClient::fetchAgentConfig(CancellationToken cancel)
 {
-    const nlohmann::json data =
-        co_await requestData(QStringLiteral("get-agent-config"), {}, std::nullopt, std::move(cancel));
-    co_return readAgentList(data);
+    auto fetching
+        = requestDecoded(QStringLiteral("get-agent-config"), {}, std::nullopt, std::move(cancel), &readAgentList);
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<std::optional<ServedModelCatalog>> ControlPlaneClient::fetchModelCatalog(CancellationToken cancel)
 {
     JSONValue::Object args = object({{QStringLiteral("action"), QStringLiteral("models")}});
-    const nlohmann::json data = co_await requestData(QStringLiteral("crew"), std::move(args), std::nullopt, std::move(cancel));
-    co_return readCatalog(data);
+    auto fetching
+        = requestDecoded(QStringLiteral("crew"), std::move(args), std::nullopt, std::move(cancel), &readCatalog);
+    co_return co_await std::move(fetching);
 }
 
 // --- Terminal attach ---------------------------------------------------------

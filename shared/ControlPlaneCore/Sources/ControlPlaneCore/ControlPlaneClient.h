@@ -110,11 +110,29 @@ public:
     QCoro::Task<T> request(QString zav, JSONValue::Object args = {}, std::optional<double> timeout = {},
                            CancellationToken cancel = {})
     {
-        const nlohmann::json data = co_await requestData(std::move(zav), std::move(args), timeout, std::move(cancel));
-        co_return ReplyData<T>::decode(data);
+        return requestDecoded<T>(std::move(zav), std::move(args), timeout, std::move(cancel), &ReplyData<T>::decode);
     }
     QCoro::Task<nlohmann::json> requestData(QString zav, JSONValue::Object args = {},
                                             std::optional<double> timeout = {}, CancellationToken cancel = {});
+    // The reply's data read by `decode`: where a long reply was read and
+    // parsed, off this thread, else here.
+    template <typename T>
+    QCoro::Task<T> requestDecoded(QString zav, JSONValue::Object args, std::optional<double> timeout,
+                                  CancellationToken cancel, T (*decode)(const nlohmann::json &))
+    {
+        auto decoded = std::make_shared<std::optional<T>>();
+        UnaryExchange::Decoder away = [decoded, decode](nlohmann::json &&data) {
+            const nlohmann::json owned = std::move(data);
+            decoded->emplace(decode(owned));
+        };
+        auto running
+            = UnaryExchange::run({m_socketPath, m_token}, std::move(zav), std::move(args),
+                                 timeout.value_or(m_defaultRequestTimeout), std::move(cancel), std::move(away));
+        const nlohmann::json data = co_await std::move(running);
+        if (*decoded)
+            co_return std::move(**decoded);
+        co_return decode(data);
+    }
 
     // A stream request; it starts now. `decodeEvent` reads one event line.
     template <typename T>

@@ -1,12 +1,24 @@
 #include "LineAccumulator.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 bool LineAccumulator::isValidUtf8(const char *data, qsizetype size)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     const auto *end = p + size;
     while (p < end) {
+        // Plain ASCII, eight bytes at a time: a long reply line is mostly that.
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
@@ -74,6 +86,15 @@ void LineAccumulator::take(QByteArrayView line, QList<QByteArray> &out)
     out.append(line.toByteArray());
 }
 
+void LineAccumulator::takeBuffered(QList<QByteArray> &out)
+{
+    // The buffered line goes out as it is: a long line is not copied again.
+    QByteArray line = std::exchange(m_buffer, QByteArray());
+    if (line.isEmpty() || !isValidUtf8(line.constData(), line.size()) || isBlank(line))
+        return;
+    out.append(std::move(line));
+}
+
 QList<QByteArray> LineAccumulator::push(QByteArrayView bytes)
 {
     QList<QByteArray> lines;
@@ -91,7 +112,7 @@ QList<QByteArray> LineAccumulator::push(QByteArrayView bytes)
                 overflow();
                 return lines;
             }
-            m_buffer.append(data, size);
+            append(data, size);
             return lines;
         }
         const qsizetype cut = static_cast<const char *>(lf) - data;
@@ -99,9 +120,8 @@ QList<QByteArray> LineAccumulator::push(QByteArrayView bytes)
             overflow();
             return lines;
         }
-        m_buffer.append(data, cut);
-        take(m_buffer, lines);
-        m_buffer.clear();
+        append(data, cut);
+        takeBuffered(lines);
         pos = cut + 1;
     }
     while (pos < size) {
@@ -121,7 +141,18 @@ QList<QByteArray> LineAccumulator::push(QByteArrayView bytes)
             overflow();
             return {};
         }
-        m_buffer.append(data + pos, size - pos);
+        append(data + pos, size - pos);
     }
     return lines;
+}
+
+void LineAccumulator::append(const char *data, qsizetype size)
+{
+    // A long line arrives in many reads: its buffer at least doubles when it
+    // grows, so the bytes already in it are copied a few times in all, not
+    // once per read.
+    const qsizetype needed = m_buffer.size() + size;
+    if (needed > m_buffer.capacity())
+        m_buffer.reserve(std::max(needed, 2 * m_buffer.capacity()));
+    m_buffer.append(data, size);
 }

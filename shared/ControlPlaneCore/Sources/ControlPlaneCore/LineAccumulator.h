@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // Splits received bytes into LF-ended lines. Lines that are not valid UTF-8,
 // and lines of only white space (spaces and tabs), are dropped; a CR before the
 // LF stays part of the line. A line longer than maxLineBytes (received or still
@@ -22,6 +24,8 @@ public:
 
     bool overflowed() const { return m_overflowed; }
     qsizetype pendingBytes() const { return m_buffer.size(); }
+    // The bytes of the line still arriving, which leave the accumulator.
+    QByteArray takePending() { return std::exchange(m_buffer, QByteArray()); }
     qsizetype maxLineBytes() const { return m_maxLineBytes; }
 
     static bool isValidUtf8(const char *data, qsizetype size);
@@ -29,6 +33,8 @@ public:
 
 private:
     void take(QByteArrayView line, QList<QByteArray> &out);
+    void takeBuffered(QList<QByteArray> &out);
+    void append(const char *data, qsizetype size);
     void overflow();
 
     QByteArray m_buffer;

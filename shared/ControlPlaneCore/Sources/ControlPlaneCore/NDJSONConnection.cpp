@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ NDJSONConnection::~NDJSONConnection()
     releaseResources();
 }
 
-void NDJSONConnection::releaseResources()
+void NDJSONConnection::stopReading()
 {
     if (m_reactorWatch) {
         if (m_reactor)
@@ -72,6 +73,11 @@ void NDJSONConnection::releaseResources()
     }
     if (m_readNotifier)
         m_readNotifier->setEnabled(false);
+}
+
+void NDJSONConnection::releaseResources()
+{
+    stopReading();
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(false);
     if (m_connectTimer)
@@ -339,6 +345,8 @@ void NDJSONConnection::onReadable()
                 LineHandler onLine = m_onLine;  // a handler may finish the connection
                 onLine(line);
             }
+            if (handOffLongLine())
+                return;
             continue;
         }
         if (n == 0) {
@@ -354,6 +362,21 @@ void NDJSONConnection::onReadable()
     }
 }
 
+bool NDJSONConnection::handOffLongLine()
+{
+    if (m_finished || !m_handOff || m_accumulator.pendingBytes() <= m_handOffBytes)
+        return false;
+    const int socket = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    // This connection reads no more: its socket stays open until it finishes.
+    stopReading();
+    LongLineHandOff handOff = std::move(m_handOff);
+    m_handOff = nullptr;
+    handOff(m_accumulator.takePending(), socket, m_accumulator.maxLineBytes());
+    return true;
+}
+
 void NDJSONConnection::finish(std::exception_ptr error)
 {
     if (m_finished)
@@ -363,6 +386,7 @@ void NDJSONConnection::finish(std::exception_ptr error)
     releaseResources();
     m_onReady = nullptr;
     m_onLine = nullptr;
+    m_handOff = nullptr;
     CloseHandler onClose = std::move(m_onClose);
     m_onClose = nullptr;
     if (onClose)

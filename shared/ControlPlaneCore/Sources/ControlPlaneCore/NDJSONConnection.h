@@ -37,6 +37,9 @@ public:
     using ReadyHandler = std::function<void()>;
     using LineHandler = std::function<void(const QByteArray &line)>;  // UTF-8, without the LF
     using CloseHandler = std::function<void(std::exception_ptr error)>;
+    // Takes over the reading: the bytes of the line still arriving, a
+    // duplicate of the socket (its taker closes it) and the line cap.
+    using LongLineHandOff = std::function<void(QByteArray pending, int socket, qsizetype maxLineBytes)>;
 
     static constexpr int kConnectTimeoutMs = 2000;
     static constexpr int kMaxSocketPathBytes = 103;
@@ -65,6 +68,16 @@ public:
     const QString &socketPath() const { return m_socketPath; }
     QObject *queue() const { return m_queue; }
 
+    // Once a line still arriving passes `bytes`, the connection stops
+    // reading and hands the rest to `handOff` (once): a reader on another
+    // thread, so that a long reply is not read on this one. Without a
+    // duplicate socket to hand over, it reads on.
+    void handOffLongLines(qsizetype bytes, LongLineHandOff handOff)
+    {
+        m_handOffBytes = bytes;
+        m_handOff = std::move(handOff);
+    }
+
     // For tests: a smaller line cap.
     void setMaxLineBytes(qsizetype bytes) { m_accumulator = LineAccumulator(bytes); }
 
@@ -79,6 +92,8 @@ private:
     void onWritable();
     void flushWrites();
     void releaseResources();
+    void stopReading();
+    bool handOffLongLine();
 
     QString m_socketPath;
     QByteArray m_nativePath;  // the path in the file system's encoding
@@ -101,4 +116,6 @@ private:
     ReadyHandler m_onReady;
     LineHandler m_onLine;
     CloseHandler m_onClose;
+    qsizetype m_handOffBytes = 0;
+    LongLineHandOff m_handOff;
 };
