@@ -74,7 +74,10 @@ Button {
             width: control.rowControl === GlassButtonStyle.IconRowControl ? 28 : implicitWidth
             text: SymbolGlyphs.glyph(control.iconName)
             textFormat: Text.PlainText
-            font.pixelSize: control.font.pixelSize + 1
+            // Alone in its square, the symbol is drawn larger and heavier: a
+            // pictograph's thin strokes read on the fill.
+            font.pixelSize: control.rowControl === GlassButtonStyle.IconRowControl ? 15 : control.font.pixelSize + 1
+            font.weight: control.rowControl === GlassButtonStyle.IconRowControl ? Font.Bold : control.font.weight
             color: control.foregroundColor
             horizontalAlignment: Text.AlignHCenter
             Accessible.ignored: true

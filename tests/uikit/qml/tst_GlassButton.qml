@@ -137,6 +137,33 @@ TestCase {
         ThemeManager.colorTheme = before
     }
 
+    // An icon-only button's symbol reads on its fill: its darkest (light) or
+    // brightest (dark) ink stands 3:1 or more from the fill around it, thin
+    // strokes included.
+    function luminance(r, g, b) {
+        const lin = c => { const v = c / 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+    }
+    function test_iconSymbolReads_data() {
+        return [ { tag: "trash", icon: "trash" }, { tag: "gearshape", icon: "gearshape" } ]
+    }
+    function test_iconSymbolReads(data) {
+        const button = createTemporaryObject(buttonComponent, testCase,
+                                             { rowControl: GlassButtonStyle.IconRowControl, iconName: data.icon })
+        outside()
+        tryVerify(() => !button.hovered && sameColor(fillOf(button), button.fillColor))
+        const image = grabImage(button)
+        const under = luminance(image.red(4, 4), image.green(4, 4), image.blue(4, 4))
+        let best = 1
+        for (let y = 6; y < image.height - 6; ++y) {
+            for (let x = 6; x < image.width - 6; ++x) {
+                const l = luminance(image.red(x, y), image.green(x, y), image.blue(x, y))
+                best = Math.max(best, (Math.max(l, under) + 0.05) / (Math.min(l, under) + 0.05))
+            }
+        }
+        verify(best >= 3, data.icon + " reads at " + best.toFixed(2) + ":1")
+    }
+
     function test_sizes() {
         const plain = createTemporaryObject(buttonComponent, testCase)
         compare(plain.leftPadding, 12)
