@@ -142,7 +142,7 @@ Item {
             TextEdit {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
-                text: view.card.title
+                text: TextBounds.bounded(view.card.title).shown
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
@@ -151,7 +151,7 @@ Item {
                 color: VovevTheme.textPrimary
                 selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
             }
             Text {
                 visible: view.card.hasTitleDetail
@@ -167,7 +167,7 @@ Item {
         TextEdit {
             visible: view.card.hasSummary
             Layout.fillWidth: true
-            text: view.card.summary
+            text: TextBounds.bounded(view.card.summary).shown
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
@@ -176,7 +176,7 @@ Item {
             color: VovevTheme.textPrimary
             selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: TextBounds.name(text)
         }
 
         // Options, then the confirm row for the picked one.
@@ -305,17 +305,17 @@ Item {
                 Text {
                     visible: modelData.hasHeading
                     Layout.fillWidth: true
-                    text: modelData.heading.toUpperCase()
+                    text: modelData.headingText.shown.toUpperCase()
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: FontScale.micro
                     color: VovevTheme.textMuted
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    Accessible.name: TextBounds.name(text)
                 }
                 TextEdit {
                     Layout.fillWidth: true
-                    text: modelData.content
+                    text: modelData.contentText.shown
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
@@ -324,7 +324,7 @@ Item {
                     color: VovevTheme.textPrimary
                     selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    Accessible.name: modelData.contentText.accessibleName
                 }
             }
         }
@@ -361,7 +361,7 @@ Item {
                     Layout.column: 1
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignLeft | Qt.AlignBaseline
-                    text: modelData.value
+                    text: TextBounds.bounded(modelData.value).shown
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
@@ -370,7 +370,7 @@ Item {
                     color: modelData.readable ? view.readable(view.inkColor(modelData.ink)) : VovevTheme.textPrimary
                     selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    Accessible.name: TextBounds.name(text)
                 }
             }
         }
@@ -402,7 +402,7 @@ Item {
                     }
                     TextEdit {
                         Layout.fillWidth: true
-                        text: modelData.ref
+                        text: TextBounds.bounded(modelData.ref).shown
                         textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
@@ -411,7 +411,7 @@ Item {
                         clip: true
                         selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Accessible.name: TextBounds.name(text)
                     }
                 }
             }

@@ -356,6 +356,41 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("inbox-message-open-error")));
     }
 
+    // A report card of outside texts of 100,000 characters each (title,
+    // summary, a section, a fact, an artifact): every text of its row is
+    // laid out bounded.
+    void aReportCardOfLongTextsShowsThemBounded()
+    {
+        const double now = InboxRecords::nowMs();
+        const std::string text(100000, 'x');
+        json card{{"id", 1}, {"kind", "report"}, {"direction", "in"}, {"title", text}, {"createdAtMs", now - 60000},
+                  {"payload", {{"summary", text},
+                               {"sections", {{{"heading", text}, {"content", text}}}},
+                               {"facts", {{{"label", "Output"}, {"value", text}}}},
+                               {"artifacts", {{{"label", "Build"}, {"ref", text}, {"kind", "link"}}}}}}};
+        m_inbox->putThread(InboxRecords::threadJson("reporter", "Reporter", now - 60000.0, 1, 0));
+        m_inbox->setMessages(QStringLiteral("reporter"), json::array({card}));
+        InboxStore *inbox = store();
+        QVERIFY(inbox);
+        inbox->load();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-reporter")), 10000);
+        m_app->click(shown(QStringLiteral("inbox-thread-reporter")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-row-1")), 20000);
+
+        QList<QQuickItem *> items{shown(QStringLiteral("inbox-row-1"))};
+        int texts = 0;
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            items.append(item->childItems());
+            const QVariant laidOut = item->property("text");
+            if (laidOut.typeId() != QMetaType::QString || laidOut.toString().size() < 1000)
+                continue;
+            ++texts;
+            QVERIFY2(laidOut.toString().size() <= 20000, qPrintable(item->objectName()));
+        }
+        QVERIFY(texts >= 4);
+    }
+
     // Every row's age is said in the app's language, and a switch re-words
     // the rows on screen.
     void rowAgesFollowTheLanguage()
