@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vorlix.Foundation
 import Vorlix.UiKit
@@ -47,11 +48,22 @@ ColumnLayout {
         }
     }
 
-    Repeater {
+    // However many decisions are open, a few rows' height shows and the rest
+    // scroll within it; only the rows in sight are made.
+    ListView {
+        id: rows
+        objectName: "inbox-decisions-list"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, 280)
+        clip: true
+        spacing: 6
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
         model: strip.decisions
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         delegate: DecisionStripRow {
             required property int index
-            Layout.fillWidth: true
+            width: rows.width
             onActivated: strip.selected(index)
         }
     }

@@ -356,6 +356,31 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("inbox-message-open-error")));
     }
 
+    // A thousand open decisions: the strip makes the rows in sight and
+    // scrolls, and the threads under it stay in the window.
+    void aThousandOpenDecisionsMakeOnlyTheRowsInSight()
+    {
+        const double now = InboxRecords::nowMs();
+        json list = json::array();
+        for (int id = 1; id <= 1000; ++id)
+            list.push_back(InboxRecords::decisionMessage(id, "Approve step " + std::to_string(id) + "?", "", now - (1001 - id) * 1000.0));
+        m_inbox->putThread(InboxRecords::threadJson("asker", "Asker", now - 1000.0, 0, 1000));
+        m_inbox->setMessages(QStringLiteral("asker"), list);
+        InboxStore *inbox = store();
+        QVERIFY(inbox);
+        inbox->load();
+        QTRY_COMPARE_WITH_TIMEOUT(inbox->decisions()->openDecisions().size(), 1000 + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-asker")), 10000);
+        int rows = 0;
+        QList<QQuickItem *> pending{m_app->window()->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            rows += item->objectName().startsWith(QStringLiteral("inbox-decision-asker:")) ? 1 : 0;
+            pending += item->childItems();
+        }
+        QVERIFY2(rows > 0 && rows < 100, qPrintable(QString::number(rows)));
+    }
+
     // A report card of outside texts of 100,000 characters each (title,
     // summary, a section, a fact, an artifact): every text of its row is
     // laid out bounded.
