@@ -334,7 +334,11 @@ int main(int argc, char **argv)
 
     int status = 0;
     // The failure first: the board shows it only while it holds no task.
+    // VORLIX_BENCH_SURFACES ("board,inbox") measures those alone.
+    const QStringList only = qEnvironmentVariable("VORLIX_BENCH_SURFACES").split(u',', Qt::SkipEmptyParts);
     for (const char *name : {"failure", "inbox", "board", "local_servers"}) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(name)))
+            continue;
         const auto surface = std::find_if(surfaces.cbegin(), surfaces.cend(),
                                           [&](const Surface &s) { return std::string(s.name) == name; });
         const Figures figures = measure(*surface);
