@@ -11,6 +11,7 @@
 #include "InboxAccount.h"
 #include "InboxRecords.h"
 #include "support/AppFixture.h"
+#include "support/MadeItems.h"
 #include "support/AppTestMain.h"
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
@@ -371,13 +372,7 @@ private Q_SLOTS:
         inbox->load();
         QTRY_COMPARE_WITH_TIMEOUT(inbox->decisions()->openDecisions().size(), 1000 + 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-asker")), 10000);
-        int rows = 0;
-        QList<QQuickItem *> pending{m_app->window()->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeLast();
-            rows += item->objectName().startsWith(QStringLiteral("inbox-decision-asker:")) ? 1 : 0;
-            pending += item->childItems();
-        }
+        const int rows = madeItems(m_app->window()->contentItem(), QStringLiteral("inbox-decision-asker:"));
         QVERIFY2(rows > 0 && rows < 100, qPrintable(QString::number(rows)));
     }
 
@@ -402,18 +397,15 @@ private Q_SLOTS:
         m_app->click(shown(QStringLiteral("inbox-thread-reporter")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-row-1")), 20000);
 
-        QList<QQuickItem *> items{shown(QStringLiteral("inbox-row-1"))};
-        int texts = 0;
-        while (!items.isEmpty()) {
-            QQuickItem *item = items.takeLast();
-            items.append(item->childItems());
-            const QVariant laidOut = item->property("text");
-            if (laidOut.typeId() != QMetaType::QString || laidOut.toString().size() < 1000)
-                continue;
-            ++texts;
-            QVERIFY2(laidOut.toString().size() <= 20000, qPrintable(item->objectName()));
-        }
-        QVERIFY(texts >= 4);
+        // The row's texts of at least `size` characters.
+        const auto textsOf = [&](qsizetype size) {
+            return countItems(shown(QStringLiteral("inbox-row-1")), [&](QQuickItem *item) {
+                const QVariant text = item->property("text");
+                return text.typeId() == QMetaType::QString && text.toString().size() >= size ? 1 : 0;
+            });
+        };
+        QVERIFY(textsOf(1000) >= 4);
+        QCOMPARE(textsOf(20001), 0);
     }
 
     // Every row's age is said in the app's language, and a switch re-words

@@ -7,6 +7,7 @@
 
 #include "support/AccountToken.h"
 #include "support/AppFixture.h"
+#include "support/MadeItems.h"
 #include "support/AppTestMain.h"
 #include "support/LonePorts.h"
 #include "support/QmlRenderer.h"
@@ -156,21 +157,15 @@ private Q_SLOTS:
         start();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("local-servers-row-4-10000")), 20000);
         // The items in the window named with the prefix, and the tooltips they carry.
-        const auto made = [&](const QString &prefix, bool tooltips = false) {
-            int count = 0;
-            QList<QQuickItem *> pending{m_app->window()->contentItem()};
-            while (!pending.isEmpty()) {
-                QQuickItem *item = pending.takeLast();
-                if (!tooltips)
-                    count += item->objectName().startsWith(prefix) ? 1 : 0;
-                else
-                    for (const QObject *child : item->children())
-                        count += child->inherits("QQuickToolTip") ? 1 : 0;
-                pending += item->childItems();
-            }
-            return count;
+        const auto made = [&](const QString &prefix) { return madeItems(m_app->window()->contentItem(), prefix); };
+        const auto popups = [&] {
+            return countItems(m_app->window()->contentItem(), [](QQuickItem *item) {
+                int count = 0;
+                for (const QObject *child : item->children())
+                    count += child->inherits("QQuickToolTip") ? 1 : 0;
+                return count;
+            });
         };
-        const auto popups = [&] { return made({}, true); };
         QVERIFY2(made(QStringLiteral("local-servers-row-")) < 200, qPrintable(QString::number(made(QStringLiteral("local-servers-row-")))));
         QVERIFY2(popups() < 10, qPrintable(QString::number(popups())));
 

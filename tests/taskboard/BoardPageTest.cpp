@@ -9,6 +9,7 @@
 
 #include "account/AccountTestSupport.h"
 #include "support/AppFixture.h"
+#include "support/MadeItems.h"
 #include "support/AppTestMain.h"
 #include "support/Contrast.h"
 #include "support/TestWait.h"
@@ -342,16 +343,7 @@ private Q_SLOTS:
         m_board->setTasks(tasks);
         QVERIFY(showBoard());
         QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("taskCard-t0")) && shows(QStringLiteral("taskCard-t1")), 10000);
-        const auto cardsMade = [&] {
-            int made = 0;
-            QList<QQuickItem *> pending{m_app->window()->contentItem()};
-            while (!pending.isEmpty()) {
-                QQuickItem *item = pending.takeLast();
-                made += item->objectName().startsWith(QLatin1String("taskCard-")) ? 1 : 0;
-                pending += item->childItems();
-            }
-            return made;
-        };
+        const auto cardsMade = [&] { return madeItems(m_app->window()->contentItem(), QStringLiteral("taskCard-")); };
         QVERIFY2(cardsMade() < 200, qPrintable(QString::number(cardsMade())));
 
         auto *cards = m_app->item(QStringLiteral("kanbanColumn-0"))->findChild<QQuickItem *>(QStringLiteral("columnCards"));
