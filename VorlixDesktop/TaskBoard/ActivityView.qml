@@ -206,7 +206,7 @@ Item {
                                         width: parent.width * fraction
                                         height: parent.height
                                         radius: 4
-                                        color: VovevTheme.tone(tint)
+                                        color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tint))
                                     }
                                 }
                                 Text {

@@ -26,7 +26,7 @@ Column {
             required property string detail
             required property string age
             required property bool isLast
-            readonly property color tintColor: VovevTheme.tone(tint)
+            readonly property color tintColor: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(tint))
 
             objectName: "timelineLine-" + index
             width: rail.width
