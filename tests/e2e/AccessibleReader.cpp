@@ -295,6 +295,22 @@ std::optional<AccessibleReader::Node> AccessibleReader::waitFor(const Node &root
     return std::nullopt;
 }
 
+std::optional<AccessibleReader::Node> AccessibleReader::scrollTo(const Node &root, const QString &roleName,
+                                                                 const QString &objectName,
+                                                                 std::chrono::milliseconds bound) const
+{
+    const QDeadlineTimer deadline(TestTime::limit(bound));
+    do {
+        if (std::optional<Node> node = find(root, roleName, objectName))
+            return node;
+        for (const Node &bar : findAll(root, [&](const Node &n) { return role(n) == QLatin1String("scroll bar"); }))
+            act(bar, QStringLiteral("Increase"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
 std::optional<AccessibleReader::Node> AccessibleReader::paneRow(const Node &list, const QString &paneId) const
 {
     return findByIdentifier(list, QStringLiteral("pane-row-primary-") + paneId);

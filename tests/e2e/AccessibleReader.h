@@ -77,6 +77,10 @@ public:
     // shows under `root`.
     std::optional<Node> waitFor(const Node &root, const QString &role, const QString &name,
                                 std::chrono::milliseconds bound) const;
+    // The same, scrolling every scroll bar under `root` on, as a screen reader
+    // user does, while the object is not in sight.
+    std::optional<Node> scrollTo(const Node &root, const QString &role, const QString &name,
+                                 std::chrono::milliseconds bound) const;
     // The Live Terminal's pane list: the row of `paneId` (published as
     // "pane-row-primary-<id>") and the header of the group `group` (named
     // "<group>, …").

@@ -88,7 +88,8 @@ class MaintenanceUpdateTest : public QObject {
 
     std::optional<AccessibleReader::Node> row(const QString &name, std::chrono::milliseconds bound = 30s)
     {
-        return reader().waitFor(m_root, QStringLiteral("push button"), name, bound);
+        // The panel scrolls: the row may lie below what it shows.
+        return reader().scrollTo(m_root, QStringLiteral("push button"), name, bound);
     }
 
     bool saysSomewhere(const QString &why)

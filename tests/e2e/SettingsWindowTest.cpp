@@ -57,25 +57,6 @@ class SettingsWindowTest : public QObject {
 
     QString xdotool(const QStringList &arguments) { return m_desktop->xdotool(arguments); }
 
-    // Scrolls the page, as a screen reader user does with its scroll bar,
-    // until an object of that role and name shows under `root`.
-    std::optional<AccessibleReader::Node> scrollTo(const AccessibleReader::Node &root, const QString &role,
-                                                   const QString &name)
-    {
-        for (int step = 0; step < 80; ++step) {
-            std::optional<AccessibleReader::Node> found;
-            if (RealAppRig::waitUntil([&] { return (found = reader().find(root, role, name)).has_value(); }, 200ms))
-                return found;
-            const QList<AccessibleReader::Node> bars = reader().findAll(
-                root, [&](const AccessibleReader::Node &n) { return reader().role(n) == QLatin1String("scroll bar"); });
-            if (bars.isEmpty())
-                return std::nullopt;
-            for (const AccessibleReader::Node &bar : bars)
-                reader().act(bar, QStringLiteral("Increase"));
-        }
-        return std::nullopt;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -107,7 +88,7 @@ private Q_SLOTS:
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
         QVERIFY2(reader().waitFor(m_window, QStringLiteral("heading"), QStringLiteral("Appearance"), 20s),
                  qPrintable(report()));
-        const auto picker = scrollTo(m_window, QStringLiteral("page tab list"), QStringLiteral("Terminal history limit"));
+        const auto picker = reader().scrollTo(m_window, QStringLiteral("page tab list"), QStringLiteral("Terminal history limit"), 20s);
         QVERIFY2(picker, qPrintable(report()));
         QCOMPARE(reader().description(*picker), QStringLiteral("terminalHistoryLimitPicker"));
         const auto all = reader().find(*picker, QStringLiteral("check box"), QStringLiteral("All"));
@@ -136,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
         QVERIFY2(reader().waitFor(m_window, QStringLiteral("heading"), QStringLiteral("Appearance"), 20s),
                  qPrintable(report()));
-        const auto language = scrollTo(m_window, QStringLiteral("combo box"), QStringLiteral("Language"));
+        const auto language = reader().scrollTo(m_window, QStringLiteral("combo box"), QStringLiteral("Language"), 20s);
         QVERIFY2(language, qPrintable(report()));
         QCOMPARE(reader().description(*language), QStringLiteral("settings-language-picker"));
         // A screen reader user focuses the picker and steps down to the last
