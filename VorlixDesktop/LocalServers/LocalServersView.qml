@@ -98,11 +98,12 @@ GlassWindowRoot {
 
                 GlassHairlineDivider { Layout.topMargin: 12; Layout.bottomMargin: 12 }
 
-                // Many computers scroll in a list of their own and leave the page room for the servers.
+                // Many computers scroll in a list of their own and leave the page room for the
+                // servers: on a short window the list gives way until a port row fits below.
                 MachinePicker {
                     id: picker
                     Layout.fillWidth: true
-                    maximumListHeight: Math.max(120, view.height * 0.3)
+                    maximumListHeight: Math.max(56, Math.min(view.height * 0.3, view.height - 420))
                     machines: view.page.pickerItems
                     sectionTitle: qsTr("macos.my_macs_view.my_macs")
                     isLoading: view.page.pickerLoading
