@@ -309,13 +309,20 @@ bool AppFixture::clickPaneRow(const QString &paneId)
             return false;
         click(header);
     }
-    if (!TestWait::until([&] { return paneRow(paneId) != nullptr; }, 5000))
-        return false;
-    QQuickItem *row = paneRow(paneId);
-    if (!waitUntilStill(row))
-        return false;
-    click(row);
-    return true;
+    // A press on a row the roster just moved is not taken: as a user does,
+    // click again until the pane is the one shown.
+    const auto selected = [&] { return m_context->liveTerminalModel.selectedPaneIdText() == paneId; };
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!TestWait::until([&] { return paneRow(paneId) != nullptr; }, 5000))
+            return false;
+        QQuickItem *row = paneRow(paneId);
+        if (!waitUntilStill(row))
+            return false;
+        click(row);
+        if (TestWait::until(selected, 3000))
+            return true;
+    }
+    return false;
 }
 
 QString AppFixture::newShellSession(const QString &session, const QString &title)

@@ -108,7 +108,8 @@ public:
     // The row of the pane, or null while its group is closed.
     QQuickItem *paneRow(const QString &paneId) const;
     // Clicks the pane's row, opening its group first when it is closed, once
-    // the row has moved in; false when the sidebar lists no such pane.
+    // the row has moved in, until the pane is the selected one; false when the
+    // sidebar lists no such pane or it is not selected.
     bool clickPaneRow(const QString &paneId);
 
     // --- the reference daemon's tmux -------------------------------------------------
