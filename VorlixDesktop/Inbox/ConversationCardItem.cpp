@@ -4,27 +4,27 @@ using Type = ConversationCard::Type;
 using DecisionState = ConversationCard::DecisionState;
 using ReleaseState = ConversationCard::ReleaseState;
 
-InboxInk::Kind ConversationCardItem::kindInk() const
+Tone::Value ConversationCardItem::kindTone() const
 {
     if (!m_card)
-        return InboxInk::Kind::TextMuted;
+        return Tone::Muted;
     const ConversationCard::Kind &kind = m_card->kind;
     switch (kind.type) {
     case Type::Decision:
-        return kind.decision == DecisionState::Open      ? InboxInk::Kind::StatusWarn
-               : kind.decision == DecisionState::Decided ? InboxInk::Kind::StatusOk
-                                                         : InboxInk::Kind::TextMuted;
+        return kind.decision == DecisionState::Open      ? Tone::Warn
+               : kind.decision == DecisionState::Decided ? Tone::Ok
+                                                         : Tone::Muted;
     case Type::Release:
-        return kind.releaseState == ReleaseState::Released     ? InboxInk::Kind::StatusOk
-               : kind.releaseState == ReleaseState::RolledBack ? InboxInk::Kind::StatusErr
-                                                               : InboxInk::Kind::TextMuted;
+        return kind.releaseState == ReleaseState::Released     ? Tone::Ok
+               : kind.releaseState == ReleaseState::RolledBack ? Tone::Error
+                                                               : Tone::Muted;
     case Type::Issue:
-        return kind.confirmed ? InboxInk::Kind::StatusOk : InboxInk::Kind::StatusErr;
+        return kind.confirmed ? Tone::Ok : Tone::Error;
     case Type::Progress:
     case Type::Report:
-        return InboxInk::Kind::Accent;
+        return Tone::Accent;
     }
-    return InboxInk::Kind::Accent;
+    return Tone::Accent;
 }
 
 QString ConversationCardItem::kindSymbol() const
@@ -114,25 +114,25 @@ QList<CardFactItem> ConversationCardItem::facts() const
         return items;
     for (const InboxPayload::Fact &fact : m_card->facts) {
         if (!fact.tone) {
-            items.append(CardFactItem(fact.label, fact.value, InboxInk::Kind::TextPrimary, false));
+            items.append(CardFactItem(fact.label, fact.value, Tone::Muted, false));
             continue;
         }
-        InboxInk::Kind ink = InboxInk::Kind::StatusInfo;
+        Tone::Value tone = Tone::Info;
         switch (*fact.tone) {
         case InboxPayload::Tone::Ok:
-            ink = InboxInk::Kind::StatusOk;
+            tone = Tone::Ok;
             break;
         case InboxPayload::Tone::Warn:
-            ink = InboxInk::Kind::StatusWarn;
+            tone = Tone::Warn;
             break;
         case InboxPayload::Tone::Err:
-            ink = InboxInk::Kind::StatusErr;
+            tone = Tone::Error;
             break;
         case InboxPayload::Tone::Info:
-            ink = InboxInk::Kind::StatusInfo;
+            tone = Tone::Info;
             break;
         }
-        items.append(CardFactItem(fact.label, fact.value, ink, true));
+        items.append(CardFactItem(fact.label, fact.value, tone, true));
     }
     return items;
 }

@@ -5,7 +5,6 @@
 #include "CardOptionItem.h"
 #include "CardSectionItem.h"
 #include "ConversationCard.h"
-#include "InboxInk.h"
 
 #include <QList>
 #include <QMetaType>
@@ -24,7 +23,7 @@ class ConversationCardItem {
     Q_PROPERTY(bool isValid READ isValid)
     Q_PROPERTY(bool isDecision READ isDecision)
     Q_PROPERTY(bool isOpenDecision READ isOpenDecision)
-    Q_PROPERTY(InboxInk::Kind kindInk READ kindInk)
+    Q_PROPERTY(int kindTone READ kindToneValue)
     Q_PROPERTY(QString kindSymbol READ kindSymbol)
     Q_PROPERTY(QString kindLabelKey READ kindLabelKey)
     Q_PROPERTY(QStringList kindLabelArguments READ kindLabelArguments)
@@ -47,7 +46,8 @@ public:
     bool isValid() const { return m_card.has_value(); }
     bool isDecision() const { return m_card && m_card->kind.type == ConversationCard::Type::Decision; }
     bool isOpenDecision() const { return m_card && m_card->isOpenDecision(); }
-    InboxInk::Kind kindInk() const;
+    Tone::Value kindTone() const;
+    int kindToneValue() const { return int(kindTone()); }
     QString kindSymbol() const;
     QString kindLabelKey() const;
     QStringList kindLabelArguments() const;

@@ -34,20 +34,9 @@ Item {
         }
         return null
     }
-    readonly property color kindColor: inkColor(card.kindInk)
+    readonly property color kindColor: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(card.kindTone))
     readonly property color kindInk: CardInk.ink(kindColor, VovevTheme.textPrimary, VovevTheme.dark)
 
-    function inkColor(kind) {
-        switch (kind) {
-        case InboxInk.StatusWarn: return VovevTheme.statusWarn
-        case InboxInk.StatusOk: return VovevTheme.statusOk
-        case InboxInk.StatusErr: return VovevTheme.statusErr
-        case InboxInk.StatusInfo: return VovevTheme.statusInfo
-        case InboxInk.TextMuted: return VovevTheme.textMuted
-        case InboxInk.Accent: return VovevTheme.accent
-        default: return VovevTheme.textPrimary
-        }
-    }
     function readable(color) { return CardInk.ink(color, VovevTheme.textPrimary, VovevTheme.dark) }
     function pick(key) {
         if (message.isAnswering || chosenOptionKey !== "")
@@ -367,7 +356,7 @@ Item {
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
                     font: FontScale.caption
-                    color: modelData.readable ? view.readable(view.inkColor(modelData.ink)) : VovevTheme.textPrimary
+                    color: modelData.readable ? view.readable((VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(modelData.tone))) : VovevTheme.textPrimary
                     selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
                     Accessible.role: Accessible.StaticText
                     Accessible.name: TextBounds.name(text)

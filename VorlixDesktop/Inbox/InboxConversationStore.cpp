@@ -37,7 +37,7 @@ InboxConversationStore::InboxConversationStore(InboxThreadsStore &threads, const
             closeThread();
     });
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         Q_EMIT messagesStateChanged();
         if (!m_replyOutcome.isNone())
             Q_EMIT replyOutcomeChanged();

@@ -27,7 +27,7 @@ InboxDecisionsStore::InboxDecisionsStore(Dependencies dependencies, QObject *par
     : QObject(parent), m_deps(dependencies)
 {
     // The rows' ages are worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this,
+    LanguageManager::follow(this,
             [this] { m_openDecisionList.refreshAll(); });
     // The counts fall back to the thread list's while no decision list is read.
     connect(&m_deps.threads, &InboxThreadsStore::countsChanged, this, &InboxDecisionsStore::countsChanged);

@@ -34,7 +34,7 @@ InboxStore::InboxStore(Dependencies dependencies, QObject *parent)
     connect(&m_threads, &InboxThreadsStore::actionRefused, this, refused);
     connect(&m_conversation, &InboxConversationStore::actionRefused, this, refused);
     // A refusal already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (!m_actionOutcome.isNone())
             Q_EMIT actionOutcomeChanged();
     });

@@ -32,7 +32,7 @@ InboxThreadsStore::InboxThreadsStore(Dependencies dependencies, QObject *parent)
 {
     // A failure already shown, and the rows' ages and sizes, are worded again
     // in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         m_threadList.refreshAll();
         m_fileList.refreshAll();
         m_notificationList.refreshAll();
