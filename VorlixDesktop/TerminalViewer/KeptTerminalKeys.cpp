@@ -2,26 +2,23 @@
 
 #include <algorithm>
 
-KeptTerminalKeys::KeptTerminalKeys(QObject *parent) : QAbstractListModel(parent) {}
+KeptTerminalKeys::KeptTerminalKeys(QObject *parent) : KeyedListModel(parent) {}
 
 void KeptTerminalKeys::setCurrent(const QString &key)
 {
     if (m_current == key)
         return;
     m_current = key;
+    QList<KeptTerminal> kept = rows();
     if (!key.isEmpty()) {
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.key == key; });
-        if (found != m_entries.end()) {
+        const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptTerminal &k) { return k.key == key; });
+        if (found != kept.end())
             found->lastShown = ++m_clock;
-        } else {
-            const int row = int(m_entries.size());
-            beginInsertRows({}, row, row);
-            m_entries.push_back({key, ++m_clock});
-            endInsertRows();
-        }
+        else
+            kept.append({key, ++m_clock});
     }
+    setRows(evicted(kept));
     Q_EMIT currentChanged();
-    evict();
 }
 
 void KeptTerminalKeys::setCapacity(int capacity)
@@ -31,36 +28,27 @@ void KeptTerminalKeys::setCapacity(int capacity)
         return;
     m_capacity = capacity;
     Q_EMIT capacityChanged();
-    evict();
+    setRows(evicted(rows()));
 }
 
-void KeptTerminalKeys::evict()
+QList<KeptTerminal> KeptTerminalKeys::evicted(QList<KeptTerminal> kept) const
 {
-    while (int(m_entries.size()) > m_capacity) {
-        auto oldest = m_entries.end();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->key != m_current && (oldest == m_entries.end() || it->lastShown < oldest->lastShown))
+    while (kept.size() > m_capacity) {
+        auto oldest = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->key != m_current && (oldest == kept.end() || it->lastShown < oldest->lastShown))
                 oldest = it;
         }
-        if (oldest == m_entries.end())
-            return;
-        const int row = int(oldest - m_entries.begin());
-        beginRemoveRows({}, row, row);
-        m_entries.erase(oldest);
-        endRemoveRows();
+        if (oldest == kept.end())
+            break;
+        kept.erase(oldest);
     }
+    return kept;
 }
 
-int KeptTerminalKeys::rowCount(const QModelIndex &parent) const
+QVariant KeptTerminalKeys::rowData(const KeptTerminal &kept, int role) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant KeptTerminalKeys::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != TerminalKeyRole)
-        return {};
-    return m_entries[size_t(index.row())].key;
+    return role == TerminalKeyRole ? QVariant(kept.key) : QVariant();
 }
 
 QHash<int, QByteArray> KeptTerminalKeys::roleNames() const

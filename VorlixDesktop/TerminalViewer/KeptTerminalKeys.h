@@ -1,10 +1,16 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include <Foundation/KeyedListModel.h>
+
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <vector>
+// One terminal the column keeps: its key and when it was last shown.
+struct KeptTerminal {
+    QString key;
+    quint64 lastShown = 0;
+    bool operator==(const KeptTerminal &) const = default;
+};
 
 // The live terminals the terminal column keeps, by terminal key: the one
 // shown and the ones shown last, at most `capacity` in all. A key shown again
@@ -13,7 +19,7 @@
 // `current` shows none and drops none, so a pane that comes back after a
 // pause (a daemon restart) gets its own page back. Rows keep their places:
 // only the evicted row goes, so the others' views stay.
-class KeptTerminalKeys : public QAbstractListModel {
+class KeptTerminalKeys : public KeyedListModel<KeptTerminal> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString current READ current WRITE setCurrent NOTIFY currentChanged)
@@ -30,22 +36,20 @@ public:
     // At least 1.
     void setCapacity(int capacity);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
     void currentChanged();
     void capacityChanged();
 
-private:
-    struct Entry {
-        QString key;
-        quint64 lastShown = 0;
-    };
-    void evict();
+protected:
+    QString keyOf(const KeptTerminal &kept) const override { return kept.key; }
+    QVariant rowData(const KeptTerminal &kept, int role) const override;
 
-    std::vector<Entry> m_entries;
+private:
+    // The kept terminals with the least recently shown ones beyond capacity gone.
+    QList<KeptTerminal> evicted(QList<KeptTerminal> kept) const;
+
     QString m_current;
     int m_capacity = 3;
     quint64 m_clock = 0;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-PaneSidebarModel::PaneSidebarModel(QObject *parent) : QAbstractListModel(parent) {}
+PaneSidebarModel::PaneSidebarModel(QObject *parent) : KeyedListModel(parent) {}
 
 void PaneSidebarModel::setGroups(const QList<PaneGroup> &groups)
 {
@@ -47,28 +47,18 @@ void PaneSidebarModel::setAwaitingPaneIds(const QSet<QString> &paneIds)
     if (paneIds == m_awaiting)
         return;
     m_awaiting = paneIds;
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size() - 1)), {IsAwaitingRole, GroupAwaitingCountRole});
+    if (count() > 0)
+        Q_EMIT dataChanged(index(0), index(count() - 1), {IsAwaitingRole, GroupAwaitingCountRole});
 }
 
 int PaneSidebarModel::indexOfPane(const QString &paneId) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        const Item &item = m_items.at(i);
-        if (item.row >= 0 && m_filtered.at(item.group).rows.at(item.row).id == paneId)
-            return i;
-    }
-    return -1;
+    return indexOfKey(QStringLiteral("r:") + paneId);
 }
 
 int PaneSidebarModel::indexOfGroup(const QString &groupId) const
 {
-    for (int i = 0; i < m_items.size(); ++i) {
-        const Item &item = m_items.at(i);
-        if (item.row < 0 && m_filtered.at(item.group).id == groupId)
-            return i;
-    }
-    return -1;
+    return indexOfKey(QStringLiteral("h:") + groupId);
 }
 
 QList<PaneSidebarModel::Item> PaneSidebarModel::itemsFor(const QList<PaneGroup> &groups) const
@@ -89,51 +79,21 @@ QList<PaneSidebarModel::Item> PaneSidebarModel::itemsFor(const QList<PaneGroup> 
 void PaneSidebarModel::rebuild()
 {
     const bool wasEmpty = m_filtered.isEmpty();
-    const QList<Item> old = m_items;
     m_filtered = PaneSidebarRules::filteredGroups(m_groups, m_searchText);
-    const QList<Item> next = itemsFor(m_filtered);
-
-    // Items kept at both ends stay in place; the span between them is replaced.
-    qsizetype prefix = 0;
-    while (prefix < old.size() && prefix < next.size() && old.at(prefix).key == next.at(prefix).key)
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < old.size() - prefix && suffix < next.size() - prefix
-           && old.at(old.size() - 1 - suffix).key == next.at(next.size() - 1 - suffix).key)
-        ++suffix;
-    const QList<Item> kept = next.mid(0, prefix) + next.mid(next.size() - suffix);
-
-    if (old.size() - suffix > prefix) {
-        beginRemoveRows({}, int(prefix), int(old.size() - suffix - 1));
-        m_items = kept;
-        endRemoveRows();
-    }
-    m_items = kept;
-    if (next.size() - suffix > prefix) {
-        beginInsertRows({}, int(prefix), int(next.size() - suffix - 1));
-        m_items = next;
-        endInsertRows();
-    }
-    m_items = next;
-    // The kept items may show new counts, labels or collapse.
-    if (prefix > 0)
-        Q_EMIT dataChanged(index(0), index(int(prefix - 1)));
-    if (suffix > 0)
-        Q_EMIT dataChanged(index(int(next.size() - suffix)), index(int(next.size() - 1)));
+    // Only the items that came, went or moved are told; the kept ones may
+    // show new counts, labels or collapse.
+    setRows(itemsFor(m_filtered));
+    refreshAll();
     if (wasEmpty != m_filtered.isEmpty())
         Q_EMIT isEmptyChanged();
 }
 
-int PaneSidebarModel::rowCount(const QModelIndex &parent) const
+QVariant PaneSidebarModel::rowData(const Item &item, int role) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
-QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size())
+    // While the list changes, an item still listed may name a group or row
+    // the new groups no longer have.
+    if (item.group < 0 || item.group >= m_filtered.size())
         return {};
-    const Item &item = m_items.at(index.row());
     const PaneGroup &group = m_filtered.at(item.group);
     switch (role) {
     case KindRole: return int(item.row < 0 ? ItemKind::Header : ItemKind::Row);
@@ -148,7 +108,7 @@ QVariant PaneSidebarModel::data(const QModelIndex &index, int role) const
                                  [this](const PaneRow &row) { return m_awaiting.contains(row.id); }));
     default: break;
     }
-    if (item.row < 0)
+    if (item.row < 0 || item.row >= group.rows.size())
         return {};
     const PaneRow &row = group.rows.at(item.row);
     if (role == AvatarKindRole)

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <Foundation/KeyedListModel.h>
 #include <Panes/PaneRosterModel.h>
 #include <TerminalViewerCore/PaneGroup.h>
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+// One item of the sidebar's list: a group's header or one of its rows, by
+// their place in the filtered groups, known by "h:<group>" or "r:<pane>".
+struct PaneSidebarItem {
+    int group = 0;
+    int row = -1;  // -1: the group's header
+    QString key;
+    bool operator==(const PaneSidebarItem &) const = default;
+};
 
 // The pane sidebar's list: one header item per group the search keeps,
 // followed by the group's rows while the group is open (the one expanded
@@ -19,7 +28,7 @@
 // its pane waits for the user, a header how many of its panes do, so a
 // prompt shows also in a closed group. Labels, titles and locations come
 // from the panes: show them as plain text. Main thread.
-class PaneSidebarModel : public QAbstractListModel {
+class PaneSidebarModel : public KeyedListModel<PaneSidebarItem> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the Live Terminal surface")
@@ -73,8 +82,6 @@ public:
     // The row of the group's header, or -1.
     Q_INVOKABLE int indexOfGroup(const QString &groupId) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
@@ -82,19 +89,17 @@ Q_SIGNALS:
     void expandedGroupIdChanged();
     void isEmptyChanged();
 
+protected:
+    QString keyOf(const PaneSidebarItem &item) const override { return item.key; }
+    QVariant rowData(const PaneSidebarItem &item, int role) const override;
+
 private:
-    struct Item {
-        int group = 0;
-        int row = -1;  // -1: the group's header
-        QString key;
-        bool operator==(const Item &) const = default;
-    };
+    using Item = PaneSidebarItem;
     void rebuild();
     QList<Item> itemsFor(const QList<PaneGroup> &groups) const;
 
     QList<PaneGroup> m_groups;
     QList<PaneGroup> m_filtered;
-    QList<Item> m_items;
     QString m_searchText;
     std::optional<QString> m_expanded;
     QSet<QString> m_awaiting;
