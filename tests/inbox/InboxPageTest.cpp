@@ -372,8 +372,10 @@ private Q_SLOTS:
         inbox->load();
         QTRY_COMPARE_WITH_TIMEOUT(inbox->decisions()->openDecisions().size(), 1000 + 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-asker")), 10000);
-        const int rows = madeItems(m_app->window()->contentItem(), QStringLiteral("inbox-decision-asker:"));
-        QVERIFY2(rows > 0 && rows < 100, qPrintable(QString::number(rows)));
+        // The strip makes its first rows once laid out.
+        const auto rows = [&] { return madeItems(m_app->window()->contentItem(), QStringLiteral("inbox-decision-asker:")); };
+        QTRY_VERIFY_WITH_TIMEOUT(rows() > 0, 10000);
+        QVERIFY2(rows() < 100, qPrintable(QString::number(rows())));
     }
 
     // A report card of outside texts of 100,000 characters each (title,

@@ -312,17 +312,18 @@ bool AppFixture::clickPaneRow(const QString &paneId)
     // A press on a row the roster just moved is not taken: as a user does,
     // click again until the pane is the one shown.
     const auto selected = [&] { return m_context->liveTerminalModel.selectedPaneIdText() == paneId; };
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    // A row made again while the roster changes is looked up again.
+    for (int attempt = 0; attempt < 6; ++attempt) {
         if (!TestWait::until([&] { return paneRow(paneId) != nullptr; }, 5000))
-            return false;
+            continue;
         QQuickItem *row = paneRow(paneId);
         if (!waitUntilStill(row))
-            return false;
+            continue;
         click(row);
         if (TestWait::until(selected, 3000))
             return true;
     }
-    return false;
+    return selected();
 }
 
 QString AppFixture::newShellSession(const QString &session, const QString &title)
