@@ -16,7 +16,7 @@ void MachineSwitcherModel::connectSources()
     connect(&m_store, &MyMacsStore::machinesChanged, this, &MachineSwitcherModel::rebuild);
     connect(&m_store, &MyMacsStore::loadStateChanged, this, &MachineSwitcherModel::loadingChanged);
     connect(&active(), &ActiveMachineStore::targetChanged, this, &MachineSwitcherModel::itemsChanged);
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &MachineSwitcherModel::rebuild);
+    LanguageManager::follow(this, &MachineSwitcherModel::rebuild);
     rebuild();
 }
 
@@ -53,7 +53,7 @@ QList<MachinePickerItem> MachineSwitcherModel::buildItems(const QList<MyMacsStor
 
 void MachineSwitcherModel::rebuild()
 {
-    const QString thisMac = LanguageManager::shared().L(QStringLiteral("macos.machine_switcher_menu.this_mac"));
+    const QString thisMac = LanguageManager::text(QStringLiteral("macos.machine_switcher_menu.this_mac"));
     m_items = buildItems(m_store.machines(), thisMac);
     m_list->setRows(m_items);
     Q_EMIT itemsChanged();
@@ -68,7 +68,7 @@ std::optional<int64_t> MachineSwitcherModel::selectedId() const
 
 QString MachineSwitcherModel::refreshTitle() const
 {
-    return LanguageManager::shared().L(QStringLiteral("macos.inbox_view.refresh"));
+    return LanguageManager::text(QStringLiteral("macos.inbox_view.refresh"));
 }
 
 bool MachineSwitcherModel::isLoading() const

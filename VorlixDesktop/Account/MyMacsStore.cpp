@@ -15,7 +15,7 @@ MyMacsStore::MyMacsStore(RelayClient client, QString localHostName, std::shared_
       m_machineNames(std::move(machineNames))
 {
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (m_loadState.isFailed())
             Q_EMIT loadStateChanged();
     });

@@ -114,7 +114,7 @@ RelayAccountStore::RelayAccountStore(QUrl baseURL, RelayClient::Credential crede
         beginOperation(std::chrono::milliseconds(0));
     connect(&m_session, &AccountSession::accountChanged, this, &RelayAccountStore::accountSessionChanged);
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (m_auth.kind == AuthKind::Failed)
             Q_EMIT authChanged();
         if (m_tasksState.isFailed())

@@ -308,7 +308,7 @@ void AppContext::connectReactions()
     // The shell's own wiring. The window's title names the page it shows.
     const auto followPageTitle = [this] { mainWindow.setPageTitle(router.pageTitle(router.selectedSurface())); };
     connect(&router, &MainWindowRouter::selectedSurfaceChanged, this, followPageTitle);
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, followPageTitle);
+    LanguageManager::follow(this, followPageTitle);
     followPageTitle();
     connect(&mainWindow, &MainWindowController::windowBuilt, &foregroundTracker, &MainWindowForegroundTracker::track);
     connect(&quitFlow, &StatusPanelQuitFlow::terminateRequested, this, [] {

@@ -83,7 +83,9 @@ class QQmlEngine;
 // The app's composition root: builds every store once, in dependency order,
 // hands each its collaborators, connects the reactions that cross areas
 // (typed signals, all here), and hands the stores to QML. Nothing else in the
-// app makes a store or reaches one through a global.
+// app makes a store or reaches one through a global. The one process-wide
+// setting is the language, as Qt's translator is: texts are read through
+// LanguageManager::text and a switch followed through LanguageManager::follow.
 //
 // Adding a store: declare it below after what it needs, construct it in the
 // constructor's list, connect its cross-area signals in connectReactions(),

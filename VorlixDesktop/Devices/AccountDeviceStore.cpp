@@ -9,7 +9,7 @@
 AccountDeviceStore::AccountDeviceStore(const DeviceRelayAccess &relay, Options options, QObject *parent)
     : QObject(parent), m_relay(relay), m_options(std::move(options)), m_devicesModel(m_options.now)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         m_devicesModel.refreshAll();
         // A failure already shown is worded again.
         if (m_devicesState.isFailed())

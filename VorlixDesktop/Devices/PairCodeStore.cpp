@@ -9,7 +9,7 @@
 PairCodeStore::PairCodeStore(const DeviceRelayAccess &relay, QObject *parent) : QObject(parent), m_relay(relay)
 {
     // A failure already shown is worded again.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (m_pairCode.kind == DeviceLoad::PairCodeKind::Failed)
             Q_EMIT pairCodeStateChanged();
     });

@@ -29,7 +29,7 @@ PendingApprovalStore::PendingApprovalStore(const DeviceRelayAccess &relay, Notif
         connect(m_notifications, &NotificationCenter::actionInvoked, this,
                 [this](const QString &requestId, const QString &action) { notificationActionAsync(requestId, action); });
     }
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         m_pendingModel.refreshAll();
         // A failure already shown is worded again.
         if (m_pendingState.isFailed())

@@ -157,6 +157,11 @@ QString LanguageManager::text(const QString &key, const QVariantList &values)
     return shown;
 }
 
+QLocale LanguageManager::currentLocale()
+{
+    return shared().locale();
+}
+
 QString LanguageManager::format(const QString &key, const QVariantList &values) const
 {
     return fill(L(key), values);

@@ -33,7 +33,9 @@ class UserDefaults;
 // shown text follows at once. A text with values fills the translated text:
 //     text: qsTr("setup.state.complete")
 //     text: LanguageManager.fill(qsTr("macos.board.to_review"), [count])
-// C++ code asks `LanguageManager::text`.
+// C++ code asks `LanguageManager::text`, and `LanguageManager::follow` to word
+// again on a switch. The language is the app's one process-wide setting, as
+// Qt's own translator is: code reaches it through these, not through shared().
 class LanguageManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -91,6 +93,15 @@ public:
     // The app's text of `key` in the user's language, its placeholders filled
     // with `values` (C++ code's shorthand for shared().format).
     static QString text(const QString &key, const QVariantList &values = {});
+    // The locale the app's texts are formatted in now.
+    static QLocale currentLocale();
+    // Runs `slot` in `receiver`'s context after every change of the app's
+    // language, while `receiver` lives: what words itself again follows the switch.
+    template <typename Receiver, typename Slot>
+    static QMetaObject::Connection follow(const Receiver *receiver, Slot slot)
+    {
+        return QObject::connect(&shared(), &LanguageManager::languageChanged, receiver, std::move(slot));
+    }
 
     static constexpr const char *defaultsKey = "appLanguage";
 

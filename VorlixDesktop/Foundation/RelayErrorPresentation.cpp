@@ -16,7 +16,7 @@ namespace {
 
 QString localized(const QString &key, const QString &english)
 {
-    const QString text = LanguageManager::shared().L(key);
+    const QString text = LanguageManager::text(key);
     return text == key ? english : text;
 }
 

@@ -26,7 +26,7 @@ LocalServersPage::LocalServersPage(LocalServersStore::Dependencies store, Active
         rebuild();
         align();
     });
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &LocalServersPage::rebuild);
+    LanguageManager::follow(this, &LocalServersPage::rebuild);
     rebuild();
 }
 

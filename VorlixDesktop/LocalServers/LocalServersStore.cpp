@@ -38,7 +38,7 @@ LocalServersStore::LocalServersStore(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         Q_EMIT loadStateChanged();
         Q_EMIT machinesChanged();
         if (!m_actionOutcome.isNone())

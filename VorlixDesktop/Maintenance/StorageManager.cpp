@@ -35,7 +35,7 @@ StorageManager::StorageManager(ProcessRunner &runner, Options options, QObject *
     : QObject(parent), m_runner(runner), m_options(options)
 {
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (m_loadState.isFailed())
             Q_EMIT loadStateChanged();
         if (!m_clearOutcome.isNone())

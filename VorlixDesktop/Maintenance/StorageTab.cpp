@@ -9,7 +9,7 @@ namespace {
 
 QLocale locale()
 {
-    return LanguageManager::shared().locale();
+    return LanguageManager::currentLocale();
 }
 
 } // namespace
@@ -17,7 +17,7 @@ QLocale locale()
 StorageTab::StorageTab(QObject *parent)
     : QObject(parent), m_progress(new StorageRowListModel(this)), m_categories(new StorageRowListModel(this))
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &StorageTab::rebuild);
+    LanguageManager::follow(this, &StorageTab::rebuild);
 }
 
 void StorageTab::setManager(StorageManager *manager)

@@ -35,7 +35,7 @@ QString utf8OrEmpty(const QByteArray &bytes)
 
 UninstallManager::UninstallManager(ProcessRunner &runner, QObject *parent) : QObject(parent), m_runner(runner)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (m_state.kind == Kind::Failed)
             Q_EMIT stateChanged();
     });

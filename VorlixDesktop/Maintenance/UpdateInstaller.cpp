@@ -76,7 +76,7 @@ UpdateInstaller::UpdateInstaller(ProcessRunner &runner, QObject *parent) : QObje
 {
     connect(&m_watchdog, &QTimer::timeout, this, &UpdateInstaller::watchdogTick);
     // A text shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (!m_state.key.isEmpty())
             Q_EMIT stateChanged();
     });
@@ -145,14 +145,13 @@ void UpdateInstaller::askToInstall()
 {
     // Asked without a nested event loop: the click that asked has returned
     // by the time the user answers. "Install" goes on as a confirmed install.
-    LanguageManager &language = LanguageManager::shared();
     auto *ask = new QMessageBox(QMessageBox::Question, QStringLiteral("Vorlix Desktop"),
-                                language.L(QStringLiteral("macos.update_installer.install_update")));
+                                LanguageManager::text(QStringLiteral("macos.update_installer.install_update")));
     ask->setAttribute(Qt::WA_DeleteOnClose);
     ask->setInformativeText(
-        language.L(QStringLiteral("macos.update_installer.vorlix_will_download_and_install_the_update_the")));
-    QPushButton *install = ask->addButton(language.L(QStringLiteral("update.install")), QMessageBox::AcceptRole);
-    ask->addButton(language.L(QStringLiteral("update.later")), QMessageBox::RejectRole);
+        LanguageManager::text(QStringLiteral("macos.update_installer.vorlix_will_download_and_install_the_update_the")));
+    QPushButton *install = ask->addButton(LanguageManager::text(QStringLiteral("update.install")), QMessageBox::AcceptRole);
+    ask->addButton(LanguageManager::text(QStringLiteral("update.later")), QMessageBox::RejectRole);
     ask->setDefaultButton(install);
     ask->setWindowModality(Qt::ApplicationModal);
     QPointer<UpdateInstaller> self(this);

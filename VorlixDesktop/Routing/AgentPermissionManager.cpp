@@ -17,7 +17,7 @@ AgentPermissionManager::AgentPermissionManager(Dependencies dependencies, QObjec
 {
     m_isEnabled = AgentPermissionInstaller::isEnabled(m_deps.base);
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (!m_actionOutcome.isNone())
             Q_EMIT actionOutcomeChanged();
     });

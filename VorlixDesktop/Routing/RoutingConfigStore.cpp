@@ -10,7 +10,7 @@ RoutingConfigStore::RoutingConfigStore(RelayClient client, const QString &projec
     : QObject(parent), m_client(std::move(client)), m_project(project)
 {
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         Q_EMIT loadStateChanged();
         Q_EMIT saveStateChanged();
     });

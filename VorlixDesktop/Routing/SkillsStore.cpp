@@ -30,7 +30,7 @@ SkillsStore::SkillsStore(Dependencies dependencies, QObject *parent) : QObject(p
 {
     m_refresh.setInterval(m_deps.timing.refreshInterval);
     connect(&m_refresh, &QTimer::timeout, this, &SkillsStore::refresh);
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &SkillsStore::stateChanged);
+    LanguageManager::follow(this, &SkillsStore::stateChanged);
     refresh();
 }
 

@@ -44,7 +44,7 @@ EnvProvisionerManager::EnvProvisionerManager(ProcessRunner &runner, Dependencies
     : QObject(parent), m_runner(runner), m_deps(std::move(dependencies))
 {
     m_steps.setSteps(m_progress.steps());
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         m_steps.retranslate();
         Q_EMIT phaseChanged();
     });

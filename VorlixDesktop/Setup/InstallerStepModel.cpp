@@ -8,7 +8,7 @@ QVariant InstallerStepModel::rowData(const StepStatus &step, int role) const
 {
     switch (role) {
     case StepIdRole: return step.id;
-    case LabelRole: return LanguageManager::shared().L(step.labelKey);
+    case LabelRole: return LanguageManager::text(step.labelKey);
     case DoneRole: return step.done;
     default: return {};
     }

@@ -12,7 +12,7 @@ LiveTmuxSourceSettings::LiveTmuxSourceSettings(ControlPlaneClient &client, QObje
     : QObject(parent), m_client(client)
 {
     m_rows.setRows(m_candidates, m_currentSource);
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         m_rows.retranslate();
         Q_EMIT lastErrorChanged();
     });

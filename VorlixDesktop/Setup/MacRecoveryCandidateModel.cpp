@@ -5,16 +5,15 @@
 QVariant MacRecoveryCandidateModel::rowData(const MacRecoveryCandidateRow &row, int role) const
 {
     const RelayMacRecoveryCandidate &candidate = row.candidate;
-    const LanguageManager &language = LanguageManager::shared();
     switch (role) {
     case CandidateIdRole: return qint64(candidate.id);
     case NameRole:
         return candidate.machineName && !candidate.machineName->isEmpty()
             ? *candidate.machineName
-            : language.L(QStringLiteral("setup.macRecovery.unknownMac"));
+            : LanguageManager::text(QStringLiteral("setup.macRecovery.unknownMac"));
     case LastSeenRole:
-        return language.format(QStringLiteral("setup.macRecovery.lastSeen"),
-                               {lastSeenText(candidate.lastSeenAt, language.locale())});
+        return LanguageManager::text(QStringLiteral("setup.macRecovery.lastSeen"),
+                               {lastSeenText(candidate.lastSeenAt, LanguageManager::currentLocale())});
     case SelectedRole: return row.selected;
     default: return {};
     }

@@ -16,7 +16,7 @@ PairQRFlow::PairQRFlow(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_exchange(m_network)
 {
     // The warning and a failure already shown are worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         Q_EMIT readinessChanged();
         if (m_phase.kind() == PairQRPhase::Kind::failed)
             Q_EMIT phaseChanged();

@@ -36,14 +36,14 @@ SetupRowValues row(const char *icon, const QString &title, PairFlowStepStatus st
 
 QString L(const char *key)
 {
-    return LanguageManager::shared().L(QString::fromLatin1(key));
+    return LanguageManager::text(QString::fromLatin1(key));
 }
 
 // How long ago `moment` was, in the app's language; a moment ahead reads as now.
 QString agoText(const QDateTime &moment, const QDateTime &now)
 {
     return RelativeTimeText::format(std::min(moment, now).toMSecsSinceEpoch(), now.toMSecsSinceEpoch(),
-                                    LanguageManager::shared().locale());
+                                    LanguageManager::currentLocale());
 }
 
 } // namespace
@@ -94,7 +94,7 @@ PairingSetupStore::PairingSetupStore(Dependencies dependencies, QObject *parent)
         if (m_openPairingQR)
             Q_EMIT presentRequested(QStringLiteral("sign-in"));
     });
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         m_candidates.retranslate();
         Q_EMIT rowsChanged();
     });
@@ -158,7 +158,7 @@ SetupRowValues PairingSetupStore::qrTile() const
     const SetupReadiness::PairingTile tile = SetupReadiness::pairingTile(facts());
     return row("qrcode", L(isPaired() ? "setup.qr.paired.title" : "setup.qr.unpaired.title"), tile.status,
                tile.detail.key.isEmpty() ? tile.detailVerbatim : resolve(tile.detail),
-               tile.actionTitleKey.isEmpty() ? QString() : LanguageManager::shared().L(tile.actionTitleKey));
+               tile.actionTitleKey.isEmpty() ? QString() : LanguageManager::text(tile.actionTitleKey));
 }
 
 SetupRowValues PairingSetupStore::terminalRow() const
@@ -199,7 +199,7 @@ SetupRowValues PairingSetupStore::crewDepsRow() const
     // Linux has no developer-tools installer to start: the detail names what is missing.
     return row("wrench.and.screwdriver", L("checklist.row.crew_deps.title"),
                m_crewDeps->ready() ? PairFlowStepStatus::done() : PairFlowStepStatus::failed(PairFlowReason::none),
-               LanguageManager::shared().L(m_crewDeps->detailKey()), {},
+               LanguageManager::text(m_crewDeps->detailKey()), {},
                m_crewDeps->ready() ? QString() : L("checklist.badge.optional"));
 }
 

@@ -17,17 +17,16 @@ QVariant SetupChecklistRowModel::data(const QModelIndex &index, int role) const
         return {};
     const SetupChecklistRowDescriptor &row = SetupChecklistContract::rows().at(index.row());
     const SetupChecklistState rowState = SetupChecklistContract::state(m_facts.observation(row.predicateKey));
-    const LanguageManager &language = LanguageManager::shared();
     switch (role) {
     case RowIdRole: return row.id;
-    case TitleRole: return language.L(row.titleKey);
-    case DetailRole: return language.L(detailKey(row, rowState));
+    case TitleRole: return LanguageManager::text(row.titleKey);
+    case DetailRole: return LanguageManager::text(detailKey(row, rowState));
     case StateRole: return SetupChecklistStates::rawValue(rowState);
     case SymbolRole: return symbol(rowState);
     case ToneRole: return int(tone(rowState));
     case ActionTitleRole: {
         const std::optional<QString> key = actionTitleKey(row.actionKey, rowState);
-        return key ? language.L(*key) : QString();
+        return key ? LanguageManager::text(*key) : QString();
     }
     default: return {};
     }

@@ -37,7 +37,7 @@ SetupChecklistStore::SetupChecklistStore(Dependencies dependencies, QObject *par
                 wake();
         });
     }
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, &m_rows, &SetupChecklistRowModel::retranslate);
+    LanguageManager::follow(&m_rows, &SetupChecklistRowModel::retranslate);
 }
 
 SetupChecklistStore *SetupChecklistStore::create(QQmlEngine *engine, QJSEngine *)
@@ -47,7 +47,7 @@ SetupChecklistStore *SetupChecklistStore::create(QQmlEngine *engine, QJSEngine *
 
 QString SetupChecklistStore::progressText() const
 {
-    return PairFlowFormat::progress(LanguageManager::shared().L(QStringLiteral("checklist.progress")), m_facts.readyCount(),
+    return PairFlowFormat::progress(LanguageManager::text(QStringLiteral("checklist.progress")), m_facts.readyCount(),
                                     SetupChecklistDesktopFacts::total());
 }
 

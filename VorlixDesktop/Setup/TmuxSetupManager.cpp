@@ -63,7 +63,7 @@ TmuxSetupManager::Dependencies TmuxSetupManager::Dependencies::standard(ProcessR
 TmuxSetupManager::TmuxSetupManager(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_files(m_deps.home, m_deps.recordPath)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &TmuxSetupManager::stateChanged);
+    LanguageManager::follow(this, &TmuxSetupManager::stateChanged);
     updateCanRevert();
 }
 

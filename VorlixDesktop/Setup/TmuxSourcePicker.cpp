@@ -36,9 +36,9 @@ std::optional<QString> recommendedSource(const QList<TmuxSourceCandidate> &among
 QString label(const QString &source)
 {
     if (source == QLatin1String("vorlix"))
-        return LanguageManager::shared().L(QStringLiteral("setup.tmux_source.vorlix"));
+        return LanguageManager::text(QStringLiteral("setup.tmux_source.vorlix"));
     if (source == QLatin1String("default"))
-        return LanguageManager::shared().L(QStringLiteral("setup.tmux_source.default"));
+        return LanguageManager::text(QStringLiteral("setup.tmux_source.default"));
     if (source.startsWith(QLatin1String("named:")))
         return source.mid(6);
     return source;

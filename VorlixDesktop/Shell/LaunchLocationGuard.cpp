@@ -35,7 +35,7 @@ std::optional<QString> LaunchLocationGuard::moveDestination(const QString &appIm
 QCoro::Task<QString> LaunchLocationGuard::move(QString appImagePath, QString destination)
 {
     auto progress = std::make_unique<QProgressDialog>(
-        LanguageManager::shared().L(QStringLiteral("launch_location.moving")), QString(), 0, 100);
+        LanguageManager::text(QStringLiteral("launch_location.moving")), QString(), 0, 100);
     progress->setWindowTitle(QStringLiteral("Vorlix Desktop"));
     progress->setWindowModality(Qt::ApplicationModal);
     progress->setCancelButton(nullptr);
@@ -82,15 +82,14 @@ QCoro::Task<bool> LaunchLocationGuard::checkAndOfferMove(QString appImagePath, Q
     const auto destination = moveDestination(appImagePath, home);
     if (!destination)
         co_return false;
-    LanguageManager &language = LanguageManager::shared();
     {
         QMessageBox ask(QMessageBox::Warning, QStringLiteral("Vorlix Desktop"),
-                        language.L(QStringLiteral("macos.launch_location_guard.move_vorlix_to_applications")));
+                        LanguageManager::text(QStringLiteral("macos.launch_location_guard.move_vorlix_to_applications")));
         ask.setInformativeText(QStringLiteral(
             "Vorlix is running from Downloads. Move it to Applications for updates and reliable background operation."));
         QPushButton *moveButton =
-            ask.addButton(language.L(QStringLiteral("launch_location.move")), QMessageBox::AcceptRole);
-        ask.addButton(language.L(QStringLiteral("launch_location.not_now")), QMessageBox::RejectRole);
+            ask.addButton(LanguageManager::text(QStringLiteral("launch_location.move")), QMessageBox::AcceptRole);
+        ask.addButton(LanguageManager::text(QStringLiteral("launch_location.not_now")), QMessageBox::RejectRole);
         ask.setDefaultButton(moveButton);
         ask.exec();
         if (ask.clickedButton() != moveButton)
@@ -100,7 +99,7 @@ QCoro::Task<bool> LaunchLocationGuard::checkAndOfferMove(QString appImagePath, Q
     if (error.isEmpty())
         co_return true;
     QMessageBox failed(QMessageBox::Warning, QStringLiteral("Vorlix Desktop"),
-                       language.L(QStringLiteral("macos.launch_location_guard.couldn_t_move_vorlix")));
+                       LanguageManager::text(QStringLiteral("macos.launch_location_guard.couldn_t_move_vorlix")));
     failed.setInformativeText(error);
     failed.exec();
     co_return false;

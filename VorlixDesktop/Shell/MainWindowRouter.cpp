@@ -110,7 +110,7 @@ void MainWindowRouter::goBack()
 QString MainWindowRouter::titleFor(const QString &id) const
 {
     const auto surface = VorlixSurface::find(id);
-    return surface ? LanguageManager::shared().L(surface->title) : id;
+    return surface ? LanguageManager::text(surface->title) : id;
 }
 
 QString MainWindowRouter::originTitle() const
@@ -119,9 +119,9 @@ QString MainWindowRouter::originTitle() const
     if (!destination)
         return {};
     if (*destination == QLatin1String("settings"))
-        return LanguageManager::shared().L(QStringLiteral("macos.settings_view.settings"));
+        return LanguageManager::text(QStringLiteral("macos.settings_view.settings"));
     if (*destination == QLatin1String("sign-in"))
-        return LanguageManager::shared().L(QStringLiteral("macos.account_sign_in_page.sign_in"));
+        return LanguageManager::text(QStringLiteral("macos.account_sign_in_page.sign_in"));
     return titleFor(*destination);
 }
 
@@ -134,7 +134,7 @@ QString MainWindowRouter::pageTitleKey(const QString &id) const
 QString MainWindowRouter::pageTitle(const QString &id) const
 {
     const QString key = pageTitleKey(id);
-    return key.isEmpty() ? QString() : LanguageManager::shared().L(key);
+    return key.isEmpty() ? QString() : LanguageManager::text(key);
 }
 
 QString MainWindowRouter::pageSymbol(const QString &id) const

@@ -49,7 +49,7 @@ StatusPanelModel::StatusPanelModel(const Stores &stores, QObject *parent) : QObj
     connect(latency, &RelayLatencyMonitor::latencyMsChanged, this, &StatusPanelModel::changed);
     connect(latency, &RelayLatencyMonitor::hasErrorChanged, this, &StatusPanelModel::changed);
     connect(&m_stores.updateChecker, &UpdateChecker::resultChanged, this, &StatusPanelModel::changed);
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &StatusPanelModel::changed);
+    LanguageManager::follow(this, &StatusPanelModel::changed);
 }
 
 void StatusPanelModel::openPairChecklistIfAsked()
@@ -210,13 +210,12 @@ bool StatusPanelModel::showsUpdateSection() const
 
 QString StatusPanelModel::latencyText() const
 {
-    const LanguageManager &language = LanguageManager::shared();
     const RelayLatencyMonitor *latency = m_stores.poller.latencyMonitor();
     if (const auto ms = latency->latencyMs())
-        return language.format(QStringLiteral("relay.latency"), {QString::number(*ms)});
+        return LanguageManager::text(QStringLiteral("relay.latency"), {QString::number(*ms)});
     if (latency->hasError())
-        return language.L(QStringLiteral("unreachable"));
-    return language.L(QStringLiteral("checking…"));
+        return LanguageManager::text(QStringLiteral("unreachable"));
+    return LanguageManager::text(QStringLiteral("checking…"));
 }
 
 QString StatusPanelModel::quitTitle() const

@@ -25,7 +25,7 @@ StatusTray::StatusTray(const Stores &stores, QQmlEngine &engine, QObject *parent
     : QObject(parent), m_stores(stores), m_engine(engine)
 {
     buildMenu();
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &StatusTray::retitleMenu);
+    LanguageManager::follow(this, &StatusTray::retitleMenu);
 }
 
 StatusTray::~StatusTray()

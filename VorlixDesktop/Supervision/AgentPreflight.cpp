@@ -17,7 +17,7 @@
 
 AgentPreflight::AgentPreflight(DaemonTool &tool, QObject *parent) : QObject(parent), m_tool(tool)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (!m_running.checked())
             Q_EMIT problemChanged();
     });

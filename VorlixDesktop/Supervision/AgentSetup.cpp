@@ -311,9 +311,9 @@ QString AgentSetup::fileChoiceTitle() const
 {
     switch (m_fileChoice) {
     case FileChoice::ProjectFolder:
-        return LanguageManager::shared().L(QStringLiteral("checklist.action.chooseProjectFolder"));
+        return LanguageManager::text(QStringLiteral("checklist.action.chooseProjectFolder"));
     case FileChoice::AgentBinary:
-        return LanguageManager::shared().L(QStringLiteral("checklist.action.locateAgent"));
+        return LanguageManager::text(QStringLiteral("checklist.action.locateAgent"));
     case FileChoice::None:
         break;
     }
@@ -342,7 +342,7 @@ void AgentSetup::applyFileChoice(FileChoice kind, const QString &path)
     if (kind != FileChoice::AgentBinary)
         return;
     if (!QFileInfo(path).isFile() || !SafePathProbe::isExecutable(path)) {
-        Q_EMIT errorRaised(LanguageManager::shared().L(QStringLiteral("checklist.row.agent.detail.locateNotExecutable")));
+        Q_EMIT errorRaised(LanguageManager::text(QStringLiteral("checklist.row.agent.detail.locateNotExecutable")));
         return;
     }
     AtomicFileWriter::ensureFolder(VorlixIdentity::resolveHome(), 0700);

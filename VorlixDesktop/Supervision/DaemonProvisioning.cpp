@@ -185,16 +185,15 @@ void DaemonProvisioning::showAlertIfStillCurrent(DaemonProvision::Failure failur
     if (m_failure != failure || !m_status.daemonStatusFresh() || m_status.isRunning()
         || !DaemonProvision::shouldPresentToUser(failure) || m_alert.isShown())
         return;
-    const LanguageManager &language = LanguageManager::shared();
     const QString tailKey = failure == DaemonProvision::Failure::liveReplaceRefused
         ? QStringLiteral("daemon_provision_failure.restart.body")
         : QStringLiteral("daemon_provision_failure.restart.manual");
     const QString text =
-        language.L(DaemonProvision::failureReasonKey(failure)) + QStringLiteral("\n\n") + language.L(tailKey);
-    setAlert(ProvisionAlert::shown(failure, language.L(DaemonProvision::presentationTitleKey(failure)), text,
-                                   {language.L(QStringLiteral("Restart Daemon")),
-                                    language.L(QStringLiteral("daemon_provision_failure.download")),
-                                    language.L(QStringLiteral("OK"))}));
+        LanguageManager::text(DaemonProvision::failureReasonKey(failure)) + QStringLiteral("\n\n") + LanguageManager::text(tailKey);
+    setAlert(ProvisionAlert::shown(failure, LanguageManager::text(DaemonProvision::presentationTitleKey(failure)), text,
+                                   {LanguageManager::text(QStringLiteral("Restart Daemon")),
+                                    LanguageManager::text(QStringLiteral("daemon_provision_failure.download")),
+                                    LanguageManager::text(QStringLiteral("OK"))}));
     startAlertMonitor();
     Q_EMIT failureAlertRequested(DaemonProvision::presentationTitleKey(failure), text);
 }

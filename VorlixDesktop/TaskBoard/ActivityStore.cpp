@@ -32,7 +32,7 @@ ActivityStore::ActivityStore(ProcessRunner &runner, QString toolPath, QObject *p
     // The summary's texts, the chart's and the mix's labels and a notice or
     // failure already shown are worded when read: announced again, they
     // follow a language switch.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         Q_EMIT summaryChanged();
         m_chart->refreshAll();
         m_agentMix->refreshAll();

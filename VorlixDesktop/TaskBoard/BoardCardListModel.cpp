@@ -7,7 +7,7 @@
 
 BoardCardListModel::BoardCardListModel(QObject *parent) : KeyedListModel(parent)
 {
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (!rows().isEmpty())
             Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {RollupTextRole});
     });

@@ -47,7 +47,7 @@ MacTaskBoardStore::MacTaskBoardStore(RelayClient client, std::unique_ptr<Control
         column = new BoardCardListModel(this);
     m_timeline = new TaskTimelineModel(this);
     // A failure already shown is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (m_loadState.isFailed())
             Q_EMIT loadStateChanged();
         if (!m_actionOutcome.isNone())

@@ -51,7 +51,7 @@ CrewControlManager::CrewControlManager(ActiveMachineStore &machines, CrewActions
       m_hasUsableRelayCredential(std::move(hasUsableRelayCredential))
 {
     // What is shown already is worded again in the new language.
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, [this] {
+    LanguageManager::follow(this, [this] {
         if (!m_loadState.text().isEmpty())
             Q_EMIT loadStateChanged();
         if (!m_actionOutcome.isNone())

@@ -76,7 +76,7 @@ QStringList AttachmentTexts::imageNameFilters() const
     QStringList patterns;
     for (const QByteArray &suffix : QImageReader::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
-    return {LanguageManager::shared().L(QStringLiteral("macos.terminal_drop.image_files")) + QStringLiteral(" (")
+    return {LanguageManager::text(QStringLiteral("macos.terminal_drop.image_files")) + QStringLiteral(" (")
             + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 

@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcColumnDrop, "com.quindarvel.vorlix-status.terminal-drop")
 TerminalColumnPresenter::TerminalColumnPresenter(QObject *parent) : QObject(parent)
 {
     connect(this, &TerminalColumnPresenter::inputsChanged, this, &TerminalColumnPresenter::changed);
-    connect(&LanguageManager::shared(), &LanguageManager::languageChanged, this, &TerminalColumnPresenter::changed);
+    LanguageManager::follow(this, &TerminalColumnPresenter::changed);
 }
 
 void TerminalColumnPresenter::setViewerModel(TerminalViewerModel *model)
