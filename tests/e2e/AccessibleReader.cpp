@@ -285,26 +285,28 @@ std::optional<AccessibleReader::Node> AccessibleReader::waitFor(const Node &root
                                                                 const QString &objectName,
                                                                 std::chrono::milliseconds bound) const
 {
-    const QDeadlineTimer deadline(TestTime::limit(bound));
-    do {
-        if (std::optional<Node> node = find(root, roleName, objectName))
-            return node;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(100);
-    } while (!deadline.hasExpired());
-    return std::nullopt;
+    return await(root, roleName, objectName, bound, false);
 }
 
 std::optional<AccessibleReader::Node> AccessibleReader::scrollTo(const Node &root, const QString &roleName,
                                                                  const QString &objectName,
                                                                  std::chrono::milliseconds bound) const
 {
+    return await(root, roleName, objectName, bound, true);
+}
+
+std::optional<AccessibleReader::Node> AccessibleReader::await(const Node &root, const QString &roleName,
+                                                              const QString &objectName,
+                                                              std::chrono::milliseconds bound, bool scrolling) const
+{
     const QDeadlineTimer deadline(TestTime::limit(bound));
     do {
         if (std::optional<Node> node = find(root, roleName, objectName))
             return node;
-        for (const Node &bar : findAll(root, [&](const Node &n) { return role(n) == QLatin1String("scroll bar"); }))
-            act(bar, QStringLiteral("Increase"));
+        if (scrolling) {
+            for (const Node &bar : findAll(root, [&](const Node &n) { return role(n) == QLatin1String("scroll bar"); }))
+                act(bar, QStringLiteral("Increase"));
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(100);
     } while (!deadline.hasExpired());

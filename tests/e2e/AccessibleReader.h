@@ -112,6 +112,8 @@ public:
     QString describe(const Node &node) const;
 
 private:
+    std::optional<Node> await(const Node &root, const QString &role, const QString &name,
+                              std::chrono::milliseconds bound, bool scrolling) const;
     QVariant property(const Node &node, const QString &interface, const QString &name) const;
     QList<QVariant> call(const Node &node, const QString &interface, const QString &method,
                          const QList<QVariant> &arguments = {}) const;

@@ -68,6 +68,13 @@ class KeyboardOnlyTest : public QObject {
         return reader().waitFor(m_session->window, QStringLiteral("panel"), title, 30s).has_value();
     }
 
+    // Presses a page's keys and waits for the page to show.
+    bool openPage(const QString &keys, const QString &title)
+    {
+        pressKeys(keys);
+        return pageShows(title);
+    }
+
     bool focused(const QString &role, const QString &name)
     {
         const auto node = reader().find(m_session->window, role, name);
@@ -145,8 +152,7 @@ class KeyboardOnlyTest : public QObject {
     // `option`, its terminal holding the keyboard.
     void openAwaitingPane(const QString &keys, const QString &paneId, const QString &option)
     {
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+0"), QStringLiteral("Live Terminal")), qPrintable(report()));
         QVERIFY2(pickPane(keys, paneId), qPrintable(report()));
         QVERIFY2(reader().waitFor(m_session->window, QStringLiteral("push button"), option, 30s), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
@@ -215,10 +221,8 @@ private Q_SLOTS:
         Session &s = *m_session;
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+2"), s.shell), qPrintable(report()));
         QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
-        pressKeys(QStringLiteral("ctrl+shift+1"));
-        QVERIFY2(pageShows(QStringLiteral("Agent Team")), qPrintable(report()));
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+1"), QStringLiteral("Agent Team")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+0"), QStringLiteral("Live Terminal")), qPrintable(report()));
         // Picked again, the shell's terminal is made anew and takes the keyboard.
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+1"), s.agent), qPrintable(report()));
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+2"), s.shell), qPrintable(report()));
@@ -260,10 +264,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, keys);
         QFETCH(QString, page);
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
-        pressKeys(keys);
-        QVERIFY2(pageShows(page), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+0"), QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(openPage(keys, page), qPrintable(report()));
         // Its title is a heading, as a screen reader's heading keys find it.
         const auto headings = [&] {
             return reader().findAll(m_session->window, [&](const AccessibleReader::Node &node) {
@@ -280,8 +282,7 @@ private Q_SLOTS:
     {
         const std::optional<qint64> pid = m_session->rig.daemonPid();
         QVERIFY(pid);
-        pressKeys(QStringLiteral("ctrl+shift+6"));
-        QVERIFY2(pageShows(QStringLiteral("Devices")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+6"), QStringLiteral("Devices")), qPrintable(report()));
         const QString button = QStringLiteral("Status Panel");
         QVERIFY2(tabTo(QStringLiteral("push button"), button, 120), qPrintable(report()));
         pressKeys(QStringLiteral("Return"));
@@ -316,8 +317,7 @@ private Q_SLOTS:
     void theAwaitingCardIsAnAlert()
     {
         Session &s = *m_session;
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+0"), QStringLiteral("Live Terminal")), qPrintable(report()));
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+3"), s.typed), qPrintable(report()));
         const QString question = QStringLiteral("Deploy now?");
         const auto alert = [&] {
@@ -405,10 +405,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, keys);
         QFETCH(QString, page);
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
-        pressKeys(keys);
-        QVERIFY2(pageShows(page), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+0"), QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(openPage(keys, page), qPrintable(report()));
         const auto pane = reader().find(m_session->window, QStringLiteral("panel"), page);
         QVERIFY(pane);
         QVERIFY2(RealAppRig::waitUntil(
@@ -433,8 +431,7 @@ private Q_SLOTS:
     // port is typed.
     void disabledControlsReadAsDisabled()
     {
-        pressKeys(QStringLiteral("ctrl+shift+4"));
-        QVERIFY2(pageShows(QStringLiteral("Local Servers")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+4"), QStringLiteral("Local Servers")), qPrintable(report()));
         const auto add = reader().findByIdentifier(m_session->window, QStringLiteral("local-servers-add-button"));
         QVERIFY2(add, qPrintable(report()));
         QVERIFY2(!reader().has(*add, AccessibleReader::State::Enabled), qPrintable(report()));
@@ -446,8 +443,7 @@ private Q_SLOTS:
     void settingsChoicesByReturn()
     {
         Session &s = *m_session;
-        pressKeys(QStringLiteral("ctrl+shift+comma"));
-        QVERIFY2(pageShows(QStringLiteral("Settings")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+comma"), QStringLiteral("Settings")), qPrintable(report()));
         const auto tabs = reader().waitFor(s.window, QStringLiteral("page tab list"), QStringLiteral("Settings"), 10s);
         QVERIFY2(tabs, qPrintable(report()));
         const QString storage = QStringLiteral("Storage");
@@ -507,8 +503,7 @@ private Q_SLOTS:
     void theSidebarKeepsTheKeyboard()
     {
         Session &s = *m_session;
-        pressKeys(QStringLiteral("ctrl+shift+0"));
-        QVERIFY2(pageShows(QStringLiteral("Live Terminal")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+0"), QStringLiteral("Live Terminal")), qPrintable(report()));
         QVERIFY2(pickPane(QStringLiteral("ctrl+alt+1"), s.agent), qPrintable(report()));
         const auto list = reader().find(s.window, QStringLiteral("list"), QStringLiteral("Panes"));
         QVERIFY(list);
@@ -559,8 +554,7 @@ private Q_SLOTS:
     void thePanelRowsByKeyboard()
     {
         Session &s = *m_session;
-        pressKeys(QStringLiteral("ctrl+shift+6"));
-        QVERIFY2(pageShows(QStringLiteral("Devices")), qPrintable(report()));
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+6"), QStringLiteral("Devices")), qPrintable(report()));
         QVERIFY2(tabTo(QStringLiteral("push button"), QStringLiteral("Status Panel"), 120), qPrintable(report()));
         pressKeys(QStringLiteral("Return"));
         const QString pair = QStringLiteral("Pair with Code…");
