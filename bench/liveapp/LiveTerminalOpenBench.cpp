@@ -26,6 +26,7 @@
 #include "support/AppFixture.h"
 #include "support/AsyncWait.h"
 #include "support/InterleavedPairs.h"
+#include "support/OffscreenRun.h"
 #include "support/TempHome.h"
 
 #include <App/AppRendering.h>
@@ -368,10 +369,7 @@ int idleHiddenConnections(int seconds)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    runOffscreen();
     qputenv("VORLIX_DAEMON_BIN", VORLIX_DAEMON_BIN);
     TempHome home;
     // The app's own renderer and web engine set-up: its pages share one renderer process.

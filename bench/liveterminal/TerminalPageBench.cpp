@@ -12,6 +12,7 @@
 #include "TerminalViewWindow.h"
 
 #include "support/InterleavedPairs.h"
+#include "support/OffscreenRun.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
 
@@ -29,7 +30,6 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
@@ -140,10 +140,7 @@ BENCHMARK(BM_XtermParse)->UseManualTime()->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    runOffscreen();
     TempHome home;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QtWebEngineQuick::initialize();

@@ -22,6 +22,7 @@
 #include "support/AccountToken.h"
 #include "support/AppFixture.h"
 #include "support/GuiStallProbe.h"
+#include "support/OffscreenRun.h"
 #include "support/TempHome.h"
 #include "support/TestWait.h"
 
@@ -45,7 +46,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 using nlohmann::json;
 
@@ -199,10 +199,7 @@ json port(int64_t number, const char *origin)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    runOffscreen();
     qputenv("VORLIX_DAEMON_BIN", VORLIX_DAEMON_BIN);
     TempHome home;
     prepareAppRendering();
