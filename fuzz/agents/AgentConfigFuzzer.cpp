@@ -24,13 +24,6 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -53,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!QDir().mkpath(folder))
         std::abort();
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    write(path, bytes);
+    FuzzHome::write(path, bytes);
 
     try {
         AgentPermissionInstaller::ensureEnabled(base);

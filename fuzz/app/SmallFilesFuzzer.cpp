@@ -35,17 +35,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
@@ -77,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 6: {
         static const QString report = home.path(QStringLiteral("VorlixDesktop-2026-01-02-030405.ips"));
-        write(report, bytes);
+        FuzzHome::write(report, bytes);
         (void)CrashReportCore::buildCrashRecord({report, QStringLiteral("VorlixDesktop"), QDateTime()},
                                                 QStringLiteral("crash"), QStringLiteral("1.0"));
         break;
@@ -91,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)MachineTarget::fromJson(bytes);
         break;
     case 9:
-        write(DiagnosticsSettingsFile::path(), bytes);
+        FuzzHome::write(DiagnosticsSettingsFile::path(), bytes);
         (void)DiagnosticsSettingsFile::boolValue(QStringLiteral("shareCrashReports"));
         (void)DiagnosticsSettingsFile::switchValue(QStringLiteral("recordActivity"));
         break;
     case 10: {
         static const QString record = home.path(QStringLiteral("tmux-setup.json"));
-        write(record, bytes);
+        FuzzHome::write(record, bytes);
         TmuxConfigInstall(home.home(), record).recordPluginManager();
         break;
     }

@@ -12,29 +12,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QString path = FuzzHome::instance().path(QStringLiteral("port-allowlist.json"));
     static const QString again = FuzzHome::instance().path(QStringLiteral("port-allowlist-again.json"));
-    write(path, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    FuzzHome::write(path, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     const PortAllowlistStore::Contents contents = PortAllowlistStore(path).read();
     if (contents.state != PortAllowlistStore::FileState::Valid) {
         if (!contents.entries.isEmpty() || contents.problem.isEmpty())
             std::abort();
         return 0;
     }
-    write(again, PortAllowlistStore::encode(contents.entries));
+    FuzzHome::write(again, PortAllowlistStore::encode(contents.entries));
     const PortAllowlistStore::Contents reread = PortAllowlistStore(again).read();
     if (reread.state != PortAllowlistStore::FileState::Valid || reread.entries != contents.entries)
         std::abort();

@@ -33,3 +33,10 @@ FuzzHome::FuzzHome() : m_dir(QDir::tempPath() + QStringLiteral("/vorlix-fuzz-XXX
     for (const char *name : {"MOSSY_LANTERN_HOME", "VORLIX_DESKTOP_STATE_DIR", "CONTROL_TOKEN"})
         qunsetenv(name);
 }
+
+void FuzzHome::write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}

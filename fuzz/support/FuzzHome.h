@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,6 +19,10 @@ public:
     QString vorlixHome() const { return path(QStringLiteral("home/.vorlix")); }
     // A path under root().
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+
+    // Puts `bytes` in the file at `path`, whole, or ends the process: a target
+    // must never read a file it failed to write.
+    static void write(const QString &path, const QByteArray &bytes);
 
 private:
     FuzzHome();
