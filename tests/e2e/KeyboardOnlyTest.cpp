@@ -288,6 +288,10 @@ private Q_SLOTS:
         pressKeys(QStringLiteral("Return"));
         QVERIFY2(reader().waitFor(m_session->window, QStringLiteral("label"), QStringLiteral("PID %1").arg(*pid), 20s),
                  qPrintable(report()));
+        // The panel's first opening in a home brings the setup guidance up
+        // behind it a moment later; closed before that, the guidance page
+        // would take the keyboard as it loads.
+        QVERIFY2(pageShows(QStringLiteral("Get this computer ready")), qPrintable(report()));
         pressKeys(QStringLiteral("Escape"));
         QVERIFY2(RealAppRig::waitUntil(
                      [&] { return !reader().find(m_session->window, QStringLiteral("label"), QStringLiteral("PID %1").arg(*pid)); }, 10s),
