@@ -174,20 +174,28 @@ Item {
                             font: FontScale.subtitle
                             color: VovevTheme.textPrimary
                         }
-                        Repeater {
+                        // One row per agent kind the tool recorded, however many.
+                        BoundedListView {
+                            objectName: "activityMixList"
+                            spacing: 8
+                            maximumHeight: 240
                             model: page.store.agentMix
                             delegate: RowLayout {
+                                required property int index
                                 required property string label
                                 required property int tint
                                 required property string duration
                                 required property real fraction
-                                Layout.fillWidth: true
+                                // A kind the app has no name for is the tool's own word.
+                                readonly property string shownLabel: TextBounds.name(OutsideName.shown(label))
+                                objectName: "activityMixRow-" + index
+                                width: ListView.view.width
                                 spacing: 8
                                 Accessible.role: Accessible.StaticText
-                                Accessible.name: label + " " + duration
+                                Accessible.name: shownLabel + " " + duration
                                 Text {
                                     Layout.preferredWidth: 60
-                                    text: label
+                                    text: shownLabel
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font: FontScale.caption
