@@ -56,7 +56,7 @@ Item {
     implicitHeight: column.implicitHeight + 16
     implicitWidth: 420
     Accessible.role: Accessible.Grouping
-    Accessible.name: card.hasTitle ? card.title : kindLabel.text
+    Accessible.name: card.hasTitle ? TextBounds.name(card.title) : kindLabel.text
     Accessible.description: AccessibleIdentifiers.describe(objectName)
 
     VovevCard { anchors.fill: parent }
@@ -173,11 +173,16 @@ Item {
             visible: view.card.options.length > 0
             Layout.fillWidth: true
             spacing: 4
-            Repeater {
+            // However many options the card offers, they are at most
+            // `maximumHeight` high and the rest scroll within it.
+            BoundedListView {
+                objectName: "card-options"
+                spacing: 4
+                maximumHeight: 320
                 model: view.card.options
                 delegate: DecisionOptionRow {
                     required property cardOption modelData
-                    Layout.fillWidth: true
+                    width: ListView.view.width
                     option: modelData
                     cardIsOpen: view.isOpen
                     answerable: view.block.canAnswer
@@ -284,12 +289,18 @@ Item {
             Accessible.name: text
         }
 
-        Repeater {
+        BoundedListView {
+            objectName: "card-sections"
+            visible: count > 0
+            Layout.topMargin: 2
+            spacing: 6
+            maximumHeight: 480
             model: view.card.sections
             delegate: ColumnLayout {
                 required property cardSection modelData
-                Layout.fillWidth: true
-                Layout.topMargin: 2
+                required property int index
+                objectName: "card-section-" + index
+                width: ListView.view.width
                 spacing: 2
                 Text {
                     visible: modelData.hasHeading
@@ -318,36 +329,36 @@ Item {
             }
         }
 
-        GridLayout {
-            visible: view.card.facts.length > 0
-            Layout.fillWidth: true
+        // Label and value per fact; the labels' column is as wide as the
+        // widest label made so far, at most a third of the card.
+        BoundedListView {
+            id: facts
+            objectName: "card-facts"
+            visible: count > 0
             Layout.topMargin: 2
-            columns: 2
-            columnSpacing: 12
-            rowSpacing: 2
-            Repeater {
-                model: view.card.facts
-                delegate: Text {
-                    required property cardFact modelData
+            spacing: 2
+            maximumHeight: 240
+            property real widestLabel: 0
+            model: view.card.facts
+            delegate: RowLayout {
+                required property cardFact modelData
+                required property int index
+                objectName: "card-fact-" + index
+                width: ListView.view.width
+                spacing: 12
+                Text {
+                    Layout.preferredWidth: Math.min(facts.widestLabel, facts.width / 3)
                     Layout.alignment: Qt.AlignLeft | Qt.AlignBaseline
-                    text: modelData.label.toUpperCase()
+                    text: TextBounds.name(modelData.label).toUpperCase()
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     font: FontScale.micro
                     color: VovevTheme.textMuted
-                    Layout.row: index
-                    Layout.column: 0
-                    required property int index
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    Component.onCompleted: facts.widestLabel = Math.max(facts.widestLabel, implicitWidth)
                 }
-            }
-            Repeater {
-                model: view.card.facts
-                delegate: TextEdit {
-                    required property cardFact modelData
-                    required property int index
-                    Layout.row: index
-                    Layout.column: 1
+                TextEdit {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignLeft | Qt.AlignBaseline
                     text: TextBounds.bounded(modelData.value).shown
@@ -364,44 +375,48 @@ Item {
             }
         }
 
-        ColumnLayout {
-            visible: view.card.artifacts.length > 0
-            Layout.fillWidth: true
+        BoundedListView {
+            id: artifacts
+            objectName: "card-artifacts"
+            visible: count > 0
             Layout.topMargin: 2
             spacing: 2
-            Repeater {
-                model: view.card.artifacts
-                delegate: RowLayout {
-                    required property cardArtifact modelData
+            maximumHeight: 240
+            model: view.card.artifacts
+            delegate: RowLayout {
+                required property cardArtifact modelData
+                required property int index
+                objectName: "card-artifact-" + index
+                width: ListView.view.width
+                spacing: 4
+                SymbolIcon {
+                    name: modelData.symbol
+                    size: 10
+                    font.weight: Font.DemiBold
+                    color: VovevTheme.textMuted
+                }
+                Text {
+                    Layout.maximumWidth: artifacts.width / 2
+                    text: TextBounds.name(modelData.label)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: FontScale.captionSemibold
+                    color: VovevTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                TextEdit {
                     Layout.fillWidth: true
-                    spacing: 4
-                    SymbolIcon {
-                        name: modelData.symbol
-                        size: 10
-                        font.weight: Font.DemiBold
-                        color: VovevTheme.textMuted
-                    }
-                    Text {
-                        text: modelData.label
-                        textFormat: Text.PlainText
-                        font: FontScale.captionSemibold
-                        color: VovevTheme.textPrimary
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    TextEdit {
-                        Layout.fillWidth: true
-                        text: TextBounds.bounded(modelData.ref).shown
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        font: FontScale.mono
-                        color: VovevTheme.textMuted
-                        clip: true
-                        selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: TextBounds.name(text)
-                    }
+                    text: TextBounds.bounded(modelData.ref).shown
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    font: FontScale.mono
+                    color: VovevTheme.textMuted
+                    clip: true
+                    selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: TextBounds.name(text)
                 }
             }
         }

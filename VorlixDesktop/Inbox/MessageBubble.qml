@@ -77,11 +77,20 @@ Item {
                 font: FontScale.footnote
                 color: VovevTheme.textMuted
             }
-            Repeater {
+            // However many sections, they are at most `maximumHeight` high
+            // and the rest scroll within it.
+            BoundedListView {
+                objectName: "inbox-message-sections"
+                visible: count > 0
+                width: parent.width
+                spacing: 3
+                maximumHeight: 360
                 model: bubble.message.sections
                 delegate: Column {
                     required property cardSection modelData
-                    width: column.width
+                    required property int index
+                    objectName: "inbox-message-section-" + index
+                    width: ListView.view.width
                     spacing: 1
                     Text {
                         visible: modelData.hasHeading

@@ -410,6 +410,61 @@ private Q_SLOTS:
         QCOMPARE(textsOf(20001), 0);
     }
 
+    // A message of 10,000 options, sections, facts or artifacts: its list
+    // makes the rows in sight, shows the first and scrolls to the last.
+    void aCardOfTenThousandRowsMakesOnlyTheRowsInSight_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("decision options") << "options" << "card-options" << "decision-option-k";
+        QTest::newRow("card sections") << "sections" << "card-sections" << "card-section-";
+        QTest::newRow("card facts") << "facts" << "card-facts" << "card-fact-";
+        QTest::newRow("card artifacts") << "artifacts" << "card-artifacts" << "card-artifact-";
+        QTest::newRow("message sections") << "message sections" << "inbox-message-sections" << "inbox-message-section-";
+    }
+    void aCardOfTenThousandRowsMakesOnlyTheRowsInSight()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, list);
+        QFETCH(QString, row);
+        const double now = InboxRecords::nowMs();
+        json rows = json::array();
+        for (int i = 0; i < 10000; ++i) {
+            const std::string n = std::to_string(i);
+            if (field == QLatin1String("options"))
+                rows.push_back({{"k", "k" + n}, {"label", "Option " + n}});
+            else if (field == QLatin1String("facts"))
+                rows.push_back({{"label", "Fact " + n}, {"value", "value " + n}});
+            else if (field == QLatin1String("artifacts"))
+                rows.push_back({{"label", "Build " + n}, {"ref", "ci/" + n}, {"kind", "link"}});
+            else
+                rows.push_back({{"heading", "Part " + n}, {"content", "content " + n}});
+        }
+        json message{{"id", 1}, {"kind", "report"}, {"direction", "in"}, {"title", "Many"}, {"createdAtMs", now - 60000}};
+        if (field == QLatin1String("options")) {
+            message = InboxRecords::decisionMessage(1, "Pick one", "", now - 60000);
+            message["payload"]["decision"]["options"] = rows;
+            message["payload"]["decision"]["recommended"] = "k1";
+        } else if (field == QLatin1String("message sections")) {
+            message["payload"] = {{"sections", rows}};
+        } else {
+            message["payload"] = {{"card", "progress"}, {field.toStdString(), rows}};
+        }
+        m_inbox->putThread(InboxRecords::threadJson("many", "Many", now - 60000.0, 1, 0));
+        m_inbox->setMessages(QStringLiteral("many"), json::array({message}));
+        InboxStore *inbox = store();
+        QVERIFY(inbox);
+        inbox->load();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-thread-many")), 10000);
+        m_app->click(shown(QStringLiteral("inbox-thread-many")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("inbox-row-1")), 20000);
+        QQuickItem *message1 = shown(QStringLiteral("inbox-row-1"));
+        const QString fault = lazyListFault(message1, visibleNamed(message1, list), row, row + QLatin1Char('0'),
+                                            row + QStringLiteral("9999"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     // Every row's age is said in the app's language, and a switch re-words
     // the rows on screen.
     void rowAgesFollowTheLanguage()
