@@ -32,43 +32,49 @@ ColumnLayout {
         font: FontScale.footnote
         color: VovevTheme.textMuted
     }
-    Repeater {
+    // However many files the tool found, the group is at most
+    // `maximumHeight` high and the rest scroll within it.
+    BoundedListView {
+        objectName: "uninstallItems"
+        spacing: 6
+        maximumHeight: 280
         model: group.items
-        ColumnLayout {
+        delegate: ColumnLayout {
+            id: item
             required property string key
             required property string title
             required property string line
             required property string reason
             objectName: "uninstallItem-" + key
-            Layout.fillWidth: true
+            width: ListView.view.width
             spacing: 2
             Text {
                 Layout.fillWidth: true
-                text: parent.title
+                text: TextBounds.bounded(item.title).shown
                 textFormat: Text.PlainText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
                 wrapMode: Text.Wrap
                 font: FontScale.body
                 color: VovevTheme.textPrimary
             }
             TextEdit {
                 Layout.fillWidth: true
-                text: parent.line
+                text: TextBounds.bounded(item.line).shown
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
                 font: FontScale.mono
                 color: VovevTheme.textMuted
             }
             Text {
                 Layout.fillWidth: true
-                visible: parent.reason !== ""
-                text: parent.reason
+                visible: item.reason !== ""
+                text: TextBounds.bounded(item.reason).shown
                 textFormat: Text.PlainText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
                 wrapMode: Text.Wrap
                 font: FontScale.footnote
                 color: VovevTheme.textMuted

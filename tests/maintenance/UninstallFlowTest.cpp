@@ -7,6 +7,7 @@
 #include "MaintenanceHome.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/MadeItems.h"
 #include "support/TempHome.h"
 
 #include <Foundation/LanguageManager.h>
@@ -287,6 +288,49 @@ private Q_SLOTS:
         QVERIFY(manager().completion().contains(MaintenanceHome::file(QStringLiteral("bin"))));
         QVERIFY(!shown(QStringLiteral("uninstallRemoveLocalData"))->isEnabled());
         QVERIFY(m_app->render(QStringLiteral("uninstall-removed")));
+    }
+
+    // A plan of 10,000 recorded files: the group makes only the rows in
+    // sight, shows its first and scrolls to its last.
+    void aPlanOfTenThousandFilesMakesOnlyTheRowsInSight()
+    {
+        QVERIFY(install({"app"}));
+        // The one record made again for 9,999 copies of its file.
+        QFile file(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        InstallManifest manifest = InstallManifest::decode(file.readAll());
+        file.close();
+        QCOMPARE(manifest.mutations.size(), 1);
+        const MutationRecord original = manifest.mutations.constFirst();
+        QFile source(original.target);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray contents = source.readAll();
+        for (int i = 1; i < 10000; ++i) {
+            MutationRecord copy = original;
+            copy.id = QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0'));
+            copy.target = installed(copy.id);
+            QFile target(copy.target);
+            QVERIFY(target.open(QIODevice::WriteOnly) && target.write(contents) == contents.size());
+            manifest.mutations.append(copy);
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(manifest.encode()) > 0);
+        file.close();
+
+        QVERIFY(m_app->showMainWindow());
+        m_app->context().router.setSettingsTab(QStringLiteral("advanced"));
+        m_app->showSurface(QStringLiteral("settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-uninstall-preview")), 10000);
+        m_app->click(shown(QStringLiteral("settings-uninstall-preview")));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().kind() == UninstallManager::Kind::Preview, 60000);
+        UninstallItemModel *model = manager().willRemove();
+        QCOMPARE(model->rowCount(), 10000);
+        const auto keyOf = [&](int row) { return model->data(model->index(row), UninstallItemModel::KeyRole).toString(); };
+        QQuickItem *group = shown(QStringLiteral("uninstallWillRemove"));
+        QVERIFY(group);
+        const QString fault = lazyListFault(group, shown(QStringLiteral("uninstallItems"), group), QStringLiteral("uninstallItem-"),
+                                            QStringLiteral("uninstallItem-") + keyOf(0), QStringLiteral("uninstallItem-") + keyOf(9999));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A failure the app words itself (here: no tool to run) reads in the
