@@ -33,7 +33,11 @@ ColumnLayout {
         font: FontScale.bodyRegular
         color: VovevTheme.textMuted
     }
-    Repeater {
+    // However many computers the account holds, the choice is at most
+    // `maximumHeight` high and the rest scroll within it.
+    BoundedListView {
+        objectName: "recoveryCandidates"
+        maximumHeight: 240
         model: card.store.recoveryCandidates
         delegate: Button {
             id: candidate
@@ -43,11 +47,13 @@ ColumnLayout {
             required property bool selected
             HeldPlace { id: place; item: candidate }
 
+            readonly property string shownName: TextBounds.name(OutsideName.shown(name))
+
             objectName: "recoveryCandidate-" + candidateId
-            Layout.fillWidth: true
+            width: ListView.view.width
             flat: true
             padding: 4
-            Accessible.name: name
+            Accessible.name: shownName
             Accessible.checkable: true
             Accessible.checked: selected
             Accessible.onPressAction: clicked()
@@ -65,8 +71,10 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
-                        text: OutsideName.shown(candidate.name)
+                        Layout.fillWidth: true
+                        text: candidate.shownName
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font: FontScale.body
                         color: VovevTheme.textPrimary
                     }

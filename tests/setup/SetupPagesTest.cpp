@@ -14,6 +14,7 @@
 #include "support/AccountToken.h"
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
+#include "support/MadeItems.h"
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
@@ -103,7 +104,7 @@ private Q_SLOTS:
     void init()
     {
         // The replacement case starts signed in, on a daemon with no credential.
-        if (QByteArray(QTest::currentTestFunction()) == "replacingAnOlderComputerUsesThePasswordOnce") {
+        if (QByteArray(QTest::currentTestFunction()).startsWith("replacing")) {
             QFile::remove(qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/daemon/.env"));
             RelayAuthTokenStore::save(TestAccount::token());
         }
@@ -277,6 +278,29 @@ private Q_SLOTS:
         QFile settings(TempHome::current()->home() + QStringLiteral("/.claude/settings.json"));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("bypassPermissions"));
+    }
+
+    // Asked to replace one of 10,000 computers: the choice makes only the
+    // rows in sight, shows the first and scrolls to the last.
+    void replacingOneOfTenThousandComputersMakesOnlyTheRowsInSight()
+    {
+        RelayPeer &relay = m_app->relay();
+        nlohmann::json candidates = nlohmann::json::array();
+        for (int id = 1; id <= 10000; ++id)
+            candidates.push_back({{"id", id}, {"machine_name", "laptop-" + std::to_string(id)}, {"last_seen_at", "2026-01-02T03:04:05Z"}});
+        relay.on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}, {"displayName", "Dana"}}));
+        relay.on("POST", "/api/daemons/pair-init",
+                 RelayPeerReply::json(403, {{"error", "phone_pairing_required"}, {"recovery_candidates", candidates}}));
+        m_app->context().poller.registration().autoRegisterIfNeeded();
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->context().poller.accountRegistrationState().kindName(),
+                                  QStringLiteral("replaceNeeded"), 20000);
+        m_app->showSurface(QStringLiteral("pair-qr-admission"));
+        m_app->context().pairingSetup.setShowQRDialog(false);
+        QTRY_VERIFY(m_app->item(QStringLiteral("macRecoveryCard")) && m_app->item(QStringLiteral("macRecoveryCard"))->isVisible());
+        QQuickItem *card = m_app->item(QStringLiteral("macRecoveryCard"));
+        const QString fault = lazyListFault(card, shownItem(card, QStringLiteral("recoveryCandidates")), QStringLiteral("recoveryCandidate-"),
+                                            QStringLiteral("recoveryCandidate-1"), QStringLiteral("recoveryCandidate-10000"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void replacingAnOlderComputerUsesThePasswordOnce()
