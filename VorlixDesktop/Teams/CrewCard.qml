@@ -41,7 +41,6 @@ Item {
 
     objectName: "crew-card-" + crewId
     implicitHeight: column.implicitHeight
-    Layout.fillWidth: true
 
     VovevCard { anchors.fill: parent }
 
@@ -69,7 +68,7 @@ Item {
                 Layout.fillHeight: true
                 Accessible.role: Accessible.Button
                 Accessible.name: LanguageManager.fill(qsTr("macos.crew.accessibility_summary"),
-                                        [card.shownName, card.expanded ? qsTr("macos.crew.expanded") : qsTr("macos.crew.collapsed"), card.memberCount])
+                                        [TextBounds.name(OutsideName.shown(card.shownName)), card.expanded ? qsTr("macos.crew.expanded") : qsTr("macos.crew.collapsed"), card.memberCount])
                 Accessible.description: card.expanded ? qsTr("macos.crew.toggle_collapse") : qsTr("macos.crew.toggle_expand")
                 Accessible.onPressAction: clicked()
                 onClicked: card.page.toggleExpanded(card.crewId)
@@ -104,8 +103,8 @@ Item {
                         maximumLineCount: 1
                         Accessible.ignored: true
                         HoverHandler { id: titleHover }
-                        PlainToolTip {
-                            visible: titleHover.hovered
+                        LazyToolTip {
+                            shown: titleHover.hovered
                             text: OutsideName.shown(card.shownName)
                         }
                     }
@@ -205,12 +204,12 @@ Item {
                 rowControl: GlassButtonStyle.IconRowControl
                 iconName: card.removing ? "ellipsis" : "trash"
                 enabled: !card.removing && (card.isAgentGroup ? card.page.confirmations.canConfirmGroupClose : card.page.confirmations.canConfirmRemove)
-                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [OutsideName.shown(card.project)])
+                text: card.isAgentGroup ? qsTr("Close group") : LanguageManager.fill(qsTr("macos.crew.remove_team"), [TextBounds.name(OutsideName.shown(card.project))])
                 onPressed: place.pressStarted()
                 onClicked: if (place.takePress()) card.page.confirmations.askRemove(card.crewId)
                 HoverHandler { id: removeHover }
-                PlainToolTip {
-                    visible: removeHover.hovered
+                LazyToolTip {
+                    shown: removeHover.hovered
                     text: removeButton.text
                 }
             }
@@ -233,7 +232,8 @@ Item {
                 anchors.topMargin: 8
                 spacing: 0
 
-                // A team: its manager, its workers, add agents and routing.
+                // A team: its manager, its workers, add agents and routing; a
+                // group: its panes.
                 RowLayout {
                     visible: !card.isAgentGroup
                     Layout.bottomMargin: 6
@@ -245,7 +245,7 @@ Item {
                         font: FontScale.caption
                         color: VovevTheme.textPrimary
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Accessible.name: TextBounds.name(text)
                     }
                     CrewChip {
                         visible: card.managerModel !== ""
@@ -262,13 +262,37 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Repeater {
-                    model: card.isAgentGroup || !card.expanded ? null : card.members
-                    delegate: CrewMemberRow {
-                        Layout.fillWidth: true
+                // The team's workers or the group's panes: however many,
+                // a few rows' height shows and the rest scroll within it;
+                // only the rows in sight are made.
+                ListView {
+                    id: memberList
+                    objectName: "crew-members-" + card.crewId
+                    visible: card.expanded && count > 0
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight + topMargin + bottomMargin, 360)
+                    topMargin: 4
+                    bottomMargin: 4
+                    spacing: 8
+                    clip: true
+                    interactive: contentHeight + topMargin + bottomMargin > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    model: card.expanded ? card.members : null
+                    delegate: card.isAgentGroup ? groupMemberRow : teamMemberRow
+                    FocusScrollFollower { flickable: memberList }
+                }
+                Component {
+                    id: teamMemberRow
+                    CrewMemberRow {
+                        width: memberList.width
                         page: card.page
                         crewId: card.crewId
                     }
+                }
+                Component {
+                    id: groupMemberRow
+                    CrewGroupMemberRow { width: memberList.width }
                 }
                 CrewAddAgentsRow {
                     visible: !card.isAgentGroup
@@ -292,13 +316,7 @@ Item {
                     sourceComponent: CrewRoutingSection { project: card.project }
                 }
 
-                // A group: its panes and when it was made.
-                Repeater {
-                    model: card.isAgentGroup && card.expanded ? card.members : null
-                    delegate: CrewGroupMemberRow {
-                        Layout.fillWidth: true
-                    }
-                }
+                // A group: when it was made.
                 Text {
                     visible: card.isAgentGroup && card.createdText !== ""
                     Layout.topMargin: 4

@@ -3,6 +3,8 @@
 #include "CrewMemberListModel.h"
 #include "CrewPageRules.h"
 
+#include <UiKit/BoundedText.h>
+
 CrewCardListModel::CrewCardListModel(QObject *parent) : KeyedListModel(parent) {}
 
 void CrewCardListModel::setEntries(const QList<CrewInfo> &entries, const QSet<QString> &expanded)
@@ -30,11 +32,11 @@ QVariant CrewCardListModel::rowData(const CrewCardRow &row, int role) const
     const CrewInfo &e = row.crew;
     switch (role) {
     case CrewIdRole: return e.crewId;
-    case ShownNameRole: return e.shownName();
+    case ShownNameRole: return BoundedText::row(e.shownName());
     case ProjectRole: return e.project;
     case IsAgentGroupRole: return e.isAgentGroup;
     case ManagerPaneIdRole: return e.managerPaneId;
-    case ManagerModelRole: return e.managerModel;
+    case ManagerModelRole: return BoundedText::row(e.managerModel);
     case MembersRole: return QVariant::fromValue(m_members.value(e.crewId));
     case MemberCountRole: return int(e.members.size());
     case WorkerCountRole: return int(CrewPageRules::workers(e).size());

@@ -18,9 +18,9 @@ struct CrewCardRow {
     bool operator==(const CrewCardRow &) const = default;
 };
 
-// The cards of one block of the roster (teams, or groups), in the page's
-// order, keyed by crew, each with its header facts and its members' rows. A
-// card keeps its delegate (and what the user typed in it) while its crew stays.
+// The cards of the roster (its teams, then its groups), in the page's order,
+// keyed by crew, each with its header facts and its members' rows. A card
+// keeps its delegate (and what the user typed in it) while its crew stays.
 class CrewCardListModel : public KeyedListModel<CrewCardRow> {
     Q_OBJECT
     QML_ELEMENT

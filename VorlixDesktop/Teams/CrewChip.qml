@@ -10,7 +10,7 @@ Rectangle {
     radius: height / 2
     color: VovevTheme.chipFill
     Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    Accessible.name: TextBounds.name(text)
     Text {
         id: label
         anchors.centerIn: parent

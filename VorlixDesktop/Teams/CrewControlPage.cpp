@@ -23,8 +23,7 @@ QString densityName(CrewPageRules::Density density)
 
 CrewControlPage::CrewControlPage(QObject *parent)
     : QObject(parent),
-      m_teams(new CrewCardListModel(this)),
-      m_groups(new CrewCardListModel(this)),
+      m_cards(new CrewCardListModel(this)),
       m_rosterContentWidth(std::numeric_limits<double>::infinity())
 {
 }
@@ -59,8 +58,7 @@ void CrewControlPage::rebuild()
         if (CrewPageRules::isExpanded(entry.crewId, m_manuallyCollapsed, m_manuallyExpanded, crews.size()))
             expanded.insert(entry.crewId);
     }
-    m_teams->setEntries(teams, expanded);
-    m_groups->setEntries(groups, expanded);
+    m_cards->setEntries(teams + groups, expanded);
     m_listedCount = int(listed.size());
     const CrewPageRules::Summary summary = CrewPageRules::summary(crews);
     m_summary = {summary.entries, summary.agents, summary.working};

@@ -24,8 +24,8 @@ class CrewControlPage : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(CrewControlManager *manager READ manager WRITE setManager NOTIFY managerChanged REQUIRED)
-    Q_PROPERTY(CrewCardListModel *teams READ teams CONSTANT)
-    Q_PROPERTY(CrewCardListModel *groups READ groups CONSTANT)
+    // The listed teams, then the listed groups.
+    Q_PROPERTY(CrewCardListModel *cards READ cards CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int listedCount READ listedCount NOTIFY rosterChanged)
     Q_PROPERTY(int entryCount READ entryCount NOTIFY rosterChanged)
@@ -53,8 +53,7 @@ public:
 
     CrewControlManager *manager() const { return m_manager; }
     void setManager(CrewControlManager *manager);
-    CrewCardListModel *teams() const { return m_teams; }
-    CrewCardListModel *groups() const { return m_groups; }
+    CrewCardListModel *cards() const { return m_cards; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     int listedCount() const { return m_listedCount; }
@@ -93,8 +92,7 @@ private:
     void rebuild();
 
     QPointer<CrewControlManager> m_manager;
-    CrewCardListModel *m_teams;
-    CrewCardListModel *m_groups;
+    CrewCardListModel *m_cards;
     QString m_searchText;
     int m_listedCount = 0;
     struct Summary {

@@ -7,8 +7,8 @@ import Vorlix.Teams
 
 // The Agent Team page (surface "crew-control"): the agent teams and agent
 // groups of the machine the interface acts on. Header, a hairline, then the
-// search with its counts, the open create forms and the roster in a scroll
-// view, and the last command's outcome below. The page's state and decisions
+// search with its counts, the open create forms and the roster in one lazy
+// list, and the last command's outcome below. The page's state and decisions
 // live in its CrewControlPage; the roster and the commands in the app's
 // CrewControlManager. Every appearance reloads the roster.
 GlassWindowRoot {
@@ -68,47 +68,12 @@ GlassWindowRoot {
                 Layout.topMargin: 14
                 Layout.bottomMargin: 14
             }
-            FocusScrollFollower { flickable: scroll.contentItem }
-            ScrollView {
-                id: scroll
-                objectName: "crewScroll"
+            FocusScrollFollower { flickable: roster }
+            CrewRosterPanel {
+                id: roster
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentWidth: availableWidth
-                clip: true
-                ScrollBar.vertical.policy: ScrollBar.AsNeeded
-
-                ColumnLayout {
-                    width: scroll.availableWidth
-                    spacing: 8
-
-                    CrewControlsRow {
-                        Layout.fillWidth: true
-                        page: pageState
-                    }
-                    CrewSpawnForm {
-                        visible: pageState.teamForm.shown
-                        Layout.fillWidth: true
-                        page: pageState
-                    }
-                    Item {
-                        visible: pageState.groupForm.shown
-                        Layout.fillWidth: true
-                        implicitHeight: groupForm.implicitHeight + 16
-                        VovevCard { anchors.fill: parent }
-                        CrewGroupForm {
-                            id: groupForm
-                            anchors.fill: parent
-                            anchors.margins: 8
-                            page: pageState
-                        }
-                    }
-                    CrewRosterPanel {
-                        Layout.fillWidth: true
-                        Layout.bottomMargin: 8
-                        page: pageState
-                    }
-                }
+                page: pageState
             }
             // The outcome of the last command, until the user dismisses it
             // or the next one replaces it.

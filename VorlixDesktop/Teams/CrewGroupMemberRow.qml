@@ -19,8 +19,6 @@ RowLayout {
 
     objectName: "crew-member-" + paneId
     spacing: 9
-    Layout.topMargin: 4
-    Layout.bottomMargin: 4
 
     Text {
         Layout.minimumWidth: 36
@@ -30,7 +28,7 @@ RowLayout {
         color: VovevTheme.textPrimary
         elide: Text.ElideMiddle
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: TextBounds.name(text)
         CopyPaneIdMenu {
             anchors.fill: parent
             paneId: row.paneId

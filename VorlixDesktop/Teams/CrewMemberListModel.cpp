@@ -3,6 +3,7 @@
 #include "CrewPageRules.h"
 
 #include <RelayClientCore/TagPoolRegistry.h>
+#include <UiKit/BoundedText.h>
 
 CrewMemberListModel::CrewMemberListModel(QObject *parent) : KeyedListModel(parent) {}
 
@@ -11,10 +12,10 @@ QVariant CrewMemberListModel::rowData(const CrewMember &m, int role) const
     switch (role) {
     case PaneIdRole: return m.paneId;
     case RoleRole: return m.role;
-    case TitleRole: return CrewPageRules::groupMemberTitle(m.role);
-    case ModelRole: return m.model.value_or(QString());
+    case TitleRole: return BoundedText::row(CrewPageRules::groupMemberTitle(m.role));
+    case ModelRole: return BoundedText::row(m.model.value_or(QString()));
     case HasModelRole: return m.model.has_value();
-    case TaskRole: return m.task.value_or(QString());
+    case TaskRole: return BoundedText::row(m.task.value_or(QString()));
     case HasTaskRole: return m.task && !m.task->isEmpty();
     case TagLabelRole: return m.tag ? TagPoolRegistry::record(*m.tag).label : QString();
     case ShowsPillRole: return CrewPageRules::statePill(m.state, m.statusReason).shown;

@@ -9,7 +9,8 @@
 
 // The member rows of one card, with what each row shows worked out: the
 // state pill, the context bar, the task and tag, a group row's title. All
-// outside text is handed over as plain text. Rows are keyed by pane.
+// outside text is handed over as plain text, a row's texts bounded. Rows are
+// keyed by pane.
 class CrewMemberListModel : public KeyedListModel<CrewMember> {
     Q_OBJECT
     QML_ELEMENT

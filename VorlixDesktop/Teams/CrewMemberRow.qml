@@ -34,8 +34,6 @@ RowLayout {
 
     objectName: "crew-member-" + paneId
     spacing: 9
-    Layout.topMargin: 4
-    Layout.bottomMargin: 4
 
     RowLayout {
         spacing: 9
@@ -47,7 +45,7 @@ RowLayout {
             color: VovevTheme.textPrimary
             elide: Text.ElideMiddle
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: TextBounds.name(text)
             CopyPaneIdMenu {
                 anchors.fill: parent
                 paneId: row.paneId
@@ -80,10 +78,10 @@ RowLayout {
         elide: Text.ElideRight
         maximumLineCount: 1
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: TextBounds.name(text)
         HoverHandler { id: taskHover }
-        PlainToolTip {
-            visible: taskHover.hovered && row.hasTask
+        LazyToolTip {
+            shown: taskHover.hovered && row.hasTask
             text: row.task
         }
     }
@@ -109,8 +107,8 @@ RowLayout {
         onPressed: place.pressStarted()
         onClicked: if (place.takePress()) row.page.stop(row.crewId, row.paneId)
         HoverHandler { id: stopHover }
-        PlainToolTip {
-            visible: stopHover.hovered
+        LazyToolTip {
+            shown: stopHover.hovered
             text: qsTr("macos.crew_control_view.mark_this_member_s_in_flight_task_done")
         }
     }

@@ -13,7 +13,7 @@ Item {
     implicitHeight: text.implicitHeight + 4
     Accessible.role: Accessible.StaticText
     Accessible.name: label
-    Accessible.description: tooltip
+    Accessible.description: TextBounds.name(tooltip)
 
     Rectangle {
         anchors.fill: parent
@@ -37,8 +37,8 @@ Item {
         Accessible.ignored: true
     }
     HoverHandler { id: hover }
-    PlainToolTip {
-        visible: hover.hovered && pill.tooltip !== ""
+    LazyToolTip {
+        shown: hover.hovered && pill.tooltip !== ""
         text: pill.tooltip
     }
 }

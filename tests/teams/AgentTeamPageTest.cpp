@@ -7,11 +7,14 @@
 // checked before anything is created; the page with two teams and a group,
 // light and dark; a team's manager is shown once; a removal takes exactly
 // the teams its confirmation named; a long team name leaves its manager and
-// model whole; the header's symbol is sized to its text.
+// model whole; the header's symbol is sized to its text; a roster of any size
+// makes only the cards and workers in sight, and a card's outside texts are
+// bounded.
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/Contrast.h"
 #include "support/CrewRegistryIds.h"
+#include "support/MadeItems.h"
 #include "support/QmlRenderer.h"
 #include "support/TestTime.h"
 #include "support/TestWait.h"
@@ -32,6 +35,8 @@
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -744,6 +749,90 @@ private Q_SLOTS:
         TestWait::run(1000);
         QVERIFY(registryTeams().isEmpty());
         QCOMPARE(AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a")}), QString());
+    }
+
+    // A card of outside texts of 100,000 characters (the team's name, its
+    // manager's model, a worker's model and task): each is laid out bounded
+    // and no accessible name carries it whole.
+    void aCardsOutsideTextsAreBounded()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        const std::string huge(100000, 'x');
+        crews.setBoard(7, nlohmann::json::array({{{"paneId", "%1"}, {"project", "long"}, {"crewId", "long-r1"}, {"role", "manager"},
+                                                  {"windowId", "@1"}, {"crewDisplayName", huge}, {"managerModel", huge}},
+                                                 {{"paneId", "%2"}, {"project", "long"}, {"crewId", "long-r1"}, {"windowId", "@1"},
+                                                  {"status", "working"}, {"model", huge}, {"task", huge}}}));
+        QVERIFY(showPage());
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QVERIFY(waitItem(QStringLiteral("crew-member-%2"), 15000));
+        // The longest text laid out and the longest accessible name on the card.
+        qsizetype text = 0;
+        qsizetype name = 0;
+        countItems(waitItem(QStringLiteral("crew-card-long-r1")), [&](QQuickItem *item) {
+            const QVariant laidOut = item->property("text");
+            if (laidOut.typeId() == QMetaType::QString)
+                text = std::max(text, laidOut.toString().size());
+            if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item))
+                name = std::max(name, accessible->text(QAccessible::Name).size());
+            return 0;
+        });
+        QVERIFY2(text >= 1000 && text < 1100, qPrintable(QString::number(text)));
+        QVERIFY2(name >= 300 && name <= 400, qPrintable(QString::number(name)));
+    }
+
+    // Another computer's roster of any size, as the relay lists it: 10,000
+    // teams, 10,000 groups, or a team of 10,000 workers. The page shows the
+    // first card (or worker), makes a bounded number of them, and reaches the
+    // last by scrolling its list.
+    void aRosterOfAnySizeMakesOnlyWhatIsInSight_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("list");   // the list that scrolls
+        QTest::addColumn<QString>("prefix"); // its items' names
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("teams") << "teams" << "crewRosterPanel" << "crew-card-" << "crew-card-t00000-r1" << "crew-card-t09999-r1";
+        QTest::newRow("groups") << "groups" << "crewRosterPanel" << "crew-card-" << "crew-card-group:@0" << "crew-card-group:@9999";
+        QTest::newRow("members") << "members" << "crew-members-big-r1" << "crew-member-" << "crew-member-%10000" << "crew-member-%19999";
+    }
+
+    void aRosterOfAnySizeMakesOnlyWhatIsInSight()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, list);
+        QFETCH(QString, prefix);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        nlohmann::json rows = nlohmann::json::array();
+        if (shape == QLatin1String("members"))
+            rows.push_back({{"paneId", "%1"}, {"project", "big"}, {"crewId", "big-r1"}, {"role", "manager"}, {"windowId", "@1"}});
+        for (int i = 0; i < 10000; ++i) {
+            const std::string n = std::to_string(i);
+            char padded[8];
+            std::snprintf(padded, sizeof padded, "%05d", i);
+            if (shape == QLatin1String("teams"))
+                rows.push_back({{"paneId", "%" + n}, {"project", std::string("p") + padded}, {"crewId", std::string("t") + padded + "-r1"},
+                                {"role", "manager"}, {"windowId", "@" + n}});
+            else if (shape == QLatin1String("groups"))
+                rows.push_back({{"paneId", "%" + n}, {"project", "scratch"}, {"windowId", "@" + n}, {"windowName", std::string("w") + padded},
+                                {"agent", "claude"}});
+            else
+                rows.push_back({{"paneId", "%" + std::to_string(10000 + i)}, {"project", "big"}, {"crewId", "big-r1"}, {"windowId", "@1"},
+                                {"status", "working"}});
+        }
+        crews.setBoard(7, rows);
+        QVERIFY(showPage());
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QVERIFY(waitItem(first, 30000));
+        const auto made = [&] { return madeItems(m_app->window()->contentItem(), prefix); };
+        QVERIFY2(made() < 200, qPrintable(QString::number(made())));
+
+        QMetaObject::invokeMethod(waitItem(list), "positionViewAtEnd");
+        QVERIFY(waitItem(last));
+        QVERIFY2(made() < 200, qPrintable(QString::number(made())));
     }
 
     void twoTeamsAndAGroup()
