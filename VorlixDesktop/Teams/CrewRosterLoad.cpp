@@ -44,7 +44,9 @@ QCoro::Task<Outcome> local(CrewActions actions)
     const CrewRunResult run = co_await actions.runner().run(script, std::nullopt, {QStringLiteral("list")});
     if (run.exitCode != 0)
         co_return failed(CrewCommandRunner::shortFailure(run, QStringLiteral("crew.message.registry_failed")));
-    const std::optional<CrewRegistryList> registry = CrewRegistryList::fromJson(run.stdoutText.toUtf8());
+    // A registry of thousands of teams is read off the GUI thread.
+    const std::optional<CrewRegistryList> registry =
+        co_await QtConcurrent::run([listed = run.stdoutText.toUtf8()] { return CrewRegistryList::fromJson(listed); });
     if (!registry)
         co_return failed(RelayFailure::notice(QStringLiteral("crew.message.registry_unreadable")));
 
@@ -86,7 +88,9 @@ QCoro::Task<Outcome> remote(CrewActions actions, int64_t daemonId)
         const QList<RemoteSessionRow> rows = co_await actions.relayClient().fetchCrewSessions(daemonId);
         Outcome outcome;
         outcome.kind = Outcome::Kind::Roster;
-        outcome.roster = CrewRemoteRoster::crewInfos(rows) + CrewRemoteRoster::groupInfos(rows);
+        // Thousands of rows are grouped and sorted off the GUI thread.
+        outcome.roster = co_await QtConcurrent::run(
+            [rows] { return CrewRemoteRoster::crewInfos(rows) + CrewRemoteRoster::groupInfos(rows); });
         co_return outcome;
     } catch (const RelayError &error) {
         if (error.status() == 403 && error.message().contains(QLatin1String("device_not_approved")))
