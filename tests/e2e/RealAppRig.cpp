@@ -54,6 +54,8 @@ RealAppRig::RealAppRig()
 RealAppRig::~RealAppRig()
 {
     stopApp();
+    for (const std::unique_ptr<QProcess> &other : m_otherApps)
+        endProcess(*other);
     if (m_daemon.state() != QProcess::NotRunning)
         stopDaemon();
     // The daemon's private tmux server.
@@ -196,6 +198,14 @@ std::optional<int> RealAppRig::runAnotherApp(const QStringList &arguments, std::
         return std::nullopt;
     }
     return other.exitStatus() == QProcess::NormalExit ? std::optional<int>(other.exitCode()) : std::nullopt;
+}
+
+QProcess &RealAppRig::startAnotherApp(const QStringList &arguments)
+{
+    QProcess &other = *m_otherApps.emplace_back(std::make_unique<QProcess>());
+    startLogged(other, m_appProgram, arguments, m_appEnvironment, QStringLiteral("app-%1.log").arg(++m_appStarts));
+    other.waitForStarted(int(processEndBound.count()));
+    return other;
 }
 
 qint64 RealAppRig::appPid() const { return m_app.processId(); }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TempHome;
 
@@ -81,6 +82,9 @@ public:
     // its own log) and waits for it to end: its exit status, or none when it
     // was still running after `bound` (it is ended then).
     std::optional<int> runAnotherApp(const QStringList &arguments, std::chrono::milliseconds bound);
+    // Starts one more copy of the app on the same home without waiting for
+    // it (its output goes to its own log); the rig ends it when it goes.
+    QProcess &startAnotherApp(const QStringList &arguments = {});
     qint64 appPid() const;
     bool appRunning() const;
     // Waits for the app to end on its own: its exit status, or none.
@@ -123,5 +127,6 @@ private:
     QProcessEnvironment m_appEnvironment;
     QProcess m_daemon;
     QProcess m_app;
+    std::vector<std::unique_ptr<QProcess>> m_otherApps;
     int m_appStarts = 0;
 };
