@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 // started twice on one home a moment apart (an autostart at login and a
 // click on the launcher), the first keeps running and comes forward while
 // the second hands it "raise" and ends; switched from pane to pane in quick
-// bursts, it lives on and shows the pane the keys lead to.
+// bursts, it lives on and shows the pane the keys lead to; quit while the
+// relay holds its calls open, it ends cleanly every time.
 class PaceTest : public QObject {
     Q_OBJECT
 
@@ -155,12 +156,62 @@ private slots:
             }
             return selected.join(QLatin1Char(' '));
         };
-        QVERIFY2(RealAppRig::waitUntil([&] { return shows(last); }, 60s),
+        // Looked for once a second: each look walks the list over the bus,
+        // on the app's main thread, which a busy machine needs for the
+        // switches still queued.
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         TestWait::run(1000);
+                         return shows(last);
+                     },
+                     120s),
                  qPrintable(QStringLiteral("expected %1, shown: %2\n").arg(last, shown())
                             + RealAppRig::printedInFull(QStringLiteral("diagnostic log"), rig.diagnosticLog().right(8000))
                             + report()));
         QVERIFY2(rig.appRunning(), qPrintable(report()));
         QVERIFY2(crashRecords().isEmpty(), qPrintable(crashRecords().join(QLatin1Char(' '))));
+    }
+
+    // Quit from the status panel while the relay holds the app's calls
+    // open, again and again: each time the app ends on its own, with its
+    // exit line, and leaves no crash record.
+    void quitWhileRelayCallsAreHeld()
+    {
+        RealAppRig &rig = *m_rig;
+        QVERIFY2(rig.pairDaemon(), qPrintable(rig.report()));
+        rig.relay().hold("*", "/*");
+        // An open pane: Quit asks "Stop Vorlix?" first.
+        QVERIFY2(rig.newSession(QStringLiteral("kept")).startsWith(QLatin1Char('%')), qPrintable(rig.report()));
+        constexpr int quits = 5;
+        for (int round = 0; round < quits; ++round) {
+            if (!rig.daemonPid())
+                QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+            // The last round's calls went with its app.
+            QVERIFY(RealAppRig::waitUntil([&] { return rig.relay().heldExchanges().isEmpty(); }, 10s));
+            QVERIFY(rig.startApp());
+            const qint64 pid = rig.appPid();
+            AccessibleReader reader(m_desktop->accessibilityBus());
+            // A busy machine takes its time to put the window on the accessibility bus.
+            const auto window = reader.mainWindow(pid, 60s);
+            QVERIFY2(window, qPrintable(QStringLiteral("round %1: ").arg(round) + rig.report()));
+            const auto report = [&] {
+                return reportToFile(reader, *window, QStringLiteral("pace-quit.txt"), rig.report());
+            };
+            QVERIFY2(rig.relay().waitForHeld(1, 30000), qPrintable(report()));
+            const auto panelButton = reader.waitFor(*window, QStringLiteral("push button"), QStringLiteral("Status Panel"), 20s);
+            QVERIFY2(panelButton && reader.press(*panelButton), qPrintable(report()));
+            const auto quitRow = reader.scrollTo(*window, QStringLiteral("push button"), QStringLiteral("Quit Vorlix Desktop"), 20s);
+            QVERIFY2(quitRow && reader.press(*quitRow), qPrintable(report()));
+            const auto stop = reader.waitFor(*window, QStringLiteral("push button"), QStringLiteral("Stop and Quit"), 20s);
+            QVERIFY2(stop && reader.press(*stop), qPrintable(report()));
+            const std::optional<int> exit = rig.waitForAppExit(60s);
+            QVERIFY2(exit == 0, qPrintable(QStringLiteral("round %1: ").arg(round) + report()));
+            const QString exitLine = QStringLiteral("EXIT-REASON kind=applicationWillTerminate pid=%1 ").arg(pid);
+            QVERIFY2(rig.diagnosticLog().contains(exitLine), qPrintable(exitLine + rig.report()));
+            QVERIFY2(crashRecords().isEmpty(), qPrintable(crashRecords().join(QLatin1Char(' '))));
+            // The daemon stopped with it; the next round starts it again.
+            QVERIFY2(RealAppRig::waitUntil([&] { return !rig.daemonPid(); }, 15s), qPrintable(rig.report()));
+        }
     }
 };
 
