@@ -27,6 +27,22 @@ Item {
         web.forceActiveFocus()
     }
 
+    // A keyboard left on the window itself (the control that held it gone, a
+    // pop-up closed, a page unloaded) comes to the terminal on screen, once
+    // whatever moved it has settled, or once the terminal shows.
+    function reclaimKeyboard() {
+        const window = root.Window.window
+        if (window && window.active && window.activeFocusItem === window.contentItem
+                && root.shown && !root.spare && web.visible && web.enabled)
+            web.forceActiveFocus()
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            Qt.callLater(root.reclaimKeyboard)
+        }
+    }
+
     WebEngineView {
         id: web
 
@@ -65,6 +81,7 @@ Item {
             request.accepted = true
         }
         onActiveFocusChanged: root.host.setKeyboardFocus(activeFocus)
+        onVisibleChanged: if (visible) Qt.callLater(root.reclaimKeyboard)
         onWidthChanged: root.host.viewportChanged()
         onHeightChanged: root.host.viewportChanged()
 

@@ -160,6 +160,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, focused).toBool(), 10000);
     }
 
+    // The keyboard left on the window itself (the control that held it gone)
+    // goes to the terminal on screen, or to a hidden one once it shows; a
+    // terminal kept while another pane shows leaves it.
+    void aKeyboardLeftOnTheWindowGoesToTheShownTerminal_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("hiddenUntilAfter");
+        QTest::newRow("shown") << true << false;
+        QTest::newRow("shown after") << true << true;
+        QTest::newRow("kept while another pane shows") << false << false;
+    }
+    void aKeyboardLeftOnTheWindowGoesToTheShownTerminal()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, hiddenUntilAfter);
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        QQuickItem *terminal = view.webView()->parentItem();
+        terminal->setProperty("shown", shown);
+        terminal->setVisible(!hiddenUntilAfter);
+        view.window().requestActivate();
+        QTRY_VERIFY(view.window().isActive());
+        auto *control = new QQuickItem(view.window().contentItem());
+        control->forceActiveFocus();
+        QCOMPARE(view.window().activeFocusItem(), control);
+        delete control;
+        QTest::qWait(100);
+        if (hiddenUntilAfter) {
+            QCOMPARE(view.window().activeFocusItem(), view.window().contentItem());
+            terminal->setVisible(true);
+        }
+        if (shown)
+            QTRY_VERIFY(view.webView()->hasActiveFocus());
+        else
+            QCOMPARE(view.window().activeFocusItem(), view.window().contentItem());
+    }
+
     // The web engine can run the document-start script again in a window it
     // already ran in, after that run's stream went with its document: the
     // later run takes over, its own stream connects and carries calls, and the
