@@ -27,13 +27,16 @@ Item {
         web.forceActiveFocus()
     }
 
-    // A keyboard left on the window itself (the control that held it gone, a
-    // pop-up closed, a page unloaded) comes to the terminal on screen, once
-    // whatever moved it has settled, or once the terminal shows.
+    // A keyboard left where no one sees it (on the window itself, the control
+    // that held it gone, a pop-up closed, a page unloaded; or on a control now
+    // hidden, the terminal of the pane shown before) comes to the terminal on
+    // screen, once whatever moved it has settled, or once the terminal shows.
     function reclaimKeyboard() {
         const window = root.Window.window
-        if (window && window.active && window.activeFocusItem === window.contentItem
-                && root.shown && !root.spare && web.visible && web.enabled)
+        if (!window || !window.active || !root.shown || root.spare || !web.visible || !web.enabled)
+            return
+        const focused = window.activeFocusItem
+        if (focused === window.contentItem || (focused !== null && !focused.visible))
             web.forceActiveFocus()
     }
     Connections {

@@ -161,20 +161,24 @@ private slots:
     }
 
     // The keyboard left on the window itself (the control that held it gone)
-    // goes to the terminal on screen, or to a hidden one once it shows; a
-    // terminal kept while another pane shows leaves it.
+    // or on a control now hidden goes to the terminal on screen, or to a
+    // hidden one once it shows; a terminal kept while another pane shows
+    // leaves it.
     void aKeyboardLeftOnTheWindowGoesToTheShownTerminal_data()
     {
         QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("hiddenUntilAfter");
-        QTest::newRow("shown") << true << false;
-        QTest::newRow("shown after") << true << true;
-        QTest::newRow("kept while another pane shows") << false << false;
+        QTest::addColumn<bool>("controlHidden");
+        QTest::newRow("shown") << true << false << false;
+        QTest::newRow("shown after") << true << true << false;
+        QTest::newRow("shown after, the control hidden") << true << true << true;
+        QTest::newRow("kept while another pane shows") << false << false << false;
     }
     void aKeyboardLeftOnTheWindowGoesToTheShownTerminal()
     {
         QFETCH(bool, shown);
         QFETCH(bool, hiddenUntilAfter);
+        QFETCH(bool, controlHidden);
         TerminalViewWindow view;
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
         QQuickItem *terminal = view.webView()->parentItem();
@@ -185,10 +189,13 @@ private slots:
         auto *control = new QQuickItem(view.window().contentItem());
         control->forceActiveFocus();
         QCOMPARE(view.window().activeFocusItem(), control);
-        delete control;
+        if (controlHidden)
+            control->setVisible(false);
+        else
+            delete control;
         QTest::qWait(100);
         if (hiddenUntilAfter) {
-            QCOMPARE(view.window().activeFocusItem(), view.window().contentItem());
+            QVERIFY(!view.webView()->hasActiveFocus());
             terminal->setVisible(true);
         }
         if (shown)
