@@ -3,6 +3,7 @@
 #include "DeviceRowText.h"
 
 #include <Foundation/LanguageManager.h>
+#include <UiKit/BoundedText.h>
 
 #include <QDateTime>
 
@@ -19,11 +20,11 @@ QVariant ApprovedDeviceListModel::rowData(const Row &row, int role) const
     case DeviceIdRole:
         return d.deviceId;
     case DeviceNameRole:
-        return d.deviceName;
+        return BoundedText::row(d.deviceName);
     case PlatformSymbolRole:
         return d.platform.sfSymbolName();
     case FingerprintRole:
-        return d.fingerprint;
+        return BoundedText::row(d.fingerprint);
     case GlobalRole:
         return d.approvalScope == QStringLiteral("global");
     case ApprovedLineRole:
@@ -31,7 +32,7 @@ QVariant ApprovedDeviceListModel::rowData(const Row &row, int role) const
     case RevokingRole:
         return row.revoking;
     case RevokeFailureRole:
-        return row.revokeOutcome.text();
+        return BoundedText::row(row.revokeOutcome.text());
     default:
         return {};
     }

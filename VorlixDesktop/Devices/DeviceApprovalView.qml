@@ -34,18 +34,24 @@ GlassWindowRoot {
     // A notification opened the page on a request: bring its card into view.
     function revealFocusedCard() {
         const row = DeviceApprovalStore.approvals.pending.indexOf(DeviceApprovalStore.approvals.focusedRequestId)
-        const card = row >= 0 ? pendingCards.itemAt(row) : null
+        if (row < 0)
+            return
+        pendingCards.positionViewAtIndex(row, ListView.Contain)
+        const card = pendingCards.itemAtIndex(row)
         if (!card)
             return
         const y = card.mapToItem(scroller.contentItem, 0, 0).y - 24
         scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height))
     }
+    // However many rows a list holds, it is at most two windows high and
+    // scrolls within; only the rows in sight are made. The lists a user
+    // usually has fit, and the page alone scrolls.
+    readonly property real listHeight: Math.max(480, 2 * scroller.height)
     Connections {
         target: DeviceApprovalStore.approvals
         function onFocusedRequestChanged() { Qt.callLater(page.revealFocusedCard) }
     }
 
-    FocusScrollFollower { flickable: scroller }
     Flickable {
         id: scroller
         objectName: "devicesScroller"
@@ -173,15 +179,25 @@ GlassWindowRoot {
                             title: qsTr("macos.device_approval_view.nothing_waiting")
                             message: qsTr("macos.device_approval_view.all_caught_up")
                         }
-                        Repeater {
+                        ListView {
                             id: pendingCards
+                            objectName: "pendingList"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.min(contentHeight, page.listHeight)
+                            visible: count > 0
+                            clip: true
+                            spacing: 8
+                            interactive: contentHeight > height
+                            boundsBehavior: Flickable.StopAtBounds
                             model: parent.listed ? DeviceApprovalStore.approvals.pending : null
-                            PendingRequestCard {
-                                Layout.fillWidth: true
+                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                            delegate: PendingRequestCard {
+                                width: pendingCards.width
                                 onApproveRequested: DeviceApprovalStore.approvals.approve(requestId)
                                 onDenyRequested: DeviceApprovalStore.approvals.deny(requestId)
                             }
                         }
+                        FocusScrollFollower { flickable: pendingCards }
                     }
                     GlassHairlineDivider { Layout.topMargin: 16; Layout.bottomMargin: 16 }
 
@@ -348,18 +364,32 @@ GlassWindowRoot {
                             title: qsTr("macos.device_approval_view.no_approved_devices")
                             message: qsTr("macos.device_approval_view.no_approved_devices_message")
                         }
-                        Repeater {
+                        ListView {
+                            id: approvedRows
+                            objectName: "approvedList"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.min(contentHeight, page.listHeight)
+                            visible: count > 0
+                            clip: true
+                            spacing: 8
+                            interactive: contentHeight > height
+                            boundsBehavior: Flickable.StopAtBounds
                             model: parent.loaded ? DeviceApprovalStore.devices.approvedDevices : null
-                            DeviceRow {
-                                Layout.fillWidth: true
+                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                            delegate: DeviceRow {
+                                width: approvedRows.width
                                 onRevokeRequested: DeviceApprovalStore.devices.revoke(deviceId)
                             }
                         }
+                        FocusScrollFollower { flickable: approvedRows }
                     }
                 }
             }
         }
     }
+
+    // After the lists' own followers: a list brings its row in, then the page the list.
+    FocusScrollFollower { flickable: scroller }
 
     // Approve pressed on a notification: let the device in only once the
     // user says so here.

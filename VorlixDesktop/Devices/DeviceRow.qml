@@ -61,7 +61,7 @@ Item {
                         width: Math.min(implicitWidth, Math.max(0, lines.width - badges.implicitWidth - 6))
                         text: OutsideName.shown(row.deviceName)
                         textFormat: Text.PlainText
-                        Accessible.name: text
+                        Accessible.name: TextBounds.name(text)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font: FontScale.body
@@ -87,7 +87,9 @@ Item {
                         Text {
                             text: row.fingerprint
                             textFormat: Text.PlainText
-                            Accessible.name: text
+                            Accessible.name: TextBounds.name(text)
+                            elide: Text.ElideRight
+                            width: Math.min(implicitWidth, 240)
                             font.family: FontScale.mono.family
                             font.pixelSize: FontScale.footnote.pixelSize
                             color: VovevTheme.textMuted
@@ -106,7 +108,8 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: row.deviceId
+                    // The whole id stays the row's key; its head is shown.
+                    text: TextBounds.name(row.deviceId)
                     textFormat: Text.PlainText
                     Accessible.name: text
                     elide: Text.ElideMiddle
@@ -144,8 +147,10 @@ Item {
                 Layout.fillWidth: true
                 text: row.revokeFailure
                 textFormat: Text.PlainText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
                 wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
                 font: FontScale.footnote
                 color: VovevTheme.statusWarn
             }

@@ -9,6 +9,7 @@
 #include <Platform/SessionLock.h>
 #include <RelayClientCore/RelayClient.h>
 #include <RelayClientCore/RelayTransportError.h>
+#include <UiKit/BoundedText.h>
 
 #include <QPointer>
 
@@ -250,8 +251,8 @@ void PendingApprovalStore::setConfirming(const QString &requestId)
     QString fingerprint;
     for (const DeviceApprovalPendingRequest &request : std::as_const(m_pending)) {
         if (request.requestId == requestId) {
-            name = request.deviceName;
-            fingerprint = request.fingerprint;
+            name = BoundedText::row(request.deviceName);
+            fingerprint = BoundedText::row(request.fingerprint);
         }
     }
     if (m_confirming == requestId && m_confirmingName == name && m_confirmingFingerprint == fingerprint)

@@ -101,7 +101,7 @@ Item {
                         width: Math.min(implicitWidth, Math.max(0, lines.width - platformText.implicitWidth - 8))
                         text: OutsideName.shown(card.deviceName)
                         textFormat: Text.PlainText
-                        Accessible.name: text
+                        Accessible.name: TextBounds.name(text)
                         elide: Text.ElideRight
                         font: FontScale.body
                         color: VovevTheme.textPrimary
@@ -121,8 +121,10 @@ Item {
                     Layout.fillWidth: true
                     text: card.locationLine
                     textFormat: Text.PlainText
-                    Accessible.name: text
+                    Accessible.name: TextBounds.name(text)
                     wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
                     font: FontScale.footnote
                     color: VovevTheme.textMuted
                 }
@@ -167,9 +169,11 @@ Item {
                     Text {
                         objectName: "fingerprint"
                         Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: 240
                         text: card.fingerprint
                         textFormat: Text.PlainText
-                        Accessible.name: text
+                        Accessible.name: TextBounds.name(text)
+                        elide: Text.ElideRight
                         font.family: FontScale.mono.family
                         font.pixelSize: FontScale.body.pixelSize
                         font.bold: true
@@ -185,8 +189,10 @@ Item {
             visible: text !== ""
             text: card.resultLine
             textFormat: Text.PlainText
-            Accessible.name: text
+            Accessible.name: TextBounds.name(text)
             wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
             font: FontScale.footnote
             color: card.resultIsWarning ? VovevTheme.statusWarn : VovevTheme.textMuted
         }

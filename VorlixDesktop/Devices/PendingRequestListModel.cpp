@@ -3,6 +3,7 @@
 #include "DeviceRowText.h"
 
 #include <Foundation/RelativeTimeText.h>
+#include <UiKit/BoundedText.h>
 
 #include <QDateTime>
 
@@ -19,13 +20,13 @@ QVariant PendingRequestListModel::rowData(const Row &row, int role) const
     case RequestIdRole:
         return r.requestId;
     case DeviceNameRole:
-        return r.deviceName;
+        return BoundedText::row(r.deviceName);
     case PlatformNameRole:
         return DeviceRowText::platformName(r.platform);
     case PlatformSymbolRole:
         return r.platform.sfSymbolName();
     case LocationLineRole:
-        return DeviceRowText::locationLine(r);
+        return BoundedText::row(DeviceRowText::locationLine(r));
     case RelativeTimeRole:
         return RelativeTimeText::format(r.requestedAtMs, m_now());
     case AskedLineRole:
@@ -33,9 +34,9 @@ QVariant PendingRequestListModel::rowData(const Row &row, int role) const
     case UrgentRole:
         return devicePriorStatusIsUrgent(r.priorStatus);
     case FingerprintRole:
-        return r.fingerprint;
+        return BoundedText::row(r.fingerprint);
     case ResultLineRole:
-        return row.outcome.text();
+        return BoundedText::row(row.outcome.text());
     case ResultIsWarningRole:
         return row.outcome.isFailed();
     case BusyRole:

@@ -10,6 +10,7 @@
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
 #include "support/AsyncWait.h"
+#include "support/MadeItems.h"
 #include "support/PrivateBus.h"
 #include "support/QmlRenderer.h"
 #include "support/RecordingNotificationServer.h"
@@ -470,6 +471,56 @@ private Q_SLOTS:
                                                       : QStringLiteral("devices-page-light.png"));
         }
         ThemeManager::shared()->setPreferenceName(QStringLiteral("system"));
+    }
+
+    // Ten thousand devices wait and ten thousand are approved: each list
+    // makes the rows in sight, shows its first and reaches its last by
+    // scrolling; a name of 200,000 characters shows and is named by its head.
+    void tenThousandOfEachMakeOnlyTheRowsInSight()
+    {
+        store().approvals()->stop();
+        const nlohmann::json approvedBefore = m_devices->devices();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        constexpr int many = 10000;
+        nlohmann::json pending = nlohmann::json::array();
+        nlohmann::json approved = nlohmann::json::array();
+        for (int i = 0; i < many; ++i) {
+            const QString name = i == 0 ? QStringLiteral("Tablet ").repeated(200000 / 7) : QStringLiteral("Tablet %1").arg(i);
+            pending.push_back(RelayDevicePeer::pendingRequest(QStringLiteral("many-%1").arg(i), name, now - i * 1000LL));
+            approved.push_back(RelayDevicePeer::approvedDevice(QStringLiteral("kept-%1").arg(i), QStringLiteral("Laptop %1").arg(i)));
+        }
+        m_devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(200, {{"pending", pending}}));
+        m_devices->setDevices(approved);
+        m_app->showSurface(QStringLiteral("devices"));
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        AsyncWait::wait(store().devices()->refreshDevicesAsync());
+        QCOMPARE(store().approvals()->pending()->count(), many);
+        QCOMPARE(store().devices()->approvedDevices()->count(), many);
+        QTRY_VERIFY(shows(item(QStringLiteral("pending-request-many-0"))));
+        QTRY_VERIFY(shows(item(QStringLiteral("approved-device-kept-0"))));
+        QQuickItem *root = m_app->window()->contentItem();
+        const int cards = madeItems(root, QStringLiteral("pending-request-"));
+        const int rows = madeItems(root, QStringLiteral("approved-device-"));
+        QVERIFY2(cards < 60 && rows < 60, qPrintable(QStringLiteral("%1 cards, %2 rows").arg(cards).arg(rows)));
+        QQuickItem *longName = child(item(QStringLiteral("pending-request-many-0")), QStringLiteral("deviceName"));
+        QVERIFY(longName->property("text").toString().size() <= 1001);
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(longName);
+        QVERIFY(named && named->text(QAccessible::Name).size() <= 301);
+
+        for (const auto &[list, last] : {std::pair{"pendingList", "pending-request-many-9999"},
+                                         std::pair{"approvedList", "approved-device-kept-9999"}}) {
+            QQuickItem *view = item(QString::fromLatin1(list));
+            QVERIFY2(view, list);
+            QMetaObject::invokeMethod(view, "positionViewAtEnd");
+            QTRY_VERIFY2(shows(item(QString::fromLatin1(last))), last);
+        }
+        QVERIFY(madeItems(root, QStringLiteral("pending-request-")) < 60);
+
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+        m_devices->setDevices(approvedBefore);
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        AsyncWait::wait(store().devices()->refreshDevicesAsync());
+        store().approvals()->start();
     }
 };
 
