@@ -145,11 +145,6 @@ void RelayAccountStore::setTasksState(const LoadState &state)
     Q_EMIT tasksStateChanged();
 }
 
-bool RelayAccountStore::isAuthRefusal(const std::exception_ptr &error)
-{
-    return RelayFailure::from(error).isStatus(401);
-}
-
 // ---- restore -------------------------------------------------------------
 
 void RelayAccountStore::restoreStoredSession()
@@ -191,7 +186,7 @@ QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
     } else if (error && stillCurrent) {
         // Only the relay refusing the token ends the session; an unreachable
         // relay keeps the token and lets the page try again.
-        if (isAuthRefusal(error))
+        if (RelayFailure::from(error).isExpiredSignIn())
             sessionExpired();
         else
             setAuth(AuthState::failed(notice("account.error.relay_unreachable"), FailureKind::RelayUnreachable));
@@ -509,7 +504,7 @@ QCoro::Task<> RelayAccountStore::refreshTasks()
         co_return;
     }
     const RelayFailure failure = RelayFailure::from(error);
-    setTasksState(LoadState::failed(failure.isStatus(401) ? notice("account.tasks.session_expired") : failure));
+    setTasksState(LoadState::failed(failure.isExpiredSignIn() ? notice("account.tasks.session_expired") : failure));
 }
 
 void RelayAccountStore::dropWorkUnderWay(const AuthState &auth)

@@ -165,7 +165,6 @@ private:
     QCoro::Task<> signInThroughBrowser(std::chrono::milliseconds limit, Steps steps);
     QCoro::Task<> finishSignIn(RelayClient::Account account, bool automatic, CancellationToken signOut);
     QCoro::Task<bool> waitForLocalDaemonVouch(QString requestId, int64_t userId, CancellationToken cancel);
-    static bool isAuthRefusal(const std::exception_ptr &error);
 
     AuthState m_auth;
     QList<RelayTaskItem> m_tasks;

@@ -119,6 +119,14 @@ bool RelayFailure::isTimeout() const
            && (m_networkError == QNetworkReply::TimeoutError || m_networkError == QNetworkReply::OperationCanceledError);
 }
 
+bool RelayFailure::isExpiredSignIn() const
+{
+    if (!isStatus(401))
+        return false;
+    const auto explained = explanation();
+    return explained && explained->action == RelayErrorAction::SignIn;
+}
+
 std::optional<RelayErrorExplanation> RelayFailure::explanation() const
 {
     if (m_kind != Kind::Refused)

@@ -57,6 +57,10 @@ public:
     bool isRefused() const { return m_kind == Kind::Refused; }
     bool isCancelled() const { return m_kind == Kind::Cancelled; }
     bool isStatus(int status) const { return m_kind == Kind::Refused && m_status == status; }
+    // The relay no longer takes the account's sign-in: a 401 whose words name
+    // no other rule (a 401 naming a daemon's token is that rule's, not a
+    // reason to sign the user out).
+    bool isExpiredSignIn() const;
     int status() const { return m_status; }
     // The relay's message, or the error's description.
     const QString &message() const { return m_message; }

@@ -307,7 +307,7 @@ QCoro::Task<> InboxThreadsStore::applyListFailure(RelayFailure failure, std::opt
         listReplyDropped(threadsList);
         co_return;
     }
-    if (failure.isStatus(401)) {
+    if (failure.isExpiredSignIn()) {
         handleAuthExpiry(requestToken);
         setState(LoadState::failed(failure));
         co_return;

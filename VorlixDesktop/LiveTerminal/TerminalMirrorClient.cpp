@@ -261,11 +261,12 @@ void TerminalMirrorClient::onSocketFailure(quint64 epoch)
         m_serverEnded = true;
         qCWarning(lcTerminalMirror).noquote()
             << QStringLiteral("terminal-attach WS rejected: %1 (HTTP %2)").arg(errorText).arg(*status);
-        // The view words an expired sign-in (401) and a refused device (403,
-        // whose handshake carries no words of the relay's) from the status.
-        const QString message = *status == 401 ? errorText
-            : *status == 403 ? QString()
-                             : errorText + QStringLiteral(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
+        // The view words the refusal as a relay failure of this status: a 401
+        // is an expired sign-in, a 403 (whose handshake carries no words of
+        // the relay's) a device the account does not approve.
+        const QString message = *status == 403
+            ? QString()
+            : errorText + QStringLiteral(" (HTTP ") + QString::number(*status) + QLatin1Char(')');
         if (auto l = listener())
             l->onRefused(*status, message);
         return;

@@ -96,8 +96,8 @@ QCoro::Task<> LocalServersStore::refresh()
         daemons = co_await std::move(fetching);
     } catch (...) {
         const RelayFailure failure = RelayFailure::from(std::current_exception());
-        fallback = failure.isStatus(401) ? Fallback{Fallback::Kind::SignedOut, {}}
-                                         : Fallback{Fallback::Kind::Failed, failure};
+        fallback = failure.isExpiredSignIn() ? Fallback{Fallback::Kind::SignedOut, {}}
+                                             : Fallback{Fallback::Kind::Failed, failure};
     }
     if (!self || !current(generation))
         co_return;

@@ -317,7 +317,7 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
     }
 
     const RelayFailure refused = RelayFailure::from(failure);
-    if (refused.isStatus(401) && tokenBefore)
+    if (refused.isExpiredSignIn() && tokenBefore)
         Q_EMIT authExpired();
     recordRefreshFailure(refused);
 }

@@ -96,6 +96,35 @@ private Q_SLOTS:
         QCOMPARE(failure.code(), code);
     }
 
+    // One rule for an expired sign-in: a 401 whose words name no other rule.
+    void anExpiredSignInIsA401NamingNoOtherRule_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<bool>("expired");
+        QTest::newRow("401 without words") << std::make_exception_ptr(RelayError(401, QString())) << true;
+        QTest::newRow("401 in words no rule names")
+            << std::make_exception_ptr(RelayError(401, QStringLiteral("nope"))) << true;
+        QTest::newRow("401 unauthorized")
+            << std::make_exception_ptr(RelayError(401, QStringLiteral("unauthorized"))) << true;
+        QTest::newRow("401 naming a daemon's token")
+            << std::make_exception_ptr(RelayError(401, QStringLiteral("unknown daemon token"))) << false;
+        QTest::newRow("401 naming the daemon")
+            << std::make_exception_ptr(RelayError(401, QStringLiteral("daemon_token_required"))) << false;
+        QTest::newRow("403 naming an expired session")
+            << std::make_exception_ptr(RelayError(403, QStringLiteral("session expired"))) << false;
+        QTest::newRow("403 without words") << std::make_exception_ptr(RelayError(403, QString())) << false;
+        QTest::newRow("no reply") << std::make_exception_ptr(
+            RelayTransportError(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found")))
+                                  << false;
+        QTest::newRow("daemon") << std::make_exception_ptr(DaemonUnavailable(QStringLiteral("not running"))) << false;
+    }
+    void anExpiredSignInIsA401NamingNoOtherRule()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(bool, expired);
+        QCOMPARE(RelayFailure::from(error).isExpiredSignIn(), expired);
+    }
+
     void theRefusalKeepsItsFacts()
     {
         const RelayFailure failure =

@@ -119,20 +119,36 @@ private Q_SLOTS:
         QCOMPARE(m_app->relay().requests().size(), 0);
     }
 
+    // A 401 naming another rule (this computer's daemon) leaves the sign-in.
+    void aRefusedSessionSignsTheAccountOut_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("expired") << "unauthorized" << true << "Your sign-in has expired. Sign in again.";
+        QTest::newRow("daemon not running")
+            << "daemon_token_required" << false
+            << "The Vorlix background service is not running on this computer, so this list is unavailable. "
+               "Open setup to start it.";
+    }
     void aRefusedSessionSignsTheAccountOut()
     {
+        QFETCH(QString, error);
+        QFETCH(bool, expired);
+        QFETCH(QString, text);
         AccountSession &session = m_app->context().accountSession;
         session.refresh();
         QVERIFY(session.isSignedIn());
-        m_inbox->scriptNext(RelayInboxPeer::Route::Threads, {RelayPeerReply::json(401, {{"error", "unauthorized"}})});
+        m_inbox->scriptNext(RelayInboxPeer::Route::Threads,
+                            {RelayPeerReply::json(401, {{"error", error.toStdString()}})});
         InboxStore *store = makeStore();
         AsyncWait::wait(store->threads()->refreshThreads());
         QVERIFY(store->threads()->threadsState().isFailed());
-        QCOMPARE(store->threads()->threadsState().text(), QStringLiteral("Your sign-in has expired. Sign in again."));
-        QVERIFY(store->threads()->sessionExpired());
-        QVERIFY(!RelayAuthTokenStore::read());
-        QVERIFY(!session.isSignedIn());
-        QVERIFY(!store->threads()->isAuthenticated());
+        QCOMPARE(store->threads()->threadsState().text(), text);
+        QCOMPARE(store->threads()->sessionExpired(), expired);
+        QCOMPARE(!RelayAuthTokenStore::read(), expired);
+        QCOMPARE(!session.isSignedIn(), expired);
+        QCOMPARE(!store->threads()->isAuthenticated(), expired);
     }
 
     void aDeviceNotApprovedShowsItsApproval()
