@@ -277,8 +277,11 @@ Item {
                     remove: Transition {
                         NumberAnimation { property: "opacity"; to: 0; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
                     }
+                    // A row displaced while it still fades in (a search typed
+                    // as rows come) stops its fade here: it ends fully drawn.
                     displaced: Transition {
                         NumberAnimation { property: "y"; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
+                        NumberAnimation { property: "opacity"; to: 1; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad }
                     }
 
                     delegate: Item {

@@ -225,6 +225,43 @@ private Q_SLOTS:
         QCOMPARE(m_app->sidebarGroupIds().size(), 2);
     }
 
+    // A search typed a key at a time as the roster's first rows fade in:
+    // rows that slid while still fading in end fully drawn (a row left at
+    // no opacity drew nothing, though a click there selected it).
+    void aSearchTypedAsRowsComeLeavesEveryRowDrawn()
+    {
+        QVERIFY(start());
+        const QString alpha = m_app->newShellSession(QStringLiteral("alpha"), QStringLiteral("qxa first"));
+        const QString beta = m_app->newShellSession(QStringLiteral("beta"), QStringLiteral("web build"));
+        const QString gamma = m_app->newShellSession(QStringLiteral("gamma"), QStringLiteral("qxb second"));
+        QVERIFY(!alpha.isEmpty() && !beta.isEmpty() && !gamma.isEmpty());
+        QVERIFY(m_app->showMainWindow());
+        QQuickItem *field = m_app->item(QStringLiteral("sidebarSearchField"));
+        QQuickItem *list = m_app->item(QStringLiteral("paneGroupList"));
+        QVERIFY(field && list);
+        field->forceActiveFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(surface().sidebar()->count() > 0, 15000);
+        // Each key while the rows the one before made still fade in.
+        for (const QString &key : {QStringLiteral("q"), QStringLiteral("x"), QStringLiteral("b")}) {
+            m_app->type(key);
+            TestWait::run(40);
+        }
+        QTRY_COMPARE(m_app->sidebarGroupIds().size(), 1);
+        QTRY_VERIFY(m_app->paneRow(gamma));
+        const QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        // What the list shows ends fully drawn: gamma's header and row.
+        const auto shownOpacities = [&] {
+            QList<qreal> shown;
+            for (const QQuickItem *entry : content->childItems()) {
+                if (entry->isVisible() && entry->property("control").value<QQuickItem *>())
+                    shown << entry->opacity();
+            }
+            return shown;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownOpacities(), (QList<qreal>{1.0, 1.0}), 5000);
+    }
+
     // A pane picked by keyboard (next, previous, by number) in a closed
     // group opens that group, closing the other, and its row shows selected.
     void keyboardPickOpensItsGroup_data()
