@@ -103,7 +103,7 @@ public:
         DaemonTool *daemonTool = nullptr;
         // Replace the random source that picks which pane opens are sampled
         // for their latency (the system's generator when empty).
-        TerminalOpenSelection::RandomSource openSampleRandom;
+        TerminalOpenSelection::RandomSource openSampleRandom = {};
         // Replace how files the user opens are handed to the desktop (tests).
         FileOpener *fileOpener = nullptr;
         FileRevealer *fileRevealer = nullptr;

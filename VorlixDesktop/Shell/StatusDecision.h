@@ -35,7 +35,7 @@ public:
     QString labelKey;
     QString detailKey;  // empty: no detail line
     Tone::Value tone = Tone::Reconnecting;
-    QString detailArgument;
+    QString detailArgument = {};
 
     bool operator==(const StatusDecision &) const = default;
 

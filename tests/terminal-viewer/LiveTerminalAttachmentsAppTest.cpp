@@ -79,7 +79,7 @@ class LiveTerminalAttachmentsAppTest : public QObject {
     TerminalInputPath *attachedTerminal()
     {
         TerminalInputPath *input = nullptr;
-        TestWait::until(
+        const bool attached = TestWait::until(
             [&] {
                 QQuickItem *surface = m_app->item(QStringLiteral("liveTerminal"));
                 auto *store = surface ? surface->property("store").value<MacRealTerminalSurfaceStore *>() : nullptr;
@@ -87,7 +87,7 @@ class LiveTerminalAttachmentsAppTest : public QObject {
                 return input && input->attached() && input->hasTransport();
             },
             20000);
-        return input && input->attached() && input->hasTransport() ? input : nullptr;
+        return attached ? input : nullptr;
     }
 
     // Shows the Live Terminal on a shell pane of this machine; its id.
@@ -129,7 +129,7 @@ class LiveTerminalAttachmentsAppTest : public QObject {
     QString transferOutcome()
     {
         AttachmentTransfers *transfers = model().attachments();
-        TestWait::until(
+        const bool ended = TestWait::until(
             [&] {
                 return transfers->attachmentTransfer()
                     && transfers->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
@@ -137,6 +137,8 @@ class LiveTerminalAttachmentsAppTest : public QObject {
             15000);
         if (!transfers->attachmentTransfer())
             return QStringLiteral("(none)");
+        if (!ended)
+            return QStringLiteral("(still copying)");
         return transfers->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached
             ? QStringLiteral("attached")
             : model().composer()->composerErrorText();

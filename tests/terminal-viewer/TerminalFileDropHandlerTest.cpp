@@ -90,12 +90,16 @@ class TerminalFileDropHandlerTest : public QObject {
     // Waits for the current transfer to end; true when it ended attached.
     bool transferAttached()
     {
-        TestWait::until(
+        const bool ended = TestWait::until(
             [&] {
                 return !m_model->attachments()->attachmentTransfer()
                        || m_model->attachments()->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
             },
             15000);
+        if (!ended) {
+            qWarning("transfer still copying");
+            return false;
+        }
         if (m_model->attachments()->attachmentTransfer()
             && m_model->attachments()->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached)
             return true;

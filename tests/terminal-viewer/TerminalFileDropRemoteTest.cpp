@@ -67,12 +67,14 @@ class TerminalFileDropRemoteTest : public QObject {
     // The transfer's end: attached, or the failure's text.
     QString outcome()
     {
-        TestWait::until(
+        const bool ended = TestWait::until(
             [&] {
                 return !m_model->attachments()->attachmentTransfer()
                        || m_model->attachments()->attachmentTransfer()->phase != AttachmentTransfer::Phase::Copying;
             },
             15000);
+        if (!ended)
+            return QStringLiteral("(still copying)");
         if (!m_model->attachments()->attachmentTransfer())
             return QStringLiteral("(none)");
         return m_model->attachments()->attachmentTransfer()->phase == AttachmentTransfer::Phase::Attached
