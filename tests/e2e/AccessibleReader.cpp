@@ -371,6 +371,20 @@ bool AccessibleReader::terminalHasKeyboard(const Node &root) const
             }).isEmpty();
 }
 
+std::optional<AccessibleReader::Node> AccessibleReader::focusedControl(const Node &window) const
+{
+    const QList<Node> found = findAll(window, [&](const Node &node) {
+        return has(node, State::Focused) && role(node) != QLatin1String("frame")
+            && role(node) != QLatin1String("web document") && name(node) != QLatin1String("Terminal input");
+    });
+    return found.isEmpty() ? std::nullopt : std::optional(found.constLast());
+}
+
+bool AccessibleReader::holds(const Node &root, const Node &node) const
+{
+    return !findAll(root, [&](const Node &each) { return each == node; }).isEmpty();
+}
+
 QList<AccessibleReader::Node> AccessibleReader::unnamedControls(const Node &root) const
 {
     QList<Node> found;

@@ -99,6 +99,12 @@ public:
     // Whether the live terminal under `root` has the keyboard: its page, or
     // the terminal's own input inside it, is focused.
     bool terminalHasKeyboard(const Node &root) const;
+    // The control under `window` that has the keyboard (the last the tree
+    // shows focused), the window itself and the terminal's page and input
+    // aside; none when the bus shows none.
+    std::optional<Node> focusedControl(const Node &window) const;
+    // Whether `node` lies under `root`.
+    bool holds(const Node &root, const Node &node) const;
     // Where the node is on the screen (its AT-SPI extents), or none.
     std::optional<QRect> extents(const Node &node) const;
 
