@@ -52,7 +52,7 @@ private Q_SLOTS:
         const auto ranStatus = [&] { return rig.toolLog().contains(QLatin1String(" daemon status\n")); };
         const auto probedRelay = [&] { return rig.relay().count("GET", "/api/health") > 0; };
         const bool supervised =
-            RealAppRig::waitUntil([&] { return ranStatus() && appConnected() && probedRelay(); }, 15s);
+            RealAppRig::waitUntil([&] { return ranStatus() && appConnected() && probedRelay(); }, TestTime::limit(15s));
         QVERIFY2(supervised, qPrintable(QStringLiteral("ran daemon status: %1, connected: %2, probed the relay: %3")
                                             .arg(ranStatus())
                                             .arg(appConnected())

@@ -220,8 +220,9 @@ void DesktopLaunchSafetyTest::aStartingInstanceIsRaisedNotEnded()
     const QStringList starting{QStringLiteral("VORLIX_PROBE_STARTUP_MS=3500")};
     std::vector<std::unique_ptr<QProcess>> starts;
     starts.push_back(start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), starting));
+    // A sanitized build claims the home slower: the gap grows with it.
     if (gapMs > 0)
-        TestWait::run(gapMs);
+        TestWait::run(TestTime::ms(gapMs));
     starts.push_back(start(QStringLiteral(VORLIX_SINGLE_INSTANCE_PROBE), starting));
 
     // One of them ends, handed over; the one that holds the home runs on and comes forward.
