@@ -83,14 +83,7 @@ class KeyboardOnlyTest : public QObject {
 
     // The control of the window (not the terminal's page) that has the
     // keyboard, if the bus shows one.
-    std::optional<AccessibleReader::Node> focusedControl()
-    {
-        const QList<AccessibleReader::Node> found = reader().findAll(m_session->window, [&](const AccessibleReader::Node &node) {
-            return reader().has(node, AccessibleReader::State::Focused) && reader().role(node) != QLatin1String("frame")
-                && reader().role(node) != QLatin1String("web document") && reader().name(node) != QLatin1String("Terminal input");
-        });
-        return found.isEmpty() ? std::nullopt : std::optional(found.constLast());
-    }
+    std::optional<AccessibleReader::Node> focusedControl() { return reader().focusedControl(m_session->window); }
 
     // Presses Tab until the focused control is one `match` holds for.
     std::optional<AccessibleReader::Node> tabUntil(const std::function<bool(const AccessibleReader::Node &)> &match,
@@ -109,12 +102,6 @@ class KeyboardOnlyTest : public QObject {
                 pressKeys(QStringLiteral("Tab"));
         }
         return std::nullopt;
-    }
-
-    // Whether `node` lies under `root`, by the tree's parents.
-    bool under(const AccessibleReader::Node &root, const AccessibleReader::Node &node)
-    {
-        return !reader().findAll(root, [&](const AccessibleReader::Node &each) { return each == node; }).isEmpty();
     }
 
     // Presses Tab until the control of that role and name has the keyboard;
@@ -229,13 +216,7 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil([&] { return terminalHasKeyboard(); }, 20s), qPrintable(report()));
         // Left, the keyboard is on a control of the window (a terminal still
         // attaching may take it back once: the key is pressed again then).
-        const auto focusedOutside = [&] {
-            return !reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
-                        return reader().has(node, AccessibleReader::State::Focused)
-                            && reader().role(node) != QLatin1String("web document")
-                            && reader().name(node) != QLatin1String("Terminal input") && reader().role(node) != QLatin1String("frame");
-                    }).isEmpty();
-        };
+        const auto focusedOutside = [&] { return focusedControl().has_value(); };
         bool left = false;
         for (int attempt = 0; attempt < 5 && !left; ++attempt) {
             pressKeys(QStringLiteral("ctrl+shift+Tab"));
@@ -416,7 +397,7 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
                          const auto focused = focusedControl();
-                         return focused && under(*pane, *focused);
+                         return focused && reader().holds(*pane, *focused);
                      },
                      10s),
                  qPrintable(report()));
@@ -425,7 +406,7 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
                          next = focusedControl();
-                         return next && *next != *pane && under(*pane, *next);
+                         return next && *next != *pane && reader().holds(*pane, *next);
                      },
                      10s),
                  qPrintable(report()));
