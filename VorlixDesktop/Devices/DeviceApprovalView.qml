@@ -179,25 +179,19 @@ GlassWindowRoot {
                             title: qsTr("macos.device_approval_view.nothing_waiting")
                             message: qsTr("macos.device_approval_view.all_caught_up")
                         }
-                        ListView {
+                        BoundedListView {
                             id: pendingCards
                             objectName: "pendingList"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: Math.min(contentHeight, page.listHeight)
+                            maximumHeight: page.listHeight
                             visible: count > 0
-                            clip: true
                             spacing: 8
-                            interactive: contentHeight > height
-                            boundsBehavior: Flickable.StopAtBounds
                             model: parent.listed ? DeviceApprovalStore.approvals.pending : null
-                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                             delegate: PendingRequestCard {
                                 width: pendingCards.width
                                 onApproveRequested: DeviceApprovalStore.approvals.approve(requestId)
                                 onDenyRequested: DeviceApprovalStore.approvals.deny(requestId)
                             }
                         }
-                        FocusScrollFollower { flickable: pendingCards }
                     }
                     GlassHairlineDivider { Layout.topMargin: 16; Layout.bottomMargin: 16 }
 
@@ -364,24 +358,18 @@ GlassWindowRoot {
                             title: qsTr("macos.device_approval_view.no_approved_devices")
                             message: qsTr("macos.device_approval_view.no_approved_devices_message")
                         }
-                        ListView {
+                        BoundedListView {
                             id: approvedRows
                             objectName: "approvedList"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: Math.min(contentHeight, page.listHeight)
+                            maximumHeight: page.listHeight
                             visible: count > 0
-                            clip: true
                             spacing: 8
-                            interactive: contentHeight > height
-                            boundsBehavior: Flickable.StopAtBounds
                             model: parent.loaded ? DeviceApprovalStore.devices.approvedDevices : null
-                            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                             delegate: DeviceRow {
                                 width: approvedRows.width
                                 onRevokeRequested: DeviceApprovalStore.devices.revoke(deviceId)
                             }
                         }
-                        FocusScrollFollower { flickable: approvedRows }
                     }
                 }
             }

@@ -265,22 +265,16 @@ Item {
                 // The team's workers or the group's panes: however many,
                 // a few rows' height shows and the rest scroll within it;
                 // only the rows in sight are made.
-                ListView {
+                BoundedListView {
                     id: memberList
                     objectName: "crew-members-" + card.crewId
                     visible: card.expanded && count > 0
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(contentHeight + topMargin + bottomMargin, 360)
+                    maximumHeight: 360
                     topMargin: 4
                     bottomMargin: 4
                     spacing: 8
-                    clip: true
-                    interactive: contentHeight + topMargin + bottomMargin > height
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     model: card.expanded ? card.members : null
                     delegate: card.isAgentGroup ? groupMemberRow : teamMemberRow
-                    FocusScrollFollower { flickable: memberList }
                 }
                 Component {
                     id: teamMemberRow

@@ -10,9 +10,10 @@ ListView {
     property real maximumHeight: 320
 
     Layout.fillWidth: true
-    implicitHeight: Math.min(contentHeight, maximumHeight)
+    readonly property real wholeHeight: contentHeight + topMargin + bottomMargin
+    implicitHeight: Math.min(wholeHeight, maximumHeight)
     clip: true
-    interactive: contentHeight > height
+    interactive: wholeHeight > height
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
     readonly property FocusScrollFollower focusFollower: FocusScrollFollower { flickable: list }
