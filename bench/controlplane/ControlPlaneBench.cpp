@@ -67,7 +67,6 @@ void BM_PosixFloor(benchmark::State &state)
     std::strncpy(address.sun_path, g_socketPath.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
     const std::string request =
         "{\"args\":{},\"id\":\"0E6A9C2B-1C1D-4F7B-9E55-6B1D2E3F4A5B\",\"token\":\"token\",\"zav\":\"ping\"}\n";
-    char buffer[4096];
     for (auto _ : state) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
@@ -77,15 +76,7 @@ void BM_PosixFloor(benchmark::State &state)
         }
         ssize_t ignored = ::write(fd, request.data(), request.size());
         (void)ignored;
-        std::string line;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-            if (n <= 0)
-                break;
-            line.append(buffer, size_t(n));
-            if (line.find('\n') != std::string::npos)
-                break;
-        }
+        const std::string line = LinePeer::readLine(fd);
         ::close(fd);
         benchmark::DoNotOptimize(line.data());
     }

@@ -28,6 +28,21 @@ LinePeer::~LinePeer()
     m_thread.join();
 }
 
+std::string LinePeer::readLine(int fd)
+{
+    char buffer[4096];
+    std::string line;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        line.append(buffer, size_t(n));
+        if (line.find('\n') != std::string::npos)
+            break;
+    }
+    return line;
+}
+
 void LinePeer::serve()
 {
     char buffer[4096];
@@ -35,16 +50,7 @@ void LinePeer::serve()
         const int fd = ::accept(m_listener, nullptr, nullptr);
         if (fd < 0)
             continue;
-        std::string line;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-            if (n <= 0)
-                break;
-            line.append(buffer, size_t(n));
-            if (line.find('\n') != std::string::npos)
-                break;
-        }
-        const std::string reply = m_answer(line);
+        const std::string reply = m_answer(readLine(fd));
         for (size_t sent = 0; sent < reply.size();) {
             const ssize_t n = ::write(fd, reply.data() + sent, reply.size() - sent);
             if (n <= 0)

@@ -17,6 +17,10 @@ public:
     LinePeer(const LinePeer &) = delete;
     LinePeer &operator=(const LinePeer &) = delete;
 
+    // What `fd` gives until its first newline (kept with what came after it
+    // in the same read) or its end.
+    static std::string readLine(int fd);
+
 private:
     void serve();
 
