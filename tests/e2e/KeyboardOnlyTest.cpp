@@ -51,13 +51,7 @@ class KeyboardOnlyTest : public QObject {
     // Presses keys (xdotool's names) in the app's window.
     void pressKeys(const QString &keys)
     {
-        const AccessibilityDesktop &desktop = m_session->desktop;
-        const QStringList windows = desktop.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                     QString::number(m_session->rig.appPid())})
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(!windows.isEmpty(), "the app shows no window");
-        desktop.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
-        desktop.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+        QVERIFY2(m_session->desktop.pressKeys(m_session->rig.appPid(), keys), "the app shows no window");
     }
 
     // A page's panel reached over the accessibility bus. The bound is sized for a
