@@ -3,9 +3,13 @@ import QtQuick.Layouts
 import Vorlix.UiKit
 
 // What a page shows when it has nothing to list, is signed out or cannot
-// load: a large symbol, a title, an explanation and up to two buttons.
+// load: a large symbol, a title, an explanation and up to two buttons. Its
+// compact form is one short row in a card, for a state that stands inside a
+// section of a page: a small symbol coloured by its tone (a spinner while
+// busy), the title with the message and a detail under it, and the primary
+// button small and quiet beside them.
 Item {
-    id: state
+    id: emptyState
     property string icon
     property string title
     property string message
@@ -14,24 +18,33 @@ Item {
     property var action: undefined
     property var secondaryTitle: undefined
     property var secondaryAction: undefined
+    // The primary button's object name (tests and accessibility find it by it).
+    property string actionName: "emptyStatePrimary"
+    property bool compact: false
+    // The compact form's symbol colour, and its spinner instead of the symbol.
+    property int tone: Tone.Muted
+    property bool busy: false
+    // Smaller text under the compact form's message, at most two lines.
+    property string detail
 
     readonly property bool hasPrimary: typeof action === "function" && actionTitle !== undefined && actionTitle !== null
     readonly property bool hasSecondary: typeof secondaryAction === "function"
         && secondaryTitle !== undefined && secondaryTitle !== null
 
-    implicitWidth: stack.implicitWidth + 48
-    implicitHeight: stack.implicitHeight + 48
+    implicitWidth: compact ? compactRow.implicitWidth : stack.implicitWidth + 48
+    implicitHeight: compact ? compactRow.implicitHeight : stack.implicitHeight + 48
 
     ColumnLayout {
         id: stack
+        visible: !emptyState.compact
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, Math.max(0, state.width - 48))
+        width: Math.min(implicitWidth, Math.max(0, emptyState.width - 48))
         spacing: 12
 
         SymbolIcon {
             objectName: "emptyStateIcon"
             Layout.alignment: Qt.AlignHCenter
-            name: state.icon
+            name: emptyState.icon
             size: 38
             color: VovevTheme.textMuted
         }
@@ -46,7 +59,7 @@ Item {
                 id: titleText
                 objectName: "emptyStateTitle"
                 Layout.fillWidth: true
-                text: state.title
+                text: emptyState.title
                 textFormat: Text.PlainText
                 Accessible.name: text
                 horizontalAlignment: Text.AlignHCenter
@@ -61,7 +74,7 @@ Item {
                 id: messageText
                 objectName: "emptyStateMessage"
                 Layout.fillWidth: true
-                text: TextBounds.bounded(state.message).shown
+                text: TextBounds.bounded(emptyState.message).shown
                 textFormat: Text.PlainText
                 Accessible.name: TextBounds.name(text)
                 horizontalAlignment: Text.AlignHCenter
@@ -74,22 +87,124 @@ Item {
             }
         }
         GlassButton {
-            objectName: "emptyStatePrimary"
+            objectName: emptyState.compact ? "" : emptyState.actionName
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
-            visible: state.hasPrimary
+            visible: emptyState.hasPrimary
             kind: GlassButtonStyle.Prominent
-            text: state.hasPrimary ? state.actionTitle : ""
-            iconName: state.actionIcon !== undefined && state.actionIcon !== null ? state.actionIcon : "arrow.right.circle.fill"
-            onClicked: if (state.hasPrimary) state.action()
+            text: emptyState.hasPrimary ? emptyState.actionTitle : ""
+            iconName: emptyState.actionIcon !== undefined && emptyState.actionIcon !== null ? emptyState.actionIcon : "arrow.right.circle.fill"
+            onClicked: if (emptyState.hasPrimary) emptyState.action()
         }
         GlassButton {
             objectName: "emptyStateSecondary"
             Layout.alignment: Qt.AlignHCenter
-            visible: state.hasSecondary
+            visible: emptyState.hasSecondary
             kind: GlassButtonStyle.Quiet
-            text: state.hasSecondary ? state.secondaryTitle : ""
-            onClicked: if (state.hasSecondary) state.secondaryAction()
+            text: emptyState.hasSecondary ? emptyState.secondaryTitle : ""
+            onClicked: if (emptyState.hasSecondary) emptyState.secondaryAction()
+        }
+    }
+
+    Loader {
+        id: compactRow
+        anchors.fill: parent
+        active: emptyState.compact
+        sourceComponent: Item {
+            implicitWidth: row.implicitWidth + 32
+            implicitHeight: row.implicitHeight + 32
+
+            VovevCard { anchors.fill: parent }
+
+            RowLayout {
+                id: row
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+
+                Item {
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    Layout.alignment: Qt.AlignTop
+                    ProgressSpinner {
+                        objectName: "sectionSpinner"
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        visible: emptyState.busy
+                        running: visible
+                        Accessible.ignored: true
+                    }
+                    SymbolIcon {
+                        objectName: "sectionIcon"
+                        anchors.centerIn: parent
+                        visible: !emptyState.busy && emptyState.icon !== ""
+                        name: emptyState.icon
+                        size: 17
+                        // Read again when the theme changes.
+                        color: (VovevTheme.dark, VovevTheme.accent, VovevTheme.tone(emptyState.tone))
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 4
+                    Text {
+                        objectName: "sectionTitle"
+                        Layout.fillWidth: true
+                        text: emptyState.title
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                        wrapMode: Text.Wrap
+                        font: FontScale.subtitle
+                        color: VovevTheme.textPrimary
+                    }
+                    Text {
+                        objectName: "sectionMessage"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: TextBounds.bounded(emptyState.message).shown
+                        textFormat: Text.PlainText
+                        Accessible.name: TextBounds.name(text)
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        maximumLineCount: 10
+                        elide: Text.ElideRight
+                        font: FontScale.caption
+                        color: VovevTheme.textMuted
+                    }
+                    Text {
+                        id: detailText
+                        objectName: "sectionDetail"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: TextBounds.bounded(emptyState.detail).shown
+                        textFormat: Text.PlainText
+                        Accessible.name: TextBounds.name(text)
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font: FontScale.footnote
+                        color: VovevTheme.textMuted
+                        HoverHandler { id: detailHover }
+                        PlainToolTip {
+                            visible: detailHover.hovered && detailText.truncated
+                            text: detailText.text
+                        }
+                    }
+                }
+
+                GlassButton {
+                    objectName: emptyState.actionName
+                    Accessible.description: AccessibleIdentifiers.describe(objectName)
+                    Layout.alignment: Qt.AlignTop
+                    Layout.leftMargin: 8
+                    visible: emptyState.hasPrimary
+                    kind: GlassButtonStyle.Quiet
+                    text: emptyState.hasPrimary ? emptyState.actionTitle : ""
+                    onClicked: if (emptyState.hasPrimary) emptyState.action()
+                }
+            }
         }
     }
 }

@@ -46,9 +46,11 @@ private Q_SLOTS:
     void shownTextsFollowTheLanguage_data();
     void shownTextsFollowTheLanguage();
     void aLongFailureKeepsItsTitleAndButtonInView();
+    void theCompactFormIsOneRowWithItsAction_data();
+    void theCompactFormIsOneRowWithItsAction();
 
 private:
-    std::unique_ptr<QQuickItem> makeView(QQmlEngine &engine, const LoadState &state);
+    std::unique_ptr<QQuickItem> makeView(QQmlEngine &engine, const LoadState &state, const QByteArray &more = {});
     ActionableFailureResolver m_resolver{nullptr};
     std::unique_ptr<LoadStatePublisher> m_store;
 };
@@ -63,9 +65,18 @@ QString shownMessage(QQuickItem *view, const QString &rowName)
 {
     return row(row(view, rowName), QStringLiteral("emptyStateMessage"))->property("text").toString();
 }
+
+// The view drawn in a window of its size.
+bool shownInWindow(QQuickWindow &window, QQuickItem *view)
+{
+    window.resize(400, 300);
+    view->setParentItem(window.contentItem());
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
 } // namespace
 
-std::unique_ptr<QQuickItem> LoadStateViewTest::makeView(QQmlEngine &engine, const LoadState &state)
+std::unique_ptr<QQuickItem> LoadStateViewTest::makeView(QQmlEngine &engine, const LoadState &state, const QByteArray &more)
 {
     QmlStores::provide(engine, m_resolver);
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -74,7 +85,7 @@ std::unique_ptr<QQuickItem> LoadStateViewTest::makeView(QQmlEngine &engine, cons
                       "LoadStateView { required property QtObject store; load: store.loadState;"
                       " width: 400; height: 300; loadingText: 'reading'; emptyTitle: 'none';"
                       " unavailableTitle: 'off'; failedTitle: 'broke'; retry: function() { retried = true }"
-                      " property bool retried: false }",
+                      " property bool retried: false\n" + more + " }",
                       QUrl(QStringLiteral("qrc:/view.qml")));
     m_store = std::make_unique<LoadStatePublisher>(state);
     std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(
@@ -175,10 +186,7 @@ void LoadStateViewTest::aLongFailureKeepsItsTitleAndButtonInView()
     auto view = makeView(engine, LoadState::failed(RelayFailure::refusal(message, 500)));
     QVERIFY(view);
     QQuickWindow window;
-    window.resize(400, 300);
-    view->setParentItem(window.contentItem());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(shownInWindow(window, view.get()));
 
     QQuickItem *failed = row(view.get(), QStringLiteral("loadStateFailed"));
     QVERIFY(failed && failed->isVisible());
@@ -193,6 +201,77 @@ void LoadStateViewTest::aLongFailureKeepsItsTitleAndButtonInView()
     QQuickItem *text = row(failed, QStringLiteral("emptyStateMessage"));
     QVERIFY(text);
     QCOMPARE(text->property("text").toString(), message);
+}
+
+void LoadStateViewTest::theCompactFormIsOneRowWithItsAction_data()
+{
+    QTest::addColumn<LoadState>("state");
+    QTest::addColumn<QString>("rowName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("actionName");
+
+    QTest::newRow("loading") << LoadState::loading() << QStringLiteral("loadStateLoading") << QStringLiteral("reading")
+                             << QString();
+    QTest::newRow("empty") << LoadState::forCount(0) << QStringLiteral("loadStateEmpty") << QStringLiteral("none")
+                           << QString();
+    QTest::newRow("unavailable, with its action") << LoadState::unavailable() << QStringLiteral("loadStateUnavailable")
+                                                  << QStringLiteral("off") << QStringLiteral("sign-in");
+    QTest::newRow("failed, with the retry") << LoadState::failed(RelayFailure::refusal(QStringLiteral("boom"), 500))
+                                            << QStringLiteral("loadStateFailed") << QStringLiteral("broke")
+                                            << QStringLiteral("failure-action-retry");
+}
+
+// The compact form, for a state inside a section of a page: the state's
+// title with its message in one short row (a failure no rule explains keeps
+// the relay's words under the general sentence), its button beside them and
+// working; the full form of the same state stays as tall as it was.
+void LoadStateViewTest::theCompactFormIsOneRowWithItsAction()
+{
+    QFETCH(LoadState, state);
+    QFETCH(QString, rowName);
+    QFETCH(QString, title);
+    QFETCH(QString, actionName);
+
+    QQmlEngine engine;
+    auto view = makeView(engine, state,
+                         "compact: true; loadingMessage: 'a moment'; emptyMessage: 'all done';"
+                         " unavailableMessage: 'sign in first'; unavailableActionTitle: 'Sign In';"
+                         " unavailableActionName: 'sign-in'; unavailableAction: function() { acted = true }"
+                         " unexplainedMessage: 'try later'; property bool acted: false");
+    QVERIFY(view);
+    QQuickWindow window;
+    QVERIFY(shownInWindow(window, view.get()));
+
+    QQuickItem *shown = row(view.get(), rowName);
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(row(shown, QStringLiteral("sectionTitle"))->property("text").toString(), title);
+    QVERIFY(row(shown, QStringLiteral("sectionMessage"))->isVisible());
+    QTRY_VERIFY(view->implicitHeight() > 0);
+    const qreal compactHeight = view->implicitHeight();
+    // One row: a title and a message line inside the card's padding.
+    QVERIFY2(compactHeight < 100, qPrintable(QString::number(compactHeight)));
+    // Laid out at that height, as a page's column lays it out.
+    view->setHeight(compactHeight);
+
+    if (state.isFailed()) {
+        QCOMPARE(row(shown, QStringLiteral("sectionMessage"))->property("text").toString(), QStringLiteral("try later"));
+        QCOMPARE(row(shown, QStringLiteral("sectionDetail"))->property("text").toString(), QStringLiteral("boom"));
+    }
+    if (!actionName.isEmpty()) {
+        QQuickItem *button = row(shown, actionName);
+        QVERIFY(button && button->isVisible());
+        QTRY_VERIFY(button->height() > 0
+                    && button->mapRectToItem(view.get(), QRectF(0, 0, button->width(), button->height())).bottom()
+                           <= compactHeight);
+        QMetaObject::invokeMethod(button, "clicked");
+        QVERIFY(view->property(state.isFailed() ? "retried" : "acted").toBool());
+    }
+
+    // The full form of a page-wide state is taller (its loading row is a line).
+    if (!state.isBusy()) {
+        view->setProperty("compact", false);
+        QTRY_VERIFY(view->implicitHeight() > compactHeight);
+    }
 }
 
 VORLIX_TEST_MAIN_GUI(LoadStateViewTest)
