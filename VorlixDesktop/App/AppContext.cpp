@@ -103,7 +103,7 @@ AppContext::AppContext(Options options, QObject *parent)
       notifications(DesktopIsolation::permits(DesktopIsolation::HostAction::systemNotification)
                         ? std::make_unique<FreedesktopNotificationCenter>()
                         : nullptr),
-      deviceApprovals(relaySettings, failureResolver, notifications.get(), &sessionLock),
+      deviceApprovals(relaySettings, notifications.get(), &sessionLock),
       openSelection(openSampleClientBuild(), options.openSampleRandom),
       imageClient(ControlPlaneClient::kStandardRequestTimeout),
       liveTerminalModel(std::make_unique<TerminalViewerParts>(TerminalViewerParts::Services{

@@ -1,10 +1,10 @@
 #include "DeviceApprovalStore.h"
 
+#include "DeviceRowText.h"
 #include "LocalDaemonToken.h"
 
 #include <Foundation/QmlStores.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
-#include <UiKit/ActionableFailureResolver.h>
 
 namespace {
 
@@ -19,17 +19,15 @@ DeviceApprovalStore::Options withDefaults(DeviceApprovalStore::Options options)
 
 } // namespace
 
-DeviceApprovalStore::DeviceApprovalStore(RelaySettings &relaySettings, ActionableFailureResolver &failures,
-                                         NotificationCenter *notifications, SessionLock *sessionLock, QObject *parent)
-    : DeviceApprovalStore(relaySettings, failures, notifications, sessionLock, Options{}, parent)
+DeviceApprovalStore::DeviceApprovalStore(RelaySettings &relaySettings, NotificationCenter *notifications,
+                                         SessionLock *sessionLock, QObject *parent)
+    : DeviceApprovalStore(relaySettings, notifications, sessionLock, Options{}, parent)
 {
 }
 
-DeviceApprovalStore::DeviceApprovalStore(RelaySettings &relaySettings, ActionableFailureResolver &failures,
-                                         NotificationCenter *notifications, SessionLock *sessionLock, Options given,
-                                         QObject *parent)
+DeviceApprovalStore::DeviceApprovalStore(RelaySettings &relaySettings, NotificationCenter *notifications,
+                                         SessionLock *sessionLock, Options given, QObject *parent)
     : QObject(parent),
-      m_failures(failures),
       m_relay(relaySettings, given.session),
       m_approvals(m_relay, notifications, sessionLock,
                   {withDefaults(given).daemonToken, given.pollInterval, given.now}, this),
@@ -45,12 +43,7 @@ DeviceApprovalStore *DeviceApprovalStore::create(QQmlEngine *engine, QJSEngine *
     return QmlStores::take<DeviceApprovalStore>(engine);
 }
 
-DeviceFailurePresentation DeviceApprovalStore::presentFailure(const RelayFailure &failure) const
+QString DeviceApprovalStore::failureIcon(const QString &code) const
 {
-    return DeviceFailurePresentation::from(m_failures.resolve(failure, true), failure);
-}
-
-void DeviceApprovalStore::performRemedy(const QString &code) const
-{
-    m_failures.performRemedy(code);
+    return DeviceRowText::failureIcon(code);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AccountDeviceStore.h"
-#include "DeviceFailurePresentation.h"
 #include "DeviceRelayAccess.h"
 #include "PairCodeStore.h"
 #include "PendingApprovalStore.h"
@@ -14,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class ActionableFailureResolver;
 class NotificationCenter;
 class QJSEngine;
 class QNetworkAccessManager;
@@ -25,8 +23,7 @@ class SessionLock;
 // The Devices page's store: it makes this computer an approver of the user's
 // account through its three stores — the devices waiting for approval, the
 // account's devices, the pairing code — on the relay the settings name at
-// each call, and words a failed section's failure with its remedy. Main
-// thread only.
+// each call. Main thread only.
 class DeviceApprovalStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,16 +44,14 @@ public:
         std::function<int64_t()> now;
     };
 
-    // `failures`: the relay error rules and their remedies, for failed
-    // sections. `notifications`: where notifications go; none: nothing is
+    // `notifications`: where notifications go; none: nothing is
     // posted (an isolated instance). `sessionLock`: whether the session is
     // locked; none: never known, so a notification's Approve only opens the
     // page. Each must outlive the store.
-    DeviceApprovalStore(RelaySettings &relaySettings, ActionableFailureResolver &failures,
-                        NotificationCenter *notifications, SessionLock *sessionLock, QObject *parent = nullptr);
-    DeviceApprovalStore(RelaySettings &relaySettings, ActionableFailureResolver &failures,
-                        NotificationCenter *notifications, SessionLock *sessionLock, Options options,
+    DeviceApprovalStore(RelaySettings &relaySettings, NotificationCenter *notifications, SessionLock *sessionLock,
                         QObject *parent = nullptr);
+    DeviceApprovalStore(RelaySettings &relaySettings, NotificationCenter *notifications, SessionLock *sessionLock,
+                        Options options, QObject *parent = nullptr);
     ~DeviceApprovalStore() override;
     static DeviceApprovalStore *create(QQmlEngine *engine, QJSEngine *);
 
@@ -64,12 +59,10 @@ public:
     AccountDeviceStore *devices() { return &m_devices; }
     PairCodeStore *pairing() { return &m_pairing; }
 
-    // A failed section's explanation, icon and button, worded now.
-    Q_INVOKABLE DeviceFailurePresentation presentFailure(const RelayFailure &failure) const;
-    Q_INVOKABLE void performRemedy(const QString &code) const;
+    // A failed section's symbol, by the code of the rule that explained it.
+    Q_INVOKABLE QString failureIcon(const QString &code) const;
 
 private:
-    ActionableFailureResolver &m_failures;
     DeviceRelayAccess m_relay;
     PendingApprovalStore m_approvals;
     AccountDeviceStore m_devices;

@@ -22,13 +22,6 @@ GlassWindowRoot {
     readonly property loadState devicesState: DeviceApprovalStore.devices.devicesState
     readonly property int pairCodeState: DeviceApprovalStore.pairing.pairCodeState
 
-    function runFailureAction(failure, retry) {
-        if (failure.isRemedy)
-            DeviceApprovalStore.performRemedy(failure.code)
-        else if (failure.isRetry)
-            retry()
-    }
-
     Component.onCompleted: DeviceApprovalStore.devices.refreshDevices()
 
     // A notification opened the page on a request: bring its card into view.
@@ -142,42 +135,34 @@ GlassWindowRoot {
                                 }
                             }
                         }
-                        DeviceSectionState {
-                            objectName: "pendingChecking"
-                            Layout.fillWidth: true
-                            visible: page.pendingState.isIdle
-                            tone: DeviceSectionState.Tone.Loading
-                            title: qsTr("macos.device_approval_view.checking_for_requests")
-                            message: qsTr("macos.device_approval_view.checking_for_requests_message")
-                        }
-                        DeviceSectionState {
-                            objectName: "pendingNotPaired"
-                            Layout.fillWidth: true
-                            visible: page.pendingState.isUnavailable
-                            icon: "desktopcomputer"
-                            title: qsTr("macos.device_approval_view.not_paired_title")
-                            message: qsTr("macos.device_approval_view.not_paired_message")
-                            actionTitle: qsTr("macos.device_approval_view.open_setup")
-                            actionIdentifier: "devices-open-setup"
-                            onActionTriggered: MainWindowRouter.show(Surface.SetupStatus)
-                        }
-                        DeviceFailureState {
-                            objectName: "pendingFailed"
-                            Layout.fillWidth: true
-                            visible: page.pendingState.isFailed
-                            title: qsTr("macos.device_approval_view.cant_check_for_requests")
-                            cause: DeviceApprovalStore.approvals.pendingState.failure
-                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.approvals.refreshPending())
-                        }
                         readonly property bool listed: page.pendingState.isLoaded || page.pendingState.isLoading
-                        DeviceSectionState {
-                            objectName: "pendingNothingWaiting"
+                        LoadStateView {
                             Layout.fillWidth: true
-                            visible: parent.listed && DeviceApprovalStore.approvals.pending.count === 0
-                            tone: DeviceSectionState.Tone.Success
-                            icon: "checkmark.circle.fill"
-                            title: qsTr("macos.device_approval_view.nothing_waiting")
-                            message: qsTr("macos.device_approval_view.all_caught_up")
+                            compact: true
+                            load: DeviceApprovalStore.approvals.pendingState
+                            listShown: parent.listed && DeviceApprovalStore.approvals.pending.count > 0
+                            showsEmpty: parent.listed
+                            loadingName: "pendingChecking"
+                            loadingText: qsTr("macos.device_approval_view.checking_for_requests")
+                            loadingMessage: qsTr("macos.device_approval_view.checking_for_requests_message")
+                            unavailableName: "pendingNotPaired"
+                            unavailableIcon: "desktopcomputer"
+                            unavailableTitle: qsTr("macos.device_approval_view.not_paired_title")
+                            unavailableMessage: qsTr("macos.device_approval_view.not_paired_message")
+                            unavailableActionTitle: qsTr("macos.device_approval_view.open_setup")
+                            unavailableActionName: "devices-open-setup"
+                            unavailableAction: () => MainWindowRouter.show(Surface.SetupStatus)
+                            failedName: "pendingFailed"
+                            failedIcon: DeviceApprovalStore.failureIcon(failure.code)
+                            failedTone: Tone.Warn
+                            failedTitle: qsTr("macos.device_approval_view.cant_check_for_requests")
+                            unexplainedMessage: qsTr("macos.device_approval_view.couldnt_refresh")
+                            retry: () => DeviceApprovalStore.approvals.refreshPending()
+                            emptyName: "pendingNothingWaiting"
+                            emptyIcon: "checkmark.circle.fill"
+                            emptyTone: Tone.Ok
+                            emptyTitle: qsTr("macos.device_approval_view.nothing_waiting")
+                            emptyMessage: qsTr("macos.device_approval_view.all_caught_up")
                         }
                         BoundedListView {
                             id: pendingCards
@@ -228,31 +213,30 @@ GlassWindowRoot {
                             width: parent.width
                             spacing: 8
                             SectionHeading { text: qsTr("macos.device_approval_view.add_another_mac") }
-                            DeviceSectionState {
+                            SurfaceEmptyState {
                                 objectName: "pairCodeIdle"
                                 Layout.fillWidth: true
+                                compact: true
                                 visible: page.pairCodeState === DeviceLoad.PairCodeKind.Idle
                                 icon: "plus.rectangle.on.rectangle"
                                 title: qsTr("macos.device_approval_view.add_another_mac_title")
                                 message: qsTr("macos.device_approval_view.add_another_mac_message")
                                 actionTitle: qsTr("macos.device_approval_view.get_pairing_code")
-                                actionIdentifier: "devices-get-pairing-code"
-                                onActionTriggered: DeviceApprovalStore.pairing.requestPairCode()
+                                actionName: "devices-get-pairing-code"
+                                action: () => DeviceApprovalStore.pairing.requestPairCode()
                             }
-                            DeviceSectionState {
-                                objectName: "pairCodeLoading"
+                            LoadStateView {
                                 Layout.fillWidth: true
-                                visible: page.pairCodeState === DeviceLoad.PairCodeKind.Loading
-                                tone: DeviceSectionState.Tone.Loading
-                                title: qsTr("macos.device_approval_view.getting_pairing_code")
-                            }
-                            DeviceFailureState {
-                                objectName: "pairCodeFailed"
-                                Layout.fillWidth: true
-                                visible: page.pairCodeState === DeviceLoad.PairCodeKind.Failed
-                                title: qsTr("macos.device_approval_view.pairing_code_failed")
-                                cause: DeviceApprovalStore.pairing.pairCodeFailure
-                                onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.pairing.requestPairCode())
+                                compact: true
+                                load: DeviceApprovalStore.pairing.pairCodeLoad
+                                loadingName: "pairCodeLoading"
+                                loadingText: qsTr("macos.device_approval_view.getting_pairing_code")
+                                failedName: "pairCodeFailed"
+                                failedIcon: DeviceApprovalStore.failureIcon(failure.code)
+                                failedTone: Tone.Warn
+                                failedTitle: qsTr("macos.device_approval_view.pairing_code_failed")
+                                unexplainedMessage: qsTr("macos.device_approval_view.couldnt_refresh")
+                                retry: () => DeviceApprovalStore.pairing.requestPairCode()
                             }
                             Item {
                                 objectName: "pairCodePanel"
@@ -321,42 +305,34 @@ GlassWindowRoot {
                                 onClicked: DeviceApprovalStore.devices.refreshDevices()
                             }
                         }
-                        DeviceSectionState {
-                            objectName: "devicesSignedOut"
-                            Layout.fillWidth: true
-                            visible: page.devicesState.isUnavailable
-                            icon: "person.crop.circle"
-                            title: qsTr("macos.device_approval_view.sign_in_to_see_devices")
-                            message: qsTr("macos.device_approval_view.sign_in_to_see_devices_message")
-                            actionTitle: qsTr("macos.device_approval_view.sign_in")
-                            actionIdentifier: "devices-sign-in"
-                            onActionTriggered: MainWindowRouter.show(Surface.SignIn)
-                        }
-                        DeviceSectionState {
-                            objectName: "devicesLoading"
-                            Layout.fillWidth: true
-                            visible: page.devicesState.isBusy
-                            tone: DeviceSectionState.Tone.Loading
-                            title: qsTr("macos.device_approval_view.loading_approved_devices")
-                            message: qsTr("macos.device_approval_view.checking_devices")
-                        }
-                        DeviceFailureState {
-                            objectName: "devicesFailed"
-                            Layout.fillWidth: true
-                            visible: page.devicesState.isFailed
-                            title: qsTr("macos.device_approval_view.cant_list_approved_devices")
-                            cause: DeviceApprovalStore.devices.devicesState.failure
-                            onActionTriggered: page.runFailureAction(failure, () => DeviceApprovalStore.devices.refreshDevices())
-                        }
                         readonly property bool loaded: page.devicesState.isLoaded
-                        DeviceSectionState {
-                            objectName: "devicesNoneApproved"
+                        LoadStateView {
                             Layout.fillWidth: true
-                            visible: parent.loaded && DeviceApprovalStore.devices.approvedDevices.count === 0
-                            tone: DeviceSectionState.Tone.Success
-                            icon: "checkmark.shield"
-                            title: qsTr("macos.device_approval_view.no_approved_devices")
-                            message: qsTr("macos.device_approval_view.no_approved_devices_message")
+                            compact: true
+                            load: DeviceApprovalStore.devices.devicesState
+                            listShown: parent.loaded && DeviceApprovalStore.devices.approvedDevices.count > 0
+                            showsEmpty: parent.loaded
+                            unavailableName: "devicesSignedOut"
+                            unavailableIcon: "person.crop.circle"
+                            unavailableTitle: qsTr("macos.device_approval_view.sign_in_to_see_devices")
+                            unavailableMessage: qsTr("macos.device_approval_view.sign_in_to_see_devices_message")
+                            unavailableActionTitle: qsTr("macos.device_approval_view.sign_in")
+                            unavailableActionName: "devices-sign-in"
+                            unavailableAction: () => MainWindowRouter.show(Surface.SignIn)
+                            loadingName: "devicesLoading"
+                            loadingText: qsTr("macos.device_approval_view.loading_approved_devices")
+                            loadingMessage: qsTr("macos.device_approval_view.checking_devices")
+                            failedName: "devicesFailed"
+                            failedIcon: DeviceApprovalStore.failureIcon(failure.code)
+                            failedTone: Tone.Warn
+                            failedTitle: qsTr("macos.device_approval_view.cant_list_approved_devices")
+                            unexplainedMessage: qsTr("macos.device_approval_view.couldnt_refresh")
+                            retry: () => DeviceApprovalStore.devices.refreshDevices()
+                            emptyName: "devicesNoneApproved"
+                            emptyIcon: "checkmark.shield"
+                            emptyTone: Tone.Ok
+                            emptyTitle: qsTr("macos.device_approval_view.no_approved_devices")
+                            emptyMessage: qsTr("macos.device_approval_view.no_approved_devices_message")
                         }
                         BoundedListView {
                             id: approvedRows

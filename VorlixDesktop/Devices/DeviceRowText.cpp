@@ -78,4 +78,13 @@ QString approvedLine(const UserDevice &device, int64_t nowMs, const QLocale &tim
     return parts.join(separator());
 }
 
+QString failureIcon(const QString &code)
+{
+    if (code.isEmpty())
+        return QStringLiteral("wifi.exclamationmark");
+    if (code == QLatin1String("unknown_daemon_token") || code == QLatin1String("daemon_token_required"))
+        return QStringLiteral("desktopcomputer.trianglebadge.exclamationmark");
+    return QStringLiteral("person.crop.circle.badge.exclamationmark");
+}
+
 } // namespace DeviceRowText

@@ -38,6 +38,11 @@ QString askedLine(int64_t requestCount);
 // with `failure` (the relay's refusal, or why nothing was sent) otherwise.
 ActionOutcome decisionOutcome(DeviceApprovalActionResult::Kind kind, const RelayFailure &failure = {});
 
+// The symbol of a failed section by the relay error rule that explained its
+// failure (`code`, "" for none): this computer's daemon token, the account,
+// or the connection.
+QString failureIcon(const QString &code);
+
 // "<platform> · GLOBAL approval · approved <when> · last active <when>", the
 // parts without a value left out.
 QString approvedLine(const UserDevice &device, int64_t nowMs, const QLocale &timeLocale = QLocale::system());

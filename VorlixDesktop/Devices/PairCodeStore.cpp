@@ -51,3 +51,14 @@ void PairCodeStore::setPairCode(const PairCodeState &state)
 
 void PairCodeStore::requestPairCode() { requestPairCodeAsync(); }
 
+
+LoadState PairCodeStore::pairCodeLoad() const
+{
+    switch (m_pairCode.kind) {
+    case DeviceLoad::PairCodeKind::Loading: return LoadState::loading();
+    case DeviceLoad::PairCodeKind::Failed: return LoadState::failed(m_pairCode.failure);
+    case DeviceLoad::PairCodeKind::Idle:
+    case DeviceLoad::PairCodeKind::Ready: break;
+    }
+    return LoadState::loaded();
+}

@@ -3,6 +3,7 @@
 #include "DeviceLoad.h"
 #include "DeviceRelayAccess.h"
 
+#include <Foundation/LoadState.h>
 #include <Foundation/RelayFailure.h>
 
 #include <QObject>
@@ -21,6 +22,9 @@ class PairCodeStore : public QObject {
     Q_PROPERTY(DeviceLoad::PairCodeKind pairCodeState READ pairCodeKind NOTIFY pairCodeStateChanged)
     Q_PROPERTY(QString pairCode READ pairCode NOTIFY pairCodeStateChanged)
     Q_PROPERTY(RelayFailure pairCodeFailure READ pairCodeFailure NOTIFY pairCodeStateChanged)
+    // The request as the section's load: loading, failed, else loaded (the
+    // offer and the code are the page's own).
+    Q_PROPERTY(LoadState pairCodeLoad READ pairCodeLoad NOTIFY pairCodeStateChanged)
 public:
     struct PairCodeState {
         DeviceLoad::PairCodeKind kind = DeviceLoad::PairCodeKind::Idle;
@@ -42,6 +46,7 @@ public:
     DeviceLoad::PairCodeKind pairCodeKind() const { return m_pairCode.kind; }
     QString pairCode() const { return m_pairCode.code; }
     const RelayFailure &pairCodeFailure() const { return m_pairCode.failure; }
+    LoadState pairCodeLoad() const;
 
     QCoro::Task<> requestPairCodeAsync();
     Q_INVOKABLE void requestPairCode();

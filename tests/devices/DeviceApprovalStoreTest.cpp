@@ -8,7 +8,6 @@
 #include <Foundation/LanguageManager.h>
 #include <Platform/InMemoryNotificationCenter.h>
 #include <Platform/InMemorySessionLock.h>
-#include <UiKit/ActionableFailureResolver.h>
 #include <relay/RelayDevicePeer.h>
 #include <relay/RelayPeer.h>
 
@@ -35,7 +34,6 @@ class DeviceApprovalStoreTest : public QObject {
         RelayPeer peer;
         std::unique_ptr<RelayDevicePeer> devices;
         RelaySettings relay{nullptr};
-        ActionableFailureResolver failures{nullptr};
         InMemoryNotificationCenter notifications;
         InMemorySessionLock lock{false};
         std::optional<QString> daemonToken = QStringLiteral("daemon-token-1");
@@ -90,7 +88,7 @@ private Q_SLOTS:
         World *world = m_world.get();
         options.daemonToken = [world] { return world->daemonToken; };
         options.accountToken = [world] { return world->accountToken; };
-        w().store = std::make_unique<DeviceApprovalStore>(w().relay, w().failures, &w().notifications, &w().lock, options);
+        w().store = std::make_unique<DeviceApprovalStore>(w().relay, &w().notifications, &w().lock, options);
     }
     void cleanup() { m_world.reset(); }
 
@@ -162,7 +160,7 @@ private Q_SLOTS:
         World *world = m_world.get();
         options.daemonToken = [world] { return world->daemonToken; };
         options.pollInterval = std::chrono::milliseconds(20);
-        w().store = std::make_unique<DeviceApprovalStore>(w().relay, w().failures, &w().notifications, &w().lock, options);
+        w().store = std::make_unique<DeviceApprovalStore>(w().relay, &w().notifications, &w().lock, options);
         w().peer.hold("GET", "/api/devices/pending");
         store().approvals()->start();
         QVERIFY(w().peer.waitForHeld(1));

@@ -1,6 +1,5 @@
 #include "support/TestMain.h"
 
-#include <Devices/DeviceFailurePresentation.h>
 #include <Devices/DeviceRowText.h>
 #include <Foundation/RelativeTimeText.h>
 
@@ -157,36 +156,22 @@ private Q_SLOTS:
                     .startsWith(QLatin1String("in ")));
     }
 
-    void failurePresentation_data()
+    // A failed section's symbol by the rule that explained it. (Its
+    // wording and button are the kit's failure presentation's.)
+    void failureIcon_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("icon");
-        QTest::addColumn<bool>("generic");
-        QTest::newRow("unknown daemon token") << "unknown_daemon_token" << "desktopcomputer.trianglebadge.exclamationmark" << false;
-        QTest::newRow("daemon token required") << "daemon_token_required" << "desktopcomputer.trianglebadge.exclamationmark" << false;
-        QTest::newRow("another rule") << "device_not_approved" << "person.crop.circle.badge.exclamationmark" << false;
-        QTest::newRow("no rule") << "" << "wifi.exclamationmark" << true;
+        QTest::newRow("unknown daemon token") << "unknown_daemon_token" << "desktopcomputer.trianglebadge.exclamationmark";
+        QTest::newRow("daemon token required") << "daemon_token_required" << "desktopcomputer.trianglebadge.exclamationmark";
+        QTest::newRow("another rule") << "device_not_approved" << "person.crop.circle.badge.exclamationmark";
+        QTest::newRow("no rule") << "" << "wifi.exclamationmark";
     }
-    void failurePresentation()
+    void failureIcon()
     {
         QFETCH(QString, code);
         QFETCH(QString, icon);
-        QFETCH(bool, generic);
-        ActionableFailure resolved;
-        resolved.message = QStringLiteral("The rule's sentence.");
-        resolved.actionTitle = QStringLiteral("Try Again");
-        resolved.isRetry = code.isEmpty();
-        resolved.isRemedy = !code.isEmpty();
-        resolved.code = code;
-        const QString raw = QStringLiteral("HTTP 502 <gateway>");
-        const DeviceFailurePresentation p = DeviceFailurePresentation::from(resolved, RelayFailure::refusal(raw, 502));
-        QCOMPARE(p.icon, icon);
-        QCOMPARE(p.message, generic ? QStringLiteral("Vorlix couldn't refresh this section. Check your connection and try again.")
-                                    : resolved.message);
-        QCOMPARE(p.detail, generic ? raw : QString());
-        QCOMPARE(p.actionTitle, resolved.actionTitle);
-        QCOMPARE(p.isRetry, resolved.isRetry);
-        QCOMPARE(p.code, code);
+        QCOMPARE(DeviceRowText::failureIcon(code), icon);
     }
 };
 
