@@ -380,30 +380,48 @@ std::optional<AccessibleReader::Node> AccessibleReader::focusedControl(const Nod
     return found.isEmpty() ? std::nullopt : std::optional(found.constLast());
 }
 
+std::optional<AccessibleReader::Node> AccessibleReader::parent(const Node &node) const
+{
+    const QVariant value = property(node, accessibleInterface, QStringLiteral("Parent"));
+    if (!value.canConvert<QDBusArgument>())
+        return std::nullopt;
+    QString service;
+    QDBusObjectPath path;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> service >> path;
+    argument.endStructure();
+    if (path.path().isEmpty() || path.path() == nullPath)
+        return std::nullopt;
+    return Node{service, path.path()};
+}
+
 bool AccessibleReader::holds(const Node &root, const Node &node) const
 {
-    return !findAll(root, [&](const Node &each) { return each == node; }).isEmpty();
+    // Up from the node, as bounded as a walk down.
+    std::optional<Node> each = node;
+    for (int depth = 0; each && depth <= maxDepth; ++depth, each = parent(*each)) {
+        if (*each == root)
+            return true;
+    }
+    return false;
+}
+
+bool AccessibleReader::isControl(const Node &node) const
+{
+    return controlRoles().contains(role(node));
 }
 
 QList<AccessibleReader::Node> AccessibleReader::unnamedControls(const Node &root) const
 {
     QList<Node> found;
     walk(root, 0, [&](const Node &node, int) {
-        const QString nodeRole = role(node);
-        if (!controlRoles().contains(nodeRole) || !name(node).trimmed().isEmpty())
+        if (!isControl(node) || !name(node).trimmed().isEmpty())
             return;
         // A combo box's own field is named by the combo box.
-        const QVariant parent = property(node, accessibleInterface, QStringLiteral("Parent"));
-        if (parent.canConvert<QDBusArgument>()) {
-            QString service;
-            QDBusObjectPath path;
-            const QDBusArgument argument = parent.value<QDBusArgument>();
-            argument.beginStructure();
-            argument >> service >> path;
-            argument.endStructure();
-            if (role(Node{service, path.path()}) == QLatin1String("combo box"))
-                return;
-        }
+        const std::optional<Node> holder = parent(node);
+        if (holder && role(*holder) == QLatin1String("combo box"))
+            return;
         found.append(node);
     });
     return found;

@@ -108,6 +108,9 @@ public:
     // Where the node is on the screen (its AT-SPI extents), or none.
     std::optional<QRect> extents(const Node &node) const;
 
+    // Whether `node` is a control a user operates (a button, toggle, field,
+    // link, …) by its role.
+    bool isControl(const Node &node) const;
     // Showing controls (buttons, toggles, fields, links, …) without a name;
     // a combo box names its own field.
     QList<Node> unnamedControls(const Node &root) const;
@@ -124,6 +127,8 @@ private:
     QList<QVariant> call(const Node &node, const QString &interface, const QString &method,
                          const QList<QVariant> &arguments = {}) const;
     quint64 states(const Node &node) const;
+    // The object holding `node` in the tree, or none at the top.
+    std::optional<Node> parent(const Node &node) const;
     void walk(const Node &node, int depth, const std::function<void(const Node &, int)> &visit) const;
 
     QDBusConnection m_bus;
