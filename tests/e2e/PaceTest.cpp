@@ -173,8 +173,9 @@ private slots:
     }
 
     // Quit from the status panel while the relay holds the app's calls
-    // open, again and again: each time the app ends on its own, with its
-    // exit line, and leaves no crash record.
+    // open, again and again (VORLIX_PACE_QUIT_ROUNDS times, 5 unless set):
+    // each time the app ends on its own, with its exit line, and leaves no
+    // crash record.
     void quitWhileRelayCallsAreHeld()
     {
         RealAppRig &rig = *m_rig;
@@ -182,7 +183,9 @@ private slots:
         rig.relay().hold("*", "/*");
         // An open pane: Quit asks "Stop Vorlix?" first.
         QVERIFY2(rig.newSession(QStringLiteral("kept")).startsWith(QLatin1Char('%')), qPrintable(rig.report()));
-        constexpr int quits = 5;
+        bool set = false;
+        const int asked = qEnvironmentVariableIntValue("VORLIX_PACE_QUIT_ROUNDS", &set);
+        const int quits = set && asked > 0 ? asked : 5;
         for (int round = 0; round < quits; ++round) {
             if (!rig.daemonPid())
                 QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
@@ -200,7 +203,11 @@ private slots:
             QVERIFY2(rig.relay().waitForHeld(1, 30000), qPrintable(report()));
             const auto panelButton = reader.waitFor(*window, QStringLiteral("push button"), QStringLiteral("Status Panel"), 20s);
             QVERIFY2(panelButton && reader.press(*panelButton), qPrintable(report()));
-            const auto quitRow = reader.scrollTo(*window, QStringLiteral("push button"), QStringLiteral("Quit Vorlix Desktop"), 20s);
+            // Looked for in the panel alone: walking the whole window, and
+            // scrolling the page behind the panel, cost each round a second or two.
+            const auto panel = reader.waitFor(*window, QStringLiteral("dialog"), QStringLiteral("Status Panel"), 20s);
+            QVERIFY2(panel, qPrintable(report()));
+            const auto quitRow = reader.scrollTo(*panel, QStringLiteral("push button"), QStringLiteral("Quit Vorlix Desktop"), 20s);
             QVERIFY2(quitRow && reader.press(*quitRow), qPrintable(report()));
             const auto stop = reader.waitFor(*window, QStringLiteral("push button"), QStringLiteral("Stop and Quit"), 20s);
             QVERIFY2(stop && reader.press(*stop), qPrintable(report()));
