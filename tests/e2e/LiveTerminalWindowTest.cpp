@@ -67,24 +67,41 @@ class LiveTerminalWindowTest : public QObject {
 
     // The grid of the newest explicit open the app measured, "<cols>x<rows>",
     // and how many it measured so far; with `anyAttach`, of every attach.
-    QString lastMeasuredOpen(int *count = nullptr, bool anyAttach = false)
+    // `generation`: that attach's generation.
+    QString lastMeasuredOpen(int *count = nullptr, bool anyAttach = false, QString *generation = nullptr)
     {
         static const QRegularExpression opens(
-            QStringLiteral("MODE_DECISION gen=\\d+ widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=true"));
+            QStringLiteral("MODE_DECISION gen=(\\d+) widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=true"));
         static const QRegularExpression attaches(
-            QStringLiteral("MODE_DECISION gen=\\d+ widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=\\w+"));
+            QStringLiteral("MODE_DECISION gen=(\\d+) widthPt=[0-9.]+ computedCols=(\\d+) computedRows=(\\d+) branch=\\w+ isOpen=\\w+"));
         const QRegularExpression &decision = anyAttach ? attaches : opens;
         QString grid;
         int seen = 0;
         auto matches = decision.globalMatch(m_session->rig.diagnosticLog());
         while (matches.hasNext()) {
             const auto match = matches.next();
-            grid = match.captured(1) + QLatin1Char('x') + match.captured(2);
+            grid = match.captured(2) + QLatin1Char('x') + match.captured(3);
+            if (generation)
+                *generation = match.captured(1);
             ++seen;
         }
         if (count)
             *count = seen;
         return grid;
+    }
+
+    // Whether the app's side of the pane's attach `generation` is ready: the
+    // input trace's last state line for the pane marks it ready (until then
+    // keys typed into the window can find no attached terminal and drop).
+    bool attachReady(const QString &paneId, const QString &generation)
+    {
+        const QStringList states = inputTrace()
+                                       .split(QLatin1Char('\n'))
+                                       .filter(QStringLiteral(" NATIVE_TRACE_STATE "))
+                                       .filter(QStringLiteral(" pane=") + paneId + QLatin1Char(' '));
+        return !states.isEmpty()
+            && states.constLast().endsWith(QStringLiteral(" currentGeneration=") + generation
+                                           + QStringLiteral(" reason=mac-ready"));
     }
 
     int connectionsFromApp()
@@ -101,19 +118,24 @@ class LiveTerminalWindowTest : public QObject {
         QVERIFY2(reader().pressPaneRow(m_session->list, paneId, window, 30s), qPrintable(reader().dump(m_session->list)));
     }
 
-    // The pane, once opened by the user, shows at the grid the app measured for its view.
+    // The pane, once opened by the user, shows at the grid the app measured
+    // for its view, and the app's side of that attach is ready for keys.
     void expectShownAtMeasuredGrid(const QString &paneId, int opensBefore)
     {
         QString measured;
+        QString generation;
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
                          int opens = 0;
-                         measured = lastMeasuredOpen(&opens);
+                         measured = lastMeasuredOpen(&opens, false, &generation);
                          return opens > opensBefore && paneSize(paneId) == measured;
                      },
                      30s),
                  qPrintable(QStringLiteral("tmux: %1, measured: %2").arg(paneSize(paneId), measured) + report()));
         QVERIFY2(measured != QLatin1String("80x24"), qPrintable(measured));
+        QVERIFY2(RealAppRig::waitUntil([&] { return attachReady(paneId, generation); }, 30s),
+                 qPrintable(QStringLiteral("attach %1 of %2 not ready\n").arg(generation, paneId) + inputTrace().right(3000)
+                            + report()));
     }
 
     // The daemon with two shell sessions and the app on a desktop of its own,
