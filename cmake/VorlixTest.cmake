@@ -16,8 +16,10 @@ elseif(VORLIX_SANITIZE STREQUAL "address")
 else()
   set(VORLIX_TEST_TIME_SCALE 1)
 endif()
+# Qt Test's own limit on one test function (5 min) grows by the same scale.
+math(EXPR _vorlix_function_timeout_ms "300000 * ${VORLIX_TEST_TIME_SCALE}")
 set(_vorlix_test_env
-  "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR};VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE}")
+  "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR};VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE};QTEST_FUNCTION_TIMEOUT=${_vorlix_function_timeout_ms}")
 
 # Scales the CTest time limits of the current folder's tests once the folder
 # is read, so limits its CMakeLists sets after registering a test count too.
@@ -159,6 +161,6 @@ function(vorlix_add_command_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE};${ARG_ENV}")
+    ENVIRONMENT "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_DESKTOP_ISOLATED=1;HOME=${home};VORLIX_HOME=${home}/.vorlix;VORLIX_DESKTOP_STATE_DIR=${home}/desktop-state;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE};QTEST_FUNCTION_TIMEOUT=${_vorlix_function_timeout_ms};${ARG_ENV}")
   _vorlix_scale_time_limits_later()
 endfunction()
