@@ -466,33 +466,51 @@ private Q_SLOTS:
     }
 
     // Every row's age is said in the app's language, and a switch re-words
-    // the rows on screen.
+    // the rows on screen. The ages run on the real clock, so each is read as
+    // its language's form with at least the minutes the row was given: a slow
+    // run can only make them older.
     void rowAgesFollowTheLanguage()
     {
         const auto age = [this](const QString &row, const QString &name) {
             QQuickItem *item = visibleNamed(shown(row), name);
             return item ? item->property("text").toString() : QStringLiteral("(no %1)").arg(name);
         };
+        // The minutes `text` says in the form `form` ("%1m"), or -1 when it is not in that form.
+        const auto minutes = [](const QString &text, const QString &form) {
+            const QStringList parts = form.split(QStringLiteral("%1"));
+            const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(parts.value(0))
+                                             + QStringLiteral("(\\d+)") + QRegularExpression::escape(parts.value(1))
+                                             + QLatin1Char('$'));
+            const QRegularExpressionMatch match = pattern.match(text);
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        const auto expectAtLeast = [&](const QString &text, const QString &form, int least) {
+            const int said = minutes(text, form);
+            if (said < least)
+                QTest::qFail(qPrintable(QStringLiteral("\"%1\" does not say at least %2 in the form \"%3\"").arg(text).arg(least).arg(form)),
+                             __FILE__, __LINE__);
+            return said >= least;
+        };
         const QString thread = QStringLiteral("inbox-thread-ops");
         const QString decision = QStringLiteral("inbox-decision-release-bot:7");
         QTRY_VERIFY_WITH_TIMEOUT(shown(thread) && shown(decision), 10000);
-        QCOMPARE(age(thread, QStringLiteral("inbox-thread-age")), QStringLiteral("2m"));
-        QCOMPARE(age(decision, QStringLiteral("inbox-decision-age")), QStringLiteral("10m"));
+        QVERIFY(expectAtLeast(age(thread, QStringLiteral("inbox-thread-age")), QStringLiteral("%1m"), 2));
+        QVERIFY(expectAtLeast(age(decision, QStringLiteral("inbox-decision-age")), QStringLiteral("%1m"), 10));
         LanguageManager::shared().setLanguage(QStringLiteral("de"));
-        QCOMPARE(age(thread, QStringLiteral("inbox-thread-age")), QStringLiteral("2 Min."));
-        QCOMPARE(age(decision, QStringLiteral("inbox-decision-age")), QStringLiteral("10 Min."));
+        QVERIFY(expectAtLeast(age(thread, QStringLiteral("inbox-thread-age")), QStringLiteral("%1 Min."), 2));
+        QVERIFY(expectAtLeast(age(decision, QStringLiteral("inbox-decision-age")), QStringLiteral("%1 Min."), 10));
 
         m_app->click(shown(QStringLiteral("inbox-segment-files")));
         QTRY_VERIFY(shown(QStringLiteral("inbox-file-f2")));
-        QCOMPARE(age(QStringLiteral("inbox-file-f2"), QStringLiteral("inbox-file-age")), QStringLiteral("1 Min."));
+        QVERIFY(expectAtLeast(age(QStringLiteral("inbox-file-f2"), QStringLiteral("inbox-file-age")), QStringLiteral("%1 Min."), 1));
         LanguageManager::shared().setLanguage(QStringLiteral("ja"));
-        QCOMPARE(age(QStringLiteral("inbox-file-f2"), QStringLiteral("inbox-file-age")), QStringLiteral("1\u5206"));
+        QVERIFY(expectAtLeast(age(QStringLiteral("inbox-file-f2"), QStringLiteral("inbox-file-age")), QStringLiteral("%1\u5206"), 1));
 
         m_app->click(shown(QStringLiteral("inbox-segment-notifications")));
         QTRY_VERIFY(shown(QStringLiteral("inbox-notification-n1")));
-        QCOMPARE(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("1\u5206"));
+        QVERIFY(expectAtLeast(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("%1\u5206"), 1));
         LanguageManager::shared().setLanguage(QStringLiteral("en"));
-        QCOMPARE(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("1m"));
+        QVERIFY(expectAtLeast(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("%1m"), 1));
     }
 
     void aChangePushedOnTheStreamShowsWithoutAReload()
