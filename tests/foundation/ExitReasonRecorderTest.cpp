@@ -1,6 +1,7 @@
 #include <Foundation/ZavDiagFile.h>
 
 #include "support/TestMain.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,10 +47,10 @@ private:
             env.insert(QStringLiteral("VORLIX_EXIT_REASON_RECORDER"), recorderSetting);
         child.setProcessEnvironment(env);
         child.start(QStringLiteral(EXIT_REASON_CHILD), {mode});
-        if (!child.waitForStarted(10000))
+        if (!child.waitForStarted(TestTime::ms(10000)))
             return {};
         while (!child.canReadLine()) {
-            if (!child.waitForReadyRead(10000))
+            if (!child.waitForReadyRead(TestTime::ms(10000)))
                 return {};
         }
         if (child.readLine() != "ready\n")
