@@ -16,7 +16,12 @@
 
 namespace {
 
-constexpr int callBoundMs = 3000;
+// How long one call may wait for the app: a press answers once its action ran,
+// which takes longer in a sanitized build.
+int callBoundMs()
+{
+    return TestTime::ms(3000);
+}
 // A bound on the walk, against a tree that never ends.
 constexpr int maxDepth = 64;
 
@@ -56,7 +61,7 @@ QList<QVariant> AccessibleReader::call(const Node &node, const QString &interfac
 {
     QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = m_bus.call(message, QDBus::Block, callBoundMs);
+    const QDBusMessage reply = m_bus.call(message, QDBus::Block, callBoundMs());
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {};
     return reply.arguments();
