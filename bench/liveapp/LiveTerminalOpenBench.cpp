@@ -31,6 +31,7 @@
 
 #include "support/AppFixture.h"
 #include "support/AsyncWait.h"
+#include "support/BareXtermPage.h"
 #include "support/InterleavedPairs.h"
 #include "support/OffscreenRun.h"
 #include "support/TempHome.h"
@@ -227,19 +228,12 @@ void BM_BareAttach(benchmark::State &state)
     }
 }
 
-// The fair floor's page: the npm package's script and style, one terminal
-// of the attach's size, nothing else. fresh() makes a new terminal (as the
-// app's spare page holds one); draw() writes a frame's bytes and logs "drew"
-// once xterm has drawn them.
+// The fair floor's page: one terminal of the attach's size, nothing else.
+// fresh() makes a new terminal (as the app's spare page holds one); draw()
+// writes a frame's bytes and logs "drew" once xterm has drawn them.
 QByteArray barePage()
 {
-    return QByteArrayLiteral(R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8">
-<link rel="stylesheet" href="file://)" XTERM_DIR R"(/xterm/css/xterm.css">
-<style>html, body { margin: 0; height: 100%; background: #14161a; } #t { height: 100%; }</style>
-</head><body><div id="t"></div>
-<script src="file://)" XTERM_DIR R"(/xterm/lib/xterm.js"></script>
-<script>
+    return bareXtermPage(R"(
 let term = null;
 function fresh() {
   if (term)
@@ -264,7 +258,7 @@ function draw(base64) {
   term.write(bytes, function () { wrote = true; });
 }
 fresh();
-</script></body></html>)");
+)");
 }
 
 // One bare Qt WebEngine view of the Live Terminal's size showing barePage().
