@@ -4,23 +4,18 @@
 // Writes "first frame" to standard error once xterm.js has drawn its first
 // line, then stays until it is ended.
 
+#include "support/BareXtermPage.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 namespace {
 
-// The page: the npm package's script and style read from the build's copy
-// of the package; the same bytes a tty makes of the pane's `echo`.
+// The page: the same bytes a tty makes of the pane's `echo`.
 QByteArray page()
 {
-    return QByteArrayLiteral(R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8">
-<link rel="stylesheet" href="file://)" XTERM_DIR R"(/xterm/css/xterm.css">
-<style>html, body { margin: 0; height: 100%; background: #14161a; } #t { height: 100%; }</style>
-</head><body><div id="t"></div>
-<script src="file://)" XTERM_DIR R"(/xterm/lib/xterm.js"></script>
-<script>
+    return bareXtermPage(R"(
 const term = new Terminal({ cols: 120, rows: 32, scrollback: 1000, cursorBlink: false, allowTransparency: true,
   theme: { background: '#00000000', foreground: '#E6E8EC' } });
 term.open(document.getElementById('t'));
@@ -32,7 +27,7 @@ setInterval(function () {
       console.log('xterm drew');
   });
 }, 100);
-</script></body></html>)");
+)");
 }
 
 } // namespace

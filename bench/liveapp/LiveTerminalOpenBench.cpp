@@ -13,7 +13,13 @@
 //   received);
 // - floor: the same `cat` in a pane of its own, read by a plain tmux control
 //   client (tmux alone), each byte checked alike.
-// Ends with "ratio open_first_frame_vs_attach VALUE" (goal: at most 1.5),
+// - fair floor of both opens: xterm.js alone (the page's own npm files) in
+//   one bare Qt WebEngine view, loaded ahead with a fresh terminal as the
+//   app's spare page is, attached to the same panes by the same
+//   "terminal-attach" transport, until xterm has drawn the first frame;
+// Ends with "ratio open_first_frame_vs_bare_page VALUE" and
+// "ratio switch_back_first_frame_vs_bare_page VALUE" (goal: at most 1.5),
+// "ratio open_first_frame_vs_attach VALUE",
 // "ratio switch_back_first_frame_vs_attach VALUE" and
 // "ratio cat_50mb_parsed_vs_tmux VALUE", then
 // "memory_mib" lines: this process's tree (the app, the harness and the web
@@ -25,6 +31,7 @@
 
 #include "support/AppFixture.h"
 #include "support/AsyncWait.h"
+#include "support/BareXtermPage.h"
 #include "support/InterleavedPairs.h"
 #include "support/OffscreenRun.h"
 #include "support/TempHome.h"
@@ -52,6 +59,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QTest>
 
@@ -220,6 +228,132 @@ void BM_BareAttach(benchmark::State &state)
     }
 }
 
+// The fair floor's page: one terminal of the attach's size, nothing else.
+// fresh() makes a new terminal (as the app's spare page holds one); draw()
+// writes a frame's bytes and logs "drew" once xterm has drawn them.
+QByteArray barePage()
+{
+    return bareXtermPage(R"(
+let term = null;
+function fresh() {
+  if (term)
+    term.dispose();
+  term = new Terminal({ cols: 100, rows: 40, scrollback: 1000, cursorBlink: false, allowTransparency: true,
+    theme: { background: '#00000000', foreground: '#E6E8EC' } });
+  term.open(document.getElementById('t'));
+  console.log('fresh');
+}
+function draw(base64) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i)
+    bytes[i] = text.charCodeAt(i);
+  let wrote = false;
+  const rendered = term.onRender(function () {
+    if (wrote) {
+      rendered.dispose();
+      console.log('drew');
+    }
+  });
+  term.write(bytes, function () { wrote = true; });
+}
+fresh();
+)");
+}
+
+// One bare Qt WebEngine view of the Live Terminal's size showing barePage().
+class BareXtermView {
+public:
+    bool load()
+    {
+        m_engine.setInitialProperties({{QStringLiteral("page"), QString::fromUtf8(barePage())}});
+        m_engine.loadData(R"(
+import QtQuick
+import QtWebEngine
+Window {
+    required property string page
+    property int fresh: 0
+    property int drew: 0
+    function run(script) { view.runJavaScript(script) }
+    width: 1040; height: 660; visible: true; color: "black"
+    WebEngineView {
+        id: view
+        anchors.fill: parent
+        settings.localContentCanAccessFileUrls: true
+        Component.onCompleted: loadHtml(page, "file:///bare-xterm.html")
+        onJavaScriptConsoleMessage: function (level, message) {
+            if (message === "fresh")
+                ++fresh
+            else if (message === "drew")
+                ++drew
+        }
+    }
+}
+)");
+        m_window = m_engine.rootObjects().value(0);
+        return m_window && waitUntil([&] { return count("fresh") > 0; }, 30000);
+    }
+
+    // A new terminal, made before the clock starts (the spare page's state).
+    bool fresh()
+    {
+        const int before = count("fresh");
+        run(QStringLiteral("fresh()"));
+        return waitUntil([&] { return count("fresh") > before; }, 10000);
+    }
+    int drawn() const { return count("drew"); }
+    void draw(const QByteArray &bytes)
+    {
+        run(QStringLiteral("draw('%1')").arg(QString::fromLatin1(bytes.toBase64())));
+    }
+
+private:
+    int count(const char *name) const { return m_window->property(name).toInt(); }
+    void run(const QString &script)
+    {
+        QMetaObject::invokeMethod(m_window, "run", Q_ARG(QVariant, script));
+    }
+
+    QQmlApplicationEngine m_engine;
+    QObject *m_window = nullptr;
+};
+BareXtermView *g_bare = nullptr;
+
+// The fair floor: the attach of the next pane until the bare page has drawn its first frame.
+void BM_BarePageFirstFrame(benchmark::State &state)
+{
+    ControlPlaneClient client(ControlPlaneClient::defaultSocketPath(), std::nullopt,
+                              ControlPlaneClient::kStandardRequestTimeout);
+    for (auto _ : state) {
+        if (!g_bare->fresh()) {
+            state.SkipWithError("the bare page made no terminal");
+            break;
+        }
+        TestWait::run(userPauseMs);
+        const QString pane = nextPane();
+        const int drawn = g_bare->drawn();
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<TerminalAttachSession> session =
+            client.terminalAttach(pane, 100, 40, QStringLiteral("takeover"), true, 500, false, std::nullopt, {});
+        auto reader = [](std::shared_ptr<TerminalAttachSession> s) -> QCoro::Task<> {
+            try {
+                auto next = s->events().next();
+                const std::optional<QByteArray> frame = co_await next;
+                if (frame && g_bare)
+                    g_bare->draw(*frame);
+            } catch (...) {
+            }
+        }(session);
+        if (!waitUntil([&] { return g_bare->drawn() > drawn; }, 20000)) {
+            state.SkipWithError("the bare page drew no frame");
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        session->detach();
+    }
+}
+
 MacRealTerminalSurfaceStore *shownStore()
 {
     QQuickItem *live = g_app->item(QStringLiteral("liveTerminal"));
@@ -349,6 +483,7 @@ void BM_CatThroughTmux(benchmark::State &state)
 
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareAttach)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePageFirstFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchBackToFirstFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatParsedByPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatThroughTmux)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -410,11 +545,20 @@ int main(int argc, char **argv)
     // Settled: what the app loads once a pane shows has loaded.
     TestWait::run(1500);
     printMemory("one_page");
+    BareXtermView bare;
+    if (!bare.load()) {
+        std::fprintf(stderr, "the bare xterm.js page did not load\n");
+        return 1;
+    }
+    g_bare = &bare;
 
-    const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"},
+    const int status = InterleavedPairs::run(argc, argv, {{"open_first_frame_vs_bare_page", "BM_OpenToFirstFrame", "BM_BarePageFirstFrame"},
+                     {"switch_back_first_frame_vs_bare_page", "BM_SwitchBackToFirstFrame", "BM_BarePageFirstFrame"},
+                     {"open_first_frame_vs_attach", "BM_OpenToFirstFrame", "BM_BareAttach"},
                      {"switch_back_first_frame_vs_attach", "BM_SwitchBackToFirstFrame", "BM_BareAttach"},
                      {"cat_50mb_parsed_vs_tmux", "BM_CatParsedByPage", "BM_CatThroughTmux"}},
         5);
+    g_bare = nullptr;
     printMemory("shown_and_kept_pages");
     std::printf("count idle_hidden_control_connections %d\n", idleHiddenConnections(10));
     g_app = nullptr;

@@ -7,6 +7,8 @@
 //   card is drawn;
 // - local_servers: a computer with 5,000 listening ports (beside 10), until
 //   its first row is drawn;
+// - agent_team: another computer's roster of 10,000 agent teams (beside
+//   10), until its first team's card is drawn;
 // - failure: the board's failure view with a relay message of 3,000
 //   characters (beside one of 10), until its message is drawn.
 // Each large surface is then scrolled to its end and closed (another page
@@ -28,6 +30,7 @@
 
 #include <App/AppRendering.h>
 #include <RelayClientCore/RelayAuthTokenStore.h>
+#include <relay/RelayCrewPeer.h>
 #include <relay/RelayInboxPeer.h>
 #include <relay/RelayMacsPeer.h>
 #include <relay/RelayTaskPeer.h>
@@ -259,6 +262,21 @@ int main(int argc, char **argv)
         manyPorts.push_back(port(10000 + i, i < 2500 ? "pinned" : "discovered"));
     for (int i = 0; i < 10; ++i)
         fewPorts.push_back(port(10000 + i, i < 5 ? "pinned" : "discovered"));
+    // Another computer's roster: one team (a manager pane) per row.
+    const auto roster = [](int teams) {
+        json rows = json::array();
+        for (int i = 0; i < teams; ++i) {
+            char padded[8];
+            std::snprintf(padded, sizeof padded, "%05d", i);
+            rows.push_back({{"paneId", "%" + std::to_string(i)}, {"project", std::string("p") + padded},
+                            {"crewId", std::string("t") + padded + "-r1"}, {"role", "manager"},
+                            {"windowId", "@" + std::to_string(i)}});
+        }
+        return rows;
+    };
+    const json manyTeams = roster(10000);
+    const json fewTeams = roster(10);
+    RelayCrewPeer crews(relay);
     QString longMessage;
     for (int word = 0; longMessage.size() < 3000; ++word)
         longMessage += QStringLiteral("upstream%1 ").arg(word);
@@ -316,6 +334,17 @@ int main(int argc, char **argv)
              scrollToEnd(QStringLiteral("local-servers-selected-4"),
                          large ? QStringLiteral("local-servers-row-4-14999") : QStringLiteral("local-servers-row-4-10009"));
          }},
+        {"agent_team",
+         [&](bool large) { crews.setBoard(7, large ? manyTeams : fewTeams); },
+         [](bool) {
+             g_app->showSurface(QStringLiteral("crew-control"));
+             g_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+         },
+         [](bool) { return shown(QStringLiteral("crew-card-t00000-r1")) != nullptr; },
+         [](bool large) {
+             scrollToEnd(QStringLiteral("crewRosterPanel"),
+                         large ? QStringLiteral("crew-card-t09999-r1") : QStringLiteral("crew-card-t00009-r1"));
+         }},
         {"failure",
          [&](bool large) {
              relay.on("GET", "/api/tasks",
@@ -333,7 +362,7 @@ int main(int argc, char **argv)
     // The failure first: the board shows it only while it holds no task.
     // VORLIX_BENCH_SURFACES ("board,inbox") measures those alone.
     const QStringList only = qEnvironmentVariable("VORLIX_BENCH_SURFACES").split(u',', Qt::SkipEmptyParts);
-    for (const char *name : {"failure", "inbox", "board", "local_servers"}) {
+    for (const char *name : {"failure", "inbox", "board", "local_servers", "agent_team"}) {
         if (!only.isEmpty() && !only.contains(QLatin1String(name)))
             continue;
         const auto surface = std::find_if(surfaces.cbegin(), surfaces.cend(),

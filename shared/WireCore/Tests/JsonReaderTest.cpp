@@ -21,6 +21,7 @@ private Q_SLOTS:
     void errorsNameTheirPath();
     void readsFieldsInAnyOrder_data();
     void readsFieldsInAnyOrder();
+    void listRecordsReadTheirOwnTexts();
 };
 
 void JsonReaderTest::integers_data()
@@ -185,6 +186,39 @@ void JsonReaderTest::readsFieldsInAnyOrder()
         QCOMPARE(reader.optionalInt(name.c_str()), expected);
     }
     QVERIFY(reader.ok());
+}
+
+// The records of a list share a text their neighbour read under the same key;
+// each still reads its own, whether it repeats, differs, or sits in a record
+// nested in another, over more keys than the shared table has places.
+void JsonReaderTest::listRecordsReadTheirOwnTexts()
+{
+    const QStringList values{QStringLiteral("vorlix"), QStringLiteral("vorlix"), QStringLiteral("claude"),
+                             QString(), QStringLiteral("ünïcödé ✓"), QStringLiteral("vorlix"),
+                             QString(300, QLatin1Char('x')), QString(299, QLatin1Char('x')) + QLatin1Char('y')};
+    std::vector<std::string> keys;
+    for (int k = 0; k < 100; ++k)
+        keys.push_back("key" + std::to_string(k));
+    nlohmann::json list = nlohmann::json::array();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        nlohmann::json record = nlohmann::json::object();
+        for (size_t k = 0; k < keys.size(); ++k)
+            record[keys[k]] = values.at((i + qsizetype(k) % 2) % values.size()).toStdString();
+        record["inner"] = {{"key0", values.at(values.size() - 1 - i).toStdString()}};
+        list.push_back(record);
+    }
+    const nlohmann::json data = {{"records", list}};
+    JsonReader reader(data);
+    const nlohmann::json *records = reader.requiredArray("records");
+    QVERIFY(records);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        JsonReader record = reader.nested(records->at(size_t(i)), "records", i);
+        for (size_t k = 0; k < keys.size(); ++k)
+            QCOMPARE(record.requiredString(keys[k].c_str()), values.at((i + qsizetype(k) % 2) % values.size()));
+        JsonReader inner = record.nested(*record.requiredObject("inner"), "inner");
+        QCOMPARE(inner.optionalString("key0"), values.at(values.size() - 1 - i));
+        QVERIFY(record.ok() && inner.ok());
+    }
 }
 
 VORLIX_TEST_MAIN_CORE(JsonReaderTest)

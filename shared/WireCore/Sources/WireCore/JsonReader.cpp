@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -17,7 +18,34 @@ static_assert(sizeof(Member) <= sizeof(void *) && alignof(Member) <= alignof(voi
 
 // Members a read in key order steps over before it looks its key up instead.
 constexpr int kMaxSteps = 8;
+
+// A member's key beside the wanted one, as std::string::compare orders them;
+// most keys differ in their first byte, which is compared in place.
+int compareKey(const std::string &member, std::string_view wanted)
+{
+    if (!member.empty() && !wanted.empty() && member.front() != wanted.front())
+        return static_cast<unsigned char>(member.front()) < static_cast<unsigned char>(wanted.front()) ? -1 : 1;
+    return member.compare(wanted);
 }
+}
+
+struct JsonReader::SharedStrings {
+    struct Slot {
+        const char *key = nullptr;
+        std::string text;  // the value's UTF-8 text
+        QString value;
+    };
+    // One slot per key, found by the key's address (the literal the record's reads name).
+    std::array<Slot, 64> table;
+    Slot &slot(const char *key)
+    {
+        return table[(reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 58];
+    }
+};
+
+JsonReader::JsonReader(JsonReader &&) noexcept = default;
+JsonReader &JsonReader::operator=(JsonReader &&) noexcept = default;
+JsonReader::~JsonReader() = default;
 
 JsonReader::JsonReader(const nlohmann::json &object, Mode mode, QString path)
     : m_object(&object), m_mode(mode), m_step(std::move(path))
@@ -117,7 +145,7 @@ const nlohmann::json *JsonReader::lookup(const char *key) const
     int order = 1;  // of the member at `at` beside the wanted key
     bool walked = true;
     for (int steps = 0; at != members->end(); ++at) {
-        order = at->first.compare(wanted);
+        order = compareKey(at->first, wanted);
         if (order >= 0)
             break;
         if (++steps > kMaxSteps) {
@@ -128,11 +156,11 @@ const nlohmann::json *JsonReader::lookup(const char *key) const
     }
     // A key before the first member not passed is absent, unless the reads
     // went back past the last one passed.
-    if (walked && order != 0 && at == start && m_hasPassed && passed->first.compare(wanted) >= 0)
+    if (walked && order != 0 && at == start && m_hasPassed && compareKey(passed->first, wanted) >= 0)
         walked = false;
     if (!walked) {
         at = members->lower_bound(wanted);
-        order = at == members->end() ? 1 : at->first.compare(wanted);
+        order = at == members->end() ? 1 : compareKey(at->first, wanted);
         if (at != members->begin())
             passed = std::prev(at);
     }
@@ -155,6 +183,27 @@ QString JsonReader::toQString(const nlohmann::json &value)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+QString JsonReader::sharedString(const char *key, const nlohmann::json &value)
+{
+    // Only a nested reader's strings are kept: the records of a list. They
+    // are kept by the outermost reader, so records nested in those share too.
+    if (!m_parent)
+        return toQString(value);
+    const JsonReader *root = m_parent;
+    while (root->m_parent)
+        root = root->m_parent;
+    if (!root->m_strings)
+        root->m_strings = std::make_unique<SharedStrings>();
+    const auto &text = value.get_ref<const std::string &>();
+    SharedStrings::Slot &slot = root->m_strings->slot(key);
+    if (slot.key == key && slot.text == text)
+        return slot.value;
+    slot.key = key;
+    slot.text = text;  // in the slot's own buffer, once it is large enough
+    slot.value = toQString(value);
+    return slot.value;
+}
+
 std::optional<QString> JsonReader::optionalString(const char *key)
 {
     const nlohmann::json *v = lookup(key);
@@ -164,14 +213,14 @@ std::optional<QString> JsonReader::optionalString(const char *key)
         wrongType(key, "a string");
         return std::nullopt;
     }
-    return toQString(*v);
+    return sharedString(key, *v);
 }
 
 QString JsonReader::requiredString(const char *key)
 {
     const nlohmann::json *v = lookup(key);
     if (v && v->is_string())
-        return toQString(*v);
+        return sharedString(key, *v);
     failAt(key, v ? QStringLiteral("expected a string") : QStringLiteral("missing"));
     return {};
 }

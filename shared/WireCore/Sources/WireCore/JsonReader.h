@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     enum class Mode { Strict, Lenient };
 
     JsonReader(const nlohmann::json &object, Mode mode = Mode::Strict, QString path = {});
+    JsonReader(JsonReader &&) noexcept;
+    JsonReader &operator=(JsonReader &&) noexcept;
+    ~JsonReader();
 
     // Parses UTF-8 text; anything but a JSON object is an error.
     static std::optional<nlohmann::json> parseObject(const QByteArray &text, QString *error = nullptr);
@@ -107,6 +111,9 @@ private:
     void checkObject();
 
     const nlohmann::json *lookup(const char *key) const;
+    // The string value read under `key`, sharing the text of an equal one
+    // read under the same key before (see m_strings).
+    QString sharedString(const char *key, const nlohmann::json &value);
     std::optional<int64_t> intValue(const nlohmann::json &value, const char *key, int64_t min, int64_t max);
     void wrongType(const char *key, const char *expected);
     QString keyPath(const char *key) const;
@@ -125,6 +132,13 @@ private:
     const char *m_key = nullptr;
     qsizetype m_index = -1;
     QString m_error;
+    // The records of a list repeat many of their texts (a pane list's session,
+    // agent and model names): the outermost reader keeps the last string its
+    // nested readers read under each key, so a value equal to it shares that
+    // text instead of being converted and stored again. Made at the first
+    // string a nested reader reads.
+    struct SharedStrings;
+    mutable std::unique_ptr<SharedStrings> m_strings;
 };
 
 template <typename T>
