@@ -50,7 +50,12 @@ class MaintenanceUpdateTest : public QObject {
     QString home(const QString &name) const { return m_rig->vorlixHome() + QLatin1Char('/') + name; }
 
     static QString installedApp() { return QDir::homePath() + QStringLiteral("/Applications/VorlixDesktop.AppImage"); }
-    static QByteArray builtApp() { return ReleaseOffer::readAll(QStringLiteral(VORLIX_APP_BIN)); }
+    // Read once: every offer and comparison takes the same bytes.
+    static const QByteArray &builtApp()
+    {
+        static const QByteArray bytes = ReleaseOffer::readAll(QStringLiteral(VORLIX_APP_BIN));
+        return bytes;
+    }
 
     static bool writeFile(const QString &path, const QByteArray &bytes)
     {

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace ReleaseOffer {
 
@@ -45,6 +46,21 @@ inline QByteArray signedAs(const QString &path, const QByteArray &bytes)
     return ReleaseSigning::sign(path) ? readAll(path + QStringLiteral(".sig")) : QByteArray();
 }
 
+// The signature of `bytes`, signed as `path` the first time these bytes are
+// offered. An Ed25519 signature is the same each time the same bytes are
+// signed with the same key: offering them again reuses it.
+inline QByteArray signatureOf(const QString &path, const QByteArray &bytes)
+{
+    static QHash<QByteArray, QByteArray> made;
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    if (const auto found = made.constFind(digest); found != made.cend())
+        return *found;
+    const QByteArray signature = signedAs(path, bytes);
+    if (!signature.isEmpty())
+        made.insert(digest, signature);
+    return signature;
+}
+
 // The app bytes of build `build`: `body` with the record at its end.
 inline QByteArray app(const QByteArray &body, qint64 build) { return body + ReleaseBuildRecord::line(build); }
 
@@ -66,13 +82,13 @@ inline bool serve(RelayPeer &relay, const QString &work, qint64 build, const QBy
     for (const File &file : files) {
         if (file.bytes.isEmpty())
             return false;
-        QByteArray signature = signedAs(work + QLatin1Char('/') + QString::fromLatin1(file.name), file.bytes);
+        QByteArray signature = signatureOf(work + QLatin1Char('/') + QString::fromLatin1(file.name), file.bytes);
         if (signature.isEmpty())
             return false;
         QByteArray served = file.bytes;
         if (file.name == "VorlixDesktop.AppImage") {
             if (fault == Fault::WrongSignature)
-                signature = signedAs(work + QStringLiteral("/other"), file.bytes + "other");
+                signature = signatureOf(work + QStringLiteral("/other"), "other");
             if (fault == Fault::Tampered)
                 served += "#";
             if (fault == Fault::Empty)
