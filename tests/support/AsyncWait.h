@@ -5,6 +5,8 @@
 // wait is bounded. A wait that gives up leaves the task running: what it
 // writes when it ends lives in shared state, never in the waiter's frame.
 
+#include "TestTime.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -66,7 +68,8 @@ void await(const std::shared_ptr<Outcome<T>> &outcome, std::chrono::milliseconds
     if (!outcome->done) {
         QEventLoop loop;
         outcome->loop = &loop;
-        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        // A sanitized build runs several times slower.
+        QTimer::singleShot(TestTime::limit(timeout), &loop, &QEventLoop::quit);
         loop.exec();
         outcome->loop = nullptr;
     }
