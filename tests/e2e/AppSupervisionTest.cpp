@@ -156,7 +156,7 @@ private Q_SLOTS:
         // attaches.
         QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
                               QStringLiteral("terminal-viewer"), QStringLiteral("--screenshot-delay"),
-                              QStringLiteral("12000")}));
+                              QString::number(TestTime::ms(12000))}));
         // While it runs, the daemon streams the pane to the app through a tmux client of its session.
         QString clients;
         const bool attached = RealAppRig::waitUntil(
@@ -165,7 +165,7 @@ private Q_SLOTS:
                                 QStringLiteral("#{client_control_mode}:#{session_name}")});
                 return clients.split(QLatin1Char('\n')).contains(QStringLiteral("1:work"));
             },
-            30s);
+            TestTime::limit(30s));
         QVERIFY2(attached, qPrintable(clients + rig.report()));
         const auto status = rig.waitForAppExit(TestTime::limit(60s));
         QVERIFY2(status == 0, qPrintable(rig.report()));
