@@ -445,7 +445,7 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         QFETCH(bool, installAgain);
         QVERIFY(stage(QStringLiteral("hang")));
-        // Long enough for a real installation, under a sanitizer's slowdown too.
+        // The hang is found after 4 s (longer under a sanitizer's slowdown).
         installer().setLimits({0.0, 4.0 * TestTime::scale(), 50});
         installer().install(true);
         QTRY_COMPARE_WITH_TIMEOUT(installer().collectedOutput().size(), 1, 30000);
@@ -464,8 +464,11 @@ private Q_SLOTS:
 
         installer().reset();
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Idle);
+        // The real installation runs under the app's own limits: on a busy
+        // machine it can take longer than the hung run was given.
+        installer().setLimits(UpdateInstaller::Limits::standard());
         installer().install(true);
-        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, TestTime::ms(60000));
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::PendingRestart);
     }
 };
