@@ -233,8 +233,14 @@ void HangWatchdog::appStartupFinished()
 
 void HangWatchdog::stopSharedBeforeAppExit()
 {
-    if (g_shared)
-        g_shared->stopTimer();
+    if (!g_shared)
+        return;
+    g_shared->stopTimer();
+    // A hang capture still running uses the shared process runner, which goes
+    // with the program's statics: it ends first (the sampler has its own limit).
+    g_shared->m_captureThread.quit();
+    if (g_shared->m_captureThread.wait(kThreadStopWaitMs))
+        ThreadHandOff::joined(&g_shared->m_captureThread);
 }
 
 void HangWatchdog::stopTimer()
