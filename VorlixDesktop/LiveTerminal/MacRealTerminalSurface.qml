@@ -41,18 +41,12 @@ Item {
         onHeightChanged: surface.store.view.setViewportSize(Qt.size(width, height))
     }
     property Item terminal: null
-    Component {
-        id: ownView
-        TerminalWebView {
-            anchors.fill: parent
-        }
-    }
     Component.onCompleted: {
         let view = store.view.takeLoadedView(pageSlot)
         if (view !== null)
             view.spare = false
         else
-            view = ownView.createObject(pageSlot, { host: store.view.host, shown: surface.shown })
+            view = TerminalViewMaker.make(pageSlot, { host: store.view.host, shown: surface.shown })
         terminal = view
         if (shown)
             store.appeared()

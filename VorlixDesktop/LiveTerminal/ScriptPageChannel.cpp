@@ -22,7 +22,7 @@ quint64 ScriptPageChannel::send(const QList<TerminalPageCall> &calls)
         entries << call.batchEntry();
     const QString runner = QLatin1String(batchRunnerName);
     const QString script = QLatin1String("window.") + runner + QLatin1String(" && window.") + runner
-        + QLatin1String("([") + entries.join(QLatin1String(",\n")) + QLatin1String("]);");
+        + QLatin1String("([") + entries.join(QLatin1String(",\n")) + QLatin1String("])");
     const quint64 ticket = m_runner->run(script);
     m_open.insert(ticket);
     return ticket;

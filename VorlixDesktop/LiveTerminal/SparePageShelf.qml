@@ -33,15 +33,6 @@ Item {
 
     function place() {
         if (spare.host !== null)
-            spare.shelve(spareView.createObject(shelf, { host: spare.host }))
-    }
-
-    Component {
-        id: spareView
-        TerminalWebView {
-            anchors.fill: parent
-            shown: false
-            spare: true
-        }
+            spare.shelve(TerminalViewMaker.make(shelf, { host: spare.host, shown: false, spare: true }))
     }
 }

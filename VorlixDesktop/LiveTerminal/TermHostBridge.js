@@ -4,7 +4,8 @@
 //
 // window.webkit.messageHandlers.termHost.postMessage(body) sends the body as
 // JSON text to the app over the web channel; messages posted before the
-// channel is up are kept and sent in order once it is.
+// channel is up are kept and sent in order once it is. It returns false for a
+// body that is not JSON (sent nothing).
 //
 // The web engine may run this script a second time in a window it already
 // ran in (a window kept for the page's document): the window's handler and
@@ -86,11 +87,13 @@
         try {
           text = JSON.stringify(body);
         } catch (error) {
-          return;
+          return false;
         }
-        if (typeof text === 'string') {
-          run.deliver(text);
+        if (typeof text !== 'string') {
+          return false;
         }
+        run.deliver(text);
+        return true;
       },
     });
     Object.defineProperty(window, 'webkit', {

@@ -127,6 +127,14 @@ void TerminalPageBridge::postMessage(const QString &json)
     } else if (e == QLatin1String("imeDiag")) {
         if (const auto line = stringField(body, "line"))
             Q_EMIT imeDiag(*line);
+    } else if (e == QLatin1String("scriptAnswer")) {
+        const QJsonValue ticket = body.value(QLatin1String("ticket"));
+        const double number = ticket.toDouble(-1);
+        // Tickets count up from 1 and stay far below 2^53.
+        if (!ticket.isDouble() || std::trunc(number) != number || number < 1 || number > 9007199254740992.0)
+            return;
+        const QJsonValue value = body.value(QLatin1String("value"));
+        Q_EMIT scriptAnswered(quint64(number), value.isNull() || value.isUndefined() ? QVariant() : value.toVariant());
     } else if (e == QLatin1String("copySelection")) {
         if (const auto text = stringField(body, "text"))
             Q_EMIT copySelection(*text);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 // The page's side of the "termHost" bridge: each message the terminal page
 // posts arrives here as the JSON text of one object and leaves as one typed
@@ -48,6 +49,8 @@ Q_SIGNALS:
     void copySelection(const QString &text);
     // "copySelection" without its text.
     void copySelectionInvalid();
+    // "scriptAnswer": the value of the script run as `ticket` (invalid for null).
+    void scriptAnswered(quint64 ticket, const QVariant &value);
 
 private:
     template <typename Fire>

@@ -79,6 +79,7 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         });
     }
     connect(&m_bridge, &TerminalPageBridge::openUrlRequested, this, &TerminalPageHost::openRequested);
+    connect(&m_bridge, &TerminalPageBridge::scriptAnswered, &m_runner, &WebViewScriptRunner::complete);
     connect(&m_queue, &PageScriptQueue::overflowed, this, &TerminalPageHost::reattachNeeded);
     connect(&m_queue, &PageScriptQueue::undelivered, this, &TerminalPageHost::reattachNeeded);
 

@@ -12,6 +12,8 @@ import Vorlix.LiveTerminal
 Item {
     id: root
 
+    anchors.fill: parent
+
     required property TerminalPageHost host
     // What assistive technologies call the terminal (its pane's name).
     property string accessibleName: ""
@@ -132,12 +134,10 @@ Item {
     Connections {
         target: root.host.runner
 
+        // The page posts the script's value on its bridge: no result callback
+        // here, which would need this view's QML context to be alive still.
         function onRunRequested(ticket, script) {
-            // The answer may come after this view's host has gone: dropped then.
-            web.runJavaScript(script, function (result) {
-                if (root.host)
-                    root.host.runner.complete(ticket, result)
-            })
+            web.runJavaScript(script)
         }
     }
 

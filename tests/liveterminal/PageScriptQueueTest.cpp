@@ -172,7 +172,7 @@ private slots:
         }
         queue.file(TerminalPageCall::write("held", 1, false, 9));
         QTRY_COMPARE(page.waiting(), 1);
-        QCOMPARE(page.scripts().last(), QStringLiteral("window.__vorlixRunBatch && window.__vorlixRunBatch([]);"));
+        QCOMPARE(page.scripts().last(), QStringLiteral("window.__vorlixRunBatch && window.__vorlixRunBatch([])"));
         page.answer();
         QTRY_COMPARE(page.waiting(), 1);
         QVERIFY(!page.scripts().last().contains(QLatin1String("__termWrite")));

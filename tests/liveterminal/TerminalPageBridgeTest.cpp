@@ -60,6 +60,17 @@ private slots:
         QTest::newRow("input method diagnosis") << bridgeMessage("{'e':'imeDiag','line':'d'}") << QStringLiteral("imeDiag d");
         QTest::newRow("copied selection") << bridgeMessage("{'e':'copySelection','text':'   '}") << QStringLiteral("copySelection [   ]");
         QTest::newRow("selection without text") << bridgeMessage("{'e':'copySelection'}") << QStringLiteral("copySelection invalid");
+        QTest::newRow("script answer") << bridgeMessage("{'e':'scriptAnswer','ticket':7,'value':{'backlog':2}}")
+                                       << QStringLiteral("scriptAnswer 7 map backlog=2");
+        QTest::newRow("script answer of null") << bridgeMessage("{'e':'scriptAnswer','ticket':8,'value':null}")
+                                               << QStringLiteral("scriptAnswer 8 invalid");
+        QTest::newRow("script answer without ticket") << bridgeMessage("{'e':'scriptAnswer','value':1}") << QStringLiteral("");
+        QTest::newRow("script answer with ticket 0") << bridgeMessage("{'e':'scriptAnswer','ticket':0,'value':1}")
+                                                     << QStringLiteral("");
+        QTest::newRow("script answer with a fraction") << bridgeMessage("{'e':'scriptAnswer','ticket':1.5,'value':1}")
+                                                       << QStringLiteral("");
+        QTest::newRow("script answer with ticket as text") << bridgeMessage("{'e':'scriptAnswer','ticket':'1','value':1}")
+                                                           << QStringLiteral("");
         QTest::newRow("name in other letter case") << bridgeMessage("{'e':'Input','data':'x'}") << QStringLiteral("");
         QTest::newRow("unknown event") << bridgeMessage("{'e':'launch'}") << QStringLiteral("");
         QTest::newRow("event name of another type") << bridgeMessage("{'e':1}") << QStringLiteral("");
@@ -118,6 +129,14 @@ private:
         connect(&b, &TerminalPageBridge::imeDiag, &b, [add](const QString &l) { add("imeDiag " + l); });
         connect(&b, &TerminalPageBridge::copySelection, &b, [add](const QString &t) { add("copySelection [" + t + "]"); });
         connect(&b, &TerminalPageBridge::copySelectionInvalid, &b, [add]() { add("copySelection invalid"); });
+        connect(&b, &TerminalPageBridge::scriptAnswered, &b, [add](quint64 ticket, const QVariant &value) {
+            QString shown = QStringLiteral("invalid");
+            if (value.typeId() == QMetaType::QVariantMap)
+                shown = QStringLiteral("map backlog=") + value.toMap().value(QStringLiteral("backlog")).toString();
+            else if (value.isValid())
+                shown = value.toString();
+            add(QStringLiteral("scriptAnswer %1 ").arg(ticket) + shown);
+        });
     }
 };
 

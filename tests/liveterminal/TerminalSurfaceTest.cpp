@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -83,8 +84,17 @@ Item {
     required property MacRealTerminalSurfaceStore store
     property bool dark: false
     VovevTheme.scheme: dark ? VovevTheme.Dark : VovevTheme.Light
+    property bool loaded: true
     Rectangle { anchors.fill: parent; color: root.VovevTheme.base }
-    MacRealTerminalSurface { anchors.fill: parent; store: root.store }
+    // As the terminal column keeps it: a delegate of a list of kept terminals.
+    Repeater {
+        model: root.loaded ? 1 : 0
+        delegate: Item {
+            width: root.width
+            height: root.height
+            MacRealTerminalSurface { anchors.fill: parent; store: root.store }
+        }
+    }
 }
 )",
                           QUrl(QStringLiteral("qrc:/terminal-surface-window.qml")));
@@ -106,14 +116,15 @@ Item {
     QString error() const { return m_root ? QString() : m_error; }
     bool shows(const char *objectName) const
     {
-        auto *item = m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
-        return item && item->isVisible() && item->opacity() > 0.99;
+        QQuickItem *found = item(objectName);
+        return found && found->isVisible() && found->opacity() > 0.99;
     }
     QQuickItem *item(const char *objectName) const
     {
-        return m_root ? m_root->findChild<QQuickItem *>(QString::fromLatin1(objectName)) : nullptr;
+        return m_root ? QmlRenderer::findItem(m_window.contentItem(), QString::fromLatin1(objectName)) : nullptr;
     }
     void setDark(bool dark) { m_root->setProperty("dark", dark); }
+    void setLoaded(bool loaded) { m_root->setProperty("loaded", loaded); }
     void resize(QSize size)
     {
         m_window.resize(size);
@@ -472,6 +483,26 @@ private Q_SLOTS:
             return all;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(typed().contains("echo typed\r\x03"), typed().toHex().constData(), 10000);
+    }
+
+    // A kept surface its list lets go is deleted later than its QML context ends:
+    // until then its web view still takes page events (a navigation, a script's
+    // answer), and each needs the view's QML engine.
+    void aSurfaceLetGoKeepsItsViewWholeUntilItGoes()
+    {
+        const QString pane = m_daemon.spawnShell();
+        auto store = surface(pane, std::nullopt);
+        SurfaceWindow view(*store, QSize(720, 420));
+        QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
+        QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
+        QPointer<QQuickItem> web = view.item("terminalWebView");
+        QVERIFY(web);
+        view.setLoaded(false);
+        QVERIFY(web);
+        QVERIFY(qmlEngine(web) != nullptr);
+        // The page still navigates (the host's teardown blanks it) while the view waits to go.
+        store->view()->teardown();
+        QTRY_VERIFY_WITH_TIMEOUT(!web, 10000);
     }
 
     // A middle click in the terminal pastes the primary selection through the

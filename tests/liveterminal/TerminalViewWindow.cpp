@@ -34,7 +34,9 @@ Rectangle {
 }
 )",
                       QUrl(QStringLiteral("qrc:/terminal-view-window.qml")));
-    m_root.reset(component.createWithInitialProperties({{QStringLiteral("host"), QVariant::fromValue(m_host.get())}}));
+    m_qmlContext = new QQmlContext(m_engine.rootContext(), &m_engine);
+    m_root.reset(component.createWithInitialProperties({{QStringLiteral("host"), QVariant::fromValue(m_host.get())}},
+                                                       m_qmlContext));
     auto *item = qobject_cast<QQuickItem *>(m_root.get());
     if (!item) {
         m_error = component.errorString();
@@ -100,6 +102,12 @@ bool TerminalViewWindow::waitForStats(const std::function<bool(const QJsonObject
         TestWait::run(50);
     }
     return false;
+}
+
+void TerminalViewWindow::dropQmlContext()
+{
+    delete m_qmlContext;
+    m_qmlContext = nullptr;
 }
 
 QImage TerminalViewWindow::grab()

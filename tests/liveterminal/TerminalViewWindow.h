@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QString>
@@ -46,10 +47,15 @@ public:
 
     QImage grab();
 
+    // Ends the QML context the view was made in while the view itself stays,
+    // as a Loader does when it lets its item go (the item is deleted later).
+    void dropQmlContext();
+
 private:
     InMemoryUrlOpener m_opener;
     std::unique_ptr<TerminalPageHost> m_host;
     QQmlEngine m_engine;
+    QQmlContext *m_qmlContext = nullptr;
     QQuickWindow m_window;
     std::unique_ptr<QObject> m_root;
     QString m_error;

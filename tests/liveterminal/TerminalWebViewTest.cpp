@@ -217,18 +217,19 @@ private slots:
         QVERIFY(bridge.open(QIODevice::ReadOnly));
         TerminalPageStream again;
         QVERIFY(again.isListening());
-        const QVariant ran = runInPage(view, QStringLiteral("window.__marked = false;"
+        const QVariant ran = runInPage(view, QStringLiteral("(function () {"
+                                                            "window.__marked = false;"
                                                             "window.__mark = function () { window.__marked = true; };"
                                                             "window.__vorlixPageStream = {port: %1, token: %2};")
                                                  .arg(again.port())
                                                  .arg(PageScriptLiteral::string(again.token()))
-                                           + QString::fromUtf8(bridge.readAll()) + QStringLiteral(";'ran'"));
+                                           + QString::fromUtf8(bridge.readAll()) + QStringLiteral(";\nreturn 'ran';})()"));
         QCOMPARE(ran.toString(), QStringLiteral("ran"));
         QTRY_VERIFY_WITH_TIMEOUT(again.isConnected(), 10000);
         again.send({TerminalPageCall::function(QStringLiteral("__mark"))});
         QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, QStringLiteral("window.__marked")).toBool(), 10000);
         QSignalSpy painted(view.host().bridge(), &TerminalPageBridge::firstReadableFrame);
-        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'}); true"));
+        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'}), true"));
         QTRY_COMPARE_WITH_TIMEOUT(painted.size(), 1, 10000);
     }
 
@@ -332,9 +333,9 @@ private slots:
 
         // The page on its own initiative: nothing opens, the page stays.
         runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage("
-                                       "{e: 'openUrl', url: 'https://example.com/unasked'}); true"));
-        runInPage(view, QStringLiteral("location.href = 'https://example.com/away'; true"));
-        runInPage(view, QStringLiteral("window.open('https://example.com/popup'); true"));
+                                       "{e: 'openUrl', url: 'https://example.com/unasked'}), true"));
+        runInPage(view, QStringLiteral("(location.href = 'https://example.com/away', true)"));
+        runInPage(view, QStringLiteral("(window.open('https://example.com/popup'), true)"));
         TestWait::run(500);
         QVERIFY(view.opener().opened().isEmpty());
         QCOMPARE(view.host().pageState(), TerminalPageHost::PageState::Loaded);
@@ -383,6 +384,28 @@ private slots:
                                        "})()"));
         QTRY_VERIFY_WITH_TIMEOUT(!inputs.isEmpty(), 10000);
         QCOMPARE(inputs, QList<QByteArray>{"after"});
+    }
+
+    // A view whose QML context ended before the view itself (a pane switched
+    // away while the page was still answering) takes the answer safely.
+    void anAnswerAfterTheViewsContextEndedIsSafe()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        bool answered = false;
+        QVariant value;
+        auto waiting = [](TerminalPageHost &page, QVariant &result, bool &done) -> QCoro::Task<> {
+            result = co_await page.runner()->evaluate(QStringLiteral("(function () {"
+                                                                     "  const end = Date.now() + 400;"
+                                                                     "  while (Date.now() < end) {}"
+                                                                     "  return 'late';"
+                                                                     "})()"),
+                                                      std::chrono::seconds(10));
+            done = true;
+        }(view.host(), value, answered);
+        view.dropQmlContext();
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 11000);
+        QCOMPARE(value.toString(), QStringLiteral("late"));
     }
 
     void aPageWhoseProcessDiesShowsWhyAndTakesNothingMore()
