@@ -1,5 +1,6 @@
 #include "RealAppRig.h"
 
+#include "support/QmlRenderer.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,13 @@ RealAppRig::RealAppRig()
 RealAppRig::~RealAppRig()
 {
     stopApp();
+    // A crash record leaves with the temporary home: kept beside the test's output.
+    const QDir reports(m_home.vorlixHome() + QStringLiteral("/logs/DiagnosticReports"));
+    for (const QString &record : reports.entryList({QStringLiteral("*.ips")}, QDir::Files)) {
+        const QString kept = QmlRenderer::testOutputFolder() + QLatin1Char('/') + record;
+        if (QFile::copy(reports.filePath(record), kept))
+            qWarning().noquote() << "crash record kept:" << kept;
+    }
     for (const std::unique_ptr<QProcess> &other : m_otherApps)
         endProcess(*other);
     if (m_daemon.state() != QProcess::NotRunning)

@@ -86,13 +86,18 @@ QImage renderUrl(QQmlEngine &engine, const QUrl &url, QSize size, QString *error
     return renderComponent(component, size, error, initialProperties);
 }
 
-QString saveToTestOutput(const QImage &image, const QString &fileName)
+QString testOutputFolder()
 {
     QString folder = qEnvironmentVariable("VORLIX_TEST_OUTPUT_DIR");
     if (folder.isEmpty())
         folder = QDir::tempPath() + QStringLiteral("/vorlix-test-output");
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + fileName;
+    return folder;
+}
+
+QString saveToTestOutput(const QImage &image, const QString &fileName)
+{
+    const QString path = testOutputFolder() + QLatin1Char('/') + fileName;
     image.save(path, "PNG");
     return path;
 }

@@ -26,8 +26,11 @@ QImage grab(QQuickWindow *window);
 // that other objects own), or null.
 QQuickItem *findItem(QQuickItem *root, const QString &name);
 
-// Writes `image` as PNG into $VORLIX_TEST_OUTPUT_DIR (or the temp folder) and
-// returns the file's path.
+// $VORLIX_TEST_OUTPUT_DIR (or a folder in the temp folder), made if missing:
+// what a test leaves for whoever reads its failure.
+QString testOutputFolder();
+
+// Writes `image` as PNG into the test output folder and returns the file's path.
 QString saveToTestOutput(const QImage &image, const QString &fileName);
 
 } // namespace QmlRenderer
