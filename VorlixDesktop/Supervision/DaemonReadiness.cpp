@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-using namespace std::chrono_literals;
-
 DaemonReadiness::DaemonReadiness(DaemonTool &tool, DaemonStatusCycle &status, DaemonProvisioning &provisioning,
                                  QObject *parent)
     : QObject(parent), m_tool(tool), m_status(status), m_provisioning(provisioning)
@@ -52,7 +50,7 @@ QCoro::Task<bool> DaemonReadiness::waitForSocketReady()
             co_return true;
         if (pauses == budget || !self)
             co_return false;
-        auto pause = QCoro::sleepFor(300ms);
+        auto pause = QCoro::sleepFor(self->m_pauses.socketRetry);
         co_await std::move(pause);
         if (!self)
             co_return false;
@@ -99,7 +97,7 @@ QCoro::Task<DaemonReadinessOutcome> DaemonReadiness::ensureReadyForLocalAttach()
         if (attempt == 3 || !EmbeddedDaemon::isTrusted(DaemonTool::binaryPath()))
             co_return DaemonReadinessOutcome::notRunning;
         self->forceReload();
-        auto pause = QCoro::sleepFor(attempt == 0 ? 4s : 6s);
+        auto pause = QCoro::sleepFor(attempt == 0 ? self->m_pauses.firstReload : self->m_pauses.laterReload);
         co_await std::move(pause);
         if (!self)
             co_return DaemonReadinessOutcome::notRunning;
@@ -113,7 +111,8 @@ QCoro::Task<> DaemonReadiness::forceReload()
     QPointer<DaemonReadiness> self(this);
     m_reloadInFlight = true;
     // Captured here, on the GUI thread; the reload itself runs on the tool's workers.
-    const DaemonReload::Effects effects = DaemonReload::Effects::system(m_tool, m_provisioning.serviceInstall());
+    DaemonReload::Effects effects = DaemonReload::Effects::system(m_tool, m_provisioning.serviceInstall());
+    effects.loadRetryPause = m_pauses.loadRetry;
     QFuture<DaemonReload::Result> reloading
         = QtConcurrent::run(&m_tool.workPool(), [effects] { return DaemonReload::run(effects); });
     co_await reloading;
@@ -135,7 +134,7 @@ void DaemonReadiness::evaluateConvergenceStep()
     }
     forceReload();
     QPointer<DaemonReadiness> self(this);
-    QTimer::singleShot(first ? 4000 : 6000, this, [self] {
+    QTimer::singleShot(first ? m_pauses.firstReload : m_pauses.laterReload, this, [self] {
         if (!self)
             return;
         self->m_status.poll([self] {

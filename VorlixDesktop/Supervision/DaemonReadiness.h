@@ -1,11 +1,14 @@
 #pragma once
 
+#include "DaemonReload.h"
+
 #include <DaemonProvisionCore/DaemonReadinessOutcome.h>
 
 #include <QObject>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 class DaemonProvisioning;
@@ -21,6 +24,14 @@ class DaemonTool;
 class DaemonReadiness : public QObject {
     Q_OBJECT
 public:
+    // The waits between its tries (the app's own unless a test shortens them).
+    struct Pauses {
+        std::chrono::milliseconds socketRetry{300};  // between pings of a silent control socket
+        std::chrono::milliseconds firstReload{4000};  // after the first forced reload, before its poll
+        std::chrono::milliseconds laterReload{6000};  // after each later one
+        std::chrono::milliseconds loadRetry = DaemonReload::bootstrapRetryPause;  // between starts of the service
+    };
+
     DaemonReadiness(DaemonTool &tool, DaemonStatusCycle &status, DaemonProvisioning &provisioning,
                     QObject *parent = nullptr);
 
@@ -38,11 +49,13 @@ public:
     // One convergence decision after a poll: up to three reloads while the daemon stays down.
     void evaluateConvergenceStep();
     int autostartAttempts() const { return m_autostartAttempts; }
+    void setPauses(const Pauses &pauses) { m_pauses = pauses; }
 
 private:
     DaemonTool &m_tool;
     DaemonStatusCycle &m_status;
     DaemonProvisioning &m_provisioning;
+    Pauses m_pauses;
     int m_autostartAttempts = 0;
     bool m_reloadInFlight = false;
 };

@@ -55,7 +55,7 @@ DaemonReload::Result DaemonReload::run(const Effects &effects)
         for (int attempt = 0; attempt < bootstrapAttempts; ++attempt) {
             if (effects.load())
                 return;
-            effects.sleep(bootstrapRetryPause);
+            effects.sleep(effects.loadRetryPause);
         }
     };
 

@@ -37,6 +37,7 @@ public:
         std::function<bool()> load;            // starts the job ("bootstrap"); true on success
         std::function<void()> kick;            // starts the job if it is not ("kickstart")
         std::function<void(std::chrono::milliseconds)> sleep;
+        std::chrono::milliseconds loadRetryPause = bootstrapRetryPause;  // after each failed start
         std::function<void(const QString &line)> phaseLine;      // the provisioning log
         std::function<void(const QString &line)> standardError;  // the repair outcome
 

@@ -73,6 +73,12 @@ private:
 };
 
 namespace {
+// A tenth of the app's pauses between the readiness's tries.
+DaemonReadiness::Pauses shortPauses()
+{
+    return {.socketRetry = 30ms, .firstReload = 400ms, .laterReload = 600ms, .loadRetry = 30ms};
+}
+
 // The "phase=reload.<name>" lines of the provisioning log, in order.
 QStringList reloadPhases()
 {
@@ -407,6 +413,7 @@ void StatusPollerCycleTest::socketWaitBudget()
     tool.processAge = [age] { return age < 0 ? std::nullopt : std::optional<double>(age); };
     SupervisorRig rig(StatusPoller::Startup::Manual, &tool);
     StatusPoller &poller = rig.poller;
+    poller.readiness().setPauses(shortPauses());
     // The age is read for a known daemon only.
     poller.applyDaemonStatus(DaemonStatusSnapshot::parse(QStringLiteral("launchd loaded : yes\npid : 12\n")));
     QCOMPARE(AsyncWait::wait(poller.readiness().waitForSocketReady(), 30s), ready);
@@ -614,7 +621,7 @@ void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
 
 void StatusPollerCycleTest::pollWaitEndsWithItsCycle()
 {
-    writeTool("sleep 3; echo 'launchd loaded : yes'\n");
+    writeTool("sleep 1; echo 'launchd loaded : yes'\n");
     auto rig = std::make_unique<SupervisorRig>();
     QCoro::Task<> waiting = rig->context.daemonStatus.pollAwaiting();
     TestWait::run(200);
@@ -634,6 +641,7 @@ void StatusPollerCycleTest::forcedReloadGivesUpAfterThreeRepairPasses()
     QFile::remove(ProvisionLog::path());  // only this reload's lines
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
+    poller.readiness().setPauses(shortPauses());
     poller.readiness().forceReload();
     QVERIFY(poller.readiness().reloadInFlight());
     poller.readiness().forceReload();  // one at a time: ignored
@@ -672,17 +680,19 @@ void StatusPollerCycleTest::convergenceGivesUpAfterThreeAttempts()
     QFile::remove(ProvisionLog::path());  // only this cycle's lines
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
+    const DaemonReadiness::Pauses pauses = shortPauses();
+    poller.readiness().setPauses(pauses);
     poller.readiness().evaluateConvergenceStep();
     QCOMPARE(poller.readiness().autostartAttempts(), 1);
     QVERIFY(poller.readiness().reloadInFlight());
-    // Reloads at about 0 s, 4 s and 10 s (one still running is not doubled),
-    // a last poll near 16 s, then nothing until the counter is reset.
+    // Reloads at about 0 s, 0.4 s and 1 s (one still running is not doubled),
+    // a last poll near 1.6 s, then nothing until the counter is reset.
     QVERIFY(waitFor([&] { return poller.readiness().autostartAttempts() == 3 && !poller.readiness().reloadInFlight(); }, 40s));
-    TestWait::run(8000);
+    TestWait::run(int((pauses.laterReload + 2s).count()));
     const qsizetype reloads = reloadPhases().count(QStringLiteral("begin"));
     QVERIFY(reloads >= 1 && reloads <= 3);
     poller.readiness().evaluateConvergenceStep();
-    TestWait::run(7000);
+    TestWait::run(int((pauses.laterReload + 1s).count()));
     QCOMPARE(poller.readiness().autostartAttempts(), 3);
     QVERIFY(!poller.readiness().reloadInFlight());
     QCOMPARE(reloadPhases().count(QStringLiteral("begin")), reloads);
