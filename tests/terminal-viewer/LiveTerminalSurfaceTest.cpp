@@ -35,6 +35,9 @@ class LiveTerminalSurfaceTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<AppFixture> m_app;
+    // Kept from one row of a table to the next (after a failing row the next one starts afresh).
+    bool m_keepApp = false;
+    QStringList m_panes;
 
     TerminalViewerWindowStore &surface() { return m_app->context().liveTerminal; }
     TerminalViewerModel &model() { return m_app->context().liveTerminalModel; }
@@ -83,6 +86,9 @@ private Q_SLOTS:
     void cleanup()
     {
         SharedWallpaper::instance()->clear();
+        if (m_keepApp && !QTest::currentTestFailed())
+            return;
+        m_keepApp = false;
         m_app.reset();
     }
 
@@ -264,30 +270,38 @@ private Q_SLOTS:
 
     // A pane picked by keyboard (next, previous, by number) in a closed
     // group opens that group, closing the other, and its row shows selected.
+    // The rows share one app with three panes, each row starting on the
+    // first pane with its group open.
     void keyboardPickOpensItsGroup_data()
     {
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<int>("expected");  // place in the roster's order, from 0
-        QTest::newRow("next pane") << Qt::Key_BracketRight << 1;
-        QTest::newRow("previous pane, wrapping") << Qt::Key_BracketLeft << 2;
-        QTest::newRow("third pane") << Qt::Key_3 << 2;
+        QTest::addColumn<bool>("last");     // the table's last row: the app goes after it
+        QTest::newRow("next pane") << Qt::Key_BracketRight << 1 << false;
+        QTest::newRow("previous pane, wrapping") << Qt::Key_BracketLeft << 2 << false;
+        QTest::newRow("third pane") << Qt::Key_3 << 2 << true;
     }
 
     void keyboardPickOpensItsGroup()
     {
         QFETCH(Qt::Key, key);
         QFETCH(int, expected);
-        QVERIFY(start());
-        const QString alpha = m_app->newShellSession(QStringLiteral("alpha"), QStringLiteral("api server"));
-        const QString beta = m_app->newShellSession(QStringLiteral("beta"), QStringLiteral("web build"));
-        const QString gamma = m_app->newShellSession(QStringLiteral("gamma"), QStringLiteral("storybook"));
-        QVERIFY(!alpha.isEmpty() && !beta.isEmpty() && !gamma.isEmpty());
-        DesktopIsolation::defaults().setValue(QString::fromLatin1(TerminalViewerModel::persistedSelectionKey), alpha);
-        QVERIFY(m_app->showMainWindow());
+        QFETCH(bool, last);
+        if (!m_app) {
+            QVERIFY(start());
+            m_panes = {m_app->newShellSession(QStringLiteral("alpha"), QStringLiteral("api server")),
+                       m_app->newShellSession(QStringLiteral("beta"), QStringLiteral("web build")),
+                       m_app->newShellSession(QStringLiteral("gamma"), QStringLiteral("storybook"))};
+            QVERIFY(!m_panes.contains(QString()));
+            QVERIFY(m_app->showMainWindow());
+        }
+        m_keepApp = !last;
+        const QString alpha = m_panes.at(0);
         QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 3, 15000);
         const QStringList order = model().paneList()->orderedPaneIds();
-        QCOMPARE(order, (QStringList{alpha, beta, gamma}));
+        QCOMPARE(order, m_panes);
         const QList<PaneGroup> &groups = model().paneList()->groups();
+        QVERIFY(m_app->clickPaneRow(alpha));
         QTRY_COMPARE(surface().sidebar()->expandedGroupId(), PaneSidebarRules::groupContaining(groups, alpha));
         QTRY_VERIFY(m_app->paneRow(alpha));
         settle();
