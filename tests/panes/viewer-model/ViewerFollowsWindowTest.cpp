@@ -12,16 +12,20 @@
 #include "support/AppTestMain.h"
 #include "support/TestWait.h"
 
+#include <LiveTerminalCore/MacAutoFitHysteresis.h>
 #include <Panes/PaneAutoFit.h>
 #include <Panes/PaneAwaitingStore.h>
 #include <Settings/AppearanceSettings.h>
 #include <TerminalViewerCore/FitWidth.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+
+#include <chrono>
 
 class ViewerFollowsWindowTest : public QObject {
     Q_OBJECT
@@ -250,6 +254,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.autoFitEngaged(), 1000);
         TestWait::run(1500);
         QVERIFY(!model.autoFitEngaged());
+        // The fit's steady clock is moved past the spacing since it engaged
+        // (the spacing itself is timed by the fit's own test).
+        const qint64 ahead = qint64(MacAutoFitHysteresis::spacingSeconds * 1000);
+        model.autoFit()->setClock([ahead] {
+            const auto since = std::chrono::steady_clock::now().time_since_epoch();
+            return QDateTime::fromMSecsSinceEpoch(
+                std::chrono::duration_cast<std::chrono::milliseconds>(since).count() + ahead, Qt::UTC);
+        });
         settings.setAutoFitEnabled(true);
         QTRY_VERIFY_WITH_TIMEOUT(model.autoFitEngaged(), 8000);
     }
