@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -600,12 +601,18 @@ void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
 {
     // Every command but `daemon status` blocks, as stopping, pairing or a
     // service installation may; more of them than any shared pool has threads.
-    writeTool("if [ \"$1 $2\" = 'daemon status' ]; then echo 'launchd loaded : yes'; echo 'pid : 42'; exit 0; fi\n"
-              "sleep 4\n");
+    // They block for 4 s, or until the test lets them go once it has checked.
+    const QString release = m_home + QStringLiteral("/release");
+    writeTool(QStringLiteral("if [ \"$1 $2\" = 'daemon status' ]; then echo 'launchd loaded : yes'; echo 'pid : 42'; exit 0; fi\n"
+                             "for step in $(seq 20); do [ -e '%1' ] && exit 0; sleep 0.2; done\n")
+                  .arg(release)
+                  .toUtf8());
     SupervisorRig rig;
     StatusPoller &poller = rig.poller;
     auto finished = std::make_shared<int>(0);
-    const int longRuns = QThread::idealThreadCount() + 1;
+    DaemonTool &tool = poller.tool();
+    const int longRuns
+        = std::max({QThread::idealThreadCount(), tool.workPool().maxThreadCount(), tool.statusPool().maxThreadCount()}) + 1;
     for (int run = 0; run < longRuns; ++run)
         poller.quit().inspect(poller.hasAgentRunning(), [finished](DaemonQuitWork) { ++*finished; });
     QElapsedTimer clock;
@@ -617,6 +624,10 @@ void StatusPollerCycleTest::statusPollIsNotQueuedBehindLongRuns()
     QCOMPARE(*finished, 0);  // the long runs are still under way
     QVERIFY(poller.isRunning());
     QVERIFY(clock.elapsed() < 3500);
+    QFile gate(release);
+    QVERIFY(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    QVERIFY(waitFor([&] { return *finished == longRuns; }));
 }
 
 void StatusPollerCycleTest::pollWaitEndsWithItsCycle()
