@@ -346,6 +346,8 @@ private Q_SLOTS:
     void awaitingPanesShowInTheirGroups()
     {
         QVERIFY(start());
+        // Prompts looked for every 0.2 s, not the app's 1.5 s.
+        model().paneAwaiting()->setPollInterval(0.2);
         const QString quiet = m_app->newShellSession(QStringLiteral("alpha"), QStringLiteral("notes"));
         const QString asking = AgentStubPane::start(QStringLiteral("zeta"), {QStringLiteral("--id"), QStringLiteral("z1")});
         QVERIFY(!quiet.isEmpty() && asking.startsWith('%'));

@@ -91,10 +91,12 @@ private Q_SLOTS:
 
     void closedToTheTrayTheViewerStopsAndShownAgainItStarts()
     {
+        TerminalViewerModel &model = m_app->context().liveTerminalModel;
+        // Prompts looked for every 0.2 s, not the app's 1.5 s.
+        model.paneAwaiting()->setPollInterval(0.2);
         QVERIFY(!m_app->newShellSession(QStringLiteral("alpha")).isEmpty());
         QVERIFY(m_app->showMainWindow());
         m_app->showSurface(QStringLiteral("terminal-viewer"));
-        TerminalViewerModel &model = m_app->context().liveTerminalModel;
         QTRY_VERIFY_WITH_TIMEOUT(model.isStarted(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(model.state().panesAreKnown(), 15000);
         // The Live Terminal polls every pane for prompts.
