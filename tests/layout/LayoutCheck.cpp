@@ -13,6 +13,7 @@
 
 #include "LayoutRules.h"
 #include "PseudoLanguage.h"
+#include "QuickClock.h"
 
 #include "support/AccountToken.h"
 #include "support/AgentStubPane.h"
@@ -41,6 +42,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSysInfo>
+#include <QThreadPool>
 #include <QTest>
 
 using nlohmann::json;
@@ -136,6 +138,10 @@ class LayoutCheck : public QObject {
     // The app's English texts this run's language words otherwise.
     QHash<QString, QString> m_englishOnly;
     QString m_output;
+    // Motion runs ten times as fast as the app's own.
+    QuickClock m_clock{10};
+    // Writes the pictures off the GUI thread, one at a time.
+    QThreadPool m_writer;
 
     static constexpr char kDaemonToken[] = "layout-daemon-token";
 
@@ -225,7 +231,8 @@ class LayoutCheck : public QObject {
         animationsEnded(window);
         QImage last = QmlRenderer::grab(window);
         for (int look = 0; look < 3; ++look) {
-            TestWait::run(50);  // animations step between looks
+            // Animations step between looks: a frame, on the check's clock 160 ms of motion.
+            TestWait::run(16);
             const QImage now = window->grabWindow();
             if (now == last)
                 return now;
@@ -247,7 +254,10 @@ class LayoutCheck : public QObject {
     void check(QQuickWindow *window, QQuickItem *root, const QString &name, bool dark, QHash<QString, Finding> &found)
     {
         const QImage image = settled(window);
-        image.save(picture(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))), "PNG");
+        // Written beside the checks, quickly compressed: they are for a reviewer's eyes.
+        m_writer.start([image, path = picture(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")))] {
+            image.save(path, "PNG", 80);
+        });
         const QList<QQuickItem *> shown = LayoutRules::shownItems(root);
         QList<Finding> findings = LayoutRules::checkContrast(shown, image);
         if (!dark) {
@@ -312,6 +322,8 @@ private Q_SLOTS:
         env.write(QByteArray("RELAY_URL=ws://127.0.0.1/daemon\nDAEMON_TOKEN=") + kDaemonToken + "\n");
         env.close();
 
+        m_clock.install();
+        m_writer.setMaxThreadCount(1);
         AppFixture::Options options;
         options.startDaemon = false;
         options.relay = true;
@@ -326,6 +338,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        m_writer.waitForDone();
         m_app.reset();
     }
 
@@ -533,7 +546,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_app->item(QStringLiteral("awaitingCard")), 30000);
         // The card slides in by a translation, which the wait for motion does not see.
         QTRY_COMPARE(m_app->item(QStringLiteral("awaitingCard"))->opacity(), 1.0);
-        TestWait::run(500);
+        const QList<QQuickTransform *> slide = m_app->item(QStringLiteral("awaitingCard"))->findChildren<QQuickTransform *>();
+        QVERIFY(!slide.isEmpty());
+        QTRY_VERIFY(std::ranges::all_of(slide, [](const QQuickTransform *step) { return step->property("y").toReal() == 0.0; }));
         checkBoth(QStringLiteral("live-terminal-awaiting"));
 
         QVERIFY(m_app->clickPaneRow(ending));
