@@ -445,7 +445,8 @@ private Q_SLOTS:
         QFETCH(bool, reset);
         QFETCH(bool, installAgain);
         QVERIFY(stage(QStringLiteral("hang")));
-        // The hang is found after 4 s (longer under a sanitizer's slowdown).
+        // The hang is not found for 4 s (longer under a sanitizer's slowdown): the run is
+        // still going while a reset or a second install is tried on it.
         installer().setLimits({0.0, 4.0 * TestTime::scale(), 50});
         installer().install(true);
         QTRY_COMPARE_WITH_TIMEOUT(installer().collectedOutput().size(), 1, 30000);
@@ -456,6 +457,8 @@ private Q_SLOTS:
             installer().install(true);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Installing);
         QVERIFY(installer().toolRunning());
+        // Seen running through all of that, the run is past its hang limit from now on.
+        installer().setLimits({0.0, 0.0, 50});
         // The one run ends (stopped as hung) and says so.
         QTRY_VERIFY_WITH_TIMEOUT(installer().kind() != UpdateInstaller::Kind::Installing, 30000);
         QCOMPARE(installer().kind(), UpdateInstaller::Kind::Failed);
