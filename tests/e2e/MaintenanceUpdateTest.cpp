@@ -184,7 +184,9 @@ private Q_SLOTS:
         QCOMPARE(installedBytes(), kept);
 
         // A changed file, a wrong signature or an older build offered as newer
-        // is refused, says why, and leaves the installed app as it was.
+        // is refused, says why, and leaves the installed app as it was. The
+        // app offered is a small one of its own (installed, it would show).
+        const QByteArray refusedApp = "#!/bin/sh\necho refused\n";
         const struct {
             ReleaseOffer::Fault fault;
             const char *why;
@@ -194,7 +196,7 @@ private Q_SLOTS:
             {ReleaseOffer::Fault::OlderRecord, "is not newer than the installed build"},
         };
         for (const auto &refusal : refused) {
-            QVERIFY(offer(builtApp(), refusal.fault));
+            QVERIFY(offer(refusedApp, refusal.fault));
             const auto tryAgain = row(QStringLiteral("Try Again"));
             QVERIFY2(tryAgain, qPrintable(report()));
             QVERIFY(reader().press(*tryAgain));
