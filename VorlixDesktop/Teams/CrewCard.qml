@@ -215,111 +215,114 @@ Item {
             }
         }
 
-        // Body.
-        Rectangle {
-            visible: card.expanded
+        // Body: made while the card is open (a closed card makes none of it).
+        Loader {
+            active: card.expanded
+            visible: active
             Layout.fillWidth: true
-            implicitHeight: body.implicitHeight + 16
-            color: VovevTheme.hoverFill
-            border.width: 1
-            border.color: VovevTheme.hairline
-            ColumnLayout {
-                id: body
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: 12
-                anchors.topMargin: 8
-                spacing: 0
+            sourceComponent: Rectangle {
+                implicitHeight: body.implicitHeight + 16
+                color: VovevTheme.hoverFill
+                border.width: 1
+                border.color: VovevTheme.hairline
+                ColumnLayout {
+                    id: body
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 12
+                    anchors.topMargin: 8
+                    spacing: 0
 
-                // A team: its manager, its workers, add agents and routing; a
-                // group: its panes.
-                RowLayout {
-                    visible: !card.isAgentGroup
-                    Layout.bottomMargin: 6
-                    spacing: 9
-                    SymbolIcon { name: "crown.fill"; size: 12; color: VovevTheme.accent }
+                    // A team: its manager, its workers, add agents and routing; a
+                    // group: its panes.
+                    RowLayout {
+                        visible: !card.isAgentGroup
+                        Layout.bottomMargin: 6
+                        spacing: 9
+                        SymbolIcon { name: "crown.fill"; size: 12; color: VovevTheme.accent }
+                        Text {
+                            text: qsTr("Manager") + " \u00B7 " + card.managerPaneId
+                            textFormat: Text.PlainText
+                            font: FontScale.caption
+                            color: VovevTheme.textPrimary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: TextBounds.name(text)
+                        }
+                        CrewChip {
+                            visible: card.managerModel !== ""
+                            text: card.managerModel
+                        }
+                    }
                     Text {
-                        text: qsTr("Manager") + " \u00B7 " + card.managerPaneId
+                        visible: !card.isAgentGroup && card.workerCount === 0
+                        Layout.bottomMargin: 6
+                        text: qsTr("macos.crew_control_view.no_workers_manager_only")
                         textFormat: Text.PlainText
                         font: FontScale.caption
-                        color: VovevTheme.textPrimary
+                        color: VovevTheme.textMuted
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: TextBounds.name(text)
+                        Accessible.name: text
                     }
-                    CrewChip {
-                        visible: card.managerModel !== ""
-                        text: card.managerModel
+                    // The team's workers or the group's panes: however many,
+                    // a few rows' height shows and the rest scroll within it;
+                    // only the rows in sight are made.
+                    BoundedListView {
+                        id: memberList
+                        objectName: "crew-members-" + card.crewId
+                        visible: card.expanded && count > 0
+                        maximumHeight: 360
+                        topMargin: 4
+                        bottomMargin: 4
+                        spacing: 8
+                        model: card.expanded ? card.members : null
+                        delegate: card.isAgentGroup ? groupMemberRow : teamMemberRow
                     }
-                }
-                Text {
-                    visible: !card.isAgentGroup && card.workerCount === 0
-                    Layout.bottomMargin: 6
-                    text: qsTr("macos.crew_control_view.no_workers_manager_only")
-                    textFormat: Text.PlainText
-                    font: FontScale.caption
-                    color: VovevTheme.textMuted
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                // The team's workers or the group's panes: however many,
-                // a few rows' height shows and the rest scroll within it;
-                // only the rows in sight are made.
-                BoundedListView {
-                    id: memberList
-                    objectName: "crew-members-" + card.crewId
-                    visible: card.expanded && count > 0
-                    maximumHeight: 360
-                    topMargin: 4
-                    bottomMargin: 4
-                    spacing: 8
-                    model: card.expanded ? card.members : null
-                    delegate: card.isAgentGroup ? groupMemberRow : teamMemberRow
-                }
-                Component {
-                    id: teamMemberRow
-                    CrewMemberRow {
-                        width: memberList.width
+                    Component {
+                        id: teamMemberRow
+                        CrewMemberRow {
+                            width: memberList.width
+                            page: card.page
+                            crewId: card.crewId
+                        }
+                    }
+                    Component {
+                        id: groupMemberRow
+                        CrewGroupMemberRow { width: memberList.width }
+                    }
+                    CrewAddAgentsRow {
+                        visible: !card.isAgentGroup
                         page: card.page
                         crewId: card.crewId
                     }
-                }
-                Component {
-                    id: groupMemberRow
-                    CrewGroupMemberRow { width: memberList.width }
-                }
-                CrewAddAgentsRow {
-                    visible: !card.isAgentGroup
-                    page: card.page
-                    crewId: card.crewId
-                }
-                CrewRouteRow {
-                    visible: !card.isAgentGroup
-                    Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    page: card.page
-                    crewId: card.crewId
-                }
-                // The team project's routing rules, read while the card is open.
-                Loader {
-                    objectName: "crewRoutingSectionLoader"
-                    active: card.expanded && !card.isAgentGroup && card.project !== ""
-                    visible: active
-                    Layout.fillWidth: true
-                    Layout.topMargin: 10
-                    sourceComponent: CrewRoutingSection { project: card.project }
-                }
+                    CrewRouteRow {
+                        visible: !card.isAgentGroup
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        page: card.page
+                        crewId: card.crewId
+                    }
+                    // The team project's routing rules, read while the card is open.
+                    Loader {
+                        objectName: "crewRoutingSectionLoader"
+                        active: card.expanded && !card.isAgentGroup && card.project !== ""
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.topMargin: 10
+                        sourceComponent: CrewRoutingSection { project: card.project }
+                    }
 
-                // A group: when it was made.
-                Text {
-                    visible: card.isAgentGroup && card.createdText !== ""
-                    Layout.topMargin: 4
-                    text: card.createdText
-                    textFormat: Text.PlainText
-                    font: FontScale.micro
-                    color: VovevTheme.textMuted
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    // A group: when it was made.
+                    Text {
+                        visible: card.isAgentGroup && card.createdText !== ""
+                        Layout.topMargin: 4
+                        text: card.createdText
+                        textFormat: Text.PlainText
+                        font: FontScale.micro
+                        color: VovevTheme.textMuted
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
             }
         }

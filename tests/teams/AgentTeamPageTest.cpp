@@ -835,6 +835,42 @@ private Q_SLOTS:
         QVERIFY2(made() < 200, qPrintable(QString::number(made())));
     }
 
+    // A closed card makes none of its body (the workers' list, add agents,
+    // routing): opening the page makes only the card headers in sight, and
+    // opening a card makes its body.
+    void aClosedCardMakesNoneOfItsBody()
+    {
+        QVERIFY(start(true));
+        RelayCrewPeer crews(m_app->relay());
+        nlohmann::json rows = nlohmann::json::array();
+        for (const char *team : {"web", "api"}) {
+            const std::string name(team);
+            rows.push_back({{"paneId", "%" + name + "1"}, {"project", name}, {"crewId", name + "-r1"}, {"role", "manager"},
+                            {"windowId", "@" + name}});
+            rows.push_back({{"paneId", "%" + name + "2"}, {"project", name}, {"crewId", name + "-r1"}, {"windowId", "@" + name},
+                            {"status", "working"}});
+        }
+        crews.setBoard(7, rows);
+        QVERIFY(showPage());
+        m_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
+        QVERIFY(waitItem(QStringLiteral("crew-card-web-r1"), 15000));
+        QVERIFY(waitItem(QStringLiteral("crew-card-api-r1")));
+        QQuickItem *root = m_app->window()->contentItem();
+        const QStringList bodyParts{QStringLiteral("crew-members-"), QStringLiteral("crew-add-agents-"), QStringLiteral("crew-route-open-")};
+        for (const QString &team : {QStringLiteral("web-r1"), QStringLiteral("api-r1")}) {
+            for (const QString &part : bodyParts)
+                QVERIFY2(madeItems(root, part + team) == 0, qPrintable(part + team));
+        }
+
+        m_app->click(waitItem(QStringLiteral("crew-toggle-web-r1")));
+        QVERIFY(waitItem(QStringLiteral("crew-route-open-web-r1")));
+        QVERIFY(waitItem(QStringLiteral("crew-member-%web2")));
+        for (const QString &part : bodyParts) {
+            QVERIFY2(madeItems(root, part + QStringLiteral("web-r1")) == 1, qPrintable(part));
+            QVERIFY2(madeItems(root, part + QStringLiteral("api-r1")) == 0, qPrintable(part));
+        }
+    }
+
     void twoTeamsAndAGroup()
     {
         QVERIFY(start());
