@@ -14,17 +14,27 @@ void CrewCardListModel::setEntries(const QList<CrewInfo> &entries, const QSet<QS
     QHash<QString, CrewMemberListModel *> gone = m_members;
     for (const CrewInfo &entry : entries) {
         cards.append({entry, expanded.contains(entry.crewId)});
-        CrewMemberListModel *&members = m_members[entry.crewId];
-        if (!members)
-            members = new CrewMemberListModel(this);
-        members->setRows(CrewPageRules::workers(entry));
-        gone.remove(entry.crewId);
+        // Only the cards made so far have their members' rows.
+        if (CrewMemberListModel *members = m_members.value(entry.crewId)) {
+            members->setRows(CrewPageRules::workers(entry));
+            gone.remove(entry.crewId);
+        }
     }
     setRows(cards);
     for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
         m_members.remove(it.key());
         it.value()->deleteLater();
     }
+}
+
+CrewMemberListModel *CrewCardListModel::membersOf(const CrewInfo &entry) const
+{
+    CrewMemberListModel *&members = m_members[entry.crewId];
+    if (!members) {
+        members = new CrewMemberListModel(const_cast<CrewCardListModel *>(this));
+        members->setRows(CrewPageRules::workers(entry));
+    }
+    return members;
 }
 
 QVariant CrewCardListModel::rowData(const CrewCardRow &row, int role) const
@@ -37,7 +47,7 @@ QVariant CrewCardListModel::rowData(const CrewCardRow &row, int role) const
     case IsAgentGroupRole: return e.isAgentGroup;
     case ManagerPaneIdRole: return e.managerPaneId;
     case ManagerModelRole: return BoundedText::row(e.managerModel);
-    case MembersRole: return QVariant::fromValue(m_members.value(e.crewId));
+    case MembersRole: return QVariant::fromValue(membersOf(e));
     case MemberCountRole: return int(e.members.size());
     case WorkerCountRole: return int(CrewPageRules::workers(e).size());
     case WorkingCountRole: return CrewPageRules::workingCount(e.members);

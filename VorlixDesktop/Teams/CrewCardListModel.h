@@ -19,7 +19,8 @@ struct CrewCardRow {
 };
 
 // The cards of the roster (its teams, then its groups), in the page's order,
-// keyed by crew, each with its header facts and its members' rows. A card
+// keyed by crew, each with its header facts and its members' rows (made
+// for the cards a view shows). A card
 // keeps its delegate (and what the user typed in it) while its crew stays.
 class CrewCardListModel : public KeyedListModel<CrewCardRow> {
     Q_OBJECT
@@ -55,5 +56,8 @@ protected:
     QVariant rowData(const CrewCardRow &row, int role) const override;
 
 private:
-    QHash<QString, CrewMemberListModel *> m_members;  // by crew id
+    // A card's members' rows, made when a view first asks for them.
+    CrewMemberListModel *membersOf(const CrewInfo &entry) const;
+
+    mutable QHash<QString, CrewMemberListModel *> m_members;  // by crew id
 };

@@ -50,15 +50,13 @@ void CrewControlPage::rebuild()
 {
     const QList<CrewInfo> crews = m_manager ? m_manager->crews() : QList<CrewInfo>();
     const QList<CrewInfo> listed = CrewPageRules::listed(crews, m_searchText);
-    QList<CrewInfo> teams;
-    QList<CrewInfo> groups;
+    // Listed teams first, then groups.
     QSet<QString> expanded;
     for (const CrewInfo &entry : listed) {
-        (entry.isAgentGroup ? groups : teams).append(entry);
         if (CrewPageRules::isExpanded(entry.crewId, m_manuallyCollapsed, m_manuallyExpanded, crews.size()))
             expanded.insert(entry.crewId);
     }
-    m_cards->setEntries(teams + groups, expanded);
+    m_cards->setEntries(listed, expanded);
     m_listedCount = int(listed.size());
     const CrewPageRules::Summary summary = CrewPageRules::summary(crews);
     m_summary = {summary.entries, summary.agents, summary.working};

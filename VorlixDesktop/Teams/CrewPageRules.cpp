@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -61,22 +62,32 @@ namespace CrewPageRules {
 QList<CrewInfo> listed(const QList<CrewInfo> &crews, const QString &searchText)
 {
     const QString query = TextRules::trimmedWhiteSpaceAndNewlines(searchText).toString();
-    QList<CrewInfo> kept;
+    // Each entry's sort facts read once, and the entries copied once, in
+    // their order: a roster of thousands sorts in a few milliseconds.
+    struct Keyed {
+        const CrewInfo *crew;
+        double activity;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(crews.size());
     for (const CrewInfo &crew : crews) {
         if (crew.isLooseWindow)
             continue;
         if (query.isEmpty() || matches(crew, query))
-            kept.append(crew);
+            keyed.push_back({&crew, activity(crew), crew.shownName()});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const CrewInfo &a, const CrewInfo &b) {
-        if (a.isAgentGroup != b.isAgentGroup)
-            return !a.isAgentGroup;
-        const double ta = activity(a);
-        const double tb = activity(b);
-        if (ta != tb)
-            return ta > tb;
-        return CrewRules::finderCompare(a.shownName(), b.shownName()) < 0;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.crew->isAgentGroup != b.crew->isAgentGroup)
+            return !a.crew->isAgentGroup;
+        if (a.activity != b.activity)
+            return a.activity > b.activity;
+        return CrewRules::finderCompare(a.name, b.name) < 0;
     });
+    QList<CrewInfo> kept;
+    kept.reserve(qsizetype(keyed.size()));
+    for (const Keyed &entry : keyed)
+        kept.append(*entry.crew);
     return kept;
 }
 

@@ -6,11 +6,14 @@
 // each agent kind starting from its own model, opened and closed).
 #include "support/TestMain.h"
 
+#include <Teams/CrewCardListModel.h>
 #include <Teams/CrewGroupDraft.h>
+#include <Teams/CrewMemberListModel.h>
 #include <Teams/CrewPageRules.h>
 #include <Teams/CrewRouteEditor.h>
 #include <Teams/CrewTeamDraft.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -65,6 +68,43 @@ private Q_SLOTS:
         QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("RELEASE")).at(0).crewId, QStringLiteral("Deploy-bot"));
         QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("%4")).size(), 1);
         QCOMPARE(CrewPageRules::listed(crews, QStringLiteral("   ")).size(), 5);
+    }
+
+    // The cards' members' rows are made for the cards a view asks for, not
+    // for every entry of the roster, and follow their entry while it stays.
+    void aCardsMembersAreMadeWhenAskedFor()
+    {
+        QList<CrewInfo> roster;
+        for (int i = 0; i < 1000; ++i) {
+            CrewInfo team = entry(QStringLiteral("t%1").arg(i));
+            team.managerPaneId = QStringLiteral("%m%1").arg(i);
+            team.members = {member(team.managerPaneId, QStringLiteral("idle"), QStringLiteral("manager")),
+                            member(QStringLiteral("%w%1").arg(i), QStringLiteral("working"))};
+            roster << team;
+        }
+        CrewCardListModel cards;
+        cards.setEntries(roster, {});
+        QCOMPARE(cards.rowCount(), 1000);
+        QCOMPARE(cards.findChildren<CrewMemberListModel *>().size(), 0);
+
+        const auto membersAt = [&](int row) {
+            return cards.data(cards.index(row), CrewCardListModel::MembersRole).value<CrewMemberListModel *>();
+        };
+        QPointer<CrewMemberListModel> asked = membersAt(7);
+        QVERIFY(asked);
+        QCOMPARE(asked->rowCount(), 1);  // the worker; the manager is the card's own
+        QCOMPARE(membersAt(7), asked.data());
+        QCOMPARE(cards.findChildren<CrewMemberListModel *>().size(), 1);
+
+        roster[7].members << member(QStringLiteral("%x7"), QStringLiteral("idle"));
+        cards.setEntries(roster, {});
+        QCOMPARE(asked->rowCount(), 2);
+        QCOMPARE(cards.findChildren<CrewMemberListModel *>().size(), 1);
+
+        roster.removeAt(7);
+        cards.setEntries(roster, {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!asked);
     }
 
     void expansion()
