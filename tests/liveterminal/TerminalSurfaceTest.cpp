@@ -70,10 +70,10 @@ QByteArray errorFrame(const QString &message)
 // One surface in an offscreen window, under a light or dark scheme.
 class SurfaceWindow {
 public:
-    SurfaceWindow(MacRealTerminalSurfaceStore &store, QSize size)
+    // `engine` outlives the window (the test's one engine, as the app has one for every pane).
+    SurfaceWindow(QQmlEngine &engine, MacRealTerminalSurfaceStore &store, QSize size)
     {
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&m_engine);
+        QQmlComponent component(&engine);
         component.setData(R"(
 import QtQuick
 import Vorlix.UiKit
@@ -135,7 +135,6 @@ Item {
     QQuickWindow &window() { return m_window; }
 
 private:
-    QQmlEngine m_engine;
     QQuickWindow m_window;
     std::unique_ptr<QObject> m_root;
     QString m_error;
@@ -146,6 +145,8 @@ private:
 class TerminalSurfaceTest : public QObject {
     Q_OBJECT
 
+    // Every surface window's: the surface's types are compiled once.
+    QQmlEngine m_engine;
     TerminalTestDaemon m_daemon;
     std::unique_ptr<TerminalRelayRig> m_rig;
     RelayErrorRemedies m_remedies;
@@ -214,6 +215,7 @@ private Q_SLOTS:
     {
         QVERIFY2(QFileInfo::exists(DaemonFixture::binary()), "VORLIX_DAEMON_BIN must name the built vorlix");
         QVERIFY2(m_daemon.start(), qPrintable(m_daemon.fixture().log()));
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
         m_now = QDateTime::currentDateTimeUtc();
     }
 
@@ -331,7 +333,7 @@ private Q_SLOTS:
         if (relayPane)
             m_rig->terminal->refuseNext(429, 6);
         auto store = surface(pane, relayPane ? std::optional<int64_t>(7) : std::nullopt, drive != QLatin1String("inactive"));
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
 
         if (drive == QLatin1String("inactive")) {
@@ -467,7 +469,7 @@ private Q_SLOTS:
     {
         const QString pane = m_daemon.spawnShell();
         auto store = surface(pane, std::nullopt);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(360, 300));
@@ -492,7 +494,7 @@ private Q_SLOTS:
     {
         const QString pane = m_daemon.spawnShell();
         auto store = surface(pane, std::nullopt);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         QPointer<QQuickItem> web = view.item("terminalWebView");
@@ -515,7 +517,7 @@ private Q_SLOTS:
         auto store = surface(pane, std::nullopt, true, nullptr, [&primary](QClipboard::Mode mode) -> const QMimeData * {
             return mode == QClipboard::Selection ? &primary : nullptr;
         });
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         const int before = int(m_daemon.inputs(1).size());
@@ -531,7 +533,7 @@ private Q_SLOTS:
         m_selection.begin(pane, QStringLiteral("user_open"), 1);
         const QString openId = m_selection.selectedSample()->openId;
         auto store = surface(pane, std::nullopt);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
 
@@ -581,7 +583,7 @@ private Q_SLOTS:
         UserDefaults defaults(TempHome::current()->path(QStringLiteral("prefs/%1.ini").arg(QTest::currentDataTag())));
         const QString pane = m_daemon.spawnShell();
         auto store = surface(pane, std::nullopt, true, &defaults);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         MacRealTerminalWebViewCoordinator *coordinator = store->view()->coordinator();
@@ -634,7 +636,7 @@ private Q_SLOTS:
         QFETCH(bool, relay);
         const QString pane = relay ? QStringLiteral("%77") : m_daemon.spawnShell();
         auto store = surface(pane, relay ? std::optional<int64_t>(7) : std::nullopt);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
         const qint64 generation = store->view()->coordinator()->attachGeneration();
@@ -685,7 +687,7 @@ private Q_SLOTS:
         const QString pane = m_daemon.spawnShell();
         QVERIFY(runInPane(pane, command, QStringLiteral("mark-42")));
         auto store = surface(pane, std::nullopt);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
 
@@ -744,7 +746,7 @@ while :; do sleep 30 & wait $!; kill $! 2>/dev/null; done
         const QString pane = m_daemon.spawnShell();
         QVERIFY(runInPane(pane, QStringLiteral("bash ") + script, QStringLiteral("row 1 of")));
         auto store = surface(pane, std::nullopt);
-        SurfaceWindow view(*store, QSize(720, 420));
+        SurfaceWindow view(m_engine, *store, QSize(720, 420));
         QVERIFY2(view.error().isEmpty(), qPrintable(view.error()));
         QVERIFY(waitForKind(*store, MacRealTermState::Kind::Ready));
 
