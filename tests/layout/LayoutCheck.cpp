@@ -273,7 +273,7 @@ class LayoutCheck : public QObject {
     // still moves in the window; spinners and pulses run on.
     static void animationsEnded(QQuickWindow *window)
     {
-        (void)TestWait::until([window] { return !LayoutRules::settling(window->contentItem()); }, 5000);
+        (void)TestWait::until([window] { return !QmlRenderer::settling(window->contentItem()); }, 5000);
     }
 
     void setDark(bool dark)
@@ -473,9 +473,9 @@ private Q_SLOTS:
         item->setParentItem(root);
         component.completeCreate();
         const auto removed = qScopeGuard([&] { made.reset(); });
-        QVERIFY(!LayoutRules::settling(item));
+        QVERIFY(!QmlRenderer::settling(item));
         item->setProperty("go", true);
-        QCOMPARE(LayoutRules::settling(item), waitedFor);
+        QCOMPARE(QmlRenderer::settling(item), waitedFor);
     }
 
     // The status panel as the window offers it, and the window's other dialogs.

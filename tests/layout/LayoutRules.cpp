@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -604,23 +603,6 @@ QList<Finding> checkContrast(const QList<QQuickItem *> &shown, const QImage &ima
                                QStringLiteral("%1:1, %2 on %3").arg(ratio, 0, 'f', 2).arg(QColor(drawn).name(), QColor(under).name())));
     }
     return out;
-}
-
-bool settling(QQuickItem *root)
-{
-    const QList<QObject *> all = root->findChildren<QObject *>();
-    return std::any_of(all.cbegin(), all.cend(), [](const QObject *object) {
-        // A transition's animations do not say they run; a Behavior is judged by its property.
-        if (object->inherits("QQuickTransition"))
-            return object->property("running").toBool();
-        if (object->inherits("QQuickBehavior")) {
-            const QVariant target = object->property("targetValue");
-            const QQmlProperty property = object->property("targetProperty").value<QQmlProperty>();
-            return object->property("enabled").toBool() && target.isValid() && property.isValid() && property.read() != target;
-        }
-        return object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()
-            && object->property("loops").toInt() > 0;
-    });
 }
 
 QList<Finding> checkFocusShown(QQuickWindow *window, const QList<QQuickItem *> &stops,

@@ -64,11 +64,6 @@ QList<Finding> checkLanguage(const QList<QQuickItem *> &shown, const QHash<QStri
 // Contrast ratio of two opaque colours.
 double contrast(QRgb a, QRgb b);
 
-// Whether something under `root` is still on its way to how it ends: an
-// animation that ends, a transition, a Behavior's property short of its target.
-// Spinners and pulses loop on and are not waited for.
-bool settling(QQuickItem *root);
-
 // Each tab stop takes focus in turn; one whose pixels do not change is a finding.
 QList<Finding> checkFocusShown(QQuickWindow *window, const QList<QQuickItem *> &stops,
                                const std::function<QImage()> &grab);

@@ -270,7 +270,8 @@ bool AppFixture::render(const QString &name)
     bool grabbed = true;
     for (const bool dark : {false, true}) {
         setDarkAppearance(dark);
-        TestWait::run(300);  // colour transitions end
+        // Colour transitions end (the window's other motion too).
+        (void)TestWait::until([this] { return !QmlRenderer::settling(window()->contentItem()); }, 3000);
         const QImage image = QmlRenderer::grab(window());
         grabbed = grabbed && !image.isNull();
         QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace QmlRenderer {
@@ -69,6 +71,43 @@ QImage grab(QQuickWindow *window)
     window->update();
     swapped.wait(2000);
     return window->grabWindow();
+}
+
+namespace {
+
+bool moving(const QObject *object)
+{
+    // A transition's animations do not say they run; a Behavior is judged by its property.
+    if (object->inherits("QQuickTransition"))
+        return object->property("running").toBool();
+    if (object->inherits("QQuickBehavior")) {
+        const QVariant target = object->property("targetValue");
+        const QQmlProperty property = object->property("targetProperty").value<QQmlProperty>();
+        return object->property("enabled").toBool() && target.isValid() && property.isValid() && property.read() != target;
+    }
+    return object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()
+        && object->property("loops").toInt() > 0;
+}
+
+// What `object` holds besides items (Behaviors, transitions, animations).
+bool holdsMotion(const QObject *object)
+{
+    const QObjectList &children = object->children();
+    return std::any_of(children.cbegin(), children.cend(), [](const QObject *child) {
+        return !qobject_cast<const QQuickItem *>(child) && (moving(child) || holdsMotion(child));
+    });
+}
+
+} // namespace
+
+bool settling(QQuickItem *root)
+{
+    // Items are walked as they are drawn: a view's delegates and a loaded
+    // page need not be their parent item's children as objects.
+    if (holdsMotion(root))
+        return true;
+    const QList<QQuickItem *> items = root->childItems();
+    return std::any_of(items.cbegin(), items.cend(), [](QQuickItem *item) { return settling(item); });
 }
 
 QImage renderSource(QQmlEngine &engine, const QByteArray &qml, QSize size, QString *error,

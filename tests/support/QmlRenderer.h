@@ -22,6 +22,11 @@ QImage renderUrl(QQmlEngine &engine, const QUrl &url, QSize size, QString *error
 // Grabs an already shown window once its next frame is drawn.
 QImage grab(QQuickWindow *window);
 
+// Whether something under `root` is still on its way to how it ends: an
+// animation that ends, a transition, a Behavior's property short of its target.
+// Spinners and pulses loop on and are not waited for.
+bool settling(QQuickItem *root);
+
 // The item named `name` in the visual tree under `root` (which holds items
 // that other objects own), or null.
 QQuickItem *findItem(QQuickItem *root, const QString &name);
