@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -313,6 +314,7 @@ private Q_SLOTS:
     {
         rig().stopApp();
         QVERIFY2(rig().startApp(), qPrintable(report()));
+        const QDeadlineTimer routedBy(3s);
         QVERIFY2(findWindow(), qPrintable(report()));
         QVERIFY2(reader().waitFor(window(), QStringLiteral("panel"), QStringLiteral("Live Terminal"), 30s),
                  qPrintable(report()));
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QVERIFY2(terminal, qPrintable(report()));
         QVERIFY2(reader().has(*terminal, AccessibleReader::State::Checked), qPrintable(reader().describe(*terminal)));
         // First-launch routing would have moved on by now (0.4 s after start).
-        RealAppRig::waitUntil([] { return false; }, 3s);
+        RealAppRig::waitUntil([] { return false; }, std::chrono::milliseconds(routedBy.remainingTime()));
         QVERIFY2(!reader().find(window(), QStringLiteral("label"), QStringLiteral("Sign in to your account")),
                  qPrintable(report()));
         QCOMPARE(reader().name(window()), QStringLiteral("Vorlix \u2014 Live Terminal"));
