@@ -9,8 +9,8 @@ namespace {
 class InvalidationHub : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    // A value of `kind` set on `source`; neither: everything may have changed.
-    void invalidated(const QMetaObject *kind, QObject *source);
+    // Something every attached object reads changed.
+    void invalidatedAll();
 };
 
 InvalidationHub *hub()
@@ -26,19 +26,19 @@ QHash<RegistryKey, InheritedAttached *> &registry()
     return r;
 }
 
+// For each ancestor, the objects of a kind whose last walk up reached it: a
+// value of that kind set there reaches exactly these.
+QHash<RegistryKey, QList<InheritedAttached *>> &walkersThrough()
+{
+    static QHash<RegistryKey, QList<InheritedAttached *>> w;
+    return w;
+}
+
 } // namespace
 
 InheritedAttached::InheritedAttached(QObject *owner) : QObject(owner), m_owner(owner)
 {
-    connect(hub(), &InvalidationHub::invalidated, this, [this](const QMetaObject *kind, QObject *source) {
-        // A value set on an item reaches only its own kind on it and below it,
-        // and only those whose walk up got that far.
-        if (kind && kind != m_kind)
-            return;
-        if (source && source != m_owner && !m_chain.contains(source))
-            return;
-        onInvalidated();
-    });
+    connect(hub(), &InvalidationHub::invalidatedAll, this, &InheritedAttached::onInvalidated);
 }
 
 InheritedAttached::~InheritedAttached()
@@ -54,7 +54,7 @@ void InheritedAttached::registerKind(const QMetaObject *kind)
     registry().insert({kind, owner()}, this);
     if (auto *item = qobject_cast<QQuickItem *>(owner())) {
         connect(item, &QQuickItem::parentChanged, this, &InheritedAttached::onInvalidated);
-        connect(item, &QQuickItem::windowChanged, this, &InheritedAttached::onInvalidated);
+        connect(item, &QQuickItem::windowChanged, this, [this, item] { onWindowChanged(item); });
     }
 }
 
@@ -88,13 +88,34 @@ void InheritedAttached::walkAncestors(const std::function<bool(InheritedAttached
         return;
     clearWatches();
     m_chain = chain;
-    for (QObject *ancestor : std::as_const(m_chain))
+    for (QObject *ancestor : std::as_const(m_chain)) {
         watch(ancestor);
+        walkersThrough()[{m_kind, ancestor}] << this;
+    }
 }
 
-void InheritedAttached::invalidateAll() { Q_EMIT hub()->invalidated(nullptr, nullptr); }
+void InheritedAttached::invalidateAll() { Q_EMIT hub()->invalidatedAll(); }
 
-void InheritedAttached::invalidateFromHere() { Q_EMIT hub()->invalidated(m_kind, m_owner); }
+void InheritedAttached::invalidateFromHere()
+{
+    // Those below that a resolve here re-walks or drops are still reached:
+    // the list is taken before any of them resolves.
+    QList<QPointer<InheritedAttached>> reached{this};
+    for (InheritedAttached *walker : walkersThrough().value({m_kind, m_owner}))
+        reached << walker;
+    for (const QPointer<InheritedAttached> &each : std::as_const(reached)) {
+        if (each)
+            each->onInvalidated();
+    }
+}
+
+void InheritedAttached::onWindowChanged(QQuickItem *item)
+{
+    // An item's window decides the next step up only where it has no parent
+    // item; below that, the parent item's own signal already tells.
+    if (!item->parentItem())
+        onInvalidated();
+}
 
 void InheritedAttached::onInvalidated()
 {
@@ -109,7 +130,7 @@ void InheritedAttached::watch(QObject *object)
 {
     if (auto *item = qobject_cast<QQuickItem *>(object)) {
         m_watches << connect(item, &QQuickItem::parentChanged, this, &InheritedAttached::onInvalidated);
-        m_watches << connect(item, &QQuickItem::windowChanged, this, &InheritedAttached::onInvalidated);
+        m_watches << connect(item, &QQuickItem::windowChanged, this, [this, item] { onWindowChanged(item); });
     }
 }
 
@@ -118,6 +139,14 @@ void InheritedAttached::clearWatches()
     for (const auto &c : std::as_const(m_watches))
         disconnect(c);
     m_watches.clear();
+    for (QObject *ancestor : std::as_const(m_chain)) {
+        auto walkers = walkersThrough().find({m_kind, ancestor});
+        if (walkers == walkersThrough().end())
+            continue;
+        walkers->removeOne(this);
+        if (walkers->isEmpty())
+            walkersThrough().erase(walkers);
+    }
     m_chain.clear();
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QQuickItem;
+
 // Base of the kit's attached objects whose values flow down the item tree: a
 // value set on an item holds for everything below it until a nearer item sets
 // another. Each object re-resolves when an explicit value of its kind changes
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void onInvalidated();
 
 private:
+    void onWindowChanged(QQuickItem *item);
     void watch(QObject *object);
     void clearWatches();
 

@@ -1,0 +1,116 @@
+#include "support/TestMain.h"
+
+#include <UiKit/InheritedAttached.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+// An inherited value of its own kind that counts how often it resolves, over
+// the same machinery the kit's attached objects use.
+class CountedInherited : public InheritedAttached {
+    Q_OBJECT
+public:
+    explicit CountedInherited(QObject *owner) : InheritedAttached(owner)
+    {
+        registerKind(&staticMetaObject);
+        resolve();
+    }
+
+    static CountedInherited *on(QObject *owner)
+    {
+        static QHash<QObject *, QPointer<CountedInherited>> made;
+        if (!made.value(owner))
+            made.insert(owner, new CountedInherited(owner));
+        return made.value(owner);
+    }
+
+    void setValue(int value)
+    {
+        m_explicit = value;
+        invalidateFromHere();
+    }
+    int resolved() const { return m_resolved; }
+
+    static inline int resolutions = 0;
+
+protected:
+    void resolve() override
+    {
+        ++resolutions;
+        int found = m_explicit;
+        if (!found) {
+            walkAncestors([&](InheritedAttached *same, QObject *) {
+                if (auto *counted = static_cast<CountedInherited *>(same))
+                    found = counted->m_explicit;
+                return found != 0;
+            });
+        }
+        m_resolved = found;
+    }
+
+private:
+    int m_explicit = 0;
+    int m_resolved = 0;
+};
+
+// Values that flow down the item tree: what each item resolves to, and how
+// much work a page-sized tree costs as it is made, shown in a window and
+// taken down again.
+class InheritedAttachedTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageOpensAndClosesInWorkLinearInItsSize();
+};
+
+// 50 columns of 10 nested items under one page root: 501 items, depth 11.
+void InheritedAttachedTest::pageOpensAndClosesInWorkLinearInItsSize()
+{
+    constexpr int columns = 50;
+    constexpr int depth = 10;
+    QQuickWindow window;
+    CountedInherited::on(window.contentItem())->setValue(1);
+
+    auto page = std::make_unique<QQuickItem>();
+    QList<QQuickItem *> leaves;
+    CountedInherited::resolutions = 0;
+    CountedInherited::on(page.get());
+    for (int c = 0; c < columns; ++c) {
+        QQuickItem *parent = page.get();
+        for (int d = 0; d < depth; ++d) {
+            auto *item = new QQuickItem(parent);
+            CountedInherited::on(item);
+            parent = item;
+        }
+        leaves << parent;
+    }
+    const int items = 1 + columns * depth;
+    QCOMPARE(CountedInherited::resolutions, items);
+    QCOMPARE(CountedInherited::on(leaves.first())->resolved(), 0);
+
+    // Shown: every item now reads the window's value, each resolving about once.
+    CountedInherited::resolutions = 0;
+    page->setParentItem(window.contentItem());
+    QCOMPARE(CountedInherited::on(leaves.first())->resolved(), 1);
+    QCOMPARE(CountedInherited::on(leaves.last())->resolved(), 1);
+    QVERIFY2(CountedInherited::resolutions <= 2 * items, qPrintable(QString::number(CountedInherited::resolutions)));
+
+    // A value set in the middle reaches the items below it, and only those.
+    CountedInherited::resolutions = 0;
+    QQuickItem *middle = leaves.first()->parentItem()->parentItem();
+    CountedInherited::on(middle)->setValue(2);
+    QCOMPARE(CountedInherited::on(leaves.first())->resolved(), 2);
+    QCOMPARE(CountedInherited::on(leaves.last())->resolved(), 1);
+    QVERIFY2(CountedInherited::resolutions <= 2 * depth, qPrintable(QString::number(CountedInherited::resolutions)));
+
+    // Taken down: back to nothing inherited, again about once per item.
+    CountedInherited::resolutions = 0;
+    page->setParentItem(nullptr);
+    QCOMPARE(CountedInherited::on(leaves.first())->resolved(), 2);
+    QCOMPARE(CountedInherited::on(leaves.last())->resolved(), 0);
+    QVERIFY2(CountedInherited::resolutions <= 2 * items, qPrintable(QString::number(CountedInherited::resolutions)));
+}
+
+VORLIX_TEST_MAIN_GUI(InheritedAttachedTest)
+#include "InheritedAttachedTest.moc"
