@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 namespace {
 
@@ -27,10 +28,11 @@ QHash<RegistryKey, InheritedAttached *> &registry()
 }
 
 // For each ancestor, the objects of a kind whose last walk up reached it: a
-// value of that kind set there reaches exactly these.
-QHash<RegistryKey, QList<InheritedAttached *>> &walkersThrough()
+// value of that kind set there reaches exactly these. A set: the window's
+// root items are in every walk, and each object leaves when it re-walks or goes.
+QHash<RegistryKey, QSet<InheritedAttached *>> &walkersThrough()
 {
-    static QHash<RegistryKey, QList<InheritedAttached *>> w;
+    static QHash<RegistryKey, QSet<InheritedAttached *>> w;
     return w;
 }
 
@@ -90,7 +92,7 @@ void InheritedAttached::walkAncestors(const std::function<bool(InheritedAttached
     m_chain = chain;
     for (QObject *ancestor : std::as_const(m_chain)) {
         watch(ancestor);
-        walkersThrough()[{m_kind, ancestor}] << this;
+        walkersThrough()[{m_kind, ancestor}].insert(this);
     }
 }
 
@@ -143,7 +145,7 @@ void InheritedAttached::clearWatches()
         auto walkers = walkersThrough().find({m_kind, ancestor});
         if (walkers == walkersThrough().end())
             continue;
-        walkers->removeOne(this);
+        walkers->remove(this);
         if (walkers->isEmpty())
             walkersThrough().erase(walkers);
     }
