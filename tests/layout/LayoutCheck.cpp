@@ -273,7 +273,7 @@ class LayoutCheck : public QObject {
     // still moves in the window; spinners and pulses run on.
     static void animationsEnded(QQuickWindow *window)
     {
-        (void)TestWait::until([window] { return !QmlRenderer::settling(window->contentItem()); }, 5000);
+        (void)QmlRenderer::waitUntilStill(window, 5000);
     }
 
     void setDark(bool dark)

@@ -271,7 +271,7 @@ bool AppFixture::render(const QString &name)
     for (const bool dark : {false, true}) {
         setDarkAppearance(dark);
         // Colour transitions end (the window's other motion too).
-        (void)TestWait::until([this] { return !QmlRenderer::settling(window()->contentItem()); }, 3000);
+        (void)QmlRenderer::waitUntilStill(window(), 3000);
         const QImage image = QmlRenderer::grab(window());
         grabbed = grabbed && !image.isNull();
         QmlRenderer::saveToTestOutput(image, name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));

@@ -1,5 +1,7 @@
 #include "QmlRenderer.h"
 
+#include "support/TestWait.h"
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -108,6 +110,11 @@ bool settling(QQuickItem *root)
         return true;
     const QList<QQuickItem *> items = root->childItems();
     return std::any_of(items.cbegin(), items.cend(), [](QQuickItem *item) { return settling(item); });
+}
+
+bool waitUntilStill(QQuickWindow *window, int timeoutMs)
+{
+    return TestWait::until([window] { return !settling(window->contentItem()); }, timeoutMs);
 }
 
 QImage renderSource(QQmlEngine &engine, const QByteArray &qml, QSize size, QString *error,

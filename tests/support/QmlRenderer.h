@@ -27,6 +27,9 @@ QImage grab(QQuickWindow *window);
 // Spinners and pulses loop on and are not waited for.
 bool settling(QQuickItem *root);
 
+// Waits, up to `timeoutMs`, until nothing in `window` is settling; whether it stilled.
+bool waitUntilStill(QQuickWindow *window, int timeoutMs);
+
 // The item named `name` in the visual tree under `root` (which holds items
 // that other objects own), or null.
 QQuickItem *findItem(QQuickItem *root, const QString &name);
