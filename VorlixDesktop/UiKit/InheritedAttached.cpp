@@ -55,7 +55,7 @@ void InheritedAttached::registerKind(const QMetaObject *kind)
     m_kind = kind;
     registry().insert({kind, owner()}, this);
     if (auto *item = qobject_cast<QQuickItem *>(owner())) {
-        connect(item, &QQuickItem::parentChanged, this, &InheritedAttached::onInvalidated);
+        connect(item, &QQuickItem::parentChanged, this, &InheritedAttached::onMoved);
         connect(item, &QQuickItem::windowChanged, this, [this, item] { onWindowChanged(item); });
     }
 }
@@ -114,15 +114,29 @@ void InheritedAttached::invalidateFromHere()
 void InheritedAttached::onWindowChanged(QQuickItem *item)
 {
     // An item's window decides the next step up only where it has no parent
-    // item; below that, the parent item's own signal already tells.
-    if (!item->parentItem())
-        onInvalidated();
+    // item; below that, the parent item's own signal already tells. One that
+    // moved while out of every window resolves as it enters one.
+    if (!item->parentItem() || (m_movedUnresolved && item->window()))
+        onMoved();
+}
+
+void InheritedAttached::onMoved()
+{
+    // An item out of every window is not drawn: after a move it resolves
+    // when it enters one again. A page taken down leaves its window item by
+    // item, and each would otherwise re-walk what is left of it.
+    if (auto *item = qobject_cast<QQuickItem *>(m_owner); item && !item->window()) {
+        m_movedUnresolved = true;
+        return;
+    }
+    onInvalidated();
 }
 
 void InheritedAttached::onInvalidated()
 {
     if (m_resolving)
         return;
+    m_movedUnresolved = false;
     m_resolving = true;
     resolve();
     m_resolving = false;
@@ -131,7 +145,7 @@ void InheritedAttached::onInvalidated()
 void InheritedAttached::watch(QObject *object)
 {
     if (auto *item = qobject_cast<QQuickItem *>(object)) {
-        m_watches << connect(item, &QQuickItem::parentChanged, this, &InheritedAttached::onInvalidated);
+        m_watches << connect(item, &QQuickItem::parentChanged, this, &InheritedAttached::onMoved);
         m_watches << connect(item, &QQuickItem::windowChanged, this, [this, item] { onWindowChanged(item); });
     }
 }

@@ -13,7 +13,9 @@ class QQuickItem;
 // value set on an item holds for everything below it until a nearer item sets
 // another. Each object re-resolves when an explicit value of its kind changes
 // on its owner or an ancestor it looked at, when something all of them read
-// changes, and when its owner or one of the ancestors it looked at moves.
+// changes, and when its owner or one of the ancestors it looked at moves (an
+// item out of every window, not drawn, resolves after a move only as it
+// enters one).
 class InheritedAttached : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ protected:
 
 private Q_SLOTS:
     void onInvalidated();
+    void onMoved();
 
 private:
     void onWindowChanged(QQuickItem *item);
@@ -57,4 +60,6 @@ private:
     // The ancestors the last walk visited, nearest first; they are watched.
     QList<QObject *> m_chain;
     bool m_resolving = false;
+    // Moved while out of every window, not resolved since.
+    bool m_movedUnresolved = false;
 };

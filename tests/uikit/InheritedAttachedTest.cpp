@@ -104,12 +104,41 @@ void InheritedAttachedTest::pageOpensAndClosesInWorkLinearInItsSize()
     QCOMPARE(CountedInherited::on(leaves.last())->resolved(), 1);
     QVERIFY2(CountedInherited::resolutions <= 2 * depth, qPrintable(QString::number(CountedInherited::resolutions)));
 
-    // Taken down: back to nothing inherited, again about once per item.
+    // Taken down: out of every window nothing is drawn, and nothing re-resolves.
     CountedInherited::resolutions = 0;
     page->setParentItem(nullptr);
+    QCOMPARE(CountedInherited::resolutions, 0);
+
+    // Shown again, in another window: each item reads that window's value,
+    // or its own ancestor's, about once per item.
+    QQuickWindow other;
+    CountedInherited::on(other.contentItem())->setValue(3);
+    CountedInherited::resolutions = 0;
+    page->setParentItem(other.contentItem());
     QCOMPARE(CountedInherited::on(leaves.first())->resolved(), 2);
-    QCOMPARE(CountedInherited::on(leaves.last())->resolved(), 0);
+    QCOMPARE(CountedInherited::on(leaves.last())->resolved(), 3);
+    QCOMPARE(CountedInherited::on(page.get())->resolved(), 3);
     QVERIFY2(CountedInherited::resolutions <= 2 * items, qPrintable(QString::number(CountedInherited::resolutions)));
+
+    // Deleted as a page goes, out of its window and then item by item: no
+    // item re-resolves on its way out.
+    page->setParentItem(nullptr);
+    CountedInherited::resolutions = 0;
+    page.reset();
+    QCOMPARE(CountedInherited::resolutions, 0);
+
+    // An item deleted while shown re-resolves nothing below it either.
+    auto shown = std::make_unique<QQuickItem>();
+    QQuickItem *below = shown.get();
+    for (int d = 0; d < depth; ++d) {
+        below = new QQuickItem(below);
+        CountedInherited::on(below);
+    }
+    shown->setParentItem(window.contentItem());
+    QCOMPARE(CountedInherited::on(below)->resolved(), 1);
+    CountedInherited::resolutions = 0;
+    shown.reset();
+    QCOMPARE(CountedInherited::resolutions, 0);
 }
 
 VORLIX_TEST_MAIN_GUI(InheritedAttachedTest)
