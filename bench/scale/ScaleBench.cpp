@@ -19,7 +19,9 @@
 // stall while the large surface opens, scrolls and closes; goal at most
 // 100; "stall_ms_<surface>_small" is the same with the 10-item fixture) and
 // "rss_growth_mib_<surface> Z" (goal at most 150), and exits 1 when a goal is
-// missed. VORLIX_BENCH_ROUNDS (3) sets the rounds.
+// missed. VORLIX_BENCH_ROUNDS (3) sets the rounds. The relay peer serves from
+// this process's GUI thread: its fixtures are filled before each probe starts,
+// and it serialises a task list once, as it is set.
 
 #include "support/AccountToken.h"
 #include "support/AppFixture.h"
@@ -130,9 +132,9 @@ struct Figures {
     double growthMiB = 0;
 };
 
+// The peers are filled before it (their work is not the app's).
 double openMs(const Surface &surface, bool large)
 {
-    surface.fill(large);
     QElapsedTimer timer;
     timer.start();
     surface.open(large);
@@ -155,6 +157,7 @@ Figures measure(const Surface &surface)
     qint64 smallStallMs = 0;
     for (int round = 0; round < rounds(); ++round) {
         leave();
+        surface.fill(false);
         {
             // The same open with 10 items: the floor of the stall figure.
             GuiStallProbe floor;
@@ -164,6 +167,7 @@ Figures measure(const Surface &surface)
             floor.finish();
             smallStallMs = std::max(smallStallMs, floor.worstDelayMs());
         }
+        surface.fill(true);
         GuiStallProbe probe;
         large.push_back(openMs(surface, true));
         surface.scroll(true);

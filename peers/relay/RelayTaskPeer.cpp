@@ -27,6 +27,23 @@ RelayTaskPeer::RelayTaskPeer(RelayPeer &peer)
 void RelayTaskPeer::setTasks(const nlohmann::json &tasks)
 {
     m_tasks = tasks.is_array() ? tasks : nlohmann::json::array();
+    m_listReply = listReply();
+}
+
+void RelayTaskPeer::setMeta(std::optional<nlohmann::json> meta)
+{
+    m_meta = std::move(meta);
+    m_listReply = listReply();
+}
+
+// The list as served, made as the tasks are set: a benchmark's 10,000 tasks
+// are not serialised again on the thread it measures, for each request.
+RelayPeerReply RelayTaskPeer::listReply() const
+{
+    nlohmann::json reply{{"tasks", m_tasks}};
+    if (m_meta)
+        reply["meta"] = *m_meta;
+    return RelayPeerReply::json(200, reply);
 }
 
 void RelayTaskPeer::setEvents(const QString &taskId, const nlohmann::json &events)
@@ -72,10 +89,9 @@ RelayPeerReply RelayTaskPeer::route(const RelayPeerRequest &request)
     if (segments.size() == 3) {
         if (request.method != "GET")
             return taskBoardError(405, "method not allowed");
-        nlohmann::json reply{{"tasks", m_tasks}};
-        if (m_meta)
-            reply["meta"] = *m_meta;
-        return RelayPeerReply::json(200, reply);
+        if (!m_listReply)
+            m_listReply = listReply();
+        return *m_listReply;
     }
     const QString taskId = QUrl::fromPercentEncoding(segments.value(3));
     if (segments.size() == 6 && segments.value(4) == "images" && request.method == "GET") {
@@ -105,6 +121,7 @@ RelayPeerReply RelayTaskPeer::route(const RelayPeerRequest &request)
 
 RelayPeerReply RelayTaskPeer::change(const QString &taskId, const RelayPeerRequest &request)
 {
+    m_listReply.reset();
     if (request.method == "DELETE") {
         nlohmann::json kept = nlohmann::json::array();
         for (const auto &item : m_tasks) {

@@ -46,7 +46,7 @@ public:
     void setTasks(const nlohmann::json &tasks);
     nlohmann::json tasks() const { return m_tasks; }
     // The feed's "meta"; none leaves it out.
-    void setMeta(std::optional<nlohmann::json> meta) { m_meta = std::move(meta); }
+    void setMeta(std::optional<nlohmann::json> meta);
     void setEvents(const QString &taskId, const nlohmann::json &events);
     void setImage(const QString &path, const QByteArray &bytes);
     // Every request of that method answers `reply` (none: served again).
@@ -61,9 +61,12 @@ private:
     RelayPeerReply route(const RelayPeerRequest &request);
     RelayPeerReply change(const QString &taskId, const RelayPeerRequest &request);
     int indexOf(const QString &taskId) const;
+    RelayPeerReply listReply() const;
 
     nlohmann::json m_tasks = nlohmann::json::array();
     std::optional<nlohmann::json> m_meta;
+    // The list's reply, until the tasks change.
+    std::optional<RelayPeerReply> m_listReply;
     QMap<QString, nlohmann::json> m_events;
     QMap<QString, QByteArray> m_images;
     QMap<QByteArray, RelayPeerReply> m_failures;
