@@ -76,7 +76,10 @@ RelayInboxPeer::~RelayInboxPeer() = default;
 RelayInboxPeer::Thread *RelayInboxPeer::find(const QString &slug)
 {
     const auto it = m_threads.find(slug);
-    return it == m_threads.end() ? nullptr : &*it;
+    if (it == m_threads.end())
+        return nullptr;
+    it->served.clear();
+    return &*it;
 }
 
 const RelayInboxPeer::Thread *RelayInboxPeer::find(const QString &slug) const
@@ -107,8 +110,20 @@ void RelayInboxPeer::putScopeAllOnly(const nlohmann::json &thread)
 
 void RelayInboxPeer::setMessages(const QString &slug, const nlohmann::json &messages)
 {
-    if (Thread *thread = find(slug))
+    if (Thread *thread = find(slug)) {
         thread->messages = messages;
+        served(*thread);
+    }
+}
+
+const std::vector<std::string> &RelayInboxPeer::served(const Thread &thread)
+{
+    if (thread.served.size() != thread.messages.size()) {
+        thread.served.clear();
+        for (const auto &message : thread.messages)
+            thread.served.push_back(message.dump());
+    }
+    return thread.served;
 }
 
 void RelayInboxPeer::refreshCounts(Thread &thread)
@@ -228,7 +243,7 @@ RelayPeerReply RelayInboxPeer::threadGet(const RelayPeerRequest &request)
         return *refused;
     if (auto reply = scripted(Route::Messages))
         return *reply;
-    const Thread *thread = find(parts.at(3));
+    const Thread *thread = std::as_const(*this).find(parts.at(3));
     if (!thread)
         return RelayPeerReply::error(404, "thread not found");
     bool ok = false;
@@ -242,18 +257,25 @@ RelayPeerReply RelayInboxPeer::threadGet(const RelayPeerRequest &request)
             return RelayPeerReply::error(400, "bad before");
         before = value;
     }
-    std::vector<nlohmann::json> page;
-    for (const auto &message : thread->messages) {
-        if (!before || message.value("id", 0.0) < *before)
-            page.push_back(message);
+    std::vector<std::pair<double, size_t>> page;  // id, index
+    for (size_t i = 0; i < thread->messages.size(); ++i) {
+        const double id = thread->messages[i].value("id", 0.0);
+        if (!before || id < *before)
+            page.emplace_back(id, i);
     }
     // Newest first, as the relay pages.
-    std::stable_sort(page.begin(), page.end(), [](const nlohmann::json &a, const nlohmann::json &b) {
-        return a.value("id", 0.0) > b.value("id", 0.0);
-    });
+    std::stable_sort(page.begin(), page.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     if (int(page.size()) > limit)
         page.resize(size_t(limit));
-    return RelayPeerReply::json(200, nlohmann::json(page));
+    const std::vector<std::string> &texts = served(*thread);
+    QByteArray body("[");
+    for (const auto &[id, index] : page) {
+        if (body.size() > 1)
+            body += ',';
+        body += QByteArray::fromStdString(texts[index]);
+    }
+    body += ']';
+    return RelayPeerReply::jsonText(200, body);
 }
 
 RelayPeerReply RelayInboxPeer::threadPost(const RelayPeerRequest &request)

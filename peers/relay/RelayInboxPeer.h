@@ -131,6 +131,10 @@ private:
         nlohmann::json record;
         nlohmann::json messages = nlohmann::json::array();
         bool scopeAllOnly = false;
+        // Each message as served, made once: a 5 MB message is not serialised
+        // again, for each request, on the thread a benchmark measures.
+        // Cleared by every change (any writable access to the thread).
+        mutable std::vector<std::string> served;
     };
     struct File {
         QByteArray data;
@@ -152,6 +156,8 @@ private:
     void refreshCounts(Thread &thread);
     Thread *find(const QString &slug);
     const Thread *find(const QString &slug) const;
+    // The served text of each of the thread's messages, made where missing.
+    static const std::vector<std::string> &served(const Thread &thread);
     void sendKeepAlives();
 
     RelayPeer &m_peer;
