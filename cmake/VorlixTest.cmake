@@ -21,6 +21,32 @@ math(EXPR _vorlix_function_timeout_ms "300000 * ${VORLIX_TEST_TIME_SCALE}")
 set(_vorlix_test_env
   "FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/test-fonts.conf;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VORLIX_TEST_HOST=1;VORLIX_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output;VORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORLIX_BINARY_DIR=${CMAKE_BINARY_DIR};VORLIX_TEST_TIME_SCALE=${VORLIX_TEST_TIME_SCALE};QTEST_FUNCTION_TIMEOUT=${_vorlix_function_timeout_ms}")
 
+# The longest tests, with about what each takes (seconds, eight at once on
+# eight cores). CTest starts the costliest first; a build folder that has no
+# timings of its own yet (a fresh clone) would otherwise start them in the
+# order of their numbers, and the run could end on one of them alone.
+set(_vorlix_test_costs
+  teams_AgentTeamPageTest=174 e2e_KeyboardOnlyTest=174 e2e_PaceTest=98 e2e_FocusRingWalkTest=94
+  layout_en=86 layout_ja=83 layout_pseudo=82 layout_de=82 layout_zh-Hans=79 layout_ko=75
+  e2e_LiveTerminalWindowTest=69 terminal-viewer_TerminalColumnTest=67 terminal-viewer_LiveTerminalSurfaceTest=59
+  terminalview_TerminalSurfaceTest=58 e2e_MaintenanceUpdateTest=49 inbox_InboxPageTest=47
+  terminalview_LiveTerminalOpenTest=44 taskboard_BoardPageTest=41 e2e_AgentTeamPageTest=40
+  terminalview_TerminalWebViewTest=39 setup_SetupPagesTest=38 e2e_DevicesApprovalTest=37 e2e_FirstRunTest=34
+  e2e_AccessibleShellTest=33 e2e_AppSupervisionTest=31 e2e_InboxWindowTest=29)
+
+# Gives `test` (of the current folder) its cost from the list above.
+function(_vorlix_set_test_cost test)
+  foreach(entry IN LISTS _vorlix_test_costs)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 name)
+    if(name STREQUAL test)
+      list(GET pair 1 cost)
+      set_tests_properties(${test} PROPERTIES COST ${cost})
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Scales the CTest time limits of the current folder's tests once the folder
 # is read, so limits its CMakeLists sets after registering a test count too.
 function(_vorlix_scale_time_limits_later)
@@ -144,6 +170,7 @@ function(_vorlix_register_test program test_name class)
     LABELS "${label}"
     TIMEOUT ${timeout}
     ENVIRONMENT "${_vorlix_test_env};${env}")
+  _vorlix_set_test_cost(${test_name})
   _vorlix_scale_time_limits_later()
 endfunction()
 
