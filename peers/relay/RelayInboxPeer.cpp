@@ -258,10 +258,12 @@ RelayPeerReply RelayInboxPeer::threadGet(const RelayPeerRequest &request)
         before = value;
     }
     std::vector<std::pair<double, size_t>> page;  // id, index
-    for (size_t i = 0; i < thread->messages.size(); ++i) {
-        const double id = thread->messages[i].value("id", 0.0);
+    size_t index = 0;
+    for (const auto &message : thread->messages) {
+        const double id = message.value("id", 0.0);
         if (!before || id < *before)
-            page.emplace_back(id, i);
+            page.emplace_back(id, index);
+        ++index;
     }
     // Newest first, as the relay pages.
     std::stable_sort(page.begin(), page.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
@@ -269,10 +271,10 @@ RelayPeerReply RelayInboxPeer::threadGet(const RelayPeerRequest &request)
         page.resize(size_t(limit));
     const std::vector<std::string> &texts = served(*thread);
     QByteArray body("[");
-    for (const auto &[id, index] : page) {
+    for (const auto &[id, at] : page) {
         if (body.size() > 1)
             body += ',';
-        body += QByteArray::fromStdString(texts[index]);
+        body += QByteArray::fromStdString(texts[at]);
     }
     body += ']';
     return RelayPeerReply::jsonText(200, body);
