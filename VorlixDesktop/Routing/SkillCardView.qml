@@ -108,32 +108,34 @@ Item {
                 color: VovevTheme.textPrimary
             }
             LazyToolTip {
-                shown: actions.hovered && !menu.visible
+                shown: actions.hovered && !menu.opened
                 text: actions.text
             }
-            VorlixMenu {
+            LazyMenu {
                 id: menu
-                objectName: "skill-menu-" + card.skillId
-                y: actions.height
-                MenuItem {
-                    id: installItem
-                    objectName: "skill-install-" + card.skillId
-                    text: qsTr(card.actionTitle)
-                    enabled: card.actionEnabled
-                    Accessible.name: text
-                    Accessible.onPressAction: if (enabled) triggered()
-                    // The menu that just opened under a double click takes no press.
-                    HeldPlace { id: installPlace; item: installItem }
-                    onPressed: installPlace.pressStarted()
-                    onTriggered: if (installPlace.takePress()) card.store.installSkill(card.skillId)
-                }
-                MenuItem {
-                    objectName: "skill-reveal-" + card.skillId
-                    text: qsTr("routing.skills.reveal_in_file_manager")
-                    enabled: card.isInstalled || card.store.skillsFolderExists
-                    Accessible.name: text
-                    Accessible.onPressAction: if (enabled) triggered()
-                    onTriggered: card.store.revealSkill(card.skillId)
+                menu: VorlixMenu {
+                    objectName: "skill-menu-" + card.skillId
+                    y: actions.height
+                    MenuItem {
+                        id: installItem
+                        objectName: "skill-install-" + card.skillId
+                        text: qsTr(card.actionTitle)
+                        enabled: card.actionEnabled
+                        Accessible.name: text
+                        Accessible.onPressAction: if (enabled) triggered()
+                        // The menu that just opened under a double click takes no press.
+                        HeldPlace { id: installPlace; item: installItem }
+                        onPressed: installPlace.pressStarted()
+                        onTriggered: if (installPlace.takePress()) card.store.installSkill(card.skillId)
+                    }
+                    MenuItem {
+                        objectName: "skill-reveal-" + card.skillId
+                        text: qsTr("routing.skills.reveal_in_file_manager")
+                        enabled: card.isInstalled || card.store.skillsFolderExists
+                        Accessible.name: text
+                        Accessible.onPressAction: if (enabled) triggered()
+                        onTriggered: card.store.revealSkill(card.skillId)
+                    }
                 }
             }
         }

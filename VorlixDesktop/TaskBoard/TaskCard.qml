@@ -217,20 +217,22 @@ Item {
                     onTapped: terminalMenu.popup()
                 }
                 Keys.onMenuPressed: terminalMenu.popup()
-                VorlixMenu {
+                LazyMenu {
                     id: terminalMenu
-                    objectName: "cardTerminalMenu"
-                    MenuItem {
-                        objectName: "cardAttachTerminal"
-                        text: qsTr("macos.mac_board_view.attach_terminal_co_drive")
-                        Accessible.name: text
-                        onTriggered: TaskBoardPages.attachTerminal(card.workingPane, card.title)
-                    }
-                    MenuItem {
-                        objectName: "cardWatchMirror"
-                        text: qsTr("macos.mac_board_view.watch_mirror_floating_panel")
-                        Accessible.name: text
-                        onTriggered: TaskBoardPages.mirrorTerminal(card.workingPane, card.title)
+                    menu: VorlixMenu {
+                        objectName: "cardTerminalMenu"
+                        MenuItem {
+                            objectName: "cardAttachTerminal"
+                            text: qsTr("macos.mac_board_view.attach_terminal_co_drive")
+                            Accessible.name: text
+                            onTriggered: TaskBoardPages.attachTerminal(card.workingPane, card.title)
+                        }
+                        MenuItem {
+                            objectName: "cardWatchMirror"
+                            text: qsTr("macos.mac_board_view.watch_mirror_floating_panel")
+                            Accessible.name: text
+                            onTriggered: TaskBoardPages.mirrorTerminal(card.workingPane, card.title)
+                        }
                     }
                 }
             }

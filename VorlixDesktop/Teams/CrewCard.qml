@@ -185,14 +185,16 @@ Item {
                 iconName: "ellipsis"
                 text: qsTr("crew.more")
                 onClicked: moreMenu.popup(more, 0, more.height)
-                VorlixMenu {
+                LazyMenu {
                     id: moreMenu
-                    MenuItem {
-                        objectName: "crew-rename-" + card.crewId
-                        text: card.isAgentGroup ? qsTr("Rename group") : qsTr("Rename team")
-                        Accessible.name: text
-                        Accessible.onPressAction: triggered()
-                        onTriggered: card.page.confirmations.askRename(card.crewId)
+                    menu: VorlixMenu {
+                        MenuItem {
+                            objectName: "crew-rename-" + card.crewId
+                            text: card.isAgentGroup ? qsTr("Rename group") : qsTr("Rename team")
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
+                            onTriggered: card.page.confirmations.askRename(card.crewId)
+                        }
                     }
                 }
             }

@@ -30,32 +30,35 @@ Item {
     }
     Keys.onMenuPressed: area.open(width / 2, height / 2)
 
-    VorlixMenu {
+    // Made on the first secondary click: a row of a long list carries one.
+    LazyMenu {
         id: menu
-        objectName: "copyPaneIdMenuPopup"
-        MenuItem {
-            id: entry
-            objectName: "copyPaneIdEntry"
-            text: qsTr("macos.mac_pane_identity.copy_pane_id")
-            Accessible.name: text
-            Accessible.onPressAction: clicked()
-            contentItem: Row {
-                spacing: 6
-                SymbolIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "square.on.square"
-                    size: 12
-                    color: entry.down || entry.highlighted ? entry.palette.brightText : entry.palette.windowText
+        menu: VorlixMenu {
+            objectName: "copyPaneIdMenuPopup"
+            MenuItem {
+                id: entry
+                objectName: "copyPaneIdEntry"
+                text: qsTr("macos.mac_pane_identity.copy_pane_id")
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+                contentItem: Row {
+                    spacing: 6
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "square.on.square"
+                        size: 12
+                        color: entry.down || entry.highlighted ? entry.palette.brightText : entry.palette.windowText
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.text
+                        textFormat: Text.PlainText
+                        font: entry.font
+                        color: entry.down || entry.highlighted ? entry.palette.brightText : entry.palette.windowText
+                    }
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: entry.text
-                    textFormat: Text.PlainText
-                    font: entry.font
-                    color: entry.down || entry.highlighted ? entry.palette.brightText : entry.palette.windowText
-                }
+                onTriggered: MacPaneIdentity.copyPaneId(area.paneId)
             }
-            onTriggered: MacPaneIdentity.copyPaneId(area.paneId)
         }
     }
 }

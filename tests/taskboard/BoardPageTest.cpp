@@ -397,6 +397,9 @@ private Q_SLOTS:
         // its menu's second entry mirrors it in a floating panel that leaves
         // the pane running.
         QQuickItem *terminal = m_app->item(QStringLiteral("taskCard-here"))->findChild<QQuickItem *>(QStringLiteral("cardTerminal"));
+        // A card's menus are made as they first open, not with every card.
+        QVERIFY(!m_app->item(QStringLiteral("taskCard-here"))->findChild<QObject *>(QStringLiteral("cardTerminalMenu")));
+        QVERIFY(!m_app->item(QStringLiteral("taskCard-here"))->findChild<QObject *>(QStringLiteral("copyPaneIdMenuPopup")));
         m_app->click(terminal);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->context().emulatorPanels.hasPanel(local), 20000);
         QTest::mouseClick(m_app->window(), Qt::RightButton, {}, centre(terminal));
