@@ -96,15 +96,33 @@ void InheritedAttached::walkAncestors(const std::function<bool(InheritedAttached
     }
 }
 
+InheritedAttached *InheritedAttached::nearestOfKind()
+{
+    InheritedAttached *nearest = nullptr;
+    walkAncestors([&](InheritedAttached *same, QObject *) {
+        nearest = same;
+        return same != nullptr;
+    });
+    return nearest;
+}
+
 void InheritedAttached::invalidateAll() { Q_EMIT hub()->invalidatedAll(); }
 
-void InheritedAttached::invalidateFromHere()
+void InheritedAttached::invalidateFromHere() { invalidate(true); }
+
+void InheritedAttached::invalidateDependents() { invalidate(false); }
+
+void InheritedAttached::invalidate(bool withSelf)
 {
     // Those below that a resolve here re-walks or drops are still reached:
     // the list is taken before any of them resolves.
-    QList<QPointer<InheritedAttached>> reached{this};
-    for (InheritedAttached *walker : walkersThrough().value({m_kind, m_owner}))
-        reached << walker;
+    QList<QPointer<InheritedAttached>> reached;
+    if (withSelf)
+        reached << this;
+    for (InheritedAttached *walker : walkersThrough().value({m_kind, m_owner})) {
+        if (walker != this)
+            reached << walker;
+    }
     for (const QPointer<InheritedAttached> &each : std::as_const(reached)) {
         if (each)
             each->onInvalidated();

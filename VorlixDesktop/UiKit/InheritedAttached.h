@@ -26,6 +26,9 @@ public:
     // The next object up the tree: parent item, then window, then QObject parent.
     static QObject *ancestorOf(QObject *object);
 
+    // How many ancestors this one watches for moves.
+    int watchedAncestors() const { return int(m_chain.size()); }
+
 protected:
     explicit InheritedAttached(QObject *owner);
 
@@ -35,6 +38,14 @@ protected:
     // Visits the ancestors of the owner, nearest first, until `visit` returns
     // true, and watches each visited item for reparenting.
     void walkAncestors(const std::function<bool(InheritedAttached *sameKind, QObject *ancestor)> &visit);
+
+    // The nearest ancestor's object of this kind, or none. It has resolved what
+    // lies above it, so a walk can end there; the items up to it are watched.
+    InheritedAttached *nearestOfKind();
+
+    // Re-resolve those whose last walk up reached this one's owner (after this
+    // one's resolved values changed: those that ended their walk here hold them).
+    void invalidateDependents();
 
     // Re-resolve every attached object (after something all of them read
     // changed: the app's scheme, the shared wallpaper).
@@ -50,6 +61,7 @@ private Q_SLOTS:
     void onMoved();
 
 private:
+    void invalidate(bool withSelf);
     void onWindowChanged(QQuickItem *item);
     void watch(QObject *object);
     void clearWatches();

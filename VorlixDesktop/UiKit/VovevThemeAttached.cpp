@@ -17,6 +17,7 @@ VovevThemeAttached::VovevThemeAttached(QObject *owner) : InheritedAttached(owner
     }
     connect(ThemeAccentBridge::instance(), &ThemeAccentBridge::themeChanged, this, &VovevThemeAttached::accentChanged);
     resolve();
+    m_ready = true;
 }
 
 void VovevThemeAttached::setScheme(Scheme scheme)
@@ -94,20 +95,17 @@ void VovevThemeAttached::resolve()
     // The nearest explicit foreground wins, whether a colour or a token.
     std::optional<QColor> foreground = m_explicitForeground;
     std::optional<QString> foregroundToken = m_explicitForegroundToken;
-    bool foregroundFound = foreground || foregroundToken;
+    const bool foregroundFound = foreground || foregroundToken;
+    // The nearest ancestor with a theme holds what lies above it.
     if (!dark || !foregroundFound) {
-        walkAncestors([&](InheritedAttached *same, QObject *) {
-            if (auto *theme = static_cast<VovevThemeAttached *>(same)) {
-                if (!dark && theme->m_explicitScheme != Inherit)
-                    dark = theme->m_explicitScheme == Dark;
-                if (!foregroundFound && (theme->m_explicitForeground || theme->m_explicitForegroundToken)) {
-                    foreground = theme->m_explicitForeground;
-                    foregroundToken = theme->m_explicitForegroundToken;
-                    foregroundFound = true;
-                }
+        if (auto *nearest = static_cast<VovevThemeAttached *>(nearestOfKind())) {
+            if (!dark)
+                dark = nearest->m_dark;
+            if (!foregroundFound) {
+                foreground = nearest->m_nearestForeground;
+                foregroundToken = nearest->m_nearestForegroundToken;
             }
-            return dark.has_value() && foregroundFound;
-        });
+        }
     }
     const bool resolvedDark = dark.value_or(ThemeManager::shared()->isDark());
     QColor resolvedForeground = VovevPalette::textPrimary().resolve(resolvedDark);
@@ -115,7 +113,11 @@ void VovevThemeAttached::resolve()
         resolvedForeground = *foreground;
     else if (foregroundToken)
         resolvedForeground = VovevPalette::token(*foregroundToken).resolve(resolvedDark);
-    if (resolvedDark != m_dark) {
+    const bool sourceChanged = foreground != m_nearestForeground || foregroundToken != m_nearestForegroundToken;
+    m_nearestForeground = foreground;
+    m_nearestForegroundToken = foregroundToken;
+    const bool darkChanged = resolvedDark != m_dark;
+    if (darkChanged) {
         m_dark = resolvedDark;
         Q_EMIT paletteChanged();
         Q_EMIT accentChanged();
@@ -124,4 +126,6 @@ void VovevThemeAttached::resolve()
         m_foreground = resolvedForeground;
         Q_EMIT foregroundChanged();
     }
+    if (m_ready && (darkChanged || sourceChanged))
+        invalidateDependents();
 }

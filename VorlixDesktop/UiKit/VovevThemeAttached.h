@@ -154,4 +154,10 @@ private:
     std::optional<QString> m_explicitForegroundToken;
     bool m_dark = false;
     QColor m_foreground;
+    // The nearest explicit foreground, this one's or an ancestor's: those
+    // below take it from here and resolve a token in their own scheme.
+    std::optional<QColor> m_nearestForeground;
+    std::optional<QString> m_nearestForegroundToken;
+    // Resolved once: a change from here on reaches those that took from it.
+    bool m_ready = false;
 };

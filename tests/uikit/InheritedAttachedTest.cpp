@@ -1,10 +1,14 @@
 #include "support/TestMain.h"
 
 #include <UiKit/InheritedAttached.h>
+#include <UiKit/ThemeManager.h>
+#include <UiKit/VovevPalette.h>
+#include <UiKit/VovevTheme.h>
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <memory>
 
 // An inherited value of its own kind that counts how often it resolves, over
@@ -55,6 +59,19 @@ private:
     int m_resolved = 0;
 };
 
+namespace {
+
+// The theme of an item, as QML makes it: one per item.
+VovevThemeAttached *theme(QObject *owner)
+{
+    static QHash<QObject *, QPointer<VovevThemeAttached>> made;
+    if (!made.value(owner))
+        made.insert(owner, VovevTheme::qmlAttachedProperties(owner));
+    return made.value(owner);
+}
+
+} // namespace
+
 // Values that flow down the item tree: what each item resolves to, and how
 // much work a page-sized tree costs as it is made, shown in a window and
 // taken down again.
@@ -62,6 +79,7 @@ class InheritedAttachedTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void pageOpensAndClosesInWorkLinearInItsSize();
+    void themeFlowsFromTheNearestThemedItem();
 };
 
 // 50 columns of 10 nested items under one page root: 501 items, depth 11.
@@ -139,6 +157,75 @@ void InheritedAttachedTest::pageOpensAndClosesInWorkLinearInItsSize()
     CountedInherited::resolutions = 0;
     shown.reset();
     QCOMPARE(CountedInherited::resolutions, 0);
+}
+
+// 20 columns of 40 nested themed items: each takes its theme from the nearest
+// themed item above, so it watches the items up to there only, and a change
+// anywhere above still reaches it, whatever order the items were themed in.
+void InheritedAttachedTest::themeFlowsFromTheNearestThemedItem()
+{
+    constexpr int columns = 20;
+    constexpr int depth = 40;
+    ThemeManager::shared()->setPreference(AppearancePreference::Light);
+    QQuickWindow window;
+    auto *page = new QQuickItem(window.contentItem());
+    theme(page)->setScheme(VovevThemeAttached::Dark);
+    QList<QQuickItem *> middles;
+    QList<QQuickItem *> leaves;
+    QList<QQuickItem *> made{page};
+    for (int c = 0; c < columns; ++c) {
+        QQuickItem *parent = page;
+        QList<QQuickItem *> column;
+        for (int d = 0; d < depth; ++d) {
+            parent = new QQuickItem(parent);
+            column << parent;
+            if (d == depth / 2)
+                middles << parent;
+        }
+        leaves << parent;
+        // The last column themed from its leaf up, the others from the top down.
+        if (c == columns - 1)
+            std::reverse(column.begin(), column.end());
+        for (QQuickItem *item : std::as_const(column))
+            theme(item);
+        made << column;
+    }
+    int watched = 0;
+    for (QQuickItem *item : std::as_const(made))
+        watched += theme(item)->watchedAncestors();
+    QVERIFY2(watched <= 3 * made.size(), qPrintable(QString::number(watched)));
+    QVERIFY(theme(leaves.first())->isDark());
+    QVERIFY(theme(leaves.last())->isDark());
+
+    // A token set in the middle of the first column, a light scheme lower down:
+    // below that, the token resolves light.
+    QQuickItem *belowMiddle = middles.first()->childItems().first();
+    QQuickItem *lower = leaves.first()->parentItem()->parentItem();
+    theme(middles.first())->setForegroundToken(QStringLiteral("textMuted"));
+    theme(lower)->setScheme(VovevThemeAttached::Light);
+    const auto muted = [](bool dark) { return VovevPalette::textMuted().resolve(dark); };
+    QCOMPARE(theme(belowMiddle)->foreground(), muted(true));
+    QCOMPARE(theme(leaves.first())->foreground(), muted(false));
+    QCOMPARE(theme(leaves.last())->foreground(), VovevPalette::textPrimary().resolve(true));
+
+    // The page's scheme dropped: the app's reaches every item not set lower,
+    // in both columns, and follows the app's changes.
+    theme(page)->setScheme(VovevThemeAttached::Inherit);
+    QVERIFY(!theme(leaves.last())->isDark());
+    ThemeManager::shared()->setPreference(AppearancePreference::Dark);
+    QVERIFY(theme(leaves.last())->isDark());
+    QVERIFY(theme(middles.last())->isDark());
+    QCOMPARE(theme(belowMiddle)->foreground(), muted(true));
+    QVERIFY(!theme(leaves.first())->isDark());
+
+    // A column moved under another themed item reads that one.
+    auto *other = new QQuickItem(window.contentItem());
+    theme(other)->setScheme(VovevThemeAttached::Light);
+    page->childItems().last()->setParentItem(other);
+    QVERIFY(!theme(leaves.last())->isDark());
+    QVERIFY(theme(leaves.at(columns - 2))->isDark());
+    ThemeManager::shared()->setPreference(AppearancePreference::Light);
+    QVERIFY(!theme(leaves.at(columns - 2))->isDark());
 }
 
 VORLIX_TEST_MAIN_GUI(InheritedAttachedTest)
