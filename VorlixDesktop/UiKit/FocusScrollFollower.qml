@@ -17,7 +17,9 @@ QtObject {
 
     function reveal(item) {
         const view = flickable
-        if (!item || !view || !view.contentItem)
+        // Only what Tab reaches: a list's delegate made its current one (a
+        // card that just arrived) holds focus without the user moving there.
+        if (!item || !item.activeFocusOnTab || !view || !view.contentItem)
             return
         let inside = false
         for (let each = item.parent; each && !inside; each = each.parent)
