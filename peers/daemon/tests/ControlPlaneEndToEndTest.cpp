@@ -69,12 +69,22 @@ private slots:
         const QString paneId = AsyncWait::wait(client->spawnShell());
         QVERIFY(paneId.startsWith(QLatin1Char('%')));
 
-        const std::vector<PaneEntry> panes = AsyncWait::wait(client->listPanes());
-        const auto it = std::find_if(panes.begin(), panes.end(), [&](const PaneEntry &p) { return p.paneId == paneId; });
-        QVERIFY(it != panes.end());
-        QCOMPARE(it->sessionName, QStringLiteral("vorlix"));
-        QCOMPARE(it->agentKind, std::optional<QString>(QStringLiteral("shell")));
-        QVERIFY(it->paneWidth > 0);
+        // Until the new pane's shell has started, tmux names the program
+        // before it: the kind reads "shell" once the shell runs.
+        std::optional<PaneEntry> pane;
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            const std::vector<PaneEntry> panes = AsyncWait::wait(client->listPanes());
+            const auto it = std::find_if(panes.begin(), panes.end(), [&](const PaneEntry &p) { return p.paneId == paneId; });
+            QVERIFY(it != panes.end());
+            pane = *it;
+            if (pane->agentKind == QStringLiteral("shell") || deadline.hasExpired())
+                break;
+            TestWait::run(50);
+        }
+        QCOMPARE(pane->sessionName, QStringLiteral("vorlix"));
+        QCOMPARE(pane->agentKind, std::optional<QString>(QStringLiteral("shell")));
+        QVERIFY(pane->paneWidth > 0);
 
         const SendResult sent = AsyncWait::wait(client->send(paneId, QStringLiteral("echo e2e-$((7*6))"), std::nullopt,
                                                              QUuid::createUuid()));
