@@ -2,7 +2,10 @@
 
 #include "VovevPalette.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -57,6 +60,21 @@ double bisect(const std::function<double(double)> &ratioAt)
     return high;
 }
 
+// The crossovers are pure in the photo's luminance, each a search of some
+// thousands of steps, and every card of a page asks with the same luminance:
+// the answers for the last few luminances are kept.
+double remembered(QHash<quint64, double> &answers, double luminance, const std::function<double()> &search)
+{
+    const quint64 key = std::bit_cast<quint64>(luminance);
+    if (const auto found = answers.constFind(key); found != answers.cend())
+        return *found;
+    if (answers.size() >= 64)
+        answers.clear();
+    const double value = search();
+    answers.insert(key, value);
+    return value;
+}
+
 double channelLinear(double c)
 {
     const double s = c / 255.0;
@@ -106,20 +124,26 @@ Rgb photoColor(double luminance)
 
 double islandScrimCrossover(double photoLuminance)
 {
-    const Rgb photo = photoColor(photoLuminance);
-    return bisect([&](double s) {
-        const Rgb b{(1 - s) * photo[0], (1 - s) * photo[1], (1 - s) * photo[2]};
-        return contrastRatio(luminanceOf(halfWhiteOver(b)), luminanceOf(b));
+    thread_local QHash<quint64, double> answers;
+    return remembered(answers, photoLuminance, [&] {
+        const Rgb photo = photoColor(photoLuminance);
+        return bisect([&](double s) {
+            const Rgb b{(1 - s) * photo[0], (1 - s) * photo[1], (1 - s) * photo[2]};
+            return contrastRatio(luminanceOf(halfWhiteOver(b)), luminanceOf(b));
+        });
     });
 }
 
 double terminalScrimCrossover(double photoLuminance)
 {
-    const double g = clamp01(photoLuminance) * 255.0;
-    const double white = cardGlassRelLum(255, 255, 255);
-    return bisect([&](double s) {
-        const Rgb b{s * 10 + (1 - s) * g, s * 14 + (1 - s) * g, s * 20 + (1 - s) * g};
-        return contrastRatio(white, luminanceOf(b));
+    thread_local QHash<quint64, double> answers;
+    return remembered(answers, photoLuminance, [&] {
+        const double g = clamp01(photoLuminance) * 255.0;
+        const double white = cardGlassRelLum(255, 255, 255);
+        return bisect([&](double s) {
+            const Rgb b{s * 10 + (1 - s) * g, s * 14 + (1 - s) * g, s * 20 + (1 - s) * g};
+            return contrastRatio(white, luminanceOf(b));
+        });
     });
 }
 
@@ -135,9 +159,12 @@ Rgb cardGlassSurface(double photoLuminance, double fillScrim)
 
 double cardGlassScrimCrossover(double photoLuminance)
 {
-    return bisect([&](double f) {
-        const Rgb c = cardGlassSurface(photoLuminance, f);
-        return contrastRatio(luminanceOf(halfWhiteOver(c)), luminanceOf(c));
+    thread_local QHash<quint64, double> answers;
+    return remembered(answers, photoLuminance, [&] {
+        return bisect([&](double f) {
+            const Rgb c = cardGlassSurface(photoLuminance, f);
+            return contrastRatio(luminanceOf(halfWhiteOver(c)), luminanceOf(c));
+        });
     });
 }
 
