@@ -11,6 +11,9 @@
 //   10), until its first team's card is drawn;
 // - failure: the board's failure view with a relay message of 3,000
 //   characters (beside one of 10), until its message is drawn.
+// The two fixtures of a list share their first rows, so a list is open once
+// it holds this fixture's rows (not the other's, still shown) and its first
+// is drawn.
 // Each large surface is then scrolled to its end and closed (another page
 // shown), while a probe posts an event to the GUI thread every 10 ms and
 // samples the resident memory. Prints per surface
@@ -99,6 +102,13 @@ void leave()
     g_app->showSurface(QStringLiteral("settings"));
     waitFor([] { return shown(QStringLiteral("settingsView")) != nullptr; }, 20000);
     TestWait::run(300);
+}
+
+// The number of rows of the list of that name that is drawn, or -1.
+int rowsOf(const QString &list, QQuickItem *within = nullptr)
+{
+    QQuickItem *view = within ? visibleNamed(within, list) : shown(list);
+    return view ? view->property("count").toInt() : -1;
 }
 
 void clickShown(const QString &name)
@@ -320,7 +330,13 @@ int main(int argc, char **argv)
         {"board",
          [&](bool large) { boardWith(large ? manyTasks : fewTasks); },
          [](bool) { g_app->showSurface(QStringLiteral("account-board")); },
-         [](bool) { return shown(QStringLiteral("taskCard-t0")) != nullptr; },
+         // The small and the large board share their first tasks: open is
+         // when the column holds this size's cards.
+         [](bool large) {
+             QQuickItem *column = shown(QStringLiteral("kanbanColumn-0"));
+             return shown(QStringLiteral("taskCard-t0")) != nullptr && column
+                 && rowsOf(QStringLiteral("columnCards"), column) == (large ? 5000 : 5);
+         },
          [](bool large) {
              if (!large)
                  return;
@@ -333,7 +349,10 @@ int main(int argc, char **argv)
         {"local_servers",
          [&](bool large) { macs.setPorts(4, {{"ports", large ? manyPorts : fewPorts}}); },
          [](bool) { g_app->showSurface(QStringLiteral("local-servers")); },
-         [](bool) { return shown(QStringLiteral("local-servers-row-4-10000")) != nullptr; },
+         [](bool large) {
+             return shown(QStringLiteral("local-servers-row-4-10000")) != nullptr
+                 && rowsOf(QStringLiteral("local-servers-selected-4")) == (large ? 5000 : 10);
+         },
          [](bool large) {
              scrollToEnd(QStringLiteral("local-servers-selected-4"),
                          large ? QStringLiteral("local-servers-row-4-14999") : QStringLiteral("local-servers-row-4-10009"));
@@ -344,7 +363,10 @@ int main(int argc, char **argv)
              g_app->showSurface(QStringLiteral("crew-control"));
              g_app->context().activeMachine.selectRemote(7, QStringLiteral("Studio"));
          },
-         [](bool) { return shown(QStringLiteral("crew-card-t00000-r1")) != nullptr; },
+         [](bool large) {
+             return shown(QStringLiteral("crew-card-t00000-r1")) != nullptr
+                 && rowsOf(QStringLiteral("crewRosterPanel")) == (large ? 10000 : 10);
+         },
          [](bool large) {
              scrollToEnd(QStringLiteral("crewRosterPanel"),
                          large ? QStringLiteral("crew-card-t09999-r1") : QStringLiteral("crew-card-t00009-r1"));
