@@ -190,48 +190,52 @@ Item {
             spacing: card.isParent ? 4 : 6
 
             // The agent's pane: co-driven or mirrored only when it is this computer's.
-            AbstractButton {
-                id: terminalButton
-                objectName: "cardTerminal"
-                visible: !card.isParent && card.workingPane !== "" && card.paneIsLocal
-                implicitWidth: 18
-                implicitHeight: 18
-                hoverEnabled: true
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("macos.mac_board_view.attach_terminal_co_drive")
-                Accessible.onPressAction: clicked()
-                contentItem: SymbolIcon {
-                    name: "terminal"
-                    size: 11
-                    font.weight: Font.DemiBold
-                    color: VovevTheme.accent
-                }
-                background: Item {}
-                onClicked: TaskBoardPages.attachTerminal(card.workingPane, card.title)
-                LazyToolTip {
-                    shown: terminalButton.hovered
-                    text: qsTr("macos.mac_board_view.attach_terminal_type_directly_into_this_task_s")
-                }
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: terminalMenu.popup()
-                }
-                Keys.onMenuPressed: terminalMenu.popup()
-                LazyMenu {
-                    id: terminalMenu
-                    menu: VorlixMenu {
-                        objectName: "cardTerminalMenu"
-                        MenuItem {
-                            objectName: "cardAttachTerminal"
-                            text: qsTr("macos.mac_board_view.attach_terminal_co_drive")
-                            Accessible.name: text
-                            onTriggered: TaskBoardPages.attachTerminal(card.workingPane, card.title)
-                        }
-                        MenuItem {
-                            objectName: "cardWatchMirror"
-                            text: qsTr("macos.mac_board_view.watch_mirror_floating_panel")
-                            Accessible.name: text
-                            onTriggered: TaskBoardPages.mirrorTerminal(card.workingPane, card.title)
+            // Made only for a pane of this computer: most cards show none.
+            Loader {
+                active: !card.isParent && card.workingPane !== "" && card.paneIsLocal
+                visible: active
+                sourceComponent: AbstractButton {
+                    id: terminalButton
+                    objectName: "cardTerminal"
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    hoverEnabled: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("macos.mac_board_view.attach_terminal_co_drive")
+                    Accessible.onPressAction: clicked()
+                    contentItem: SymbolIcon {
+                        name: "terminal"
+                        size: 11
+                        font.weight: Font.DemiBold
+                        color: VovevTheme.accent
+                    }
+                    background: Item {}
+                    onClicked: TaskBoardPages.attachTerminal(card.workingPane, card.title)
+                    LazyToolTip {
+                        shown: terminalButton.hovered
+                        text: qsTr("macos.mac_board_view.attach_terminal_type_directly_into_this_task_s")
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: terminalMenu.popup()
+                    }
+                    Keys.onMenuPressed: terminalMenu.popup()
+                    LazyMenu {
+                        id: terminalMenu
+                        menu: VorlixMenu {
+                            objectName: "cardTerminalMenu"
+                            MenuItem {
+                                objectName: "cardAttachTerminal"
+                                text: qsTr("macos.mac_board_view.attach_terminal_co_drive")
+                                Accessible.name: text
+                                onTriggered: TaskBoardPages.attachTerminal(card.workingPane, card.title)
+                            }
+                            MenuItem {
+                                objectName: "cardWatchMirror"
+                                text: qsTr("macos.mac_board_view.watch_mirror_floating_panel")
+                                Accessible.name: text
+                                onTriggered: TaskBoardPages.mirrorTerminal(card.workingPane, card.title)
+                            }
                         }
                     }
                 }
@@ -307,16 +311,20 @@ Item {
                 Layout.minimumWidth: implicitWidth <= 60 ? implicitWidth : 24
             }
             Item { Layout.fillWidth: true }
-            GlassButton {
-                objectName: "cardVerify"
+            // Made only where the card offers it.
+            Loader {
                 Layout.minimumWidth: implicitWidth
-                visible: card.offersVerify
-                kind: GlassButtonStyle.Prominent
-                compact: true
-                iconName: "checkmark"
-                text: card.verifyLabel
-                onPressed: place.pressStarted()
-                onClicked: if (place.takePress()) card.store.verifyTask(card.taskId)
+                active: card.offersVerify
+                visible: active
+                sourceComponent: GlassButton {
+                    objectName: "cardVerify"
+                    kind: GlassButtonStyle.Prominent
+                    compact: true
+                    iconName: "checkmark"
+                    text: card.verifyLabel
+                    onPressed: place.pressStarted()
+                    onClicked: if (place.takePress()) card.store.verifyTask(card.taskId)
+                }
             }
         }
     }

@@ -391,7 +391,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(boardStore()->isLocalPane(local), 10000);
         QTRY_VERIFY(shows(QStringLiteral("taskCard-here")) && m_app->item(QStringLiteral("taskCard-here"))->findChild<QQuickItem *>(QStringLiteral("cardTerminal"))->isVisible());
         QQuickItem *thereButton = m_app->item(QStringLiteral("taskCard-there"))->findChild<QQuickItem *>(QStringLiteral("cardTerminal"));
-        QVERIFY(thereButton && !thereButton->isVisible());
+        QVERIFY(!thereButton || !thereButton->isVisible());
 
         // The terminal button opens a native panel that co-drives the pane;
         // its menu's second entry mirrors it in a floating panel that leaves
@@ -454,7 +454,8 @@ private Q_SLOTS:
         QVERIFY(boardStore()->isLocalOnly());
         QTRY_VERIFY(shows(QStringLiteral("localOnlyNotice")));
         QTRY_COMPARE(columnOf(QStringLiteral("l1")), 2);
-        QVERIFY(!m_app->item(QStringLiteral("taskCard-l1"))->findChild<QQuickItem *>(QStringLiteral("cardVerify"))->isVisible());
+        const QQuickItem *localVerify = m_app->item(QStringLiteral("taskCard-l1"))->findChild<QQuickItem *>(QStringLiteral("cardVerify"));
+        QVERIFY(!localVerify || !localVerify->isVisible());
         QCOMPARE(m_app->item(QStringLiteral("board-account-identity"))->property("text").toString(), QStringLiteral("This computer"));
         QVERIFY(m_app->item(QStringLiteral("localOnlyNoticeText"))->property("text").toString().contains(QLatin1String("Sign in")));
         QVERIFY(m_app->render(QStringLiteral("taskboard-local")));
