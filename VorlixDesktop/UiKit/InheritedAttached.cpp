@@ -119,10 +119,8 @@ void InheritedAttached::invalidate(bool withSelf)
     QList<QPointer<InheritedAttached>> reached;
     if (withSelf)
         reached << this;
-    for (InheritedAttached *walker : walkersThrough().value({m_kind, m_owner})) {
-        if (walker != this)
-            reached << walker;
-    }
+    for (InheritedAttached *walker : walkersThrough().value({m_kind, m_owner}))
+        reached << walker;
     for (const QPointer<InheritedAttached> &each : std::as_const(reached)) {
         if (each)
             each->onInvalidated();

@@ -38,9 +38,4 @@ Loader {
         if (menu)
             menu.open()
     }
-
-    function close() {
-        if (item)
-            item.close()
-    }
 }
