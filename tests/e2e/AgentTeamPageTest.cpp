@@ -61,8 +61,8 @@ class AgentTeamPageTest : public QObject {
         return node;
     }
 
-    // Types on the test's X server into the app's window.
-    void type(const QString &text)
+    // Runs xdotool on the test's X server with the app's window focused.
+    void xdotool(const QStringList &command)
     {
         const auto run = [&](const QStringList &arguments) {
             QProcess process;
@@ -81,8 +81,11 @@ class AgentTeamPageTest : public QObject {
                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(!windows.isEmpty(), qPrintable(report()));
         run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
-        run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+        run(command);
     }
+
+    // Types into the app's window.
+    void type(const QString &text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
 
     // Opens a surface from the rail until the window names it (the first
     // launch may still move the window to sign-in meanwhile).
@@ -245,6 +248,16 @@ private Q_SLOTS:
             QVERIFY2(waitIdentifier(QStringLiteral("crew-stop-") + pane), qPrintable(pane + QLatin1Char('\n') + report()));
         QVERIFY2(!byIdentifier(QStringLiteral("crew-stop-") + s.panes.constFirst()), qPrintable(report()));
         QVERIFY(reader().showsText(s.window, QStringLiteral("Idle")) || reader().showsText(s.window, QStringLiteral("Working")));
+
+        // The card's More menu, made as it first opens, offers Rename; Escape closes it.
+        const auto more = reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("More"), 10s);
+        QVERIFY2(more, qPrintable(report()));
+        QVERIFY(reader().press(*more));
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.window, QStringLiteral("Rename team")); }, 10s),
+                 qPrintable(report()));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("Rename team")); }, 10s),
+                 qPrintable(report()));
 
         // The Live Terminal's sidebar groups the four panes under the team.
         QVERIFY2(open(QStringLiteral("Live Terminal")), qPrintable(report()));
