@@ -101,6 +101,8 @@ void MacRealTerminalWebView::wireCoordinatorToPage()
     connect(c, &C::attachGenerationChanged, this,
             [c, host] { host->queue().setGeneration(c->attachGeneration()); });
     connect(c, &C::attachedChanged, this, [c, host] { host->setAttached(c->attached()); });
+    connect(c, &C::pagePrepareRequested, this,
+            [this, delivery](int cols, int rows) { delivery->prepare(cols, rows, pageSettings()); });
     connect(c, &C::pageInitRequested, this, [this, delivery](int cols, int rows, const QString &mode, qint64 gen) {
         delivery->ready(cols, rows, mode, gen, pageSettings(), m_input->recorder().isArmed());
     });

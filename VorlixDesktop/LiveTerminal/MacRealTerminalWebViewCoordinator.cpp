@@ -365,6 +365,7 @@ void MacRealTerminalWebViewCoordinator::connectStep(int64_t generation, std::opt
     attach.rows = rows.value_or(geometry.rows);
     attach.historyLimit = m_config.historyLimit;
     attach.isOpen = isOpen;
+    Q_EMIT pagePrepareRequested(int(attach.cols), int(attach.rows));
     m_ladder.start(attach);
 }
 

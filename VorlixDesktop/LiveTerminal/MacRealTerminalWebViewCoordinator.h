@@ -158,6 +158,8 @@ Q_SIGNALS:
     void lastConfirmedModeChanged();
 
     // Page calls, in the order frames arrived.
+    // An attach for this grid starts; its ready frame follows.
+    void pagePrepareRequested(int cols, int rows);
     void pageInitRequested(int cols, int rows, const QString &mode, qint64 generation);
     void firstReadableFrameArmRequested();
     void outputReceived(const QByteArray &bytes, qint64 generation);

@@ -29,6 +29,12 @@ void TerminalFrameDelivery::ready(int cols, int rows, const QString &mode, qint6
                                         accentHex(), settings.scrollSensitivity));
 }
 
+void TerminalFrameDelivery::prepare(int cols, int rows, const PageSettings &settings)
+{
+    m_queue.file(TerminalPageCall::prepare(cols, rows, int(settings.fontSize), settings.fixedFontSize,
+                                           settings.historyLimit, accentHex(), settings.scrollSensitivity));
+}
+
 void TerminalFrameDelivery::armFirstReadableFrame()
 {
     m_queue.file(TerminalPageCall::armFirstReadableFrame());

@@ -36,6 +36,9 @@ public:
     // `traceArmed`: whether write tracing is on.
     void ready(int cols, int rows, const QString &mode, qint64 generation, const PageSettings &settings,
                bool traceArmed);
+    // An attach asked for this grid: the page takes it and the settings
+    // while the first frame is on its way.
+    void prepare(int cols, int rows, const PageSettings &settings);
     // An open-latency sample waits for the page's first readable frame.
     void armFirstReadableFrame();
     void output(const QByteArray &bytes, qint64 generation, std::optional<qint64> lastSentSequence);

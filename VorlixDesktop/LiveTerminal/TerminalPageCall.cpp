@@ -46,6 +46,14 @@ TerminalPageCall TerminalPageCall::init(int cols, int rows, int fontSize, const 
                              PL::boolean(true)});
 }
 
+TerminalPageCall TerminalPageCall::prepare(int cols, int rows, int fontSize, bool fixedFontSize, int historyLimit,
+                                           const QString &accent, double scrollSensitivity)
+{
+    return TerminalPageCall(QStringLiteral("__termPrepare"),
+                            {PL::integer(cols), PL::integer(rows), PL::integer(fontSize), PL::boolean(fixedFontSize),
+                             PL::integer(historyLimit), PL::string(accent), PL::decimal(scrollSensitivity)});
+}
+
 TerminalPageCall TerminalPageCall::armFirstReadableFrame()
 {
     return TerminalPageCall(QStringLiteral("__armFirstReadableFrame"), {});

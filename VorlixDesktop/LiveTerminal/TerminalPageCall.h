@@ -29,6 +29,9 @@ public:
                                           qint64 generation);
     static TerminalPageCall init(int cols, int rows, int fontSize, const QString &mode, bool fixedFontSize,
                                  int historyLimit, const QString &accent, double scrollSensitivity);
+    // The grid and settings of an attach on its way, applied ahead of its first frame.
+    static TerminalPageCall prepare(int cols, int rows, int fontSize, bool fixedFontSize, int historyLimit,
+                                    const QString &accent, double scrollSensitivity);
     static TerminalPageCall armFirstReadableFrame();
     static TerminalPageCall write(const QByteArray &bytes, qint64 generation, bool superseded,
                                   std::optional<qint64> lastSentSequence);

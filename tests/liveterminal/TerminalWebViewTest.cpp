@@ -90,6 +90,43 @@ private slots:
         QVERIFY(lightShare(image, QRect(300, 300, 200, 100)) == 0);  // ... on the transparent page
     }
 
+    // An attach on its way takes its grid at once and keeps the screen shown
+    // until its ready frame, which then draws the new pane's screen alone,
+    // with its cursor, on a page fresh or used.
+    void aPreparedAttachKeepsTheScreenUntilItsReady()
+    {
+        TerminalViewWindow view(QStringLiteral("%1"), QSize(900, 560));
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        const auto state = [&view] {
+            return QJsonDocument::fromJson(
+                       view.evaluate(TerminalPageCall::function(QStringLiteral("__termScreenState"))).toString().toUtf8())
+                .object();
+        };
+        const auto grid = [&state] {
+            const QJsonObject s = state();
+            return QSize(s.value(QStringLiteral("cols")).toInt(), s.value(QStringLiteral("rows")).toInt());
+        };
+        TerminalFrameDelivery::PageSettings settings;
+        settings.scrollSensitivity = 2.5;
+        view.delivery().prepare(90, 30, settings);
+        QTRY_COMPARE_WITH_TIMEOUT(grid(), QSize(90, 30), 10000);
+        QCOMPARE(state().value(QStringLiteral("scrollSensitivity")).toDouble(), 2.5);
+        view.delivery().ready(90, 30, QStringLiteral("takeover"), 1, settings, false);
+        view.delivery().output("first pane\r\n$ ", 1, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("first pane")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("cursorDrawn")).toBool(), 10000);
+
+        view.delivery().prepare(100, 32, settings);
+        QTRY_COMPARE_WITH_TIMEOUT(grid(), QSize(100, 32), 10000);
+        QVERIFY2(view.screenText().contains(QLatin1String("first pane")), qPrintable(view.screenText()));
+        view.delivery().ready(100, 32, QStringLiteral("takeover"), 2, settings, false);
+        view.delivery().output("second\r\n$ ", 2, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(view.screenText().contains(QLatin1String("second")), 10000);
+        QVERIFY2(!view.screenText().contains(QLatin1String("first pane")), qPrintable(view.screenText()));
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("cursorDrawn")).toBool(), 10000);
+        QCOMPARE(grid(), QSize(100, 32));
+    }
+
     // The grid an attach asks for fits the view: a full line's last
     // character and the last row lie inside the page, as drawn.
     void theMeasuredGridFitsTheView_data()

@@ -373,28 +373,57 @@
     }
   }
 
+  // Whether the terminal holds nothing written since it was made or reset:
+  // such a terminal needs no reset before a pane's screen is drawn into it.
+  let pristine = true;
+
+  // The settings an attach brings, each applied only when it differs: a
+  // change redraws the whole grid, and the same value costs nothing.
+  function applySettings(cols, rows, fontSize, fixedFontSize, historyLimit, accent, scrollSensitivity) {
+    settings.fontSize = Math.max(MIN_FONT_SIZE, Number(fontSize) || 13);
+    settings.fixedFontSize = fixedFontSize === true;
+    const scrollback = Math.max(1000, Number(historyLimit) || 0);
+    if (term.options.scrollback !== scrollback) {
+      term.options.scrollback = scrollback;
+    }
+    const sensitivity = Number(scrollSensitivity) || 1;
+    if (term.options.scrollSensitivity !== sensitivity) {
+      term.options.scrollSensitivity = sensitivity;
+    }
+    const theme = term.options.theme;
+    if (typeof accent === 'string' && /^#[0-9A-Fa-f]{6}$/.test(accent)
+        && (theme.cursor !== accent || theme.selectionBackground !== accent + '66')) {
+      term.options.theme = Object.assign({}, theme, {
+        cursor: accent,
+        selectionBackground: accent + '66',
+      });
+    }
+    if (cols > 0 && rows > 0 && (term.cols !== cols || term.rows !== rows)) {
+      term.resize(cols, rows);
+    }
+    applyFont();
+  }
+
+  // An attach on its way: the grid and settings it asked for are applied
+  // while the pane's first frame is still coming (the screen shown stays).
+  window.__termPrepare = function (cols, rows, fontSize, fixedFontSize, historyLimit, accent, scrollSensitivity) {
+    enqueueAction(function () {
+      applySettings(cols, rows, fontSize, fixedFontSize, historyLimit, accent, scrollSensitivity);
+    });
+  };
+
   // Arguments 4, 8, 10 and 12 are flags the app passes unchanged (true, true,
   // undefined, true); this page has no use for them.
   window.__termInit = function (cols, rows, fontSize, _a4, mode, fixedFontSize, historyLimit, _a8, accent,
                                 _a10, scrollSensitivity, _a12) {
     enqueueAction(function () {
-      settings.fontSize = Math.max(MIN_FONT_SIZE, Number(fontSize) || 13);
-      settings.fixedFontSize = fixedFontSize === true;
       settings.mode = String(mode);
-      term.reset();
+      if (!pristine) {
+        term.reset();
+        pristine = true;
+      }
       showCursor();
-      term.options.scrollback = Math.max(1000, Number(historyLimit) || 0);
-      term.options.scrollSensitivity = Number(scrollSensitivity) || 1;
-      if (typeof accent === 'string' && /^#[0-9A-Fa-f]{6}$/.test(accent)) {
-        term.options.theme = Object.assign({}, term.options.theme, {
-          cursor: accent,
-          selectionBackground: accent + '66',
-        });
-      }
-      if (cols > 0 && rows > 0) {
-        term.resize(cols, rows);
-      }
-      applyFont();
+      applySettings(cols, rows, fontSize, fixedFontSize, historyLimit, accent, scrollSensitivity);
       replay.chunks = [];
       replay.bytes = 0;
       replay.overflowed = false;
@@ -416,6 +445,7 @@
 
   function writeBytes(data) {
     const bytes = bytesOf(data);
+    pristine = false;
     count(bytes);
     remember(bytes);
     enqueueBytes(bytes);
@@ -470,6 +500,7 @@
       const separator = page[page.length - 1] === 0x0a ? new Uint8Array(0) : new Uint8Array([0x0d, 0x0a]);
       const viewportFromBottom = term.buffer.active.baseY - term.buffer.active.viewportY;
       term.reset();
+      pristine = false;
       replay.chunks = [];
       replay.bytes = 0;
       remember(page);
