@@ -153,6 +153,23 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
+                // The live terminals' backdrop: one for all of them, tinted with
+                // the canvas of the one shown (a pane opened paints nothing new).
+                property color liveCanvasTint: "transparent"
+                Loader {
+                    id: liveBackdrop
+                    anchors.fill: parent
+                    active: presenter.useWebTerminal
+                    visible: stack.liveShown
+                    sourceComponent: column.terminalBackdrop
+                }
+                Binding {
+                    target: liveBackdrop.item
+                    when: liveBackdrop.item !== null
+                    property: "canvasTint"
+                    value: area.liveCanvasTint
+                }
+
                 // 1. The terminal: the live terminal of the selected pane, made
                 // for each pane and machine and kept for a while after another
                 // is shown (paused, detached), so a switch back shows its last
@@ -168,18 +185,16 @@ Item {
                         width: area.width
                         height: area.height
                         visible: isCurrent
+                        // The backdrop takes the canvas of the terminal shown.
+                        readonly property color canvasTint: liveSlot.item ? liveSlot.item.canvasColor : "transparent"
+                        function publishCanvas() {
+                            if (isCurrent)
+                                area.liveCanvasTint = canvasTint
+                        }
+                        onCanvasTintChanged: publishCanvas()
+                        onIsCurrentChanged: publishCanvas()
+                        Component.onCompleted: publishCanvas()
 
-                        Loader {
-                            id: liveBackdrop
-                            anchors.fill: parent
-                            sourceComponent: column.terminalBackdrop
-                        }
-                        Binding {
-                            target: liveBackdrop.item
-                            when: liveBackdrop.item !== null && liveSlot.item !== null
-                            property: "canvasTint"
-                            value: liveSlot.item ? liveSlot.item.canvasColor : "transparent"
-                        }
                         LiveTerminalSurfaceHolder {
                             id: holder
                             maker: column.surfaceMaker

@@ -42,6 +42,7 @@
 #include <QWheelEvent>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <csignal>
@@ -283,6 +284,24 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!stores[1], 5000);
         QVERIFY(stores[0]);
+
+        // However many terminals are kept, the wallpaper lies under them once,
+        // tinted with the shown one's canvas.
+        QQuickItem *area = m_app->item(QStringLiteral("terminalArea"));
+        QVERIFY(area);
+        QList<QQuickItem *> photos;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("backdropPhoto"))
+                photos << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(area);
+        QCOMPARE(photos.size(), 1);
+        QVERIFY(photos.front()->isVisible());
+        QQuickItem *live = m_app->item(QStringLiteral("liveTerminal"));
+        QVERIFY(live);
+        QCOMPARE(photos.front()->property("tint").value<QColor>(), live->property("canvasColor").value<QColor>());
     }
 
     // The daemon restarts under a shown pane: the pane's page stays (hidden
