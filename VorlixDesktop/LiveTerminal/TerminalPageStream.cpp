@@ -149,5 +149,7 @@ quint64 TerminalPageStream::send(const QList<TerminalPageCall> &calls)
         m_page->sendBinaryMessage(message);
     }
     sendTexts(true);
+    // Out now: the main thread may stay busy a while (drawing the pane the batch is for) before it would write.
+    m_page->flush();
     return ticket;
 }

@@ -11,8 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
 #include <QWebSocket>
 #include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -37,6 +42,44 @@ struct PageClient {
 
     QWebSocket socket;
     QVariantList messages;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// A page reading on a thread of its own: it sees when a batch leaves the app,
+// not when the app's thread next runs its event loop.
+class ThreadedPageClient {
+public:
+    ThreadedPageClient(quint16 port, const QString &token)
+    {
+        auto *socket = new QWebSocket;
+        socket->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QWebSocket::connected, socket, [socket, token] { socket->sendTextMessage(token); });
+        const auto arrived = [this] {
+            Clock::rep none = 0;
+            m_firstArrival.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+        };
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket, arrived);
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, arrived);
+        m_thread.start();
+        QMetaObject::invokeMethod(socket, [socket, port] { socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port))); });
+    }
+    ~ThreadedPageClient()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // When the first message came; none yet.
+    std::optional<Clock::time_point> firstArrival() const
+    {
+        const Clock::rep at = m_firstArrival.load();
+        return at ? std::optional(Clock::time_point(Clock::duration(at))) : std::nullopt;
+    }
+
+private:
+    QThread m_thread;
+    std::atomic<Clock::rep> m_firstArrival{0};
 };
 
 } // namespace
@@ -107,6 +150,21 @@ private slots:
         QTRY_COMPARE(answered.size(), 1);
         QCOMPARE(answered.first().at(0).value<quint64>(), ticket);
         QCOMPARE(answered.first().at(1).toMap().value(QStringLiteral("backlog")).toInt(), 123);
+    }
+
+    // The app's thread goes on to draw the pane a batch is for: the batch is on
+    // its way to the page already, not waiting for that thread to be idle.
+    void aBatchLeavesAtOnceWhileTheAppIsBusy()
+    {
+        TerminalPageStream stream;
+        ThreadedPageClient page(stream.port(), stream.token());
+        QVERIFY(TestWait::until([&stream]() { return stream.isConnected(); }, 5000));
+        const Clock::time_point sent = Clock::now();
+        stream.send({TerminalPageCall::write("screen\r\n", 1, false, std::nullopt), TerminalPageCall::resize(100, 30)});
+        QThread::msleep(1500);  // busy: no event loop
+        QVERIFY(TestWait::until([&page]() { return page.firstArrival().has_value(); }, 5000));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(*page.firstArrival() - sent);
+        QVERIFY2(took < std::chrono::milliseconds(750), qPrintable(QStringLiteral("arrived after %1 ms").arg(took.count())));
     }
 
     void aLostPageReportsWhatIsOpenAsLost()
