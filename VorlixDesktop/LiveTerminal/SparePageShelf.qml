@@ -1,11 +1,13 @@
 import QtQuick
 import Vorlix.LiveTerminal
 
-// Where the page loaded ahead waits, off screen and out of the accessible
-// tree, laid out at the size of the terminals it stands in for: it makes the
-// web view of each spare page, which the next pane opened takes away. A shelf
-// that goes (the Live Terminal closed to the tray) or stops wanting one drops
-// the spare.
+// Where the page loaded ahead waits, laid out at the size of the terminals it
+// stands in for: it makes the web view of each spare page, which the next
+// pane opened takes away. The web engine counts the spare as shown, so the
+// page taken draws its first frame at once, with no wake from hidden; yet it
+// is fully transparent, takes no input and is out of the accessible tree. A
+// shelf that goes (the Live Terminal closed to the tray) or stops wanting one
+// drops the spare.
 Item {
     id: shelf
 
@@ -13,7 +15,8 @@ Item {
     // A live terminal is on screen and another pane is listed to open: only then is a page loaded ahead.
     property bool wanted: true
 
-    visible: false
+    opacity: 0
+    enabled: false
     Accessible.ignored: true
 
     Binding {

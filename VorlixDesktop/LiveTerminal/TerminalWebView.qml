@@ -19,8 +19,10 @@ Item {
     property string accessibleName: ""
     // On screen; a page kept while another pane shows is not.
     property bool shown: true
-    // Loaded ahead for the next pane opened, off screen until one takes it.
+    // Loaded ahead for the next pane opened, unseen until one takes it.
     property bool spare: false
+    // Taken from its shelf, where it was already visible: it gets the keyboard as a view that shows does.
+    onSpareChanged: if (!spare) Qt.callLater(root.reclaimKeyboard)
     onAccessibleNameChanged: host.setAccessibleName(accessibleName)
     Component.onCompleted: host.setAccessibleName(accessibleName)
 
@@ -125,6 +127,7 @@ Item {
         text: qsTr(root.host.problemKey)
         textFormat: Text.PlainText
         Accessible.name: text
+        Accessible.ignored: !root.shown
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         color: "#E6E8EC"
