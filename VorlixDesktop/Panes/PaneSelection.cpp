@@ -18,5 +18,5 @@ std::optional<QString> PaneSelection::remembered() const
 
 void PaneSelection::remember(const QString &paneId)
 {
-    m_defaults.setValue(QString::fromLatin1(rememberedKey), paneId);
+    m_defaults.setValueSoon(QString::fromLatin1(rememberedKey), paneId);
 }

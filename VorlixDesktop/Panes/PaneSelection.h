@@ -7,7 +7,8 @@
 class UserDefaults;
 
 // The pane one viewer has selected, and the pane remembered across launches,
-// one for every viewer of the app (under "terminalViewerLastSelectedPaneId").
+// one for every viewer of the app (under "terminalViewerLastSelectedPaneId",
+// written a moment after the last pick: a pick never waits on the disk).
 // Selecting a pane never writes the remembered one by itself. Facts only: the
 // viewer model decides when they change, its collaborators read them and
 // remember the pane a delivery reached. Main thread.

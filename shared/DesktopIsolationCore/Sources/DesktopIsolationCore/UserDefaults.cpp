@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,11 @@ UserDefaults::UserDefaults(const QString &filePath)
     open();
 }
 
+UserDefaults::~UserDefaults()
+{
+    writeWaiting();
+}
+
 void UserDefaults::open()
 {
     const OutsideFileReader::Result read =
@@ -140,11 +147,47 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariant> before = currentLocked(key);
     m_settings->setValue(key, value);
-    if (!syncLocked(key, before))
-        return false;
+    const std::optional<QStringList> written = syncLocked({{key, before}});
     lock.unlock();
-    Q_EMIT m_notifier->valueChanged(key);
+    if (!written)
+        return false;
+    announce(*written);
     return true;
+}
+
+void UserDefaults::setValueSoon(const QString &key, const QVariant &value)
+{
+    QMutexLocker lock(&m_mutex);
+    const bool waiting = std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                                     [&key](const auto &change) { return change.first == key; });
+    if (!waiting)
+        m_waiting.append({key, currentLocked(key)});
+    m_settings->setValue(key, value);
+    if (std::exchange(m_writeScheduled, true))
+        return;
+    lock.unlock();
+    UserDefaultsNotifier *notifier = m_notifier.get();
+    QMetaObject::invokeMethod(notifier, [this, notifier]() {
+        QTimer::singleShot(soonDelay, notifier, [this]() { writeWaiting(); });
+    });
+}
+
+void UserDefaults::writeWaiting()
+{
+    QMutexLocker lock(&m_mutex);
+    m_writeScheduled = false;
+    if (m_waiting.isEmpty())
+        return;
+    const std::optional<QStringList> written = syncLocked({});
+    lock.unlock();
+    if (written)
+        announce(*written);
+}
+
+void UserDefaults::announce(const QStringList &keys)
+{
+    for (const QString &key : keys)
+        Q_EMIT m_notifier->valueChanged(key);
 }
 
 bool UserDefaults::remove(const QString &key)
@@ -152,11 +195,13 @@ bool UserDefaults::remove(const QString &key)
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariant> before = currentLocked(key);
     m_settings->remove(key);
-    if (!syncLocked(key, before))
-        return false;
+    std::optional<QStringList> written = syncLocked({{key, before}});
     lock.unlock();
-    if (before)
-        Q_EMIT m_notifier->valueChanged(key);
+    if (!written)
+        return false;
+    if (!before)
+        written->removeAll(key);
+    announce(*written);
     return true;
 }
 
@@ -201,19 +246,30 @@ bool UserDefaults::isUsable(QString *why) const
     return true;
 }
 
-bool UserDefaults::syncLocked(const QString &key, const std::optional<QVariant> &before)
+std::optional<QStringList> UserDefaults::syncLocked(Changes changes)
 {
+    // Those waiting are written too (the file holds every value in memory).
+    changes = std::exchange(m_waiting, {}) + changes;
     keepOwnerOnly(m_path);
     m_settings->sync();
-    if (m_settings->status() == QSettings::NoError)
-        return true;
-    // The change did not reach the disk: undo it in memory, so readers never
-    // see a value that is not kept, and start a fresh QSettings (it keeps its
-    // first error for good) so later writes are judged on their own.
-    if (before)
-        m_settings->setValue(key, *before);
-    else
-        m_settings->remove(key);
+    if (m_settings->status() == QSettings::NoError) {
+        QStringList keys;
+        for (const auto &change : std::as_const(changes)) {
+            if (!keys.contains(change.first))
+                keys.append(change.first);
+        }
+        return keys;
+    }
+    // The changes did not reach the disk: undo them in memory, latest first,
+    // so readers never see a value that is not kept, and start a fresh
+    // QSettings (it keeps its first error for good) so later writes are
+    // judged on their own.
+    for (auto change = changes.crbegin(); change != changes.crend(); ++change) {
+        if (change->second)
+            m_settings->setValue(change->first, *change->second);
+        else
+            m_settings->remove(change->first);
+    }
     m_settings = openSettings(m_refused.isEmpty() ? m_path : QString());
-    return false;
+    return std::nullopt;
 }
