@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-KeptTerminalKeys::KeptTerminalKeys(QObject *parent) : KeyedListModel(parent) {}
+KeptTerminalKeys::KeptTerminalKeys(QObject *parent) : KeyedListModel(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleDelay);
+    connect(&m_settle, &QTimer::timeout, this, [this]() { setRows(evicted(rows(), m_capacity)); });
+}
 
 void KeptTerminalKeys::setCurrent(const QString &key)
 {
@@ -17,7 +22,9 @@ void KeptTerminalKeys::setCurrent(const QString &key)
         else
             kept.append({key, ++m_clock});
     }
-    setRows(evicted(kept));
+    setRows(evicted(kept, m_capacity + 1));
+    if (rows().size() > m_capacity)
+        m_settle.start();
     Q_EMIT currentChanged();
 }
 
@@ -28,12 +35,13 @@ void KeptTerminalKeys::setCapacity(int capacity)
         return;
     m_capacity = capacity;
     Q_EMIT capacityChanged();
-    setRows(evicted(rows()));
+    m_settle.stop();
+    setRows(evicted(rows(), m_capacity));
 }
 
-QList<KeptTerminal> KeptTerminalKeys::evicted(QList<KeptTerminal> kept) const
+QList<KeptTerminal> KeptTerminalKeys::evicted(QList<KeptTerminal> kept, int limit) const
 {
-    while (kept.size() > m_capacity) {
+    while (kept.size() > limit) {
         auto oldest = kept.end();
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             if (it->key != m_current && (oldest == kept.end() || it->lastShown < oldest->lastShown))

@@ -3,7 +3,10 @@
 #include <Foundation/KeyedListModel.h>
 
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <chrono>
 
 // One terminal the column keeps: its key and when it was last shown.
 struct KeptTerminal {
@@ -13,7 +16,10 @@ struct KeptTerminal {
 };
 
 // The live terminals the terminal column keeps, by terminal key: the one
-// shown and the ones shown last, at most `capacity` in all. A key shown again
+// shown and the ones shown last, at most `capacity` in all; for `settleDelay`
+// after a switch one more, so the terminal that goes is let go once the one
+// shown has attached, not while it does (a burst of switches lets one go at
+// each switch beyond that). A key shown again
 // finds its terminal (its page with the last frame it drew) where it was; the
 // least recently shown one goes first when another is needed. An empty
 // `current` shows none and drops none, so a pane that comes back after a
@@ -27,6 +33,8 @@ class KeptTerminalKeys : public KeyedListModel<KeptTerminal> {
 
 public:
     enum Role { TerminalKeyRole = Qt::UserRole + 1 };
+
+    static constexpr std::chrono::milliseconds settleDelay{300};
 
     explicit KeptTerminalKeys(QObject *parent = nullptr);
 
@@ -47,10 +55,11 @@ protected:
     QVariant rowData(const KeptTerminal &kept, int role) const override;
 
 private:
-    // The kept terminals with the least recently shown ones beyond capacity gone.
-    QList<KeptTerminal> evicted(QList<KeptTerminal> kept) const;
+    // The kept terminals with the least recently shown ones beyond `limit` gone.
+    QList<KeptTerminal> evicted(QList<KeptTerminal> kept, int limit) const;
 
     QString m_current;
     int m_capacity = 3;
     quint64 m_clock = 0;
+    QTimer m_settle;
 };
