@@ -81,7 +81,10 @@ UserDefaults::UserDefaults(const QString &filePath)
 
 UserDefaults::~UserDefaults()
 {
-    writeWaiting();
+    // Written, not announced: whoever listened may be gone already.
+    QMutexLocker lock(&m_mutex);
+    if (!m_waiting.isEmpty())
+        syncLocked({});
 }
 
 void UserDefaults::open()

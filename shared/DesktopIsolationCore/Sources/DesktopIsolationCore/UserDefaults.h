@@ -28,7 +28,7 @@ public:
     static constexpr std::chrono::milliseconds soonDelay{1000};
 
     explicit UserDefaults(const QString &filePath);
-    // Writes what setValueSoon left waiting.
+    // Writes what setValueSoon left waiting (announcing nothing).
     ~UserDefaults();
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
@@ -41,7 +41,8 @@ public:
     // written through, once `soonDelay` has passed (by the event loop of the
     // store's creating thread) or at the store's end; a burst of changes costs
     // one write, and the caller never waits on the disk. Its change is
-    // announced once written; a write that fails takes it back, as setValue's.
+    // announced once written (not at the store's end); a write that fails
+    // takes it back, as setValue's.
     void setValueSoon(const QString &key, const QVariant &value);
     bool remove(const QString &key);
     bool contains(const QString &key) const;
