@@ -69,6 +69,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         status: surface.store.status
+        surfaceShown: surface.shown
         onActionTriggered: surface.store.runStatusAction()
     }
 

@@ -10,8 +10,26 @@ Item {
     id: overlay
 
     required property transportStatusPresentation status
+    // The surface is on screen. A chip set while it was not (a kept terminal's
+    // "paused") was never seen: as the surface comes back it changes at once,
+    // and fades again once the surface has been on screen a moment.
+    property bool surfaceShown: true
 
     signal actionTriggered()
+
+    property bool fades: true
+    onSurfaceShownChanged: {
+        fades = false
+        if (surfaceShown)
+            settle.restart()
+        else
+            settle.stop()
+    }
+    Timer {
+        id: settle
+        interval: 250
+        onTriggered: overlay.fades = true
+    }
 
     readonly property bool shown: status.shown
     readonly property color tintColor: status.warningTint ? VovevTheme.statusWarn
@@ -27,7 +45,10 @@ Item {
         spacing: 6
         opacity: overlay.shown ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        Behavior on opacity {
+            enabled: overlay.fades
+            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+        }
 
         Rectangle {
             id: chip

@@ -269,6 +269,12 @@ private Q_SLOTS:
         auto resume = qScopeGuard([daemon] { ::kill(pid_t(daemon), SIGCONT); });
         QVERIFY(m_app->clickPaneRow(panes[0]));
         QTRY_COMPARE(livePane(), panes[0]);
+        // The chip it held while kept ("paused") was never seen: it does not
+        // show, not even fading out, now the terminal is on screen again.
+        QQuickItem *shownSurface = m_app->item(QStringLiteral("liveTerminal"));
+        QQuickItem *chip = shownSurface ? shownSurface->findChild<QQuickItem *>(QStringLiteral("transportStatus")) : nullptr;
+        QVERIFY(chip);
+        QVERIFY2(!chip->isVisible(), qPrintable(QStringLiteral("chip opacity %1").arg(chip->opacity())));
         QVERIFY2(screenText().contains(QStringLiteral("frame-0-40")), qPrintable(screenText()));
         QVERIFY(liveStore()->state().kind() != MacRealTermState::Kind::Ready);
         QVERIFY(stores[0] && liveStore() == stores[0]);
