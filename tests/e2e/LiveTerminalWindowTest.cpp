@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -438,6 +439,34 @@ private Q_SLOTS:
         QEXPECT_FAIL("", "QtWebEngine 6.4 places a page's accessible objects from its window's origin, not from its view's", Continue);
         QVERIFY2(row->left() >= list->right(), qPrintable(QStringLiteral("row at %1,%2, pane list ends at x=%3")
                                                               .arg(row->left()).arg(row->top()).arg(list->right())));
+    }
+
+    // Through more panes than the Live Terminal keeps, and back: each pane
+    // the user picks (on a page loaded ahead, on one kept, or made again after
+    // it was let go) shows at its view's grid and takes the keys typed at once.
+    void aRunOfPanesEachTakesTheKeysTypedAtOnce()
+    {
+        QStringList more;
+        for (const QString &name : {QStringLiteral("delta"), QStringLiteral("epsilon"), QStringLiteral("zeta")}) {
+            const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), name,
+                                       QStringLiteral("-n"), name, QStringLiteral("-P"), QStringLiteral("-F"),
+                                       QStringLiteral("#{pane_id}")});
+            QVERIFY2(!pane.isEmpty(), qPrintable(report()));
+            more << pane;
+        }
+        const auto cleanup = qScopeGuard([&] {
+            for (const QString &name : {QStringLiteral("delta"), QStringLiteral("epsilon"), QStringLiteral("zeta")})
+                tmux({QStringLiteral("kill-session"), QStringLiteral("-t"), name});
+        });
+        const QStringList run = QStringList{m_session->beta} + more + QStringList{m_session->beta, m_session->alpha};
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            int opensBefore = 0;
+            lastMeasuredOpen(&opensBefore);
+            pressRow(run[i]);
+            expectShownAtMeasuredGrid(run[i], opensBefore);
+            typeIntoTheWindow(run[i], QStringLiteral("run%1  of  panes").arg(i));
+            tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), run[i], QStringLiteral("C-u")});
+        }
     }
 
     void aWindowClosedToTheTrayCostsTheDaemonNothing()
