@@ -97,7 +97,9 @@ void sendProbe(QNetworkAccessManager &manager, const QUrl &url, std::chrono::mil
     guard->setSingleShot(true);
     QObject::connect(guard, &QTimer::timeout, reply, [reply] { reply->abort(); });
     guard->start(timeout + 500ms);
-    QObject::connect(reply, &QNetworkReply::finished, reply, finish, Qt::SingleShotConnection);
+    // Qt's network thread may free this connection, its captures with it.
+    QObject::connect(reply, &QNetworkReply::finished, reply, ThreadHandOff::slot(std::move(finish)),
+                     Qt::SingleShotConnection);
 }
 
 } // namespace

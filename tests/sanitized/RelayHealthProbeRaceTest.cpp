@@ -20,7 +20,9 @@ private slots:
         QVERIFY(relay.start());
         const QUrl health = relay.health();
         for (const auto cache : {RelayHealthProbe::Cache::Default, RelayHealthProbe::Cache::Bypass}) {
-            for (int i = 0; i < 3; ++i) {
+            // Many probes: the network thread frees a finished reply's
+            // connections now and then, and each probe gives it a chance.
+            for (int i = 0; i < 100; ++i) {
                 const RelayHealthProbe::Result reply = AsyncWait::wait(RelayHealthProbe::get(health, 5s, cache));
                 QCOMPARE(reply.status, std::optional<int>(200));
                 QVERIFY(reply.elapsedMs > 0);

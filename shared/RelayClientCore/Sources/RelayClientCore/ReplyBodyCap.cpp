@@ -1,5 +1,7 @@
 #include "ReplyBodyCap.h"
 
+#include <WireCore/ThreadHandOff.h>
+
 #include <QNetworkReply>
 #include <QVariant>
 
@@ -28,11 +30,13 @@ void watch(QNetworkReply *reply, qint64 maxBytes)
         if (length.isValid() && length.toLongLong() > maxBytes)
             abortPassed(reply);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, announced);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes)
-            abortPassed(reply);
-    });
+    // The reply's transfer runs on Qt's network thread, which may free these.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, ThreadHandOff::slot(announced));
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     ThreadHandOff::slot([reply, maxBytes](qint64 received, qint64) {
+                         if (received > maxBytes)
+                             abortPassed(reply);
+                     }));
     // A reply can have its headers before this watch began.
     if (reply->isRunning() || reply->isFinished())
         announced();

@@ -97,6 +97,23 @@ struct ThreadHandOff {
         acquire(&call);
     }
 
+    // A slot for QObject::connect on a sender with peers on other threads
+    // (a network reply, whose transfer runs on Qt's own thread): Qt may free
+    // the sender's connections on whichever of those threads tidies them
+    // next. The slot is boxed as a queued call is: it releases once filled
+    // and after each call, and acquires before it goes. In every other build
+    // the slot is returned as it is.
+    template <typename Slot>
+    static auto slot(Slot &&call)
+    {
+#ifdef VORLIX_THREAD_HAND_OFF
+        using Boxed = std::decay_t<Slot>;
+        return Handed<std::unique_ptr<Boxed>>(std::make_unique<Boxed>(std::forward<Slot>(call)));
+#else
+        return std::decay_t<Slot>(std::forward<Slot>(call));
+#endif
+    }
+
     // A thread's end, for whoever waits for it: connect before the thread
     // starts; call joined() once QThread::wait has returned true.
     static void watchEnd(QThread *thread)
@@ -151,6 +168,16 @@ private:
         {
             acquire(key());
             (*m_call)();
+            release(m_key);
+        }
+        // A slot's call with the signal's arguments.
+        template <typename First, typename... Rest,
+                  typename = std::enable_if_t<std::is_invocable_v<
+                      std::remove_reference_t<decltype(*std::declval<Pointer &>())> &, First, Rest...>>>
+        void operator()(First &&first, Rest &&...rest)
+        {
+            acquire(key());
+            (*m_call)(std::forward<First>(first), std::forward<Rest>(rest)...);
             release(m_key);
         }
 
