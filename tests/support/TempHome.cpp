@@ -18,9 +18,10 @@ TempHome::TempHome()
     if (!m_dir.isValid())
         qFatal("TempHome: could not create a temporary folder");
     QDir root(m_dir.path());
-    for (const char *sub : {"home", "home/.vorlix", "xdg/config", "xdg/data", "xdg/state", "xdg/cache", "xdg/runtime"})
+    for (const char *sub : {"home", "home/.vorlix", "xdg/config", "xdg/data", "xdg/state", "xdg/cache", "xdg/runtime", "tmux"})
         root.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(path(QStringLiteral("xdg/runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *sub : {"xdg/runtime", "tmux"})
+        QFile::setPermissions(path(QString::fromLatin1(sub)), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     setEnv("HOME", home());
     setEnv("VORLIX_HOME", vorlixHome());
@@ -30,6 +31,9 @@ TempHome::TempHome()
     setEnv("XDG_STATE_HOME", path(QStringLiteral("xdg/state")));
     setEnv("XDG_CACHE_HOME", path(QStringLiteral("xdg/cache")));
     setEnv("XDG_RUNTIME_DIR", path(QStringLiteral("xdg/runtime")));
+    // tmux's socket folder: the default server, and every server a test or
+    // the daemon it starts finds by name, are the test's own.
+    setEnv("TMUX_TMPDIR", path(QStringLiteral("tmux")));
     setEnv("VORLIX_TEST_HOST", QStringLiteral("1"));
     unsetEnv("CONTROL_TOKEN");
     unsetEnv("VORLIX_DESKTOP_STATE_DIR");
@@ -53,6 +57,7 @@ TempHome::~TempHome()
 
 QString TempHome::home() const { return path(QStringLiteral("home")); }
 QString TempHome::vorlixHome() const { return path(QStringLiteral("home/.vorlix")); }
+QString TempHome::tmuxSocketFolder() const { return path(QStringLiteral("tmux/tmux-%1").arg(::getuid())); }
 QString TempHome::path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
 
 void TempHome::remember(const char *name)

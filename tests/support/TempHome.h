@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// A fresh temporary home for one test process: HOME, VORLIX_HOME and the XDG
-// folders all point inside it, so no test ever reads or writes the user's own.
+// A fresh temporary home for one test process: HOME, VORLIX_HOME, the XDG
+// folders and tmux's socket folder (TMUX_TMPDIR) all point inside it, so no
+// test ever reads or writes the user's own.
 // The previous values come back when it is destroyed.
 class TempHome {
 public:
@@ -24,6 +25,7 @@ public:
     QString root() const { return m_dir.path(); }
     QString home() const;          // $HOME
     QString vorlixHome() const;    // $VORLIX_HOME
+    QString tmuxSocketFolder() const;  // $TMUX_TMPDIR/tmux-UID, where tmux puts servers found by name
     QString path(const QString &relative) const;  // under root()
 
     // Sets an environment variable for the life of this fixture.

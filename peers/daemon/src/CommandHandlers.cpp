@@ -7,7 +7,6 @@
 #include "StdText.h"
 
 #include <Platform/AtomicFileWriter.h>
-#include <Platform/ProcessRunner.h>
 #include <WireCore/JsonReader.h>
 
 #include <nlohmann/json.hpp>
@@ -22,13 +21,11 @@
 
 #include <functional>
 #include <map>
-#include <unistd.h>
 
 using nlohmann::json;
 
 namespace {
 
-const QString kTmuxSource = QStringLiteral("vorlix");
 constexpr qint64 kMaxImageBytes = 25 * 1024 * 1024;
 
 
@@ -145,11 +142,12 @@ CommandOutcome capture(DaemonContext &context, const json &args)
     auto paneId = paneArg(reader, &error);
     if (!paneId)
         return CommandOutcome::failure(error);
-    const auto r = context.tmux().run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-e"),
+    const TmuxClient tmux = context.tmux();
+    const auto r = tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-e"),
                                        QStringLiteral("-J"), QStringLiteral("-S"), QStringLiteral("-300"),
                                        QStringLiteral("-t"), *paneId});
     if (!r.ok)
-        return CommandOutcome::failure(deliveryError(context.tmux(), *paneId, r.error));
+        return CommandOutcome::failure(deliveryError(tmux, *paneId, r.error));
     return CommandOutcome::success({{"paneId", stdText(*paneId)}, {"content", QString::fromUtf8(r.output).toStdString()}});
 }
 
@@ -170,7 +168,7 @@ CommandOutcome send(DaemonContext &context, const json &args)
     if (!key.isEmpty() && !TmuxClient::isKeyName(key))
         return CommandOutcome::success({{"ok", false}, {"error", "invalid submit key"}});
 
-    const TmuxClient &tmux = context.tmux();
+    const TmuxClient tmux = context.tmux();
     json result = context.sends().run(requestId.value_or(QString()), [&]() -> json {
         if (!tmux.pane(*paneId))
             return {{"ok", false}, {"error", stdText(QStringLiteral("pane not found: %1").arg(*paneId))}};
@@ -200,9 +198,10 @@ CommandOutcome sendKey(DaemonContext &context, const json &args)
         return CommandOutcome::invalidArguments(reader.error());
     if (!TmuxClient::isKeyName(key))
         return CommandOutcome::failure(QStringLiteral("invalid key name"));
-    const QString failure = pressKey(context.tmux(), *paneId, key);
+    const TmuxClient tmux = context.tmux();
+    const QString failure = pressKey(tmux, *paneId, key);
     if (!failure.isEmpty())
-        return CommandOutcome::failure(deliveryError(context.tmux(), *paneId, failure));
+        return CommandOutcome::failure(deliveryError(tmux, *paneId, failure));
     return CommandOutcome::success({{"ok", true}});
 }
 
@@ -230,20 +229,21 @@ CommandOutcome answer(DaemonContext &context, const json &args)
     if (!choice && choices.empty())
         return CommandOutcome::failure(QStringLiteral("answer needs a choice"));
     // Options are picked by their number, as the agents' prompts accept it.
+    const TmuxClient tmux = context.tmux();
     QString failure;
     if (choice) {
-        failure = pressKey(context.tmux(), *paneId, QString::number(*choice + 1));
+        failure = pressKey(tmux, *paneId, QString::number(*choice + 1));
     } else {
         for (int64_t c : choices) {
-            failure = pressKey(context.tmux(), *paneId, QString::number(c + 1));
+            failure = pressKey(tmux, *paneId, QString::number(c + 1));
             if (!failure.isEmpty())
                 break;
         }
         if (failure.isEmpty())
-            failure = pressKey(context.tmux(), *paneId, QStringLiteral("Enter"));
+            failure = pressKey(tmux, *paneId, QStringLiteral("Enter"));
     }
     if (!failure.isEmpty())
-        return CommandOutcome::failure(deliveryError(context.tmux(), *paneId, failure));
+        return CommandOutcome::failure(deliveryError(tmux, *paneId, failure));
     return CommandOutcome::success({{"ok", true}});
 }
 
@@ -283,7 +283,7 @@ CommandOutcome sendImage(DaemonContext &context, const json &args)
             return CommandOutcome::success({{"ok", false}, {"error", "image is too large"}});
         decoded.emplace_back(std::move(bytes.decoded), ext);
     }
-    const TmuxClient &tmux = context.tmux();
+    const TmuxClient tmux = context.tmux();
     if (!tmux.pane(*paneId))
         return CommandOutcome::success({{"ok", false}, {"error", stdText(QStringLiteral("pane not found: %1").arg(*paneId))}});
 
@@ -330,7 +330,7 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
         return CommandOutcome::invalidArguments(reader.error());
     DaemonLog::line(QStringLiteral("resize-window %1 %2%3")
                         .arg(*paneId, mode.left(16), cols ? QLatin1Char(' ') + QString::number(*cols) : QString()));
-    const TmuxClient &tmux = context.tmux();
+    const TmuxClient tmux = context.tmux();
     TmuxClient::Result r;
     if (mode == QLatin1String("manual")) {
         if (!cols || *cols < 1 || *cols > 10000)
@@ -386,18 +386,19 @@ CommandOutcome kill(DaemonContext &context, const json &args)
     const auto windowId = reader.optionalString("windowId");
     if (!reader.ok())
         return CommandOutcome::invalidArguments(reader.error());
+    const TmuxClient tmux = context.tmux();
     if (paneId) {
         if (!TmuxClient::isPaneId(*paneId))
             return CommandOutcome::failure(QStringLiteral("invalid pane id"));
-        const auto r = context.tmux().run({QStringLiteral("kill-pane"), QStringLiteral("-t"), *paneId});
+        const auto r = tmux.run({QStringLiteral("kill-pane"), QStringLiteral("-t"), *paneId});
         if (!r.ok)
-            return CommandOutcome::failure(deliveryError(context.tmux(), *paneId, r.error));
+            return CommandOutcome::failure(deliveryError(tmux, *paneId, r.error));
         return CommandOutcome::success({{"killed", stdText(*paneId)}, {"paneId", stdText(*paneId)}});
     }
     if (windowId) {
         if (!TmuxClient::isWindowId(*windowId))
             return CommandOutcome::failure(QStringLiteral("invalid window id"));
-        const auto r = context.tmux().run({QStringLiteral("kill-window"), QStringLiteral("-t"), *windowId});
+        const auto r = tmux.run({QStringLiteral("kill-window"), QStringLiteral("-t"), *windowId});
         if (!r.ok)
             return CommandOutcome::failure(QStringLiteral("window not found: %1").arg(*windowId));
         return CommandOutcome::success({{"killed", stdText(*windowId)}});
@@ -411,7 +412,7 @@ CommandOutcome attachInfo(DaemonContext &context, const json &args)
     const auto paneId = reader.optionalString("paneId");
     if (!reader.ok())
         return CommandOutcome::invalidArguments(reader.error());
-    const TmuxClient &tmux = context.tmux();
+    const TmuxClient tmux = context.tmux();
     json socketArgs = json::array();
     for (const QString &arg : tmux.socketArgs())
         socketArgs.push_back(stdText(arg));
@@ -428,56 +429,29 @@ CommandOutcome attachInfo(DaemonContext &context, const json &args)
     return CommandOutcome::success(std::move(data));
 }
 
-int sessionCount(const TmuxClient &tmux)
-{
-    const auto r = tmux.run({QStringLiteral("list-sessions"), QStringLiteral("-F"), QStringLiteral("#{session_id}")});
-    if (!r.ok)
-        return 0;
-    return int(QString::fromUtf8(r.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
-}
-
 CommandOutcome tmuxSourceList(DaemonContext &context, const json &)
 {
-    json candidate{{"value", stdText(kTmuxSource)},
-                   {"label", "Vorlix"},
-                   {"sessionCount", sessionCount(context.tmux())}};
-    return CommandOutcome::success({{"current", stdText(kTmuxSource)}, {"candidates", json::array({candidate})}});
+    json candidates = json::array();
+    for (const TmuxSource::Candidate &candidate : context.tmuxSource().candidates())
+        candidates.push_back({{"value", stdText(candidate.value)},
+                              {"label", stdText(candidate.label)},
+                              {"sessionCount", candidate.sessionCount}});
+    return CommandOutcome::success({{"current", stdText(context.tmuxSource().current())}, {"candidates", candidates}});
 }
 
-// The socket of another tmux server of this user: the default one, or one by name.
-std::optional<QString> foreignTmuxSocket(const QString &value)
-{
-    QString name;
-    if (value == QLatin1String("default"))
-        name = QStringLiteral("default");
-    else if (value.startsWith(QLatin1String("named:")) && value.size() > 6 && !value.mid(6).contains(QLatin1Char('/')))
-        name = value.mid(6);
-    else
-        return std::nullopt;
-    const QString folder = qEnvironmentVariableIsEmpty("TMUX_TMPDIR") ? QStringLiteral("/tmp")
-                                                                      : qEnvironmentVariable("TMUX_TMPDIR");
-    return QStringLiteral("%1/tmux-%2/%3").arg(folder).arg(::getuid()).arg(name);
-}
-
-// Only this daemon's own server is mirrored: a chosen server that does not
-// run falls back to it; one that runs is refused.
 CommandOutcome tmuxSourceSet(DaemonContext &context, const json &args)
 {
     JsonReader reader(args);
     const QString value = reader.requiredString("value");
     if (!reader.ok())
         return CommandOutcome::invalidArguments(reader.error());
-    if (value == kTmuxSource)
-        return CommandOutcome::success(
-            {{"ok", true}, {"current", stdText(kTmuxSource)}, {"applied", stdText(kTmuxSource)}, {"fellBack", false}});
-    if (const std::optional<QString> socket = foreignTmuxSocket(value)) {
-        const TmuxClient other(context.tmux().binary(), *socket, SystemProcessRunner::shared());
-        if (!other.run({QStringLiteral("list-sessions")}).ok)
-            return CommandOutcome::success({{"ok", true}, {"current", stdText(kTmuxSource)},
-                                            {"applied", stdText(kTmuxSource)}, {"fellBack", true}});
-    }
-    return CommandOutcome::success(
-        {{"ok", false}, {"current", stdText(kTmuxSource)}, {"error", "this daemon serves only its own tmux server"}});
+    const TmuxSource::Choice choice = context.chooseTmuxSource(value);
+    if (!choice.ok)
+        return CommandOutcome::success({{"ok", false}, {"current", stdText(choice.current)}, {"error", stdText(choice.error)}});
+    return CommandOutcome::success({{"ok", true},
+                                    {"current", stdText(choice.current)},
+                                    {"applied", stdText(choice.current)},
+                                    {"fellBack", choice.fellBack}});
 }
 
 
@@ -586,7 +560,8 @@ CommandOutcome handle(DaemonContext &context, const QString &zav, const nlohmann
 
 std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
 {
-    auto panes = context.tmux().listPanes(error);
+    const TmuxClient tmux = context.tmux();
+    auto panes = tmux.listPanes(error);
     if (!panes)
         return std::nullopt;
     json list = json::array();
@@ -597,12 +572,15 @@ std::optional<nlohmann::json> paneList(DaemonContext &context, QString *error)
     for (const TmuxPane &pane : *panes) {
         ids.insert(pane.paneId);
         seen.push_back({pane.paneId, PaneRecord::kindOf(pane)});
-        const auto screen = [&context, &pane]() -> std::optional<QByteArray> {
-            const auto r = context.tmux().run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane.paneId});
+        const auto screen = [&tmux, &pane]() -> std::optional<QByteArray> {
+            const auto r = tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane.paneId});
             return r.ok ? std::optional(r.output) : std::nullopt;
         };
         const QString load = context.activity().load(pane, screen, now);
-        const CrewWorkshop::PaneFacts fact = facts.value(pane.paneId);
+        // A fact of a team's pane holds for the pane that bears the team's id.
+        CrewWorkshop::PaneFacts fact = facts.value(pane.paneId);
+        if (fact.crewId != pane.crewId)
+            fact = {};
         list.push_back(PaneRecord::toJson(pane, context.registeredAt(pane.paneId), load, fact.project, fact.task));
     }
     context.activity().retain(ids);

@@ -207,8 +207,10 @@ void ControlConnection::handleRequest(const QString &id, const QString &zav, con
     ++m_requestsInWork;
     AsyncWork::run(
         this, [context, zav, args]() { return CommandHandlers::handle(*context, zav, args); },
-        [this, id](const CommandOutcome &outcome) {
+        [this, id, zav](const CommandOutcome &outcome) {
             --m_requestsInWork;
+            if (zav == QLatin1String("tmux-source-set") && outcome.ok)
+                m_server.tmuxSourceChosen();
             if (outcome.ok)
                 replyData(id, outcome.data);
             else

@@ -162,6 +162,20 @@ QList<TerminalAttach *> ControlServer::attachesOf(const QString &paneId) const
     return out;
 }
 
+void ControlServer::tmuxSourceChosen()
+{
+    // An attach reads the server it began on: one of another server ends
+    // with the word to attach again, which reaches the pane of that id on
+    // the server mirrored now, as the pane list has it.
+    const QString socket = m_context.tmux().socketPath();
+    const QList<QPointer<TerminalAttach>> attaches = m_attaches.values();
+    for (const QPointer<TerminalAttach> &attach : attaches) {
+        if (attach && attach->tmuxSocket() != socket)
+            attach->endWithExit(QStringLiteral("peer_exited_retry"));
+    }
+    m_watcher->refresh();
+}
+
 TerminalAttach *ControlServer::attach(const QString &sessionId) const
 {
     return m_attaches.value(sessionId).data();

@@ -53,6 +53,9 @@ public:
     void unregisterAttach(const QString &sessionId);
     TerminalAttach *attach(const QString &sessionId) const;
     QList<TerminalAttach *> attachesOf(const QString &paneId) const;
+    // After a switch of the mirrored tmux server: the attaches and the pane
+    // watch follow it at once.
+    void tmuxSourceChosen();
 
     // Which attach of a pane holds control; which frames the clients sent.
     TerminalPaneControl &paneControl() { return m_paneControl; }

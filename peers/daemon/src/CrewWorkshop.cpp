@@ -5,6 +5,7 @@
 #include "DaemonPaths.h"
 #include "StdText.h"
 #include "TmuxClient.h"
+#include "TmuxSource.h"
 
 #include <Platform/AtomicFileWriter.h>
 #include <WireCore/JsonReader.h>
@@ -60,7 +61,12 @@ QString statusPath(const QString &paneId)
 
 } // namespace
 
-CrewWorkshop::CrewWorkshop(const TmuxClient &tmux) : m_tmux(tmux) {}
+CrewWorkshop::CrewWorkshop(TmuxSource &source) : m_source(source) {}
+
+void CrewWorkshop::useMirroredServer()
+{
+    m_tmux.emplace(m_source.client());
+}
 
 std::optional<QString> CrewWorkshop::spawnWindow(const TmuxClient &tmux, const QString &windowName, QString *error)
 {
@@ -125,18 +131,24 @@ CommandOutcome CrewWorkshop::agentGroup(const QString &action, const json &args)
 
 void CrewWorkshop::setPaneOption(const QString &paneId, const QString &name, const QString &value)
 {
-    m_tmux.run({QStringLiteral("set-option"), QStringLiteral("-p"), QStringLiteral("-t"), paneId, name, value});
+    m_tmux->run({QStringLiteral("set-option"), QStringLiteral("-p"), QStringLiteral("-t"), paneId, name, value});
 }
 
 void CrewWorkshop::setWindowOption(const QString &target, const QString &name, const QString &value)
 {
-    m_tmux.run({QStringLiteral("set-option"), QStringLiteral("-w"), QStringLiteral("-t"), target, name, value});
+    m_tmux->run({QStringLiteral("set-option"), QStringLiteral("-w"), QStringLiteral("-t"), target, name, value});
 }
 
-void CrewWorkshop::killPanes(const QStringList &paneIds)
+void CrewWorkshop::killPanes(const QStringList &paneIds, const QString &crewId)
 {
-    for (const QString &pane : paneIds)
-        m_tmux.run({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+    for (const QString &pane : paneIds) {
+        // A team's pane is known by its mark: a pane of that id on another
+        // server, or one that took a closed pane's id, is not the team's.
+        if (!crewId.isEmpty()
+            && m_tmux->paneFormat(pane, QStringLiteral("#{@vorlix-crew-id}")).value_or(QString()) != crewId)
+            continue;
+        m_tmux->run({QStringLiteral("kill-pane"), QStringLiteral("-t"), pane});
+    }
 }
 
 void CrewWorkshop::writeStatus(const QString &paneId, const QString &role, const QString &model)
@@ -152,13 +164,13 @@ void CrewWorkshop::removeStatus(const QString &paneId)
 
 std::optional<QStringList> CrewWorkshop::splitPanes(const QString &anchorPane, int count, QString *error)
 {
-    const auto anchor = m_tmux.pane(anchorPane, error);
+    const auto anchor = m_tmux->pane(anchorPane, error);
     if (!anchor)
         return std::nullopt;
     const QString home = TmuxClient::formatLiteral(QDir::homePath());
     QStringList made;
     for (int i = 0; i < count; ++i) {
-        const auto r = m_tmux.run({QStringLiteral("split-window"), QStringLiteral("-d"), QStringLiteral("-P"),
+        const auto r = m_tmux->run({QStringLiteral("split-window"), QStringLiteral("-d"), QStringLiteral("-P"),
                                    QStringLiteral("-F"), QStringLiteral("#{pane_id}"), QStringLiteral("-c"), home,
                                    QStringLiteral("-t"), anchor->windowId});
         const QString id = QString::fromUtf8(r.output).trimmed();
@@ -169,7 +181,7 @@ std::optional<QStringList> CrewWorkshop::splitPanes(const QString &anchorPane, i
         }
         made << id;
         // Tiled after every split, so the next one has room.
-        m_tmux.run({QStringLiteral("select-layout"), QStringLiteral("-t"), anchor->windowId, QStringLiteral("tiled")});
+        m_tmux->run({QStringLiteral("select-layout"), QStringLiteral("-t"), anchor->windowId, QStringLiteral("tiled")});
     }
     return made;
 }
@@ -190,8 +202,9 @@ CommandOutcome CrewWorkshop::create(const json &args)
         return CommandOutcome::failure(QStringLiteral("unknown agent kind"));
 
     QMutexLocker lock(&m_mutex);
+    useMirroredServer();
     QString error;
-    const auto manager = spawnWindow(m_tmux, project.left(80), &error);
+    const auto manager = spawnWindow(*m_tmux, project.left(80), &error);
     if (!manager)
         return CommandOutcome::failure(QStringLiteral("tmux: %1").arg(error));
     const auto workers = splitPanes(*manager, int(size), &error);
@@ -243,6 +256,7 @@ CommandOutcome CrewWorkshop::addWorkers(const json &args)
     if (!reader.ok())
         return CommandOutcome::invalidArguments(reader.error());
     QMutexLocker lock(&m_mutex);
+    useMirroredServer();
     std::vector<CrewTeam> teams = CrewRegistryFile::read();
     const auto team = std::find_if(teams.begin(), teams.end(), [&](const CrewTeam &t) { return t.crewId == crewId; });
     if (team == teams.end())
@@ -271,6 +285,7 @@ CommandOutcome CrewWorkshop::disband(const json &args)
     if (!reader.ok())
         return CommandOutcome::invalidArguments(reader.error());
     QMutexLocker lock(&m_mutex);
+    useMirroredServer();
     std::vector<CrewTeam> teams = CrewRegistryFile::read();
     std::vector<CrewTeam> kept;
     int removed = 0;
@@ -285,7 +300,7 @@ CommandOutcome CrewWorkshop::disband(const json &args)
             panes << member.paneId;
             removeStatus(member.paneId);
         }
-        killPanes(panes);
+        killPanes(panes, team.crewId);
         QFile::remove(CrewRouterState::path(team.crewId));
     }
     if (removed == 0)
@@ -379,8 +394,9 @@ CommandOutcome CrewWorkshop::createGroup(const json &args)
     if (!isAgentKindName(kind))
         return CommandOutcome::failure(QStringLiteral("unknown agent kind"));
     QMutexLocker lock(&m_mutex);
+    useMirroredServer();
     QString error;
-    const auto first = spawnWindow(m_tmux, name.isEmpty() ? kind : name.left(80), &error);
+    const auto first = spawnWindow(*m_tmux, name.isEmpty() ? kind : name.left(80), &error);
     if (!first)
         return CommandOutcome::failure(QStringLiteral("tmux: %1").arg(error));
     const auto rest = splitPanes(*first, int(count) - 1, &error);
@@ -395,7 +411,7 @@ CommandOutcome CrewWorkshop::createGroup(const json &args)
                     QString::number(QDateTime::currentMSecsSinceEpoch()));
     for (const QString &pane : panes)
         setPaneOption(pane, QStringLiteral("@vorlix-agent-kind"), kind);
-    const auto window = m_tmux.pane(*first);
+    const auto window = m_tmux->pane(*first);
     return CommandOutcome::success({{"ok", true},
                                     {"windowId", stdText(window ? window->windowId : QString())},
                                     {"panes", textList(panes)}});
@@ -414,7 +430,8 @@ CommandOutcome CrewWorkshop::addToGroup(const json &args)
     if (!isAgentKindName(kind))
         return CommandOutcome::failure(QStringLiteral("unknown agent kind"));
     QMutexLocker lock(&m_mutex);
-    const auto r = m_tmux.run({QStringLiteral("list-panes"), QStringLiteral("-t"), windowId, QStringLiteral("-F"),
+    useMirroredServer();
+    const auto r = m_tmux->run({QStringLiteral("list-panes"), QStringLiteral("-t"), windowId, QStringLiteral("-F"),
                                QStringLiteral("#{pane_id}")});
     const QString anchor = QString::fromUtf8(r.output).section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!r.ok || !TmuxClient::isPaneId(anchor))
@@ -437,10 +454,12 @@ CommandOutcome CrewWorkshop::renameGroup(const json &args)
         return CommandOutcome::invalidArguments(reader.error());
     if (!TmuxClient::isPaneId(paneId) || name.isEmpty())
         return CommandOutcome::success({{"ok", false}, {"error", "a pane id and a name are required"}});
-    const auto pane = m_tmux.pane(paneId);
+    QMutexLocker lock(&m_mutex);
+    useMirroredServer();
+    const auto pane = m_tmux->pane(paneId);
     if (!pane)
         return CommandOutcome::success({{"ok", false}, {"error", stdText(QStringLiteral("pane not found: %1").arg(paneId))}});
-    const auto r = m_tmux.run({QStringLiteral("rename-window"), QStringLiteral("-t"), pane->windowId,
+    const auto r = m_tmux->run({QStringLiteral("rename-window"), QStringLiteral("-t"), pane->windowId,
                                TmuxClient::formatLiteral(name.left(80))});
     if (!r.ok)
         return CommandOutcome::success({{"ok", false}, {"error", stdText(r.error)}});
@@ -455,7 +474,7 @@ QHash<QString, CrewWorkshop::PaneFacts> CrewWorkshop::paneFacts()
     for (const CrewTeam &team : CrewRegistryFile::read()) {
         const CrewRouterState router = CrewRouterState::read(team.crewId);
         for (const CrewTeam::Member &member : team.members)
-            facts.insert(member.paneId, {team.project, router.taskLabel(member.paneId)});
+            facts.insert(member.paneId, {team.crewId, team.project, router.taskLabel(member.paneId)});
     }
     return facts;
 }

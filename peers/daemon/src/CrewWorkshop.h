@@ -11,7 +11,9 @@
 
 #include <optional>
 
-class TmuxClient;
+#include "TmuxClient.h"
+
+class TmuxSource;
 
 // The daemon's agent teams and agent groups as real tmux panes: a team is a
 // window of its own with a manager pane and its workers, an agent group a
@@ -24,7 +26,8 @@ class TmuxClient;
 // Thread-safe: every change of those files runs under one lock.
 class CrewWorkshop {
 public:
-    explicit CrewWorkshop(const TmuxClient &tmux);
+    // The teams live on the tmux server `source` mirrors, as it is when each command starts.
+    explicit CrewWorkshop(TmuxSource &source);
 
     // "crew" {"action": ...}: "create", "add-worker", "disband", "rename",
     // "route", "complete"; "agent-group" {"action": "create" | "add"};
@@ -34,11 +37,12 @@ public:
     CommandOutcome renameGroup(const nlohmann::json &args);
 
     struct PaneFacts {
+        QString crewId;
         QString project;
         QString task;
     };
     // For the pane list: the project of each team pane's team and the task
-    // routed to it.
+    // routed to it, for the pane that bears that team's id.
     QHash<QString, PaneFacts> paneFacts();
 
     // Opens a window in the daemon's session (made on first use) and returns
@@ -59,10 +63,14 @@ private:
     std::optional<QStringList> splitPanes(const QString &anchorPane, int count, QString *error);
     void setPaneOption(const QString &paneId, const QString &name, const QString &value);
     void setWindowOption(const QString &target, const QString &name, const QString &value);
-    void killPanes(const QStringList &paneIds);
+    // Kills the panes; with a team's id, only those that bear it.
+    void killPanes(const QStringList &paneIds, const QString &crewId = {});
+    // The server this command works on: the one mirrored as it starts.
+    void useMirroredServer();
     void writeStatus(const QString &paneId, const QString &role, const QString &model);
     void removeStatus(const QString &paneId);
 
-    const TmuxClient &m_tmux;
+    TmuxSource &m_source;
     QMutex m_mutex;
+    std::optional<TmuxClient> m_tmux;  // under m_mutex
 };

@@ -5,9 +5,9 @@
 #include <QDateTime>
 #include <QUuid>
 
-DaemonContext::DaemonContext(QString tmuxBinary, QString tmuxSocket, QString controlToken)
-    : m_tmux(std::move(tmuxBinary), std::move(tmuxSocket), SystemProcessRunner::shared()),
-      m_crew(m_tmux),
+DaemonContext::DaemonContext(QString tmuxBinary, QString tmuxSocket, QString choiceFile, QString controlToken)
+    : m_source(std::move(tmuxBinary), std::move(tmuxSocket), std::move(choiceFile), SystemProcessRunner::shared()),
+      m_crew(m_source),
       m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       m_token(std::move(controlToken)),
       m_selfVouchApproves(qEnvironmentVariable("VORLIX_DAEMON_SELF_VOUCH") == QLatin1String("approve"))
@@ -23,4 +23,16 @@ double DaemonContext::registeredAt(const QString &paneId)
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     m_registered.insert(paneId, now);
     return now;
+}
+
+TmuxSource::Choice DaemonContext::chooseTmuxSource(const QString &value)
+{
+    const QString before = m_source.current();
+    TmuxSource::Choice choice = m_source.choose(value);
+    if (choice.ok && choice.current != before) {
+        m_activity.retain({});
+        QMutexLocker lock(&m_mutex);
+        m_registered.clear();
+    }
+    return choice;
 }

@@ -5,6 +5,7 @@
 #include "PaneActivity.h"
 #include "SendDeduplicator.h"
 #include "TmuxClient.h"
+#include "TmuxSource.h"
 
 #include <QHash>
 #include <QMutex>
@@ -16,9 +17,15 @@
 // use it from worker threads.
 class DaemonContext {
 public:
-    DaemonContext(QString tmuxBinary, QString tmuxSocket, QString controlToken);
+    // `choiceFile` keeps which tmux server is mirrored (`tmuxSocket` is the daemon's own).
+    DaemonContext(QString tmuxBinary, QString tmuxSocket, QString choiceFile, QString controlToken);
 
-    const TmuxClient &tmux() const { return m_tmux; }
+    // The tmux server mirrored now; a request takes it once and uses it throughout.
+    TmuxClient tmux() { return m_source.client(); }
+    TmuxSource &tmuxSource() { return m_source; }
+    // Switches the mirrored server; what this daemon remembers of the panes
+    // of the one before goes.
+    TmuxSource::Choice chooseTmuxSource(const QString &value);
     SendDeduplicator &sends() { return m_sends; }
     PaneActivity &activity() { return m_activity; }
     CrewWorkshop &crew() { return m_crew; }
@@ -33,7 +40,7 @@ public:
     double registeredAt(const QString &paneId);
 
 private:
-    TmuxClient m_tmux;
+    TmuxSource m_source;
     SendDeduplicator m_sends;
     PaneActivity m_activity;
     CrewWorkshop m_crew;

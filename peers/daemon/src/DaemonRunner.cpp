@@ -61,7 +61,8 @@ int run()
         DaemonLog::line(QStringLiteral("tmux was not found; pane commands will fail"));
     // Work on the thread pool reads the context: it outlives that work, and
     // is left allocated should the work not end in time.
-    auto owned = std::make_unique<DaemonContext>(tmux, DaemonPaths::tmuxSocket(), qEnvironmentVariable("CONTROL_TOKEN"));
+    auto owned = std::make_unique<DaemonContext>(tmux, DaemonPaths::tmuxSocket(), DaemonPaths::tmuxSourceFile(),
+                                                 qEnvironmentVariable("CONTROL_TOKEN"));
     DaemonContext &context = *owned;
     ControlServer server(context);
     if (!server.listen(DaemonPaths::controlSocket(), &error)) {

@@ -22,6 +22,8 @@ public:
     quint64 add(Sink sink);
     void remove(quint64 handle);
     int watcherCount() const { return int(m_watchers.size()); }
+    // Looks again at once (the server mirrored changed, say).
+    void refresh() { poll(); }
 
 private:
     struct Watcher {

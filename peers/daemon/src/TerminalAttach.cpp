@@ -75,7 +75,7 @@ struct OlderPage {
 TerminalAttach::TerminalAttach(DaemonContext &context, QString attachId, Options options,
                                std::function<void(const QByteArray &)> emitFrame,
                                std::function<void(const std::optional<QString> &)> finish, QObject *parent)
-    : QObject(parent), m_context(context), m_attachId(std::move(attachId)), m_options(std::move(options)),
+    : QObject(parent), m_tmux(context.tmux()), m_attachId(std::move(attachId)), m_options(std::move(options)),
       m_emit(std::move(emitFrame)), m_finish(std::move(finish))
 {
 }
@@ -91,13 +91,12 @@ void TerminalAttach::start()
         end(QStringLiteral("invalid pane id"));
         return;
     }
-    DaemonContext *context = &m_context;
+    const TmuxClient tmux = m_tmux;
     const Options options = m_options;
     AsyncWork::run(
         this,
-        [context, options]() {
+        [tmux, options]() {
             Opened opened;
-            const TmuxClient &tmux = context->tmux();
             if (options.cols && options.rows && *options.cols > 0 && *options.rows > 0) {
                 tmux.run({QStringLiteral("resize-window"), QStringLiteral("-t"), options.paneId, QStringLiteral("-x"),
                           QString::number(std::min(*options.cols, 10000)), QStringLiteral("-y"),
@@ -117,8 +116,8 @@ void TerminalAttach::start()
             }
             m_sessionTarget = opened.sessionId;
             m_control = new QProcess(this);
-            m_control->setProgram(m_context.tmux().binary());
-            m_control->setArguments(m_context.tmux().socketArgs()
+            m_control->setProgram(m_tmux.binary());
+            m_control->setArguments(m_tmux.socketArgs()
                                     + QStringList{QStringLiteral("-C"), QStringLiteral("attach-session"),
                                                   QStringLiteral("-f"), QStringLiteral("ignore-size"),
                                                   QStringLiteral("-t"), m_sessionTarget});
@@ -195,14 +194,13 @@ void TerminalAttach::handleControlLine(const QByteArray &line)
 void TerminalAttach::beginCapture()
 {
     m_state = State::Capturing;
-    DaemonContext *context = &m_context;
+    const TmuxClient tmux = m_tmux;
     const QString paneId = m_options.paneId;
     const int limit = std::max(0, m_options.historyLimit);
     AsyncWork::run(
         this,
-        [context, paneId, limit]() {
+        [tmux, paneId, limit]() {
             Captured c;
-            const TmuxClient &tmux = context->tmux();
             const auto info = tmux.paneFormat(
                 paneId, QStringLiteral("#{pane_width} #{pane_height} #{cursor_x} #{cursor_y} #{cursor_flag} #{history_size}"),
                 &c.error);
@@ -270,13 +268,13 @@ void TerminalAttach::scheduleMouseModeCheck()
     }
     m_mouseCheckQueued = true;
     m_mouseCheckAgain = false;
-    DaemonContext *context = &m_context;
+    const TmuxClient tmux = m_tmux;
     const QString paneId = m_options.paneId;
-    QTimer::singleShot(m_lastMouseMode.isEmpty() ? 0 : kMouseModeCheckDelayMs, this, [this, context, paneId]() {
+    QTimer::singleShot(m_lastMouseMode.isEmpty() ? 0 : kMouseModeCheckDelayMs, this, [this, tmux, paneId]() {
         AsyncWork::run(
             this,
-            [context, paneId]() {
-                return context->tmux().paneFormat(
+            [tmux, paneId]() {
+                return tmux.paneFormat(
                     paneId, QStringLiteral("#{mouse_any_flag} #{mouse_sgr_flag} #{mouse_utf8_flag} #{alternate_on} "
                                            "#{keypad_cursor_flag}"));
             },
@@ -369,11 +367,11 @@ void TerminalAttach::resize(int cols, int rows)
     cols = std::min(cols, 10000);
     rows = std::min(rows, 10000);
     writeCommand(QStringLiteral("resize-window -t %1 -x %2 -y %3").arg(m_options.paneId, QString::number(cols), QString::number(rows)));
-    DaemonContext *context = &m_context;
+    const TmuxClient tmux = m_tmux;
     const QString paneId = m_options.paneId;
-    QTimer::singleShot(50, this, [this, context, paneId]() {
+    QTimer::singleShot(50, this, [this, tmux, paneId]() {
         AsyncWork::run(
-            this, [context, paneId]() { return context->tmux().paneFormat(paneId, QStringLiteral("#{pane_width} #{pane_height}")); },
+            this, [tmux, paneId]() { return tmux.paneFormat(paneId, QStringLiteral("#{pane_width} #{pane_height}")); },
             [this](const std::optional<QString> &size) {
                 if (m_state != State::Live || !size)
                     return;
@@ -386,20 +384,20 @@ void TerminalAttach::resize(int cols, int rows)
 
 void TerminalAttach::historyMore()
 {
-    DaemonContext *context = &m_context;
+    const TmuxClient tmux = m_tmux;
     const QString paneId = m_options.paneId;
     const int sent = m_historySent;
     const int page = m_options.historyLimit > 0 ? m_options.historyLimit : 2000;
     AsyncWork::run(
         this,
-        [context, paneId, sent, page]() {
+        [tmux, paneId, sent, page]() {
             OlderPage older;
-            const auto size = context->tmux().paneFormat(paneId, QStringLiteral("#{history_size}"));
+            const auto size = tmux.paneFormat(paneId, QStringLiteral("#{history_size}"));
             const int history = size ? size->toInt() : 0;
             if (sent >= history)
                 return older;
             const int first = std::min(history, sent + page);
-            const auto r = context->tmux().run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-e"),
+            const auto r = tmux.run({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-e"),
                                                 QStringLiteral("-S"), QString::number(-first), QStringLiteral("-E"),
                                                 QString::number(-(sent + 1)), QStringLiteral("-t"), paneId});
             if (!r.ok)
@@ -426,10 +424,10 @@ void TerminalAttach::checkPaneGone()
     if (m_state == State::Ended || m_checkQueued)
         return;
     m_checkQueued = true;
-    DaemonContext *context = &m_context;
+    const TmuxClient tmux = m_tmux;
     const QString paneId = m_options.paneId;
     AsyncWork::run(
-        this, [context, paneId]() { return context->tmux().pane(paneId).has_value(); },
+        this, [tmux, paneId]() { return tmux.pane(paneId).has_value(); },
         [this](bool exists) {
             m_checkQueued = false;
             if (m_state == State::Ended)

@@ -6,14 +6,17 @@
 #include <QProcess>
 #include <QString>
 
+#include "TmuxClient.h"
+
 #include <functional>
 #include <optional>
 
 class DaemonContext;
 
 // One "terminal-attach" stream: the pane's history, then its live output,
-// read through a tmux control-mode client of the daemon's server; the
-// terminal frames that come back through "terminal-input" drive the pane.
+// read through a tmux control-mode client of the server the daemon mirrored
+// as it began (it stays on that server); the terminal frames that come back
+// through "terminal-input" drive the pane.
 class TerminalAttach : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
 
     const QString &attachId() const { return m_attachId; }
     const QString &paneId() const { return m_options.paneId; }
+    // The socket of the tmux server the pane is read from.
+    const QString &tmuxSocket() const { return m_tmux.socketPath(); }
     bool isOpen() const { return m_options.open; }
     QString sessionId() const { return QStringLiteral("local-") + m_attachId; }
 
@@ -65,7 +70,7 @@ private:
     void scheduleMouseModeCheck();
     void end(const std::optional<QString> &error, bool paneClosed = false);
 
-    DaemonContext &m_context;
+    const TmuxClient m_tmux;
     QString m_attachId;
     Options m_options;
     std::function<void(const QByteArray &)> m_emit;
