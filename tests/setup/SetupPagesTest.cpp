@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -205,40 +206,60 @@ private Q_SLOTS:
         QVERIFY(env.readAll().contains("DAEMON_TOKEN=daemon-token-from-the-phone\n"));
     }
 
-    // The tmux server the daemon mirrors: the daemon's own is current; a
-    // chosen server that does not run falls back to it, and one the daemon
-    // refuses leaves the daemon's words.
+    // The tmux server the daemon mirrors: the daemon's own is current; the
+    // user's own default server, running, is listed with its sessions and
+    // taken; a chosen server that does not run falls back to the daemon's
+    // own, and one the daemon refuses leaves the daemon's words.
     void theTmuxSourceFollowsTheDaemon_data()
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("error");
-        QTest::newRow("its own") << "vorlix" << true << "";
+        QTest::newRow("its own") << "vorlix" << true << "vorlix" << "";
         QTest::newRow("a server that does not run")
-            << "named:setup-test-no-such-server" << true
+            << "named:setup-test-no-such-server" << true << "vorlix"
             << "\u201Cnamed:setup-test-no-such-server\u201D has no live tmux server \u2014 reverted to Vorlix's isolated socket.";
-        QTest::newRow("refused") << "elsewhere" << false << "this daemon serves only its own tmux server";
+        QTest::newRow("refused") << "elsewhere" << false << "vorlix" << "unknown tmux source: elsewhere";
+        QTest::newRow("the user's own server") << "default" << true << "default" << "";
     }
     void theTmuxSourceFollowsTheDaemon()
     {
         QFETCH(QString, chosen);
         QFETCH(bool, accepted);
+        QFETCH(QString, current);
         QFETCH(QString, error);
         LiveTmuxSourceSettings &source = m_app->context().tmuxSource;
+        const auto setSource = [&source](const QString &value) {
+            bool done = false;
+            bool result = false;
+            [](LiveTmuxSourceSettings &settings, QString value, bool &finished, bool &outcome) -> QCoro::Task<> {
+                outcome = co_await settings.setSource(value);
+                finished = true;
+            }(source, value, done, result);
+            return QTest::qWaitFor([&] { return done; }, 10000) && result;
+        };
+        // The user's default server, in the test's tmux socket folder, with one session.
+        const bool usersOwn = chosen == QLatin1String("default");
+        if (usersOwn)
+            QCOMPARE(QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("new-session"), QStringLiteral("-d"),
+                                                                  QStringLiteral("-s"), QStringLiteral("mine")}),
+                     0);
+        const auto restore = qScopeGuard([&] {
+            if (!usersOwn)
+                return;
+            setSource(QStringLiteral("vorlix"));
+            QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("kill-server")});
+        });
         source.refreshNow();
         QTRY_VERIFY_WITH_TIMEOUT(!source.isRefreshing() && !source.candidates().isEmpty(), 10000);
         QCOMPARE(source.currentSource(), QStringLiteral("vorlix"));
         QCOMPARE(source.candidates().constFirst().source, QStringLiteral("vorlix"));
+        if (usersOwn)
+            QCOMPARE(source.candidates().value(1), (TmuxSourceCandidate{QStringLiteral("default"), 1}));
 
-        bool done = false;
-        bool result = false;
-        [](LiveTmuxSourceSettings &settings, QString value, bool &finished, bool &outcome) -> QCoro::Task<> {
-            outcome = co_await settings.setSource(value);
-            finished = true;
-        }(source, chosen, done, result);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-        QCOMPARE(result, accepted);
-        QCOMPARE(source.currentSource(), QStringLiteral("vorlix"));
+        QCOMPARE(setSource(chosen), accepted);
+        QCOMPARE(source.currentSource(), current);
         QCOMPARE(source.lastErrorText(), error);
     }
 
