@@ -69,6 +69,7 @@ private Q_SLOTS:
     void textsCallThisComputerAComputer();
     void textsNameThisSystemsFacilities();
     void filesNamedInTextsAreInTheRepository();
+    void theEmptyLiveTerminalNamesTheTerminalSource();
     void textsAreTranslated_data();
     void textsAreTranslated();
 };
@@ -366,6 +367,30 @@ void LocalizedCopyTest::filesNamedInTextsAreInTheRepository()
     }
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+}
+
+// With no panes, the Live Terminal sends the user whose agents run in their
+// own tmux to the setting that shows them, by the names the app shows on the
+// way there in the same language, and to nothing that does not exist.
+void LocalizedCopyTest::theEmptyLiveTerminalNamesTheTerminalSource()
+{
+    const QString source = qEnvironmentVariable("VORLIX_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("VORLIX_SOURCE_DIR is not set");
+    const QHash<QString, QString> texts = everyText(source);
+    for (const QString &language : kLanguages) {
+        const auto text = [&](const QString &area, const QString &key) {
+            return texts.value(QStringLiteral("VorlixDesktop/%1/strings/%2.json %3").arg(area, language, key));
+        };
+        const QString path = QStringList{text(QStringLiteral("Shell"), QStringLiteral("Settings")),
+                                         text(QStringLiteral("Settings"), QStringLiteral("macos.settings.tab.advanced")),
+                                         text(QStringLiteral("Foundation"),
+                                              QStringLiteral("macos.tmux_source_header_control.terminal_source"))}
+                                 .join(QStringLiteral(" \u2192 "));
+        const QString message = text(QStringLiteral("TerminalViewer"), QStringLiteral("terminal_column.no_panes.message"));
+        QVERIFY2(message.contains(path), qPrintable(language + QStringLiteral(": ") + message + QStringLiteral(" (") + path + u')'));
+        QVERIFY2(!message.contains(QStringLiteral("CLI")), qPrintable(language + QStringLiteral(": ") + message));
+    }
 }
 
 // An area's texts read in every language: a text that is the same as the
