@@ -184,9 +184,8 @@ int installService(QString *message)
         QFile::remove(DaemonPaths::controlTokenFile());
     }
     const QString unitPath = ServiceLabel::unitPath(label);
-    if (auto written = AtomicFileWriter::write(
-            unitPath, SystemdUnit::text(binary, home, DaemonPaths::controlTokenFile()).toUtf8(), 0644, 0755);
-        !written) {
+    const QString unitText = SystemdUnit::text(binary, home, DaemonPaths::controlTokenFile(), qEnvironmentVariable("TMUX_TMPDIR"));
+    if (auto written = AtomicFileWriter::write(unitPath, unitText.toUtf8(), 0644, 0755); !written) {
         *message = written.errorText;
         return 1;
     }

@@ -19,7 +19,7 @@ QString quoted(const QString &word, bool isCommand)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString text(const QString &binaryPath, const QString &vorlixHome, const QString &tokenFile)
+QString text(const QString &binaryPath, const QString &vorlixHome, const QString &tokenFile, const QString &tmuxSocketFolder)
 {
     QString t;
     t += QStringLiteral("# Written by `vorlix daemon install-service`.\n");
@@ -29,6 +29,8 @@ QString text(const QString &binaryPath, const QString &vorlixHome, const QString
     t += QStringLiteral("Restart=always\nRestartSec=2\n");
     t += QStringLiteral("Environment=%1\n").arg(quoted(QStringLiteral("VORLIX_HOME=") + vorlixHome, false));
     t += QStringLiteral("Environment=%1\n").arg(quoted(QStringLiteral("MOSSY_LANTERN_HOME=") + vorlixHome, false));
+    if (!tmuxSocketFolder.isEmpty())
+        t += QStringLiteral("Environment=%1\n").arg(quoted(QStringLiteral("TMUX_TMPDIR=") + tmuxSocketFolder, false));
     QString file = tokenFile;
     file.replace(QLatin1Char('%'), QStringLiteral("%%"));
     t += QStringLiteral("EnvironmentFile=-%1\n").arg(file);

@@ -232,6 +232,9 @@ private slots:
         QVERIFY(unit.contains(QLatin1String("\nRestart=always\n")));
         QVERIFY(unit.contains(QStringLiteral("\nEnvironment=VORLIX_HOME=%1\n").arg(vorlixHome())));
         QVERIFY(unit.contains(QStringLiteral("\nEnvironment=MOSSY_LANTERN_HOME=%1\n").arg(vorlixHome())));
+        // The user's tmux servers are found where the installing session's tmux puts them.
+        QVERIFY2(unit.contains(QStringLiteral("\nEnvironment=TMUX_TMPDIR=%1\n").arg(qEnvironmentVariable("TMUX_TMPDIR"))),
+                 qPrintable(unit));
         QVERIFY(!unit.contains(QLatin1String("tool-token")));
         const QString tokenFile = vorlixHome() + QStringLiteral("/daemon/control-token.env");
         QCOMPARE(readFile(tokenFile), QByteArray("CONTROL_TOKEN=tool-token\n"));
