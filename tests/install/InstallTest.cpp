@@ -1,5 +1,6 @@
 #include "AccessibilityDesktop.h"
 #include "AccessibleReader.h"
+#include "RawControlClient.h"
 #include "RealAppRig.h"
 #include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +32,9 @@ using namespace std::chrono_literals;
 // installed with. Installed under the prefix the build was made for and seen
 // at that place (a mount namespace lays the temporary root over /usr), the
 // app started in a fresh home starts the installed daemon and asks before it
-// changes the agents' settings or adds its login entry.
+// changes the agents' settings or adds its login entry. The installed daemon
+// mirrors the user's own tmux once it is chosen, and the installed app shows
+// its panes.
 class InstallTest : public QObject {
     Q_OBJECT
 
@@ -370,6 +374,69 @@ private Q_SLOTS:
         const QString texts = RealAppRig::readText(image + QStringLiteral(".txt"));
         QVERIFY2(texts.contains(QStringLiteral("api server\n")), qPrintable(texts + rig.report()));
         QVERIFY2(rig.appLog().contains(QLatin1String("PAGE_LOADED")), qPrintable(rig.report()));
+    }
+
+    // The user runs their agents in their own default tmux server (in the
+    // test's tmux socket folder): the installed daemon lists it with its two
+    // sessions, switches to it, the installed tool lists its panes, and the
+    // installed app shows the user's pane live in the terminal page.
+    void theInstalledDaemonMirrorsTheUsersOwnTmux()
+    {
+        const auto userTmux = [](const QStringList &arguments) {
+            QProcess process;
+            process.start(QStringLiteral("tmux"), arguments);
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(1000);
+                return QString();
+            }
+            return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+        };
+        QVERIFY(qEnvironmentVariable("TMUX_TMPDIR").startsWith(TempHome::current()->root()));
+        const auto cleanUp = qScopeGuard([&] { userTmux({QStringLiteral("kill-server")}); });
+        for (const QString &name : {QStringLiteral("work"), QStringLiteral("play")}) {
+            QVERIFY(userTmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), name, QStringLiteral("-n"),
+                              name + QStringLiteral("-window"), QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")})
+                        .startsWith(QLatin1Char('%')));
+        }
+
+        RealAppRig rig;
+        rig.setPrograms(installed(QStringLiteral("bin/VorlixDesktop")), installed(QStringLiteral("bin/vorlix")));
+        rig.appEnvironment().insert(QStringLiteral("QT_LOGGING_RULES"),
+                                    QStringLiteral("com.quindarvel.vorlix.RealTerminal.debug=true"));
+        QVERIFY2(rig.startDaemon(), qPrintable(rig.report()));
+        RawControlClient control;
+        QVERIFY(control.connect(rig.vorlixHome() + QStringLiteral("/daemon/control.sock")));
+        const auto listed = control.request(QStringLiteral("tmux-source-list"));
+        QVERIFY2(listed && listed->contains("data"), qPrintable(rig.report()));
+        QVERIFY2((*listed)["data"]["candidates"].dump().find(R"({"label":"My own tmux","sessionCount":2,"value":"default"})")
+                     != std::string::npos,
+                 listed->dump().c_str());
+        const auto chosen = control.request(QStringLiteral("tmux-source-set"), {{"value", "default"}});
+        QVERIFY2(chosen && (*chosen)["data"].value("current", std::string()) == "default", qPrintable(rig.report()));
+
+        QProcessEnvironment toolEnvironment = rig.appEnvironment();
+        const auto panes = run(installed(QStringLiteral("bin/vorlix")), {QStringLiteral("panes"), QStringLiteral("--json")},
+                               toolEnvironment);
+        QVERIFY2(panes && panes->first == 0, qPrintable(panes ? panes->second : QStringLiteral("vorlix panes hung")));
+        QVERIFY2(panes->second.contains(QStringLiteral("\"sessionName\":\"work\""))
+                     && panes->second.contains(QStringLiteral("\"sessionName\":\"play\"")),
+                 qPrintable(panes->second));
+
+        const QString image = rig.path(QStringLiteral("own-tmux.png"));
+        QVERIFY(rig.startApp({QStringLiteral("--screenshot"), image, QStringLiteral("--screenshot-show"),
+                              QStringLiteral("terminal-viewer"), QStringLiteral("--screenshot-when"),
+                              QStringLiteral("PLAY-WINDOW"), QStringLiteral("--screenshot-when-logged"),
+                              QStringLiteral("PAGE_LOADED"), QStringLiteral("--screenshot-delay"),
+                              QStringLiteral("120000")}));
+        QVERIFY2(rig.waitForAppExit(TestTime::limit(200s)) == 0, qPrintable(rig.report()));
+        const QString texts = RealAppRig::readText(image + QStringLiteral(".txt"));
+        // Their windows are the sidebar's groups.
+        QVERIFY2(texts.contains(QStringLiteral("WORK-WINDOW\n")) && texts.contains(QStringLiteral("PLAY-WINDOW\n")),
+                 qPrintable(texts + rig.report()));
+        // Nothing was made on the user's server.
+        QCOMPARE(userTmux({QStringLiteral("list-sessions"), QStringLiteral("-F"), QStringLiteral("#{session_name}")}),
+                 QStringLiteral("play\nwork"));
     }
 };
 
