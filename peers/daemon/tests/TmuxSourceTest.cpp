@@ -203,8 +203,9 @@ private Q_SLOTS:
     }
 
     // Chosen, the user's default server is what every command reads and
-    // drives, at once; nothing is created on it, and the daemon's own server
-    // is left as it was.
+    // drives (the pane watch, the pane list, typing, keys, answers, window
+    // sizes, attaches), at once; nothing is created on it, and the daemon's
+    // own server is left as it was.
     void theChosenServerIsReadAndDriven()
     {
         auto watch = std::make_unique<RawControlClient>();
@@ -259,6 +260,11 @@ private Q_SLOTS:
         QVERIFY(history);
         QVERIFY2(RawControlClient::frameOf(*history).contains("mirrored-42"), history->dump().c_str());
         QCOMPARE(request(QStringLiteral("send-key"), {{"paneId", pane}, {"key", "C-u"}})["data"].value("ok", false), true);
+        // An answer picks its option by number in the user's pane.
+        QCOMPARE(request(QStringLiteral("answer"), {{"paneId", pane}, {"choice", 6}})["data"].value("ok", false), true);
+        const QString answered = DaemonRequests::captureUntil(m_work, QRegularExpression(QStringLiteral("7$")));
+        QVERIFY2(answered.trimmed().endsWith(QLatin1Char('7')), qPrintable(answered));
+        request(QStringLiteral("send-key"), {{"paneId", pane}, {"key", "C-u"}});
 
         // Nothing was made on the user's server, and the daemon's own is untouched.
         QCOMPARE(sessionCount(QStringLiteral("default")), 2);
