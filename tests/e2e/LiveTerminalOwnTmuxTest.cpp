@@ -5,6 +5,8 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -16,8 +18,9 @@ using namespace std::chrono_literals;
 // folder), so the Live Terminal has no panes and names the setting that shows
 // them; Settings → Advanced → Terminal Source lists that server with its
 // sessions and asks before it switches; then the sidebar lists its panes, a
-// pane picked takes the keys typed into the window, and a pane the user
-// closes in their own tmux leaves the list. Nothing is made on their server.
+// pane picked streams what it prints and takes the keys typed into the
+// window, and a pane the user closes in their own tmux leaves the list.
+// Nothing is made on their server.
 class LiveTerminalOwnTmuxTest : public QObject {
     Q_OBJECT
 
@@ -72,6 +75,18 @@ class LiveTerminalOwnTmuxTest : public QObject {
         return found;
     }
 
+    // Whether the app's terminal of `paneId` takes keys: its last state line
+    // in the input trace says it is ready (keys typed before can find no
+    // attached terminal).
+    bool takesKeys(const QString &paneId) const
+    {
+        const QStringList states = RealAppRig::readText(m_session->rig.vorlixHome() + QStringLiteral("/logs/apply-tap.log"))
+                                       .split(QLatin1Char('\n'))
+                                       .filter(QStringLiteral(" NATIVE_TRACE_STATE "))
+                                       .filter(QStringLiteral(" pane=") + paneId + QLatin1Char(' '));
+        return !states.isEmpty() && states.constLast().endsWith(QStringLiteral(" reason=mac-ready"));
+    }
+
     bool showsTextWith(const QString &part)
     {
         return !reader()
@@ -101,6 +116,9 @@ private Q_SLOTS:
         s.desktop.applyTo(s.rig.appEnvironment());
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
         s.rig.markFirstLaunchDone();
+        // The input trace says when a pane's terminal takes keys.
+        QDir().mkpath(s.rig.vorlixHome() + QStringLiteral("/logs"));
+        QFile(s.rig.vorlixHome() + QStringLiteral("/logs/apply-tap-write-armed")).open(QIODevice::WriteOnly);
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
         const auto window = reader().mainWindow(s.rig.appPid(), 30s);
@@ -139,6 +157,11 @@ private Q_SLOTS:
         QVERIFY2(list, qPrintable(report()));
         QVERIFY2(reader().showPaneRow(*list, m_play, QStringLiteral("play"), 30s), qPrintable(reader().dump(*list)));
         QVERIFY2(reader().pressPaneRow(*list, m_work, QStringLiteral("work"), 30s), qPrintable(reader().dump(*list)));
+        // What the user's pane prints streams into the app.
+        userTmux({QStringLiteral("send-keys"), QStringLiteral("-t"), m_work, QStringLiteral("echo streamed-$((6*7))"),
+                  QStringLiteral("Enter")});
+        QVERIFY2(RealAppRig::waitUntil([&] { return showsTextWith(QStringLiteral("streamed-42")); }, 30s), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return takesKeys(m_work); }, 30s), qPrintable(report()));
         const QString window = s.desktop.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                   QStringLiteral("Live Terminal")})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
