@@ -1,15 +1,27 @@
 #include "ControlAccessible.h"
 
+#include <QQuickWindow>
+
 namespace {
 
 // Set while Qt Quick makes its own view of a control for us to hold.
 bool makingQtView = false;
 
+// A control, or an item that holds the keyboard for the items inside it. A
+// web view answers for itself (its page is a tree of its own).
+bool isWrapped(QObject *object)
+{
+    if (object->inherits("QQuickControl"))
+        return true;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    return item && (item->flags() & QQuickItem::ItemIsFocusScope) && !object->inherits("QQuickWebEngineView");
+}
+
 // Asked first for the most derived class of an object: a control is
 // answered there, before Qt Quick's own factory, with Qt Quick's view inside.
 QAccessibleInterface *controlFactory(const QString &, QObject *object)
 {
-    if (makingQtView || !object->inherits("QQuickControl"))
+    if (makingQtView || !isWrapped(object))
         return nullptr;
     makingQtView = true;
     QAccessibleInterface *qtView = QAccessible::queryAccessibleInterface(object);
@@ -119,7 +131,10 @@ QRect ControlAccessible::rect() const
 QAccessible::Role ControlAccessible::role() const
 {
     const QAccessibleInterface *view = qtView();
-    return view ? view->role() : QAccessible::NoRole;
+    if (!view)
+        return QAccessible::NoRole;
+    const int declared = m_control->property("accessibleRole").toInt();
+    return declared > 0 ? QAccessible::Role(declared) : view->role();
 }
 
 QAccessible::State ControlAccessible::state() const
@@ -132,6 +147,15 @@ QAccessible::State ControlAccessible::state() const
     }
     QAccessible::State state = view->state();
     state.disabled = !m_control->isEnabled();
+    // A checkable button's check as it is now: Qt Quick copies it to its
+    // view only at some moments (not for a list's rows made while a screen
+    // reader listens).
+    if (m_control->inherits("QQuickAbstractButton") && m_control->property("checkable").toBool()) {
+        state.checkable = true;
+        state.checked = m_control->property("checked").toBool();
+    }
+    const QQuickWindow *window = m_control->window();
+    state.focused = state.focused && window && window->activeFocusItem() == m_control;
     return state;
 }
 

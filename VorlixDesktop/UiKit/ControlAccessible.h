@@ -5,12 +5,23 @@
 #include <QPointer>
 #include <QQuickItem>
 
-// How a Qt Quick control (a button, switch, picker, tab, …) reads to
-// assistive technologies: everything as Qt Quick's own view says it, and
-// disabled while the control is — Qt Quick's view of an item never reports
-// that, so a screen reader announced a disabled button as one to press.
-// Made by a factory installed at start-up for every control made after it;
-// it holds Qt Quick's view of the control and forwards to it.
+// How a Qt Quick control (a button, switch, picker, tab, …) or an item that
+// holds the keyboard for others (a list, a focus scope) reads to assistive
+// technologies: everything as Qt Quick's own view says it, except that
+// - a control reads as disabled while it is (Qt Quick's view of an item
+//   never reports that, so a screen reader announced a disabled button as
+//   one to press);
+// - a checkable button reads as checked while it is (Qt Quick's view
+//   catches up only at some moments);
+// - only the item that has the keyboard reads as focused (Qt Quick's view
+//   reports every focus scope around it too, so two or three objects said
+//   they had the keyboard at once);
+// - a control that declares `accessibleRole` (an `Accessible.*` role) reads
+//   in that role: Qt Quick Controls put their own role back whenever
+//   accessibility comes on, so `Accessible.role` set on a control is lost
+//   (a tab or a radio button read as a check box).
+// Made by a factory installed at start-up for every such item made after it;
+// it holds Qt Quick's view of the item and forwards to it.
 class ControlAccessible : public QAccessibleInterface {
 public:
     // Registers the factory (once per process).

@@ -34,11 +34,20 @@ ComboBox {
         color: VovevTheme.textMuted
         Accessible.ignored: true
     }
+    // In the open list, the entry the keys are on reads as selected and the
+    // box's current choice as checked, as a screen reader follows them.
     delegate: ItemDelegate {
+        id: entry
         required property int index
         required property var model
+        readonly property bool current: box.currentIndex === index
         width: box.width
         highlighted: box.highlightedIndex === index
+        checkable: true
+        checked: current
+        onToggled: checked = Qt.binding(() => entry.current)
+        Accessible.selectable: true
+        Accessible.selected: highlighted
         contentItem: Text {
             text: model[box.textRole]
             textFormat: Text.PlainText

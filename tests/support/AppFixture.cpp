@@ -13,6 +13,7 @@
 #include <DesktopIsolationCore/UserDefaults.h>
 #include <Panes/PaneListStore.h>
 #include <TerminalViewerCore/PaneSidebarRules.h>
+#include <UiKit/ControlAccessible.h>
 #include <UiKit/ThemeManager.h>
 
 #include <QDir>
@@ -104,6 +105,8 @@ bool AppFixture::start(QString *why)
     else
         TempHome::current()->setEnv("VORLIX_UPDATE_URL_OVERRIDE", QString::fromLatin1(TempHome::noUpdateCatalogue));
 
+    // Controls read to assistive technologies as in the app.
+    ControlAccessible::installFactory();
     AppContext::Options options;
     options.startup = m_options.startup;
     options.urlOpener = &m_browser;
