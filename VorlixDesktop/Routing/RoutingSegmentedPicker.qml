@@ -39,7 +39,9 @@ Rectangle {
                 checkable: true
                 checked: isCurrent
                 focusPolicy: Qt.TabFocus
-                Accessible.role: Accessible.RadioButton
+                // Read by the kit's accessible view of a control, where
+                // `Accessible.role` does not hold.
+                readonly property int accessibleRole: Accessible.RadioButton
                 Accessible.name: modelData
                 Accessible.description: AccessibleIdentifiers.describe(picker.identifier)
                 Accessible.onPressAction: picker.chosen(index)

@@ -61,7 +61,8 @@ ColumnLayout {
                 ListElement { mode: "dark"; symbol: "moon.stars"; labelKey: "Dark" }
             }
             currentValue: ThemeManager.preference
-            labelFor: (row) => SymbolGlyphs.glyph(row.symbol) + "  " + qsTr(row.labelKey)
+            labelFor: (row) => qsTr(row.labelKey)
+            symbolFor: (row) => row.symbol
             valueFor: (row) => row.mode
             onPicked: (value) => ThemeManager.preference = value
         }

@@ -20,7 +20,7 @@ PressableButton {
     checkable: true
     checked: isSelected
     onToggled: checked = Qt.binding(() => tile.isSelected)
-    Accessible.role: Accessible.RadioButton
+    accessibleRole: Accessible.RadioButton
     Accessible.name: label
 
     background: Rectangle {

@@ -140,6 +140,7 @@ GlassWindowRoot {
                     Layout.topMargin: 12
                     Layout.bottomMargin: 12
                     model: tabs
+                    tabList: true
                     currentValue: page.tab
                     labelFor: (row) => qsTr(row.titleKey)
                     valueFor: (row) => row.tabId

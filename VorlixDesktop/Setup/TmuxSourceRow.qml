@@ -21,9 +21,13 @@ Button {
     topPadding: 7
     bottomPadding: 7
     implicitHeight: Math.max(26, contentItem.implicitHeight + topPadding + bottomPadding)
+    // One choice of several to a screen reader, checked while in use; a
+    // press only asks, so the check follows `isSelected` again after it.
+    checkable: true
+    checked: isSelected
+    onToggled: checked = Qt.binding(() => sourceRow.isSelected)
+    readonly property int accessibleRole: Accessible.RadioButton
     Accessible.name: sourceLabel
-    Accessible.checkable: true
-    Accessible.checked: isSelected
     Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: RowLayout {

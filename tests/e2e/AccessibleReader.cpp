@@ -123,7 +123,7 @@ std::optional<AccessibleReader::Node> AccessibleReader::mainWindow(qint64 pid, s
 
 namespace {
 
-// Presses the check box `find` gives, then waits until it reads as checked:
+// Presses the check box or tab `find` gives, then waits until it reads as checked:
 // a busy app can drop a press, or still be building the button's row when it
 // is looked for; a press is repeated only after the last one had 5 s to take.
 bool pressUntilChecked(const AccessibleReader &reader, const std::function<std::optional<AccessibleReader::Node>()> &find,
@@ -162,7 +162,7 @@ bool AccessibleReader::openTab(const Node &window, const QString &tabList, const
 {
     return pressUntilChecked(*this, [&]() -> std::optional<Node> {
         const std::optional<Node> list = find(window, QStringLiteral("page tab list"), tabList);
-        return list ? find(*list, QStringLiteral("check box"), tabName) : std::nullopt;
+        return list ? find(*list, QStringLiteral("page tab"), tabName) : std::nullopt;
     }, bound);
 }
 

@@ -417,8 +417,10 @@ private Q_SLOTS:
         QVERIFY2(!reader().has(*add, AccessibleReader::State::Sensitive), qPrintable(report()));
     }
 
-    // Settings' tabs and accent swatches: Tab reaches one not chosen, Return
-    // chooses it, and it reads as chosen; the terminal's choices are named groups.
+    // Settings' tabs (page tabs) and accent swatches (radio buttons): Tab
+    // reaches one not chosen, Return chooses it, and it reads as chosen; the
+    // theme modes are radio buttons named by their words alone, one chosen;
+    // the terminal's choices are named groups.
     void settingsChoicesByReturn()
     {
         Session &s = *m_session;
@@ -426,12 +428,13 @@ private Q_SLOTS:
         const auto tabs = reader().waitFor(s.window, QStringLiteral("page tab list"), QStringLiteral("Settings"), 10s);
         QVERIFY2(tabs, qPrintable(report()));
         const QString storage = QStringLiteral("Storage");
-        QVERIFY2(tabTo(QStringLiteral("check box"), storage, 30), qPrintable(report()));
+        QVERIFY2(tabTo(QStringLiteral("page tab"), storage, 30), qPrintable(report()));
         pressKeys(QStringLiteral("Return"));
         QVERIFY2(RealAppRig::waitUntil(
                      [&] {
-                         const auto tab = reader().find(*tabs, QStringLiteral("check box"), storage);
-                         return tab && reader().has(*tab, AccessibleReader::State::Checked);
+                         const auto tab = reader().find(*tabs, QStringLiteral("page tab"), storage);
+                         return tab && reader().has(*tab, AccessibleReader::State::Checked)
+                             && reader().has(*tab, AccessibleReader::State::Selected);
                      },
                      10s),
                  qPrintable(report()));
@@ -440,7 +443,7 @@ private Q_SLOTS:
         QVERIFY2(reader().openTab(s.window, QStringLiteral("Settings"), general, 10s), qPrintable(report()));
         const auto swatchNamed = [&](const QString &name) -> std::optional<AccessibleReader::Node> {
             const QList<AccessibleReader::Node> found = reader().findAll(s.window, [&](const AccessibleReader::Node &node) {
-                return reader().role(node) == QLatin1String("check box") && reader().name(node) == name;
+                return reader().role(node) == QLatin1String("radio button") && reader().name(node) == name;
             });
             return found.isEmpty() ? std::nullopt : std::optional(found.constFirst());
         };
@@ -454,6 +457,17 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!target.isEmpty());
+        const auto modes = reader().find(s.window, QStringLiteral("grouping"), QStringLiteral("Theme mode"));
+        QVERIFY2(modes, qPrintable(report()));
+        QStringList modeNames;
+        int chosenModes = 0;
+        for (const AccessibleReader::Node &mode : reader().children(*modes)) {
+            QCOMPARE(reader().role(mode), QStringLiteral("radio button"));
+            modeNames << reader().name(mode);
+            chosenModes += reader().has(mode, AccessibleReader::State::Checked);
+        }
+        QCOMPARE(modeNames, QStringList({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")}));
+        QCOMPARE(chosenModes, 1);
         QVERIFY2(tabUntil([&](const AccessibleReader::Node &node) { return reader().name(node) == target; }, 60),
                  qPrintable(report()));
         pressKeys(QStringLiteral("Return"));
@@ -470,7 +484,7 @@ private Q_SLOTS:
         for (const char *group : {"Terminal history limit", "Held-key repeat speed"}) {
             const QString name = QString::fromLatin1(group);
             QVERIFY2(tabUntil([&](const AccessibleReader::Node &) {
-                         return reader().find(s.window, QStringLiteral("page tab list"), name).has_value();
+                         return reader().find(s.window, QStringLiteral("grouping"), name).has_value();
                      }, 60),
                      qPrintable(name + QLatin1Char('\n') + report()));
         }

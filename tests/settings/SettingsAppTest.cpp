@@ -2,7 +2,8 @@
 // router (and survive leaving the page), each tab shows its sections in
 // order, the diagnostics switches show what is stored and a failed store,
 // the version card's Alt-click asks for the custom relay dialog, the
-// appearance page's choices reach the stored settings and the wallpaper;
+// appearance page's choices reach the stored settings and the wallpaper and
+// read as tabs and radio buttons;
 // screenshots of each tab and of the appearance page with and without a
 // wallpaper, light and dark.
 
@@ -19,6 +20,7 @@
 #include <UiKit/ThemeManager.h>
 #include <UiKit/VovevTheme.h>
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QDir>
 
@@ -272,6 +274,45 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("on %1, off %2").arg(meanLuminance(on)).arg(meanLuminance(off))));
         }
         AppFixture::setDarkAppearance(false);
+    }
+
+    // To a screen reader the tabs are page tabs named by their titles, the
+    // open one checked and selected, and the theme modes radio buttons named
+    // by their words alone (no symbol), the chosen one checked.
+    void choicesReadAsTabsAndRadioButtons()
+    {
+        m_app->showSurface(QStringLiteral("settings"));
+        QTRY_COMPARE(shownSections(), (QStringList{"appearance", "launch-at-login", "language", "version", "updates"}));
+        QAccessible::setActive(true);
+        const auto read = [](QQuickItem *segment) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(segment);
+            return accessible ? std::make_tuple(accessible->role(), accessible->text(QAccessible::Name), accessible->state())
+                              : std::make_tuple(QAccessible::NoRole, QString(), QAccessible::State());
+        };
+        QQuickItem *tabs = item(QStringLiteral("settingsTabPicker"));
+        QVERIFY(tabs);
+        QCOMPARE(QAccessible::queryAccessibleInterface(tabs)->role(), QAccessible::PageTabList);
+        const auto [tabRole, tabName, tabState] = read(QmlRenderer::findItem(tabs, QStringLiteral("segment-general")));
+        QCOMPARE(tabRole, QAccessible::PageTab);
+        QCOMPARE(tabName, QStringLiteral("General"));
+        QVERIFY(tabState.checked && tabState.selected);
+        const auto [otherRole, otherName, otherState] = read(QmlRenderer::findItem(tabs, QStringLiteral("segment-storage")));
+        QCOMPARE(otherRole, QAccessible::PageTab);
+        QVERIFY(!otherState.checked && !otherState.selected);
+
+        QQuickItem *modes = item(QStringLiteral("themeModePicker"));
+        QVERIFY(modes);
+        QStringList names;
+        int chosen = 0;
+        for (const char *mode : {"system", "light", "dark"}) {
+            const auto [role, name, state] = read(QmlRenderer::findItem(modes, QStringLiteral("segment-") + QLatin1String(mode)));
+            QCOMPARE(role, QAccessible::RadioButton);
+            names << name;
+            chosen += state.checked;
+        }
+        QCOMPARE(names, (QStringList{"System", "Light", "Dark"}));
+        QCOMPARE(chosen, 1);
+        QAccessible::setActive(false);
     }
 
     // A tab opens at its top, whatever the last one was scrolled to.

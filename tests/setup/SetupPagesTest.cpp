@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -261,6 +262,28 @@ private Q_SLOTS:
         QCOMPARE(setSource(chosen), accepted);
         QCOMPARE(source.currentSource(), current);
         QCOMPARE(source.lastErrorText(), error);
+    }
+
+    // On the Advanced tab the servers read as radio buttons, the one in use checked.
+    void theTmuxSourceRowsReadAsChoices()
+    {
+        m_app->context().router.setSettingsTab(QStringLiteral("advanced"));
+        m_app->showSurface(QStringLiteral("settings"));
+        QQuickItem *own = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((own = m_app->item(QStringLiteral("tmuxSource-vorlix"))) && own->isVisible(), 15000);
+        QAccessible::setActive(true);
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(own);
+        QVERIFY(row);
+        QCOMPARE(row->role(), QAccessible::RadioButton);
+        QTRY_VERIFY_WITH_TIMEOUT(row->state().checked, 10000);
+        QVERIFY(row->state().checkable);
+        QQuickItem *other = m_app->item(QStringLiteral("tmuxSource-default"));
+        if (other) {
+            QAccessibleInterface *otherRow = QAccessible::queryAccessibleInterface(other);
+            QCOMPARE(otherRow->role(), QAccessible::RadioButton);
+            QVERIFY(!otherRow->state().checked);
+        }
+        QAccessible::setActive(false);
     }
 
     // The toolchain row's action opens its dialog on the verified script:
