@@ -60,9 +60,11 @@ AbstractButton {
     checkable: false
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (enabled) clicked()
-    // The waiting state is part of the name, as urgent as the badge shows it.
-    Accessible.name: isAwaiting ? OutsideName.shown(label) + ", " + qsTr("terminal_viewer.sidebar.awaiting")
-                                : OutsideName.shown(label)
+    // Rows of one team share a label ("Claude · alpha"): the name adds the
+    // manager's role and the pane's id, which tell them apart, and the
+    // waiting state, as urgent as the badge shows it.
+    Accessible.name: [TextBounds.name(OutsideName.shown(label)), isManager ? qsTr("Manager") : "", paneId,
+                      isAwaiting ? qsTr("terminal_viewer.sidebar.awaiting") : ""].filter(part => part !== "").join(", ")
     Accessible.description: AccessibleIdentifiers.describe("pane-row-primary-" + paneId)
     Accessible.selected: isSelected
 

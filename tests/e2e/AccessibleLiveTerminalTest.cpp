@@ -57,7 +57,7 @@ class AccessibleLiveTerminalTest : public QObject {
     }
 
     // The sidebar's items in the order the list shows them, top to bottom:
-    // "group:<title>" for a header, the pane label for a row. The bus lists a
+    // "group:<title>" for a header, the pane row's name for a row. The bus lists a
     // view's rows in the order they were made, and a row made when its group
     // opened comes after every header made before it.
     QStringList sidebarItems(const AccessibleReader::Node &list)
@@ -183,8 +183,9 @@ private Q_SLOTS:
                 expected << QStringLiteral("group:") + each.title;
                 if (each.id != group.id)
                     continue;
+                // A row reads its label and its pane's id.
                 for (const PaneRow &row : each.rows)
-                    expected << row.label;
+                    expected << row.label + QStringLiteral(", ") + row.id;
             }
             const auto header = buttonNamed(*list, group.title + QLatin1Char(','));
             QVERIFY2(header, qPrintable(report()));

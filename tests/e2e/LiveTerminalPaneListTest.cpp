@@ -157,7 +157,10 @@ private Q_SLOTS:
                 return reader().name(n) == QLatin1String("running") || reader().text(n) == QLatin1String("running");
             });
         };
-        QVERIFY2(RealAppRig::waitUntil([&] { return rowOf(s.ticker) && reader().name(*rowOf(s.ticker)) == label; }, 10s),
+        // The row reads its label and its pane's id.
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] { return rowOf(s.ticker) && reader().name(*rowOf(s.ticker)) == label + QStringLiteral(", ") + s.ticker; },
+                     10s),
                  qPrintable(label + QLatin1Char('\n') + report()));
         // The row's status badge and the header's caption; the header's title.
         QVERIFY2(RealAppRig::waitUntil([&] { return runningTexts().size() >= 2; }, 15s), qPrintable(report()));

@@ -1,7 +1,8 @@
 // The Live Terminal's sidebar by keyboard: Tab walks its group headers and
 // pane rows in order, the one that has the keyboard shows it (a pointer
 // press does not), and Return or Enter presses it as a click does; a
-// screen reader reads a row's name as it shows, its waiting state included.
+// screen reader reads a row's name as it shows, its pane id and waiting
+// state included, and the rows of one team, which share a label, apart.
 
 #include "support/QmlRenderer.h"
 #include "support/TestMain.h"
@@ -11,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -101,8 +103,48 @@ private Q_SLOTS:
         QAccessible::setActive(true);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
         QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("apievil, Waiting on you"));
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("apievil, %1, Waiting on you"));
         QAccessible::setActive(false);
+    }
+
+    // A team's manager and workers, all labelled by the team: each row's
+    // name is its own, the manager's saying so.
+    void aTeamsRowsReadApart()
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(R"(
+import QtQuick
+import Vorlix.TerminalViewer
+Column {
+    width: 260
+    Repeater {
+        model: ["%4", "%5", "%6", "%7"]
+        PaneRowView {
+            required property string modelData
+            required property int index
+            width: 260; paneId: modelData; label: "Claude · alpha"; parentChip: ""; isRunning: true
+            isStale: false; statusCaption: "idle"; agentKind: "claude"; avatarKind: "claude"; modelLabel: ""
+            modelReason: ""; paneLocation: ""; isManager: index === 0; isTakeoverParked: false; isSelected: false
+        }
+    }
+}
+)",
+                          QUrl(QStringLiteral("qrc:/team-rows-test.qml")));
+        std::unique_ptr<QQuickItem> team(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(team, qPrintable(component.errorString()));
+        QAccessible::setActive(true);
+        QStringList names;
+        for (const char *id : {"%4", "%5", "%6", "%7"}) {
+            QQuickItem *row = QmlRenderer::findItem(team.get(), QStringLiteral("paneRow-") + QLatin1String(id));
+            QVERIFY(row);
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
+            QVERIFY(accessible);
+            names << accessible->text(QAccessible::Name);
+        }
+        QAccessible::setActive(false);
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+        QCOMPARE(names.constFirst(), QStringLiteral("Claude · alpha, Manager, %4"));
+        QCOMPARE(names.constLast(), QStringLiteral("Claude · alpha, %7"));
     }
 };
 
