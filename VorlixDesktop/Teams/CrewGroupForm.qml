@@ -106,6 +106,7 @@ ColumnLayout {
             failure: form.page.manager ? form.page.manager.groupSpawnState.failure : none
         }
         Text {
+            id: groupDone
             objectName: "crew-group-done"
             visible: form.page.manager !== null && form.page.manager.groupSpawnState.kind === "done"
             Layout.fillWidth: true
@@ -115,8 +116,9 @@ ColumnLayout {
             color: VovevTheme.textMuted
             wrapMode: Text.Wrap
             Layout.preferredHeight: implicitHeight
-            Accessible.role: Accessible.StaticText
+            Accessible.role: Accessible.AlertMessage
             Accessible.name: text
+            readonly property SpokenNotice notice: SpokenNotice { item: groupDone; text: groupDone.text }
         }
     }
 }

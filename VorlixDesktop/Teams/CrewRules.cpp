@@ -75,10 +75,9 @@ std::optional<QString> windowNameError(const QString &name)
     return std::nullopt;
 }
 
-QString crewSizeCaption(int workerCount)
+QString crewSizeCaptionKey(int workerCount)
 {
-    return QStringLiteral("1 mgr + ") + QString::number(workerCount) + QStringLiteral(" worker")
-        + (workerCount == 1 ? QString() : QStringLiteral("s"));
+    return workerCount == 1 ? QStringLiteral("crew.form.size_caption.one") : QStringLiteral("crew.form.size_caption.other");
 }
 
 QStringList agentGroupCreateArgs(int count, const QString &kind, const std::optional<QString> &name)

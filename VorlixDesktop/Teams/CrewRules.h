@@ -27,8 +27,9 @@ std::optional<QString> displayableTaskLabel(const std::optional<QString> &task);
 // (a shell or tmux metacharacter, or a control character anywhere).
 std::optional<QString> windowNameError(const QString &name);
 
-// "1 mgr + 3 workers" ("worker" for one).
-QString crewSizeCaption(int workerCount);
+// The key of the team's size shown beside the worker count ("1 mgr + 3
+// workers"), worded with the count: one form for a single worker, one for more.
+QString crewSizeCaptionKey(int workerCount);
 QStringList agentGroupCreateArgs(int count, const QString &kind, const std::optional<QString> &name);
 QStringList addWorkersArgs(const QString &crewId, int count);
 

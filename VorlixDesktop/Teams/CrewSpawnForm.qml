@@ -66,7 +66,8 @@ ColumnLayout {
                 onValueModified: form.page.teamForm.workerCount = value
             }
             Text {
-                text: form.page.teamForm.workerCaption
+                objectName: "crew-spawn-size"
+                text: LanguageManager.fill(qsTr(form.page.teamForm.workerCaptionKey), [form.page.teamForm.workerCount])
                 textFormat: Text.PlainText
                 font: FontScale.caption
                 color: VovevTheme.textMuted

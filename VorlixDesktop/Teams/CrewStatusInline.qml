@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Vorlix.UiKit
 
-// A symbol in a status colour and a short muted line beside it.
+// A symbol in a status colour and a short muted line beside it, spoken as
+// it comes (an outcome the user waited for).
 RowLayout {
     id: line
     property string text
@@ -16,6 +17,7 @@ RowLayout {
         color: line.tint
     }
     Text {
+        id: words
         Layout.fillWidth: true
         text: line.text
         textFormat: Text.PlainText
@@ -25,7 +27,8 @@ RowLayout {
         Layout.preferredHeight: implicitHeight
         maximumLineCount: 2
         elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
+        Accessible.role: Accessible.AlertMessage
         Accessible.name: text
     }
+    readonly property SpokenNotice notice: SpokenNotice { item: words; text: words.text }
 }

@@ -115,9 +115,9 @@ void CrewTeamDraft::setWorkerCount(int count)
     Q_EMIT formChanged();
 }
 
-QString CrewTeamDraft::workerCaption() const
+QString CrewTeamDraft::workerCaptionKey() const
 {
-    return CrewRules::crewSizeCaption(m_workerCount);
+    return CrewRules::crewSizeCaptionKey(m_workerCount);
 }
 
 void CrewTeamDraft::setFirstTask(const QString &task)

@@ -26,7 +26,8 @@ class CrewTeamDraft : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(QString project READ project WRITE setProject NOTIFY formChanged)
     Q_PROPERTY(int workerCount READ workerCount WRITE setWorkerCount NOTIFY formChanged)
-    Q_PROPERTY(QString workerCaption READ workerCaption NOTIFY formChanged)
+    // The team's size beside the count, a key worded with `workerCount`.
+    Q_PROPERTY(QString workerCaptionKey READ workerCaptionKey NOTIFY formChanged)
     Q_PROPERTY(QString firstTask READ firstTask WRITE setFirstTask NOTIFY formChanged)
     Q_PROPERTY(QString agentKind READ agentKind WRITE setAgentKind NOTIFY formChanged)
     Q_PROPERTY(QStringList agentKindOptions READ agentKindOptions NOTIFY formChanged)
@@ -45,7 +46,7 @@ public:
     void setProject(const QString &project);
     int workerCount() const { return m_workerCount; }
     void setWorkerCount(int count);
-    QString workerCaption() const;
+    QString workerCaptionKey() const;
     QString firstTask() const { return m_firstTask; }
     void setFirstTask(const QString &task);
     QString agentKind() const { return m_agentKind; }

@@ -1,7 +1,8 @@
 // The Agent Team page in the app's own composition, on the reference daemon
 // over real tmux and the relay peer: a team created from the page is real
-// panes with their states; a slow load of another computer's roster that ends
-// after the switch to this computer is dropped; a rename the daemon refuses
+// panes with their states, its creation spoken as it shows; a slow load of
+// another computer's roster that ends after the switch to this computer is
+// dropped; a rename the daemon refuses
 // is shown as a failure; a creation the relay refuses offers its remedy,
 // worded in each language; Stop pressed twice completes one task; names are
 // checked before anything is created; the page with two teams and a group,
@@ -21,6 +22,9 @@
 
 #include <Foundation/LanguageManager.h>
 #include <Teams/CrewControlManager.h>
+#include <Teams/CrewControlPage.h>
+#include <Teams/CrewTeamDraft.h>
+#include <UiKit/AccessibilityAnnouncer.h>
 #include <UiKit/VovevTheme.h>
 #include <UiKit/VovevThemeAttached.h>
 #include <relay/RelayCrewPeer.h>
@@ -34,6 +38,7 @@
 #include <QFile>
 #include <QQmlProperty>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
@@ -209,6 +214,39 @@ private Q_SLOTS:
         QDir(vorlixHome() + QStringLiteral("/crew")).removeRecursively();
     }
 
+    // The form's team size beside the worker count, in each language: one
+    // worker and more, following a switch while it shows.
+    void theTeamSizeIsWordedInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("three");
+        QTest::newRow("en") << "en" << "1 mgr + 1 worker" << "1 mgr + 3 workers";
+        QTest::newRow("de") << "de" << "1 Mgr + 1 Worker" << "1 Mgr + 3 Worker";
+        QTest::newRow("ja") << "ja" << "\u30DE\u30CD\u30FC\u30B8\u30E3\u30FC 1 + \u30EF\u30FC\u30AB\u30FC 1"
+                            << "\u30DE\u30CD\u30FC\u30B8\u30E3\u30FC 1 + \u30EF\u30FC\u30AB\u30FC 3";
+    }
+    void theTeamSizeIsWordedInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, one);
+        QFETCH(QString, three);
+        QVERIFY(start());
+        QVERIFY(showPage());
+        m_app->click(waitItem(QStringLiteral("crew-control-create")));
+        m_app->click(waitItem(QStringLiteral("crew-create-team")));
+        QQuickItem *size = waitItem(QStringLiteral("crew-spawn-size"));
+        QVERIFY(size);
+        LanguageManager::shared().setLanguage(language);
+        auto *page = m_app->item(QStringLiteral("crewControlView"))->property("page").value<CrewControlPage *>();
+        QVERIFY(page);
+        CrewTeamDraft &form = *page->teamForm();
+        form.setWorkerCount(3);
+        QTRY_COMPARE_WITH_TIMEOUT(size->property("text").toString(), three, 5000);
+        form.setWorkerCount(1);
+        QTRY_COMPARE_WITH_TIMEOUT(size->property("text").toString(), one, 5000);
+    }
+
     void aTeamCreatedFromThePageIsRealPanes()
     {
         QVERIFY(start());
@@ -222,11 +260,16 @@ private Q_SLOTS:
         QQuickItem *project = waitItem(QStringLiteral("crew-spawn-project"));
         QVERIFY(project);
         typeInto(project, QStringLiteral("Shop API"));
+        QSignalSpy spoken(AccessibilityAnnouncer::instance(), &AccessibilityAnnouncer::announced);
         m_app->click(waitItem(QStringLiteral("crew-spawn-create")));
 
         QTRY_COMPARE_WITH_TIMEOUT(manager().spawnState().kind(), CrewSpawnState::Kind::Done, 30000);
-        QCOMPARE(manager().spawnState().message(),
-                 QStringLiteral("Agent team created for \u201CShop API\u201D (1 mgr + 3 claude workers, sonnet)."));
+        const QString created = QStringLiteral("Agent team created for \u201CShop API\u201D (1 mgr + 3 claude workers, sonnet).");
+        QCOMPARE(manager().spawnState().message(), created);
+        // Spoken as it shows, as the page's other outcomes are.
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(spoken.cbegin(), spoken.cend(),
+                                             [&](const QList<QVariant> &said) { return said.constFirst().toString() == created; }),
+                                 5000);
         // Four real panes in the daemon's tmux, each marked with its team.
         const QStringList panes = AppFixture::tmux({QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
                                                     QStringLiteral("#{pane_id} #{@vorlix-crew-id} #{@vorlix-crew-role}")})

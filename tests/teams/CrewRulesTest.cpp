@@ -70,8 +70,6 @@ private Q_SLOTS:
 
     void argumentLists()
     {
-        QCOMPARE(CrewRules::crewSizeCaption(1), QStringLiteral("1 mgr + 1 worker"));
-        QCOMPARE(CrewRules::crewSizeCaption(3), QStringLiteral("1 mgr + 3 workers"));
         QCOMPARE(CrewRules::agentGroupCreateArgs(4, QStringLiteral("codex"), QStringLiteral("   ")),
                  (QStringList{"agent-group", "create", "--count", "4", "--model", "codex"}));
         QCOMPARE(CrewRules::agentGroupCreateArgs(2, QStringLiteral("claude"), QStringLiteral(" scratch ")),
