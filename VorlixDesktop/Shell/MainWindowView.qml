@@ -148,7 +148,10 @@ GlassWindowRoot {
         onOpened: if (contentItem.item) contentItem.item.shown()
         // Closed with Escape, it gives the keyboard back to the rail's button.
         readonly property PopupFocusReturn focusReturn: PopupFocusReturn { popup: statusPanelPopup }
-        Component.onCompleted: PopupAccessibility.name(statusPanelPopup, qsTr("tray.status_panel"))
+        // Named as its button is, in the language shown now.
+        readonly property string accessibleName: qsTr("tray.status_panel")
+        onAccessibleNameChanged: PopupAccessibility.name(statusPanelPopup, accessibleName)
+        Component.onCompleted: PopupAccessibility.name(statusPanelPopup, accessibleName)
     }
 
     // One command per surface: Ctrl+Shift+key, never a bare Ctrl combination

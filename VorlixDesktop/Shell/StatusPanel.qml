@@ -511,8 +511,9 @@ GlassWindowRoot {
                 objectName: "relay-section-readonly"
                 Accessible.role: Accessible.Button
                 Accessible.name: panel.model.relaySettings.host
+                // What the keys do; the pointer's way is the tooltip's.
                 Accessible.description: [panel.model.latencyText,
-                    qsTr("macos.menu_content.picks_the_fastest_relay_automatically_click_for_custom"),
+                    qsTr("macos.menu_content.picks_the_fastest_relay_automatically_keys_for_custom"),
                     AccessibleIdentifiers.describe(objectName)].filter(part => part !== "").join(", ")
                 Accessible.onPressAction: openMenu()
                 Layout.fillWidth: true

@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QFile>
 
+#include <QAccessible>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -251,7 +252,7 @@ private Q_SLOTS:
     }
 
     // Without a tray the rail opens the status panel over the main window,
-    // no taller than the window.
+    // no taller than the window, named in the language shown.
     void mainWindowOpensTheStatusPanel()
     {
         PanelFixture fixture;
@@ -282,6 +283,22 @@ private Q_SLOTS:
         QVERIFY(panel);
         QTRY_VERIFY(panel->height() > 0 && panel->height() <= window->height());
         QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("main-window-status-panel.png"));
+
+        // A screen reader names the panel as its button, also after a switch of language.
+        auto *popup = window->findChild<QObject *>(QStringLiteral("mainWindowStatusPanel"));
+        auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+        QVERIFY(content && content->parentItem());
+        QAccessible::setActive(true);
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(content->parentItem());
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), QStringLiteral("Status Panel"));
+        const QString language = LanguageManager::shared().language();
+        const auto restoreLanguage = qScopeGuard([&] { LanguageManager::shared().setLanguage(language); });
+        LanguageManager::shared().attach(&engine);
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE(named->text(QAccessible::Name), LanguageManager::text(QStringLiteral("tray.status_panel")));
+        QVERIFY(named->text(QAccessible::Name) != QStringLiteral("Status Panel"));
+        QAccessible::setActive(false);
     }
 
     // A privacy switch whose change could not be saved keeps showing the real
@@ -385,7 +402,8 @@ private Q_SLOTS:
 
     // By keyboard alone: each row Tab reaches draws the kit's focus ring;
     // Return acts on the focused row as Space does; the relay row's menu
-    // opens from the keyboard with its custom relay entry; the switches are
+    // opens from the keyboard with its custom relay entry, and the row says
+    // so to a screen reader; the switches are
     // the kit's, "on" plainly on against the panel in both looks; a long
     // subtitle wraps instead of being cut.
     void panelByKeyboard_data()
@@ -457,6 +475,12 @@ private Q_SLOTS:
         QQuickItem *relay = tabTo(QStringLiteral("relay-section-readonly"));
         QVERIFY(relay);
         QVERIFY(ringShown(relay, "focusRing"));
+        // A screen reader hears how the keys open its menu, not the pointer's way.
+        QAccessible::setActive(true);
+        const QString said = QAccessible::queryAccessibleInterface(relay)->text(QAccessible::Description);
+        QAccessible::setActive(false);
+        QVERIFY2(said.contains(QLatin1String("Return")) && !said.contains(QLatin1String("click"), Qt::CaseInsensitive),
+                 qPrintable(said));
         QTest::keyClick(window, Qt::Key_Return);
         auto *custom = window->findChild<QObject *>(QStringLiteral("customRelayMenuItem"));
         QVERIFY(custom);
