@@ -95,7 +95,8 @@ ColumnLayout {
             leftPadding: 11
             rightPadding: 11
             Accessible.name: OutsideName.shown(machine.title)
-            Accessible.description: AccessibleIdentifiers.describe(objectName, selected ? "selected" : "unselected")
+            Accessible.description: AccessibleIdentifiers.describe(objectName, selected ? qsTr("macos.machine_picker.selected")
+                                                                                : qsTr("macos.machine_picker.unselected"))
             Accessible.selectable: true
             Accessible.selected: selected
             Accessible.onPressAction: clicked()

@@ -12,6 +12,7 @@
 #include <Account/RelayBoardContent.h>
 #include <Account/RelaySettings.h>
 #include <App/AppContext.h>
+#include <Foundation/LanguageManager.h>
 #include <Shell/MainWindowRouter.h>
 
 #include <RelayClientCore/EnrollmentPendingBackoff.h>
@@ -22,12 +23,14 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoroSignal>
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -608,7 +611,8 @@ private Q_SLOTS:
         QVERIFY(TestWait::until([switcher] { return switcher->property("openMenu").value<QObject *>() == nullptr; }, 2000));
     }
 
-    // The picker list: section title, loading row, one selectable row per Mac.
+    // The picker list: section title, loading row, one selectable row per Mac,
+    // the chosen one read as chosen in the user's language.
     void machinePicker()
     {
         QVERIFY(show("MachinePicker", {{QStringLiteral("sectionTitle"), QStringLiteral("Machines")},
@@ -649,6 +653,21 @@ private Q_SLOTS:
         QVERIFY(row->property("selected").toBool());
         QVERIFY(!find("servers-machines-pick-8")->property("selected").toBool());
         screenshot(QStringLiteral("machine-picker.png"));
+
+        // A screen reader hears the chosen row's state in the user's language.
+        LanguageManager::shared().attach(qmlEngine(m_page.get()));
+        QAccessible::setActive(true);
+        QAccessibleInterface *chosen = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->text(QAccessible::Description), QStringLiteral("selected"));
+        const auto restore = qScopeGuard([] {
+            LanguageManager::shared().setLanguage(QStringLiteral("en"));
+            QAccessible::setActive(false);
+        });
+        LanguageManager::shared().setLanguage(QStringLiteral("ja"));
+        const QString japanese = LanguageManager::text(QStringLiteral("macos.machine_picker.selected"));
+        QVERIFY(japanese != QStringLiteral("selected"));
+        QTRY_COMPARE_WITH_TIMEOUT(chosen->text(QAccessible::Description), japanese, 5000);
     }
 
     void boardContent_data()
