@@ -7,6 +7,7 @@
 #include "ScreenReaderObserver.h"
 
 #include <Foundation/AppVersionInfo.h>
+#include <Foundation/LanguageManager.h>
 #include <Platform/UrlOpener.h>
 
 #include <QFile>
@@ -58,8 +59,13 @@ TerminalPageHost::TerminalPageHost(QString paneId, UrlOpener &urlOpener, QUrl pa
         chooseChannel();
         followScreenReader();
         sendAccessibleName();
+        sendInputLabel();
         sendKeyboardFocus();
         Q_EMIT pageReady(context);
+    });
+    LanguageManager::follow(this, [this]() {
+        if (m_state == PageState::Loaded)
+            sendInputLabel();
     });
     m_refit.setSingleShot(true);
     m_refit.setInterval(refitDebounce);
@@ -213,6 +219,12 @@ void TerminalPageHost::sendAccessibleName()
     if (!m_accessibleName.isEmpty())
         m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetTitle"),
                                                 {PageScriptLiteral::string(m_accessibleName)}));
+}
+
+void TerminalPageHost::sendInputLabel()
+{
+    m_queue.file(TerminalPageCall::function(QStringLiteral("__termSetInputLabel"),
+                                            {PageScriptLiteral::string(LanguageManager::text(QStringLiteral("live_terminal.terminal_input")))}));
 }
 
 void TerminalPageHost::setKeyboardFocus(bool focused)

@@ -142,6 +142,8 @@ private:
     void followScreenReader();
     void setScreenReaderMode(bool active);
     void sendAccessibleName();
+    // The name of the terminal's input, in the app's language, again after a switch.
+    void sendInputLabel();
     void sendKeyboardFocus();
     // Nothing more goes to or comes from the page.
     void shutDownPage();

@@ -1,6 +1,6 @@
 // The terminal page in a real offscreen web view, loaded from the app's
-// resources and fed frames directly: what it shows, outside text kept as
-// data, a large stream while the view is hidden, web links, a paste the page
+// resources and fed frames directly: what it shows, its input named in the
+// app's language, outside text kept as data, a large stream while the view is hidden, web links, a paste the page
 // never makes on its own, and a page whose web process dies.
 #include "TerminalViewWindow.h"
 #include "WebEngineTestMain.h"
@@ -10,6 +10,7 @@
 #include "support/TestWait.h"
 
 #include <Foundation/AppVersionInfo.h>
+#include <Foundation/LanguageManager.h>
 #include <LiveTerminal/PageScriptLiteral.h>
 #include <LiveTerminal/TerminalPageStream.h>
 
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -195,6 +197,19 @@ private slots:
         // A click into the pane gives it back.
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(200, 200));
         QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, focused).toBool(), 10000);
+    }
+
+    // A screen reader names the terminal's input in the app's language, and
+    // again after a switch.
+    void theInputIsNamedInTheAppsLanguage()
+    {
+        TerminalViewWindow view;
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        const QString label = QStringLiteral("document.querySelector('.xterm-helper-textarea').getAttribute('aria-label')");
+        QTRY_COMPARE_WITH_TIMEOUT(runInPage(view, label).toString(), QStringLiteral("Terminal input"), 10000);
+        const auto restore = qScopeGuard([] { LanguageManager::shared().setLanguage(QStringLiteral("en")); });
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE_WITH_TIMEOUT(runInPage(view, label).toString(), QStringLiteral("Terminaleingabe"), 10000);
     }
 
     // The keyboard left on the window itself (the control that held it gone)

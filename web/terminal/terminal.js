@@ -617,6 +617,15 @@
     document.title = String(title);
   };
 
+  // What they call the terminal's input, in the app's language (xterm's own
+  // label is English).
+  window.__termSetInputLabel = function (label) {
+    Terminal.strings.promptLabel = String(label);
+    if (term.textarea) {
+      term.textarea.setAttribute('aria-label', String(label));
+    }
+  };
+
   // The wheel-scroll sensitivity changed while attached (the next init carries it too).
   window.__termSetScrollSensitivity = function (sensitivity) {
     const value = Number(sensitivity);
