@@ -109,7 +109,7 @@ Item {
             objectName: "machineMenuEntry-" + item.id
             text: OutsideName.shown(item.menuLabel)
             checkable: true
-            Accessible.name: item.menuLabel
+            Accessible.name: OutsideName.shown(item.menuLabel)
             Accessible.onPressAction: clicked()
             // Machine names come from the relay: shown as plain text.
             contentItem: Text {

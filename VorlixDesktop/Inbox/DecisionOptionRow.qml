@@ -33,7 +33,7 @@ AbstractButton {
     leftPadding: 8
     rightPadding: 8
     Accessible.role: answerable ? Accessible.Button : Accessible.StaticText
-    Accessible.name: option.key + " \u00B7 " + option.label + (mark !== "" ? " (" + mark + ")" : "")
+    Accessible.name: OutsideName.shown(option.key + " \u00B7 " + option.label) + (mark !== "" ? " (" + mark + ")" : "")
     Accessible.description: AccessibleIdentifiers.describe(objectName,
         answerable ? qsTr("macos.inbox_view.decision_confirm_hint") : "")
     Accessible.onPressAction: if (answerable) picked()
@@ -58,7 +58,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width - (why.visible ? why.width + 8 : 0)
                             - (markText.visible ? markText.implicitWidth + 4 : 0))
-            text: row.option.key + " \u00B7 " + row.option.label
+            text: OutsideName.shown(row.option.key + " \u00B7 " + row.option.label)
             textFormat: Text.PlainText
             font: FontScale.body
             color: content.textColor

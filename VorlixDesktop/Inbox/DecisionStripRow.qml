@@ -22,7 +22,7 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     implicitHeight: Math.max(44, content.implicitHeight + 8)
     Accessible.role: Accessible.Button
-    Accessible.name: headline
+    Accessible.name: TextBounds.name(OutsideName.shown(headline))
     Accessible.description: AccessibleIdentifiers.describe(objectName, meta.text)
     Accessible.onPressAction: activated()
     onClicked: activated()
@@ -48,7 +48,7 @@ AbstractButton {
             spacing: 2
             Text {
                 Layout.fillWidth: true
-                text: row.headline
+                text: OutsideName.shown(row.headline)
                 textFormat: Text.PlainText
                 font: FontScale.body
                 color: VovevTheme.textPrimary

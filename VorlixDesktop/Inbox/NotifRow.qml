@@ -25,8 +25,8 @@ Item {
     objectName: "inbox-notification-" + notificationId
     implicitHeight: content.implicitHeight + 16
     Accessible.role: read ? Accessible.StaticText : Accessible.Button
-    Accessible.name: title
-    Accessible.description: AccessibleIdentifiers.describe(objectName, body)
+    Accessible.name: TextBounds.name(OutsideName.shown(title))
+    Accessible.description: AccessibleIdentifiers.describe(objectName, TextBounds.name(OutsideName.shownText(body)))
     Accessible.onPressAction: if (!read) readRequested()
 
     InboxRowBackground {
@@ -55,7 +55,7 @@ Item {
             spacing: 2
             Text {
                 Layout.fillWidth: true
-                text: row.title
+                text: OutsideName.shown(row.title)
                 textFormat: Text.PlainText
                 font: FontScale.body
                 color: row.read ? VovevTheme.textMuted : VovevTheme.textPrimary
@@ -68,7 +68,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.maximumHeight: fontMetrics.lineSpacing * 2 + 2
                 clip: true
-                text: row.body
+                text: OutsideName.shownText(row.body)
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
@@ -77,7 +77,7 @@ Item {
                 color: VovevTheme.textMuted
                 selectionColor: VovevColor.opacity(VovevTheme.accent, 0.35)
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: TextBounds.name(text)
                 FontMetrics { id: fontMetrics; font: FontScale.footnote }
             }
             InboxTag {

@@ -176,7 +176,7 @@ Item {
                 id: list
                 objectName: "inboxMessageList"
                 Accessible.role: Accessible.List
-                Accessible.name: detail.conversation.openThreadTitle
+                Accessible.name: TextBounds.name(OutsideName.shown(detail.conversation.openThreadTitle))
                 Accessible.description: AccessibleIdentifiers.describe(objectName)
                 anchors.fill: parent
                 visible: detail.conversation.messagesState.isLoaded

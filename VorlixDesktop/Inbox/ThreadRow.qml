@@ -39,8 +39,8 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     implicitHeight: content.implicitHeight + 16
     Accessible.role: Accessible.Button
-    Accessible.name: agentDisplay
-    Accessible.description: AccessibleIdentifiers.describe(objectName, lastPreview)
+    Accessible.name: TextBounds.name(OutsideName.shown(agentDisplay))
+    Accessible.description: AccessibleIdentifiers.describe(objectName, TextBounds.name(OutsideName.shown(lastPreview)))
     Accessible.onPressAction: openRequested()
     onClicked: openRequested()
 
@@ -126,8 +126,9 @@ AbstractButton {
                 }
             }
             Text {
+                objectName: "inbox-thread-preview"
                 Layout.fillWidth: true
-                text: row.lastPreview
+                text: OutsideName.shown(row.lastPreview)
                 textFormat: Text.PlainText
                 font: FontScale.footnote
                 color: VovevTheme.textMuted

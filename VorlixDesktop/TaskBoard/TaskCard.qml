@@ -170,9 +170,9 @@ Item {
                 objectName: "cardResult"
                 visible: card.status !== "needs_fix" && card.result !== ""
                 Layout.fillWidth: true
-                text: "\u00B7 " + card.result
+                text: "\u00B7 " + OutsideName.shown(card.result)
                 textFormat: Text.PlainText
-                Accessible.name: card.result
+                Accessible.name: TextBounds.name(OutsideName.shown(card.result))
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font: FontScale.footnote

@@ -1,6 +1,7 @@
 #include "ActionableFailureResolver.h"
 
 #include <Foundation/RelayErrorPresentation.h>
+#include <UiKit/OutsideName.h>
 #include <UiKit/RelayErrorRemedies.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
@@ -20,7 +21,8 @@ ActionableFailure ActionableFailureResolver::resolve(const RelayFailure &failure
     ActionableFailure shown;
     if (failure.isNone())
         return shown;
-    shown.message = failure.text();
+    // The relay's or a tool's own words within it are outside text.
+    shown.message = OutsideName::displayText(failure.text());
     const auto explanation = failure.explanation();
     const RelayErrorAction action = explanation ? explanation->action : RelayErrorAction::TryAgain;
     if (explanation)

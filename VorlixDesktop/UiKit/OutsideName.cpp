@@ -26,16 +26,31 @@ char16_t visibleControl(char16_t c)
 
 } // namespace
 
-QString OutsideName::display(const QString &name)
+namespace {
+
+QString cleaned(const QString &text, bool keepsLines)
 {
     QString shown;
-    shown.reserve(name.size());
-    for (const QChar each : name) {
+    shown.reserve(text.size());
+    for (const QChar each : text) {
         const char16_t c = each.unicode();
         if (reordersText(c))
             continue;
-        const char16_t visible = visibleControl(c);
+        const bool kept = keepsLines && (c == u'\n' || c == u'\t');
+        const char16_t visible = kept ? 0 : visibleControl(c);
         shown.append(QChar(visible ? visible : c));
     }
     return shown;
+}
+
+} // namespace
+
+QString OutsideName::display(const QString &name)
+{
+    return cleaned(name, false);
+}
+
+QString OutsideName::displayText(const QString &text)
+{
+    return cleaned(text, true);
 }

@@ -11,6 +11,8 @@
 // characters (escape, line breaks, tabs, …) are drawn as visible symbols
 // instead of boxes or breaks. Every view shows such a name through it:
 //     text: OutsideName.shown(card.deviceName)
+// A longer outside text (a message, a preview, a relay's or a tool's words)
+// goes through `shownText`, which keeps its line breaks and tabs.
 class OutsideName : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,5 +22,7 @@ public:
     using QObject::QObject;
 
     static QString display(const QString &name);
+    static QString displayText(const QString &text);
     Q_INVOKABLE QString shown(const QString &name) const { return display(name); }
+    Q_INVOKABLE QString shownText(const QString &text) const { return displayText(text); }
 };

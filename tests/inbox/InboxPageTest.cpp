@@ -6,7 +6,8 @@
 // first; files and the signed-out panel; a thread opens at its newest
 // message and a decision jump lands on its card, both on screen; long
 // unbroken messages let the list rest; the rows' ages follow a language
-// switch. Rendered light and dark for review.
+// switch; outside texts read in their written order. Rendered light and dark
+// for review.
 
 #include "InboxAccount.h"
 #include "InboxRecords.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QAccessible>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -511,6 +514,45 @@ private Q_SLOTS:
         QVERIFY(expectAtLeast(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("%1\u5206"), 1));
         LanguageManager::shared().setLanguage(QStringLiteral("en"));
         QVERIFY(expectAtLeast(age(QStringLiteral("inbox-notification-n1"), QStringLiteral("inbox-notification-age")), QStringLiteral("%1m"), 1));
+    }
+
+    // Outside texts with characters that reorder text (a right-to-left
+    // override) read in the order they were written, to the eye and to a
+    // screen reader: a thread's name and preview, a notification's title and
+    // body.
+    void outsideTextsReadInTheirWrittenOrder()
+    {
+        const QChar override(0x202E);
+        json thread = InboxRecords::threadJson("spoof", "Ops\u202Eevil\u202C", InboxRecords::nowMs(), 1);
+        thread["lastPreview"] = "Approved: \u202Edeploy to prod\u202C";
+        m_inbox->putThread(thread);
+        m_inbox->setNotifications(json::array({{{"id", "n9"}, {"title", "Build \u202Edeliaf\u202C"},
+                                                {"body", "ci \u2067log\u2069"}, {"kind", "task_done"},
+                                                {"createdAtMs", int64_t(InboxRecords::nowMs())}}}));
+        QVERIFY(m_inbox->waitForOpenStreams(1));
+        QCOMPARE(m_inbox->signalChange(), 1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = shown(QStringLiteral("inbox-thread-spoof"))), 10000);
+        QQuickItem *preview = visibleNamed(row, QStringLiteral("inbox-thread-preview"));
+        QVERIFY(preview);
+        QCOMPARE(preview->property("text").toString(), QStringLiteral("Approved: deploy to prod"));
+        QAccessible::setActive(true);
+        const auto restore = qScopeGuard([] { QAccessible::setActive(false); });
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), QStringLiteral("Opsevil"));
+        QVERIFY(!named->text(QAccessible::Description).contains(override));
+
+        m_app->click(shown(QStringLiteral("inbox-segment-notifications")));
+        QQuickItem *notification = nullptr;
+        QTRY_VERIFY((notification = shown(QStringLiteral("inbox-notification-n9"))));
+        QAccessibleInterface *note = QAccessible::queryAccessibleInterface(notification);
+        QVERIFY(note);
+        QCOMPARE(note->text(QAccessible::Name), QStringLiteral("Build deliaf"));
+        for (QQuickItem *each : notification->findChildren<QQuickItem *>()) {
+            const QString text = each->property("text").toString();
+            QVERIFY2(!text.contains(override) && !text.contains(QChar(0x2067)), qPrintable(text));
+        }
     }
 
     void aChangePushedOnTheStreamShowsWithoutAReload()

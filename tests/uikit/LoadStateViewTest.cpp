@@ -34,8 +34,9 @@ private:
 };
 
 // The one load state and its view, bound to a store as pages bind it: each
-// kind draws its own row and only it, and a failure or notice already on
-// screen is worded again when the store announces it after a language switch.
+// kind draws its own row and only it, a failure or notice already on screen
+// is worded again when the store announces it after a language switch, and a
+// relay's own words in a failure read in their written order.
 class LoadStateViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void shownTextsFollowTheLanguage_data();
     void shownTextsFollowTheLanguage();
     void aLongFailureKeepsItsTitleAndButtonInView();
+    void aRelaysWordsReadInTheirWrittenOrder();
     void theCompactFormIsOneRowWithItsAction_data();
     void theCompactFormIsOneRowWithItsAction();
 
@@ -201,6 +203,18 @@ void LoadStateViewTest::aLongFailureKeepsItsTitleAndButtonInView()
     QQuickItem *text = row(failed, QStringLiteral("emptyStateMessage"));
     QVERIFY(text);
     QCOMPARE(text->property("text").toString(), message);
+}
+
+// The relay's own words, with a right-to-left override in them, read in
+// the order written (the lines they run over kept).
+void LoadStateViewTest::aRelaysWordsReadInTheirWrittenOrder()
+{
+    QQmlEngine engine;
+    auto view = makeView(engine, LoadState::failed(RelayFailure::refusal(QStringLiteral("quota \u202Edesaeler\u202C\nretry later"), 500)));
+    QVERIFY(view);
+    const QString message = shownMessage(view.get(), QStringLiteral("loadStateFailed"));
+    QVERIFY2(!message.contains(QChar(0x202E)) && !message.contains(QChar(0x202C)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("quota desaeler\nretry later")), qPrintable(message));
 }
 
 void LoadStateViewTest::theCompactFormIsOneRowWithItsAction_data()

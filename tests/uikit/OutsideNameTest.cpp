@@ -3,12 +3,15 @@
 #include <UiKit/OutsideName.h>
 
 // An outside name as views show it: nothing in it reorders the text around it,
-// and its control characters are seen rather than drawn as boxes or breaks.
+// and its control characters are seen rather than drawn as boxes or breaks;
+// a longer outside text the same, its lines kept.
 class OutsideNameTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void shown_data();
     void shown();
+    void shownText_data();
+    void shownText();
 };
 
 void OutsideNameTest::shown_data()
@@ -36,6 +39,25 @@ void OutsideNameTest::shown()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(OutsideName::display(name), expected);
+}
+
+// A longer outside text (a message, a preview) keeps its lines and tabs;
+// the rest is as for a name.
+void OutsideNameTest::shownText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lines and a tab stay") << QStringLiteral("a\nb\tc") << QStringLiteral("a\nb\tc");
+    QTest::newRow("override reversing a word") << QStringLiteral("Deploy \u202Eyes\u202C?") << QStringLiteral("Deploy yes?");
+    QTest::newRow("carriage return and escape") << QStringLiteral("a\r\x1b[2J") << QStringLiteral("a\u240D\u241B[2J");
+    QTest::newRow("isolates and marks") << QStringLiteral("\u2067x\u2069\u200F") << QStringLiteral("x");
+}
+
+void OutsideNameTest::shownText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(OutsideName::displayText(text), expected);
 }
 
 VORLIX_TEST_MAIN_CORE(OutsideNameTest)
