@@ -31,6 +31,21 @@ QAccessibleInterface *controlFactory(const QString &, QObject *object)
     return new ControlAccessible(static_cast<QQuickItem *>(object), QAccessible::uniqueId(qtView));
 }
 
+// Whether `control` is what has the keyboard to assistive technologies: the
+// item that has it, or the nearest item above it they see (a page holding
+// the keyboard through an item of its own that they do not).
+bool holdsKeyboard(QQuickItem *control)
+{
+    const QQuickWindow *window = control->window();
+    for (QQuickItem *item = window ? window->activeFocusItem() : nullptr; item; item = item->parentItem()) {
+        if (item == control)
+            return true;
+        if (QAccessible::queryAccessibleInterface(item))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 void ControlAccessible::installFactory()
@@ -154,8 +169,7 @@ QAccessible::State ControlAccessible::state() const
         state.checkable = true;
         state.checked = m_control->property("checked").toBool();
     }
-    const QQuickWindow *window = m_control->window();
-    state.focused = state.focused && window && window->activeFocusItem() == m_control;
+    state.focused = state.focused && holdsKeyboard(m_control);
     return state;
 }
 

@@ -16,8 +16,9 @@ using namespace std::chrono_literals;
 // bus), until focus comes round or leaves the page: each control Tab reaches
 // draws a focus ring (a screen crop of it focused differs from the same crop
 // before Tab reached it by more than a caret), follows the one before in
-// reading order and reads as enabled, and each control that reads as enabled
-// is one Tab reaches. Every fault of a page is listed.
+// reading order, reads as enabled and is the one object that reads as
+// focused, and each control that reads as enabled is one Tab reaches. Every
+// fault of a page is listed.
 class FocusRingWalkTest : public QObject {
     Q_OBJECT
 
@@ -122,6 +123,16 @@ class FocusRingWalkTest : public QObject {
             over = !reader().holds(place, *focused) || (!reached.isEmpty() && *focused == reached.constFirst());
             if (over)
                 break;
+            // The keyboard is in one place: no group around the control says it has it too.
+            QStringList alsoFocused;
+            for (const AccessibleReader::Node &each : reader().findAll(window, [&](const AccessibleReader::Node &node) {
+                     return node != *focused && reader().role(node) != QLatin1String("frame")
+                         && reader().has(node, AccessibleReader::State::Focused);
+                 }))
+                alsoFocused << label(each);
+            if (!alsoFocused.isEmpty())
+                faults << label(*focused) + QStringLiteral(" has the keyboard, and these say so too: ")
+                        + alsoFocused.join(QStringLiteral(", "));
             if (reached.contains(*focused)) {
                 faults << QStringLiteral("Tab circles from ") + label(*previous) + QStringLiteral(" back to ")
                         + label(*focused) + QStringLiteral(", never reaching ") + label(reached.constFirst());

@@ -457,7 +457,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!target.isEmpty());
-        const auto modes = reader().find(s.window, QStringLiteral("grouping"), QStringLiteral("Theme mode"));
+        const auto modes = reader().find(s.window, QStringLiteral("panel"), QStringLiteral("Theme mode"));
         QVERIFY2(modes, qPrintable(report()));
         QStringList modeNames;
         int chosenModes = 0;
@@ -484,7 +484,7 @@ private Q_SLOTS:
         for (const char *group : {"Terminal history limit", "Held-key repeat speed"}) {
             const QString name = QString::fromLatin1(group);
             QVERIFY2(tabUntil([&](const AccessibleReader::Node &) {
-                         return reader().find(s.window, QStringLiteral("grouping"), name).has_value();
+                         return reader().find(s.window, QStringLiteral("panel"), name).has_value();
                      }, 60),
                      qPrintable(name + QLatin1Char('\n') + report()));
         }

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY2(reader().openSurface(m_window, QStringLiteral("Settings"), 20s), qPrintable(report()));
         QVERIFY2(reader().waitFor(m_window, QStringLiteral("heading"), QStringLiteral("Appearance"), 20s),
                  qPrintable(report()));
-        const auto picker = reader().scrollTo(m_window, QStringLiteral("grouping"), QStringLiteral("Terminal history limit"), 20s);
+        const auto picker = reader().scrollTo(m_window, QStringLiteral("panel"), QStringLiteral("Terminal history limit"), 20s);
         QVERIFY2(picker, qPrintable(report()));
         QCOMPARE(reader().description(*picker), QStringLiteral("terminalHistoryLimitPicker"));
         const auto all = reader().find(*picker, QStringLiteral("radio button"), QStringLiteral("All"));

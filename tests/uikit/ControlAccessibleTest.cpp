@@ -184,6 +184,32 @@ private Q_SLOTS:
         QCOMPARE(focused, QStringList{QStringLiteral("button")});
         QAccessible::setActive(false);
     }
+
+    // A page that holds the keyboard through an item of its own that no
+    // screen reader sees reads as focused itself.
+    void aPageHoldingTheKeyboardReadsAsFocused()
+    {
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport Vorlix.UiKit\n"
+                          "Window { width: 300; height: 200; visible: true\n"
+                          " FocusScope { objectName: \"page\"; anchors.fill: parent; focus: true\n"
+                          "  Accessible.role: Accessible.Pane; Accessible.name: \"Settings\"\n"
+                          "  Item { objectName: \"holder\"; anchors.fill: parent; focus: true\n"
+                          "   GlassButton { text: \"Go\" } } } }\n",
+                          QUrl(QStringLiteral("qrc:/page.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem()->objectName() == QLatin1String("holder"));
+        QAccessible::setActive(true);
+        QAccessibleInterface *page = QAccessible::queryAccessibleInterface(
+            QmlRenderer::findItem(window->contentItem(), QStringLiteral("page")));
+        QVERIFY(page);
+        QVERIFY(page->state().focused);
+        QAccessible::setActive(false);
+    }
 };
 
 VORLIX_TEST_MAIN_GUI(ControlAccessibleTest)
