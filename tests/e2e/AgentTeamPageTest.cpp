@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 // made from the page (the create menu and the form, driven over the
 // accessibility bus and the keyboard) is real panes in the daemon's tmux,
 // which the page's roster and the Live Terminal's sidebar show under the
-// team; Stop, pressed twice, completes one task; Remove on one of two
+// team, each row named apart, and its creation an alert; Stop, pressed twice, completes one task; Remove on one of two
 // teams of one project names both, while Cancel removes neither; and a team
 // of that project made while the dialog is open is not removed by its
 // confirmation, which names it and asks again.
@@ -224,6 +225,10 @@ private Q_SLOTS:
                      },
                      40s),
                  qPrintable(report()));
+        // An alert, as a screen reader is told of it.
+        QVERIFY2(reader().find(s.window, QStringLiteral("alert message"),
+                               QStringLiteral("Agent team created for \u201CShop API\u201D (1 mgr + 3 claude workers, sonnet).")),
+                 qPrintable(report()));
         const QStringList panes = tmux({QStringLiteral("list-panes"), QStringLiteral("-a"), QStringLiteral("-F"),
                                         QStringLiteral("#{pane_id} #{@vorlix-crew-id} #{@vorlix-crew-role}")})
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -272,6 +277,26 @@ private Q_SLOTS:
                      },
                      30s),
                  qPrintable(report()));
+        // Its rows, which share the team's label, each read a name of their
+        // own: the pane's id, and the manager's role on the manager's.
+        QStringList names;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         names.clear();
+                         for (const QString &pane : std::as_const(s.panes)) {
+                             const auto row = reader().showPaneRow(*list, pane, QStringLiteral("Shop API"), 2s);
+                             if (row)
+                                 names << reader().name(*row);
+                         }
+                         return names.size() == s.panes.size();
+                     },
+                     30s),
+                 qPrintable(names.join(QLatin1Char('\n')) + report()));
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QVERIFY2(names.at(i).contains(s.panes.at(i)), qPrintable(names.at(i)));
+            QCOMPARE(names.at(i).contains(QLatin1String(", Manager,")), i == 0);
+        }
         QVERIFY2(open(QStringLiteral("Agent Team")), qPrintable(report()));
     }
 
