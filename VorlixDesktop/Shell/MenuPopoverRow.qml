@@ -34,14 +34,16 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
+            // Wraps, as the subtitle does: a title may be a whole sentence
+            // (a failed update's reason), read whole in every language.
             Text {
+                objectName: "menuRowTitle"
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
                 Accessible.name: text
                 Accessible.ignored: !row.textsAccessible
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 font: FontScale.menuRow
                 color: VovevTheme.textPrimary
             }

@@ -205,8 +205,8 @@ GlassWindowRoot {
                             text: qsTr(panel.model.status.label)
                             textFormat: Text.PlainText
                             Accessible.name: text
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            // Whole in every language: it wraps.
+                            wrapMode: Text.Wrap
                             font: FontScale.menuRowEmphasis
                             color: VovevTheme.textPrimary
                         }
@@ -245,8 +245,6 @@ GlassWindowRoot {
                         textFormat: Text.PlainText
                         Accessible.name: text
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
                         font: FontScale.menuRow
                         color: VovevTheme.textMuted
                     }

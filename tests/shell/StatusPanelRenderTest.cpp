@@ -498,6 +498,62 @@ private Q_SLOTS:
         QVERIFY(!subtitle->property("truncated").toBool());
     }
 
+    // The panel's longest texts show whole in every language: the daemon's
+    // status and what it means, and a failed update check's reason.
+    void longTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QVariantMap>("daemon");
+        const QVariantMap noAgent{{QStringLiteral("running"), true}, {QStringLiteral("paired"), true},
+                                  {QStringLiteral("hasAgentBinary"), false}};
+        for (const char *language : {"en", "de", "ja", "ko", "zh-Hans"}) {
+            QTest::addRow("%s, no agent", language) << QString::fromLatin1(language) << noAgent;
+            QTest::addRow("%s, stopped", language) << QString::fromLatin1(language) << QVariantMap();
+        }
+    }
+    void longTextsShowWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QVariantMap, daemon);
+        PanelFixture fixture;
+        const QString before = LanguageManager::shared().language();
+        const auto restore = qScopeGuard([&] { LanguageManager::shared().setLanguage(before); });
+        LanguageManager::shared().setLanguage(language);
+        fixture.setDaemon(daemon);
+        fixture.setUpdate({{QStringLiteral("kind"), QStringLiteral("failed")},
+                           {QStringLiteral("message"), QStringLiteral("relay_failure.no_reply.host_not_found")}});
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(panelWindow(300, "1000"), QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *failedRow = window->findChild<QQuickItem *>(QStringLiteral("updateFailedRow"));
+        QVERIFY(failedRow);
+        QTRY_VERIFY(failedRow->isVisible());
+        const QString reason = LanguageManager::text(QStringLiteral("relay_failure.no_reply.host_not_found"));
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = QmlRenderer::findItem(failedRow, QStringLiteral("menuRowTitle")))
+                    && title->property("text").toString() == reason);
+        const QList<QQuickItem *> texts{window->findChild<QQuickItem *>(QStringLiteral("statusLabel")),
+                                        window->findChild<QQuickItem *>(QStringLiteral("statusDetail")), title};
+        QVERIFY(texts.at(0) && texts.at(1));
+        QVERIFY(!texts.at(1)->property("text").toString().isEmpty());
+        TestWait::run(100);
+        for (QQuickItem *text : texts) {
+            const QString shown = text->property("text").toString();
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
+            QVERIFY2(text->property("contentWidth").toDouble() <= text->width() + 1,
+                     qPrintable(QStringLiteral("%1: %2 wide in %3").arg(shown).arg(text->property("contentWidth").toDouble()).arg(text->width())));
+        }
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window),
+                                      QStringLiteral("status-panel-long-texts-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
     void mainWindowPages_data()
     {
         QTest::addColumn<QString>("surface");
