@@ -42,7 +42,6 @@ Item {
             Switch {
                 id: toggle
                 palette.dark: VovevTheme.accent
-                palette.midlight: VovevTheme.pressedFill
                 objectName: "routing-team-edit-" + editor.kind + "-enabled"
                 checked: editor.isEnabled
                 Accessible.name: editor.label

@@ -116,7 +116,6 @@ Item {
             Switch {
                 id: toggle
                 palette.dark: VovevTheme.accent
-                palette.midlight: VovevTheme.pressedFill
                 objectName: "routing-agent-" + row.kind + "-enabled"
                 checked: row.isEnabled
                 Accessible.name: row.label

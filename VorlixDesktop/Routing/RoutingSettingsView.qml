@@ -242,8 +242,7 @@ GlassWindowRoot {
                                     Switch {
                                         id: capabilitySwitch
                                         palette.dark: VovevTheme.accent
-                                        palette.midlight: VovevTheme.pressedFill
-                                        objectName: "routing-capability-fit-enabled"
+                                                                objectName: "routing-capability-fit-enabled"
                                         checked: page.store.capabilityFitEnabled
                                         Accessible.name: qsTr("macos.routing_settings_view.capability_aware_routing")
                                         Accessible.description: AccessibleIdentifiers.describe(objectName)

@@ -24,7 +24,8 @@ Switch {
         color: control.checked ? control.onTrack : control.offTrack
         opacity: control.enabled ? 1 : 0.45
         border.width: 1
-        border.color: control.checked ? control.onTrack : VovevTheme.hairline
+        // Off, its edge stands out from the page at 3:1.
+        border.color: control.checked ? control.onTrack : VovevTheme.controlEdge
 
         Rectangle {
             objectName: "switchFocusRing"

@@ -23,6 +23,12 @@ Item {
 
     readonly property bool forcesDark: active && ThemeManager.preference !== "light"
     VovevTheme.scheme: forcesDark ? VovevTheme.Dark : VovevTheme.Inherit
+    // The Basic style's own controls inside draw from the tokens: an off
+    // switch's track, a slider's groove and a handle's rim in the control
+    // edge, what is on or filled in the accent.
+    palette.midlight: VovevTheme.controlEdge
+    palette.mid: VovevTheme.controlEdge
+    palette.dark: VovevTheme.accent
     VovevTheme.foregroundToken: active ? "textPrimaryOnWallpaper" : ""
     WallpaperEnvironment.photoLayer: underlay.item && underlay.item.hasImage ? underlay.item : null
 

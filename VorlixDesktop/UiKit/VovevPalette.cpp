@@ -69,7 +69,9 @@ TOKEN(statusOk, rgb(24, 81, 45), rgb(161, 242, 187))
 TOKEN(statusWarn, rgb(107, 66, 0), rgb(255, 225, 155))
 TOKEN(statusErr, rgb(137, 40, 48), rgb(255, 192, 184))
 TOKEN(statusInfo, rgb(32, 78, 122), rgb(192, 222, 255))
-TOKEN(textPrimary, rgb(27, 36, 48), white(0.92))
+// The dark look's words are opaque white: on a selected row's tint under a
+// chip's fill, 92 % white stayed just under 4.5:1 as drawn.
+TOKEN(textPrimary, rgb(27, 36, 48), white())
 TOKEN(textMuted, rgb(68, 78, 92), white(0.74))
 TOKEN(agentCodex, rgb(46, 139, 122), rgb(83, 184, 164))
 TOKEN(agentGemini, rgb(122, 82, 196), rgb(180, 143, 240))
@@ -87,6 +89,11 @@ TOKEN(sidebarChromeMutedTextOnWallpaper, white(0.82), white(0.82))
 TOKEN(sidebarChromeControlBorderOnWallpaper, white(0.14), white(0.14))
 TOKEN(textPrimaryOnDarkWallpaperIsland, white(), white())
 TOKEN(textMutedOnDarkWallpaperIsland, white(0.66), white(0.66))
+// The edge of a control drawn without words and of a chart's mark: an off
+// switch's track, a slider's groove, a handle's rim, a day without
+// activity. It stands out at 3:1 from every surface of its look, the light
+// page's wash over the darkest photo included.
+TOKEN(controlEdge, rgb(96, 104, 116), rgb(135, 145, 158))
 TOKEN(textMutedTitleOnWallpaperDark, white(1.0), white(1.0))
 
 #undef TOKEN

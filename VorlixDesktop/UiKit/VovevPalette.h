@@ -19,7 +19,7 @@ class UserDefaults;
     X(sidebarChromeTextOnWallpaper) X(sidebarChromeMutedTextOnWallpaper)                          \
     X(sidebarChromeControlBorderOnWallpaper) X(textPrimaryOnDarkWallpaperIsland)                   \
     X(textMutedOnDarkWallpaperIsland) X(textMutedTitleOnWallpaperDark) X(systemGreen)              \
-    X(systemOrange) X(systemOrangeText)
+    X(systemOrange) X(systemOrangeText) X(controlEdge)
 
 namespace VovevPalette {
 

@@ -70,6 +70,7 @@ class VovevThemeAttached : public InheritedAttached {
     Q_PROPERTY(QColor systemGreen READ systemGreen NOTIFY paletteChanged)
     Q_PROPERTY(QColor systemOrange READ systemOrange NOTIFY paletteChanged)
     Q_PROPERTY(QColor systemOrangeText READ systemOrangeText NOTIFY paletteChanged)
+    Q_PROPERTY(QColor controlEdge READ controlEdge NOTIFY paletteChanged)
 public:
     enum Scheme { Inherit, Light, Dark };
     Q_ENUM(Scheme)
@@ -136,6 +137,7 @@ public:
     QColor systemGreen() const { return VovevPalette::systemGreen().resolve(m_dark); }
     QColor systemOrange() const { return VovevPalette::systemOrange().resolve(m_dark); }
     QColor systemOrangeText() const { return VovevPalette::systemOrangeText().resolve(m_dark); }
+    QColor controlEdge() const { return VovevPalette::controlEdge().resolve(m_dark); }
     // The colour of a tone here.
     Q_INVOKABLE QColor tone(int tone) const;
 

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void accentReadsOnTheLightPage();
     void statusWordsReadOnTheLightPage_data();
     void statusWordsReadOnTheLightPage();
+    void controlEdgeStandsOutOnEverySurface();
     void composeLogWritesEachCombinationOnce();
 };
 
@@ -51,7 +52,7 @@ void ThemeTokensTest::themedTokens_data()
     QTest::newRow("hoverFill") << "hoverFill" << rgba(0, 0, 0, 0.06) << rgba(255, 255, 255, 0.09);
     QTest::newRow("pressedFill") << "pressedFill" << rgba(0, 0, 0, 0.10) << rgba(255, 255, 255, 0.12);
     QTest::newRow("statusErr") << "statusErr" << rgba(137, 40, 48) << rgba(255, 192, 184);
-    QTest::newRow("textPrimary") << "textPrimary" << rgba(27, 36, 48) << rgba(255, 255, 255, 0.92);
+    QTest::newRow("textPrimary") << "textPrimary" << rgba(27, 36, 48) << rgba(255, 255, 255);
     QTest::newRow("terminalCanvasFill plain") << "terminalCanvasFill" << rgba(29, 32, 39) << rgba(29, 32, 39);
     QTest::newRow("unknown is transparent") << "nope" << QColor(Qt::transparent) << QColor(Qt::transparent);
 }
@@ -204,6 +205,22 @@ void ThemeTokensTest::statusWordsReadOnTheLightPage()
         // The wash is found by bisection: muted text reads at 4.5 to within its step.
         QVERIFY2(ratio >= 4.5 - 1e-3, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), under.name()).arg(ratio)));
     }
+}
+
+// The edge of a control drawn without words (an off switch, a slider's
+// groove) and a chart's empty day stand out at 3:1 from every surface of
+// their look: the light page's wash over the darkest photo too.
+void ThemeTokensTest::controlEdgeStandsOutOnEverySurface()
+{
+    const QColor light = VovevPalette::controlEdge().light;
+    const QColor page = Contrast::over(VovevPalette::base().light, Qt::black, WallpaperSurfaceTokens::lightPageWash());
+    for (const QColor &under : {VovevPalette::base().light, VovevPalette::panel().light, VovevPalette::panelLight().light, page})
+        QVERIFY2(Contrast::ratio(light, under) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(light.name(), under.name()).arg(Contrast::ratio(light, under))));
+    const QColor dark = VovevPalette::controlEdge().dark;
+    for (const QColor &under : {VovevPalette::base().dark, VovevPalette::panel().dark, VovevPalette::panelLight().dark})
+        QVERIFY2(Contrast::ratio(dark, under) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(dark.name(), under.name()).arg(Contrast::ratio(dark, under))));
 }
 
 namespace {
