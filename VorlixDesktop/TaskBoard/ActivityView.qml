@@ -249,10 +249,16 @@ Item {
                             font: FontScale.subtitle
                             color: VovevTheme.textPrimary
                         }
+                        // On a wallpaper the chart lies on a tint of its look
+                        // (black in the dark one, the page's own base in the
+                        // light one), so its bars keep their look's ink.
                         Rectangle {
+                            objectName: "chartBackdrop"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 44 + 8
-                            color: page.wallpaperActive ? Qt.rgba(0, 0, 0, page.chartTint) : "transparent"
+                            color: !page.wallpaperActive ? "transparent"
+                                : VovevTheme.dark ? Qt.rgba(0, 0, 0, page.chartTint)
+                                : VovevColor.opacity(VovevTheme.base, page.chartTint)
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 6
@@ -270,7 +276,7 @@ Item {
                                         required property string duration
                                         Layout.fillWidth: true
                                         Layout.fillHeight: true
-                                        Accessible.role: Accessible.StaticText
+                                        Accessible.role: Accessible.Graphic
                                         Accessible.name: tip.text
                                         Rectangle {
                                             objectName: "chartBar"
@@ -278,9 +284,10 @@ Item {
                                             width: parent.width
                                             height: bar.barHeight
                                             radius: 2
-                                            color: VovevTheme.accent
-                                            opacity: bar.hasActivity ? (page.wallpaperActive ? 1.0 : 0.85)
-                                                                     : (page.wallpaperActive ? 0.45 : 0.15)
+                                            // A day without activity is a mark in the
+                                            // control edge, seen as the bars are.
+                                            color: bar.hasActivity ? VovevTheme.accent : VovevTheme.controlEdge
+                                            opacity: bar.hasActivity && !page.wallpaperActive ? 0.85 : 1.0
                                         }
                                         HoverHandler { id: barHover }
                                         PlainToolTip {
