@@ -23,7 +23,10 @@ TextField {
 
     background: Rectangle {
         radius: 0
-        color: VovevColor.opacity(VovevTheme.hoverFill, 0.55)
+        // A wash of the page's own base: lighter under the light look's
+        // dark words, darker under the dark look's light ones, so its
+        // placeholder reads as on the page.
+        color: VovevColor.opacity(VovevTheme.base, 0.55)
         border.width: 1
         border.color: field.activeFocus ? VovevColor.opacity(VovevTheme.accent, 0.45) : VovevTheme.hairline
     }

@@ -158,7 +158,10 @@ Item {
                         Keys.onEnterPressed: if (enabled) clicked()
                         contentItem: RowLayout {
                             spacing: 8
+                            // The option's number (the digit the agent takes),
+                            // read with the option.
                             Text {
+                                objectName: "approvalOptionNumber"
                                 Layout.minimumWidth: 16
                                 Layout.alignment: Qt.AlignTop
                                 horizontalAlignment: Text.AlignHCenter
@@ -166,6 +169,8 @@ Item {
                                 textFormat: Text.PlainText
                                 font: FontScale.mono
                                 color: VovevTheme.textMuted
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                             }
                             Text {
                                 Layout.fillWidth: true

@@ -11,7 +11,9 @@ TextField {
 
     objectName: "sidebarSearchField"
     color: textColor
-    placeholderTextColor: VovevColor.opacity(textColor, 0.74)
+    // Nearly the text's own colour: on the sidebar's floor over a photo a
+    // fainter one dips under 4.5:1.
+    placeholderTextColor: VovevColor.opacity(textColor, 0.9)
     font: FontScale.body
     background: null
     leftPadding: 0
