@@ -68,7 +68,7 @@ bool AccessibilityDesktop::startXServer(QString *why)
     m_xServer.setChildProcessModifier([] { ::setpgid(0, 0); });
     m_xServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1280x900x24")});
+                           QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height())});
     if (!m_xServer.waitForStarted(startBoundMs)) {
         *why = QStringLiteral("Xvfb did not start: ") + m_xServer.errorString();
         return false;
@@ -230,6 +230,21 @@ bool AccessibilityDesktop::pressKeys(qint64 pid, const QString &keys) const
         return false;
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.constLast()});
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return true;
+}
+
+bool AccessibilityDesktop::resizeWindow(qint64 pid, const QSize &size) const
+{
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(pid)})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (windows.isEmpty())
+        return false;
+    xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), windows.constLast(), QString::number(size.width()),
+             QString::number(size.height())});
+    // Wholly on the screen.
+    xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), windows.constLast(), QStringLiteral("0"),
+             QStringLiteral("0")});
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -26,6 +27,8 @@ public:
     AccessibilityDesktop(const AccessibilityDesktop &) = delete;
     AccessibilityDesktop &operator=(const AccessibilityDesktop &) = delete;
 
+    // The screen the X server shows (1280 × 900 unless set before start()).
+    void setScreenSize(const QSize &size) { m_screenSize = size; }
     // Starts the X server, the session bus and the accessibility bus (each
     // bounded). False, with the reason, when a piece is not installed or does
     // not come up.
@@ -44,6 +47,9 @@ public:
     // Presses keys (xdotool's names, "ctrl+shift+2") in the last window the
     // process shows, focused first; false when it shows none.
     bool pressKeys(qint64 pid, const QString &keys) const;
+    // Resizes the last window the process shows, as a user drags its edge,
+    // and puts it at the screen's top left; false when it shows none.
+    bool resizeWindow(qint64 pid, const QSize &size) const;
     // Drags with the left button from one point of the screen to another, in steps.
     void drag(const QPoint &from, const QPoint &to) const;
     // What the X server shows in `area` (screen coordinates), as a screen
@@ -56,6 +62,7 @@ private:
     static void endGroup(QProcess &process);
 
     QString m_logFolder;
+    QSize m_screenSize{1280, 900};
     QString m_connectionName;
     QProcess m_xServer;
     QProcess m_launcher;
