@@ -68,7 +68,9 @@ Item {
         width: Math.max(0, bar.width - 28)
         height: 38
         gap: 10
-        minimumTitleWidth: 24
+        // The title keeps room for a few words before the other parts give
+        // way (with 24 points it read "a…" in an 800-point window).
+        minimumTitleWidth: 120
 
         // 0: the running dot.
         Rectangle {

@@ -14,6 +14,7 @@
 
 #include <Account/AccountPages.h>
 #include <Account/MachineTarget.h>
+#include <Foundation/LanguageManager.h>
 #include <Foundation/QmlStores.h>
 #include <Panes/PaneListStore.h>
 #include <Platform/InMemoryMachineName.h>
@@ -35,6 +36,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -435,6 +437,25 @@ private slots:
         for (int i = 1; i < 6; ++i)
             QVERIFY2(firstAt.value(QString::fromLatin1(steps[i])) <= firstAt.value(QString::fromLatin1(steps[i - 1])),
                      steps[i]);
+    }
+
+    // In the column an 800-point window leaves, in German, the other parts
+    // give way before the title: it keeps room for a few words.
+    void theTitleKeepsAFewWordsInANarrowColumn()
+    {
+        TerminalViewerModel *model = studioViewer();
+        QVERIFY(showHeader(model, 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(header()->property("hasRow").toBool(), 10000);
+        const auto restore = qScopeGuard([] { LanguageManager::shared().setLanguage(QStringLiteral("en")); });
+        LanguageManager::shared().attach(m_engine.get());
+        LanguageManager::shared().setLanguage(QStringLiteral("de"));
+        for (const int width : {476, 420}) {
+            resize(width);
+            QQuickItem *title = find("paneHeaderTitle");
+            QVERIFY(title && title->isVisible());
+            QVERIFY2(title->width() >= 120, qPrintable(QStringLiteral("%1 wide at %2").arg(title->width()).arg(width)));
+        }
+        screenshot(QStringLiteral("pane-header-de-476.png"));
     }
 
     // The overlay stays dark in the light scheme and lets clicks through to
