@@ -24,6 +24,7 @@
 #include <relay/RelayDevicePeer.h>
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QDir>
@@ -32,6 +33,9 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 // The desktop's screen saver: up while the session is locked.
 class DesktopScreenSaver : public QObject {
@@ -307,7 +311,9 @@ private Q_SLOTS:
 
     // Approve and Deny act on the request whose card the user pressed, once:
     // the second press of a double click lands on the card that slid into
-    // its place and does nothing; a press while the list reloads, or a
+    // its place and does nothing, also when the app's GUI thread was held
+    // 0.7 s between the presses (both reach it late, a moment apart by their
+    // own times) and when the double click is slow; a press while the list reloads, or a
     // reload under way while the decision goes out, changes neither; a
     // request of a prior status this app does not know hides no other.
     void aPressActsOnTheRequestItWasMeantFor_data()
@@ -316,6 +322,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::newRow("double click on Approve") << QStringLiteral("double click") << QStringLiteral("approve");
         QTest::newRow("double click on Deny") << QStringLiteral("double click") << QStringLiteral("deny");
+        QTest::newRow("double click, the app held 0.7 s between its presses") << QStringLiteral("held double click")
+                                                                            << QStringLiteral("approve");
+        QTest::newRow("slow double click (0.6 s)") << QStringLiteral("slow double click") << QStringLiteral("approve");
         QTest::newRow("press during a reload") << QStringLiteral("press during reload") << QStringLiteral("approve");
         QTest::newRow("reload in flight during the approval") << QStringLiteral("reload during action") << QStringLiteral("approve");
         QTest::newRow("a request of an unknown prior status") << QStringLiteral("unknown status") << QStringLiteral("approve");
@@ -376,7 +385,11 @@ private Q_SLOTS:
                 m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
             }
             QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
-            if (scenario == QLatin1String("double click")) {
+            // The window system's time of that press, in the events' own clock.
+            const int pressedAt = QTest::lastMouseTimestamp - QTest::mouseDoubleClickInterval;
+            QElapsedTimer sincePress;
+            sincePress.start();
+            if (scenario.endsWith(QLatin1String("double click"))) {
                 // The approval lands and P2 slides into P1's place under the
                 // pointer; the double click's second press follows.
                 QTRY_VERIFY_WITH_TIMEOUT(
@@ -386,6 +399,16 @@ private Q_SLOTS:
                             && next->mapRectToScene(QRectF(0, 0, next->width(), next->height())).contains(point);
                     }(),
                     5000);
+                if (scenario == QLatin1String("held double click")) {
+                    // The user pressed again 150 ms after the first press; the
+                    // GUI thread, busy for 0.7 s, hands that press over late.
+                    QTest::lastMouseTimestamp = pressedAt + 150 - 1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                } else if (scenario == QLatin1String("slow double click")) {
+                    // The second press 0.6 s after the first, by the clock and by its time.
+                    QVERIFY(TestWait::until([&] { return sincePress.elapsed() >= 600; }, 2000));
+                    QTest::lastMouseTimestamp = pressedAt + 600 - 1;
+                }
                 QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
             }
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 1);
@@ -398,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(m_devices->pending().size(), scenario == QLatin1String("unknown status") ? 3 : 2);
         QCOMPARE(store().approvals()->pendingRequests().size(), 2);
         // A deliberate press on the card that slid into place works.
-        if (scenario == QLatin1String("double click")) {
+        if (scenario.endsWith(QLatin1String("double click"))) {
             m_app->click(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")));
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 2);
             QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P2")}));

@@ -14,12 +14,10 @@
 #include <Panes/PaneListStore.h>
 #include <TerminalViewerCore/PaneSidebarRules.h>
 #include <UiKit/ControlAccessible.h>
+#include <UiKit/HeldPlace.h>
 #include <UiKit/ThemeManager.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -230,24 +228,11 @@ void AppFixture::click(QQuickItem *target)
     }
     if (!guard)
         return;
-    // A control guarded against presses on rows that just moved takes the
-    // press once it held its place for the double-click interval, as a user's
-    // deliberate press does.
-    if (heldInPlace(target)) {
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        QElapsedTimer still;
-        still.start();
-        while (guard && still.elapsed() <= interval + 50) {
-            TestWait::run(50);
-            if (guard && where() != last) {
-                last = where();
-                still.restart();
-            }
-        }
-        if (!guard)
-            return;
-    }
-    QTest::mouseClick(window(), Qt::LeftButton, {}, last.center().toPoint());
+    // A control guarded against presses where another one just acted takes
+    // a deliberate press: the user's pause before it shows in the events'
+    // own times, as on a real desktop.
+    const int pause = heldInPlace(target) ? int(HeldPlace::hold) + 100 : -1;
+    QTest::mouseClick(window(), Qt::LeftButton, {}, last.center().toPoint(), pause);
 }
 
 void AppFixture::type(const QString &text)
