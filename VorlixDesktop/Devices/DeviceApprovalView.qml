@@ -117,17 +117,17 @@ GlassWindowRoot {
                             Item { Layout.fillWidth: true }
                             Rectangle {
                                 objectName: "pendingCountBadge"
-                                visible: DeviceApprovalStore.approvals.pending.count > 0
+                                visible: DeviceApprovalStore.approvals.waitingCount > 0
                                 implicitWidth: countText.implicitWidth + 14
                                 implicitHeight: countText.implicitHeight + 4
                                 radius: height / 2
                                 color: VovevTheme.statusWarn
                                 Accessible.role: Accessible.StaticText
-                                Accessible.name: LanguageManager.fill(qsTr("macos.device_approval_view.waiting_count"), [DeviceApprovalStore.approvals.pending.count])
+                                Accessible.name: LanguageManager.fill(qsTr("macos.device_approval_view.waiting_count"), [DeviceApprovalStore.approvals.waitingCount])
                                 Text {
                                     id: countText
                                     anchors.centerIn: parent
-                                    text: DeviceApprovalStore.approvals.pending.count
+                                    text: DeviceApprovalStore.approvals.waitingCount
                                     textFormat: Text.PlainText
                                     Accessible.ignored: true
                                     font: FontScale.captionSemibold

@@ -64,6 +64,12 @@ ActionOutcome decisionOutcome(DeviceApprovalActionResult::Kind kind, const Relay
     return {};
 }
 
+ActionOutcome decidedOutcome(bool approved)
+{
+    return ActionOutcome::done(approved ? QStringLiteral("macos.device_approval_view.approved_still_listed")
+                                        : QStringLiteral("macos.device_approval_view.denied_still_listed"));
+}
+
 QString approvedLine(const UserDevice &device, int64_t nowMs, const QLocale &timeLocale)
 {
     QStringList parts{platformName(device.platform)};

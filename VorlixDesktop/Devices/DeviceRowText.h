@@ -37,6 +37,9 @@ QString askedLine(int64_t requestCount);
 // a success, done (muted) for a request another approver handled, failed
 // with `failure` (the relay's refusal, or why nothing was sent) otherwise.
 ActionOutcome decisionOutcome(DeviceApprovalActionResult::Kind kind, const RelayFailure &failure = {});
+// The line of a request this computer approved (or denied) that the relay
+// still lists: it says so, done (muted).
+ActionOutcome decidedOutcome(bool approved);
 
 // The symbol of a failed section by the relay error rule that explained its
 // failure (`code`, "" for none): this computer's daemon token, the account,

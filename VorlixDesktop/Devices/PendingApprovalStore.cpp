@@ -111,7 +111,7 @@ void PendingApprovalStore::applyPending(const QList<DeviceApprovalPendingRequest
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto &a, const auto &b) { return a.requestedAtMs > b.requestedAtMs; });
     m_pending = sorted;
-    m_decided.intersect(freshIds);
+    m_decided.removeIf([&](QHash<QString, bool>::iterator decided) { return !freshIds.contains(decided.key()); });
     if (!freshIds.contains(m_focused))
         setFocused({});
     if (!freshIds.contains(m_confirming))
@@ -181,7 +181,7 @@ QCoro::Task<> PendingApprovalStore::act(QString requestId, Decision decision)
         co_return;
     self->m_acting.remove(requestId);
     if (decided)
-        self->m_decided.insert(requestId);
+        self->m_decided.insert(requestId, decision == Decision::Approve);
     self->m_outcomes.insert(requestId, outcome);
     self->takeDownNotification(requestId);
     if (self->m_focused == requestId)
@@ -275,16 +275,24 @@ void PendingApprovalStore::publishPending()
 {
     QList<PendingRequestListModel::Row> rows;
     rows.reserve(m_pending.size());
+    int waiting = 0;
     for (const DeviceApprovalPendingRequest &request : std::as_const(m_pending)) {
         PendingRequestListModel::Row row;
         row.request = request;
-        row.outcome = m_outcomes.value(request.requestId);
-        row.busy = m_acting.contains(request.requestId) || m_decided.contains(request.requestId);
+        const auto decided = m_decided.constFind(request.requestId);
+        row.decided = decided != m_decided.cend();
+        row.outcome = row.decided ? DeviceRowText::decidedOutcome(*decided) : m_outcomes.value(request.requestId);
+        row.busy = m_acting.contains(request.requestId) || row.decided;
         row.focused = request.requestId == m_focused;
+        waiting += row.decided ? 0 : 1;
         rows.append(row);
     }
     m_pendingModel.setRows(rows);
     m_pendingModel.refreshAll();  // their times read the clock again
+    if (waiting != m_waitingCount) {
+        m_waitingCount = waiting;
+        Q_EMIT waitingCountChanged();
+    }
 }
 
 void PendingApprovalStore::refreshPending() { refreshPendingAsync(); }

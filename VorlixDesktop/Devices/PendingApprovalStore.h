@@ -43,6 +43,9 @@ class PendingApprovalStore : public QObject {
     Q_PROPERTY(PendingRequestListModel *pending READ pending CONSTANT)
     // Failed: its text is the relay's (or the transport's) own.
     Q_PROPERTY(LoadState pendingState READ pendingState NOTIFY pendingStateChanged)
+    // The listed requests that still wait for a decision: those this computer
+    // approved or denied while the relay still lists them are not counted.
+    Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingCountChanged)
     // The request a notification opened the page on ("" when none).
     Q_PROPERTY(QString focusedRequestId READ focusedRequestId NOTIFY focusedRequestChanged)
     // The request whose Approve, pressed on its notification, waits for the
@@ -75,6 +78,7 @@ public:
     // Newest first.
     const QList<DeviceApprovalPendingRequest> &pendingRequests() const { return m_pending; }
     const LoadState &pendingState() const { return m_pendingState; }
+    int waitingCount() const { return m_waitingCount; }
     // The outcome of each request's last approve or deny, worded when shown.
     const QHash<QString, ActionOutcome> &actionOutcomes() const { return m_outcomes; }
     // Requests whose approve or deny runs.
@@ -104,6 +108,7 @@ public:
 
 Q_SIGNALS:
     void pendingStateChanged();
+    void waitingCountChanged();
     void focusedRequestChanged();
     void confirmationChanged();
     // A notification's button asks for the Devices page.
@@ -138,8 +143,9 @@ private:
     QHash<QString, ActionOutcome> m_outcomes;
     QSet<QString> m_acting;
     // Approved or denied, and still listed until the relay's list drops them:
-    // a request is decided once.
-    QSet<QString> m_decided;
+    // a request is decided once. True: approved.
+    QHash<QString, bool> m_decided;
+    int m_waitingCount = 0;
     QString m_focused;
     QString m_confirming;
     QString m_confirmingName;

@@ -6,7 +6,8 @@ import Vorlix.UiKit
 // One device waiting to sign in to the account: what it is, where and when it
 // asked, how often, whether it was denied before, and its code, with Deny and
 // Approve. The outcome of the last attempt shows under it when it did not
-// simply succeed; the buttons rest while an attempt runs.
+// simply succeed; the buttons rest while an attempt runs. A request decided
+// here that the relay still lists says so, and offers no buttons.
 Item {
     id: card
     required property string requestId
@@ -21,6 +22,7 @@ Item {
     required property string resultLine
     required property bool resultIsWarning
     required property bool busy
+    required property bool decided
     // A notification opened the page on this request.
     required property bool focused
     signal approveRequested()
@@ -198,6 +200,8 @@ Item {
         }
 
         RowLayout {
+            objectName: "requestButtons"
+            visible: !card.decided
             spacing: 10
             GlassButton {
                 objectName: "deny-request-" + card.requestId

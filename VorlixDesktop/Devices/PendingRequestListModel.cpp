@@ -41,6 +41,8 @@ QVariant PendingRequestListModel::rowData(const Row &row, int role) const
         return row.outcome.isFailed();
     case BusyRole:
         return row.busy;
+    case DecidedRole:
+        return row.decided;
     case FocusedRole:
         return row.focused;
     default:
@@ -56,5 +58,5 @@ QHash<int, QByteArray> PendingRequestListModel::roleNames() const
             {AskedLineRole, "askedLine"},         {UrgentRole, "urgent"},
             {FingerprintRole, "fingerprint"},     {ResultLineRole, "resultLine"},
             {ResultIsWarningRole, "resultIsWarning"}, {BusyRole, "busy"},
-            {FocusedRole, "focused"}};
+            {DecidedRole, "decided"},             {FocusedRole, "focused"}};
 }

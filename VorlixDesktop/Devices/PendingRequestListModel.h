@@ -15,9 +15,11 @@
 // deny, whether one is running, and whether a notification opened the page on it.
 struct PendingRequestRow {
     DeviceApprovalPendingRequest request;
-    // The last approve or deny: none after a success.
+    // The last approve or deny: none after a success; a decision that went
+    // through while the relay still lists the request says so.
     ActionOutcome outcome;
-    bool busy = false;     // its approve or deny runs
+    bool busy = false;     // its approve or deny runs, or went through
+    bool decided = false;  // its approve or deny went through: it waits for nothing
     bool focused = false;  // a notification opened the page on it
     bool operator==(const PendingRequestRow &) const = default;
 };
@@ -45,6 +47,7 @@ public:
         ResultLineRole,
         ResultIsWarningRole,
         BusyRole,
+        DecidedRole,
         FocusedRole,
     };
 

@@ -4,8 +4,9 @@
 // the notification opens the page while the session is locked and asks for a
 // confirmation while it is not; a failed revocation shows on its row; a
 // refused list is explained; a press acts on the request it was meant for,
-// once; a pairing state that replaces its button takes the keyboard; the page with waiting and approved devices and a pairing code,
-// light and dark.
+// once; a request decided here that the relay still lists says so; a pairing
+// state that replaces its button takes the keyboard; the page with waiting
+// and approved devices and a pairing code, light and dark.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
@@ -426,6 +427,44 @@ private Q_SLOTS:
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 2);
             QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P2")}));
         }
+        store().approvals()->start();
+    }
+
+    // A request approved here that the relay still lists says so on its
+    // card, offers no buttons and is not counted as waiting; it goes once the
+    // relay drops it.
+    void aDecidedRequestTheRelayStillListsSaysSo()
+    {
+        store().approvals()->stop();
+        for (const auto &waiting : m_devices->pending())
+            m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 1; i <= 2; ++i)
+            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("S%1").arg(i),
+                                                                  QStringLiteral("Phone S%1").arg(i), now - i * 60000));
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        m_app->showSurface(QStringLiteral("devices"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(item(QStringLiteral("pending-request-S2"))), TestTime::ms(15000));
+        // The relay keeps listing both after the decision.
+        m_devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(200, {{"pending", m_devices->pending()}}));
+        m_app->click(child(item(QStringLiteral("pending-request-S1")), QStringLiteral("approve-request-S1")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_devices->decisions().isEmpty()
+                                     && m_devices->decisions().constLast()
+                                         == (RelayDevicePeer::Decision{QStringLiteral("approve"), QStringLiteral("S1")}),
+                                 TestTime::ms(15000));
+        QQuickItem *card = item(QStringLiteral("pending-request-S1"));
+        QTRY_COMPARE_WITH_TIMEOUT(child(card, QStringLiteral("resultLine"))->property("text").toString(),
+                                  QStringLiteral("Approved. It leaves this list once the relay catches up."), TestTime::ms(15000));
+        QVERIFY(shows(child(card, QStringLiteral("resultLine"))));
+        QVERIFY(!shows(child(card, QStringLiteral("requestButtons"))));
+        QVERIFY(shows(child(item(QStringLiteral("pending-request-S2")), QStringLiteral("requestButtons"))));
+        QQuickItem *badge = item(QStringLiteral("pendingCountBadge"));
+        QVERIFY(shows(badge));
+        QCOMPARE(QAccessible::queryAccessibleInterface(badge)->text(QAccessible::Name), QStringLiteral("1 waiting"));
+
+        m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("pending-request-S1")), TestTime::ms(15000));
         store().approvals()->start();
     }
 

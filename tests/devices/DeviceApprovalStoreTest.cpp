@@ -295,24 +295,43 @@ private Q_SLOTS:
         QCOMPARE(w().peer.count("POST", "/api/devices/approve"), 1);
     }
 
-    // Once its approve went through, a request the list still holds (its
-    // refresh came back stale) takes no second decision: its buttons rest
-    // until the list drops it.
+    // Once its approve (or deny) went through, a request the list still
+    // holds (its refresh came back stale) takes no second decision: its card
+    // says what was decided and offers no buttons, and it no longer counts as
+    // waiting, until the list drops it.
+    void aDecisionThatWentThroughIsNotSentAgain_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("approved") << "approve" << "Approved. It leaves this list once the relay catches up.";
+        QTest::newRow("denied") << "deny" << "Denied. It leaves this list once the relay catches up.";
+    }
     void aDecisionThatWentThroughIsNotSentAgain()
     {
+        QFETCH(QString, action);
+        QFETCH(QString, line);
         addRequest(QStringLiteral("A"), 5);
+        addRequest(QStringLiteral("B"), 4);
         AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        QCOMPARE(store().approvals()->waitingCount(), 2);
         w().devices->setFailure(RelayDevicePeer::Endpoint::Pending, RelayPeerReply::json(200, {{"pending", w().devices->pending()}}));
-        AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
-        QCOMPARE(pendingIds(), QStringList{"A"});
+        AsyncWait::wait(action == QLatin1String("approve") ? store().approvals()->approveAsync(QStringLiteral("A"))
+                                                           : store().approvals()->denyAsync(QStringLiteral("A")));
+        QCOMPARE(pendingIds(), (QStringList{"A", "B"}));
         QVERIFY(pendingRole(QStringLiteral("A"), PendingRequestListModel::BusyRole).toBool());
+        QVERIFY(pendingRole(QStringLiteral("A"), PendingRequestListModel::DecidedRole).toBool());
+        QCOMPARE(pendingRole(QStringLiteral("A"), PendingRequestListModel::ResultLineRole).toString(), line);
+        QVERIFY(!pendingRole(QStringLiteral("A"), PendingRequestListModel::ResultIsWarningRole).toBool());
+        QVERIFY(!pendingRole(QStringLiteral("B"), PendingRequestListModel::DecidedRole).toBool());
+        QCOMPARE(store().approvals()->waitingCount(), 1);
         AsyncWait::wait(store().approvals()->approveAsync(QStringLiteral("A")));
         AsyncWait::wait(store().approvals()->denyAsync(QStringLiteral("A")));
-        QCOMPARE(w().peer.count("POST", "/api/devices/approve"), 1);
-        QCOMPARE(w().peer.count("POST", "/api/devices/deny"), 0);
+        QCOMPARE(w().peer.count("POST", "/api/devices/approve"), action == QLatin1String("approve") ? 1 : 0);
+        QCOMPARE(w().peer.count("POST", "/api/devices/deny"), action == QLatin1String("deny") ? 1 : 0);
         w().devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
         AsyncWait::wait(store().approvals()->refreshPendingAsync());
-        QVERIFY(pendingIds().isEmpty());
+        QCOMPARE(pendingIds(), QStringList{"B"});
+        QCOMPARE(store().approvals()->waitingCount(), 1);
     }
 
     void notificationButtons_data()
