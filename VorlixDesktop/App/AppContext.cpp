@@ -181,6 +181,13 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.failures = &failureResolver;
     deps.wallpaper = WallpaperPreferences::shared();
     deps.viewOptions.input.inputMethods = &inputMethods;
+    // Keys typed into a pane hold back an option the awaiting card would
+    // send into the same line.
+    QPointer<AwaitingPromptAnswers> answers(liveTerminalModel.answers());
+    deps.viewOptions.input.typed = [answers](const QString &paneId, const QByteArray &bytes) {
+        if (answers)
+            answers->noteTyped(paneId, bytes);
+    };
     return deps;
 }
 

@@ -123,6 +123,8 @@ bool TerminalInputPath::send(const QByteArray &bytes)
     if (!transport)
         return false;
     transport->sendInput(bytes);
+    if (m_options.typed)
+        m_options.typed(m_options.paneId, bytes);
     return true;
 }
 

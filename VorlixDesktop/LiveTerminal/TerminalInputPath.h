@@ -85,6 +85,9 @@ public:
         InputMethodSource *inputMethods = nullptr;
         std::shared_ptr<TerminalInputDiagnostics> diagnostics;  // the app's when null
         std::function<double()> nowMs;                          // steady clock when empty
+        // Told of the user's input as it goes to the pane (keys, commits,
+        // pastes), with the pane's id; none: nobody listens.
+        std::function<void(const QString &paneId, const QByteArray &bytes)> typed;
     };
 
     static constexpr char repeatIntervalKey[] = "mossyLantern.heldKeyRepeatIntervalMs";

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
+
 AwaitingPromptAnswers::AwaitingPromptAnswers(Collaborators collaborators, QObject *parent)
     : QObject(parent), m_client(std::move(collaborators.client)), m_content(collaborators.content),
       m_selection(collaborators.selection), m_machine(collaborators.machine), m_language(collaborators.language)
@@ -62,6 +64,48 @@ void AwaitingPromptAnswers::setAnswering(bool answering)
     Q_EMIT isAnsweringChanged();
 }
 
+namespace {
+
+// The length of an input line after `bytes` were typed on it: characters add,
+// erasing takes away, Return, Ctrl+C and Ctrl+U end or clear it, and a
+// control sequence (an arrow key) moves without changing it.
+int lineAfter(int length, const QByteArray &bytes)
+{
+    if (bytes.startsWith('\x1b'))
+        return length;
+    for (const char byte : bytes) {
+        switch (byte) {
+        case '\r':
+        case '\n':
+        case '\x03':
+        case '\x15':
+            length = 0;
+            break;
+        case '\x08':
+        case '\x7f':
+            length = std::max(0, length - 1);
+            break;
+        default:
+            // A UTF-8 character counts once, at its first byte.
+            if ((byte & 0xC0) != 0x80)
+                ++length;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+void AwaitingPromptAnswers::noteTyped(const QString &paneId, const QByteArray &bytes)
+{
+    if (m_selection.paneId() != paneId || !m_awaitingPrompt)
+        return;
+    TypedLine &line = m_typed[paneId];
+    if (line.promptId != m_awaitingPrompt->id)
+        line = TypedLine{m_awaitingPrompt->id, 0};
+    line.length = lineAfter(line.length, bytes);
+}
+
 QString AwaitingPromptAnswers::localized(const char *key) const
 {
     return m_language.L(QString::fromLatin1(key));
@@ -80,6 +124,15 @@ QCoro::Task<> AwaitingPromptAnswers::answer(ApprovalOption option)
         // Options are chosen for panes of this machine only.
         setAnswering(false);
         setAnswerError(localized("viewer.answer.remote"));
+        co_return;
+    }
+    // A line the user began in the pane while this prompt showed takes the
+    // option's key as one more character: nothing is sent.
+    const TypedLine typed = m_typed.value(paneId);
+    if (promptId && typed.promptId == *promptId && typed.length > 0) {
+        setAnswering(false);
+        setAnswerError(localized("viewer.answer.not_taken"));
+        m_notTakenPromptId = promptId;
         co_return;
     }
     const std::shared_ptr<ControlPlaneClient> client = m_client;

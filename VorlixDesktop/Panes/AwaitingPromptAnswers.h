@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -28,8 +30,10 @@ class PaneSelection;
 // a success clears the prompt at once (a reply also remembers the pane), a
 // failure shows as answerError. A picked option counts as answered only once
 // the prompt has left what the pane shows: keys typed into the pane before
-// can hold the agent's menu back, and then the card says so and stays.
-// Main thread.
+// can hold the agent's menu back, and then the card says so and stays. When
+// the app itself typed the user's keys into the pane while its prompt showed
+// and that line is not finished or cleared, the option is not sent at all
+// (its key would only join that line), and the card says why. Main thread.
 class AwaitingPromptAnswers : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -74,6 +78,9 @@ public:
     // For views, which cannot wait for a task.
     Q_INVOKABLE void answerOption(const ApprovalOptionItem &option) { answer(option.option()); }
     Q_INVOKABLE void answerWithText(const QString &text) { answerFreeText(text); }
+    // The user's input went to `paneId` (keys, a paste, a commit), as
+    // `bytes`; only how they leave the pane's input line is kept.
+    void noteTyped(const QString &paneId, const QByteArray &bytes);
 
 Q_SIGNALS:
     void awaitingPromptChanged();
@@ -101,4 +108,11 @@ private:
     std::optional<QString> m_answerError;
     // The prompt the agent did not take an option of; its error goes with it.
     std::optional<QString> m_notTakenPromptId;
+    // Per pane, the prompt the user typed into while it showed, and how many
+    // characters that typing left on the pane's input line.
+    struct TypedLine {
+        QString promptId;
+        int length = 0;
+    };
+    QHash<QString, TypedLine> m_typed;
 };

@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 // disabled; the sidebar keeps the keyboard on a group header pressed with
 // Return and Tab follows the rows on screen; the awaiting card is an alert
 // holding its question and is answered with Tab and Return and the answer
-// reaches the agent — or, after a key was typed into the pane, says why not.
+// reaches the agent — or, after a key was typed into the pane, says why not
+// and sends nothing.
 class KeyboardOnlyTest : public QObject {
     Q_OBJECT
 
@@ -337,7 +338,7 @@ private Q_SLOTS:
 
     // A key typed into the waiting agent's pane first (Tab, a keyboard
     // user's first try to leave it) holds its menu back: the card's answer
-    // by keyboard does not end the wait, and the card says why.
+    // by keyboard does not end the wait, and the card says why and sends nothing.
     void anAnswerAfterAKeyInThePaneSaysWhyNot()
     {
         Session &s = *m_session;
@@ -364,9 +365,12 @@ private Q_SLOTS:
                                            "the way. Clear that line in the terminal (or finish it there), then "
                                            "answer again.");
         QVERIFY2(answerByKeyboard(option, [&] { return reader().showsText(s.window, why); }, 15s), qPrintable(report()));
-        // The wait goes on, truthfully: the agent never took an answer.
+        // The wait goes on, truthfully: the agent never took an answer, and
+        // nothing was sent: no digit joined the line begun in the pane.
         const QString screen = tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), s.typed});
         QVERIFY2(!screen.contains(QStringLiteral("LANTERN-RESOLVED")), qPrintable(screen));
+        const QString typedLine = screen.section(QStringLiteral("LANTERN-AWAITING"), 1).section(QLatin1Char('\n'), 1);
+        QVERIFY2(!typedLine.contains(QLatin1Char('1')), qPrintable(screen));
         QVERIFY2(reader().find(s.window, QStringLiteral("push button"), option), qPrintable(report()));
     }
 

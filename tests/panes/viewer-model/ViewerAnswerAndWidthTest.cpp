@@ -117,6 +117,66 @@ private slots:
         model->stop();
     }
 
+    // The app's own typing into the pane while its prompt shows: a line left
+    // unfinished holds the option back, and nothing is sent (its key would
+    // only join that line); a line finished, cleared or only moved along
+    // holds nothing back.
+    void anOptionIsNotSentIntoALineTheUserBegan_data()
+    {
+        QTest::addColumn<QByteArrayList>("typed");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("a key begins a line") << QByteArrayList{"\t"} << false;
+        QTest::newRow("characters, one erased") << QByteArrayList{"ab", "\x7f"} << false;
+        QTest::newRow("a line cleared") << QByteArrayList{"ab", "\x15"} << true;
+        QTest::newRow("a line erased") << QByteArrayList{"a", "\x7f", "\x7f"} << true;
+        QTest::newRow("a line finished") << QByteArrayList{"ok", "\r"} << true;
+        QTest::newRow("an arrow key") << QByteArrayList{"\x1b[A"} << true;
+    }
+    void anOptionIsNotSentIntoALineTheUserBegan()
+    {
+        QFETCH(QByteArrayList, typed);
+        QFETCH(bool, sent);
+        const QString id = QStringLiteral("line-%1")
+                               .arg(QString::fromUtf8(QTest::currentDataTag()))
+                               .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        const QString pane = AgentStubPane::start(id, {QStringLiteral("--id"), id});
+        auto model = m_world->makeModel();
+        model->select(pane, false);
+        model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(model->answers()->awaitingPrompt(), 15000);
+        const auto cursor = [&] {
+            return DaemonFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
+                                        QStringLiteral("#{cursor_x}")})
+                .trimmed();
+        };
+        // What the app typed reached the pane: an unfinished line there.
+        for (const QByteArray &bytes : typed)
+            model->answers()->noteTyped(pane, bytes);
+        if (!sent)
+            DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Tab")});
+        QTRY_VERIFY_WITH_TIMEOUT(sent || cursor() != QLatin1String("0"), 5000);
+        const QString before = cursor();
+
+        AsyncWait::wait(model->answer(model->answers()->awaitingPrompt()->options.at(0)));
+        QVERIFY(!model->answers()->isAnswering());
+        if (sent) {
+            QCOMPARE(model->answers()->answerError(), std::nullopt);
+            QTRY_VERIFY_WITH_TIMEOUT(DaemonFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"),
+                                                          QStringLiteral("-t"), pane})
+                                         .contains("answer: 1"),
+                                     5000);
+        } else {
+            QCOMPARE(model->answers()->answerErrorText(),
+                     QStringLiteral("The agent didn't take the answer: something typed in its terminal is in the way. "
+                                    "Clear that line in the terminal (or finish it there), then answer again."));
+            QCOMPARE(model->answers()->visibleAwaiting()->id, id);
+            // No digit joined the line.
+            TestWait::run(500);
+            QCOMPARE(cursor(), before);
+        }
+        model->stop();
+    }
+
     void typedReplyReachesTheAgent()
     {
         const QString pane = AgentStubPane::start(QStringLiteral("reply"), {QStringLiteral("--id"), QStringLiteral("r1")});
