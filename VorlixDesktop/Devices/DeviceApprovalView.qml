@@ -189,24 +189,7 @@ GlassWindowRoot {
                         implicitHeight: pairingSection.implicitHeight
                         readonly property int pairState: page.pairCodeState
                         onPairStateChanged: Qt.callLater(handOn)
-                        function handOn() {
-                            // The keyboard is here, on the scope or on a control that went.
-                            const focused = Window.activeFocusItem
-                            if (!focused || (focused !== pairingScope && focused.visible))
-                                return
-                            let inside = false
-                            for (let each = focused; each && !inside; each = each.parent)
-                                inside = each === pairingScope
-                            if (!inside)
-                                return
-                            const next = pairingScope.nextItemInFocusChain(true)
-                            for (let each = next; each; each = each.parent) {
-                                if (each === pairingScope) {
-                                    next.forceActiveFocus(Qt.TabFocusReason)
-                                    return
-                                }
-                            }
-                        }
+                        function handOn() { KeyboardFocus.handOn(pairingScope) }
                         ColumnLayout {
                             id: pairingSection
                             objectName: "addAnotherComputerSection"
@@ -371,6 +354,7 @@ GlassWindowRoot {
         onWantedChanged: wanted ? open() : close()
         Component.onCompleted: if (wanted) open()
         onClosed: if (wanted) DeviceApprovalStore.approvals.cancelNotificationApproval()
+        onOpened: KeyboardFocus.takeFirst(contentItem)
         background: Item {}
         contentItem: AlertPanel {
             objectName: "notificationApprovalPanel"

@@ -168,6 +168,7 @@ Item {
         padding: 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: row.confirmingRevoke = false
+        onOpened: KeyboardFocus.takeFirst(contentItem)
         background: Item {}
         contentItem: AlertPanel {
             objectName: "revokeConfirmationPanel"

@@ -17,6 +17,8 @@ Item {
     signal keepWatching()
 
     objectName: "takeover-dialog"
+    // Shown, it takes the keyboard on its first button.
+    onVisibleChanged: if (visible) Qt.callLater(() => KeyboardFocus.takeFirst(dialog))
 
     Rectangle {
         anchors.fill: parent

@@ -34,6 +34,8 @@ Popup {
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onShownChanged: shown ? open() : close()
+    // The keyboard on its field, or else its first button.
+    onOpened: KeyboardFocus.takeFirst(contentItem)
     Component.onCompleted: if (shown) open()
     // Closed because `shown` went false, the page knows already: reporting it
     // then would change `shown` again while it is being set.

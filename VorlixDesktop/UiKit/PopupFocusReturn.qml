@@ -4,7 +4,8 @@ import QtQuick.Templates as T
 // Gives the keyboard back to the control that had it when `popup` opened, once
 // the popup closes (Escape, a click outside) and leaves it on no control (the
 // window, or a page that holds the keyboard itself). A popup whose action
-// moved the keyboard on (a dialog, a field) keeps that.
+// moved the keyboard on (a dialog, a field) keeps that, also while the
+// dialog it opened has not yet put it on a control of its own.
 QtObject {
     id: focusReturn
     required property T.Popup popup
@@ -23,11 +24,24 @@ QtObject {
                 return
             const window = before.Window.window
             const now = before.Window.activeFocusItem
-            if (now && now !== (window ? window.contentItem : null) && now.visible && now.activeFocusOnTab
-                    && !focusReturn.inPopup(now))
+            if (now && now !== (window ? window.contentItem : null) && now.visible && !focusReturn.inPopup(now)
+                    && (now.activeFocusOnTab || focusReturn.inOtherPopup(now)))
                 return
             before.forceActiveFocus(Qt.PopupFocusReason)
         }
+    }
+
+    // In another pop-up of the window (a dialog the popup's action opened):
+    // laid over the window's content, not in it.
+    function inOtherPopup(item) {
+        const window = item.Window.window
+        const content = window ? window.contentItem : null
+        if (!content)
+            return false
+        let top = item
+        while (top.parent && top.parent !== content.parent)
+            top = top.parent
+        return top !== content
     }
 
     function inPopup(item) {

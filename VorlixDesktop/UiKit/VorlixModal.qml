@@ -35,5 +35,5 @@ Item {
         Behavior on opacity { NumberAnimation { id: fade; duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
         Behavior on scale { NumberAnimation { duration: VovevTheme.motionDuration; easing.type: Easing.InOutQuad } }
     }
-    onShownChanged: if (shown) backdrop.forceActiveFocus()
+    onShownChanged: if (shown) backdrop.takeKeyboard()
 }

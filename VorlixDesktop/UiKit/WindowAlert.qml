@@ -80,6 +80,8 @@ QtObject {
             height: panel.implicitHeight
             color: panel.VovevTheme.base
             onClosing: (close) => { close.accepted = false; alert.finish(alert.buttons.length - 1) }
+            // The keyboard on its first button.
+            onActiveChanged: if (active) KeyboardFocus.takeFirst(panel)
             AlertPanel {
                 id: panel
                 anchors.fill: parent

@@ -6,7 +6,8 @@ import Vorlix.UiKit
 // dialog centred on it, laid above everything the window shows, its popups
 // included (a panel that asked for the dialog stays beneath it). Make it with
 // the window's content item as parent; it opens at once. Escape, or a click
-// on the dimmed area when dismissOnOutsideTap, emits `dismiss`.
+// on the dimmed area when dismissOnOutsideTap, emits `dismiss`. It takes the
+// keyboard on the dialog's first field or control.
 Popup {
     id: sheet
     property alias content: backdrop.content
@@ -38,5 +39,5 @@ Popup {
         dismissOnOutsideTap: false
         onDismiss: sheet.dismiss()
     }
-    Component.onCompleted: backdrop.forceActiveFocus()
+    Component.onCompleted: backdrop.takeKeyboard()
 }

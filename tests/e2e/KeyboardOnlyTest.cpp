@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 // Return and Tab follows the rows on screen; the awaiting card is an alert
 // holding its question and is answered with Tab and Return and the answer
 // reaches the agent — or, after a key was typed into the pane, says why not
-// and sends nothing.
+// and sends nothing; every dialog takes the keyboard as it opens.
 class KeyboardOnlyTest : public QObject {
     Q_OBJECT
 
@@ -37,6 +38,8 @@ class KeyboardOnlyTest : public QObject {
         // In the roster's order (groups sorted by title): the agent, then a
         // shell, then an agent a key is typed to before its answer.
         QString agent, shell, typed;
+        // A team made with the tool, for the dialogs of its card.
+        QString team;
     };
     std::unique_ptr<Session> m_session;
 
@@ -112,6 +115,33 @@ class KeyboardOnlyTest : public QObject {
     }
 
     bool terminalHasKeyboard() { return reader().terminalHasKeyboard(m_session->window); }
+
+    // The daemon's tool of the rig's home; its output, or "" when it failed.
+    QString tool(const QStringList &arguments)
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VORLIX_HOME"), m_session->rig.vorlixHome());
+        run.setProcessEnvironment(environment);
+        run.start(m_session->rig.vorlixHome() + QStringLiteral("/bin/vorlix"), arguments);
+        if (!run.waitForFinished(40000)) {
+            run.kill();
+            run.waitForFinished(1000);
+            return {};
+        }
+        const QString out = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+        return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 ? out : QString();
+    }
+
+    // Opens the status panel from the rail's button by keyboard, on the Devices page.
+    bool openStatusPanel()
+    {
+        if (!openPage(QStringLiteral("ctrl+shift+6"), QStringLiteral("Devices"))
+            || !tabTo(QStringLiteral("push button"), QStringLiteral("Status Panel"), 120))
+            return false;
+        pressKeys(QStringLiteral("Return"));
+        return reader().waitFor(m_session->window, QStringLiteral("push button"), QStringLiteral("Pair with Code…"), 20s).has_value();
+    }
 
     // Picks the pane by its key until its row shows selected (the surface
     // takes its keys once it is active again, a moment after it shows).
@@ -372,6 +402,79 @@ private Q_SLOTS:
         const QString typedLine = screen.section(QStringLiteral("LANTERN-AWAITING"), 1).section(QLatin1Char('\n'), 1);
         QVERIFY2(!typedLine.contains(QLatin1Char('1')), qPrintable(screen));
         QVERIFY2(reader().find(s.window, QStringLiteral("push button"), option), qPrintable(report()));
+    }
+
+    // Every dialog takes the keyboard as it opens, on its field or else on
+    // its first button, however it was opened: the status panel's Pair with
+    // Code and Custom Relay (from the relay row's menu), and a team card's
+    // Rename (from its More menu) and Remove.
+    void everyDialogTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        // The role and name of the control that takes the keyboard ("" any name).
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Pair with Code") << "pair" << "text" << "";
+        QTest::newRow("Custom Relay") << "relay" << "text" << "";
+        QTest::newRow("Rename team") << "rename" << "text" << "";
+        QTest::newRow("Remove team") << "remove" << "push button" << "Cancel";
+    }
+    void everyDialogTakesTheKeyboard()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, role);
+        QFETCH(QString, name);
+        Session &s = *m_session;
+        if (dialog == QLatin1String("pair") || dialog == QLatin1String("relay")) {
+            QVERIFY2(openStatusPanel(), qPrintable(report()));
+            if (dialog == QLatin1String("pair")) {
+                QVERIFY2(tabTo(QStringLiteral("push button"), QStringLiteral("Pair with Code…"), 40), qPrintable(report()));
+                pressKeys(QStringLiteral("Return"));
+            } else {
+                QVERIFY2(tabUntil([&](const AccessibleReader::Node &node) {
+                    return reader().description(node).contains(QLatin1String("relay-section-readonly"));
+                }, 40), qPrintable(report()));
+                pressKeys(QStringLiteral("Return"));
+                QVERIFY2(reader().waitFor(s.window, QStringLiteral("menu item"), QStringLiteral("Custom Relay…"), 10s),
+                         qPrintable(report()));
+                pressKeys(QStringLiteral("Down"));
+                pressKeys(QStringLiteral("Return"));
+            }
+        } else {
+            if (s.team.isEmpty()) {
+                s.team = tool({QStringLiteral("crew"), QStringLiteral("create"), QStringLiteral("--project"), QStringLiteral("Ledger"),
+                               QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--model"), QStringLiteral("sonnet")})
+                             .section(QLatin1Char(' '), 2, 2);
+            }
+            QVERIFY2(!s.team.isEmpty(), qPrintable(report()));
+            QVERIFY2(openPage(QStringLiteral("ctrl+shift+1"), QStringLiteral("Agent Team")), qPrintable(report()));
+            if (dialog == QLatin1String("rename")) {
+                const auto more = reader().waitFor(s.window, QStringLiteral("push button"), QStringLiteral("More"), 30s);
+                QVERIFY2(more && reader().press(*more), qPrintable(report()));
+                const auto rename = reader().waitFor(s.window, QStringLiteral("menu item"), QStringLiteral("Rename team"), 10s);
+                QVERIFY2(rename && reader().press(*rename), qPrintable(report()));
+            } else {
+                std::optional<AccessibleReader::Node> remove;
+                QVERIFY2(RealAppRig::waitUntil([&] {
+                    return (remove = reader().findByIdentifier(s.window, QStringLiteral("crew-remove-") + s.team)).has_value();
+                }, 30s), qPrintable(report()));
+                QVERIFY2(reader().press(*remove), qPrintable(report()));
+            }
+        }
+        std::optional<AccessibleReader::Node> focused;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         focused = focusedControl();
+                         return focused && reader().role(*focused) == role && (name.isEmpty() || reader().name(*focused) == name);
+                     },
+                     10s),
+                 qPrintable((focused ? reader().describe(*focused) : QStringLiteral("nothing focused")) + QLatin1Char('\n') + report()));
+        // The dialog's Cancel closes it.
+        const auto cancel = reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Cancel"));
+        QVERIFY2(cancel && reader().press(*cancel), qPrintable(report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Cancel")); }, 10s),
+                 qPrintable(report()));
+        pressKeys(QStringLiteral("Escape"));
     }
 
     // A page opened by its shortcut takes the keyboard: the next Tab is on

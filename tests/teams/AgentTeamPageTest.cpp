@@ -413,6 +413,50 @@ private Q_SLOTS:
         QVERIFY(manager().loadState().kind() == LoadState::Kind::Loaded);
     }
 
+    // Rename from a card's More menu, by mouse or by keyboard alone: the
+    // dialog takes the keyboard on its name field, and keeps it once the menu
+    // has closed, so what is typed next goes there.
+    void theRenameDialogTakesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("by mouse") << false;
+        QTest::newRow("by keyboard") << true;
+    }
+    void theRenameDialogTakesTheKeyboard()
+    {
+        QFETCH(bool, keyboard);
+        QVERIFY(start());
+        const QString crewId = toolTeam(QStringLiteral("Notes"), 1);
+        QVERIFY(!crewId.isEmpty());
+        QVERIFY(showPage());
+        QTRY_VERIFY_WITH_TIMEOUT(manager().entry(crewId).has_value(), 15000);
+        QQuickItem *more = waitItem(QStringLiteral("crew-more-") + crewId);
+        QVERIFY(more);
+        if (keyboard) {
+            more->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(m_app->window(), Qt::Key_Space);
+            QQuickItem *rename = waitItem(QStringLiteral("crew-rename-") + crewId);
+            QTRY_VERIFY(rename && rename->isVisible());
+            QTest::keyClick(m_app->window(), Qt::Key_Down);
+            QTest::keyClick(m_app->window(), Qt::Key_Return);
+        } else {
+            m_app->click(more);
+            m_app->click(waitItem(QStringLiteral("crew-rename-") + crewId));
+        }
+        QQuickItem *field = waitItem(QStringLiteral("crewDialogField"));
+        QVERIFY(field);
+        const auto fieldHasKeyboard = [&] { return m_app->window()->activeFocusItem() == field; };
+        QTRY_VERIFY(fieldHasKeyboard());
+        // The menu's closing leaves it there.
+        TestWait::run(400);
+        QVERIFY(fieldHasKeyboard());
+        const QString before = field->property("text").toString();
+        type(QStringLiteral("x"));
+        QCOMPARE(field->property("text").toString(), before + QStringLiteral("x"));
+        m_app->click(waitItem(QStringLiteral("crewDialogCancel")));
+        QTRY_VERIFY(!field->isVisible());
+    }
+
     // The daemon answers a rename with "ok": false (the team went meanwhile):
     // the page says the rename failed.
     void aRenameTheDaemonRefusesIsShownAsAFailure()
