@@ -31,8 +31,20 @@ GlassWindowRoot {
 
 
     // Each time the panel is shown: the first-run guidance, the account check
-    // and a fresh poll.
-    function shown() { model.shown() }
+    // and a fresh poll; it opens at its top, the keyboard on its first control.
+    function shown() {
+        model.shown()
+        scroller.contentY = 0
+        KeyboardFocus.takeFirst(column)
+    }
+
+    // A row the keyboard was on went (Stop Daemon gave way to Start Daemon):
+    // its successor takes the keyboard, not the window.
+    Connections {
+        target: panel.model
+        function onChanged() { Qt.callLater(panel.handOn) }
+    }
+    function handOn() { KeyboardFocus.handOn(primaryScope) }
 
     Connections {
         target: panel.poller.pairing
@@ -362,67 +374,73 @@ GlassWindowRoot {
 
             // --- 1: daemon controls ---------------------------------------------------
             StatusPanelSeparator {}
-            ColumnLayout {
-                objectName: "primaryControls"
+            FocusScope {
+                id: primaryScope
                 Layout.fillWidth: true
-                spacing: 0
-                MenuRowButton {
-                    objectName: "restartDaemonRow"
-                    Layout.fillWidth: true
-                    visible: panel.model.showsDaemonControls
-                    symbol: "arrow.clockwise"
-                    title: qsTr("Restart Daemon")
-                    onClicked: panel.poller.cleanRestartDaemon()
-                }
-                MenuRowButton {
-                    objectName: "startDaemonRow"
-                    Layout.fillWidth: true
-                    visible: panel.model.showsStartRow
-                    symbol: "play.circle"; tint: VovevTheme.running
-                    title: qsTr("Start Daemon")
-                    onClicked: panel.poller.startDaemon()
-                }
-                // The tool that keeps this computer from being ready.
-                StatusPanelTmuxRows {
-                    Layout.fillWidth: true
-                    visible: panel.model.showsTmuxRows
-                    model: panel.model
-                    amberColor: panel.amberColor
-                }
-                MenuRowButton {
-                    objectName: "getAgentRow"
-                    Layout.fillWidth: true
-                    visible: panel.model.showsGetAgentRow
-                    symbol: "arrow.down.circle"; tint: panel.amberColor
-                    title: qsTr("Get Claude Code…")
-                    onClicked: panel.model.openAgentSetupPage()
-                }
-                MenuRowButton {
-                    objectName: "stopDaemonRow"
-                    Layout.fillWidth: true
-                    visible: panel.model.showsDaemonControls
-                    symbol: "stop.circle"; tint: VovevTheme.statusErr
-                    title: qsTr("Stop Daemon")
-                    onClicked: panel.poller.stopDaemon()
-                }
-                MenuRowButton {
-                    objectName: "pairingRow"
-                    Layout.fillWidth: true
-                    symbol: "key.horizontal"
-                    title: qsTr(panel.model.pairingRowTitleKey)
-                    onClicked: panel.poller.pairing.showPairDialog()
-                }
-                MenuRowButton {
-                    objectName: "liveTerminalRow"
-                    Layout.fillWidth: true
-                    visible: panel.model.showsDaemonControls
-                    symbol: "terminal"
-                    title: qsTr("Live Terminal")
-                    trailingText: panel.poller.hasAgentRunning ? qsTr("active") : ""
-                    trailingColor: VovevTheme.running
-                    onClicked: {
-                        panel.model.showSurface("terminal-viewer")
-                        Qt.callLater(panel.dismissRequested)
+                implicitHeight: primaryControls.implicitHeight
+                ColumnLayout {
+                    id: primaryControls
+                    objectName: "primaryControls"
+                    width: parent.width
+                    spacing: 0
+                    MenuRowButton {
+                        objectName: "restartDaemonRow"
+                        Layout.fillWidth: true
+                        visible: panel.model.showsDaemonControls
+                        symbol: "arrow.clockwise"
+                        title: qsTr("Restart Daemon")
+                        onClicked: panel.poller.cleanRestartDaemon()
+                    }
+                    MenuRowButton {
+                        objectName: "startDaemonRow"
+                        Layout.fillWidth: true
+                        visible: panel.model.showsStartRow
+                        symbol: "play.circle"; tint: VovevTheme.running
+                        title: qsTr("Start Daemon")
+                        onClicked: panel.poller.startDaemon()
+                    }
+                    // The tool that keeps this computer from being ready.
+                    StatusPanelTmuxRows {
+                        Layout.fillWidth: true
+                        visible: panel.model.showsTmuxRows
+                        model: panel.model
+                        amberColor: panel.amberColor
+                    }
+                    MenuRowButton {
+                        objectName: "getAgentRow"
+                        Layout.fillWidth: true
+                        visible: panel.model.showsGetAgentRow
+                        symbol: "arrow.down.circle"; tint: panel.amberColor
+                        title: qsTr("Get Claude Code…")
+                        onClicked: panel.model.openAgentSetupPage()
+                    }
+                    MenuRowButton {
+                        objectName: "stopDaemonRow"
+                        Layout.fillWidth: true
+                        visible: panel.model.showsDaemonControls
+                        symbol: "stop.circle"; tint: VovevTheme.statusErr
+                        title: qsTr("Stop Daemon")
+                        onClicked: panel.poller.stopDaemon()
+                    }
+                    MenuRowButton {
+                        objectName: "pairingRow"
+                        Layout.fillWidth: true
+                        symbol: "key.horizontal"
+                        title: qsTr(panel.model.pairingRowTitleKey)
+                        onClicked: panel.poller.pairing.showPairDialog()
+                    }
+                    MenuRowButton {
+                        objectName: "liveTerminalRow"
+                        Layout.fillWidth: true
+                        visible: panel.model.showsDaemonControls
+                        symbol: "terminal"
+                        title: qsTr("Live Terminal")
+                        trailingText: panel.poller.hasAgentRunning ? qsTr("active") : ""
+                        trailingColor: VovevTheme.running
+                        onClicked: {
+                            panel.model.showSurface("terminal-viewer")
+                            Qt.callLater(panel.dismissRequested)
+                        }
                     }
                 }
             }

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 // before Tab reached it by more than a caret), follows the one before in
 // reading order, reads as enabled and is the one object that reads as
 // focused, and each control that reads as enabled is one Tab reaches. Every
-// fault of a page is listed.
+// fault of a page is listed. The status panel opened again opens at its top,
+// the keyboard on its first control.
 class FocusRingWalkTest : public QObject {
     Q_OBJECT
 
@@ -178,6 +179,32 @@ class FocusRingWalkTest : public QObject {
         return faults;
     }
 
+    // Opens the status panel from the rail's button by keyboard (on the
+    // page shown): the panel once it shows the daemon's PID.
+    std::optional<AccessibleReader::Node> openPanel()
+    {
+        Session &s = *m_session;
+        const std::optional<qint64> daemon = s.rig.daemonPid();
+        const QString button = QStringLiteral("Status Panel");
+        if (!daemon)
+            return std::nullopt;
+        for (int tab = 0; tab < 80; ++tab) {
+            const auto focused = reader().focusedControl(s.window);
+            if (focused && reader().role(*focused) == QLatin1String("push button") && reader().name(*focused) == button)
+                break;
+            pressKeys(QStringLiteral("Tab"));
+            RealAppRig::waitUntil([&] { return reader().focusedControl(s.window) != focused; }, 500ms);
+        }
+        pressKeys(QStringLiteral("Return"));
+        const auto application = reader().application(s.rig.appPid(), 10s);
+        if (!application || !reader().waitFor(*application, QStringLiteral("label"), QStringLiteral("PID %1").arg(*daemon), 20s))
+            return std::nullopt;
+        const QList<AccessibleReader::Node> panels = reader().findAll(*application, [&](const AccessibleReader::Node &node) {
+            return reader().name(node) == button && reader().role(node) != QLatin1String("push button");
+        });
+        return panels.isEmpty() ? std::nullopt : std::optional(panels.constFirst());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -262,26 +289,6 @@ private Q_SLOTS:
     void everyPanelControlTabReachesShowsARing()
     {
         Session &s = *m_session;
-        const std::optional<qint64> daemon = s.rig.daemonPid();
-        QVERIFY(daemon);
-        const QString button = QStringLiteral("Status Panel");
-        const auto openPanel = [&]() -> std::optional<AccessibleReader::Node> {
-            for (int tab = 0; tab < 80; ++tab) {
-                const auto focused = reader().focusedControl(s.window);
-                if (focused && reader().role(*focused) == QLatin1String("push button") && reader().name(*focused) == button)
-                    break;
-                pressKeys(QStringLiteral("Tab"));
-                RealAppRig::waitUntil([&] { return reader().focusedControl(s.window) != focused; }, 500ms);
-            }
-            pressKeys(QStringLiteral("Return"));
-            const auto application = reader().application(s.rig.appPid(), 10s);
-            if (!application || !reader().waitFor(*application, QStringLiteral("label"), QStringLiteral("PID %1").arg(*daemon), 20s))
-                return std::nullopt;
-            const QList<AccessibleReader::Node> panels = reader().findAll(*application, [&](const AccessibleReader::Node &node) {
-                return reader().name(node) == button && reader().role(node) != QLatin1String("push button");
-            });
-            return panels.isEmpty() ? std::nullopt : std::optional(panels.constFirst());
-        };
         QVERIFY2(openPage(QStringLiteral("ctrl+shift+6"), QStringLiteral("Devices")), qPrintable(report()));
         QVERIFY2(openPanel(), qPrintable(report()));
         // Its first opening in a home brings the setup guidance up behind it
@@ -296,6 +303,60 @@ private Q_SLOTS:
         const QStringList faults = walk(*panel, *panel);
         pressKeys(QStringLiteral("Escape"));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("the status panel:\n") + faults.join(QLatin1Char('\n'))));
+    }
+
+    // Opened again after the keyboard went down to its last row, the panel
+    // opens at its top: the daemon's state in sight, the keyboard on its
+    // first control.
+    void thePanelReopensAtItsTop()
+    {
+        Session &s = *m_session;
+        const std::optional<qint64> daemon = s.rig.daemonPid();
+        QVERIFY(daemon);
+        QVERIFY2(openPage(QStringLiteral("ctrl+shift+6"), QStringLiteral("Devices")), qPrintable(report()));
+        auto panel = openPanel();
+        QVERIFY2(panel, qPrintable(report()));
+        const auto focusedName = [&] {
+            const auto focused = reader().focusedControl(*panel);
+            return focused ? reader().name(*focused) : QString();
+        };
+        for (int tab = 0; tab < walkBound && !focusedName().startsWith(QLatin1String("Quit")); ++tab) {
+            const QString before = focusedName();
+            m_session->desktop.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Tab")});
+            RealAppRig::waitUntil([&] { return focusedName() != before; }, 1s);
+        }
+        QVERIFY2(focusedName().startsWith(QLatin1String("Quit")), qPrintable(reader().dump(*panel)));
+        pressKeys(QStringLiteral("Escape"));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !reader().showsText(s.window, QStringLiteral("PID %1").arg(*daemon)); }, 10s),
+                 qPrintable(report()));
+
+        panel = openPanel();
+        QVERIFY2(panel, qPrintable(report()));
+        const std::optional<QRect> place = reader().extents(*panel);
+        QVERIFY(place);
+        // The daemon's state within the panel's view.
+        const auto pid = reader().find(*panel, QStringLiteral("label"), QStringLiteral("PID %1").arg(*daemon));
+        const std::optional<QRect> pidPlace = pid ? reader().extents(*pid) : std::nullopt;
+        QVERIFY2(pidPlace && place->contains(*pidPlace), qPrintable(reader().dump(*panel)));
+        // The keyboard on a control with no control above it.
+        std::optional<AccessibleReader::Node> focused;
+        QVERIFY2(RealAppRig::waitUntil(
+                     [&] {
+                         focused = reader().focusedControl(*panel);
+                         return focused && reader().isControl(*focused);
+                     },
+                     10s),
+                 qPrintable(reader().dump(*panel)));
+        const std::optional<QRect> at = reader().extents(*focused);
+        QVERIFY(at);
+        for (const AccessibleReader::Node &control : reader().findAll(*panel, [&](const AccessibleReader::Node &node) {
+                 return reader().isControl(node) && reader().has(node, AccessibleReader::State::Enabled);
+             })) {
+            const std::optional<QRect> where = reader().extents(control);
+            QVERIFY2(!where || !place->contains(*where) || where->top() >= at->top() - 2,
+                     qPrintable(label(control) + QStringLiteral(" above ") + label(*focused)));
+        }
+        pressKeys(QStringLiteral("Escape"));
     }
 };
 

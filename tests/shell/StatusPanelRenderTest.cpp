@@ -10,6 +10,7 @@
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/MainWindowRouter.h>
 #include <Supervision/StatusPoller.h>
+#include <UiKit/KeyboardFocus.h>
 #include <UiKit/ThemeManager.h>
 
 #include "support/Contrast.h"
@@ -40,6 +41,34 @@ class StatusPanelRenderTest : public QObject {
               "  required property StatusPanelModel model\n"
               "  property alias panel: panel\n"
               "  StatusPanel { id: panel; anchors.fill: parent; model: root.model } }\n";
+    }
+
+    // The daemon's tool in the home folder, and its service installed.
+    static QString daemonTool() { return qEnvironmentVariable("VORLIX_HOME") + QStringLiteral("/bin/vorlix"); }
+    static ProcessResult tool(const QString &verb)
+    {
+        ProcessRequest request;
+        request.program = daemonTool();
+        request.arguments = {QStringLiteral("daemon"), verb};
+        request.timeout = std::chrono::seconds(60);
+        return SystemProcessRunner::shared().run(request);
+    }
+    static bool installDaemon()
+    {
+        TempHome *temp = TempHome::current();
+        const QString home = temp->path(QStringLiteral("vorlix-home"));
+        temp->setEnv("VORLIX_HOME", home);
+        const QString bin = daemonTool();
+        QFile::remove(bin);
+        return QDir().mkpath(home + QStringLiteral("/bin")) && QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), bin)
+            && QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            && tool(QStringLiteral("install-service")).succeeded();
+    }
+    static bool pollOnce(StatusPoller &poller)
+    {
+        bool done = false;
+        poller.poll([&] { done = true; });
+        return TestWait::until([&] { return done; }, 30000);
     }
 
     // Every section that needs the user's attention, and an update under way.
@@ -97,26 +126,7 @@ private Q_SLOTS:
     // The panel over the reference daemon, running and then stopped.
     void statusPanelWithTheDaemon()
     {
-        TempHome *temp = TempHome::current();
-        const QString home = temp->path(QStringLiteral("vorlix-home"));
-        temp->setEnv("VORLIX_HOME", home);
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/bin")));
-        const QString bin = home + QStringLiteral("/bin/vorlix");
-        QVERIFY(QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), bin));
-        QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const auto tool = [&](const QString &verb) {
-            ProcessRequest request;
-            request.program = bin;
-            request.arguments = {QStringLiteral("daemon"), verb};
-            request.timeout = std::chrono::seconds(60);
-            return SystemProcessRunner::shared().run(request);
-        };
-        const auto pollOnce = [](StatusPoller &poller) {
-            bool done = false;
-            poller.poll([&] { done = true; });
-            return TestWait::until([&] { return done; }, 30000);
-        };
-        QVERIFY(tool(QStringLiteral("install-service")).succeeded());
+        QVERIFY(installDaemon());
 
         PanelFixture fixture;
         StatusPoller &poller = *fixture.poller();
@@ -163,6 +173,44 @@ private Q_SLOTS:
         QVERIFY(visible("pairingRow"));
         QCOMPARE(text("statusLabel"), QStringLiteral("Daemon stopped"));
         QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("status-panel-stopped.png"));
+    }
+
+    // Return on Stop Daemon: the row gives way to Start Daemon, which takes
+    // the keyboard (not the panel); Return on that: the rows of a running
+    // daemon come back and the first of them takes it.
+    void aReplacedRowHandsTheKeyboardOn()
+    {
+        QVERIFY(installDaemon());
+        PanelFixture fixture;
+        StatusPoller &poller = *fixture.poller();
+        QVERIFY(pollOnce(poller));
+        QVERIFY(poller.isRunning());
+        const auto stopAtEnd = qScopeGuard([] { tool(QStringLiteral("stop")); });
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(panelWindow(300, "1000"), QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto find = [&](const char *name) { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+        QTRY_VERIFY(find("stopDaemonRow")->isVisible());
+        for (int press = 0; press < 20 && window->activeFocusItem() != find("stopDaemonRow"); ++press)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), find("stopDaemonRow"));
+
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find("startDaemonRow")->isVisible(), 30000);
+        QTRY_COMPARE(window->activeFocusItem(), find("startDaemonRow"));
+        QVERIFY(find("startDaemonRow")->property("visualFocus").toBool());
+
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find("restartDaemonRow")->isVisible(), 30000);
+        QTRY_COMPARE(window->activeFocusItem(), find("restartDaemonRow"));
     }
 
     // The sections that need the user's attention, for review.
@@ -299,6 +347,64 @@ private Q_SLOTS:
         QTRY_COMPARE(named->text(QAccessible::Name), LanguageManager::text(QStringLiteral("tray.status_panel")));
         QVERIFY(named->text(QAccessible::Name) != QStringLiteral("Status Panel"));
         QAccessible::setActive(false);
+    }
+
+    // Opened again after the user scrolled it to its end, the panel over the
+    // main window opens at its top (the daemon's state and what is wrong in
+    // sight) with the keyboard on its first control.
+    void thePanelReopensAtItsTop()
+    {
+        PanelFixture fixture;
+        showEveryRecoverySection(fixture);
+        fixture.model()->setOfferedInMainWindow(true);
+        QQmlEngine engine;
+        fixture.app().provideTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vorlix.Shell\n"
+                          "Window { id: root; width: 1040; height: 600; visible: true\n"
+                          "  required property StatusPanelModel model\n"
+                          "  MainWindowView { anchors.fill: parent; statusPanel: root.model } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(fixture.model())}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *button = window->findChild<QQuickItem *>(QStringLiteral("railStatusPanelButton"));
+        QVERIFY(button && button->isVisible());
+        const auto open = [&] {
+            const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        };
+        const auto find = [&](const char *name) { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+        open();
+        QQuickItem *scroller = nullptr;
+        QTRY_VERIFY((scroller = find("statusPanelScroller")) && scroller->isVisible());
+        QTRY_VERIFY(scroller->property("interactive").toBool());
+        // The user goes down to Quit with Tab, and closes the panel there.
+        for (int press = 0; press < 60 && window->activeFocusItem() != find("quitRow"); ++press)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), find("quitRow"));
+        QTRY_VERIFY(scroller->property("contentY").toReal() > 0);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!scroller->isVisible());
+
+        open();
+        QTRY_VERIFY(scroller->isVisible());
+        QTRY_COMPARE(scroller->property("contentY").toReal(), 0.0);
+        QVERIFY(shownByScroller(scroller, find("statusSection")));
+        // The keyboard on a control of the panel, with no control above it.
+        QQuickItem *focused = nullptr;
+        QTRY_VERIFY((focused = window->activeFocusItem()) && focused->activeFocusOnTab()
+                    && KeyboardFocus::holds(scroller, focused));
+        const qreal top = focused->mapToScene(QPointF()).y();
+        for (QQuickItem *control : scroller->findChildren<QQuickItem *>()) {
+            if (control->isVisible() && control->activeFocusOnTab() && control->isEnabled())
+                QVERIFY2(control->mapToScene(QPointF()).y() >= top - 0.5, qPrintable(control->objectName()));
+        }
+        QmlRenderer::saveToTestOutput(QmlRenderer::grab(window), QStringLiteral("status-panel-reopened.png"));
     }
 
     // A privacy switch whose change could not be saved keeps showing the real
