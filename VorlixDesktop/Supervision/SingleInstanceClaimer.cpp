@@ -1,6 +1,7 @@
 #include "SingleInstanceClaimer.h"
 
 #include <DesktopIsolationCore/VorlixIdentity.h>
+#include <Platform/AtomicFileWriter.h>
 #include <Platform/InstanceRaiseHandoff.h>
 
 #include <QByteArray>
@@ -47,7 +48,9 @@ bool SingleInstanceClaimer::claimOrTerminateOlder(int maxAttempts)
 {
     if (m_skipGuard)
         return true;
-    QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
+    // The lock lies in the home folder, which holds tokens and the install
+    // manifest: made here on a first start, it is the owner's alone.
+    AtomicFileWriter::ensureFolder(QFileInfo(m_lockPath).absolutePath(), 0700);
     if (m_lockFD < 0) {
         m_lockFD = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_lockFD < 0)

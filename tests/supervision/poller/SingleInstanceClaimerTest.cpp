@@ -4,9 +4,12 @@
 #include <Supervision/SingleInstanceClaimer.h>
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The single-instance lock: one holder per home folder, its process id in the file.
@@ -64,9 +67,14 @@ void SingleInstanceClaimerTest::skipGuardOnlyForOne()
 void SingleInstanceClaimerTest::claimWritesTheOwnerAndRefusesASecond()
 {
     int terminations = 0;
+    QVERIFY(QDir(QFileInfo(m_lock).path()).removeRecursively());
     SingleInstanceClaimer first(m_lock, false, false, [](int32_t) { return false; });
     QVERIFY(first.claimOrTerminateOlder());
     QVERIFY(first.holdsLock());
+    // The home folder a first start makes for its lock is the owner's alone.
+    struct stat folder {};
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(m_lock).path()).constData(), &folder), 0);
+    QCOMPARE(folder.st_mode & 07777, mode_t(0700));
     QCOMPARE(contents(), QByteArray::number(qint64(::getpid())));
 
     // flock(2) locks belong to the open file: a second claimer conflicts even in this process.
